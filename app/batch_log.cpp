@@ -1,0 +1,69 @@
+#include "app/batch_log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tarn {
+namespace {
+
+std::atomic<int> g_quiet{0};
+
+std::string FormatDate(const std::tm& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return buf;
+}
+
+bool AppendLine(const std::string& path, const std::string& line) {
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return false;
+  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+std::string GetLogFolder() {
+  std::string base;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+    base = state;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/state";
+  } else {
+    base = ".";
+  }
+  return base + "/tarnwell/Logs/";
+}
+
+std::string GetLogPath(const std::string& log_file, const std::tm& local) {
+  if (!log_file.empty()) return log_file;
+  return GetLogFolder() + "Tarnix" + FormatDate(local) + ".log";
+}
+
+bool WriteLogAt(const std::string& text, const std::string& log_file, const std::tm& t) {
+  const std::string path = GetLogPath(log_file, t);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  const std::string line = stamp + text + "\n";
+  if (AppendLine(path, line)) return true;
+  // The folder may not exist yet: make it and try once more.
+  std::error_code ec;
+  const auto folder = std::filesystem::path(path).parent_path();
+  if (folder.empty() || !std::filesystem::create_directories(folder, ec)) return false;
+  return AppendLine(path, line);
+}
+
+bool WriteLog(const std::string& text, const std::string& log_file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return WriteLogAt(text, log_file, local);
+}
+
+int GetQuietFlag() { return g_quiet.load(); }
+void SetQuietFlag(int quiet) { g_quiet.store(quiet); }
+
+}  // namespace tarn

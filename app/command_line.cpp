@@ -1,0 +1,138 @@
+#include "app/command_line.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+namespace tarn {
+namespace {
+
+// Every switch name the program knows, in the order they are tested.
+constexpr const char* kSwitchNames[] = {
+    "DOC", "OSKAN", "URL_CORVANE", "VALIDATION_SERVER", "VALIDATION_PATH", "VALIDATION_PORT",
+    "VALIDATION_NO_SSL", "PRINT", "FA", "SEND", "VALIDATE", "VERBOSE", "SPLIT", "LOG", "txn",
+    "target", "format", "server", "port", "from", "to", "subject", "user", "password",
+    "use_basic", "smtp_timeout", "message", "nodefault",
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+bool MatchSwitch(std::string& word, const char* name) {
+  const size_t n = std::char_traits<char>::length(name);
+  if (word.size() < n || strncasecmp(word.c_str(), name, n) != 0) return false;
+  if (word.size() > n && word[n] != ':') return false;
+  word = word.size() > n ? word.substr(n + 1) : std::string();
+  return true;
+}
+
+bool IsKnownSwitch(const std::string& word) {
+  for (const char* name : kSwitchNames) {
+    std::string probe = word;
+    if (MatchSwitch(probe, name)) return true;
+  }
+  return false;
+}
+
+void CTarnixCommandLineInfo::ParseFileName(const std::string& word, bool is_last) {
+  m_fileNames.push_back(word);
+  if (m_strFileName.empty()) m_strFileName = word;
+  if (is_last && !m_strFileName.empty()) m_nShellCommand = FileOpen;
+}
+
+void CTarnixCommandLineInfo::ParseParam(const std::string& param, bool is_switch, bool is_last) {
+  if (!is_switch) {
+    ParseFileName(param, is_last);
+    return;
+  }
+  std::string v = param;
+  if (MatchSwitch(v, "DOC")) {
+    m_selectionPath = v;
+  } else if (MatchSwitch(v, "OSKAN")) {
+    m_server = v;
+  } else if (MatchSwitch(v, "URL_CORVANE")) {
+    m_urlOverride = v;
+  } else if (MatchSwitch(v, "VALIDATION_SERVER")) {
+    m_validationServer = v;
+  } else if (MatchSwitch(v, "VALIDATION_PATH")) {
+    m_validationPath = v;
+  } else if (MatchSwitch(v, "VALIDATION_PORT")) {
+    m_validationPort = std::atoi(v.c_str());
+    m_validationPortGiven = true;
+  } else if (MatchSwitch(v, "VALIDATION_NO_SSL")) {
+    m_validationSsl = false;
+    m_validationSslGiven = true;
+  } else if (MatchSwitch(v, "PRINT")) {
+    m_batch = m_print = true;
+    m_printText = EqualsNoCase(v, "TEXT");
+    m_printHex = EqualsNoCase(v, "HEX");
+    m_printXml = EqualsNoCase(v, "XML");
+    m_printHtml = !m_printText && !m_printHex && !m_printXml;
+  } else if (MatchSwitch(v, "FA")) {
+    m_batch = m_acknowledge = true;
+    m_target = v;
+  } else if (MatchSwitch(v, "SEND")) {
+    m_batch = m_send = true;
+  } else if (MatchSwitch(v, "VALIDATE")) {
+    m_batch = m_validate = true;
+  } else if (MatchSwitch(v, "VERBOSE")) {
+    m_verbose = m_log = true;
+    m_logFile = v;
+  } else if (MatchSwitch(v, "SPLIT")) {
+    m_batch = true;
+    m_splitPattern = v;
+  } else if (MatchSwitch(v, "LOG")) {
+    m_log = true;
+    m_logFile = v;
+  } else if (MatchSwitch(v, "txn")) {
+    m_splitByTxn = true;
+  } else if (MatchSwitch(v, "target")) {
+    // A bare name is taken relative to the current folder.
+    m_target = v.find('/') == std::string::npos ? "./" + v : v;
+  } else if (MatchSwitch(v, "format")) {
+    m_formatIsHtml = EqualsNoCase(v, "HTML");
+    if (!m_printHtml) m_formatGiven = true;
+  } else if (MatchSwitch(v, "server")) {
+    m_server = v;
+  } else if (MatchSwitch(v, "port")) {
+    m_mailPort = std::atoi(v.c_str());
+  } else if (MatchSwitch(v, "from")) {
+    m_from = v;
+  } else if (MatchSwitch(v, "to")) {
+    m_to = v;
+  } else if (MatchSwitch(v, "subject")) {
+    m_subject = v;
+  } else if (MatchSwitch(v, "user")) {
+    m_user = v;
+  } else if (MatchSwitch(v, "password")) {
+    m_password = v;
+  } else if (MatchSwitch(v, "use_basic")) {
+    m_basicAuth = true;
+  } else if (MatchSwitch(v, "smtp_timeout")) {
+    m_mailTimeout = std::atoi(v.c_str());
+  } else if (MatchSwitch(v, "message")) {
+    m_message = v;
+  } else if (MatchSwitch(v, "nodefault")) {
+    m_noDefaults = true;
+  } else if (is_last && !m_strFileName.empty()) {
+    m_nShellCommand = FileOpen;
+  }
+}
+
+void CTarnixCommandLineInfo::ParseCommandLine(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool is_last = i == argc - 1;
+    if (word.size() > 1 && (word[0] == '/' || word[0] == '-')) {
+      std::string body = word.substr(1);
+      const std::string name = body.substr(0, body.find(':'));
+      if (name.find('/') == std::string::npos && IsKnownSwitch(body)) {
+        ParseParam(body, true, is_last);
+        continue;
+      }
+    }
+    ParseParam(word, false, is_last);
+  }
+}
+
+}  // namespace tarn

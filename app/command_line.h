@@ -1,0 +1,73 @@
+#pragma once
+// Command-line words of tarnix: file names to open and switches (/NAME or /NAME:value,
+// also -NAME) that override settings for one run or turn the run into a batch job.
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+// True when the first characters of `word` equal `name` ignoring case and the next character
+// is ':' or the end; `word` then becomes the value (the text after ':', or empty).
+bool MatchSwitch(std::string& word, const char* name);
+
+// True when `word` (without its leading '/' or '-') names one of the program's switches.
+bool IsKnownSwitch(const std::string& word);
+
+class CTarnixCommandLineInfo {
+ public:
+  // Parses one word after the program name. A switch arrives without its '/' or '-'.
+  void ParseParam(const std::string& word, bool is_switch, bool is_last);
+
+  // Parses argv[1..]: a word beginning with '/' or '-' is a switch only when the text up to its
+  // first ':' holds no further '/' and names a known switch; anything else is a file name, so
+  // "/home/u/x.edi" opens a file while "/target:/tmp/o.xml" is a switch.
+  void ParseCommandLine(int argc, const char* const* argv);
+
+  // The framework's part: the first file name and the shell command.
+  enum ShellCommand { FileNew, FileOpen, FileNothing };
+  ShellCommand m_nShellCommand = FileNew;
+  std::string m_strFileName;
+
+  std::string m_selectionPath;
+  std::string m_urlOverride;
+  std::string m_server;
+  bool m_batch = false;
+  bool m_print = false;
+  bool m_formatIsHtml = false;
+  bool m_formatGiven = false;
+  bool m_printHtml = false;
+  bool m_printText = false;
+  bool m_printHex = false;
+  bool m_printXml = false;
+  bool m_acknowledge = false;
+  bool m_send = false;
+  bool m_validate = false;
+  std::string m_target;
+  int m_mailPort = 0;
+  int m_mailTimeout = 0;
+  std::string m_from;
+  std::string m_to;
+  std::string m_subject;
+  bool m_noDefaults = false;
+  std::string m_user;
+  std::string m_password;
+  bool m_basicAuth = false;
+  std::string m_splitPattern;
+  bool m_splitByTxn = false;
+  std::vector<std::string> m_fileNames;
+  bool m_log = false;
+  std::string m_logFile;
+  bool m_verbose = false;
+  std::string m_validationServer;
+  std::string m_validationPath;
+  int m_validationPort = 443;
+  bool m_validationSsl = true;
+  bool m_validationPortGiven = false;
+  bool m_validationSslGiven = false;
+  std::string m_message;
+
+ private:
+  void ParseFileName(const std::string& word, bool is_last);
+};
+
+}  // namespace tarn

@@ -1,0 +1,60 @@
+#include "app/batch_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class BatchLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarnix-log-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+std::tm Day(int hour) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 3;
+  t.tm_hour = hour;
+  t.tm_min = 4;
+  t.tm_sec = 5;
+  return t;
+}
+
+TEST_F(BatchLog, DayFileMadeInNewFolderAndAppended) {
+  ASSERT_TRUE(tarn::WriteLogAt("ERROR - File 'a.edi' cannot be opened", "", Day(7)));
+  ASSERT_TRUE(tarn::WriteLogAt("second", "", Day(8)));
+  const std::string path = dir_ + "/tarnwell/Logs/Tarnix2026-12-03.log";
+  EXPECT_EQ(ReadAll(path),
+            "2026-12-03 07:04:05 - ERROR - File 'a.edi' cannot be opened\n"
+            "2026-12-03 08:04:05 - second\n");
+}
+
+TEST_F(BatchLog, NamedLogFileIsUsed) {
+  const std::string path = dir_ + "/my.log";
+  ASSERT_TRUE(tarn::WriteLogAt("x", path, Day(23)));
+  EXPECT_EQ(ReadAll(path), "2026-12-03 23:04:05 - x\n");
+}
+
+TEST_F(BatchLog, UnwritableLogReportsFailure) {
+  EXPECT_FALSE(tarn::WriteLogAt("x", "/proc/no/such/dir/x.log", Day(1)));
+}
+
+}  // namespace

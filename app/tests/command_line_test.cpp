@@ -1,0 +1,113 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+tarn::CTarnixCommandLineInfo Parse(std::vector<const char*> words) {
+  words.insert(words.begin(), "tarnix");
+  tarn::CTarnixCommandLineInfo info;
+  info.ParseCommandLine(static_cast<int>(words.size()), words.data());
+  return info;
+}
+
+TEST(CommandLine, MatchSwitchNeedsColonOrEnd) {
+  struct Case { const char* word; const char* name; bool match; const char* value; };
+  const Case cases[] = {
+      {"FA", "FA", true, ""},
+      {"fa:out.edi", "FA", true, "out.edi"},
+      {"FAX", "FA", false, "FAX"},
+      {"PRINT:", "PRINT", true, ""},
+      {"target:/tmp/a:b", "target", true, "/tmp/a:b"},
+      {"F", "FA", false, "F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    std::string w = c.word;
+    EXPECT_EQ(tarn::MatchSwitch(w, c.name), c.match);
+    EXPECT_EQ(w, c.value);
+  }
+}
+
+TEST(CommandLine, PrintKinds) {
+  struct Case { const char* word; bool html, text, hex, xml; };
+  const Case cases[] = {
+      {"/PRINT", true, false, false, false},
+      {"/PRINT:xml", false, false, false, true},
+      {"/print:TEXT", false, true, false, false},
+      {"/PRINT:Hex", false, false, true, false},
+      {"/PRINT:pdf", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    auto info = Parse({c.word, "a.edi"});
+    EXPECT_TRUE(info.m_batch);
+    EXPECT_TRUE(info.m_print);
+    EXPECT_EQ(info.m_printHtml, c.html);
+    EXPECT_EQ(info.m_printText, c.text);
+    EXPECT_EQ(info.m_printHex, c.hex);
+    EXPECT_EQ(info.m_printXml, c.xml);
+  }
+  auto last_wins = Parse({"/PRINT:XML", "/PRINT:TEXT"});
+  EXPECT_TRUE(last_wins.m_printText);
+  EXPECT_FALSE(last_wins.m_printXml);
+}
+
+TEST(CommandLine, FilesAndSwitchesAreTold) {
+  auto info = Parse({"/home/u/x.edi", "/target:/tmp/o.xml", "-VALIDATE", "/tmp/y.hl7", "/nonsense"});
+  EXPECT_EQ(info.m_fileNames, (std::vector<std::string>{"/home/u/x.edi", "/tmp/y.hl7", "/nonsense"}));
+  EXPECT_EQ(info.m_strFileName, "/home/u/x.edi");
+  EXPECT_EQ(info.m_nShellCommand, tarn::CTarnixCommandLineInfo::FileOpen);
+  EXPECT_EQ(info.m_target, "/tmp/o.xml");
+  EXPECT_TRUE(info.m_validate);
+  EXPECT_TRUE(info.m_batch);
+}
+
+TEST(CommandLine, TargetWithoutFolderIsRelative) {
+  EXPECT_EQ(Parse({"/target:out.xml"}).m_target, "./out.xml");
+  EXPECT_EQ(Parse({"/FA:out.edi"}).m_target, "out.edi");
+}
+
+TEST(CommandLine, VerboseAloneIsNoBatch) {
+  auto info = Parse({"/VERBOSE", "a.edi"});
+  EXPECT_TRUE(info.m_verbose);
+  EXPECT_TRUE(info.m_log);
+  EXPECT_EQ(info.m_logFile, "");
+  EXPECT_FALSE(info.m_batch);
+  auto log = Parse({"/LOG:/tmp/t.log", "/VALIDATE", "a.edi"});
+  EXPECT_EQ(log.m_logFile, "/tmp/t.log");
+  EXPECT_FALSE(log.m_verbose);
+}
+
+TEST(CommandLine, MailAndValidationValues) {
+  auto info = Parse({"/SEND", "/port:2525", "/smtp_timeout:9", "/from:a@b", "/to:c@d", "/subject:Hi",
+                     "/user:u", "/password:p", "/use_basic", "/nodefault", "/message:m", "/format:html",
+                     "/VALIDATION_PORT:8443", "/VALIDATION_NO_SSL", "/server:mx", "a.edi"});
+  EXPECT_TRUE(info.m_send);
+  EXPECT_EQ(info.m_mailPort, 2525);
+  EXPECT_EQ(info.m_mailTimeout, 9);
+  EXPECT_EQ(info.m_from, "a@b");
+  EXPECT_EQ(info.m_to, "c@d");
+  EXPECT_EQ(info.m_subject, "Hi");
+  EXPECT_EQ(info.m_user, "u");
+  EXPECT_EQ(info.m_password, "p");
+  EXPECT_TRUE(info.m_basicAuth);
+  EXPECT_TRUE(info.m_noDefaults);
+  EXPECT_EQ(info.m_message, "m");
+  EXPECT_TRUE(info.m_formatIsHtml);
+  EXPECT_TRUE(info.m_formatGiven);
+  EXPECT_EQ(info.m_validationPort, 8443);
+  EXPECT_TRUE(info.m_validationPortGiven);
+  EXPECT_FALSE(info.m_validationSsl);
+  EXPECT_EQ(info.m_server, "mx");
+}
+
+TEST(CommandLine, NoFileNoOpen) {
+  auto info = Parse({"/VALIDATE"});
+  EXPECT_EQ(info.m_nShellCommand, tarn::CTarnixCommandLineInfo::FileNew);
+  EXPECT_TRUE(info.m_fileNames.empty());
+}
+
+}  // namespace
