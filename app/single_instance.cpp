@@ -1,0 +1,202 @@
+#include "app/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace tarn {
+namespace {
+
+constexpr const char* kLockName = "instance.lock";
+constexpr const char* kSocketName = "instance.sock";
+// A request: "O" + 8 hex digits of the length + the path bytes, answered by one byte '1' or
+// '0'; "F" asks the instance to come to the front and is answered by '1'.
+constexpr char kOpen = 'O';
+constexpr char kFront = 'F';
+
+std::string InstancePath(const char* name) { return GetInstanceFolder() + "/" + name; }
+
+bool FillSocketAddress(sockaddr_un& addr) {
+  const std::string path = InstancePath(kSocketName);
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Waits until fd is ready for `events`; false on time-out or error.
+bool WaitFor(int fd, short events, int timeout_ms) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int r = poll(&p, 1, timeout_ms);
+    if (r > 0) return true;
+    if (r == 0 || errno != EINTR) return false;
+  }
+}
+
+bool ReadExact(int fd, char* buf, size_t n, int timeout_ms) {
+  size_t got = 0;
+  while (got < n) {
+    if (!WaitFor(fd, POLLIN, timeout_ms)) return false;
+    ssize_t r = read(fd, buf + got, n - got);
+    if (r <= 0) {
+      if (r < 0 && errno == EINTR) continue;
+      return false;
+    }
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* buf, size_t n) {
+  size_t put = 0;
+  while (put < n) {
+    ssize_t r = send(fd, buf + put, n - put, MSG_NOSIGNAL);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    put += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+std::string AbsolutePath(const std::string& name) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(name, ec);
+  return ec ? name : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string GetInstanceFolder() {
+  std::string base;
+  if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) {
+    base = std::string(rt) + "/tarnwell";
+  } else {
+    base = "/tmp/tarnwell-" + std::to_string(getuid());
+  }
+  mkdir(base.c_str(), 0700);
+  return base;
+}
+
+CInstanceLock::~CInstanceLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
+bool CInstanceLock::TryAcquire() {
+  if (fd_ >= 0) return true;
+  int fd = open(InstancePath(kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+CHandOffServer::CHandOffServer(OpenFn open, FrontFn front) : open_(std::move(open)), front_(std::move(front)) {}
+
+CHandOffServer::~CHandOffServer() { Stop(); }
+
+bool CHandOffServer::Start() {
+  sockaddr_un addr;
+  if (!FillSocketAddress(addr)) return false;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  unlink(addr.sun_path);  // a socket left by an instance that died; we hold the lock now
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 ||
+      pipe2(wake_pipe_, O_CLOEXEC) != 0) {
+    close(fd);
+    return false;
+  }
+  chmod(addr.sun_path, 0600);
+  listen_fd_ = fd;
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void CHandOffServer::Stop() {
+  if (listen_fd_ < 0) return;
+  const char wake = 'x';
+  (void)!write(wake_pipe_[1], &wake, 1);
+  if (thread_.joinable()) thread_.join();
+  close(listen_fd_);
+  close(wake_pipe_[0]);
+  close(wake_pipe_[1]);
+  listen_fd_ = -1;
+  sockaddr_un addr;
+  if (FillSocketAddress(addr)) unlink(addr.sun_path);
+}
+
+void CHandOffServer::Serve() {
+  for (;;) {
+    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    int client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    HandleClient(client);
+    close(client);
+  }
+}
+
+void CHandOffServer::HandleClient(int fd) {
+  constexpr int kClientTimeoutMs = 5000;
+  for (;;) {
+    char kind;
+    if (!ReadExact(fd, &kind, 1, kClientTimeoutMs)) return;
+    if (kind == kFront) {
+      if (front_) front_();
+      WriteAll(fd, "1", 1);
+      continue;
+    }
+    char len_text[9] = {};
+    if (kind != kOpen || !ReadExact(fd, len_text, 8, kClientTimeoutMs)) return;
+    char* end = nullptr;
+    const unsigned long len = std::strtoul(len_text, &end, 16);
+    if (end != len_text + 8 || len > 65536) return;
+    std::string path(len, '\0');
+    if (len && !ReadExact(fd, path.data(), len, kClientTimeoutMs)) return;
+    const int opened = path.empty() ? 1 : (open_ ? open_(path) : 0);
+    WriteAll(fd, opened ? "1" : "0", 1);
+  }
+}
+
+bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms) {
+  sockaddr_un addr;
+  if (!FillSocketAddress(addr)) return false;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  for (size_t i = 0; ok && i < files.size(); ++i) {
+    const std::string path = AbsolutePath(files[i]);
+    char head[10];
+    std::snprintf(head, sizeof head, "%c%08zx", kOpen, path.size());
+    char answer;
+    // The answer itself (opened or not) is the first instance's business: it shows the box.
+    ok = WriteAll(fd, head, 9) && WriteAll(fd, path.data(), path.size()) && ReadExact(fd, &answer, 1, timeout_ms);
+  }
+  if (ok) {
+    char answer;
+    ok = WriteAll(fd, &kFront, 1) && ReadExact(fd, &answer, 1, timeout_ms);
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace tarn

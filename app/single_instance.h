@@ -1,0 +1,64 @@
+#pragma once
+// One interactive instance per user: the first start holds a lock file and listens on a Unix
+// socket beside it; a second start hands each of its files to the first and ends.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarn {
+
+// Folder of the lock file and the socket: $XDG_RUNTIME_DIR/tarnwell (or /tmp/tarnwell-UID),
+// made with mode 0700.
+std::string GetInstanceFolder();
+
+// The lock that marks the running instance (flock on "instance.lock").
+class CInstanceLock {
+ public:
+  CInstanceLock() = default;
+  ~CInstanceLock();
+  CInstanceLock(const CInstanceLock&) = delete;
+  CInstanceLock& operator=(const CInstanceLock&) = delete;
+
+  // True when this process now owns the lock (also when a former owner died without release).
+  bool TryAcquire();
+  bool Owned() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The receiving half, run by the first instance: accepts hand-offs on "instance.sock" and asks
+// `open` for each path (its result, 1 opened or 0 failed, goes back to the sender); `front` is
+// called once a sender has handed over all its files.
+class CHandOffServer {
+ public:
+  using OpenFn = std::function<int(const std::string& path)>;
+  using FrontFn = std::function<void()>;
+
+  CHandOffServer(OpenFn open, FrontFn front);
+  ~CHandOffServer();
+  CHandOffServer(const CHandOffServer&) = delete;
+  CHandOffServer& operator=(const CHandOffServer&) = delete;
+
+  bool Start();  // false when the socket cannot be made
+  void Stop();
+
+ private:
+  void Serve();
+  void HandleClient(int fd);
+
+  OpenFn open_;
+  FrontFn front_;
+  int listen_fd_ = -1;
+  int wake_pipe_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// The sending half: hands each file (made absolute against the current folder) to the running
+// instance, in order, waiting for each answer. Returns false when no instance answers within
+// `timeout_ms`; the caller then starts as a new instance, so no file is lost.
+bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms);
+
+}  // namespace tarn

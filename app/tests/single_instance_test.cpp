@@ -1,0 +1,92 @@
+#include "app/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+class SingleInstance : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarnix-rt-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(SingleInstance, SecondLockFailsInAnotherProcess) {
+  tarn::CInstanceLock first;
+  ASSERT_TRUE(first.TryAcquire());
+  pid_t pid = fork();
+  if (pid == 0) {
+    tarn::CInstanceLock second;
+    _exit(second.TryAcquire() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a second process took the lock";
+}
+
+TEST_F(SingleInstance, LockIsFreedWhenOwnerEnds) {
+  {
+    tarn::CInstanceLock first;
+    ASSERT_TRUE(first.TryAcquire());
+  }
+  tarn::CInstanceLock again;
+  EXPECT_TRUE(again.TryAcquire());
+}
+
+TEST_F(SingleInstance, FilesReachTheFirstInstanceInOrder) {
+  std::mutex m;
+  std::vector<std::string> opened;
+  int fronts = 0;
+  tarn::CHandOffServer server(
+      [&](const std::string& p) {
+        std::lock_guard<std::mutex> g(m);
+        opened.push_back(p);
+        return p.find("bad") == std::string::npos ? 1 : 0;
+      },
+      [&] {
+        std::lock_guard<std::mutex> g(m);
+        ++fronts;
+      });
+  ASSERT_TRUE(server.Start());
+
+  // The second start runs in another process, from another current folder.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir("/tmp") != 0) _exit(3);
+    _exit(tarn::HandOffFiles({"a.edi", "/data/bad.edi", "sub/c.hl7"}, 5000) ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  server.Stop();
+  EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/a.edi", "/data/bad.edi", "/tmp/sub/c.hl7"}));
+  EXPECT_EQ(fronts, 1);
+}
+
+TEST_F(SingleInstance, NoFilesOnlyBringsToFront) {
+  int fronts = 0, opens = 0;
+  tarn::CHandOffServer server([&](const std::string&) { return ++opens; }, [&] { ++fronts; });
+  ASSERT_TRUE(server.Start());
+  EXPECT_TRUE(tarn::HandOffFiles({}, 5000));
+  server.Stop();
+  EXPECT_EQ(fronts, 1);
+  EXPECT_EQ(opens, 0);
+}
+
+TEST_F(SingleInstance, NobodyListeningMeansStartAnew) {
+  EXPECT_FALSE(tarn::HandOffFiles({"a.edi"}, 200));
+}
+
+}  // namespace
