@@ -1,0 +1,70 @@
+// Temporary data folders and minimal dictionary files for the manager and standards tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace dictmgr_test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnix-dictmgr-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void Put16(std::string& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The bytes of a dictionary with a header and empty tables: enough for the manager to
+// load, name and mark it. An empty version name leaves the version to the file name.
+inline std::string MinimalDictionary(const std::string& versionName, bool custom = false,
+                                     std::uint32_t standardCode = 0x200) {
+  std::string b(170 + (custom ? 96 : 0), '\0');
+  Put32(b, 0, 0x32FA);
+  for (int t = 0; t < 16; ++t) Put32(b, 4 + 4 * t, 170);
+  static const std::uint16_t kSizes[16] = {24, 28, 296, 0, 28, 108, 22, 24, 18};
+  for (int t = 0; t < 16; ++t) Put16(b, 100 + 2 * t, kSizes[t]);
+  if (!versionName.empty()) {
+    Put32(b, 132, 0xAB34);
+    b.replace(146, versionName.size(), versionName);
+  }
+  Put16(b, 136, static_cast<std::uint16_t>(0x500 | (custom ? 1 : 0)));
+  Put32(b, 142, standardCode);
+  if (custom) b.replace(170, 11, "custom test");
+  return b;
+}
+
+inline void WriteDictionary(const std::string& path, const std::string& versionName,
+                            bool custom = false, std::uint32_t standardCode = 0x200) {
+  WriteText(path, MinimalDictionary(versionName, custom, standardCode));
+}
+
+}  // namespace dictmgr_test
