@@ -1,0 +1,654 @@
+// Definitions built from a loaded dictionary, and the dictionary's cache of them.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
+#include "dictionary/dct_format.h"
+#include "dictionary/edi_dict_builtin.h"
+#include "dictionary/edi_dictionary.h"
+
+using namespace dct;
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view ElemId(const unsigned char* rec) { return Text(rec, kElemIdLen); }
+
+// Splits a code list (a run of lines ended by a line feed or by the text's zero byte) and calls
+// visit(line) for at most maxLines lines until it answers true.
+template <typename Visit>
+void ForEachCodeLine(const char* text, int maxLines, Visit visit) {
+  std::string_view rest(text);
+  for (int i = 0; i < maxLines && !rest.empty(); ++i) {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (visit(line)) return;
+    if (nl == std::string_view::npos) return;
+    rest.remove_prefix(nl + 1);
+  }
+}
+
+// Is word one of the blank- or comma-separated words of text?
+bool HasWord(std::string_view text, std::string_view word) {
+  std::size_t at = 0;
+  while ((at = text.find(word, at)) != std::string_view::npos) {
+    auto sep = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; };
+    bool before = at == 0 || sep(text[at - 1]);
+    bool after = at + word.size() == text.size() || sep(text[at + word.size()]);
+    if (before && after) return true;
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- CEDIDictItem ----
+
+CEDIDictItem::~CEDIDictItem() = default;
+
+void CEDIDictItem::SetId(std::string_view id) {
+  m_id.fill(0);
+  id.copy(m_id.data(), std::min<std::size_t>(id.size(), 12));
+}
+
+const char* CEDIDictItem::GetTitle() {
+  if (!m_titleRead) {
+    m_title = m_dict ? m_dict->GetText(m_titleOffset) : "";
+    m_titleRead = true;
+  }
+  return m_title.c_str();
+}
+
+// ---- the cache ----
+
+std::size_t CEDIDictionary::Chain(char kind, std::string_view key) {
+  std::size_t sum = static_cast<unsigned char>(kind);
+  for (char c : key) sum += static_cast<unsigned char>(c);
+  return sum % kChains;
+}
+
+CEDIDictItem* CEDIDictionary::FindItem(char kind, std::string_view id) const {
+  const auto& chain = m_chains[Chain(kind, id)];
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if ((*it)->m_kind == kind && (*it)->m_ctxPosition < 0 && id == (*it)->GetId()) return it->get();
+  return nullptr;
+}
+
+CEDIDictItem* CEDIDictionary::FindContextItem(std::string_view id, std::string_view cacheKey,
+                                              std::string_view firstKey, int position,
+                                              std::string_view otherKey, std::string_view txnId) const {
+  const auto& chain = m_chains[Chain('L', cacheKey)];
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const CEDIDictItem& item = **it;
+    if (item.m_kind == 'L' && item.m_ctxPosition == position && id == item.GetId() &&
+        EqualNoCase(item.m_ctxFirst, firstKey) && EqualNoCase(item.m_ctxOther, otherKey) &&
+        EqualNoCase(item.m_ctxTxn, txnId))
+      return it->get();
+  }
+  return nullptr;
+}
+
+void CEDIDictionary::AddItem(std::unique_ptr<CEDIDictItem> item, std::string_view key) {
+  m_chains[Chain(item->m_kind, key)].push_back(std::move(item));
+}
+
+std::size_t CEDIDictionary::GetCachedItemCount() const {
+  std::size_t n = 0;
+  for (const auto& chain : m_chains) n += chain.size();
+  return n;
+}
+
+CEDIDictTxn* CEDIDictionary::GetTransaction(std::string_view id) {
+  if (auto* item = FindItem('T', id)) {
+    item->AddRef();
+    return static_cast<CEDIDictTxn*>(item);
+  }
+  auto txn = std::make_unique<CEDIDictTxn>(this);
+  if (!txn->Load(this, id)) return nullptr;
+  // An HL7 event-specific identifier resolves to a structure that may be cached already.
+  CEDIDictItem* found = FindItem('T', txn->GetId());
+  if (!found) {
+    found = txn.get();
+    std::string key = txn->GetId();
+    AddItem(std::move(txn), key);
+  }
+  found->AddRef();
+  return static_cast<CEDIDictTxn*>(found);
+}
+
+CEDIDictSeg* CEDIDictionary::GetSegment(std::string_view tag) {
+  if (auto* item = FindItem('S', tag)) {
+    item->AddRef();
+    return static_cast<CEDIDictSeg*>(item);
+  }
+  auto seg = std::make_unique<CEDIDictSeg>(this);
+  if (!seg->Load(this, tag)) return nullptr;
+  CEDIDictSeg* p = seg.get();
+  AddItem(std::move(seg), tag);
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetElementSet(std::string_view id) {
+  if (auto* item = FindItem('L', id)) {
+    item->AddRef();
+    return static_cast<CEDIDictElem*>(item);
+  }
+  auto elem = std::make_unique<CEDIDictElem>(this);
+  elem->Load(this, id);  // cached whether found or not
+  CEDIDictElem* p = elem.get();
+  AddItem(std::move(elem), id);
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetContextElement(std::string_view id, std::string_view firstKey,
+                                                int position, std::string_view otherKey,
+                                                std::string_view txnId) {
+  char pos[16];
+  std::snprintf(pos, sizeof pos, "%d", position);
+  std::string key = std::string(id) + "_" + std::string(txnId) + "_" + std::string(firstKey) + "_" +
+                    pos + "_" + std::string(otherKey);
+  if (auto* item = FindContextItem(id, key, firstKey, position, otherKey, txnId)) {
+    item->AddRef();
+    return static_cast<CEDIDictElem*>(item);
+  }
+  auto elem = std::make_unique<CEDIDictElem>(this);
+  elem->m_ctxFirst = firstKey;
+  elem->m_ctxOther = otherKey;
+  elem->m_ctxTxn = txnId;
+  elem->m_ctxPosition = position;
+  elem->LoadInContext(this, id, firstKey, position, otherKey, txnId);
+  CEDIDictElem* p = elem.get();
+  m_chains[Chain('L', key)].push_back(std::move(elem));
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetElementByReference(std::string_view ref) {
+  if (ref.size() < 4 || ref.size() > 7) return nullptr;
+  std::size_t tagLen = ref.size() % 2 == 0 ? 2 : 3;  // 4 and 6 characters: two-letter tag
+  std::string_view digits = ref.substr(tagLen);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return nullptr;
+  int position = (digits[0] - '0') * 10 + (digits[1] - '0');
+  CEDIDictSeg* seg = GetSegment(ref.substr(0, tagLen));
+  if (!seg) return nullptr;
+  CEDIDictElem* elem = seg->GetElementDef(position - 1);
+  seg->Release();
+  if (elem) elem->AddRef();
+  return elem;
+}
+
+// ---- CEDIDictTxn ----
+
+namespace {
+
+// The message structure of an HL7 trigger event, from the MSH-9 message-structure code list:
+// its lines read structure "=" trigger events.
+std::string HL7StructureFor(CEDIDictionary* dict, std::string_view id) {
+  std::size_t us = id.find('_');
+  std::string_view event = us == std::string_view::npos ? id : id.substr(us + 1);
+  if (event.empty()) return {};
+  CEDIDictSeg* msh = dict->GetSegment("MSH");
+  if (!msh) return {};
+  std::string structure;
+  if (CEDIDictElem* msh9 = msh->GetElementDef(8)) {
+    msh9->EnumerateCodes(
+        [&](std::string_view line) {
+          std::size_t eq = line.find('=');
+          if (!HasWord(line.substr(eq + 1), event)) return 0;
+          structure = std::string(line.substr(0, eq));
+          return 1;
+        },
+        2);
+  }
+  msh->Release();
+  return structure;
+}
+
+}  // namespace
+
+bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
+  int n = dict->FindRecord(kDctTransactions, id);
+  std::string foundId(id);
+  if (n < 0 && dict->IsHL7()) {
+    if (StartsWith(id, "ACK_")) {
+      n = dict->FindRecord(kDctTransactions, "ACK");
+    } else {
+      std::string structure = HL7StructureFor(dict, id);
+      if (!structure.empty()) {
+        n = dict->FindRecord(kDctTransactions, structure);
+        foundId = structure;
+      }
+    }
+  }
+  if (n < 0) return false;
+  const unsigned char* rec = dict->GetRecordSpan(kDctTransactions, n).data();
+  SetId(foundId);
+  m_titleOffset = U32(rec + kTxnTitle);
+  m_group = std::string(Text(rec + kTxnGroup, kTxnGroupLen));
+  const RowLayout& L = RowFor(dict->GetStandardCode());
+  int first = I16(rec + kTxnFirstRow), count = I16(rec + kTxnRowField) + 1;
+  m_rows.clear();
+  for (int r = first; r < first + count; ++r) {
+    const unsigned char* p = dict->GetRecordSpan(kDctRows, r).data();
+    if (!p) break;  // the reader has checked the range; stay safe all the same
+    Row row;
+    Text(p + L.tag, kTagLen).copy(row.tag.data(), kTagLen);
+    row.link = I32(p + L.link);
+    row.maxUse = I32(p + L.maxUse);
+    row.loopRepeat = I32(p + L.loopRepeat);
+    row.loopId = std::string(Text(p + L.loopId, L.loopIdLen));
+    row.level = I16(p + L.level);
+    row.area = static_cast<char>(p[L.area]);
+    row.requirement = static_cast<char>(p[L.requirement]);
+    m_rows.push_back(std::move(row));
+  }
+  BuildRowPaths();
+  return true;
+}
+
+void CEDIDictTxn::BuildRowPaths() {
+  int highest = 1;
+  for (const Row& r : m_rows) highest = std::max(highest, r.area - '0');
+  auto areaName = [highest](char area) -> std::string {
+    int d = area - '0';
+    if (d <= 1) return "H";
+    if (d >= highest) return highest <= 3 && d == 2 ? "B" : "T";
+    if (highest <= 3) return "B";
+    return "B" + std::to_string(d - 1);
+  };
+  std::array<std::string, kMaxRowLevel + 1> slots;  // a fresh level table per transaction
+  m_paths.clear();
+  for (const Row& r : m_rows) {
+    int level = std::clamp(r.level, 0, kMaxRowLevel);
+    slots[0] = areaName(r.area);
+    if (!r.loopId.empty()) slots[level] = r.loopId;
+    std::string path;
+    for (int i = 0; i <= level; ++i)
+      if (!slots[i].empty()) path += slots[i] + ".";
+    path += r.tag.data();
+    m_paths.push_back(std::move(path));
+  }
+}
+
+const CEDIDictTxn::Row* CEDIDictTxn::RowAt(int n) const {
+  return n >= 0 && n < GetRowCount() ? &m_rows[n] : nullptr;
+}
+
+const char* CEDIDictTxn::GetRowTag(int n) const { return RowAt(n) ? RowAt(n)->tag.data() : ""; }
+int CEDIDictTxn::GetRowParentLoop(int n) const { return RowAt(n) ? RowAt(n)->link : -1; }
+int CEDIDictTxn::GetRowMaxUse(int n) const { return RowAt(n) ? RowAt(n)->maxUse : 0; }
+int CEDIDictTxn::GetRowRequirement(int n) const { return RowAt(n) ? RowAt(n)->requirement : 0; }
+int CEDIDictTxn::GetRowLoopRepeat(int n) const { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
+int CEDIDictTxn::GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
+const char* CEDIDictTxn::GetRowLoopId(int n) const { return RowAt(n) ? RowAt(n)->loopId.c_str() : ""; }
+int CEDIDictTxn::GetRowArea(int n) const { return RowAt(n) ? RowAt(n)->area : 0; }
+
+const std::string& CEDIDictTxn::GetRowPath(int n) const {
+  if (!RowAt(n)) throw std::invalid_argument("row index outside the transaction definition");
+  return m_paths[static_cast<std::size_t>(n)];
+}
+
+int CEDIDictTxn::GetLoopEndRow(int n) const {
+  if (!RowAt(n)) return -1;
+  int base = m_rows[n].level;
+  int r = n;
+  while (r + 1 < GetRowCount()) {
+    const Row& next = m_rows[r + 1];
+    if (next.level < base || (next.loopRepeat > 0 && next.level == base)) break;
+    ++r;
+  }
+  return r;
+}
+
+// ---- CEDIDictSeg ----
+
+CEDIDictSeg::~CEDIDictSeg() = default;  // element definitions belong to the dictionary
+
+bool CEDIDictSeg::IsHL7() const { return GetDictionary()->IsHL7(); }
+
+int CEDIDictSeg::MaxPositions() const { return SegFor(GetDictionary()->GetStandardCode()).positions; }
+
+bool CEDIDictSeg::Load(CEDIDictionary* dict, std::string_view tag) {
+  int n = dict->FindRecord(kDctSegments, tag);
+  if (n < 0) return false;
+  SetId(tag);
+  m_index = n;
+  Decode(dict->GetRecordSpan(kDctSegments, n));
+  return true;
+}
+
+void CEDIDictSeg::ReleaseElements() {
+  for (CEDIDictElem* e : m_elems) e->Release();
+  m_elems.clear();
+  m_elemIndex.clear();
+}
+
+void CEDIDictSeg::Decode(std::span<const unsigned char> record) {
+  CEDIDictionary* dict = GetDictionary();
+  const SegLayout& L = SegFor(dict->GetStandardCode());
+  ReleaseElements();
+  m_record.fill(0);
+  std::copy_n(record.begin(), std::min(record.size(), L.size), m_record.begin());
+  const unsigned char* r = m_record.data();
+  m_titleOffset = U32(r + L.title);
+  m_notesOffset = U32(r + L.notes);
+  m_count = std::clamp<int>(I16(r + L.count), 0, L.positions);
+  for (int p = 0; p < m_count; ++p) {
+    int index = I16(r + L.elems + 2 * p);
+    const unsigned char* elem = dict->ElementRecord(index);
+    m_elemIndex.push_back(elem ? index : -1);
+    m_elems.push_back(dict->GetElementSet(elem ? ElemId(elem) : std::string_view()));
+  }
+  if (IsHL7()) return;
+  for (int p = 0; p < L.positions; ++p) {
+    unsigned char* rep = m_record.data() + L.repeats + 4 * p;
+    if (p >= m_count) PutU32(rep, 0);
+    else if (!dict->HasRepeatCounts()) PutU32(rep, 1);
+  }
+}
+
+CEDIDictElem* CEDIDictSeg::GetElementDef(int n) const {
+  return n >= 0 && n < m_count ? m_elems[n] : nullptr;
+}
+
+const unsigned char* CEDIDictSeg::GetElementRecord(int n) const {
+  return n >= 0 && n < m_count ? GetDictionary()->ElementRecord(m_elemIndex[n]) : nullptr;
+}
+
+int CEDIDictSeg::GetRequirement(int n) const {
+  if (n < 0 || n >= m_count) return -1;
+  return m_record[SegFor(GetDictionary()->GetStandardCode()).reqs + n];
+}
+
+int CEDIDictSeg::GetMaxRepeat(int n) const {
+  if (IsHL7()) return INT_MAX;
+  if (n < 0 || n >= MaxPositions()) return 0;
+  if (n < m_count && m_elems[n]->GetComponentCount() > 1) return 1;
+  return I32(m_record.data() + kSeg.repeats + 4 * n);
+}
+
+void CEDIDictSeg::SetMaxRepeat(int n, int value) {
+  if (IsHL7() || n < 0 || n >= MaxPositions()) return;
+  PutU32(m_record.data() + kSeg.repeats + 4 * n, static_cast<std::uint32_t>(value));
+}
+
+const char* CEDIDictSeg::GetSyntaxNotes() const {
+  if (static_cast<std::int32_t>(m_notesOffset) <= 0) return nullptr;
+  return GetDictionary()->GetText(m_notesOffset);
+}
+
+void CEDIDictSeg::GetRecord(std::vector<unsigned char>& out) const {
+  const SegLayout& L = SegFor(GetDictionary()->GetStandardCode());
+  out.assign(m_record.begin(), m_record.begin() + static_cast<std::ptrdiff_t>(L.size));
+}
+
+void CEDIDictSeg::SetRecord(std::span<const unsigned char> record) {
+  Decode(record);
+  ResetTitle();
+}
+
+void CEDIDictSeg::BindContextElements(std::string_view firstKey, std::string_view otherKey,
+                                      std::string_view txnId) {
+  CEDIDictionary* dict = GetDictionary();
+  for (int p = 0; p < m_count; ++p) {
+    std::string id = m_elems[p]->GetId();
+    CEDIDictElem* bound = dict->GetContextElement(id, firstKey, p + 1, otherKey, txnId);
+    m_elems[p]->Release();
+    m_elems[p] = bound;
+  }
+}
+
+// ---- CEDIDictElem ----
+
+namespace {
+// Index of the first element record with this identifier (linear, first match), or -1.
+int FirstElement(const CEDIDictionary* dict, std::string_view id) {
+  for (int n = 0, count = dict->GetRecordCount(kDctElements); n < count; ++n)
+    if (ElemId(dict->GetRecordSpan(kDctElements, n).data()) == id) return n;
+  return -1;
+}
+
+template <typename Matches>
+int FirstContext(const CEDIDictionary* dict, int table, Matches matches) {
+  for (int n = 0, count = dict->GetRecordCount(table); n < count; ++n)
+    if (matches(n)) return n;
+  return -1;
+}
+}  // namespace
+
+bool CEDIDictElem::Load(CEDIDictionary* dict, std::string_view id) {
+  SetId(id);
+  m_comps.clear();
+  int n = FirstElement(dict, id);
+  if (n < 0) return !id.empty() && id[0] == 'C' && LoadBuiltIn(id);
+  const unsigned char* rec = dict->ElementRecord(n);
+  m_titleOffset = U32(rec + kElemTitle);
+  if (rec[kElemType] != '&') {
+    m_comps.push_back(Component{{rec, 0}, {}});
+    return true;
+  }
+  int c = dict->FindRecord(kDctComposites, id);
+  if (c >= 0) LoadComposite(dict->GetRecordSpan(kDctComposites, c));
+  return true;
+}
+
+bool CEDIDictElem::LoadInContext(CEDIDictionary* dict, std::string_view id, std::string_view firstKey,
+                                 int position, std::string_view otherKey, std::string_view txnId) {
+  SetId(id);
+  m_comps.clear();
+  auto same = [&](const unsigned char* p, Field fid, Field ffirst, std::size_t pos, Field ftxn,
+                  Field fother) {
+    return Text(p, fid) == id && Text(p, ffirst) == firstKey && I16(p + pos) == position &&
+           Text(p, ftxn) == txnId && Text(p, fother) == otherKey;
+  };
+  m_contextIndex = FirstContext(dict, kDctElementContexts, [&](int n) {
+    return same(dict->GetRecordSpan(kDctElementContexts, n).data(), kElemCtxId, kElemCtxFirst,
+                kElemCtxPos, kElemCtxTxn, kElemCtxOther) &&
+           ElemId(dict->ElementRecord(n)) == id;
+  });
+  if (m_contextIndex < 0) return !id.empty() && id[0] == 'C' && LoadBuiltIn(id);
+  const unsigned char* rec = dict->ElementRecord(m_contextIndex);
+  m_titleOffset = U32(rec + kElemTitle);
+  if (rec[kElemType] != '&') {
+    m_comps.push_back(Component{{rec, 0}, {}});
+    return true;
+  }
+  int c = FirstContext(dict, kDctCompositeContexts, [&](int n) {
+    return same(dict->GetRecordSpan(kDctCompositeContexts, n).data(), kCompCtxId, kCompCtxFirst,
+                kCompCtxPos, kCompCtxTxn, kCompCtxOther);
+  });
+  if (c >= 0) LoadComposite(dict->GetRecordSpan(kDctComposites, c));
+  return true;
+}
+
+void CEDIDictElem::LoadComposite(std::span<const unsigned char> composite) {
+  if (composite.empty()) return;
+  CEDIDictionary* dict = GetDictionary();
+  const unsigned char* r = composite.data();
+  auto parts = [dict](const unsigned char* comp, auto add) {
+    int count = std::clamp<int>(I16(comp + kCompCount), 0, kCompMax);
+    for (int i = 0; i < count; ++i)
+      if (const unsigned char* rec = dict->ElementRecord(I16(comp + kCompElems + 2 * i)))
+        add(rec, comp[kCompReqs + i]);
+  };
+  parts(r, [&](const unsigned char* rec, int letter) {
+    Component comp{{rec, letter}, {}};
+    int sub = dict->FindRecord(kDctComposites, ElemId(rec));
+    if (sub >= 0)
+      parts(dict->GetRecordSpan(kDctComposites, sub).data(),
+            [&](const unsigned char* s, int l) { comp.subs.push_back(Part{s, l}); });
+    m_comps.push_back(std::move(comp));
+  });
+}
+
+bool CEDIDictElem::LoadBuiltIn(std::string_view id) {
+  CEDIDictionary* dict = GetDictionary();
+  for (const EDIBuiltInComposite& row : BuiltInCompositeRows()) {
+    if (id != row.composite) continue;
+    // A row whose element the dictionary lacks is skipped: there is no record to describe it.
+    int n = FirstElement(dict, row.element);
+    if (n < 0) continue;
+    m_comps.push_back(Component{{dict->ElementRecord(n), row.requirement}, {}});
+  }
+  if (m_comps.empty()) return false;
+  m_titleOffset = U32(m_comps[0].record + kElemTitle);
+  return true;
+}
+
+int CEDIDictElem::GetSubComponentCount(int component) const {
+  if (component < 0 || component >= GetComponentCount()) return 0;
+  return static_cast<int>(m_comps[component].subs.size());
+}
+
+const unsigned char* CEDIDictElem::GetComponentRecord(int n) const {
+  return n >= 0 && n < GetComponentCount() ? m_comps[n].record : nullptr;
+}
+
+int CEDIDictElem::GetDataType(int n) const {
+  auto* r = GetComponentRecord(n);
+  return r ? r[kElemType] : -1;
+}
+int CEDIDictElem::GetDataTypeSuffix(int n) const {
+  auto* r = GetComponentRecord(n);
+  return r ? r[kElemSuffix] : -1;
+}
+int CEDIDictElem::GetMinLength(int n) const {
+  auto* r = GetComponentRecord(n);
+  return r ? I32(r + kElemMin) : -1;
+}
+int CEDIDictElem::GetMaxLength(int n) const {
+  auto* r = GetComponentRecord(n);
+  return r ? I32(r + kElemMax) : -1;
+}
+int CEDIDictElem::GetRequirement(int n) const {
+  return n >= 0 && n < GetComponentCount() ? m_comps[n].requirement : -1;
+}
+const char* CEDIDictElem::GetComponentTitle(int n) const {
+  auto* r = GetComponentRecord(n);
+  return r ? GetDictionary()->GetText(U32(r + kElemTitle)) : nullptr;
+}
+
+const CEDIDictElem::Part* CEDIDictElem::SubAt(int f) const {
+  if (f < 0) return nullptr;
+  int c = f / 100, s = f % 100;
+  if (c >= GetComponentCount() || s >= GetSubComponentCount(c)) return nullptr;
+  return &m_comps[c].subs[s];
+}
+
+const unsigned char* CEDIDictElem::GetSubComponentRecord(int f) const {
+  const Part* p = SubAt(f);
+  return p ? p->record : nullptr;
+}
+int CEDIDictElem::GetSubDataType(int f) const {
+  auto* r = GetSubComponentRecord(f);
+  return r ? r[kElemType] : -1;
+}
+int CEDIDictElem::GetSubDataTypeSuffix(int f) const {
+  auto* r = GetSubComponentRecord(f);
+  return r ? r[kElemSuffix] : -1;
+}
+int CEDIDictElem::GetSubMinLength(int f) const {
+  auto* r = GetSubComponentRecord(f);
+  return r ? I32(r + kElemMin) : -1;
+}
+int CEDIDictElem::GetSubMaxLength(int f) const {
+  auto* r = GetSubComponentRecord(f);
+  return r ? I32(r + kElemMax) : -1;
+}
+int CEDIDictElem::GetSubRequirement(int f) const {
+  const Part* p = SubAt(f);
+  return p ? p->requirement : -1;
+}
+const char* CEDIDictElem::GetSubTitle(int f) const {
+  auto* r = GetSubComponentRecord(f);
+  return r ? GetDictionary()->GetText(U32(r + kElemTitle)) : nullptr;
+}
+
+namespace {
+struct CodeList {
+  const char* text = "";
+  int lines = 0;
+};
+CodeList CodesOf(const CEDIDictionary* dict, const unsigned char* rec) {
+  if (!rec) return {};
+  return {dict->GetText(U32(rec + kElemCodes)), std::max<int>(I16(rec + kElemCodeLines), 0)};
+}
+
+int Enumerate(const CodeList& list, const CEDIDictElem::CodeCallback& callback) {
+  if (list.lines <= 0) return -1;
+  int answer = 0;
+  ForEachCodeLine(list.text, list.lines, [&](std::string_view line) {
+    if (line.size() <= 3 || line.find('=') == std::string_view::npos) return false;
+    answer = callback(line);
+    return answer != 0;
+  });
+  return answer;
+}
+
+// The description of a code; HL7 dictionaries also match by a few known code prefixes.
+void Describe(const CodeList& list, std::string_view value, bool hl7, bool nineNine, std::string& out) {
+  out.clear();
+  auto prefixed = [&](std::initializer_list<std::string_view> ps) {
+    return std::any_of(ps.begin(), ps.end(), [&](std::string_view p) { return StartsWith(value, p); });
+  };
+  ForEachCodeLine(list.text, std::min(list.lines, 8192), [&](std::string_view line) {
+    std::size_t eq = line.find('=');
+    std::string_view code = line.substr(0, eq);
+    std::string_view desc = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+    bool match = code == value;
+    if (!match && hl7) {
+      match = value.size() > 3 && desc.size() > 3 && value.substr(0, 3) == desc.substr(0, 3) &&
+              prefixed({"ISO", "IBT", "HL7", "X12De", "NCPDP"});
+      match = match || (nineNine && desc.size() > 2 && value.size() >= 2 &&
+                        value.substr(0, 2) == desc.substr(0, 2) && StartsWith(value, "99"));
+    }
+    if (match) out = std::string(desc);
+    return match;
+  });
+}
+}  // namespace
+
+bool CEDIDictElem::HasCodeList(int n) const { return CodesOf(GetDictionary(), GetComponentRecord(n)).lines > 0; }
+
+void CEDIDictElem::GetCodeList(int n, std::vector<std::string>& out) const {
+  out.clear();
+  CodeList list = CodesOf(GetDictionary(), GetComponentRecord(n));
+  ForEachCodeLine(list.text, list.lines, [&](std::string_view line) {
+    if (line.size() > 3) out.emplace_back(line);
+    return false;
+  });
+}
+
+int CEDIDictElem::EnumerateCodes(const CodeCallback& callback, int n) const {
+  return Enumerate(CodesOf(GetDictionary(), GetComponentRecord(n)), callback);
+}
+
+int CEDIDictElem::EnumerateSubCodes(const CodeCallback& callback, int c, int s) const {
+  if (s < 0 || s >= 100) return -1;
+  return Enumerate(CodesOf(GetDictionary(), GetSubComponentRecord(100 * c + s)), callback);
+}
+
+void CEDIDictElem::GetCodeDescription(std::string_view value, std::string& out, int n) const {
+  Describe(CodesOf(GetDictionary(), GetComponentRecord(n)), value, GetDictionary()->IsHL7(), true, out);
+}
+
+void CEDIDictElem::GetSubCodeDescription(std::string_view value, std::string& out, int c, int s) const {
+  out.clear();
+  if (s < 0 || s >= 100) return;
+  Describe(CodesOf(GetDictionary(), GetSubComponentRecord(100 * c + s)), value,
+           GetDictionary()->IsHL7(), false, out);
+}

@@ -1,0 +1,334 @@
+#pragma once
+// Standards dictionaries: one loaded ".dct" image (CEDIDictionary) and the cached definitions
+// built from it on demand (transactions, segments, elements and composites).
+//
+// Ownership: a dictionary owns every definition it hands out; definitions live until the
+// dictionary is destroyed. AddRef/Release keep the reference count that callers maintain, but a
+// count reaching zero frees nothing, so a pointer obtained from a dictionary stays valid for the
+// dictionary's lifetime.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CEDIDictionary;
+class CEDIDictElem;
+
+// Table numbers of a ".dct" file.
+enum EDIDictTable : int {
+  kDctTransactions = 0,
+  kDctRows = 1,
+  kDctSegments = 2,
+  kDctElements = 4,
+  kDctComposites = 5,
+  kDctSegmentContexts = 6,
+  kDctElementContexts = 7,
+  kDctCompositeContexts = 8,
+  kDctTableCount = 16,
+};
+
+// Standard codes of the header; they decide record layouts and the repetition rule.
+inline constexpr std::uint32_t kDctCodeGeneric = 0x100;  // EDIFACT, TRADACOMS
+inline constexpr std::uint32_t kDctCodeX12 = 0x200;
+inline constexpr std::uint32_t kDctCodeHL7 = 0x400;
+
+// Folder prefixes of a stored file name.
+inline constexpr std::string_view kDctCustomFolder = "custom/";
+inline constexpr std::string_view kDctOldHipaaFolder = "oldhipaa/";
+
+inline constexpr int kDctUnbounded = 999999;  // maximum use / loop repeat without limit
+
+// The 170-byte file header, decoded.
+struct CEDIDictHeader {
+  std::uint32_t magic = 0;
+  std::array<std::uint32_t, kDctTableCount> offsets{};
+  std::array<std::int16_t, kDctTableCount> counts{};
+  std::array<std::int16_t, kDctTableCount> sizes{};
+  std::uint32_t marker = 0;  // 0xAB34 when the version name is filled in
+  std::int16_t format = 0;   // format word
+  std::array<std::uint8_t, 4> spare{};  // byte 0: the EDIStandard id the compiler wrote (ignored)
+  std::uint32_t standardCode = 0;
+  std::array<char, 24> versionName{};
+
+  std::string_view VersionName() const;
+};
+
+// One segment context record (table 6), decoded.
+struct CEDIDictSegContext {
+  std::string tag, firstKey, txnId, groupKey, otherKey, groupKey2;
+};
+// One element (table 7) or composite (table 8) context record, decoded.
+struct CEDIDictElemContext {
+  std::string id, firstKey, txnId, otherKey;
+  int position = 0;
+};
+
+// Base of every definition.
+class CEDIDictItem {
+ public:
+  CEDIDictItem(const CEDIDictItem&) = delete;
+  CEDIDictItem& operator=(const CEDIDictItem&) = delete;
+  virtual ~CEDIDictItem();
+
+  void AddRef() { ++m_refs; }
+  int DecRef() { return --m_refs; }
+  void Release() { --m_refs; }  // never frees: the dictionary owns its definitions
+  int GetRefCount() const { return m_refs; }
+
+  CEDIDictionary* GetDictionary() const { return m_dict; }
+  const char* GetId() const { return m_id.data(); }
+  void SetId(std::string_view id);  // at most 12 characters
+  char GetKind() const { return m_kind; }
+  const char* GetTitle();
+
+  // Context of a context element (empty, position -1, for everything else).
+  const std::string& GetContextFirstKey() const { return m_ctxFirst; }
+  const std::string& GetContextOtherKey() const { return m_ctxOther; }
+  const std::string& GetContextTxnId() const { return m_ctxTxn; }
+  int GetContextPosition() const { return m_ctxPosition; }
+
+ protected:
+  CEDIDictItem(CEDIDictionary* dict, char kind) : m_dict(dict), m_kind(kind) {}
+  void ResetTitle() { m_titleRead = false; }
+  std::uint32_t m_titleOffset = 0;
+
+ private:
+  friend class CEDIDictionary;
+  int m_refs = 0;
+  std::array<char, 13> m_id{};
+  std::string m_title;
+  bool m_titleRead = false;
+  CEDIDictionary* m_dict;
+  char m_kind;
+  std::string m_ctxFirst, m_ctxOther, m_ctxTxn;
+  int m_ctxPosition = -1;
+};
+
+// A transaction (message) definition with its segment rows.
+class CEDIDictTxn : public CEDIDictItem {
+ public:
+  explicit CEDIDictTxn(CEDIDictionary* dict) : CEDIDictItem(dict, 'T') {}
+  bool Load(CEDIDictionary* dict, std::string_view id);
+
+  const char* GetFunctionalGroupId() const { return m_group.c_str(); }
+  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  // Row accessors answer an empty text / 0 for a row outside the table.
+  const char* GetRowTag(int n) const;
+  int GetRowParentLoop(int n) const;  // the row link, -1 for none
+  int GetRowMaxUse(int n) const;
+  int GetRowRequirement(int n) const;
+  int GetRowLoopRepeat(int n) const;
+  int GetRowLevel(int n) const;
+  const char* GetRowLoopId(int n) const;
+  int GetRowArea(int n) const;  // area digit ('1' heading ...)
+  // The row's path (area name, open loop identifiers, tag joined by "."); throws
+  // std::invalid_argument for a row outside the table.
+  const std::string& GetRowPath(int n) const;
+  int GetLoopEndRow(int n) const;
+
+ private:
+  struct Row {
+    std::array<char, 5> tag{};
+    int link = -1, maxUse = 0, loopRepeat = 0, level = 0;
+    std::string loopId;
+    char area = 0, requirement = 0;
+  };
+  void BuildRowPaths();
+  const Row* RowAt(int n) const;
+
+  std::string m_group;
+  std::vector<Row> m_rows;
+  std::vector<std::string> m_paths;
+};
+
+// A segment definition: one element definition per position.
+class CEDIDictSeg : public CEDIDictItem {
+ public:
+  static constexpr std::size_t kRecordSize = 296;     // X12/EDIFACT layout
+  static constexpr std::size_t kHL7RecordSize = 230;  // HL7 layout (bytes used)
+
+  explicit CEDIDictSeg(CEDIDictionary* dict) : CEDIDictItem(dict, 'S') {}
+  ~CEDIDictSeg() override;
+  bool Load(CEDIDictionary* dict, std::string_view tag);
+
+  int GetElementCount() const { return m_count; }
+  CEDIDictElem* GetElementDef(int n) const;            // null outside 0..count-1
+  const unsigned char* GetElementRecord(int n) const;  // 28-byte element record or null
+  int GetRequirement(int n) const;                     // letter, -1 outside the range
+  int GetMaxRepeat(int n) const;
+  void SetMaxRepeat(int n, int value);
+  const char* GetSyntaxNotes() const;  // null when none
+  // The segment record in the dictionary's layout (296 or 230 bytes). SetRecord installs another
+  // record of the same dictionary (a context usage) and rebinds the positions.
+  void GetRecord(std::vector<unsigned char>& out) const;
+  void SetRecord(std::span<const unsigned char> record);
+  int GetIndex() const { return m_index; }
+  void SetIndex(int n) { m_index = n; }
+  void BindContextElements(std::string_view firstKey, std::string_view otherKey,
+                           std::string_view txnId);
+
+ private:
+  friend class CEDIDictionary;
+  bool IsHL7() const;
+  int MaxPositions() const;
+  void Decode(std::span<const unsigned char> record);
+  void ReleaseElements();
+
+  std::array<unsigned char, kRecordSize> m_record{};
+  int m_count = 0;
+  std::uint32_t m_notesOffset = 0;
+  std::vector<int> m_elemIndex;  // table-4 index per position
+  std::vector<CEDIDictElem*> m_elems;
+  int m_index = -1;
+};
+
+// A simple element (one component) or a composite with its components and sub-components.
+// Sub-components are addressed by the flat index f = 100 * component + sub-component.
+class CEDIDictElem : public CEDIDictItem {
+ public:
+  using CodeCallback = std::function<int(std::string_view line)>;
+
+  explicit CEDIDictElem(CEDIDictionary* dict) : CEDIDictItem(dict, 'L') {}
+  bool Load(CEDIDictionary* dict, std::string_view id);
+  bool LoadInContext(CEDIDictionary* dict, std::string_view id, std::string_view firstKey,
+                     int position, std::string_view otherKey, std::string_view txnId);
+
+  int GetComponentCount() const { return static_cast<int>(m_comps.size()); }
+  int GetSubComponentCount(int component) const;
+  const unsigned char* GetComponentRecord(int n) const;
+  int GetDataType(int n) const;
+  int GetDataTypeSuffix(int n) const;
+  int GetMinLength(int n) const;
+  int GetMaxLength(int n) const;
+  int GetRequirement(int n) const;
+  const char* GetComponentTitle(int n) const;  // null outside the components
+
+  const unsigned char* GetSubComponentRecord(int f) const;
+  int GetSubDataType(int f) const;
+  int GetSubDataTypeSuffix(int f) const;
+  int GetSubMinLength(int f) const;
+  int GetSubMaxLength(int f) const;
+  int GetSubRequirement(int f) const;
+  const char* GetSubTitle(int f) const;  // null when there is no such sub-component
+
+  bool HasCodeList(int n) const;
+  void GetCodeList(int n, std::vector<std::string>& out) const;
+  int EnumerateCodes(const CodeCallback& callback, int n) const;
+  int EnumerateSubCodes(const CodeCallback& callback, int c, int s) const;
+  void GetCodeDescription(std::string_view value, std::string& out, int n) const;
+  void GetSubCodeDescription(std::string_view value, std::string& out, int c, int s) const;
+  int GetIndex() const { return m_contextIndex; }
+
+ private:
+  struct Part {
+    const unsigned char* record = nullptr;
+    int requirement = 0;
+  };
+  struct Component : Part {
+    std::vector<Part> subs;
+  };
+  const Part* SubAt(int f) const;
+  void LoadComposite(std::span<const unsigned char> composite);
+  bool LoadBuiltIn(std::string_view id);
+
+  std::vector<Component> m_comps;
+  int m_contextIndex = -1;
+};
+
+// One loaded ".dct" file.
+class CEDIDictionary {
+ public:
+  using RecordCallback = std::function<int(std::span<const unsigned char> record)>;
+
+  CEDIDictionary();
+  ~CEDIDictionary();
+  CEDIDictionary(const CEDIDictionary&) = delete;
+  CEDIDictionary& operator=(const CEDIDictionary&) = delete;
+
+  // Reads a file into the dictionary. A file that cannot be read, is not a dictionary or is
+  // damaged leaves the dictionary empty; the answer is false and GetLoadError() says why.
+  bool ReadFile(const std::string& path);
+  // The same for a file image already in memory; path names the file (version, stored name).
+  bool ReadImage(const std::string& path, std::vector<unsigned char> bytes);
+  const std::string& GetLoadError() const { return m_error; }
+  bool IsLoaded() const { return !m_image.empty(); }
+
+  // Texts of the image; an offset outside the image reads as the empty text.
+  const char* GetText(std::uint32_t offset) const;
+  void GetTextInto(std::uint32_t offset, std::string& out) const;
+
+  int GetRecordCount(int t) const;
+  // Record n of table t; empty outside the table.
+  std::span<const unsigned char> GetRecordSpan(int t, int n) const;
+  bool GetRecord(int t, int n, std::vector<unsigned char>& out) const;
+  int FindCode(std::string_view name, int t) const;
+  int FindRecord(int t, std::string_view name) const;  // record index or -1
+  int EnumerateItems(char kind, const RecordCallback& callback) const;
+
+  const CEDIDictHeader& GetHeader() const { return m_header; }
+  std::uint32_t GetStandardCode() const { return m_header.standardCode; }
+  int GetFormatWord() const { return m_header.format; }
+  const std::string& GetDescription() const { return m_description; }
+  const std::string& GetVersion() const { return m_version; }
+  const std::string& GetStoredFileName() const { return m_storedName; }
+  bool IsRepetitionSupported() const { return m_repetition; }
+  bool HasRepeatCounts() const { return m_repeatCounts; }
+  bool IsHL7() const { return m_header.standardCode == kDctCodeHL7; }
+  bool IsCustom() const { return (m_header.format & 1) != 0; }
+  void MarkCustom(bool requestedByPath);
+
+  static bool IsRepetitionRelease(long number);
+  static bool IsRepetitionVersion(std::string_view version);
+  static bool SupportsRepetition(const CEDIDictHeader& header);
+
+  bool HasExtendedTables() const { return m_extended; }
+  void SetExtendedTables(bool flag) { m_extended = flag; }
+  std::span<const unsigned char> GetExtendedSegmentTable() const;
+  bool GetSegmentContextRecord(int n, CEDIDictSegContext& out) const;
+  bool GetElementContextRecord(int n, CEDIDictElemContext& out) const;
+  bool GetCompositeContextRecord(int n, CEDIDictElemContext& out) const;
+  // Index of the first segment context record of a transaction; -1 when it has none.
+  int FindExtendedSegment(std::string_view txnId) const;
+
+  // Cached definitions; each call adds one reference.
+  CEDIDictTxn* GetTransaction(std::string_view id);
+  CEDIDictSeg* GetSegment(std::string_view tag);
+  CEDIDictElem* GetElementSet(std::string_view id);  // never null
+  CEDIDictElem* GetContextElement(std::string_view id, std::string_view firstKey, int position,
+                                  std::string_view otherKey, std::string_view txnId);
+  CEDIDictElem* GetElementByReference(std::string_view reference);
+  std::size_t GetCachedItemCount() const;
+
+ private:
+  friend class CEDIDictTxn;
+  friend class CEDIDictSeg;
+  friend class CEDIDictElem;
+  struct Loader;
+
+  void Clear();
+  CEDIDictItem* FindItem(char kind, std::string_view id) const;
+  CEDIDictItem* FindContextItem(std::string_view id, std::string_view cacheKey,
+                                std::string_view firstKey, int position,
+                                std::string_view otherKey, std::string_view txnId) const;
+  void AddItem(std::unique_ptr<CEDIDictItem> item, std::string_view key);
+  static std::size_t Chain(char kind, std::string_view key);
+  const unsigned char* ElementRecord(int index) const;  // null outside table 4
+
+  CEDIDictHeader m_header;
+  std::string m_description;
+  std::string m_version;
+  std::string m_storedName;
+  std::string m_error;
+  std::vector<unsigned char> m_image;  // the file, followed by one zero byte
+  bool m_repetition = false;
+  bool m_repeatCounts = false;
+  bool m_extended = false;
+  bool m_oldFile = false;
+  static constexpr std::size_t kChains = 1023;
+  std::array<std::vector<std::unique_ptr<CEDIDictItem>>, kChains> m_chains;
+};
