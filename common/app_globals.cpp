@@ -1,0 +1,252 @@
+#include "common/app_globals.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include "common/format_util.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
+
+constexpr char kDefaultPainter[] = "CExtPaintManagerOffice2010_R1";
+
+}  // namespace
+
+std::uint32_t CThemePalette::Colour(int number) const {
+  switch (number) {
+    case 1001: return hotFill;
+    case 1002: return fill;
+    case 1015: return text;
+    case 1016: return hotText;
+    case 1032: return paneBack;
+    default: return 0;
+  }
+}
+
+const std::vector<CThemePalette>& GetThemePalettes() {
+  static const std::vector<CThemePalette> kPalettes = {
+      {"CExtPaintManagerStudio2005", Rgb(193, 210, 238), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(229, 229, 215)},
+      {"CExtPaintManagerXP", Rgb(182, 189, 210), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(239, 237, 222)},
+      {"CExtPaintManagerNativeXP", Rgb(182, 189, 210), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(236, 233, 216)},
+      {"CExtPaintManagerOffice2007_R1", Rgb(255, 231, 162), Rgb(221, 236, 254), Rgb(21, 66, 139), Rgb(21, 66, 139), Rgb(191, 219, 255)},
+      {kDefaultPainter, Rgb(252, 228, 158), Rgb(233, 238, 245), Rgb(30, 57, 91), Rgb(30, 57, 91), Rgb(220, 226, 234)},
+      {"CExtPaintManagerOffice2010_R2_Blue", Rgb(253, 228, 148), Rgb(223, 233, 245), Rgb(30, 57, 91), Rgb(30, 57, 91), Rgb(207, 221, 238)},
+      {"CExtPaintManagerOffice2010_R2_Silver", Rgb(253, 228, 148), Rgb(240, 241, 242), Rgb(59, 59, 59), Rgb(59, 59, 59), Rgb(225, 228, 232)},
+      {"CExtPaintManagerOffice2010_R2_Black", Rgb(253, 228, 148), Rgb(120, 120, 120), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(80, 80, 80)},
+      {"CExtPaintManager", Rgb(192, 192, 192), Rgb(212, 208, 200), Rgb(0, 0, 0), Rgb(0, 0, 128), Rgb(212, 208, 200)},
+      {"CExtPaintManagerOffice2003", Rgb(255, 238, 194), Rgb(221, 236, 254), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(196, 218, 250)},
+      {"CExtPaintManagerOffice2003NoThemes", Rgb(182, 189, 210), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(236, 233, 216)},
+      {"CExtPaintManagerStudio2008", Rgb(193, 210, 238), Rgb(240, 240, 234), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(233, 236, 238)},
+      {"CExtPaintManagerOffice2007_R2_LunaBlue", Rgb(255, 231, 162), Rgb(221, 236, 254), Rgb(21, 66, 139), Rgb(21, 66, 139), Rgb(191, 219, 255)},
+      {"CExtPaintManagerOffice2007_R2_Obsidian", Rgb(255, 231, 162), Rgb(83, 83, 83), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(83, 83, 83)},
+      {"CExtPaintManagerOffice2007_R2_Silver", Rgb(255, 231, 162), Rgb(233, 235, 238), Rgb(76, 83, 92), Rgb(76, 83, 92), Rgb(208, 212, 221)},
+      {"CExtPaintManagerOffice2007_R3_LunaBlue", Rgb(255, 231, 162), Rgb(227, 239, 255), Rgb(21, 66, 139), Rgb(21, 66, 139), Rgb(201, 224, 255)},
+      {"CExtPaintManagerOffice2007_R3_Obsidian", Rgb(255, 231, 162), Rgb(95, 95, 95), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(95, 95, 95)},
+      {"CExtPaintManagerOffice2007_R3_Silver", Rgb(255, 231, 162), Rgb(238, 240, 243), Rgb(76, 83, 92), Rgb(76, 83, 92), Rgb(215, 219, 227)},
+      {"CExtPaintManagerStudio2010", Rgb(255, 252, 244), Rgb(207, 214, 229), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(41, 57, 85)},
+  };
+  return kPalettes;
+}
+
+const CThemePalette* FindThemePalette(std::string_view paintManager) {
+  for (const auto& p : GetThemePalettes())
+    if (paintManager == p.paintManager) return &p;
+  return nullptr;
+}
+
+const CThemePalette& GetDefaultThemePalette() { return *FindThemePalette(kDefaultPainter); }
+
+CAppGlobals::CAppGlobals() : m_clock([] { return std::time(nullptr); }) {}
+
+CAppGlobals::~CAppGlobals() { DeleteTempFiles(); }
+
+void CAppGlobals::SetTheme(std::size_t index, std::string name, std::int32_t id,
+                           const CThemePalette* paintManager) {
+  if (index >= kMaxThemes) return;
+  m_themes[index] = ThemeInfo{std::move(name), id, paintManager};
+  if (index + 1 < kMaxThemes) m_themes[index + 1] = ThemeInfo{};
+}
+
+ThemeInfo CAppGlobals::GetTheme(std::size_t index) const {
+  return index < kMaxThemes ? m_themes[index] : ThemeInfo{};
+}
+
+const CThemePalette* CAppGlobals::FindPaintManager(std::int32_t id) const {
+  for (const auto& t : m_themes) {
+    if (!t.paintManager) break;
+    if (t.id == id) return t.paintManager;
+  }
+  return &GetDefaultThemePalette();
+}
+
+const char* CAppGlobals::GetTempFolder() const {
+  std::lock_guard lock(m_mutex);
+  return m_tempFolder.empty() ? nullptr : m_tempFolder.c_str();
+}
+
+void CAppGlobals::SetTempFolder(std::string folder) {
+  std::lock_guard lock(m_mutex);
+  m_tempFolder = std::move(folder);
+}
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+void CAppGlobals::AddTempFile(const std::string& path) {
+  if (path.empty()) return;
+  std::lock_guard lock(m_mutex);
+  std::time_t now = m_clock();
+  bool purgeAllowed = m_lastPurge == -1 || m_lastPurge < now - kPurgeInterval;
+  if (m_tempFiles.size() > kPurgeAbove && purgeAllowed) PurgeLocked(now);
+  m_tempFiles.push_back(path);
+
+  // The ".tmp" companion of a file that this program named: recorded only inside the
+  // program's own temporary folder, so that an unrelated ".tmp" file beside a recorded
+  // path elsewhere is never deleted.
+  std::string_view p(path);
+  if (p.size() >= 4 && p.substr(p.size() - 4) == ".tmp") return;
+  std::string folder = m_tempFolder.empty() ? GetPrivateTempFolder() : m_tempFolder;
+  if (!StartsWith(path, folder) || path.find("/..", folder.size() - 1) != std::string::npos) return;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < folder.size()) return;
+  std::string companion = path.substr(0, dot) + ".tmp";
+  if (FileExists(companion)) m_tempFiles.push_back(std::move(companion));
+}
+
+void CAppGlobals::PurgeLocked(std::time_t now) {
+  bool deleting = false;
+  // From the newest path that may be purged back to the oldest.
+  for (std::size_t i = m_tempFiles.size() - kPurgeKeepNewest; i-- > 0;) {
+    struct stat st;
+    if (::lstat(m_tempFiles[i].c_str(), &st) != 0) continue;  // gone: stays listed
+    if (!deleting && st.st_mtime > now - kPurgeMinAge) continue;  // too young
+    deleting = true;
+    ::unlink(m_tempFiles[i].c_str());
+    m_tempFiles.erase(m_tempFiles.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  m_lastPurge = now;
+}
+
+std::vector<std::string> CAppGlobals::GetTempFiles() const {
+  std::lock_guard lock(m_mutex);
+  return m_tempFiles;
+}
+
+void CAppGlobals::DeleteTempFiles() {
+  std::lock_guard lock(m_mutex);
+  for (const auto& path : m_tempFiles) ::unlink(path.c_str());
+  m_tempFiles.clear();
+}
+
+std::int64_t CAppGlobals::LastPurge() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastPurge;
+}
+
+void CAppGlobals::SetClock(std::function<std::time_t()> clock) {
+  std::lock_guard lock(m_mutex);
+  m_clock = std::move(clock);
+}
+
+namespace {
+
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void DeleteTempFilesAndTerminate() {
+  GetAppGlobals().DeleteTempFiles();
+  if (g_previousTerminate) g_previousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+CAppGlobals& GetAppGlobals() {
+  static CAppGlobals* instance = [] {
+    static CAppGlobals globals;
+    g_previousTerminate = std::set_terminate(DeleteTempFilesAndTerminate);
+    return &globals;
+  }();
+  return *instance;
+}
+
+namespace {
+
+// A folder that only this user can enter: made with mode 0700, or an existing real
+// folder (no link) of this user, whose mode is narrowed to 0700.
+bool EnsurePrivateFolder(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  return true;
+}
+
+bool IsUsableBase(const char* dir) { return dir && dir[0] == '/'; }
+
+}  // namespace
+
+std::string GetPrivateTempFolder() {
+  std::string dir;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (IsUsableBase(runtime)) {
+    dir = std::string(runtime) + "/tarnwell";
+    if (EnsurePrivateFolder(dir)) return dir + "/";
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  dir = std::string(IsUsableBase(tmp) ? tmp : "/tmp") + "/tarnwell-" + std::to_string(::geteuid());
+  return EnsurePrivateFolder(dir) ? dir + "/" : std::string();
+}
+
+std::string MakeGuidText() {
+  CGuid g = NewGuid();
+  char buf[40];
+  FormatText(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1, g.data2,
+             g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5],
+             g.data4[6], g.data4[7]);
+  return buf;
+}
+
+bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record) {
+  const char* override = globals.GetTempFolder();
+  std::string folder = override ? std::string(override) : GetPrivateTempFolder();
+  if (folder.empty()) return false;
+  std::string suffix = "." + std::string(ext.empty() ? "tmp" : ext);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string candidate = folder + MakeGuidText() + suffix;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    ::close(fd);
+    if (record) globals.AddTempFile(candidate);
+    path = std::move(candidate);
+    return true;
+  }
+  return false;
+}
+
+bool MakeTempFilePath(std::string& path, std::string_view ext, bool record) {
+  return MakeTempFilePath(GetAppGlobals(), path, ext, record);
+}
+
+}  // namespace tarn

@@ -1,0 +1,114 @@
+#pragma once
+// The application-wide helper object: the theme table, the temporary files deleted at
+// exit, and the download of a URL into a file or a text.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+// The colours a theme gives the program's own controls, by colour number, as
+// 0x00BBGGRR values.
+struct CThemePalette {
+  const char* paintManager;  // the theme's painter name
+  std::uint32_t hotFill;     // 1001: fill of a hot button
+  std::uint32_t fill;        // 1002: base fill of buttons
+  std::uint32_t text;        // 1015: text of labels and buttons
+  std::uint32_t hotText;     // 1016: text of a hot button
+  std::uint32_t paneBack;    // 1032: base colour of pane backgrounds
+
+  // The colour of a colour number; 0 for a number the themes do not define.
+  std::uint32_t Colour(int number) const;
+};
+
+// The built-in palettes, and the one named by a painter name (null when none).
+const std::vector<CThemePalette>& GetThemePalettes();
+const CThemePalette* FindThemePalette(std::string_view paintManager);
+// The palette used for an unknown theme id: "CExtPaintManagerOffice2010_R1".
+const CThemePalette& GetDefaultThemePalette();
+
+struct ThemeInfo {
+  std::string name;  // shown to the user
+  std::int32_t id = 0;  // the number stored in the settings
+  const CThemePalette* paintManager = nullptr;  // null ends the table
+};
+
+class CAppGlobals {
+ public:
+  static constexpr std::size_t kMaxThemes = 100;
+  static constexpr std::size_t kPurgeAbove = 1000;      // recorded paths before a purge
+  static constexpr std::size_t kPurgeKeepNewest = 250;  // never purged
+  static constexpr std::time_t kPurgeInterval = 3600;   // seconds between purges
+  static constexpr std::time_t kPurgeMinAge = 86401;    // seconds a file must be old
+
+  CAppGlobals();
+  ~CAppGlobals();  // deletes every recorded temporary file
+  CAppGlobals(const CAppGlobals&) = delete;
+  CAppGlobals& operator=(const CAppGlobals&) = delete;
+
+  // Fills entry `index` and empties the entry after it, so the table ends there.
+  void SetTheme(std::size_t index, std::string name, std::int32_t id, const CThemePalette* paintManager);
+  ThemeInfo GetTheme(std::size_t index) const;
+  // The palette of the first theme with that id; the default palette when none.
+  const CThemePalette* FindPaintManager(std::int32_t id) const;
+
+  // The temporary-folder override, or null when it is empty (the default).
+  const char* GetTempFolder() const;
+  void SetTempFolder(std::string folder);
+
+  // Records a file for deletion at exit; purges old recorded files on long runs.
+  void AddTempFile(const std::string& path);
+  std::vector<std::string> GetTempFiles() const;
+  // Deletes every recorded file (a file already gone is no error) and forgets them.
+  void DeleteTempFiles();
+  // Seconds since 1970 of the last purge; -1 before the first.
+  std::int64_t LastPurge() const;
+  // The clock of the purge rule (tests set their own).
+  void SetClock(std::function<std::time_t()> clock);
+
+  // Downloads url. Into the file named by target (a new recorded temporary file when
+  // target is empty; the name is stored in target), or appended to target when toText.
+  // HTTP(S) only, certificates verified. A file target is replaced only by a complete,
+  // successful transfer. Returns the number of bytes read; -1 when the transfer failed
+  // (error says why), kDownloadFileError when the target cannot be written.
+  std::int64_t DownloadUrl(const std::string& url, const std::string& headers, std::string& target,
+                           std::string& contentType, std::string& error, bool toText);
+
+ private:
+  void PurgeLocked(std::time_t now);
+
+  mutable std::recursive_mutex m_mutex;
+  std::int64_t m_lastPurge = -1;
+  std::vector<std::string> m_tempFiles;  // oldest first
+  std::string m_tempFolder;
+  ThemeInfo m_themes[kMaxThemes];
+  std::function<std::time_t()> m_clock;
+};
+
+constexpr std::int64_t kDownloadFileError = static_cast<std::int32_t>(0x80004005u);
+
+// The single instance; deletes its temporary files at exit, also when the program ends
+// through std::terminate.
+CAppGlobals& GetAppGlobals();
+
+// The private temporary folder of this user, created (mode 0700) when missing:
+// $XDG_RUNTIME_DIR/tarnwell/, else $TMPDIR/tarnwell-<uid>/ (TMPDIR defaults to /tmp).
+// Ends with "/"; empty when no safe folder can be had.
+std::string GetPrivateTempFolder();
+
+// Names and creates (empty, mode 0600, never an existing file) a new temporary file:
+// the folder, a new GUID text and ".ext" ("tmp" when ext is empty); with record set
+// the file is deleted at exit. False when no file can be made.
+bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record);
+bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
+
+// The text of a new GUID in upper case without braces (36 characters).
+std::string MakeGuidText();
+
+}  // namespace tarn

@@ -1,0 +1,3 @@
+#include "common/error_text.h"
+
+#include <gtest/gtest.h>
