@@ -1,0 +1,302 @@
+#include "common/app_globals.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "common/tests/app_test_support.h"
+
+extern char** environ;
+
+namespace tarn {
+namespace {
+
+using test::Exists;
+using test::PrivateTempEnv;
+using test::ScratchDir;
+using test::WriteFile;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(TempFiles, PrivateFolderIsMadeForThisUserOnly) {
+  PrivateTempEnv env;
+  EXPECT_EQ(GetPrivateTempFolder(), env.Folder());
+  EXPECT_EQ(ModeOf(env.Folder()), 0700u);
+
+  ::chmod(env.Folder().c_str(), 0755);  // widened by someone: narrowed again
+  EXPECT_EQ(GetPrivateTempFolder(), env.Folder());
+  EXPECT_EQ(ModeOf(env.Folder()), 0700u);
+
+  // A link in the folder's place is not followed: the fallback under TMPDIR is used.
+  ScratchDir other, tmp;
+  std::filesystem::remove(env.Folder());
+  std::filesystem::create_directory_symlink(other.Path(), env.Dir() / "tarnwell");
+  const char* oldTmp = std::getenv("TMPDIR");
+  std::string saved = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+  std::string expected = tmp.Path() + "/tarnwell-" + std::to_string(::geteuid()) + "/";
+  EXPECT_EQ(GetPrivateTempFolder(), expected);
+  EXPECT_EQ(ModeOf(expected), 0700u);
+  if (oldTmp) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}
+
+TEST(TempFiles, MakeTempFilePathCreatesUnpredictableNames) {
+  PrivateTempEnv env;
+  CAppGlobals globals;
+  std::string a, b, html;
+  ASSERT_TRUE(MakeTempFilePath(globals, a, "", false));
+  ASSERT_TRUE(MakeTempFilePath(globals, b, "", true));
+  ASSERT_TRUE(MakeTempFilePath(globals, html, "html", true));
+  EXPECT_NE(a, b);
+  for (const auto& p : {a, b}) {
+    SCOPED_TRACE(p);
+    ASSERT_EQ(p.rfind(env.Folder(), 0), 0u);
+    std::string name = p.substr(env.Folder().size());
+    ASSERT_EQ(name.size(), 36u + 4u);
+    EXPECT_EQ(name.substr(36), ".tmp");
+    EXPECT_TRUE(std::all_of(name.begin(), name.begin() + 36,
+                            [](char c) { return c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }));
+    EXPECT_TRUE(Exists(p));
+    EXPECT_EQ(ModeOf(p), 0600u);
+  }
+  EXPECT_EQ(html.substr(html.size() - 5), ".html");
+  EXPECT_EQ(globals.GetTempFiles(), (std::vector<std::string>{b, html}));  // a was not recorded
+  EXPECT_EQ(MakeGuidText().size(), 36u);
+
+  ScratchDir overrideDir;
+  globals.SetTempFolder(overrideDir.Path() + "/pre-");  // taken as it stands
+  std::string o;
+  ASSERT_TRUE(MakeTempFilePath(globals, o, "x", false));
+  EXPECT_EQ(o.rfind(overrideDir.Path() + "/pre-", 0), 0u);
+  globals.SetTempFolder("");
+  EXPECT_EQ(globals.GetTempFolder(), nullptr);
+  globals.SetTempFolder("/nonexistent-folder-of-tarnwell/");
+  EXPECT_FALSE(MakeTempFilePath(globals, o, "x", false));
+}
+
+TEST(TempFiles, RecordedFilesAreDeletedWithTheObject) {
+  PrivateTempEnv env;
+  std::string kept, gone, alreadyGone;
+  {
+    CAppGlobals globals;
+    ASSERT_TRUE(MakeTempFilePath(globals, kept, "", false));
+    ASSERT_TRUE(MakeTempFilePath(globals, gone, "", true));
+    ASSERT_TRUE(MakeTempFilePath(globals, alreadyGone, "", true));
+    std::filesystem::remove(alreadyGone);  // no error for a file already gone
+  }
+  EXPECT_TRUE(Exists(kept));
+  EXPECT_FALSE(Exists(gone));
+}
+
+TEST(TempFiles, CompanionTmpOnlyInsideThePrivateFolder) {
+  PrivateTempEnv env;
+  ScratchDir elsewhere;
+  std::string html;
+  {
+    CAppGlobals globals;
+    ASSERT_TRUE(MakeTempFilePath(globals, html, "html", false));
+    std::string companion = html.substr(0, html.size() - 5) + ".tmp";
+    WriteFile(companion, "x");
+    globals.AddTempFile(html);
+    EXPECT_EQ(globals.GetTempFiles(), (std::vector<std::string>{html, companion}));
+
+    std::string plainTmp;
+    ASSERT_TRUE(MakeTempFilePath(globals, plainTmp, "", false));
+    globals.AddTempFile(plainTmp);  // a ".tmp" path records nothing more
+    EXPECT_EQ(globals.GetTempFiles().size(), 3u);
+
+    // A user's file beside an unrelated ".tmp" file: the ".tmp" file is never touched.
+    WriteFile(elsewhere / "report.html", "r");
+    WriteFile(elsewhere / "report.tmp", "unrelated");
+    globals.AddTempFile(elsewhere / "report.html");
+    EXPECT_EQ(globals.GetTempFiles().size(), 4u);
+  }
+  EXPECT_TRUE(Exists(elsewhere / "report.tmp"));
+  EXPECT_FALSE(Exists(html));
+}
+
+// A helper object with its own clock and `count` recorded files, oldest first.
+class PurgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    globals.SetClock([this] { return now; });
+  }
+  std::string MakeFile(int i, std::time_t mtime) {
+    std::string p = dir / ("f" + std::to_string(i));
+    WriteFile(p, "");
+    struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    return p;
+  }
+  std::vector<std::string> Fill(int count, std::time_t mtime) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+      paths.push_back(MakeFile(i, mtime));
+      globals.AddTempFile(paths.back());
+    }
+    return paths;
+  }
+
+  ScratchDir dir;
+  std::time_t now = 2'000'000'000;
+  CAppGlobals globals;
+};
+
+TEST_F(PurgeTest, RunsOnlyAboveAThousandPaths) {
+  auto paths = Fill(1000, now - 3 * 86400);
+  EXPECT_EQ(globals.LastPurge(), -1);
+  globals.AddTempFile(dir / "new1");  // 1000 before adding: no purge
+  EXPECT_EQ(globals.LastPurge(), -1);
+  EXPECT_EQ(globals.GetTempFiles().size(), 1001u);
+  globals.AddTempFile(dir / "new2");  // 1001 before adding: purge
+  EXPECT_EQ(globals.LastPurge(), now);
+  // Everything but the 250 newest (999 is the newest file; new1 counts among them).
+  auto left = globals.GetTempFiles();
+  EXPECT_EQ(left.size(), 251u);
+  EXPECT_EQ(left.front(), paths[751]);
+  EXPECT_FALSE(Exists(paths[750]));
+  EXPECT_FALSE(Exists(paths[0]));
+  EXPECT_TRUE(Exists(paths[751]));
+}
+
+TEST_F(PurgeTest, YoungFilesStayAndThePurgeWaitsAnHour) {
+  auto paths = Fill(1001, now - 86400);  // one second too young
+  globals.AddTempFile(dir / "x");
+  EXPECT_EQ(globals.LastPurge(), now);
+  EXPECT_EQ(globals.GetTempFiles().size(), 1002u);
+  EXPECT_TRUE(Exists(paths[0]));
+
+  // Old enough now, but within the hour: no purge.
+  now += 3600;
+  globals.AddTempFile(dir / "y");
+  EXPECT_EQ(globals.LastPurge(), now - 3600);
+  now += 1;
+  globals.AddTempFile(dir / "z");
+  EXPECT_EQ(globals.LastPurge(), now);
+  EXPECT_FALSE(Exists(paths[0]));
+}
+
+TEST_F(PurgeTest, SearchesForTheFirstOldFileThenDeletesEverythingOlder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1001; ++i) {
+    bool old = i >= 100 && i <= 700;
+    paths.push_back(MakeFile(i, old ? now - 2 * 86400 : now - 10));
+    globals.AddTempFile(paths.back());
+  }
+  std::filesystem::remove(paths[50]);  // gone: stays in the list
+  globals.AddTempFile(dir / "trigger");
+  auto left = globals.GetTempFiles();
+  // Kept: the missing path, the young files 701..1000 and the new path.
+  ASSERT_EQ(left.size(), 1u + 300u + 1u);
+  EXPECT_EQ(left[0], paths[50]);
+  EXPECT_EQ(left[1], paths[701]);
+  EXPECT_TRUE(Exists(paths[701]));
+  EXPECT_FALSE(Exists(paths[700]));
+  EXPECT_FALSE(Exists(paths[10]));  // young but older than the first old file
+}
+
+TEST(Themes, TableEndsBehindTheLastEntrySet) {
+  CAppGlobals globals;
+  const CThemePalette& fallback = GetDefaultThemePalette();
+  EXPECT_STREQ(fallback.paintManager, "CExtPaintManagerOffice2010_R1");
+  EXPECT_EQ(globals.FindPaintManager(29764), &fallback);  // empty table
+
+  const auto& palettes = GetThemePalettes();
+  ASSERT_EQ(palettes.size(), 19u);
+  for (std::size_t i = 0; i < 6; ++i)
+    globals.SetTheme(i, "theme " + std::to_string(i), 29750 + static_cast<int>(i), &palettes[i]);
+  EXPECT_EQ(globals.FindPaintManager(29755), &palettes[5]);
+  EXPECT_EQ(globals.GetTheme(2).name, "theme 2");
+  EXPECT_EQ(globals.GetTheme(2).id, 29752);
+
+  globals.SetTheme(3, "again", 29753, &palettes[3]);
+  EXPECT_EQ(globals.GetTheme(4).paintManager, nullptr);
+  EXPECT_EQ(globals.GetTheme(4).name, "");
+  EXPECT_EQ(globals.FindPaintManager(29755), &fallback);  // behind the end now
+  EXPECT_EQ(globals.FindPaintManager(1), &fallback);
+  EXPECT_EQ(globals.GetTheme(CAppGlobals::kMaxThemes).paintManager, nullptr);
+
+  const CThemePalette* studio = FindThemePalette("CExtPaintManagerStudio2010");
+  ASSERT_NE(studio, nullptr);
+  EXPECT_EQ(studio->Colour(1032), studio->paneBack);
+  EXPECT_EQ(studio->Colour(1001), studio->hotFill);
+  EXPECT_EQ(studio->Colour(999), 0u);
+  EXPECT_EQ(FindThemePalette("nothing"), nullptr);
+}
+
+// The child side of the exit tests: runs only when the parent test starts it.
+TEST(AppGlobalsChild, RecordTempFilesThenEnd) {
+  const char* mode = std::getenv("TARNIX_TEMP_CHILD");
+  const char* list = std::getenv("TARNIX_TEMP_CHILD_LIST");
+  if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
+  std::ofstream out(list);
+  for (int i = 0; i < 3; ++i) {
+    std::string path;
+    if (!MakeTempFilePath(path, "tmp", true)) std::_Exit(90);
+    out << path << "\n";
+  }
+  out.close();
+  if (std::string(mode) == "exit") std::exit(0);
+  // An exception that nothing catches ends the program through std::terminate.
+  std::thread([] { throw std::runtime_error("unexpected"); }).join();
+}
+
+std::vector<std::string> RunChild(const std::string& mode, const ScratchDir& dir, int& status) {
+  std::string list = dir / ("list-" + mode);
+  ::setenv("TARNIX_TEMP_CHILD", mode.c_str(), 1);
+  ::setenv("TARNIX_TEMP_CHILD_LIST", list.c_str(), 1);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=AppGlobalsChild.*";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv("TARNIX_TEMP_CHILD");
+  ::unsetenv("TARNIX_TEMP_CHILD_LIST");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  std::vector<std::string> paths;
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);) paths.push_back(line);
+  return paths;
+}
+
+TEST(TempFiles, GoneAfterExitAlsoAfterAnUncaughtException) {
+  PrivateTempEnv env;
+  struct Case {
+    const char* mode;
+    bool aborted;
+  };
+  for (const Case& c : {Case{"exit", false}, Case{"throw", true}}) {
+    SCOPED_TRACE(c.mode);
+    int status = 0;
+    auto paths = RunChild(c.mode, env.Dir(), status);
+    ASSERT_EQ(paths.size(), 3u);
+    if (c.aborted) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    for (const auto& p : paths) {
+      EXPECT_EQ(p.rfind(env.Folder(), 0), 0u) << p;
+      EXPECT_FALSE(Exists(p)) << p;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn
