@@ -1,6 +1,14 @@
-// tarnix: the Tarnwell program. Until the window exists it runs the batch path only.
-#include <cstdio>
+// tarnix: the Tarnwell program. Decides the run kind (registration, batch, interactive) before
+// any window toolkit starts, so registration and batch runs need no display.
+#include <strings.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/file_types.h"
 #include "common/version.h"
 
 namespace {
@@ -9,23 +17,32 @@ void PrintUsage() {
   std::printf(
       "Tarnwell %s - EDI workbench\n"
       "usage: tarnix [FILE...] [/SWITCH[:value]...]\n"
-      "  /VALIDATE             validate the file; exit code -1 when it has errors\n"
-      "  /VERBOSE[:log]        validate with one log line per error\n"
-      "  /FA /target:OUT       build an acknowledgement\n"
+      "  /VALIDATE               validate the file; exit code -1 when it has errors\n"
+      "  /VERBOSE[:LOGFILE]      log one line per finding\n"
+      "  /FA:OUT                 build an acknowledgement into OUT\n"
       "  /PRINT:XML /target:OUT  export the file as XML\n"
-      "  /LOG:FILE             write the batch log to FILE\n"
-      "  /r                    register the file types and exit\n",
+      "  /LOG:LOGFILE            write the batch log to LOGFILE\n"
+      "  /r                      register the file types and exit\n",
       tarn::VersionText());
+}
+
+std::string ProgramPath(const char* argv0) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return argv0;
+  buf[n] = '\0';
+  return buf;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc < 2) {
-    PrintUsage();
-    return 0;
-  }
+  const std::string program = ProgramPath(argv[0]);
+  tarn::RegisterEdiTypes(program);
+  if (argc == 2 && strcasecmp(argv[1], "/r") == 0) return 0;
+
+  tarn::CTarnixCommandLineInfo info;
+  info.ParseCommandLine(argc, argv);
   PrintUsage();
   return 0;
 }
