@@ -1,0 +1,562 @@
+#include "common/registry.h"
+
+#include <cstring>
+#include <exception>
+
+namespace tarn {
+
+using namespace reg;
+
+namespace {
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+constexpr const char kSoftware[] = "SOFTWARE";
+constexpr const char kMakerFolder[] = "Halvern";
+constexpr const char kAppTitle[] = "Corvane Tarnwell";
+
+constexpr const char kBlankSectionRead[] =
+    "Error: Blank section specified to read data from registry: %s.";
+constexpr const char kBlankEntryRead[] =
+    "Error: Blank entry specified to read data from registry: %s\\%s.";
+constexpr const char kOpenFailed[] = "Failed to open registry: %s\\%s.\n\nError code: %ld.";
+constexpr const char kReadFailed[] = "Failed to read registry: %s\\%s\\%s.\n\nError code: %ld.";
+constexpr const char kBlankSectionSet[] = "Error: Blank section specified to set data for: %s.";
+constexpr const char kBlankSectionSetNumber[] =
+    "Error: Blank section specified to read data from: %s.";
+constexpr const char kBlankEntrySetNumber[] =
+    "Error: Blank entry specified to read data from: %s\\%s.";
+constexpr const char kOpenForSetFailed[] = "Failed to open %s for %s\\%s.\nError code: %ld.";
+constexpr const char kSetFailed[] = "Failed to set %s for %s\\%s.\nError code: %ld.";
+constexpr const char kSetRegistryFailed[] =
+    "SetRegistry failed for : %s\\%s\\%s.\n\nError code: %ld.";
+constexpr const char kExceptionIn[] = "Exception in module %s.\n\n%s";
+constexpr const char kUnknownExceptionIn[] = "Unknown exception caught in module %s.";
+
+// Module names in the exception texts.
+constexpr const char kModReadString[] = "ReadRegistryValue(string)";
+constexpr const char kModReadBool[] = "ReadRegistryValue(bool)";
+constexpr const char kModReadInt[] = "ReadRegistryValue(int)";
+constexpr const char kModAccessString[] = "AccessRegistryKeyValue(string)";
+constexpr const char kModAccessDword[] = "AccessRegistryKeyValue(dword)";
+constexpr const char kModAccessBinary[] = "AccessRegistryKeyValue(binary)";
+constexpr const char kModSetString[] = "SetRegistryKeyValue(string)";
+constexpr const char kModSetDwordString[] = "SetRegistryKeyValue(dword-string)";
+constexpr const char kModSetDword[] = "SetRegistryKeyValue(dword)";
+constexpr const char kModSetDwordDword[] = "SetRegistryKeyValue(dword-dword)";
+constexpr const char kModSetRegistryDword[] = "SetRegistry(dword)";
+constexpr const char kModSetRegistryString[] = "SetRegistry(string)";
+constexpr const char kModUpdatedDword[] = "WriteUpdatedRegistryEntry(dword)";
+constexpr const char kModUpdatedString[] = "WriteUpdatedRegistryEntry(string)";
+
+// Sizes of the fixed buffers that the typed readers read into.
+constexpr std::uint32_t kTextBufferSize = 260;
+constexpr std::uint32_t kKeyReadWrite = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
+// The code returned for an empty subkey or value name.
+constexpr long kBlankCode = ERROR_BAD_FORMAT;
+
+// ---- Helpers -------------------------------------------------------------------------------
+
+std::string NameOf(HKEY root) {
+  std::string name;
+  GetKeyName(root, name);
+  return name;
+}
+
+std::string Str(std::string_view s) { return std::string(s); }
+
+std::string TextData(std::string_view text) {
+  std::string data(text);
+  data += '\0';
+  return data;
+}
+
+std::string Bytes(std::uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
+
+// A text value's bytes up to the first zero.
+std::string UpToZero(const std::string& data) { return data.substr(0, data.find('\0')); }
+
+bool IsAppRoot(HKEY root) { return root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE; }
+
+// Runs `body`; an exception becomes the module's text in `error` and `fallback()` the result.
+template <typename F, typename G>
+auto Guarded(const char* module, std::string& error, G fallback, F body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    error = Printf(kExceptionIn, module, e.what());
+  } catch (...) {
+    error = Printf(kUnknownExceptionIn, module);
+  }
+  return fallback();
+}
+
+// The key that the application-key functions work below: the application key for the two
+// special roots (opened here, `opened` set), otherwise `root` itself.
+HKEY AppBase(HKEY root, bool& opened) {
+  opened = IsAppRoot(root);
+  return opened ? OpenAppRegistryKey(root, false) : root;
+}
+
+// Finds `name` below `subkey` of the application key; `find` maps the open key to the result.
+template <typename T, typename F>
+T ReadAppValue(HKEY root, std::string_view subkey, T def, F find) {
+  bool opened = false;
+  HKEY base = AppBase(root, opened);
+  if (!base) return def;
+  HKEY key = base;
+  if (!subkey.empty() && CreateKey(base, subkey, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (opened) CloseKey(base);
+    return def;
+  }
+  T result = find(key);
+  if (key != base) CloseKey(key);
+  if (opened) CloseKey(base);
+  return result;
+}
+
+void WriteAppValue(HKEY root, std::string_view subkey, std::string_view name, std::uint32_t type,
+                   const std::string& data) {
+  bool opened = false;
+  HKEY base = AppBase(root, opened);
+  if (!base) return;
+  HKEY key;
+  long rc = OpenKey(base, subkey, KEY_ALL_ACCESS, &key);
+  if (rc != ERROR_SUCCESS) rc = CreateKey(base, subkey, kKeyReadWrite, &key);
+  if (opened) CloseKey(base);
+  if (rc != ERROR_SUCCESS) return;
+  SetValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+  CloseKey(key);
+}
+
+// The value's bytes, or nothing when the key is null or has no value of that name.
+bool FindValue(HKEY key, std::string_view name, std::string& data) {
+  return key && QueryValue(key, name, nullptr, &data) == ERROR_SUCCESS;
+}
+
+// Opens root\subkey with `access` and reads `name` into `buffer`; reports in `error`.
+bool AccessValue(HKEY root, std::string_view subkey, std::string_view name, std::uint32_t access,
+                 bool needName, void* buffer, std::uint32_t& size, std::string& error) {
+  error.clear();
+  std::string rootName = NameOf(root);
+  if (subkey.empty()) {
+    error = Printf(kBlankSectionRead, rootName.c_str());
+    return false;
+  }
+  if (needName && name.empty()) {
+    error = Printf(kBlankEntryRead, rootName.c_str(), Str(subkey).c_str());
+    return false;
+  }
+  HKEY key;
+  long rc = OpenKey(root, subkey, access, &key);
+  if (rc != ERROR_SUCCESS) {
+    error = Printf(kOpenFailed, rootName.c_str(), Str(subkey).c_str(), rc);
+    return false;
+  }
+  rc = QueryValue(key, name, nullptr, buffer, &size);
+  CloseKey(key);
+  if (rc != ERROR_SUCCESS) {
+    error = Printf(kReadFailed, rootName.c_str(), Str(subkey).c_str(), Str(name).c_str(), rc);
+    return false;
+  }
+  return true;
+}
+
+// Opens (or creates) root\subkey and writes one value; returns the failing call's code.
+// `numberTexts` picks the blank-argument texts of the number forms, which also refuse an
+// empty value name.
+long SetKeyValue(HKEY root, std::string_view subkey, std::string_view name, std::uint32_t type,
+                 const std::string& data, std::uint32_t extraAccess, bool numberTexts,
+                 std::string& error, long& last) {
+  error.clear();
+  std::string rootName = NameOf(root);
+  if (subkey.empty()) {
+    error = Printf(numberTexts ? kBlankSectionSetNumber : kBlankSectionSet, rootName.c_str());
+    return last = kBlankCode;
+  }
+  if (numberTexts && name.empty()) {
+    error = Printf(kBlankEntrySetNumber, rootName.c_str(), Str(subkey).c_str());
+    return last = kBlankCode;
+  }
+  HKEY key;
+  last = OpenKey(root, subkey, extraAccess | KEY_ALL_ACCESS, &key);
+  if (last != ERROR_SUCCESS) last = CreateKey(root, subkey, KEY_WRITE, &key);
+  if (last != ERROR_SUCCESS) {
+    error = Printf(kOpenForSetFailed, rootName.c_str(), Str(subkey).c_str(), Str(name).c_str(),
+                   last);
+    return last;
+  }
+  last = SetValue(key, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+  CloseKey(key);
+  if (last != ERROR_SUCCESS)
+    error = Printf(kSetFailed, rootName.c_str(), Str(subkey).c_str(), Str(name).c_str(), last);
+  return last;
+}
+
+bool PutWithReport(HKEY root, std::string_view subkey, std::string_view name, std::uint32_t type,
+                   const std::string& data, std::string& error) {
+  error.clear();
+  long rc = PutValue(root, subkey, name, type, data.data(), static_cast<std::uint32_t>(data.size()));
+  if (rc == ERROR_SUCCESS) return true;
+  error = Printf(kSetRegistryFailed, NameOf(root).c_str(), Str(subkey).c_str(), Str(name).c_str(),
+                 rc);
+  return false;
+}
+
+// ---- Profile helpers -------------------------------------------------------------------------
+
+std::string SectionPath(const char* section) {
+  std::string path;
+  GetAppRegistryPath(path);
+  return path + "\\" + section;
+}
+
+bool ReadProfileValue(const char* section, const char* entry, std::uint32_t& type,
+                      std::string& data) {
+  if (!section || !entry) return false;
+  HKEY key;
+  if (OpenKey(HKEY_CURRENT_USER, SectionPath(section), KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
+  bool ok = QueryValue(key, entry, &type, &data) == ERROR_SUCCESS;
+  CloseKey(key);
+  return ok;
+}
+
+bool WriteProfileValue(const char* section, const char* entry, std::uint32_t type,
+                       const std::string& data) {
+  if (!section || !entry) return false;
+  return PutValue(HKEY_CURRENT_USER, SectionPath(section), entry, type, data.data(),
+                  static_cast<std::uint32_t>(data.size())) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// ---- Application key -------------------------------------------------------------------------
+
+const char* GetAppRegistryTitle() { return kAppTitle; }
+
+void GetAppRegistryPath(std::string& path) {
+  path = std::string(kSoftware) + "\\" + kMakerFolder + "\\" + GetAppRegistryTitle();
+}
+
+bool IsPredefinedRegistryKey(HKEY key) {
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
+                    HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA,
+                    HKEY_PERFORMANCE_TEXT, HKEY_PERFORMANCE_NLSTEXT})
+    if (key == root) return true;
+  return false;
+}
+
+HKEY OpenAppRegistryKey(HKEY root, bool writable) {
+  HKEY software, maker, app;
+  if (OpenKey(root, kSoftware, KEY_READ, &software) != ERROR_SUCCESS) return HKEY{};
+  long rc = CreateKey(software, kMakerFolder, KEY_READ, &maker);
+  CloseKey(software);
+  if (rc != ERROR_SUCCESS) return HKEY{};
+  rc = CreateKey(maker, GetAppRegistryTitle(), writable ? kKeyReadWrite : KEY_READ, &app);
+  CloseKey(maker);
+  return rc == ERROR_SUCCESS ? app : HKEY{};
+}
+
+HKEY OpenAppRegistrySubKey(std::string_view subkey, HKEY root, std::uint32_t access) {
+  // The caller hands `root` over: it is closed here whatever happens.
+  bool opened = false;
+  HKEY base = AppBase(root, opened);
+  HKEY key;
+  long rc = (base && !subkey.empty()) ? CreateKey(base, subkey, access, &key) : ERROR_BAD_FORMAT;
+  if (base) CloseKey(base);
+  return rc == ERROR_SUCCESS ? key : HKEY{};
+}
+
+std::string ReadAppRegistryString(HKEY root, std::string_view subkey, std::string_view name,
+                                  std::string_view def) {
+  return ReadAppValue(root, subkey, Str(def),
+                      [&](HKEY key) { return FindRegistryString(key, name, def); });
+}
+
+std::uint32_t ReadAppRegistryDword(HKEY root, std::string_view subkey, std::string_view name,
+                                   std::uint32_t def) {
+  return ReadAppValue(root, subkey, def,
+                      [&](HKEY key) { return FindRegistryDword(key, name, def); });
+}
+
+std::string ReadAppRegistryBinary(HKEY root, std::string_view subkey, std::string_view name,
+                                  std::string_view def) {
+  return ReadAppValue(root, subkey, Str(def),
+                      [&](HKEY key) { return FindRegistryBinary(key, name, def); });
+}
+
+void WriteAppRegistryDword(HKEY root, std::string_view subkey, std::string_view name,
+                           std::uint32_t value) {
+  WriteAppValue(root, subkey, name, REG_DWORD, Bytes(value));
+}
+
+void WriteAppRegistryString(HKEY root, std::string_view subkey, std::string_view name,
+                            std::string_view text) {
+  WriteAppValue(root, subkey, name, REG_SZ, TextData(text));
+}
+
+void WriteAppRegistryBinary(HKEY root, std::string_view subkey, std::string_view name,
+                            std::string_view bytes) {
+  WriteAppValue(root, subkey, name, REG_BINARY, Str(bytes));
+}
+
+std::string FindRegistryString(HKEY key, std::string_view name, std::string_view def) {
+  std::string data;
+  return FindValue(key, name, data) ? UpToZero(data) : Str(def);
+}
+
+std::uint32_t FindRegistryDword(HKEY key, std::string_view name, std::uint32_t def) {
+  std::string data;
+  if (!FindValue(key, name, data)) return def;
+  std::uint32_t n = 0;
+  std::memcpy(&n, data.data(), std::min<size_t>(data.size(), 4));
+  return n;
+}
+
+std::string FindRegistryBinary(HKEY key, std::string_view name, std::string_view def) {
+  std::string data;
+  return FindValue(key, name, data) ? data : Str(def);
+}
+
+long WriteRegistryString(HKEY key, std::string_view name, std::string_view text) {
+  std::string data = TextData(text);
+  return SetValue(key, name, REG_SZ, data.data(), static_cast<std::uint32_t>(data.size()));
+}
+
+long WriteRegistryDword(HKEY key, std::string_view name, std::uint32_t value) {
+  return SetValue(key, name, REG_DWORD, &value, 4);
+}
+
+long WriteRegistryBinary(HKEY key, std::string_view name, std::string_view bytes) {
+  return SetValue(key, name, REG_BINARY, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+long QueryRegistryValue(HKEY key, std::string_view name, std::uint32_t* type, void* buffer,
+                        std::uint32_t* size) {
+  return QueryValue(key, name, type, buffer, size);
+}
+
+int ReadRegistryValuesToMap(HKEY key, std::map<std::string, std::string>* map) {
+  if (!key || !map) return 0;
+  map->clear();
+  std::uint32_t index = 0;
+  std::string name, data;
+  std::uint32_t type = REG_NONE;
+  while (EnumValue(key, index, &name, &type, &data) == ERROR_SUCCESS) {
+    if (type == REG_SZ) (*map)[name] = UpToZero(data);
+    ++index;
+  }
+  return static_cast<int>(index) + 1;
+}
+
+// ---- Typed helpers -----------------------------------------------------------------------------
+
+void GetKeyName(HKEY root, std::string& name) {
+  name.clear();
+  if (root == HKEY_CLASSES_ROOT) name = "HKEY_CLASSES_ROOT";
+  else if (root == HKEY_CURRENT_USER) name = "HKEY_CURRENT_USER";
+  else if (root == HKEY_LOCAL_MACHINE) name = "HKEY_LOCAL_MACHINE";
+  else if (root == HKEY_USERS) name = "HKEY_USERS";
+  else if (root == HKEY_CURRENT_CONFIG) name = "HKEY_CURRENT_CONFIG";
+}
+
+bool ReadRegistryValue(HKEY root, std::string_view subkey, std::string_view name,
+                       std::string& value, std::string& error) {
+  return Guarded(kModReadString, error, [] { return false; }, [&] {
+    error.clear();
+    char buffer[kTextBufferSize] = {};
+    std::uint32_t size = sizeof buffer;
+    long rc = GetValue(root, subkey, name, nullptr, buffer, &size);
+    buffer[kTextBufferSize - 1] = '\0';
+    value = rc == ERROR_SUCCESS ? buffer : "";
+    return rc == ERROR_SUCCESS;
+  });
+}
+
+bool QueryRegistryDword(HKEY root, std::string_view subkey, std::string_view name,
+                        std::uint32_t& value, std::string& error) {
+  error.clear();
+  value = 2147483647;
+  std::uint32_t size = sizeof value;
+  return GetValue(root, subkey, name, nullptr, &value, &size) == ERROR_SUCCESS;
+}
+
+bool ReadRegistryValue(HKEY root, std::string_view subkey, std::string_view name, bool& value,
+                       std::string& error) {
+  return Guarded(kModReadBool, error, [] { return false; }, [&] {
+    std::uint32_t n = 0;
+    if (!QueryRegistryDword(root, subkey, name, n, error)) return false;
+    value = n != 0;
+    return true;
+  });
+}
+
+bool ReadRegistryValue(HKEY root, std::string_view subkey, std::string_view name, int& value,
+                       std::string& error) {
+  return Guarded(kModReadInt, error, [] { return false; }, [&] {
+    std::uint32_t n = 0;
+    if (!QueryRegistryDword(root, subkey, name, n, error)) return false;
+    value = static_cast<int>(n);
+    return true;
+  });
+}
+
+bool QueryRegistryString(HKEY root, std::string_view subkey, std::string_view name,
+                         char* buffer, std::uint32_t size, std::string& error) {
+  error.clear();
+  if (!buffer || size == 0) return false;
+  std::memset(buffer, 0, size);
+  return GetValue(root, subkey, name, nullptr, buffer, &size) == ERROR_SUCCESS;
+}
+
+bool AccessRegistryKeyValue(HKEY root, std::string_view subkey, std::string_view name,
+                            std::uint32_t access, std::string& value, std::string& error) {
+  return Guarded(kModAccessString, error, [] { return false; }, [&] {
+    char buffer[kTextBufferSize] = {};
+    std::uint32_t size = sizeof buffer;
+    if (!AccessValue(root, subkey, name, access, false, buffer, size, error)) return false;
+    buffer[kTextBufferSize - 1] = '\0';
+    value = buffer;
+    return true;
+  });
+}
+
+bool AccessRegistryKeyValue(HKEY root, std::string_view subkey, std::string_view name,
+                            std::uint32_t access, std::uint32_t& value, std::string& error) {
+  return Guarded(kModAccessDword, error, [] { return false; }, [&] {
+    std::uint32_t size = sizeof value;
+    return AccessValue(root, subkey, name, access, true, &value, size, error);
+  });
+}
+
+bool AccessRegistryKeyValue(HKEY root, std::string_view subkey, std::string_view name,
+                            std::uint32_t access, void* buffer, std::uint32_t& size,
+                            std::string& error) {
+  return Guarded(kModAccessBinary, error, [] { return false; }, [&] {
+    return AccessValue(root, subkey, name, access, true, buffer, size, error);
+  });
+}
+
+bool SetRegistryKeyValue(HKEY root, std::string_view subkey, std::string_view name,
+                         std::string_view text, std::uint32_t extraAccess, std::string& error) {
+  long last = ERROR_SUCCESS;
+  return Guarded(kModSetString, error, [] { return false; }, [&] {
+    return SetKeyValue(root, subkey, name, REG_SZ, TextData(text), extraAccess, false, error,
+                       last) == ERROR_SUCCESS;
+  });
+}
+
+bool SetRegistryKeyValue(HKEY root, std::string_view subkey, std::string_view name,
+                         std::uint32_t value, std::uint32_t extraAccess, std::string& error) {
+  long last = ERROR_SUCCESS;
+  return Guarded(kModSetDword, error, [] { return false; }, [&] {
+    return SetKeyValue(root, subkey, name, REG_DWORD, Bytes(value), extraAccess, true, error,
+                       last) == ERROR_SUCCESS;
+  });
+}
+
+long SetRegistryKeyValueCode(HKEY root, std::string_view subkey, std::string_view name,
+                             std::string_view text, std::uint32_t extraAccess,
+                             std::string& error) {
+  long last = ERROR_SUCCESS;
+  return Guarded(kModSetDwordString, error, [&] { return last; }, [&] {
+    return SetKeyValue(root, subkey, name, REG_SZ, TextData(text), extraAccess, true, error,
+                       last);
+  });
+}
+
+long SetRegistryKeyValueCode(HKEY root, std::string_view subkey, std::string_view name,
+                             std::uint32_t value, std::uint32_t extraAccess, std::string& error) {
+  long last = ERROR_SUCCESS;
+  return Guarded(kModSetDwordDword, error, [&] { return last; }, [&] {
+    return SetKeyValue(root, subkey, name, REG_DWORD, Bytes(value), extraAccess, true, error,
+                       last);
+  });
+}
+
+bool SetRegistry(HKEY root, std::string_view subkey, std::string_view name, std::uint32_t value,
+                 std::string& error) {
+  return Guarded(kModSetRegistryDword, error, [] { return false; }, [&] {
+    return PutWithReport(root, subkey, name, REG_DWORD, Bytes(value), error);
+  });
+}
+
+bool SetRegistry(HKEY root, std::string_view subkey, std::string_view name,
+                 std::string_view text, std::string& error) {
+  return Guarded(kModSetRegistryString, error, [] { return false; }, [&] {
+    return PutWithReport(root, subkey, name, REG_SZ, TextData(text), error);
+  });
+}
+
+bool WriteUpdatedRegistryEntry(HKEY root, std::string_view subkey, std::string_view name,
+                               std::uint32_t first, std::uint32_t second, bool updated) {
+  std::string error;
+  return Guarded(kModUpdatedDword, error, [] { return false; }, [&] {
+    if (updated) SetRegistry(root, subkey, name, first + second, error);
+    return true;
+  });
+}
+
+bool WriteUpdatedRegistryEntry(HKEY root, std::string_view subkey, std::string_view name,
+                               std::string_view first, std::string_view second, bool updated) {
+  std::string error;
+  return Guarded(kModUpdatedString, error, [] { return false; }, [&] {
+    if (updated) SetRegistry(root, subkey, name, Str(first) + Str(second), error);
+    return true;
+  });
+}
+
+// ---- Profile ---------------------------------------------------------------------------------
+
+int GetProfileInt(const char* section, const char* entry, int def) {
+  std::uint32_t type = REG_NONE;
+  std::string data;
+  if (!ReadProfileValue(section, entry, type, data) || type != REG_DWORD || data.size() != 4)
+    return def;
+  std::uint32_t n = 0;
+  std::memcpy(&n, data.data(), 4);
+  return static_cast<int>(n);
+}
+
+std::string GetProfileString(const char* section, const char* entry, const char* def) {
+  std::uint32_t type = REG_NONE;
+  std::string data;
+  if (!ReadProfileValue(section, entry, type, data) || type != REG_SZ) return def ? def : "";
+  return UpToZero(data);
+}
+
+bool GetProfileBinary(const char* section, const char* entry, std::string& bytes) {
+  std::uint32_t type = REG_NONE;
+  std::string data;
+  if (!ReadProfileValue(section, entry, type, data) || type != REG_BINARY) return false;
+  bytes = std::move(data);
+  return true;
+}
+
+bool WriteProfileInt(const char* section, const char* entry, int value) {
+  return WriteProfileValue(section, entry, REG_DWORD, Bytes(static_cast<std::uint32_t>(value)));
+}
+
+bool WriteProfileString(const char* section, const char* entry, const char* value) {
+  if (!section) return false;
+  if (!entry) {
+    long rc = DeleteTree(HKEY_CURRENT_USER, SectionPath(section));
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+  }
+  if (!value) {
+    HKEY key;
+    if (OpenKey(HKEY_CURRENT_USER, SectionPath(section), KEY_WRITE, &key) != ERROR_SUCCESS)
+      return false;
+    long rc = DeleteValue(key, entry);
+    CloseKey(key);
+    return rc == ERROR_SUCCESS;
+  }
+  return WriteProfileValue(section, entry, REG_SZ, TextData(value));
+}
+
+bool WriteProfileBinary(const char* section, const char* entry, std::string_view bytes) {
+  return WriteProfileValue(section, entry, REG_BINARY, Str(bytes));
+}
+
+}  // namespace tarn
