@@ -10,12 +10,13 @@ function(tarnix_core_sources)
   endif()
 endfunction()
 
-# tarnix_tests(NAME [LIBS ...]): one GoogleTest program from tests/*.cpp of the calling folder.
+# tarnix_tests(NAME [LIBS ...] [PROPERTIES key value ...]): one GoogleTest program from
+# tests/*.cpp of the calling folder; PROPERTIES are added to every discovered test.
 function(tarnix_tests name)
   if(NOT TARNIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT srcs)
     return()
@@ -26,5 +27,5 @@ function(tarnix_tests name)
     TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
+    PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
 endfunction()
