@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace tarn {
 namespace {
@@ -104,12 +106,15 @@ xmlDocPtr ParseText(const std::string& text) {
   return doc;
 }
 
+// Only local files are read, by the program itself: a name with a scheme ("http://...") is
+// refused, so loading never reaches the network.
 xmlDocPtr ParseFile(const std::string& path) {
-  xmlParserCtxtPtr ctxt = NewSafeContext();
-  if (!ctxt) return nullptr;
-  xmlDocPtr doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr, kParseOptions);
-  xmlFreeParserCtxt(ctxt);
-  return doc;
+  if (path.find("://") != std::string::npos) return nullptr;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseText(text.str());
 }
 
 // The document without namespaces, through the stylesheet; null on failure.
