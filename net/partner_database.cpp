@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "common/registry.h"
 #include "net/odbc.h"
 
 namespace tarn {
@@ -40,7 +41,13 @@ std::string GroupClause(bool with_group) {
 
 }  // namespace
 
-CPartnerDatabase::CPartnerDatabase() : con_(std::make_unique<COdbcConnection>()) {}
+CPartnerDatabase::CPartnerDatabase() : con_(std::make_unique<COdbcConnection>()) {
+  // Machine-wide values live under the local machine's keys of the settings store.
+  reader_ = [](std::string_view key, std::string_view name, std::string& out) {
+    std::string error;
+    return ReadRegistryValue(HKEY_LOCAL_MACHINE, key, name, out, error);
+  };
+}
 
 CPartnerDatabase::~CPartnerDatabase() { Close(); }
 
@@ -179,45 +186,52 @@ std::int32_t CPartnerDatabase::OpenAccess() {
   return FailOpen(error_);
 }
 
-std::int32_t CPartnerDatabase::OpenServer(std::string_view server_name) {
-  Close();
-  error_.clear();
-  const bool mysql = settings.provider.compare(0, 5, "MySQL") == 0 ||
-                     KindOfProvider(settings.provider) == PartnerDbKind::kMariaDb;
+COdbcConnectionString ServerConnectionString(const PartnerDbSettings& s, bool mysql) {
   COdbcConnectionString cs;
   cs.MarkSecret("PWD");
   cs.MarkSecret("PASSWORD");
   if (mysql) {
-    display_name_ = "MySQL:" + settings.db_server + ", Catalog:" + settings.database;
-    const std::string driver = MapOdbcDriverName(
-        settings.driver.empty() ? std::string(kDefaultMySqlDriver) : settings.driver);
+    const std::string driver =
+        MapOdbcDriverName(s.driver.empty() ? std::string(kDefaultMySqlDriver) : s.driver);
     const OdbcDriver known = DriverOfKind(PartnerDbKind::kMariaDb);
     cs.Add("DRIVER", driver == known.name ? ResolveDriver(known) : driver);
-    cs.Add("SERVER", settings.db_server);
-    cs.Add("DATABASE", settings.database);
-    cs.Add("USER", settings.user);
-    cs.Add("PASSWORD", settings.password);
-    if (!settings.port.empty()) cs.Add("PORT", settings.port);
+    cs.Add("SERVER", s.db_server);
+    cs.Add("DATABASE", s.database);
+    cs.Add("USER", s.user);
+    cs.Add("PASSWORD", s.password);
+    if (!s.port.empty()) cs.Add("PORT", s.port);
     cs.Add("OPTION", "3");
     // Texts stay single bytes, as everywhere in the program.
     cs.Add("CHARSET", "latin1");
   } else {
-    display_name_ =
-        "Microsoft SQL Server:" + settings.db_server + ", Catalog:" + settings.database;
     cs.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kSqlServer)));
-    cs.Add("SERVER", settings.db_server);
-    if (!settings.port.empty()) cs.Add("PORT", settings.port);
-    cs.Add("DATABASE", settings.database);
-    if (settings.user.empty()) {
+    cs.Add("SERVER", s.db_server);
+    if (!s.port.empty()) cs.Add("PORT", s.port);
+    cs.Add("DATABASE", s.database);
+    if (s.user.empty()) {
       cs.Add("Trusted_Connection", "Yes");  // integrated security
     } else {
-      cs.Add("UID", settings.user);
-      cs.Add("PWD", settings.password);
+      cs.Add("UID", s.user);
+      cs.Add("PWD", s.password);
     }
   }
+  return cs;
+}
+
+bool IsMySqlProvider(std::string_view provider) {
+  return provider.substr(0, 5) == "MySQL" || KindOfProvider(provider) == PartnerDbKind::kMariaDb;
+}
+
+std::int32_t CPartnerDatabase::OpenServer(std::string_view server_name) {
+  Close();
+  error_.clear();
+  const bool mysql = IsMySqlProvider(settings.provider);
+  display_name_ = (mysql ? "MySQL:" : "Microsoft SQL Server:") + settings.db_server +
+                  ", Catalog:" + settings.database;
+  const COdbcConnectionString cs = ServerConnectionString(settings, mysql);
   if (!cs.Refused().empty()) {
-    error_ = "the setting " + cs.Refused() + " holds a character that cannot be passed safely";
-    return kPartnerFail;
+    return Fail("the setting " + cs.Refused() +
+                " holds a character that cannot be passed safely");
   }
   const std::int32_t rc =
       Connect(cs.Text(), mysql ? PartnerDbKind::kMariaDb : PartnerDbKind::kSqlServer);

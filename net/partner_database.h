@@ -87,7 +87,8 @@ class CPartnerDatabase final : public IPartnerSession {
   // Appends one entry to "vardel.log" in the partner manager's log folder.
   void LogMessage(std::string_view message);
 
-  // Seams for the settings store, the clock and the set-up mode (2: data on a server).
+  // Seams for the settings store (the local machine's keys by default), the clock and the
+  // set-up mode (2: data on a server).
   void SetSettingReader(PartnerSettingReader reader) { reader_ = std::move(reader); }
   void SetClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
   void SetSetupModeSource(std::function<int()> mode) { mode_ = std::move(mode); }
@@ -123,6 +124,14 @@ class CPartnerDatabase final : public IPartnerSession {
   std::function<std::int64_t()> now_;
   std::function<int()> mode_;
 };
+
+// The connection string of an EDI server's database: MySQL/MariaDB when `mysql`, else SQL
+// Server (integrated security without a user). Refused() names a setting that cannot be
+// passed safely.
+class COdbcConnectionString;
+COdbcConnectionString ServerConnectionString(const PartnerDbSettings& settings, bool mysql);
+// Whether the provider text names MySQL (it begins with "MySQL", or names MariaDB).
+bool IsMySqlProvider(std::string_view provider);
 
 // The tables a local Access file is copied with; the program reads no others.
 inline constexpr const char* kPartnerDbTables[] = {"Partners", "InterchangeIds", "PartnerData",

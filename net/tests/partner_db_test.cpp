@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "common/registry.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"
 #include "net/partner_lookup.h"
@@ -373,6 +374,33 @@ TEST(PartnerDatabase, OpenAccessFolderAndLog) {
   std::filesystem::remove_all(logs);
 }
 
+// Without a reader of its own the database reads the local machine's keys of the settings
+// store.
+TEST(PartnerDatabase, SettingsFromTheLocalMachineKeys) {
+  const std::string dir = test::MakeTempDir();
+  const char* saved = std::getenv("TARNIX_REGISTRY_DIR");
+  const std::string saved_dir = saved ? saved : "";
+  setenv("TARNIX_REGISTRY_DIR", dir.c_str(), 1);
+  const std::string folder = dir + "/vardel";
+  std::filesystem::create_directory(folder);
+  std::string err;
+  ASSERT_TRUE(SetRegistry(HKEY_LOCAL_MACHINE, kVardelSettingsKey, "VardelLocation", folder, err))
+      << err;
+  ASSERT_TRUE(SetRegistry(HKEY_LOCAL_MACHINE, kOleDbSettingsKey, "1", "SQLite3", err)) << err;
+  CPartnerDatabase db;
+  EXPECT_EQ(db.GetOleDbProvider(1), "SQLite3");
+  EXPECT_EQ(db.GetOleDbProvider(2), "SQLOLEDB.1");
+  EXPECT_EQ(db.GetVardelLocation(), folder);
+  EXPECT_EQ(db.OpenAccess(), kPartnerFail);  // no database file yet: logged in the folder
+  EXPECT_TRUE(std::filesystem::exists(folder + "/vardel.log"));
+  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder +
+                         "/vardel100.mdb'").c_str()), 0);
+  EXPECT_EQ(db.OpenAccess(), kPartnerOk) << db.LastError();
+  if (saved) setenv("TARNIX_REGISTRY_DIR", saved_dir.c_str(), 1);
+  else unsetenv("TARNIX_REGISTRY_DIR");
+  std::filesystem::remove_all(dir);
+}
+
 // An Access file is read through a copy of its tables; the copy is tested from an SQLite
 // source, since no Access file can be written here.
 TEST(PartnerDatabase, CopyTablesIntoMemory) {
@@ -413,6 +441,30 @@ TEST(OdbcConnectionString, QuotesRefusesAndMasks) {
   EXPECT_EQ(cs.Refused(), "UID");
   EXPECT_EQ(MaskSecret("user x password hunter2 at hunter2", "hunter2"),
             "user x password **** at ****");
+}
+
+TEST(PartnerDatabase, ServerConnectionStrings) {
+  PartnerDbSettings s;
+  s.db_server = "sql1";
+  s.database = "Vardel";
+  s.port = "1433";
+  const std::string integrated = ServerConnectionString(s, false).Text();
+  EXPECT_NE(integrated.find(";SERVER=sql1;PORT=1433;DATABASE=Vardel;Trusted_Connection=Yes;"),
+            std::string::npos) << integrated;
+  EXPECT_EQ(integrated.find("UID="), std::string::npos);
+  s.user = "sa";
+  s.password = "p;w";
+  const COdbcConnectionString login = ServerConnectionString(s, false);
+  EXPECT_NE(login.Text().find(";UID=sa;PWD={p;w};"), std::string::npos) << login.Text();
+  EXPECT_EQ(login.Masked().find("p;w"), std::string::npos);
+  const std::string my = ServerConnectionString(s, true).Text();
+  EXPECT_NE(my.find(";SERVER=sql1;DATABASE=Vardel;USER=sa;PASSWORD={p;w};PORT=1433;OPTION=3;"),
+            std::string::npos) << my;
+  EXPECT_TRUE(my.find("DRIVER=MariaDB Unicode;") == 0 || my.find("libmaodbc.so;") != std::string::npos)
+      << my;  // the registered name, or its library when unixODBC does not know it
+  EXPECT_TRUE(IsMySqlProvider("MySQL"));
+  EXPECT_TRUE(IsMySqlProvider("MySQLProv"));
+  EXPECT_FALSE(IsMySqlProvider("SQLOLEDB.1"));
 }
 
 // A failed server login reports the driver's reason, never the password.
