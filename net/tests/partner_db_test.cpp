@@ -103,6 +103,41 @@ TEST_P(PartnerDbTest, LookupTable) {
   }
 }
 
+// Rows of one identification come back in key order on both databases (the index on
+// qualifier and identifier ends in the row key), so the order-dependent rules can be shown.
+TEST_P(PartnerDbTest, LaterRowsDecide) {
+  AddId(20, "ZZ", "MIX", 91, "PO", 1);
+  AddId(21, "ZZ", "MIX", 92, "", 1);     // wild-card row after the exact one
+  AddId(22, "ZZ", "XIM", 93, "*", 1);
+  AddId(23, "ZZ", "XIM", 94, "PO", 1);   // exact row after the wild-card one
+  AddId(24, "ZZ", "TWO", 95, "PO", 1);
+  AddId(25, "ZZ", "TWO", 96, "PO", 1);
+  AddId(26, "ZZ", "TWO", 97, "*", 1);    // after two exact rows of different partners
+  struct Case {
+    const char* id;
+    long expect;
+  };
+  for (const Case& c : {Case{"MIX", 92}, Case{"XIM", 94}, Case{"TWO", 96}}) {
+    SCOPED_TRACE(c.id);
+    long id = 0;
+    EXPECT_EQ(FindPartnerId(db_.get(), id, "ZZ", c.id, "PO", 1), kPartnerOk);
+    EXPECT_EQ(id, c.expect);
+  }
+}
+
+// Identifications are single-byte text, kept byte for byte.
+TEST_P(PartnerDbTest, SingleByteIdentifiers) {
+  AddId(30, "ZZ", "M\xDCLLER \xE9", 44, "", 1);
+  CPartnerLookup lookup;
+  lookup.SetSession(db_->GetSession());
+  EXPECT_EQ(lookup.FindPartner("ZZ", "M\xDCLLER \xE9", true, "", "Trading Partner", "", 1), 44);
+  CInterchangeIdsTable ids;
+  ids.SetSession(db_.get());
+  ids.SetFilter("interchange_id = ?", {SqlParam::Int(30)});
+  ASSERT_EQ(ids.OpenRowset(), kPartnerOk);
+  EXPECT_EQ(ids.Row().identifier, "M\xDCLLER \xE9");
+}
+
 TEST_P(PartnerDbTest, FindPartnerIdCountsOtherPartners) {
   AddLookupRows();
   long id = -5;
