@@ -3,51 +3,14 @@
 #include <cstring>
 #include <exception>
 
+#include "common/registry_texts.h"
+
 namespace tarn {
 
 using namespace reg;
+using namespace regtext;
 
 namespace {
-
-// ---- Texts ---------------------------------------------------------------------------------
-
-constexpr const char kSoftware[] = "SOFTWARE";
-constexpr const char kMakerFolder[] = "Halvern";
-constexpr const char kAppTitle[] = "Corvane Tarnwell";
-
-constexpr const char kBlankSectionRead[] =
-    "Error: Blank section specified to read data from registry: %s.";
-constexpr const char kBlankEntryRead[] =
-    "Error: Blank entry specified to read data from registry: %s\\%s.";
-constexpr const char kOpenFailed[] = "Failed to open registry: %s\\%s.\n\nError code: %ld.";
-constexpr const char kReadFailed[] = "Failed to read registry: %s\\%s\\%s.\n\nError code: %ld.";
-constexpr const char kBlankSectionSet[] = "Error: Blank section specified to set data for: %s.";
-constexpr const char kBlankSectionSetNumber[] =
-    "Error: Blank section specified to read data from: %s.";
-constexpr const char kBlankEntrySetNumber[] =
-    "Error: Blank entry specified to read data from: %s\\%s.";
-constexpr const char kOpenForSetFailed[] = "Failed to open %s for %s\\%s.\nError code: %ld.";
-constexpr const char kSetFailed[] = "Failed to set %s for %s\\%s.\nError code: %ld.";
-constexpr const char kSetRegistryFailed[] =
-    "SetRegistry failed for : %s\\%s\\%s.\n\nError code: %ld.";
-constexpr const char kExceptionIn[] = "Exception in module %s.\n\n%s";
-constexpr const char kUnknownExceptionIn[] = "Unknown exception caught in module %s.";
-
-// Module names in the exception texts.
-constexpr const char kModReadString[] = "ReadRegistryValue(string)";
-constexpr const char kModReadBool[] = "ReadRegistryValue(bool)";
-constexpr const char kModReadInt[] = "ReadRegistryValue(int)";
-constexpr const char kModAccessString[] = "AccessRegistryKeyValue(string)";
-constexpr const char kModAccessDword[] = "AccessRegistryKeyValue(dword)";
-constexpr const char kModAccessBinary[] = "AccessRegistryKeyValue(binary)";
-constexpr const char kModSetString[] = "SetRegistryKeyValue(string)";
-constexpr const char kModSetDwordString[] = "SetRegistryKeyValue(dword-string)";
-constexpr const char kModSetDword[] = "SetRegistryKeyValue(dword)";
-constexpr const char kModSetDwordDword[] = "SetRegistryKeyValue(dword-dword)";
-constexpr const char kModSetRegistryDword[] = "SetRegistry(dword)";
-constexpr const char kModSetRegistryString[] = "SetRegistry(string)";
-constexpr const char kModUpdatedDword[] = "WriteUpdatedRegistryEntry(dword)";
-constexpr const char kModUpdatedString[] = "WriteUpdatedRegistryEntry(string)";
 
 // Sizes of the fixed buffers that the typed readers read into.
 constexpr std::uint32_t kTextBufferSize = 260;
@@ -505,6 +468,391 @@ bool WriteUpdatedRegistryEntry(HKEY root, std::string_view subkey, std::string_v
     if (updated) SetRegistry(root, subkey, name, Str(first) + Str(second), error);
     return true;
   });
+}
+
+// ---- View-aware functions ----------------------------------------------------------------
+
+namespace {
+
+bool HasEngineName(std::string_view path) {
+  auto has = [&](const char* word) { return path.find(word) != std::string_view::npos; };
+  return !path.empty() && (has(kEngineUpper) || has(kEngineMixed)) && !has(kSharedMixed) &&
+         !has(kSharedUpper);
+}
+
+// The application path and a backslash before `path` for the two special roots.
+std::string AppPathFor(HKEY root, std::string_view path) {
+  if (!IsAppRoot(root)) return Str(path);
+  std::string full;
+  GetAppRegistryPath(full);
+  return full + "\\" + Str(path);
+}
+
+std::string JoinPath(std::string_view path, std::string_view child) {
+  return Str(path) + "\\" + Str(child);
+}
+
+}  // namespace
+
+bool IsWow64ProcessCached() {
+  // A native process: there is no 32-bit view of its own to redirect into.
+  static const bool wow64 = false;
+  return wow64;
+}
+
+bool IsEngineRegistryPath(std::string_view path, HKEY root) {
+  if (HasEngineName(path)) return true;
+  if (!root || IsPredefinedRegistryKey(root)) return false;
+  return HasEngineName(KeyPath(root));
+}
+
+HKEY OpenRegistryKeyViewEx(std::string_view path, bool* created, HKEY root, bool writable,
+                           bool prefix, bool openOnly, bool /*noCopy*/) {
+  if (created) *created = false;
+  if (path.empty()) return HKEY{};
+  std::string full = prefix ? AppPathFor(root, path) : Str(path);
+  std::uint32_t access = writable ? kKeyReadWrite : KEY_READ;
+  HKEY key;
+  if (openOnly) return OpenKey(root, full, access, &key) == ERROR_SUCCESS ? key : HKEY{};
+  std::uint32_t disposition = 0;
+  if (CreateKey(root, full, access, &key, &disposition) != ERROR_SUCCESS) return HKEY{};
+  if (created) *created = disposition == REG_CREATED_NEW_KEY;
+  return key;
+}
+
+HKEY OpenRegistryKeyView(std::string_view path, HKEY root, bool writable, bool prefix,
+                         bool openOnly) {
+  return OpenRegistryKeyViewEx(path, nullptr, root, writable, prefix, openOnly, false);
+}
+
+HKEY OpenAppRegistryKeyView(HKEY root, bool writable) {
+  std::string path;
+  GetAppRegistryPath(path);
+  return OpenRegistryKeyView(path, root, writable, false, false);
+}
+
+bool ReplicateRegistryKey(HKEY root, std::string_view path, const char* name,
+                          std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = kNoSubkeyToReplicate;
+    return false;
+  }
+  if (!IsPredefinedRegistryKey(root)) {
+    error = kNotPredefinedToReplicate;
+    return false;
+  }
+  HKEY source, target;
+  if (OpenKey(root, path, KEY_READ | KEY_WOW64_64KEY, &source) != ERROR_SUCCESS) {
+    error = kNoSourceKey;
+    return false;
+  }
+  std::uint32_t disposition = 0;
+  if (CreateKey(root, path, KEY_WRITE | KEY_READ | KEY_WOW64_32KEY, &target, &disposition) !=
+      ERROR_SUCCESS) {
+    CloseKey(source);
+    error = kNoDestinationKey;
+    return false;
+  }
+  bool ok = false;
+  if (name) {
+    std::string data;
+    std::uint32_t type = REG_NONE;
+    if (QueryValue(source, name, &type, &data) != ERROR_SUCCESS)
+      error = kNoSourceValue;
+    else if (SetValue(target, name, type, data.data(), static_cast<std::uint32_t>(data.size())) !=
+             ERROR_SUCCESS)
+      error = kReplicateValueFailed;
+    else
+      ok = true;
+  } else if (disposition != REG_CREATED_NEW_KEY) {
+    error = kDestinationExists;
+  } else if (CopyKey(source, "", target) != ERROR_SUCCESS) {
+    error = kCopyFailed;
+  } else {
+    ok = true;
+  }
+  CloseKey(source);
+  CloseKey(target);
+  return ok;
+}
+
+bool QueryRegistryValueReplicating(HKEY root, std::string_view path, std::string_view name,
+                                   std::string& error, std::uint32_t* type, void* buffer,
+                                   std::uint32_t* size) {
+  error.clear();
+  HKEY key;
+  if (OpenKey(root, path, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (!ReplicateRegistryKey(root, path, nullptr, error) ||
+        OpenKey(root, path, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+  }
+  std::uint32_t room = size ? *size : 0;
+  long rc = QueryValue(key, name, type, buffer, size);
+  if (rc != ERROR_SUCCESS && ReplicateRegistryKey(root, path, Str(name).c_str(), error)) {
+    if (size) *size = room;
+    rc = QueryValue(key, name, type, buffer, size);
+  }
+  CloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool SetRegistryValueReplicating(HKEY root, std::string_view path, std::string_view name,
+                                 std::string& error, std::uint32_t type, const void* data,
+                                 std::uint32_t size) {
+  error.clear();
+  HKEY key;
+  if (OpenKey(root, path, kKeyReadWrite, &key) != ERROR_SUCCESS) {
+    bool copied = ReplicateRegistryKey(root, path, nullptr, error) &&
+                  OpenKey(root, path, kKeyReadWrite, &key) == ERROR_SUCCESS;
+    if (!copied && CreateKey(root, path, kKeyReadWrite, &key) != ERROR_SUCCESS) return false;
+  }
+  long rc = SetValue(key, name, type, data, size);
+  CloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::string& error, std::uint32_t* type, void* buffer,
+                           std::uint32_t* size) {
+  error.clear();
+  if (path.empty()) {
+    error = Printf(kBlankSectionRead, NameOf(root).c_str());
+    return false;
+  }
+  return GetValue(root, path, name, type, buffer, size) == ERROR_SUCCESS;
+}
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::string& value, std::string& error) {
+  char buffer[kTextBufferSize] = {};
+  std::uint32_t size = sizeof buffer;
+  if (!ReadRegistryValueView(root, path, name, error, nullptr, buffer, &size)) return false;
+  buffer[kTextBufferSize - 1] = '\0';
+  value = buffer;
+  return true;
+}
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::uint32_t& value, std::string& error) {
+  value = 2147483647;
+  std::uint32_t size = sizeof value;
+  return ReadRegistryValueView(root, path, name, error, nullptr, &value, &size);
+}
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           bool& value, std::string& error) {
+  std::uint32_t n = 0;
+  if (!ReadRegistryValueView(root, path, name, n, error)) return false;
+  value = n != 0;
+  return true;
+}
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name, int& value,
+                           std::string& error) {
+  std::uint32_t n = 0;
+  if (!ReadRegistryValueView(root, path, name, n, error)) return false;
+  value = static_cast<int>(n);
+  return true;
+}
+
+long WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::string& error, std::uint32_t type, const void* data,
+                            std::uint32_t size, bool useShell) {
+  error.clear();
+  std::string rootName = NameOf(root);
+  long rc;
+  if (useShell) {
+    rc = PutValue(root, path, name, type, data, size);
+  } else {
+    HKEY key;
+    rc = CreateKey(root, path, KEY_WRITE, &key);
+    if (rc != ERROR_SUCCESS) {
+      error = Printf(kOpenForSetFailed, rootName.c_str(), Str(path).c_str(), Str(name).c_str(), rc);
+      return rc;
+    }
+    rc = SetValue(key, name, type, data, size);
+    CloseKey(key);
+  }
+  if (rc != ERROR_SUCCESS)
+    error = Printf(kSetFailed, rootName.c_str(), Str(path).c_str(), Str(name).c_str(), rc);
+  return rc;
+}
+
+bool WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::uint32_t value, std::string& error) {
+  return WriteRegistryValueView(root, path, name, error, REG_DWORD, &value, 4, false) ==
+         ERROR_SUCCESS;
+}
+
+bool WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::string_view text, std::string& error) {
+  std::string data = TextData(text);
+  return WriteRegistryValueView(root, path, name, error, REG_SZ, data.data(),
+                                static_cast<std::uint32_t>(data.size()), false) == ERROR_SUCCESS;
+}
+
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               const void* data, std::uint32_t size, std::uint32_t type) {
+  std::string error;
+  WriteRegistryValueView(root, AppPathFor(root, subPath), name, error, type, data, size, false);
+}
+
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               std::uint32_t value) {
+  WriteAppRegistryValueView(root, subPath, name, &value, 4, REG_DWORD);
+}
+
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               std::string_view text) {
+  std::string data = TextData(text);
+  WriteAppRegistryValueView(root, subPath, name, data.data(),
+                            static_cast<std::uint32_t>(data.size()), REG_SZ);
+}
+
+bool ReadAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                              std::string& data, std::uint32_t* type) {
+  HKEY key;
+  if (OpenKey(root, AppPathFor(root, subPath), KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool ok = QueryValue(key, name, type, &data) == ERROR_SUCCESS;
+  CloseKey(key);
+  return ok;
+}
+
+std::uint32_t ReadAppRegistryValueView(HKEY root, std::string_view subPath,
+                                       std::string_view name, std::uint32_t def) {
+  std::string data;
+  if (!ReadAppRegistryValueView(root, subPath, name, data)) return def;
+  std::uint32_t n = 0;
+  std::memcpy(&n, data.data(), std::min<size_t>(data.size(), 4));
+  return n;
+}
+
+std::string ReadAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                                     std::string_view def) {
+  std::string data;
+  return ReadAppRegistryValueView(root, subPath, name, data) ? data : Str(def);
+}
+
+int ReadRegistryValuesView(HKEY root, std::string_view path,
+                           std::map<std::string, std::string>* map, bool prefix, bool openOnly,
+                           bool numbersAsText) {
+  if (!root || !map) return 0;
+  HKEY key = OpenRegistryKeyView(path, root, false, prefix, openOnly);
+  if (!key) return 0;
+  map->clear();
+  std::uint32_t index = 0, type = REG_NONE;
+  std::string name, data;
+  for (; EnumValue(key, index, &name, &type, &data) == ERROR_SUCCESS; ++index) {
+    if (type == REG_SZ) {
+      (*map)[name] = UpToZero(data);
+    } else if (type == REG_DWORD && numbersAsText && data.size() == 4) {
+      std::int32_t n = 0;  // a DWORD printed with "%ld" reads as signed
+      std::memcpy(&n, data.data(), 4);
+      (*map)[name] = Printf("%ld", static_cast<long>(n));
+    }
+  }
+  CloseKey(key);
+  return static_cast<int>(index);
+}
+
+int EnumRegistrySubKeysView(HKEY root, std::string_view path, std::vector<std::string>& names,
+                            bool prefix) {
+  HKEY key = OpenRegistryKeyView(path, root, false, prefix, true);
+  if (!key) return 0;
+  names.clear();
+  std::string name;
+  for (std::uint32_t i = 0; EnumKey(key, i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
+  CloseKey(key);
+  return static_cast<int>(names.size());
+}
+
+namespace {
+
+// Opens root\path for writing in `view` and runs `remove` on it.
+template <typename F>
+bool RemoveIn(HKEY root, std::string_view path, std::string_view name, std::uint32_t view,
+              int* found, F remove) {
+  if (path.empty() || name.empty()) return false;
+  HKEY key;
+  if (OpenKey(root, path, KEY_WRITE | view, &key) != ERROR_SUCCESS) return false;
+  if (found) *found = 1;
+  bool ok = remove(key) == ERROR_SUCCESS;
+  CloseKey(key);
+  return ok;
+}
+
+}  // namespace
+
+bool DeleteRegistryValue(HKEY root, std::string_view path, std::string_view name,
+                         std::uint32_t view, int* found) {
+  return RemoveIn(root, path, name, view, found, [&](HKEY key) { return DeleteValue(key, name); });
+}
+
+bool DeleteRegistrySubKey(HKEY root, std::string_view path, std::string_view subkey,
+                          std::uint32_t view, int* found) {
+  return RemoveIn(root, path, subkey, view, found,
+                  [&](HKEY key) { return DeleteKey(key, subkey, view); });
+}
+
+bool DeleteRegistryValueViews(HKEY root, std::string_view path, std::string_view name,
+                              int* found) {
+  return DeleteRegistryValue(root, path, name, 0, found);
+}
+
+bool DeleteRegistrySubKeyViews(HKEY root, std::string_view path, std::string_view subkey,
+                               int* found) {
+  return DeleteRegistrySubKey(root, path, subkey, 0, found);
+}
+
+bool TestRegistryAccess(HKEY root, std::string_view path, std::string& error, bool openOnly,
+                        bool noCopy) {
+  error.clear();
+  std::string rootName = NameOf(root);
+  std::string where = Str(path);
+  bool created = false;
+  HKEY key = OpenRegistryKeyViewEx(path, &created, root, true, false, openOnly, noCopy);
+  if (!key) {
+    error = Printf(kUnableToOpenKey, rootName.c_str(), where.c_str());
+    return false;
+  }
+  CloseKey(key);
+  std::string ignored;
+  int found = 0;
+  const std::uint32_t hundred = 100;
+  if (WriteRegistryValueView(root, path, kTestValue, ignored, REG_DWORD, &hundred, 4, true)) {
+    error = Printf(kUnableToWriteKey, rootName.c_str(), where.c_str());
+    return false;
+  }
+  DeleteRegistryValueViews(root, path, kTestValue, &found);
+
+  std::string subPath = JoinPath(path, kTestKey);
+  HKEY sub = OpenRegistryKeyViewEx(subPath, &created, root, true, false, false, true);
+  if (!sub) {
+    error = Printf(kUnableToCreateSubKey, kTestKey, rootName.c_str(), where.c_str());
+    return false;
+  }
+  bool ok = WriteRegistryDword(sub, kTestValue, hundred) == ERROR_SUCCESS;
+  DeleteValue(sub, kTestValue);
+  CloseKey(sub);
+  DeleteRegistrySubKeyViews(root, path, kTestKey, &found);
+  if (ok) {
+    ok = WriteRegistryValueView(root, subPath, kTestValue, ignored, REG_DWORD, &hundred, 4, true) ==
+         ERROR_SUCCESS;
+    DeleteRegistryValueViews(root, subPath, kTestValue, &found);
+    DeleteRegistrySubKeyViews(root, path, kTestKey, &found);
+  }
+  if (!ok) error = Printf(kUnableToWriteKey, rootName.c_str(), subPath.c_str());
+  return ok;
+}
+
+bool TestAppRegistryAccess(std::string& error) {
+  std::string app;
+  GetAppRegistryPath(app);
+  return TestRegistryAccess(HKEY_LOCAL_MACHINE, JoinPath(kSoftware, kMakerFolder), error, true,
+                            true) &&
+         TestRegistryAccess(HKEY_LOCAL_MACHINE, app, error, true, true) &&
+         TestRegistryAccess(HKEY_LOCAL_MACHINE, JoinPath(app, kSettingsKey), error, false, false);
 }
 
 // ---- Profile ---------------------------------------------------------------------------------

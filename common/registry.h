@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/registry_store.h"
 
@@ -130,6 +131,99 @@ bool WriteUpdatedRegistryEntry(HKEY root, std::string_view subkey, std::string_v
                                std::uint32_t first, std::uint32_t second, bool updated);
 bool WriteUpdatedRegistryEntry(HKEY root, std::string_view subkey, std::string_view name,
                                std::string_view first, std::string_view second, bool updated);
+
+// ---- View-aware functions ------------------------------------------------------------------
+// This program never runs as a 32-bit process on a 64-bit system (WOW64), so each of these
+// behaves as the plain call in the program's one view; ReplicateRegistryKey still copies a key
+// explicitly from the 64-bit view into the 32-bit view (HKEY_LOCAL_MACHINE\SOFTWARE\Wow6432Node).
+
+// Always false here (computed once).
+bool IsWow64ProcessCached();
+// Whether `path` (or, for an open key as root, the key's own name) belongs to the engine
+// product: it contains "PELLUM" or "Pellum" and neither "Shared" nor "SHARED".
+bool IsEngineRegistryPath(std::string_view path, HKEY root);
+
+// Opens `path` under `root` (below the application key when `prefix` is set and the root is
+// one of the two special roots), read/write when `writable`; creates it unless `openOnly`.
+// `created` tells whether it was made now. Null for an empty path or on failure.
+HKEY OpenRegistryKeyViewEx(std::string_view path, bool* created, HKEY root, bool writable,
+                           bool prefix, bool openOnly, bool noCopy);
+HKEY OpenRegistryKeyView(std::string_view path, HKEY root, bool writable, bool prefix,
+                         bool openOnly);
+HKEY OpenAppRegistryKeyView(HKEY root, bool writable);
+
+// Copies root\path (or only its value `name` when given) from the 64-bit view into the
+// 32-bit view. A whole key is copied only when its 32-bit copy does not exist yet.
+bool ReplicateRegistryKey(HKEY root, std::string_view path, const char* name,
+                          std::string& error);
+bool QueryRegistryValueReplicating(HKEY root, std::string_view path, std::string_view name,
+                                   std::string& error, std::uint32_t* type, void* buffer,
+                                   std::uint32_t* size);
+bool SetRegistryValueReplicating(HKEY root, std::string_view path, std::string_view name,
+                                 std::string& error, std::uint32_t type, const void* data,
+                                 std::uint32_t size);
+
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::string& error, std::uint32_t* type, void* buffer,
+                           std::uint32_t* size);
+// Typed forms: a text (260-byte buffer), a number (preset to 2147483647), a flag and an int.
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::string& value, std::string& error);
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           std::uint32_t& value, std::string& error);
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                           bool& value, std::string& error);
+bool ReadRegistryValueView(HKEY root, std::string_view path, std::string_view name, int& value,
+                           std::string& error);
+// 0 on success, else the failing call's code.
+long WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::string& error, std::uint32_t type, const void* data,
+                            std::uint32_t size, bool useShell);
+bool WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::uint32_t value, std::string& error);
+bool WriteRegistryValueView(HKEY root, std::string_view path, std::string_view name,
+                            std::string_view text, std::string& error);
+
+// Under the application key for the two special roots, else under `root` itself.
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               const void* data, std::uint32_t size, std::uint32_t type);
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               std::uint32_t value);
+void WriteAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                               std::string_view text);
+// The value's bytes (any type); false when missing.
+bool ReadAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                              std::string& data, std::uint32_t* type = nullptr);
+std::uint32_t ReadAppRegistryValueView(HKEY root, std::string_view subPath,
+                                       std::string_view name, std::uint32_t def);
+std::string ReadAppRegistryValueView(HKEY root, std::string_view subPath, std::string_view name,
+                                     std::string_view def);
+
+// Replaces `map` by the key's REG_SZ values (and REG_DWORD values as decimal text when
+// `numbersAsText`); returns the number of values enumerated, 0 when the key cannot be opened.
+int ReadRegistryValuesView(HKEY root, std::string_view path,
+                           std::map<std::string, std::string>* map, bool prefix, bool openOnly,
+                           bool numbersAsText);
+// Replaces `names` by the key's subkey names; returns their number.
+int EnumRegistrySubKeysView(HKEY root, std::string_view path, std::vector<std::string>& names,
+                            bool prefix);
+
+// `found` becomes 1 once the key opened.
+bool DeleteRegistryValue(HKEY root, std::string_view path, std::string_view name,
+                         std::uint32_t view, int* found);
+bool DeleteRegistrySubKey(HKEY root, std::string_view path, std::string_view subkey,
+                          std::uint32_t view, int* found);
+bool DeleteRegistryValueViews(HKEY root, std::string_view path, std::string_view name,
+                              int* found);
+bool DeleteRegistrySubKeyViews(HKEY root, std::string_view path, std::string_view subkey,
+                               int* found);
+
+// Proves that root\path can be written: writes and deletes a value, a subkey and a value in it.
+bool TestRegistryAccess(HKEY root, std::string_view path, std::string& error, bool openOnly,
+                        bool noCopy);
+// TestRegistryAccess on the local machine's "SOFTWARE\Halvern", the application key and its
+// "Settings" subkey.
+bool TestAppRegistryAccess(std::string& error);
 
 // ---- Profile: section + entry under HKEY_CURRENT_USER's application key ---------------------
 
