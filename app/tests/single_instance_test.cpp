@@ -45,6 +45,21 @@ TEST_F(SingleInstance, LockIsFreedWhenOwnerEnds) {
 }
 
 TEST_F(SingleInstance, FilesReachTheFirstInstanceInOrder) {
+  // The second start runs in another process, from another current folder. It is forked before
+  // the server thread exists (forking a threaded process can deadlock the child) and told to go
+  // through a pipe once the server listens.
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(go[1]);
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(4);
+    if (chdir("/tmp") != 0) _exit(3);
+    _exit(tarn::HandOffFiles({"a.edi", "/data/bad.edi", "sub/c.hl7"}, 5000) ? 0 : 2);
+  }
+  close(go[0]);
+
   std::mutex m;
   std::vector<std::string> opened;
   int fronts = 0;
@@ -58,16 +73,12 @@ TEST_F(SingleInstance, FilesReachTheFirstInstanceInOrder) {
         std::lock_guard<std::mutex> g(m);
         ++fronts;
       });
-  ASSERT_TRUE(server.Start());
-
-  // The second start runs in another process, from another current folder.
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir("/tmp") != 0) _exit(3);
-    _exit(tarn::HandOffFiles({"a.edi", "/data/bad.edi", "sub/c.hl7"}, 5000) ? 0 : 2);
-  }
+  const bool started = server.Start();
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  close(go[1]);
   int status = 0;
   waitpid(pid, &status, 0);
+  ASSERT_TRUE(started);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   server.Stop();
