@@ -29,15 +29,7 @@ using test::WriteFile;
 class LocalHttpServer {
  public:
   LocalHttpServer() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(m_listen, 8), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_listen = test::ListenOnLoopback(m_port);
     m_thread = std::thread([this] { Serve(); });
   }
   ~LocalHttpServer() {
@@ -228,16 +220,10 @@ TEST_F(DownloadTest, FailuresNameTheirCause) {
                        "location has the proper permissions.");
 
   // A port on which nothing listens.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
+  int port = 0;
+  ::close(test::ListenOnLoopback(port));
   std::string text;
-  EXPECT_EQ(globals.DownloadUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", "", text,
+  EXPECT_EQ(globals.DownloadUrl("http://127.0.0.1:" + std::to_string(port) + "/", "", text,
                                 contentType, error, true),
             -1);
   EXPECT_EQ(error, "ERROR_INTERNET_CANNOT_CONNECT");

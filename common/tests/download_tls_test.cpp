@@ -38,15 +38,7 @@ class SelfSignedTlsServer {
     SSL_CTX_use_certificate(m_ctx, m_cert);
     SSL_CTX_use_PrivateKey(m_ctx, m_key);
 
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(m_listen, 4), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_port = ntohs(addr.sin_port);
+    m_listen = test::ListenOnLoopback(m_port);
     m_thread = std::thread([this] { ServeOne(); });
   }
   ~SelfSignedTlsServer() {
