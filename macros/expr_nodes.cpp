@@ -9,16 +9,6 @@ namespace {
 // Real differences below this count as equal in comparisons.
 constexpr double kRealTolerance = 0.00000000001;
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
-
 enum class Truth { True, False, Unknown };
 
 // The truth of a text: a number is true when not 0; yes/true/t/y and no/false/f/n by name.

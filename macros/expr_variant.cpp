@@ -48,16 +48,6 @@ bool RealToInteger(double v, std::int32_t& out) {
   return true;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
-
 }  // namespace
 
 bool CExprVariant::ToInteger(std::int32_t& out) const {
@@ -149,6 +139,16 @@ bool CExprVariant::ChangeType(ExprType type) {
   }
   if (ok) *this = std::move(r);
   return ok;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return i == a.size() && !b[i];
 }
 
 std::string FormatReal(double v) {

@@ -50,6 +50,8 @@ private:
 // A real as the automation text conversion writes it: at most 15 significant digits, exponent
 // form ("1E+15", "1.5E-07") below 1E-4 and from 1E+15 on, as printf's "%.15G".
 std::string FormatReal(double v);
+// Whether the text equals a lower-case word, ASCII letters compared without regard to case.
+bool EqualsNoCase(const std::string& text, const char* lowerWord);
 // The real value of a whole text, or false; the lenient reading of a number prefix is below.
 bool ParseRealText(const std::string& text, double& out);
 // The real value of the number at the start of the text, 0 when there is none (as C's atof).
