@@ -1,5 +1,7 @@
 #include "render/script_host.h"
 
+#include "app/batch_log.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -40,6 +42,14 @@ std::string FormatScriptErrorMessage(const ScriptErrorInfo& info) {
   return text;
 }
 
+std::string FormatScriptErrorLogLine(const ScriptErrorInfo& info) {
+  std::string line = FormatScriptErrorMessage(info);
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return "Script error: " + line;
+}
+
 void SetScriptErrorReporter(ScriptErrorReporter reporter) {
   std::lock_guard<std::mutex> lock(ReporterMutex());
   Reporter() = std::move(reporter);
@@ -78,6 +88,9 @@ void CActiveScriptSite::OnScriptError(const ScriptErrorInfo& info) {
   }
   if (reporter) {
     reporter(message, info);
+  } else if (GetQuietFlag()) {
+    // A batch job: no box (it would hang a job without a window); one log line.
+    WriteLog(FormatScriptErrorLogLine(info), std::string());
   } else {
     std::fprintf(stderr, "Error: %s\n", message.c_str());
   }

@@ -43,9 +43,13 @@ inline bool Succeeded(ScriptResult r) { return r == ScriptResult::Ok; }
 // source, line, description and source line, cut to 1,023 characters.
 std::string FormatScriptErrorMessage(const ScriptErrorInfo& info);
 
+// The same as one log line: "Script error: " and the message with its line breaks blanked.
+std::string FormatScriptErrorLogLine(const ScriptErrorInfo& info);
+
 // Where script errors go when a site has no handler of its own: the window installs a
-// reporter that shows a box titled "Error"; batch jobs (the quiet flag) install one that
-// writes the log. Without one the message goes to standard error.
+// reporter that shows a box titled "Error" (or logs while the quiet flag is set).
+// Without a reporter, a quiet (batch) process writes the error as a line of the day's
+// batch log and any other process writes it to standard error.
 using ScriptErrorReporter = std::function<void(const std::string& message, const ScriptErrorInfo& info)>;
 void SetScriptErrorReporter(ScriptErrorReporter reporter);
 

@@ -64,6 +64,7 @@ std::string_view CompileErrorText(int number) {
     case kCeExpectedLiteral: return "Expected literal constant";
     case kCeExpectedIn: return "Expected 'In'";
     case kCeUnsupported: return "Syntax error";
+    case kCeTooDeep: return "Out of stack space";
     default: return "Syntax error";
   }
 }

@@ -45,6 +45,7 @@ enum CompileErrorNumber : int {
   kCeExpectedLiteral = 1045,
   kCeExpectedIn = 1046,
   kCeUnsupported = 1052,
+  kCeTooDeep = 28,  // nesting beyond the parser's bound: "Out of stack space"
 };
 
 std::string_view CompileErrorText(int number);

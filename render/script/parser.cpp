@@ -17,6 +17,8 @@ constexpr std::string_view kReserved[] = {
     "to",   "true",  "until", "wend",    "while",   "with",   "xor",    "me",
 };
 
+constexpr int kMaxNesting = 400;
+
 bool IsReserved(const std::string& lower) {
   return std::find(std::begin(kReserved), std::end(kReserved), lower) != std::end(kReserved);
 }
@@ -213,6 +215,7 @@ class Parser {
   }
 
   void ParseStatement(Block& out, bool topLevel) {
+    DepthGuard guard(*this);
     const Token& first = Peek();
     const int line = first.line;
     if (first.kind == Tok::Name) {
@@ -665,7 +668,20 @@ class Parser {
   }
 
   // ------------------------------------------------------------ expressions
-  ExprPtr ParseExpr() { return ParseImp(); }
+  // Bounds the nesting of expressions and blocks, so a hostile text cannot exhaust the
+  // stack of the parser or of the evaluator.
+  struct DepthGuard {
+    explicit DepthGuard(Parser& p) : parser(p) {
+      if (++parser.depth_ > kMaxNesting) parser.Fail(kCeTooDeep);
+    }
+    ~DepthGuard() { --parser.depth_; }
+    Parser& parser;
+  };
+
+  ExprPtr ParseExpr() {
+    DepthGuard guard(*this);
+    return ParseImp();
+  }
 
   ExprPtr Binary(BinOp op, ExprPtr l, ExprPtr r) { return std::make_unique<BinaryExpr>(op, std::move(l), std::move(r)); }
 
@@ -695,6 +711,7 @@ class Parser {
     return e;
   }
   ExprPtr ParseNot() {
+    DepthGuard guard(*this);
     if (AcceptKw("not")) return std::make_unique<UnaryExpr>(true, ParseNot());
     return ParseCompare();
   }
@@ -749,6 +766,7 @@ class Parser {
     return e;
   }
   ExprPtr ParseUnary() {
+    DepthGuard guard(*this);
     if (Accept(Tok::Minus)) {
       ExprPtr operand = ParseUnary();
       if (auto* lit = dynamic_cast<LiteralExpr*>(operand.get())) return std::make_unique<LiteralExpr>(Negate(lit->value));
@@ -826,6 +844,11 @@ class Parser {
     if (t.lower == "empty") { Next(); return std::make_unique<LiteralExpr>(Variant()); }
     if (t.lower == "null") { Next(); return std::make_unique<LiteralExpr>(Variant::Null()); }
     if (t.lower == "nothing") { Next(); return std::make_unique<LiteralExpr>(Variant::Nothing()); }
+    if (t.lower == "not") {  // "a + Not b": Not inside an operand takes a comparison
+      Next();
+      DepthGuard guard(*this);
+      return std::make_unique<UnaryExpr>(true, ParseCompare());
+    }
     if (IsReserved(t.lower)) Fail(kCeExpectedExpression);
     Next();
     Binding* b = Lookup(t.text);
@@ -846,6 +869,7 @@ class Parser {
   std::vector<Token> t_;
   const Variant& err_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   std::size_t lastParen_ = 0;
   std::size_t lastParenEnd_ = 0;
   Procedure* proc_ = nullptr;

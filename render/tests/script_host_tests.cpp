@@ -3,10 +3,15 @@
 // interface (properties with arguments, default members, For Each).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/batch_log.h"
 #include "render/tests/script_test_util.h"
 
 namespace tarn {
@@ -253,6 +258,35 @@ TEST(ScriptHost, ErrorsGoToTheProcessReporterWithoutSiteHandler) {
   SetScriptErrorReporter(nullptr);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Microsoft VBScript runtime error\n[Line: 2] Division by zero\na = 1 / 0");
+}
+
+TEST(ScriptHost, QuietProcessLogsErrorsInsteadOfShowingThem) {
+  char folder[] = "/tmp/tarnix-quiet-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_STATE_HOME", folder, 1);
+  SetQuietFlag(1);
+  {
+    TempScript file("Dim a\na = 1 / 0\n");
+    CScriptEngine engine;
+    ASSERT_EQ(engine.Create(nullptr, "VBScript"), ScriptResult::Ok);
+    engine.SetState(ScriptState::Started);
+    EXPECT_EQ(engine.LoadFile(file.path()), ScriptResult::Failed);
+  }
+  SetQuietFlag(0);
+  if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_STATE_HOME");
+  std::string log;
+  const std::string logs = std::string(folder) + "/tarnwell/Logs";
+  for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+    std::ifstream in(entry.path());
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_NE(log.find(" - Script error: Microsoft VBScript runtime error [Line: 2] Division by zero a = 1 / 0\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST(ScriptHost, StreamWithoutFileWritesNothing) {

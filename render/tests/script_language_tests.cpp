@@ -189,6 +189,21 @@ const Case kErrors[] = {
 
 TEST(ScriptLanguage, Errors) { RunTable(kErrors, std::size(kErrors)); }
 
+TEST(ScriptLanguage, DeepNestingIsAnErrorNotACrash) {
+  const std::string parens = "Dim x\nx = " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  ScriptRun a(parens);
+  EXPECT_EQ(a.FirstError(), "2: Out of stack space");
+  std::string ifs = "Dim x\n";
+  for (int k = 0; k < 5000; ++k) ifs += "If True Then\n";
+  ScriptRun b(ifs);
+  EXPECT_EQ(b.errors.size(), 1u);
+  ScriptRun c("document.write " + std::string(50000, '-') + "1");
+  EXPECT_EQ(c.FirstError(), "1: Out of stack space");
+  // Well inside the bound, nesting works.
+  ScriptRun d("document.write " + std::string(40, '(') + "1" + std::string(40, ')') + " + Not Not 1");
+  EXPECT_EQ(d.Output(), "2");
+}
+
 TEST(ScriptLanguage, ErrorsCarrySourceAndText) {
   ScriptRun run("Dim a\n  a = \"x\" * 2  \n");
   ASSERT_EQ(run.errors.size(), 1u);
