@@ -237,6 +237,7 @@ class Parser {
   bool Description(LineReader& in) {
     if (!NeedStandard() || !Once(m_seenDescription, "description")) return false;
     m_src.hasDescription = true;
+    m_src.descriptionLine = m_lineNo;
     return Title(in, m_src.description, kDescriptionSize - 1);
   }
 
@@ -462,7 +463,7 @@ class Builder {
 
   bool Check() {
     if (m_src.hasDescription && !(m_src.format & 1))
-      return Fail(1, "a description needs bit 0 (custom) of the format word");
+      return Fail(m_src.descriptionLine, "a description needs bit 0 (custom) of the format word");
     bool extended = m_src.HasExtendedTables();
     for (const SrcTxn& t : m_src.txns) {
       if (extended && t.id.size() > kSegCtxTxn.len)

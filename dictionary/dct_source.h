@@ -68,6 +68,7 @@ struct Source {
   int format = 0;
   std::string description;
   bool hasDescription = false;
+  int descriptionLine = 0;
   std::vector<SrcTxn> txns;
   std::vector<SrcSeg> segs;
   std::vector<SrcElem> elems;

@@ -15,13 +15,6 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::string_view ElemId(const unsigned char* rec) { return Text(rec, kElemIdLen); }
 
 // Splits a code list (a run of lines ended by a line feed or by the text's zero byte) and calls
@@ -92,8 +85,7 @@ CEDIDictItem* CEDIDictionary::FindContextItem(std::string_view id, std::string_v
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const CEDIDictItem& item = **it;
     if (item.m_kind == 'L' && item.m_ctxPosition == position && id == item.GetId() &&
-        EqualNoCase(item.m_ctxFirst, firstKey) && EqualNoCase(item.m_ctxOther, otherKey) &&
-        EqualNoCase(item.m_ctxTxn, txnId))
+        item.m_ctxFirst == firstKey && item.m_ctxOther == otherKey && item.m_ctxTxn == txnId)
       return it->get();
   }
   return nullptr;

@@ -148,8 +148,10 @@ struct CEDIDictionary::Loader {
     if (count == 0) return true;
     if (h.sizes[t] < static_cast<int>(minSize))
       return Fail("%s table: record size %d is below %zu", what, h.sizes[t], minSize);
+    if (h.offsets[t] < kHeaderSize)
+      return Fail("%s table: offset %u lies inside the header", what, h.offsets[t]);
     std::uint64_t end = std::uint64_t(h.offsets[t]) + std::uint64_t(count) * std::uint64_t(h.sizes[t]);
-    if (h.offsets[t] < kHeaderSize || end > fileSize)
+    if (end > fileSize)
       return Fail("%s table: %d records of %d bytes at offset %u run past the end of the file (%zu bytes)",
                   what, count, h.sizes[t], h.offsets[t], fileSize);
     return true;

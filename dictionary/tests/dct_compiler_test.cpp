@@ -1,0 +1,199 @@
+// The dictionary compiler: bad source is rejected with file:line and a reason; the image reads
+// back into the same source.
+#include <fstream>
+#include <sstream>
+
+#include "dictionary/dct_format.h"
+#include "dictionary/tests/dict_fixture.h"
+
+namespace {
+
+std::string Compile(const std::string& text) {
+  dct::Source src;
+  std::string error;
+  std::vector<unsigned char> image;
+  if (dct::ParseSource(text, "t.src", src, error)) dct::BuildImage(src, "t.src", image, error);
+  return error;
+}
+
+const char* kHead = "standard X12\nversion 4010\nformat 0x500\n";
+const char* kElem = "element 98 ID 2 3 Entity\nend\n";
+
+TEST(DictionaryCompiler, RejectsBadSourceWithFileLineAndReason) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"no standard", "version 4010\n", "t.src:1: 'standard' must come first"},
+      {"empty source", "# nothing\n", "t.src:1: the source names no standard"},
+      {"unknown keyword", std::string(kHead) + "segmant N1 Name\n", "t.src:4: unknown keyword 'segmant'"},
+      {"unknown standard", "standard X13\n", "t.src:1: standard 'X13' is not a number"},
+      {"standard twice", "standard X12\nstandard HL7\n", "t.src:2: standard given twice"},
+      {"format out of range", "standard X12\nformat 0x10000\n", "t.src:2: format word 0x10000 is outside"},
+      {"version too long", "standard X12\nversion 123456789012345678901234\n",
+       "t.src:2: version name longer than 23 characters"},
+      {"block without end", std::string(kHead) + "segment N1 Name\n  pos 98 M 1\n",
+       "t.src:4: segment block has no 'end'"},
+      {"tag too long", std::string(kHead) + "segment N1234 Name\nend\n",
+       "t.src:4: segment tag 'N1234' is longer than 4 characters"},
+      {"requirement not a letter", std::string(kHead) + kElem + "segment N1 Name\n  pos 98 MM 1\nend\n",
+       "t.src:7: requirement must be one letter"},
+      {"repeat not a number", std::string(kHead) + kElem + "segment N1 Name\n  pos 98 M x\nend\n",
+       "t.src:7: maximum repeat 'x' is not a number"},
+      {"trailing text", std::string(kHead) + kElem + "segment N1 Name\n  pos 98 M 1 extra\nend\n",
+       "t.src:7: unexpected text 'extra'"},
+      {"HL7 positions carry no repeat", "standard HL7\nversion 2.5\nelement ST AN 1 2 S\nend\nsegment MSH M\n  pos ST M 1\nend\n",
+       "t.src:6: unexpected text '1'"},
+      {"undefined element", std::string(kHead) + "segment N1 Name\n  pos 98 M 1\nend\n",
+       "t.src:5: element 98 is not defined"},
+      {"element twice", std::string(kHead) + kElem + kElem, "t.src:6: element 98 is defined twice (first at line 4)"},
+      {"element and composite share an id",
+       std::string(kHead) + kElem + "composite 98 Pair\n  comp 98 M\nend\n",
+       "t.src:6: identifier 98 is defined twice (first at line 4)"},
+      {"unknown data type", std::string(kHead) + "element 98 XY 2 3 Entity\nend\n",
+       "t.src:4: unknown data type 'XY'"},
+      {"composite written as an element", std::string(kHead) + "element 98 & 2 3 Entity\nend\n",
+       "t.src:4: composites are written as composite blocks"},
+      {"too many components",
+       std::string(kHead) + kElem + "composite C1 Big\n" + [] {
+         std::string s;
+         for (int i = 0; i < 33; ++i) s += "  comp 98 O\n";
+         return s;
+       }() + "end\n",
+       "t.src:39: more than 32 components"},
+      {"row without segment block", std::string(kHead) + "transaction 850 PO Order\n  row 1 0 ST M 1\nend\n",
+       "t.src:5: segment ST has no segment block"},
+      {"row level too deep", std::string(kHead) + "transaction 850 PO Order\n  row 1 12 ST M 1\nend\n",
+       "t.src:5: level 12 is outside 0..11"},
+      {"area digit zero", std::string(kHead) + "transaction 850 PO Order\n  row 0 0 ST M 1\nend\n",
+       "t.src:5: area digit must be 1..9"},
+      {"unknown row option", std::string(kHead) + "transaction 850 PO Order\n  row 1 0 ST M 1 lop N1 2\nend\n",
+       "t.src:5: unknown row option 'lop'"},
+      {"loop id too long", std::string(kHead) + "transaction 850 PO Order\n  row 1 1 ST M 1 loop 1234567 2\nend\n",
+       "t.src:5: loop identifier '1234567' is longer than 6 characters"},
+      {"row context without extended tables",
+       std::string(kHead) + "segment ST H\nend\ntransaction 850 PO Order\n  row 1 0 ST M 1 ctx A - - -\nend\n",
+       "t.src:7: row contexts need a 5010X version name and format 0x502"},
+      {"element context without extended tables",
+       std::string(kHead) + "element 98 ID 2 3 Entity\n  context A 1 837 -\nend\n",
+       "t.src:5: element contexts need a 5010X version name and format 0x502"},
+      {"context usage no row has",
+       "standard X12\nversion 5010X222A1\nformat 0x502\n" + std::string(kElem) +
+           "element 98 ID 2 3 Entity\n  context ZZ 1 837 -\nend\n",
+       "t.src:6: context element 98 is used by no row of transaction 837"},
+      {"description without the custom bit", std::string(kHead) + "description Mine\n",
+       "t.src:4: a description needs bit 0 (custom) of the format word"},
+      {"transaction twice",
+       std::string(kHead) + "transaction 850 PO A\nend\ntransaction 850 PO B\nend\n",
+       "t.src:6: transaction 850 is defined twice"},
+      {"empty code line", std::string(kHead) + "element 98 ID 2 3 Entity\n  code\nend\n",
+       "t.src:5: empty code line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Compile(c.text).substr(0, std::string(c.error).size()), c.error) << Compile(c.text);
+  }
+}
+
+TEST(DictionaryCompiler, NormalisesVersionNames) {
+  struct Case {
+    int standard;
+    const char* in;
+    const char* out;
+  } cases[] = {{1, "004010", "4010"}, {1, "4010", "4010"}, {1, "005010x222a1", "5010X222A1"},
+               {2, "d.96a", "D96A"},  {2, "D97A", "D97A"},  {3, "2.5.1", "2.5.1"},
+               {5, "1998", "1998"},   {1, "00", "00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(dct::NormaliseVersion(c.standard, c.in), c.out);
+  }
+  auto dict = LoadFixture("standard X12\nversion 004010\nformat 0x500\n");
+  EXPECT_STREQ(dict->GetHeader().versionName.data(), "4010");
+}
+
+TEST(DictionaryCompiler, WritesSortedTablesAndSharedTexts) {
+  auto dict = LoadFixture(std::string(kHead) + R"(
+segment ZZ Last
+  pos 98 M 1
+end
+segment AA First
+  pos 98 M 1
+end
+segment MM Middle
+end
+element 98 ID 2 3 Entity
+  code BT=Bill-to-Party
+end
+element 128 ID 2 3 Entity
+  code BT=Bill-to-Party
+end
+)");
+  EXPECT_EQ(dict->FindRecord(kDctSegments, "AA"), 0);
+  EXPECT_EQ(dict->FindRecord(kDctSegments, "MM"), 1);
+  EXPECT_EQ(dict->FindCode("ZZ", kDctSegments), 2);
+  EXPECT_EQ(dict->FindRecord(kDctElements, "128"), 0);  // byte order: "128" before "98"
+  // Equal texts are stored once.
+  auto e1 = dict->GetRecordSpan(kDctElements, 0), e2 = dict->GetRecordSpan(kDctElements, 1);
+  EXPECT_EQ(dct::U32(e1.data() + dct::kElemTitle), dct::U32(e2.data() + dct::kElemTitle));
+  EXPECT_EQ(dct::U32(e1.data() + dct::kElemCodes), dct::U32(e2.data() + dct::kElemCodes));
+}
+
+TEST(DictionaryCompiler, DumpPrintsTheSourceBack) {
+  const std::string text = std::string(kHead) + R"(
+transaction 850 PO Purchase Order
+  row 1 0 ST M 1 link 4
+  row 2 1 N1 O 1 loop N1 200
+end
+
+segment N1 Name
+  notes R0203
+  pos 98 M 1
+  pos C030 O 1
+end
+
+segment ST Transaction Set Header
+end
+
+element 722 N0 1 2 Element Position in Segment
+end
+
+element 98 ID 2 3 Entity Identifier Code
+  code BT=Bill-to-Party
+end
+
+composite C030 Position in Segment
+  comp 722 M
+end
+)";
+  dct::Source src, back;
+  std::string error;
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(dct::ParseSource(text, "t.src", src, error)) << error;
+  ASSERT_TRUE(dct::BuildImage(src, "t.src", image, error)) << error;
+  ASSERT_TRUE(dct::ReadSource("t.dct", image, back, error)) << error;
+  EXPECT_EQ(dct::PrintSource(back), text);
+
+  // A damaged image is refused with the reader's message.
+  image.resize(100);
+  EXPECT_FALSE(dct::ReadSource("t.dct", image, back, error));
+  EXPECT_EQ(error, "t.dct: the file is shorter than a dictionary header (100 bytes)");
+}
+
+TEST(DictionaryCompiler, BuiltCopiesDifferOnlyInTheirVersionName) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(BuiltDictionary(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::string d96a = read("und96a.dct"), d97a = read("und97a.dct"), d98b = read("und98b.dct");
+  ASSERT_EQ(d96a.size(), d97a.size());
+  ASSERT_EQ(d96a.size(), d98b.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < d96a.size(); ++i) differ += d96a[i] != d97a[i];
+  EXPECT_EQ(differ, 1);  // "D96A" -> "D97A" in the header's version name
+  EXPECT_EQ(d98b.substr(dct::kHdrVersion, 5), std::string("D98B", 5));
+}
+
+}  // namespace
