@@ -244,29 +244,12 @@ class Parser {
       if (kw == "do") return ParseDo(out, line);
       if (kw == "while") return ParseWhile(out, line);
       if (kw == "with") return ParseWith(out, line);
-      if (kw == "exit") return ParseExit(out, line);
-      if (kw == "on") return ParseOnError(out, line);
-      if (kw == "set") {
-        Next();
-        ExprPtr target = ParseChain();
-        Expect(Tok::Eq, kCeExpectedEquals);
-        ExprPtr value = ParseExpr();
-        out.push_back(std::make_unique<AssignStmt>(line, std::move(target), std::move(value), true));
-        return EndOfStatement();
-      }
-      if (kw == "call") {
-        Next();
-        ExprPtr call = ParseChain();
-        out.push_back(std::make_unique<CallStmt>(line, std::move(call)));
-        return EndOfStatement();
-      }
       if (kw == "option") Fail(kCeMustBeFirst);
       if (kw == "loop") Fail(kCeLoopWithoutDo);
-      if (IsReserved(kw)) Fail(kCeExpectedStatement);
     } else if (first.kind != Tok::Dot) {
       Fail(kCeExpectedStatement);
     }
-    ParseAssignOrCall(out, line);
+    ParseSimpleStatement(out);
     EndOfStatement();
   }
 
@@ -472,36 +455,30 @@ class Parser {
     while (true) {
       while (At(Tok::Newline) && Peek().colon) Next();
       if (At(Tok::Newline) || At(Tok::End) || IsKw("else") || IsKw("end")) return block;
-      ParseInlineStatement(block);
+      ParseSimpleStatement(block);
     }
   }
 
-  void ParseInlineStatement(Block& block) {
+  // A statement that fits on part of a line (also after a one-line If's Then): Exit,
+  // Set, Call, On Error, an assignment or a call.
+  void ParseSimpleStatement(Block& block) {
     const int line = Peek().line;
-    if (IsKw("exit")) {
-      Next();
-      block.push_back(std::make_unique<ExitStmt>(line, ExitKind()));
-      return;
-    }
-    if (IsKw("set")) {
-      Next();
+    std::unique_ptr<Stmt> stmt;
+    if (AcceptKw("exit")) {
+      stmt = std::make_unique<ExitStmt>(line, ExitKind());
+    } else if (AcceptKw("set")) {
       ExprPtr target = ParseChain();
       Expect(Tok::Eq, kCeExpectedEquals);
-      block.push_back(std::make_unique<AssignStmt>(line, std::move(target), ParseExpr(), true));
-      return;
+      stmt = std::make_unique<AssignStmt>(line, std::move(target), ParseExpr(), true);
+    } else if (AcceptKw("call")) {
+      stmt = std::make_unique<CallStmt>(line, ParseChain());
+    } else if (AcceptKw("on")) {
+      stmt = OnErrorTail(line);
+    } else {
+      if (Peek().kind == Tok::Name && IsReserved(Peek().lower)) Fail(kCeExpectedStatement);
+      return ParseAssignOrCall(block, line);
     }
-    if (IsKw("call")) {
-      Next();
-      block.push_back(std::make_unique<CallStmt>(line, ParseChain()));
-      return;
-    }
-    if (IsKw("on")) {
-      Next();
-      block.push_back(OnErrorTail(line));
-      return;
-    }
-    if (Peek().kind == Tok::Name && IsReserved(Peek().lower)) Fail(kCeExpectedStatement);
-    ParseAssignOrCall(block, line);
+    block.push_back(std::move(stmt));
   }
 
   void ParseSelect(Block& out, int line) {
@@ -541,14 +518,20 @@ class Parser {
     ExpectKw("to", kCeExpectedTo);
     stmt->to = ParseExpr();
     if (AcceptKw("step")) stmt->step = ParseExpr();
+    stmt->body = ParseForBody();
+    out.push_back(std::move(stmt));
+    EndOfStatement();
+  }
+
+  // The statements of a For or For Each loop through "Next [name]".
+  Block ParseForBody() {
     EndOfStatement();
     ++forDepth_;
-    stmt->body = ParseBlock({"next"});
+    Block body = ParseBlock({"next"});
     --forDepth_;
     ExpectKw("next", kCeExpectedNext);
     if (At(Tok::Name)) Next();
-    out.push_back(std::move(stmt));
-    EndOfStatement();
+    return body;
   }
 
   Binding* LoopVariable(const Token& at) {
@@ -563,24 +546,22 @@ class Parser {
     stmt->var = std::make_unique<NameExpr>(LoopVariable(at));
     ExpectKw("in", kCeExpectedIn);
     stmt->collection = ParseExpr();
-    EndOfStatement();
-    ++forDepth_;
-    stmt->body = ParseBlock({"next"});
-    --forDepth_;
-    ExpectKw("next", kCeExpectedNext);
-    if (At(Tok::Name)) Next();
+    stmt->body = ParseForBody();
     out.push_back(std::move(stmt));
     EndOfStatement();
+  }
+
+  // "While cond" or "Until cond" at the top or the bottom of a Do loop.
+  void LoopTest(DoStmt& stmt, DoStmt::Test where) {
+    stmt.until = Next().lower == "until";
+    stmt.test = where;
+    stmt.cond = ParseExpr();
   }
 
   void ParseDo(Block& out, int line) {
     Next();
     auto stmt = std::make_unique<DoStmt>(line);
-    if (IsKw("while") || IsKw("until")) {
-      stmt->until = Next().lower == "until";
-      stmt->test = DoStmt::Test::Before;
-      stmt->cond = ParseExpr();
-    }
+    if (IsKw("while") || IsKw("until")) LoopTest(*stmt, DoStmt::Test::Before);
     EndOfStatement();
     ++loopDepth_;
     stmt->body = ParseBlock({"loop"});
@@ -588,9 +569,7 @@ class Parser {
     ExpectKw("loop", kCeExpectedLoop);
     if (IsKw("while") || IsKw("until")) {
       if (stmt->test != DoStmt::Test::None) Fail(kCeExpectedEndOfStatement);
-      stmt->until = Next().lower == "until";
-      stmt->test = DoStmt::Test::After;
-      stmt->cond = ParseExpr();
+      LoopTest(*stmt, DoStmt::Test::After);
     }
     out.push_back(std::move(stmt));
     EndOfStatement();
@@ -643,12 +622,6 @@ class Parser {
     Fail(kCeInvalidExit);
   }
 
-  void ParseExit(Block& out, int line) {
-    Next();
-    out.push_back(std::make_unique<ExitStmt>(line, ExitKind()));
-    EndOfStatement();
-  }
-
   std::unique_ptr<Stmt> OnErrorTail(int line) {
     if (!AcceptKw("error")) Fail(kCeSyntax);
     if (AcceptKw("resume")) {
@@ -659,12 +632,6 @@ class Parser {
     if (!At(Tok::Number) || Peek().number.i != 0 || Peek().number.type != VarType::Integer) Fail(kCeSyntax);
     Next();
     return std::make_unique<OnErrorStmt>(line, false);
-  }
-
-  void ParseOnError(Block& out, int line) {
-    Next();
-    out.push_back(OnErrorTail(line));
-    EndOfStatement();
   }
 
   // ------------------------------------------------------------ expressions
@@ -680,91 +647,60 @@ class Parser {
 
   ExprPtr ParseExpr() {
     DepthGuard guard(*this);
-    return ParseImp();
+    return ParseLevel(0);
   }
 
-  ExprPtr Binary(BinOp op, ExprPtr l, ExprPtr r) { return std::make_unique<BinaryExpr>(op, std::move(l), std::move(r)); }
+  // Binary operators by precedence, lowest first; the level of Not sits between And
+  // and the comparisons. Each level's operands are the next level's expressions.
+  struct OpSpec {
+    Tok tok;
+    const char* keyword;  // for Tok::Name
+    BinOp op;
+  };
+  static constexpr std::size_t kNotLevel = 5;
+  static constexpr std::size_t kCompareLevel = 6;
+  static const std::vector<std::vector<OpSpec>>& Levels() {
+    static const std::vector<std::vector<OpSpec>> levels = {
+        {{Tok::Name, "imp", BinOp::Imp}},
+        {{Tok::Name, "eqv", BinOp::Eqv}},
+        {{Tok::Name, "xor", BinOp::Xor}},
+        {{Tok::Name, "or", BinOp::Or}},
+        {{Tok::Name, "and", BinOp::And}},
+        {},  // Not
+        {{Tok::Eq, "", BinOp::Eq}, {Tok::Ne, "", BinOp::Ne}, {Tok::Lt, "", BinOp::Lt}, {Tok::Gt, "", BinOp::Gt},
+         {Tok::Le, "", BinOp::Le}, {Tok::Ge, "", BinOp::Ge}, {Tok::Name, "is", BinOp::Is}},
+        {{Tok::Amp, "", BinOp::Concat}},
+        {{Tok::Plus, "", BinOp::Add}, {Tok::Minus, "", BinOp::Sub}},
+        {{Tok::Name, "mod", BinOp::Mod}},
+        {{Tok::Backslash, "", BinOp::IntDiv}},
+        {{Tok::Star, "", BinOp::Mul}, {Tok::Slash, "", BinOp::Div}},
+    };
+    return levels;
+  }
 
-  ExprPtr ParseImp() {
-    ExprPtr e = ParseEqv();
-    while (AcceptKw("imp")) e = Binary(BinOp::Imp, std::move(e), ParseEqv());
-    return e;
+  const OpSpec* MatchOp(const std::vector<OpSpec>& ops) const {
+    for (const OpSpec& o : ops) {
+      if (Peek().kind == o.tok && (o.tok != Tok::Name || Peek().lower == o.keyword)) return &o;
+    }
+    return nullptr;
   }
-  ExprPtr ParseEqv() {
-    ExprPtr e = ParseXor();
-    while (AcceptKw("eqv")) e = Binary(BinOp::Eqv, std::move(e), ParseXor());
-    return e;
-  }
-  ExprPtr ParseXor() {
-    ExprPtr e = ParseOr();
-    while (AcceptKw("xor")) e = Binary(BinOp::Xor, std::move(e), ParseOr());
-    return e;
-  }
-  ExprPtr ParseOr() {
-    ExprPtr e = ParseAnd();
-    while (AcceptKw("or")) e = Binary(BinOp::Or, std::move(e), ParseAnd());
-    return e;
-  }
-  ExprPtr ParseAnd() {
-    ExprPtr e = ParseNot();
-    while (AcceptKw("and")) e = Binary(BinOp::And, std::move(e), ParseNot());
-    return e;
-  }
-  ExprPtr ParseNot() {
-    DepthGuard guard(*this);
-    if (AcceptKw("not")) return std::make_unique<UnaryExpr>(true, ParseNot());
-    return ParseCompare();
-  }
-  ExprPtr ParseCompare() {
-    ExprPtr e = ParseConcat();
-    while (true) {
-      BinOp op;
-      switch (Peek().kind) {
-        case Tok::Eq: op = BinOp::Eq; break;
-        case Tok::Ne: op = BinOp::Ne; break;
-        case Tok::Lt: op = BinOp::Lt; break;
-        case Tok::Gt: op = BinOp::Gt; break;
-        case Tok::Le: op = BinOp::Le; break;
-        case Tok::Ge: op = BinOp::Ge; break;
-        default:
-          if (!IsKw("is")) return e;
-          op = BinOp::Is;
-      }
+
+  ExprPtr ParseLevel(std::size_t level) {
+    const auto& levels = Levels();
+    if (level == levels.size()) return ParseUnary();
+    if (level == kNotLevel) {
+      DepthGuard guard(*this);
+      if (AcceptKw("not")) return std::make_unique<UnaryExpr>(true, ParseLevel(level));
+      return ParseLevel(level + 1);
+    }
+    ExprPtr e = ParseLevel(level + 1);
+    while (const OpSpec* op = MatchOp(levels[level])) {
       Next();
-      e = Binary(op, std::move(e), ParseConcat());
-    }
-  }
-  ExprPtr ParseConcat() {
-    ExprPtr e = ParseAdd();
-    while (Accept(Tok::Amp)) e = Binary(BinOp::Concat, std::move(e), ParseAdd());
-    return e;
-  }
-  ExprPtr ParseAdd() {
-    ExprPtr e = ParseMod();
-    while (At(Tok::Plus) || At(Tok::Minus)) {
-      const BinOp op = Next().kind == Tok::Plus ? BinOp::Add : BinOp::Sub;
-      e = Binary(op, std::move(e), ParseMod());
+      e = std::make_unique<BinaryExpr>(op->op, std::move(e), ParseLevel(level + 1));
     }
     return e;
   }
-  ExprPtr ParseMod() {
-    ExprPtr e = ParseIntDiv();
-    while (AcceptKw("mod")) e = Binary(BinOp::Mod, std::move(e), ParseIntDiv());
-    return e;
-  }
-  ExprPtr ParseIntDiv() {
-    ExprPtr e = ParseMul();
-    while (Accept(Tok::Backslash)) e = Binary(BinOp::IntDiv, std::move(e), ParseMul());
-    return e;
-  }
-  ExprPtr ParseMul() {
-    ExprPtr e = ParseUnary();
-    while (At(Tok::Star) || At(Tok::Slash)) {
-      const BinOp op = Next().kind == Tok::Star ? BinOp::Mul : BinOp::Div;
-      e = Binary(op, std::move(e), ParseUnary());
-    }
-    return e;
-  }
+
   ExprPtr ParseUnary() {
     DepthGuard guard(*this);
     if (Accept(Tok::Minus)) {
@@ -781,7 +717,7 @@ class Parser {
       ExprPtr r;
       if (Accept(Tok::Minus)) r = std::make_unique<UnaryExpr>(false, ParseChain());
       else r = ParseChain();
-      e = Binary(BinOp::Pow, std::move(e), std::move(r));
+      e = std::make_unique<BinaryExpr>(BinOp::Pow, std::move(e), std::move(r));
     }
     return e;
   }
@@ -795,13 +731,7 @@ class Parser {
         Next();
         e = std::make_unique<MemberExpr>(std::move(e), MemberName());
       } else if (At(Tok::LParen) && pos_ != stop) {
-        const std::size_t open = pos_;
-        Next();
-        ExprList args;
-        if (!At(Tok::RParen)) args = ParseArgList();
-        Expect(Tok::RParen, kCeExpectedRParen);
-        lastParen_ = open;
-        lastParenEnd_ = pos_;
+        ExprList args = ParseParenArgs();
         if (auto* m = dynamic_cast<MemberExpr*>(e.get()); m && !m->hasArgs) {
           m->args = std::move(args);
           m->hasArgs = true;
@@ -812,6 +742,18 @@ class Parser {
         return e;
       }
     }
+  }
+
+  // "(a, b)" after a name; remembers where the group stood for ParseAssignOrCall.
+  ExprList ParseParenArgs() {
+    const std::size_t open = pos_;
+    Next();
+    ExprList args;
+    if (!At(Tok::RParen)) args = ParseArgList();
+    Expect(Tok::RParen, kCeExpectedRParen);
+    lastParen_ = open;
+    lastParenEnd_ = pos_;
+    return args;
   }
 
   std::string MemberName() {
@@ -847,21 +789,12 @@ class Parser {
     if (t.lower == "not") {  // "a + Not b": Not inside an operand takes a comparison
       Next();
       DepthGuard guard(*this);
-      return std::make_unique<UnaryExpr>(true, ParseCompare());
+      return std::make_unique<UnaryExpr>(true, ParseLevel(kCompareLevel));
     }
     if (IsReserved(t.lower)) Fail(kCeExpectedExpression);
     Next();
     Binding* b = Lookup(t.text);
-    if (At(Tok::LParen) && pos_ != stop) {
-      const std::size_t open = pos_;
-      Next();
-      ExprList args;
-      if (!At(Tok::RParen)) args = ParseArgList();
-      Expect(Tok::RParen, kCeExpectedRParen);
-      lastParen_ = open;
-      lastParenEnd_ = pos_;
-      return std::make_unique<CallExpr>(b, std::move(args));
-    }
+    if (At(Tok::LParen) && pos_ != stop) return std::make_unique<CallExpr>(b, ParseParenArgs());
     return std::make_unique<NameExpr>(b);
   }
 
