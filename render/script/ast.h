@@ -167,12 +167,14 @@ class ParenExpr : public Expr {
 class BinaryExpr : public Expr {
  public:
   BinaryExpr(BinOp o, ExprPtr l, ExprPtr r)
-      : op(o), left(std::move(l)), right(std::move(r)), leftLit(left->IsLiteral()), rightLit(right->IsLiteral()) {}
+      : op(o), left(std::move(l)), right(std::move(r)), leftLit(left->IsLiteral()), rightLit(right->IsLiteral()),
+        rightSimple(dynamic_cast<const LiteralExpr*>(right.get()) || dynamic_cast<const NameExpr*>(right.get())) {}
   Variant Eval(Runtime& rt) const override;
   bool IsLiteral() const override { return false; }
   BinOp op;
   ExprPtr left, right;
   bool leftLit, rightLit;
+  bool rightSimple;  // the right operand runs no code, so the left one may be read in place
 };
 
 class UnaryExpr : public Expr {

@@ -294,9 +294,11 @@ void IndexExpr::Assign(Runtime& rt, Variant value, bool isSet) const {
 
 Variant BinaryExpr::Eval(Runtime& rt) const {
   Variant ta, tb;
-  const Variant& a = Operand(rt, *left, ta);
+  const Variant* a = &ta;
+  if (rightSimple) a = &Operand(rt, *left, ta);
+  else ta = left->Eval(rt);
   const Variant& b = Operand(rt, *right, tb);
-  return Apply(op, a, b, leftLit, rightLit);
+  return Apply(op, *a, b, leftLit, rightLit);
 }
 
 Variant UnaryExpr::Eval(Runtime& rt) const {

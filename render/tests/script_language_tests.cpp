@@ -65,6 +65,8 @@ const Case kStatements[] = {
     {"call statement", "Sub Show(a, b)\n document.write a & \"-\" & b\nEnd Sub\nCall Show(1, 2)", "1-2"},
     {"exit sub and function", "Sub S\n document.write \"a\"\n Exit Sub\n document.write \"b\"\nEnd Sub\nFunction F()\n F = 1\n Exit Function\n F = 2\nEnd Function\nS\ndocument.write F()",
      "a1"},
+    {"left operand read before the right one runs",
+     "Dim s\nFunction Clear()\n s = \"\"\n Clear = \"b\"\nEnd Function\ns = \"a\"\ndocument.write s & Clear() & \"[\" & s & \"]\"", "ab[]"},
     {"procedure defined after use", "Go\nSub Go()\n document.write \"went\"\nEnd Sub", "went"},
     {"locals are per call", "Function Count()\n Dim n\n n = n + 1\n Count = n\nEnd Function\ndocument.write Count() & Count()", "11"},
     {"globals seen by procedures", "Dim total\nSub Add(n)\n total = total + n\nEnd Sub\nAdd 2\nAdd 3\ndocument.write total", "5"},
