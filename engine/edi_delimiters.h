@@ -1,0 +1,37 @@
+#pragma once
+// The delimiter record of one interchange. It lives inside its interchange and
+// is shared by pointer with every group, transaction and segment in it, so a
+// change of one field applies to the whole interchange at once.
+
+#include <cstdint>
+
+class CEDISegPool;
+
+struct CEDIDelimiters {
+  char terminator = '\n';      // segment terminator
+  char tagSeparator = 0;       // TRADACOMS '=' between tag and first element; 0 elsewhere
+  char element = '*';          // element (HL7: field) separator
+  char component = '~';        // X12 sub-element / EDIFACT and HL7 component separator
+  char decimal = '.';          // decimal mark
+  char release = '?';          // release character (HL7: escape); 0 when none
+  char subComponent = '&';     // HL7 sub-component separator
+  char repetition = '*';       // repetition separator; 0 when none
+  std::int32_t standard = 1;   // standard as the segment reader and writer see it
+  std::int32_t escapeValues = 1;  // nonzero: the writer escapes or replaces delimiters in values
+  char trailing = 0;           // line-end byte written after every terminator; 0 when none
+  CEDISegPool* segPool = nullptr;  // the interchange's segment pool
+  std::int32_t restrictExtended = 1;  // only the 44 accented letters pass above ASCII
+  std::uint8_t verifyPartnerCodes = 0;
+  std::uint8_t replaceInvalid = 0;
+  char replacement = '?';
+
+  // Writes the syntax characters of a standard (X12, EDIFACT, HL7, TRADACOMS;
+  // GEIS and the private file keep theirs), sets the standard field to it and
+  // the decimal mark to '.'.
+  void SetStandardDefaults(int standardId);
+
+  void SetRestrictExtended(std::int32_t on) { restrictExtended = on; }
+  void SetVerifyPartnerCodes(std::uint8_t on) { verifyPartnerCodes = on; }
+  void SetReplaceInvalid(std::uint8_t on) { replaceInvalid = on; }
+  void SetReplacement(char c) { replacement = c; }
+};

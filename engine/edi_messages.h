@@ -1,0 +1,58 @@
+#pragma once
+// Every message text of the engine, in one place. Texts are kept exactly as
+// users and existing tools know them (spelling included).
+
+namespace EDIText {
+// Dictionary binding.
+inline constexpr char kVersionUnsupported[] = "The version %s '%s' is unsupported by this application.";
+inline constexpr char kUnknownStandard[] = "[Unknown Standard]";
+
+// Segment reader.
+inline constexpr char kLinefeedInData[] = "Linefeed found in data. Changing segment delimiter to linefeed.";
+inline constexpr char kCarriageReturnInData[] =
+    "Carraige return found in data. Changing segment delimiter to a carriage return.";
+
+// Envelope headers.
+inline constexpr char kIsaTooShort[] = "Not enough data for an ISA";
+inline constexpr char kIsaEmbeddedNewline[] = "Embedded NEWLINE in the ISA.";
+inline constexpr char kIsaTerminatorAlnum[] = "Parsing halted due to alpha-numeric as the segment terminator.";
+inline constexpr char kIsaElementAlnum[] = "Parsing halted due to alpha-numeric or space as the element delimiter.";
+inline constexpr char kIsaFieldWrong[] =
+    "The ISA is not valid.  Some elements are missing or the wrong size at or near ISA%2.2d (%s)\n";
+inline constexpr char kInvalidControl[] = "Invalid control number '%s'";
+inline constexpr char kInvalidDate[] = "Invalid date '%s'";
+inline constexpr char kInvalidTime[] = "Invalid time '%s'";
+inline constexpr char kRepeatIsU[] = "The repeat delimiter is set to 'U'.";
+inline constexpr char kUnbElementUnexpected[] = "Parsing halted due to an unexpected value as the element delimiter.";
+inline constexpr char kUnbNoTerminator[] = "Error parsing EDI. Unable to determine segment delimiter";
+
+// Delimiter conflicts; each is filled with the code of the shared character.
+inline constexpr char kElementIsSegment[] = "The element delimiter is the same as the segment delimiter. (Both are 0x%x)";
+inline constexpr char kSubElementIsSegment[] =
+    "The sub-element delimiter is the same as the segment delimiter. (Both are 0x%x)";
+inline constexpr char kRepeatIsSegment[] = "The repeat delimiter is the same as the segment delimiter. (Both are 0x%x)";
+inline constexpr char kReleaseIsSegment[] = "The release delimiter is the same as the segment delimiter. (Both are 0x%x)";
+inline constexpr char kDecimalIsSegment[] = "The decimal delimiter is the same as the segment delimiter. (Both are 0x%x)";
+inline constexpr char kSubElementIsElement[] =
+    "The sub-element delimiter is the same as the element delimiter. (Both are 0x%x)";
+inline constexpr char kRepeatIsElement[] = "The repeat delimiter is the same as the element delimiter. (Both are 0x%x)";
+inline constexpr char kReleaseIsElement[] = "The release delimiter is the same as the element delimiter. (Both are 0x%x)";
+inline constexpr char kDecimalIsElement[] = "The decimal delimiter is the same as the element delimiter. (Both are 0x%x)";
+inline constexpr char kRepeatIsSubElement[] =
+    "The repeat delimiter is the same as the sub-element delimiter. (Both are 0x%x)";
+inline constexpr char kReleaseIsSubElement[] =
+    "The release delimiter is the same as the sub-element delimiter. (Both are 0x%x)";
+inline constexpr char kDecimalIsSubElement[] =
+    "The decimal delimiter is the same as the sub-element delimiter. (Both are 0x%x)";
+inline constexpr char kReleaseIsRepeat[] = "The release delimiter is the same as the repeat delimiter. (Both are 0x%x)";
+inline constexpr char kDecimalIsRepeat[] = "The decimal delimiter is the same as the repeat delimiter. (Both are 0x%x)";
+inline constexpr char kDecimalIsRelease[] = "The decimal delimiter is the same as the release delimiter. (Both are 0x%x)";
+inline constexpr char kSubSubIsElement[] =
+    "The sub-sub-element delimiter is the same as the element delimiter. (Both are 0x%x)";
+inline constexpr char kSubSubIsSubElement[] =
+    "The sub-sub-element delimiter is the same as the sub-element delimiter. (Both are 0x%x)";
+inline constexpr char kRepeatIsSubSub[] =
+    "The repeat delimiter is the same as the sub-sub-element delimiter. (Both are 0x%x)";
+inline constexpr char kReleaseIsSubSub[] =
+    "The release delimiter is the same as the sub-sub-element delimiter. (Both are 0x%x)";
+}  // namespace EDIText

@@ -1,0 +1,171 @@
+#include "engine/edi_parse_object.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_standard.h"
+
+namespace {
+
+std::string FormatV(const char* format, va_list args) {
+  char buf[2048];
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(buf, sizeof buf, format, args);
+  std::string text;
+  if (n < 0) {
+    text.clear();
+  } else if (static_cast<std::size_t>(n) < sizeof buf) {
+    text.assign(buf, static_cast<std::size_t>(n));
+  } else {
+    text.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return text;
+}
+
+EDIDictionaryLookup& DictionaryLookup() {
+  static EDIDictionaryLookup lookup;
+  return lookup;
+}
+
+}  // namespace
+
+const std::string& EDIEmptyText() {
+  static const std::string empty;
+  return empty;
+}
+
+std::unique_ptr<CEDIParseMessage> CEDIParseMessage::Format(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return std::make_unique<CEDIParseMessage>(code, std::move(text));
+}
+
+std::unique_ptr<CEDIParseMessage> CEDIParseMessage::FormatAt(int code, int position, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return std::make_unique<CEDIParseMessage>(code, std::move(text), position);
+}
+
+void CEDIMessageList::Init() {
+  Clear();
+  m_parent = nullptr;
+}
+
+void CEDIMessageList::Clear() {
+  // Unlink one node at a time so a long list never recurses deeply.
+  while (m_first) m_first = std::move(m_first->m_next);
+  m_last = nullptr;
+  m_errorCount = 0;
+  m_flaggedCount = 0;
+}
+
+bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool flagged) {
+  if (!message) return false;
+  for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
+    if (m->m_code == message->m_code && m->m_position == message->m_position && m->m_text == message->m_text)
+      return false;
+  }
+  if (flagged) message->SetFlagged(true);
+  CEDIParseMessage* raw = message.get();
+  if (m_last) m_last->m_next = std::move(message);
+  else m_first = std::move(message);
+  m_last = raw;
+  if (flagged) ++m_flaggedCount;
+  else ++m_errorCount;
+  return true;
+}
+
+bool CEDIMessageList::AddError(std::unique_ptr<CEDIParseMessage> message) {
+  return Append(std::move(message), false);
+}
+
+bool CEDIMessageList::AddFlagged(std::unique_ptr<CEDIParseMessage> message) {
+  return Append(std::move(message), true);
+}
+
+bool CEDIMessageList::AddErrorF(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return AddError(std::make_unique<CEDIParseMessage>(code, std::move(text)));
+}
+
+bool CEDIMessageList::AddFlaggedF(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return AddFlagged(std::make_unique<CEDIParseMessage>(code, std::move(text)));
+}
+
+CEDIParseObject::CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
+    : m_messages(kind), m_dictionary(dictionary), m_delimiters(delimiters) {}
+
+CEDIParseObject::~CEDIParseObject() = default;
+
+const std::string& CEDIParseObject::GetProperty(std::string_view key) const {
+  auto it = m_properties.find(key);
+  return it == m_properties.end() ? EDIEmptyText() : it->second;
+}
+
+void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) {
+  struct DelimiterKey {
+    const char* key;
+    char CEDIDelimiters::*field;
+  };
+  static const DelimiterKey kDelimiterKeys[] = {
+      {EDIKey::kSegmentDelimiter, &CEDIDelimiters::terminator},
+      {EDIKey::kElementDelimiter, &CEDIDelimiters::element},
+      {EDIKey::kSubElementDelimiter, &CEDIDelimiters::component},
+      {EDIKey::kRepeatDelimiter, &CEDIDelimiters::repetition},
+      {EDIKey::kReleaseDelimiter, &CEDIDelimiters::release},
+      {EDIKey::kDecimalDelimiter, &CEDIDelimiters::decimal},
+  };
+  for (const auto& d : kDelimiterKeys) {
+    if (key == d.key) {
+      // A file object has no delimiter record: the key is ignored there.
+      if (m_delimiters) m_delimiters->*d.field = ParseDelimiterValue(value);
+      return;
+    }
+  }
+  auto it = m_properties.find(key);
+  if (it != m_properties.end()) it->second.assign(value);
+  else m_properties.emplace(std::string(key), std::string(value));
+}
+
+int CEDIParseObject::Validate(CEDIValidateContext&) { return 1; }
+
+int CEDIParseObject::OpenDictionary(const std::string& version) {
+  const EDIDictionaryLookup& lookup = DictionaryLookup();
+  m_dictionary = lookup ? lookup(GetStandard(), version) : nullptr;
+  if (m_dictionary) return 1;
+  const char* name = EDIStandardShortName(GetStandard());
+  if (!*name) name = EDIText::kUnknownStandard;
+  m_messages.AddErrorF(2, EDIText::kVersionUnsupported, name, version.c_str());
+  return 0;
+}
+
+int CEDIParseObject::IsVisible() const { return GetProperty(EDIKey::kVisible) == EDIKey::kTrue ? 1 : 0; }
+
+char ParseDelimiterValue(std::string_view text) {
+  if (text.size() == 1) return text[0];
+  std::string copy(text);
+  unsigned int value = 0;
+  if (std::sscanf(copy.c_str(), "%x", &value) != 1) return 0;
+  return static_cast<char>(value & 0xFF);
+}
+
+void SetDictionaryLookup(EDIDictionaryLookup lookup) { DictionaryLookup() = std::move(lookup); }

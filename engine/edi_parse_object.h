@@ -1,0 +1,170 @@
+#pragma once
+// Parse objects and their coded messages.
+//
+// Every engine object (file, interchange, group, transaction) and every segment
+// carries a CEDIMessageList: its own messages, an error and a flagged count, its
+// kind letter and its parent. A message code is the level times 100 plus the
+// X12 acknowledgement code of that level (1-31 interchange, 1xx group,
+// 2xx transaction, 3xx segment, 4xx element, 5xx file and mailbag).
+//
+// Ownership: a list owns its messages; a parse object owns its property map
+// and its list, but neither its dictionary (the dictionary manager owns it) nor
+// its delimiter record (the interchange's own).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CEDIDictionary;
+class CEDIValidateContext;
+class CEDIParseObject;
+struct CEDIDelimiters;
+
+enum class CEDINodeKind : std::int16_t {
+  File = 'F',
+  Interchange = 'E',
+  Group = 'G',
+  Transaction = 'T',
+  Segment = 'S',
+};
+
+#if defined(__GNUC__)
+#define EDI_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define EDI_PRINTF(fmt, args)
+#endif
+
+// One message: text, code, position (-1 when none) and the flagged mark.
+class CEDIParseMessage {
+ public:
+  CEDIParseMessage(int code, std::string text, int position = -1)
+      : m_text(std::move(text)), m_code(code), m_position(position) {}
+  // printf-style texts; a text longer than the usual 2,047 characters is kept whole.
+  static std::unique_ptr<CEDIParseMessage> Format(int code, const char* format, ...) EDI_PRINTF(2, 3);
+  static std::unique_ptr<CEDIParseMessage> FormatAt(int code, int position, const char* format, ...)
+      EDI_PRINTF(3, 4);
+
+  const std::string& GetText() const { return m_text; }
+  int GetCode() const { return m_code; }
+  int GetPosition() const { return m_position; }
+  bool IsFlagged() const { return m_flagged != 0; }
+  void SetFlagged(bool flagged) { m_flagged = flagged ? 1 : 0; }
+  CEDIParseMessage* GetNext() const { return m_next.get(); }
+
+ private:
+  friend class CEDIMessageList;
+  std::string m_text;
+  std::int32_t m_code;
+  std::unique_ptr<CEDIParseMessage> m_next;
+  std::int32_t m_position;
+  std::uint8_t m_flagged = 0;
+};
+
+// The header of every parse object and segment.
+class CEDIMessageList {
+ public:
+  explicit CEDIMessageList(CEDINodeKind kind) : m_kind(kind) {}
+  ~CEDIMessageList() { Clear(); }
+  CEDIMessageList(const CEDIMessageList&) = delete;
+  CEDIMessageList& operator=(const CEDIMessageList&) = delete;
+
+  // No messages, both counts 0, parent null; the kind stays.
+  void Init();
+  // Append a message as an error / as a flagged message, unless a message with
+  // the same text, code and position is already in the list (then it is
+  // dropped and no count changes). True when it was appended.
+  bool AddError(std::unique_ptr<CEDIParseMessage> message);
+  bool AddFlagged(std::unique_ptr<CEDIParseMessage> message);
+  bool AddErrorF(int code, const char* format, ...) EDI_PRINTF(3, 4);
+  bool AddFlaggedF(int code, const char* format, ...) EDI_PRINTF(3, 4);
+
+  int GetErrorCount() const { return m_errorCount; }
+  int GetFlaggedCount() const { return m_flaggedCount; }
+  CEDIParseMessage* GetFirst() const { return m_first.get(); }
+  // Delete every message; parent and kind stay.
+  void Clear();
+
+  CEDINodeKind GetKind() const { return m_kind; }
+  void SetKind(CEDINodeKind kind) { m_kind = kind; }
+  CEDIParseObject* GetParent() const { return m_parent; }
+  void SetParent(CEDIParseObject* parent) { m_parent = parent; }
+
+ private:
+  bool Append(std::unique_ptr<CEDIParseMessage> message, bool flagged);
+
+  std::unique_ptr<CEDIParseMessage> m_first;
+  CEDIParseMessage* m_last = nullptr;
+  std::int32_t m_errorCount = 0;
+  std::int32_t m_flaggedCount = 0;
+  CEDINodeKind m_kind;
+  CEDIParseObject* m_parent = nullptr;
+};
+
+// Empty interface base of the parse objects.
+class CEDISimpleParseObject {
+ public:
+  virtual ~CEDISimpleParseObject() = default;
+};
+
+// Base of the file, interchange, group and transaction objects.
+class CEDIParseObject : public CEDISimpleParseObject {
+ public:
+  CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, CEDIDelimiters* delimiters);
+  ~CEDIParseObject() override;
+  CEDIParseObject(const CEDIParseObject&) = delete;
+  CEDIParseObject& operator=(const CEDIParseObject&) = delete;
+
+  virtual int GetStandard() const { return m_standard; }
+  virtual void SetStandard(int standard) { m_standard = static_cast<std::uint8_t>(standard); }
+  // The value of a key; the empty text for a key not held. The reference stays
+  // valid until the key is set again or the object is destroyed.
+  virtual const std::string& GetProperty(std::string_view key) const;
+  // Stores a value; the six delimiter keys write the delimiter record instead.
+  virtual void SetProperty(std::string_view key, std::string_view value);
+  // Empties the own list and those of everything below.
+  virtual void ClearMessages() = 0;
+  // Errors / flagged messages of the object and everything below it.
+  virtual int GetErrorCount() const = 0;
+  virtual int GetFlaggedCount() const = 0;
+  // Checks the object into a validation sink; 1 on success.
+  virtual int Validate(CEDIValidateContext& context);
+
+  // Binds the dictionary of (GetStandard(), version); on failure adds code 2.
+  // 1 when a dictionary is bound, else 0.
+  int OpenDictionary(const std::string& version);
+  // 1 when "visible" reads exactly "true".
+  int IsVisible() const;
+
+  CEDIMessageList& Messages() { return m_messages; }
+  const CEDIMessageList& Messages() const { return m_messages; }
+  CEDINodeKind GetKind() const { return m_messages.GetKind(); }
+  CEDIParseObject* GetParent() const { return m_messages.GetParent(); }
+  void SetParent(CEDIParseObject* parent) { m_messages.SetParent(parent); }
+  CEDIDictionary* GetDictionary() const { return m_dictionary; }
+  void SetDictionary(CEDIDictionary* dictionary) { m_dictionary = dictionary; }
+  CEDIDelimiters* GetDelimiters() const { return m_delimiters; }
+  void SetDelimiters(CEDIDelimiters* delimiters) { m_delimiters = delimiters; }
+
+ protected:
+  CEDIMessageList m_messages;
+  std::uint8_t m_standard = 1;
+  CEDIDictionary* m_dictionary;
+  std::map<std::string, std::string, std::less<>> m_properties;
+  CEDIDelimiters* m_delimiters;
+};
+
+// The byte value of a delimiter given as text: one character stands for
+// itself; anything else is read as a hexadecimal number ("2A", "0x1d", leading
+// blanks skipped) and its low byte is used; 0 when it is neither.
+char ParseDelimiterValue(std::string_view text);
+
+// Where OpenDictionary finds dictionaries: installed by the dictionary manager
+// (tests install their own). Without one, no dictionary is found.
+using EDIDictionaryLookup = std::function<CEDIDictionary*(int standard, const std::string& version)>;
+void SetDictionaryLookup(EDIDictionaryLookup lookup);
+
+// The empty text that absent values read as.
+const std::string& EDIEmptyText();

@@ -1,0 +1,750 @@
+#include "engine/edi_seg.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+
+using namespace EDIPacked;
+
+namespace {
+
+constexpr char kNoValues[2] = {0, 0};
+constexpr int kBinaryFlagCount = 64;
+
+void AppendSep(std::string& out, char level) {
+  out += '\0';
+  out += level;
+}
+
+// Appends a value, dropping any NUL that does not start a separator (the
+// packed format cannot hold one).
+void AppendValue(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != 0) {
+      out += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] >= kElement && text[i + 1] <= kRepeat) {
+      out += '\0';
+      out += text[++i];
+    }
+  }
+}
+
+// Steps p over the value it points at and the separator behind it; the
+// separator's level, 0 at the end (p then stays on the final NUL).
+int Step(const char*& p) {
+  std::size_t n = std::strlen(p);
+  int level = static_cast<unsigned char>(p[n + 1]);
+  p += n + (level ? 2 : 0);
+  return level;
+}
+
+// Number of separators of `level` in [begin, end) of a packed text.
+int CountSeps(std::string_view buf, std::size_t begin, std::size_t end, char level) {
+  int count = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (buf[i] == 0) {
+      if (buf[i + 1] == level) ++count;
+      ++i;
+    }
+  }
+  return count;
+}
+
+// Narrows [begin, end) to its idx-th piece split at separators of `level`.
+bool Piece(std::string_view buf, std::size_t& begin, std::size_t& end, char level, int idx) {
+  if (idx < 0) return false;
+  std::size_t start = begin;
+  int k = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (buf[i] != 0) continue;
+    if (buf[i + 1] == level) {
+      if (k == idx) {
+        begin = start;
+        end = i;
+        return true;
+      }
+      ++k;
+      start = i + 2;
+    }
+    ++i;
+  }
+  if (k != idx) return false;
+  begin = start;
+  return true;
+}
+
+// The components of one repeat, each a list of sub-component values.
+using RepeatValues = std::vector<std::vector<std::string_view>>;
+
+RepeatValues SplitRepeat(std::string_view content) {
+  RepeatValues comps(1, std::vector<std::string_view>());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= content.size(); ++i) {
+    if (i < content.size() && content[i] != 0) continue;
+    comps.back().push_back(content.substr(start, i - start));
+    if (i < content.size()) {
+      if (content[i + 1] == kComponent) comps.emplace_back();
+      start = i + 2;
+      ++i;
+    }
+  }
+  return comps;
+}
+
+std::string JoinRepeat(const RepeatValues& comps, bool leadingRepeatSep, std::string_view newValue = {},
+                       const std::string_view* newValueAt = nullptr) {
+  std::string out;
+  if (leadingRepeatSep) AppendSep(out, kRepeat);
+  for (std::size_t c = 0; c < comps.size(); ++c) {
+    if (c) AppendSep(out, kComponent);
+    for (std::size_t s = 0; s < comps[c].size(); ++s) {
+      if (s) AppendSep(out, kSubComponent);
+      if (newValueAt && &comps[c][s] == newValueAt) AppendValue(out, newValue);
+      else out.append(comps[c][s]);
+    }
+  }
+  return out;
+}
+
+// The replacement the writer puts in place of a delimiter inside a value.
+char ReplacementFor(const CEDIDelimiters& d) {
+  for (char c : {'+', '-', '_'}) {
+    if (c != d.terminator && c != d.element && c != d.component) return c;
+  }
+  return ' ';
+}
+
+bool IsHeaderTag(const char* tag) {
+  return std::strcmp(tag, "MSH") == 0 || std::strcmp(tag, "FHS") == 0 || std::strcmp(tag, "BHS") == 0;
+}
+
+}  // namespace
+
+CEDISeg::CEDISeg(const char* tag) {
+  if (tag) SetTag(tag);
+}
+
+CEDISeg::~CEDISeg() = default;
+
+void CEDISeg::Reset() {
+  m_messages.Init();
+  std::memset(m_tag, 0, sizeof m_tag);
+  m_next = m_prev = nullptr;
+  m_data = nullptr;
+  m_size = m_capacity = 0;
+  m_heap.reset();
+  m_elementCount = 0;
+  m_binaryFlags.reset();
+  m_definition = nullptr;
+  m_rowIndex = -1;
+}
+
+void CEDISeg::SetTag(std::string_view tag) {
+  std::memset(m_tag, 0, sizeof m_tag);
+  std::size_t n = std::min<std::size_t>(tag.size(), 8);
+  for (std::size_t i = 0; i < n && tag[i]; ++i) m_tag[i] = tag[i];
+}
+
+std::string_view CEDISeg::GetBuffer() const {
+  if (!m_data) return std::string_view(kNoValues, 2);
+  return std::string_view(m_data, m_size);
+}
+
+std::string_view CEDISeg::Content() const {
+  if (!m_data || m_size < 2) return {};
+  return std::string_view(m_data, m_size - 2);
+}
+
+// --- Reading ---------------------------------------------------------------
+
+std::string_view CEDISeg::GetSubComponent(int element, int component, int subComponent, int repeat) const {
+  if (element < 0 || !m_data) return {};
+  component = std::max(component, 0);
+  subComponent = std::max(subComponent, 0);
+  const char* p = m_data;
+  for (int i = 0; i < element;) {
+    int level = Step(p);
+    if (level == 0) return {};
+    if (level == kElement) ++i;
+  }
+  for (int i = 0; i < repeat;) {
+    int level = Step(p);
+    if (level == 0 || level == kElement) return {};
+    if (level == kRepeat) ++i;
+  }
+  for (int i = 0; i < component;) {
+    int level = Step(p);
+    if (level == 0 || level == kElement || (repeat >= 0 && level == kRepeat)) return {};
+    if (level == kComponent) ++i;
+  }
+  for (int i = 0; i < subComponent;) {
+    int level = Step(p);
+    if (level == 0 || level == kElement || level == kComponent || (repeat >= 0 && level == kRepeat)) return {};
+    if (level == kSubComponent) ++i;
+  }
+  return std::string_view(p, std::strlen(p));
+}
+
+std::string_view CEDISeg::GetElement(int element, int repeat) const { return GetSubComponent(element, 0, 0, repeat); }
+
+std::string_view CEDISeg::GetComponent(int element, int component, int repeat) const {
+  return GetSubComponent(element, component, 0, repeat);
+}
+
+std::string_view CEDISeg::GetSubComponentChecked(int element, int component, int subComponent, int repeat) const {
+  if (element < 0 || element >= m_elementCount) return {};
+  if (repeat >= GetRepeatCount(element)) return {};
+  int r = std::max(repeat, 0);
+  if (component < 0 || component >= GetComponentCount(element, r)) return {};
+  if (subComponent < 0 || subComponent >= GetSubComponentCount(element, component, r)) return {};
+  return GetSubComponent(element, component, subComponent, repeat);
+}
+
+std::string_view CEDISeg::GetElementChecked(int element, int repeat) const {
+  return GetSubComponentChecked(element, 0, 0, repeat);
+}
+
+std::string_view CEDISeg::GetComponentChecked(int element, int component, int repeat) const {
+  return GetSubComponentChecked(element, component, 0, repeat);
+}
+
+bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
+  if (element < 0 || element >= m_elementCount) return false;
+  std::string_view buf = GetBuffer();
+  begin = 0;
+  end = buf.size() - 2;
+  return Piece(buf, begin, end, kElement, element);
+}
+
+bool CEDISeg::RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const {
+  return ElementRange(element, begin, end) && Piece(GetBuffer(), begin, end, kRepeat, std::max(repeat, 0));
+}
+
+int CEDISeg::GetRepeatCount(int element) const {
+  std::size_t b, e;
+  if (!ElementRange(element, b, e)) return 1;
+  return 1 + CountSeps(GetBuffer(), b, e, kRepeat);
+}
+
+int CEDISeg::GetComponentCount(int element, int repeat) const {
+  std::size_t b, e;
+  if (!RepeatRange(element, repeat, b, e)) return 1;
+  return 1 + CountSeps(GetBuffer(), b, e, kComponent);
+}
+
+int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const {
+  if (element < 0 || element >= m_elementCount) return 0;
+  if (component < 0 || component >= GetComponentCount(element, 0)) return 0;
+  std::size_t b, e;
+  if (!RepeatRange(element, repeat, b, e)) return 1;
+  if (!Piece(GetBuffer(), b, e, kComponent, component)) return 1;
+  return 1 + CountSeps(GetBuffer(), b, e, kSubComponent);
+}
+
+int CEDISeg::GetComponentRepeatCount(int element, int component) const {
+  std::size_t eb, ee;
+  if (!ElementRange(element, eb, ee)) return 1;
+  std::size_t b = eb, e = ee;
+  std::string_view buf = GetBuffer();
+  if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component)) return 1;
+  return 1 + CountSeps(buf, b, ee, kRepeat);
+}
+
+int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subComponent) const {
+  if (subComponent < 0 || subComponent >= GetSubComponentCount(element, component, 0)) return 1;
+  std::size_t eb, ee;
+  if (!ElementRange(element, eb, ee)) return 1;
+  std::size_t b = eb, e = ee;
+  std::string_view buf = GetBuffer();
+  if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component) ||
+      !Piece(buf, b, e, kSubComponent, subComponent))
+    return 1;
+  return 1 + CountSeps(buf, b, ee, kRepeat);
+}
+
+// --- Storage ---------------------------------------------------------------
+
+void CEDISeg::Store(std::string_view content) {
+  std::size_t need = content.size() + 2;
+  if (need > m_capacity || !m_data) {
+    // New room first: the content may point into the old buffer.
+    std::unique_ptr<char[]> heap;
+    char* fresh;
+    if (m_pool) {
+      fresh = m_pool->AllocateBytes(need);
+    } else {
+      heap = std::make_unique<char[]>(need);
+      fresh = heap.get();
+    }
+    if (!content.empty()) std::memcpy(fresh, content.data(), content.size());
+    m_heap = std::move(heap);
+    m_data = fresh;
+    m_capacity = static_cast<std::uint32_t>(need);
+  } else {
+    if (!content.empty()) std::memmove(m_data, content.data(), content.size());
+  }
+  m_data[content.size()] = 0;
+  m_data[content.size() + 1] = 0;
+  m_size = static_cast<std::uint32_t>(need);
+}
+
+void CEDISeg::Recount() {
+  std::string_view c = Content();
+  m_elementCount = c.empty() ? 0 : 1 + CountSeps(GetBuffer(), 0, c.size(), kElement);
+}
+
+void CEDISeg::Install(std::string_view content) {
+  // Cut behind the last value byte: trailing empty positions go.
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == 0) ++i;
+    else last = i + 1;
+  }
+  Store(content.substr(0, last));
+  Recount();
+}
+
+void CEDISeg::SetBuffer(std::string_view packed) {
+  std::string clean;
+  AppendValue(clean, packed);
+  while (clean.size() >= 2 && clean[clean.size() - 2] == 0 && clean.back() == 0) clean.resize(clean.size() - 2);
+  Install(clean);
+}
+
+// --- Changing --------------------------------------------------------------
+
+void CEDISeg::SetValue(int element, int component, int subComponent, std::string_view text) {
+  if (element < 0) return;
+  component = std::max(component, 0);
+  subComponent = std::max(subComponent, 0);
+  std::string_view buf = Content();
+  const std::size_t n = buf.size();
+  std::string out;
+  out.reserve(n + text.size() + 2 * (element + component + subComponent) + 2);
+  std::size_t i = 0;
+  // Copy the value at i and the separator behind it; the separator's level
+  // (0 at the end, where nothing but the value is copied).
+  auto copyValue = [&](bool stopAt(char)) -> char {
+    std::size_t j = i;
+    while (j < n && buf[j] != 0) ++j;
+    char level = j < n ? buf[j + 1] : 0;
+    if (level == 0 || stopAt(level)) {
+      out.append(buf.substr(i, j - i));
+      i = j;
+      return 0;
+    }
+    out.append(buf.substr(i, j + 2 - i));
+    i = j + 2;
+    return level;
+  };
+  int k = 0;
+  while (k < element) {
+    char level = copyValue([](char) { return false; });
+    if (level == 0) break;
+    if (level == kElement) ++k;
+  }
+  for (; k < element; ++k) AppendSep(out, kElement);
+  k = 0;
+  while (k < component) {
+    char level = copyValue([](char l) { return l == kElement; });
+    if (level == 0) break;
+    if (level == kComponent) ++k;
+  }
+  for (; k < component; ++k) AppendSep(out, kComponent);
+  k = 0;
+  while (k < subComponent) {
+    char level = copyValue([](char l) { return l == kElement || l == kComponent; });
+    if (level == 0) break;
+    if (level == kSubComponent) ++k;
+  }
+  for (; k < subComponent; ++k) AppendSep(out, kSubComponent);
+  AppendValue(out, text);
+  while (i < n && buf[i] != 0) ++i;  // the old value
+  out.append(buf.substr(i));
+  Install(out);
+}
+
+std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subComponent, int repeat,
+                                          std::string_view text) const {
+  component = std::max(component, 0);
+  subComponent = std::max(subComponent, 0);
+  repeat = std::max(repeat, 0);
+  std::size_t b = 0, e = 0;
+  std::string_view content;
+  if (RepeatRange(element, repeat, b, e)) content = GetBuffer().substr(b, e - b);
+  RepeatValues comps = SplitRepeat(content);
+  if (comps.size() <= static_cast<std::size_t>(component)) comps.resize(component + 1, {std::string_view()});
+  auto& subs = comps[component];
+  if (subs.size() <= static_cast<std::size_t>(subComponent)) subs.resize(subComponent + 1);
+  return JoinRepeat(comps, repeat > 0, text, &subs[subComponent]);
+}
+
+std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subComponent, int repeat) const {
+  component = std::max(component, 0);
+  subComponent = std::max(subComponent, 0);
+  repeat = std::max(repeat, 0);
+  std::size_t b = 0, e = 0;
+  if (!RepeatRange(element, repeat, b, e)) return {};
+  RepeatValues comps = SplitRepeat(GetBuffer().substr(b, e - b));
+  if (static_cast<std::size_t>(component) >= comps.size() ||
+      static_cast<std::size_t>(subComponent) >= comps[component].size())
+    return JoinRepeat(comps, repeat > 0);  // nothing there: unchanged
+  if (repeat > 0 && comps.size() == 1 && comps[0].size() == 1) return {};  // the repeat's only value
+  auto& subs = comps[component];
+  if (subComponent > 0 && static_cast<std::size_t>(subComponent) + 1 == subs.size()) {
+    subs.pop_back();
+  } else if (component > 0 && static_cast<std::size_t>(component) + 1 == comps.size() && subs.size() == 1) {
+    comps.pop_back();
+  } else {
+    subs[subComponent] = std::string_view();
+  }
+  return JoinRepeat(comps, repeat > 0);
+}
+
+void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
+  if (element < 0) return;
+  repeat = std::max(repeat, 0);
+  std::string_view buf = Content();
+  std::string out;
+  std::size_t eb, ee;
+  if (!ElementRange(element, eb, ee)) {
+    // Fewer elements: add empty ones up to this element.
+    out.assign(buf);
+    for (int k = std::max(m_elementCount, 1); k <= element; ++k) AppendSep(out, kElement);
+    AppendValue(out, packed);
+    Install(out);
+    return;
+  }
+  std::size_t rb = eb, re = ee;
+  std::size_t cutBegin, cutEnd;
+  if (Piece(GetBuffer(), rb, re, kRepeat, repeat)) {
+    cutBegin = repeat > 0 ? rb - 2 : rb;  // the repeat's own separator goes with it
+    cutEnd = re;
+  } else {
+    cutBegin = cutEnd = ee;  // fewer repeats: append after the last
+  }
+  out.append(buf.substr(0, cutBegin));
+  AppendValue(out, packed);
+  out.append(buf.substr(cutEnd));
+  Install(out);
+}
+
+void CEDISeg::SetSubComponentRepeat(int element, int component, int subComponent, int repeat,
+                                    std::string_view text) {
+  if (element < 0) return;
+  ReplaceElement(element, BuildWithRepeatValue(element, component, subComponent, repeat, text), repeat);
+}
+
+void CEDISeg::SetElementRepeat(int element, int repeat, std::string_view text) {
+  SetSubComponentRepeat(element, 0, 0, repeat, text);
+}
+
+void CEDISeg::SetComponentRepeat(int element, int component, int repeat, std::string_view text) {
+  SetSubComponentRepeat(element, component, 0, repeat, text);
+}
+
+void CEDISeg::RemoveSubComponentRepeat(int element, int component, int subComponent, int repeat) {
+  std::size_t b, e;
+  if (!RepeatRange(element, repeat, b, e)) return;
+  ReplaceElement(element, BuildWithoutRepeat(element, component, subComponent, repeat), repeat);
+}
+
+void CEDISeg::RemoveElementRepeat(int element, int repeat) { RemoveSubComponentRepeat(element, 0, 0, repeat); }
+
+void CEDISeg::RemoveComponentRepeat(int element, int component, int repeat) {
+  RemoveSubComponentRepeat(element, component, 0, repeat);
+}
+
+void CEDISeg::SetBinaryFlag(int element, std::uint32_t value) {
+  if (element < 0 || element >= kBinaryFlagCount) return;
+  if (!m_binaryFlags) {
+    if (value == 0) return;
+    m_binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+  }
+  m_binaryFlags[element] = value;
+}
+
+std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
+  if (!m_binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
+  return m_binaryFlags[element];
+}
+
+void CEDISeg::CopyFrom(const CEDISeg& other) {
+  if (&other == this) return;
+  std::memcpy(m_tag, other.m_tag, sizeof m_tag);
+  Store(other.Content());
+  Recount();
+  if (other.m_binaryFlags) {
+    m_binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    std::memcpy(m_binaryFlags.get(), other.m_binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
+  } else {
+    m_binaryFlags.reset();
+  }
+  m_definition = other.m_definition;
+  m_rowIndex = other.m_rowIndex;
+  m_next = m_prev = nullptr;
+}
+
+// --- Reading and writing ---------------------------------------------------
+
+int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
+  const int standard = d.standard;
+  const bool hl7 = standard == EDIStandard::HL7;
+  const bool msh = hl7 && std::strcmp(m_tag, "MSH") == 0;
+  const bool unb = std::strcmp(m_tag, "UNB") == 0;
+  auto byteOf = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : -1; };
+  const int elem = byteOf(d.element);
+  const int comp = byteOf(d.component);
+  const int sub = hl7 ? byteOf(d.subComponent) : -1;
+  const bool releases =
+      standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7 || standard == EDIStandard::TRADACOMS;
+  const int release = releases ? byteOf(d.release) : -1;
+  int repeat = -1;
+  if (hl7) {
+    repeat = byteOf(d.repetition);
+  } else if (standard == EDIStandard::X12) {
+    CEDIParseObject* parent = GetParent();
+    if (parent && std::atoi(parent->GetProperty(EDIKey::kX12RepeatSupport).c_str()) == 1)
+      repeat = byteOf(d.repetition);
+  }
+
+  char buf[kMaxReadBytes + 8];
+  std::size_t n = 0;
+  if (msh) {  // element 0 is the field separator itself
+    buf[n++] = d.element;
+    buf[n++] = 0;
+    buf[n++] = kElement;
+  }
+  const std::size_t prefix = n;
+  bool mshReleaseSeen = false;
+  int pending = -2;  // a byte read ahead (-1: the end), -2 none
+  bool tooLong = false;
+  auto storeChar = [&](int c) {
+    if (c != 0) buf[n++] = static_cast<char>(c);  // a NUL byte cannot be held in a value
+  };
+  auto storeSep = [&](char level) {
+    buf[n++] = 0;
+    buf[n++] = level;
+  };
+  for (;;) {
+    int b;
+    if (pending != -2) {
+      b = pending;
+      pending = -2;
+    } else {
+      b = stream.GetByte();
+    }
+    if (b < 0) break;
+    const int term = static_cast<unsigned char>(d.terminator);
+    if (unb && term == '\r' && b == '\n') break;
+    if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {
+      d.terminator = static_cast<char>(b);
+      m_messages.AddErrorF(4, "%s", b == '\n' ? EDIText::kLinefeedInData : EDIText::kCarriageReturnInData);
+      break;
+    }
+    if (b == term) break;
+    if (b == elem) {
+      if (hl7) {
+        pending = stream.GetByte();
+        if (pending == '\r' || pending == '\n') continue;  // no trailing empty field before a line end
+      }
+      storeSep(kElement);
+    } else if (b == comp) {
+      if (msh && n == prefix) storeChar(b);
+      else storeSep(kComponent);
+    } else if (b == sub) {
+      if (msh) storeChar(b);
+      else storeSep(kSubComponent);
+    } else if (b == repeat) {
+      if (standard == EDIStandard::X12 || (hl7 && !msh)) storeSep(kRepeat);
+      else storeChar(b);
+    } else if (b == release) {
+      if (msh && !mshReleaseSeen) {
+        mshReleaseSeen = true;
+        storeChar(b);
+      } else {
+        int next = stream.GetByte();
+        if (next < 0) break;
+        storeChar(next);
+      }
+    } else if (b == '\r' && term == '\n') {
+      // dropped: CR LF line ends
+    } else {
+      storeChar(b);
+    }
+    if (n > kMaxReadBytes) {
+      tooLong = true;
+      break;
+    }
+  }
+  Install(std::string_view(buf, n));
+  if (tooLong) return 0;
+  if (d.trailing) stream.GetByte();  // the line end written after every terminator
+  return 1;
+}
+
+int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
+  const int standard = d.standard;
+  const bool hl7 = standard == EDIStandard::HL7;
+  const char sub = hl7 && d.subComponent ? d.subComponent : d.component;
+  const char repeat = d.repetition ? d.repetition : d.component;
+  auto finish = [&] {
+    out.PutByte(d.terminator);
+    if (d.trailing) out.PutByte(d.trailing);
+    return 1;
+  };
+  out.Write(m_tag);
+  std::string_view buf = Content();
+  std::size_t end = 0;  // behind the last value byte: trailing empty positions are not written
+  for (std::size_t i = 0; i < buf.size(); ++i) {
+    if (buf[i] == 0) ++i;
+    else end = i + 1;
+  }
+  if (end == 0) return finish();
+  const bool header = IsHeaderTag(m_tag);
+  std::size_t i = 0;
+  if (d.tagSeparator) out.PutByte(d.tagSeparator);
+  else if (!header) out.PutByte(d.element);
+  if (header) {
+    // The field separator and the encoding characters come from the delimiter
+    // record; the first two elements of the buffer are skipped.
+    out.PutByte(d.element);
+    for (char c : {d.component, d.repetition, d.release, d.subComponent}) {
+      if (c) out.PutByte(c);
+    }
+    int seps = 0;
+    while (i < end && seps < 2) {
+      if (buf[i] == 0 && buf[i + 1] == kElement && ++seps == 2) break;
+      i += buf[i] == 0 ? 2 : 1;
+    }
+    if (seps < 2) return finish();
+  }
+  // Values: EDIFACT and TRADACOMS release their delimiters; other standards
+  // (or an interchange without a release character) get a replacement.
+  const bool release = d.escapeValues && d.release &&
+                       (standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS);
+  const bool replace = d.escapeValues && !release;
+  const char replacement = ReplacementFor(d);
+  for (; i < end; ++i) {
+    char c = buf[i];
+    if (c == 0) {
+      char level = buf[++i];
+      out.PutByte(level == kElement     ? d.element
+                  : level == kComponent ? d.component
+                  : level == kSubComponent ? sub
+                                           : repeat);
+      continue;
+    }
+    bool special = c == d.element || c == d.component || c == d.terminator;
+    if (release && (special || c == d.release)) {
+      out.PutByte(d.release);
+    } else if (replace && special) {
+      c = replacement;
+    }
+    out.PutByte(c);
+  }
+  return finish();
+}
+
+// --- Pool ------------------------------------------------------------------
+
+struct CEDISegPool::Block {
+  std::unique_ptr<CEDISeg[]> records;
+  int capacity = 0;
+  int freeCount = 0;
+  std::unique_ptr<Block, BlockDeleter> next;
+  CEDISeg* freeHead = nullptr;
+};
+
+void CEDISegPool::BlockDeleter::operator()(Block* block) const {
+  // Unchain iteratively so a long block list never recurses deeply.
+  while (block) {
+    Block* next = block->next.release();
+    delete block;
+    block = next;
+  }
+}
+
+namespace {
+constexpr int kFirstBlockRecords = 256;
+constexpr int kMaxBlockRecords = 8192;
+constexpr std::size_t kByteBlockSize = 64 * 1024;
+constexpr std::size_t kBigByteRequest = 8 * 1024;
+}  // namespace
+
+CEDISeg* CEDISegPool::Allocate(const char* tag) {
+  int size = kFirstBlockRecords;
+  Block* block = m_first.get();
+  while (block && block->freeCount == 0) {
+    size = std::min(size * 2, kMaxBlockRecords);
+    block = block->next.get();
+  }
+  if (!block) {
+    std::unique_ptr<Block, BlockDeleter> fresh(new Block);
+    fresh->records = std::make_unique<CEDISeg[]>(size);
+    fresh->capacity = fresh->freeCount = size;
+    for (int i = size - 1; i >= 0; --i) {  // free list in array order
+      CEDISeg& r = fresh->records[i];
+      r.m_pool = this;
+      r.m_block = fresh.get();
+      r.m_next = fresh->freeHead;
+      fresh->freeHead = &r;
+    }
+    fresh->next = std::move(m_first);
+    m_first = std::move(fresh);
+    block = m_first.get();
+  }
+  CEDISeg* record = block->freeHead;
+  block->freeHead = record->m_next;
+  --block->freeCount;
+  record->Reset();
+  record->m_inUse = true;
+  if (tag) record->SetTag(tag);
+  return record;
+}
+
+int CEDISegPool::Release(CEDISeg* record) {
+  if (!record || record->m_pool != this || !record->m_inUse) return 0;
+  auto* block = static_cast<Block*>(record->m_block);
+  record->Reset();
+  record->m_inUse = false;
+  record->m_next = block->freeHead;
+  block->freeHead = record;
+  ++block->freeCount;
+  return 1;
+}
+
+void CEDISegPool::FreeAll() {
+  m_first.reset();
+  m_byteBlocks.clear();
+  m_bytePos = nullptr;
+  m_byteLeft = 0;
+}
+
+char* CEDISegPool::AllocateBytes(std::size_t size) {
+  if (size >= kBigByteRequest) {  // big items get a block of their own
+    m_byteBlocks.push_back(std::make_unique<char[]>(size));
+    return m_byteBlocks.back().get();
+  }
+  if (size > m_byteLeft) {
+    m_byteBlocks.push_back(std::make_unique<char[]>(kByteBlockSize));
+    m_bytePos = m_byteBlocks.back().get();
+    m_byteLeft = kByteBlockSize;
+  }
+  char* p = m_bytePos;
+  m_bytePos += size;
+  m_byteLeft -= size;
+  return p;
+}
+
+std::vector<int> CEDISegPool::BlockSizes() const {
+  std::vector<int> sizes;
+  for (const Block* b = m_first.get(); b; b = b->next.get()) sizes.push_back(b->capacity);
+  return sizes;
+}

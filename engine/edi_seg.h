@@ -1,0 +1,183 @@
+#pragma once
+// CEDISeg: one segment with its element values packed into one buffer, and
+// CEDISegPool: the block allocator of an interchange's segment records and
+// their value bytes.
+//
+// Packed values: each value's bytes (never NUL) followed by a separator of a
+// NUL and a level byte, the whole ended by NUL NUL:
+//   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
+//   NUL 4 next repeat of the same element.
+// Elements count from 0 (the first data element after the tag). A value is
+// addressed by element, component, sub-component and repeat; a repeat of -1
+// reads the first repeat but lets component counting run across repeats.
+// Absent values read as the empty text; returned views point into the buffer
+// and stay valid until the next change of the segment. After every change
+// (and when written) trailing empty positions are cut away.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edi_parse_object.h"
+
+class CEDIDictSeg;
+class CEDISegPool;
+class CFileStream;
+struct CEDIDelimiters;
+
+namespace EDIPacked {
+inline constexpr char kElement = 1;
+inline constexpr char kComponent = 2;
+inline constexpr char kSubComponent = 3;
+inline constexpr char kRepeat = 4;
+// The longest packed text the segment reader accepts.
+inline constexpr std::size_t kMaxReadBytes = 9996;
+}  // namespace EDIPacked
+
+class CEDISeg {
+ public:
+  CEDISeg() : CEDISeg(nullptr) {}
+  explicit CEDISeg(const char* tag);
+  ~CEDISeg();
+  CEDISeg(const CEDISeg&) = delete;
+  CEDISeg& operator=(const CEDISeg&) = delete;
+
+  // Message header (kind 'S'; parent: the owning transaction, or the
+  // interchange while the parser reads the segment).
+  CEDIMessageList& Messages() { return m_messages; }
+  const CEDIMessageList& Messages() const { return m_messages; }
+  int GetErrorCount() const { return m_messages.GetErrorCount(); }
+  int GetFlaggedCount() const { return m_messages.GetFlaggedCount(); }
+  void ClearMessages() { m_messages.Clear(); }
+  CEDIParseObject* GetParent() const { return m_messages.GetParent(); }
+  void SetParent(CEDIParseObject* parent) { m_messages.SetParent(parent); }
+
+  const char* GetTag() const { return m_tag; }
+  void SetTag(std::string_view tag);  // at most 8 characters are kept
+
+  // Neighbours in the owning transaction's list.
+  CEDISeg* GetNext() const { return m_next; }
+  CEDISeg* GetPrev() const { return m_prev; }
+  void SetNext(CEDISeg* next) { m_next = next; }
+  void SetPrev(CEDISeg* prev) { m_prev = prev; }
+
+  // --- Reading values ---
+  std::string_view GetElement(int element, int repeat = 0) const;
+  std::string_view GetComponent(int element, int component, int repeat = 0) const;
+  std::string_view GetSubComponent(int element, int component, int subComponent, int repeat = 0) const;
+  // The same after checking every index against the counts.
+  std::string_view GetElementChecked(int element, int repeat = 0) const;
+  std::string_view GetComponentChecked(int element, int component, int repeat = 0) const;
+  std::string_view GetSubComponentChecked(int element, int component, int subComponent, int repeat = 0) const;
+
+  int GetElementCount() const { return m_elementCount; }
+  int GetRepeatCount(int element) const;
+  int GetComponentCount(int element, int repeat = 0) const;
+  int GetSubComponentCount(int element, int component, int repeat = 0) const;
+  int GetComponentRepeatCount(int element, int component) const;
+  int GetSubComponentRepeatCount(int element, int component, int subComponent) const;
+
+  // The packed bytes, ending with NUL NUL ("\0\0" when there are no values).
+  std::string_view GetBuffer() const;
+
+  // --- Changing values ---
+  void SetValue(int element, int component, int subComponent, std::string_view text);
+  void SetElement(int element, std::string_view text) { SetValue(element, 0, 0, text); }
+  void SetElementRepeat(int element, int repeat, std::string_view text);
+  void SetComponentRepeat(int element, int component, int repeat, std::string_view text);
+  void SetSubComponentRepeat(int element, int component, int subComponent, int repeat, std::string_view text);
+  void RemoveElementRepeat(int element, int repeat);
+  void RemoveComponentRepeat(int element, int component, int repeat);
+  void RemoveSubComponentRepeat(int element, int component, int subComponent, int repeat);
+  // Replaces repeat `repeat` of an element (with its own repeat separator) by a
+  // packed text that starts with a repeat separator for repeats after the first.
+  void ReplaceElement(int element, std::string_view packed, int repeat);
+  // The packed text of one repeat with a value set / taken out ("" when the
+  // whole repeat goes).
+  std::string BuildWithRepeatValue(int element, int component, int subComponent, int repeat,
+                                   std::string_view text) const;
+  std::string BuildWithoutRepeat(int element, int component, int subComponent, int repeat) const;
+  // Installs packed bytes (a missing NUL NUL end is added), trims and recounts.
+  void SetBuffer(std::string_view packed);
+
+  void SetBinaryFlag(int element, std::uint32_t value);
+  std::uint32_t GetBinaryFlag(int element) const;
+
+  // --- Dictionary binding ---
+  CEDIDictSeg* GetDefinition() const { return m_definition; }
+  void SetDefinition(CEDIDictSeg* definition) { m_definition = definition; }
+  int GetRowIndex() const { return m_rowIndex; }
+  void SetRowIndex(int row) { m_rowIndex = static_cast<std::int16_t>(row); }
+
+  // Copies tag, values, flags, definition and row index (not messages, parent
+  // or links).
+  void CopyFrom(const CEDISeg& other);
+
+  // Reads the rest of one segment (its tag and the separator after it are
+  // consumed already). 1 when the segment ended, 0 when it grew too long (what
+  // was read is kept).
+  int Read(CFileStream& stream, CEDIDelimiters& delimiters);
+  // Writes tag, values and terminator with the interchange's delimiters; 1.
+  int Write(CFileStream& stream, const CEDIDelimiters& delimiters) const;
+
+ private:
+  friend class CEDISegPool;
+  void Reset();
+  std::string_view Content() const;  // packed bytes without the final NUL NUL
+  void Install(std::string_view content);
+  void Store(std::string_view content);
+  void Recount();
+  bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
+  bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
+
+  CEDIMessageList m_messages{CEDINodeKind::Segment};
+  char m_tag[9] = {};
+  CEDISeg* m_next = nullptr;
+  CEDISeg* m_prev = nullptr;
+  char* m_data = nullptr;      // packed bytes (in m_heap or the pool's byte blocks)
+  std::uint32_t m_size = 0;    // bytes used, the final NUL NUL included
+  std::uint32_t m_capacity = 0;
+  std::unique_ptr<char[]> m_heap;
+  std::int32_t m_elementCount = 0;
+  std::unique_ptr<std::uint32_t[]> m_binaryFlags;
+  CEDIDictSeg* m_definition = nullptr;
+  std::int16_t m_rowIndex = -1;
+  CEDISegPool* m_pool = nullptr;  // set for records of a pool
+  void* m_block = nullptr;
+  bool m_inUse = false;
+};
+
+class CEDISegPool {
+ public:
+  CEDISegPool() = default;
+  ~CEDISegPool() { FreeAll(); }
+  CEDISegPool(const CEDISegPool&) = delete;
+  CEDISegPool& operator=(const CEDISegPool&) = delete;
+
+  // A fresh record with the tag (or none).
+  CEDISeg* Allocate(const char* tag = nullptr);
+  // Destroys the record's contents and puts it back on its block's free list;
+  // 0 (nothing done) for a record that is not an in-use record of this pool.
+  int Release(CEDISeg* record);
+  // Frees every block and every value byte. Records still in use die with them:
+  // owners release their segments first.
+  void FreeAll();
+
+  // Bytes for packed values, freed with the pool.
+  char* AllocateBytes(std::size_t size);
+  // Record capacity of each block, newest first.
+  std::vector<int> BlockSizes() const;
+
+ private:
+  struct Block;
+  struct BlockDeleter {
+    void operator()(Block* block) const;
+  };
+  std::unique_ptr<Block, BlockDeleter> m_first;
+  std::vector<std::unique_ptr<char[]>> m_byteBlocks;
+  char* m_bytePos = nullptr;
+  std::size_t m_byteLeft = 0;
+};

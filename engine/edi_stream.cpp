@@ -1,0 +1,119 @@
+#include "engine/edi_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kReadBufferSize = 1 << 16;
+}
+
+CFileStream::~CFileStream() { Close(); }
+
+bool CFileStream::OpenRead(const std::string& path) {
+  Close();
+  m_file = std::fopen(path.c_str(), "rb");
+  if (!m_file) return false;
+  m_buffer = new char[kReadBufferSize];
+  m_begin = m_pos = m_end = m_buffer;
+  m_base = 0;
+  return true;
+}
+
+bool CFileStream::OpenWrite(const std::string& path) {
+  Close();
+  m_file = std::fopen(path.c_str(), "wb");
+  return m_file != nullptr;
+}
+
+void CFileStream::OpenMemory(std::string_view bytes) {
+  Close();
+  m_memory = true;
+  m_begin = m_pos = bytes.data();
+  m_end = bytes.data() + bytes.size();
+  m_base = 0;
+}
+
+void CFileStream::OpenMemoryOutput(std::string& out) {
+  Close();
+  m_out = &out;
+}
+
+bool CFileStream::Close() {
+  bool ok = !m_writeError;
+  if (m_file) {
+    if (std::fclose(m_file) != 0) ok = false;
+    m_file = nullptr;
+  }
+  delete[] m_buffer;
+  m_buffer = nullptr;
+  m_memory = false;
+  m_out = nullptr;
+  m_begin = m_pos = m_end = nullptr;
+  m_base = 0;
+  m_writeError = !ok;
+  return ok;
+}
+
+bool CFileStream::Refill() {
+  if (!m_file || !m_buffer) return false;
+  m_base += m_end - m_begin;
+  std::size_t got = std::fread(m_buffer, 1, kReadBufferSize, m_file);
+  m_begin = m_pos = m_buffer;
+  m_end = m_buffer + got;
+  return got > 0;
+}
+
+std::size_t CFileStream::Read(char* dst, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (m_pos == m_end && !Refill()) break;
+    std::size_t take = std::min<std::size_t>(n - done, m_end - m_pos);
+    std::memcpy(dst + done, m_pos, take);
+    m_pos += take;
+    done += take;
+  }
+  return done;
+}
+
+void CFileStream::WriteFile(const char* p, std::size_t n) {
+  if (!m_file) {
+    m_writeError = true;
+    return;
+  }
+  if (std::fwrite(p, 1, n, m_file) != n) m_writeError = true;
+}
+
+std::int64_t CFileStream::Tell() const {
+  if (m_out) return static_cast<std::int64_t>(m_out->size());
+  if (m_file && !m_buffer) return std::ftell(m_file);
+  return m_base + (m_pos - m_begin);
+}
+
+bool CFileStream::Seek(std::int64_t offset, Origin origin) {
+  if (m_memory) {
+    std::int64_t size = m_end - m_begin;
+    std::int64_t target = origin == Begin ? offset : origin == Current ? (m_pos - m_begin) + offset : size + offset;
+    if (target < 0 || target > size) return false;
+    m_pos = m_begin + target;
+    return true;
+  }
+  if (!m_file || !m_buffer) return false;
+  std::int64_t target = offset;
+  if (origin == Current) target = Tell() + offset;
+  if (origin == End) {
+    std::int64_t windowEnd = m_base + (m_end - m_begin);
+    bool ok = std::fseek(m_file, 0, SEEK_END) == 0;
+    target = ok ? std::ftell(m_file) + offset : -1;
+    // Put the file back behind the buffered window so reading goes on as before.
+    if (std::fseek(m_file, static_cast<long>(windowEnd), SEEK_SET) != 0) return false;
+  }
+  if (target < 0) return false;
+  if (target >= m_base && target <= m_base + (m_end - m_begin)) {
+    m_pos = m_begin + (target - m_base);  // inside the buffered window
+    return true;
+  }
+  if (std::fseek(m_file, static_cast<long>(target), SEEK_SET) != 0) return false;
+  m_base = target;
+  m_begin = m_pos = m_end = m_buffer;
+  return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// CFileStream: the byte stream every reader and writer of the engine goes
+// through. It reads or writes a file, or reads from / appends to memory. Reads
+// are buffered so the per-byte path is one compare and one load. A failed write
+// sets a flag that the caller checks once at the end (WriteError).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class CFileStream {
+ public:
+  enum Origin { Begin, Current, End };
+
+  CFileStream() = default;
+  ~CFileStream();
+  CFileStream(const CFileStream&) = delete;
+  CFileStream& operator=(const CFileStream&) = delete;
+
+  // Open a file for reading (bytes as they are). False when it cannot be opened.
+  bool OpenRead(const std::string& path);
+  // Create or truncate a file for writing. False when it cannot be created.
+  bool OpenWrite(const std::string& path);
+  // Read from bytes the caller keeps alive while the stream is used.
+  void OpenMemory(std::string_view bytes);
+  // Append everything written to a string the caller keeps alive.
+  void OpenMemoryOutput(std::string& out);
+  // Flush and close; false when any write failed.
+  bool Close();
+
+  // Next byte as 0..255, or -1 at the end of the data or on a read failure.
+  int GetByte() {
+    if (m_pos < m_end) return static_cast<unsigned char>(*m_pos++);
+    return Refill() ? static_cast<unsigned char>(*m_pos++) : -1;
+  }
+  // Up to n bytes into dst; the number read (0 at the end).
+  std::size_t Read(char* dst, std::size_t n);
+
+  void PutByte(char c) {
+    if (m_out) m_out->push_back(c);
+    else WriteFile(&c, 1);
+  }
+  void Write(std::string_view bytes) {
+    if (m_out) m_out->append(bytes);
+    else WriteFile(bytes.data(), bytes.size());
+  }
+
+  // Position of the next byte read (or written) from the start.
+  std::int64_t Tell() const;
+  // Move the read position; false (position unchanged) outside the data.
+  bool Seek(std::int64_t offset, Origin origin);
+
+  bool WriteError() const { return m_writeError; }
+  bool IsOpen() const { return m_file != nullptr || m_memory || m_out != nullptr; }
+
+ private:
+  bool Refill();
+  void WriteFile(const char* p, std::size_t n);
+
+  std::FILE* m_file = nullptr;
+  bool m_memory = false;
+  std::string* m_out = nullptr;
+  bool m_writeError = false;
+  // Read window: [m_begin, m_end) holds the bytes from file offset m_base on.
+  const char* m_begin = nullptr;
+  const char* m_pos = nullptr;
+  const char* m_end = nullptr;
+  std::int64_t m_base = 0;
+  char* m_buffer = nullptr;  // read buffer of a file stream
+};
