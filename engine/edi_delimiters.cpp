@@ -39,13 +39,3 @@ void CEDIDelimiters::SetStandardDefaults(int standardId) {
   standard = standardId;
   decimal = '.';
 }
-
-const char* EDIStandardShortName(int standard) {
-  switch (standard) {
-    case EDIStandard::X12: return "ANSI X12";
-    case EDIStandard::EDIFACT: return "UN/EDIFACT";
-    case EDIStandard::TRADACOMS: return "TRADACOMS";
-    case EDIStandard::HL7: return "HL7";
-    default: return "";
-  }
-}

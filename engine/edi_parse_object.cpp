@@ -7,7 +7,7 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
-#include "engine/edi_standard.h"
+#include "dictionary/edi_standard_info.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ int CEDIParseObject::OpenDictionary(const std::string& version) {
   const EDIDictionaryLookup& lookup = DictionaryLookup();
   m_dictionary = lookup ? lookup(GetStandard(), version) : nullptr;
   if (m_dictionary) return 1;
-  const char* name = EDIStandardShortName(GetStandard());
+  const char* name = GetStandardName(GetStandard());
   if (!*name) name = EDIText::kUnknownStandard;
   m_messages.AddErrorF(2, EDIText::kVersionUnsupported, name, version.c_str());
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -130,9 +131,18 @@ CEDISeg::CEDISeg(const char* tag) {
   if (tag) SetTag(tag);
 }
 
-CEDISeg::~CEDISeg() = default;
+CEDISeg::~CEDISeg() { DropDefinition(); }
+
+void CEDISeg::DropDefinition() {
+  // The reference goes back through the parent's dictionary when there is one;
+  // otherwise it is just dropped.
+  CEDIParseObject* parent = GetParent();
+  if (m_definition && parent && parent->GetDictionary()) m_definition->Release();
+  m_definition = nullptr;
+}
 
 void CEDISeg::Reset() {
+  DropDefinition();
   m_messages.Init();
   std::memset(m_tag, 0, sizeof m_tag);
   m_next = m_prev = nullptr;
@@ -486,9 +496,89 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   } else {
     m_binaryFlags.reset();
   }
+  DropDefinition();
   m_definition = other.m_definition;
+  if (m_definition) m_definition->AddRef();
   m_rowIndex = other.m_rowIndex;
   m_next = m_prev = nullptr;
+}
+
+// --- Dictionary binding --------------------------------------------------
+
+void CEDISeg::SetDefinition(CEDIDictSeg* definition) {
+  if (definition == m_definition) {
+    if (definition) definition->Release();  // the segment already holds one reference
+    return;
+  }
+  DropDefinition();
+  m_definition = definition;
+}
+
+int CEDISeg::BindDefinition() {
+  CEDIParseObject* parent = GetParent();
+  CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
+  if (!dictionary) return 0;
+  SetDefinition(dictionary->GetSegment(m_tag));
+  if (m_definition) return 1;
+  return dictionary->GetStandardCode() == kDctCodeHL7 && m_tag[0] == 'Z' ? 1 : 0;
+}
+
+CEDIDictElem* CEDISeg::GetElementDef(int element) const {
+  return m_definition ? m_definition->GetElementDef(element) : nullptr;
+}
+
+int CEDISeg::GetElementDefValue(int kind, int element, int component, int subComponent) const {
+  CEDIDictElem* def = GetElementDef(element);
+  if (!def) return -1;
+  const bool ofComponent = subComponent < 0;
+  const int f = 100 * component + subComponent;
+  switch (kind) {
+    case 1: return ofComponent ? def->GetDataType(component) : def->GetSubDataType(f);
+    case 2: return ofComponent ? def->GetMinLength(component) : def->GetSubMinLength(f);
+    case 3: return ofComponent ? def->GetMaxLength(component) : def->GetSubMaxLength(f);
+    case 4: return ofComponent ? def->GetDataTypeSuffix(component) : def->GetSubDataTypeSuffix(f);
+    default: return -1;
+  }
+}
+
+void CEDISeg::GetFormattedValue(std::string& out, int element, int component, int subComponent,
+                                int repeat) const {
+  if (!m_definition) return;
+  CEDIDictElem* def = GetElementDef(element);
+  if (!def) {
+    out.clear();
+    return;
+  }
+  std::string_view value = GetSubComponentChecked(element, component, subComponent, repeat);
+  const int f = 100 * component + std::max(subComponent, 0);
+  if (def->GetSubDataType(f) == 'I') {
+    out.clear();
+    def->GetSubCodeDescription(value, out, component, std::max(subComponent, 0));
+  } else {
+    out.assign(value);
+  }
+}
+
+int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
+                                 std::string& txnId, std::string& groupKey2) const {
+  if (index < 0) return 0;
+  CEDIDictionary* dictionary = m_definition ? m_definition->GetDictionary() : nullptr;
+  CEDIDictSegContext context;
+  if (!dictionary || !dictionary->GetSegmentContextRecord(index, context)) return 0;
+  firstKey = context.firstKey;
+  groupKey = context.groupKey;
+  otherKey = context.otherKey;
+  txnId = context.txnId;
+  groupKey2 = context.groupKey2;
+  return 1;
+}
+
+int GetValueLength(int dataType, std::string_view text, char decimalMark) {
+  int length = static_cast<int>(text.size());
+  if (dataType != 'R' && dataType != 'N') return length;
+  if (text.find('-') != std::string_view::npos) --length;
+  if (decimalMark && text.find(decimalMark) != std::string_view::npos) --length;
+  return length;
 }
 
 // --- Reading and writing ---------------------------------------------------
@@ -583,7 +673,8 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       break;
     }
   }
-  Install(std::string_view(buf, n));
+  Store(std::string_view(buf, n));  // kept as read: trailing empties stay until a change or a write
+  Recount();
   if (tooLong) return 0;
   if (d.trailing) stream.GetByte();  // the line end written after every terminator
   return 1;

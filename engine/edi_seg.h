@@ -23,6 +23,7 @@
 
 #include "engine/edi_parse_object.h"
 
+class CEDIDictElem;
 class CEDIDictSeg;
 class CEDISegPool;
 class CFileStream;
@@ -107,8 +108,27 @@ class CEDISeg {
   std::uint32_t GetBinaryFlag(int element) const;
 
   // --- Dictionary binding ---
+  // Binds the definition of the tag from the parent's dictionary. 1 when one
+  // was found, and for an HL7 Z-segment (which counts as defined); else 0.
+  int BindDefinition();
   CEDIDictSeg* GetDefinition() const { return m_definition; }
-  void SetDefinition(CEDIDictSeg* definition) { m_definition = definition; }
+  // Takes over one reference of the definition the caller got from a dictionary.
+  void SetDefinition(CEDIDictSeg* definition);
+  // The element definition at a position; null when unbound or out of range.
+  CEDIDictElem* GetElementDef(int element) const;
+  // kind 1 data-type letter, 2 minimum length, 3 maximum length, 4 data-type
+  // suffix letter; of the component for a negative sub-component, else of the
+  // sub-component; -1 when unbound, out of range or for another kind.
+  int GetElementDefValue(int kind, int element, int component, int subComponent) const;
+  // The checked value; for an identifier ('I') sub-component of the
+  // definition, the description of its code instead. `out` is left alone when
+  // the segment is unbound and emptied for an element outside the definition.
+  void GetFormattedValue(std::string& out, int element, int component, int subComponent, int repeat) const;
+  // Fields of record `index` of the dictionary's segment context table: first
+  // context key, grouping key, other context key, transaction id, second
+  // grouping key. 0 for a negative index (or no such record), else 1.
+  int GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
+                          std::string& txnId, std::string& groupKey2) const;
   int GetRowIndex() const { return m_rowIndex; }
   void SetRowIndex(int row) { m_rowIndex = static_cast<std::int16_t>(row); }
 
@@ -126,6 +146,7 @@ class CEDISeg {
  private:
   friend class CEDISegPool;
   void Reset();
+  void DropDefinition();
   std::string_view Content() const;  // packed bytes without the final NUL NUL
   void Install(std::string_view content);
   void Store(std::string_view content);
@@ -149,6 +170,10 @@ class CEDISeg {
   void* m_block = nullptr;
   bool m_inUse = false;
 };
+
+// The length the length checks count: for the data types 'R' and 'N' a minus
+// sign and the decimal mark (one each at most) do not count.
+int GetValueLength(int dataType, std::string_view text, char decimalMark);
 
 class CEDISegPool {
  public:

@@ -13,6 +13,3 @@ enum : int {
 };
 }  // namespace EDIStandard
 
-// Short name of a standard as messages show it; "" for an id without one
-// (GEIS, the private file envelope, unknown ids).
-const char* EDIStandardShortName(int standard);

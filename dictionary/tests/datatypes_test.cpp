@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictionary/edi_datatypes.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+
+namespace {
+
+struct Verdict {
+  const char* text;
+  bool valid;
+};
+
+TEST(DataTypes, Dates) {
+  const Verdict cases[] = {
+      {"20000229", true},  {"000229", true},   {"19000229", false}, {"690229", false}, {"960229", true},
+      {"700101", true},    {"20240230", false}, {"20231131", false}, {"20231301", false}, {"20230001", false},
+      {"20230100", false}, {"0101", false},     {"2000101", false},  {"", false},         {"2023010A", false},
+      {"A0230101", false}, {"\xe9\xe9" "0101", false},
+  };
+  for (const Verdict& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsValidDate(c.text), c.valid);
+  }
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(1900));
+  EXPECT_TRUE(IsLeapYear(1996));
+  EXPECT_FALSE(IsLeapYear(2069));
+}
+
+TEST(DataTypes, Times) {
+  const Verdict cases[] = {
+      {"2359", true},  {"235959", true},  {"2359591", true}, {"23595912", true}, {"0000", true},
+      {"2400", false}, {"2360", false},   {"235960", false}, {"23595", false},   {"235", false},
+      {"", false},     {"12", false},     {"0A00", false},   {"12:3", false},    {"235959A", false},
+      {"2359591A", false}, {"235959123", true},  // characters after the eighth are not examined
+  };
+  for (const Verdict& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsValidTime(c.text), c.valid);
+  }
+}
+
+TEST(DataTypes, Numbers) {
+  const Verdict integers[] = {{"-", true}, {"", false}, {"1-", false}, {"-12", true}, {"007", true},
+                              {"+1", false}, {"1.0", false}, {"1 ", false}};
+  for (const Verdict& c : integers) {
+    SCOPED_TRACE(std::string("integer ") + c.text);
+    EXPECT_EQ(IsValidInteger(c.text), c.valid);
+  }
+  struct Real {
+    const char* text;
+    char mark;
+    bool valid;
+  };
+  const Real reals[] = {
+      {"-12,5", ',', true}, {"12.5", ',', false}, {"1,2,3", ',', false}, {"", '.', true},  {"-", '.', true},
+      {".5", '.', true},    {"5.", '.', true},    {"+5", '.', false},    {"1e5", '.', false}, {"1 5", '.', false},
+      {"--1", '.', false},  {"12.5", '.', true},
+  };
+  for (const Real& c : reals) {
+    SCOPED_TRACE(std::string("real ") + c.text + " mark " + c.mark);
+    EXPECT_EQ(IsValidReal(c.text, c.mark), c.valid);
+  }
+}
+
+TEST(DataTypes, CharacterClasses) {
+  for (unsigned char c : std::string("!\"&'()*+,-./:;=?%~@[]_{}\\|<>^`#$")) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(IsX12SpecialCharacter(c));
+  }
+  EXPECT_FALSE(IsX12SpecialCharacter(' '));
+  EXPECT_FALSE(IsX12SpecialCharacter(0));
+  EXPECT_FALSE(IsX12SpecialCharacter(0x7F));
+  int extended = 0;
+  for (int c = 0; c < 256; ++c) extended += IsExtendedLetter(static_cast<unsigned char>(c), true);
+  EXPECT_EQ(extended, 44);
+  EXPECT_TRUE(IsExtendedLetter(0xE9, true));
+  EXPECT_FALSE(IsExtendedLetter(0xE3, true));
+  EXPECT_TRUE(IsExtendedLetter(0xE3, false));
+  EXPECT_TRUE(IsExtendedLetter(0xA0, false));
+  EXPECT_FALSE(IsExtendedLetter(0x9F, false));
+  EXPECT_TRUE(IsAsciiAlphanumeric('z'));
+  EXPECT_FALSE(IsAsciiAlphanumeric('\xc0'));
+  EXPECT_TRUE(IsValidCharacterSet("AB c~1\xe9", EDIStandard::X12, true));
+  EXPECT_FALSE(IsValidCharacterSet("AB\x7f", EDIStandard::X12, true));
+  EXPECT_TRUE(IsValidCharacterSet("AB\x7f", EDIStandard::EDIFACT, true));
+}
+
+TEST(DataTypes, ReplaceInvalidCharacters) {
+  {
+    char text[] = "AB~C";
+    char found = 0;
+    int position = -1;
+    EXPECT_TRUE(ReplaceInvalidCharacters({text, 4}, found, EDIStandard::X12, position, false, false, '?'));
+    EXPECT_EQ(position, 4);
+  }
+  {
+    char text[] = "AB\x7f" "C\x01";
+    char found = 0;
+    int position = -1;
+    EXPECT_FALSE(ReplaceInvalidCharacters({text, 5}, found, EDIStandard::X12, position, true, true, '?'));
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(found, '\x7f');
+    EXPECT_STREQ(text, "AB?C\x01");
+    // Called again from the position it got back, it finds the next one.
+    EXPECT_FALSE(ReplaceInvalidCharacters({text, 5}, found, EDIStandard::X12, position, true, false, '?'));
+    EXPECT_EQ(position, 4);
+    EXPECT_EQ(found, '\x01');
+    EXPECT_STREQ(text, "AB?C\x01");  // not replaced without the flag
+    EXPECT_TRUE(ReplaceInvalidCharacters({text, 5}, found, EDIStandard::X12, position, true, false, '?'));
+    EXPECT_EQ(position, 5);
+  }
+  {
+    char text[] = "\xe3";
+    char found = 0;
+    int position = -1;
+    EXPECT_FALSE(ReplaceInvalidCharacters({text, 1}, found, EDIStandard::X12, position, true, false, '?'));
+    position = -1;
+    EXPECT_TRUE(ReplaceInvalidCharacters({text, 1}, found, EDIStandard::X12, position, false, false, '?'));
+    position = -1;
+    EXPECT_TRUE(ReplaceInvalidCharacters({text, 1}, found, EDIStandard::EDIFACT, position, true, false, '?'));
+  }
+}
+
+TEST(DataTypes, MatchWildcard) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"850", "810|850", true}, {"8501", "850", true},   {"ADT", "A?T", true},     {"ORU_R01", "ORU*_", true},
+      {"855", "810|850", false}, {"85", "850", false},   {"AD", "AD?", true},       {"ORU", "ORU*", true},
+      {"ORUR01", "ORU*_", false}, {"X", "", true},        {"ADT", "B|A|C", true},   {"ABX", "A*BQ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
+    EXPECT_EQ(MatchWildcard(c.text, c.pattern), c.match);
+  }
+}
+
+TEST(DataTypes, SmallHelpers) {
+  EXPECT_TRUE(HasPrintableCharacter("\r\n x"));
+  EXPECT_FALSE(HasPrintableCharacter("\r\n\t\xa0\xff"));
+  EXPECT_FALSE(HasPrintableCharacter(""));
+  EXPECT_EQ(FormatInt(-42), "-42");
+  EXPECT_EQ(GetDayNumber("800101"), 0);
+  EXPECT_EQ(GetDayNumber("800201"), 31);
+  EXPECT_EQ(GetDayNumber("810101"), 366);
+  EXPECT_EQ(GetDayNumber("791231"), -1);
+  EXPECT_EQ(GetDayNumber("801301"), -1);
+
+  std::string s = "xxabcx";
+  EXPECT_EQ(TrimChar(s, 'x'), 3);
+  EXPECT_EQ(s, "abc");
+  char quoted[] = "\"abc\"";
+  EXPECT_STREQ(StripQuotes(quoted), "abc");
+  char one[] = "\"";
+  EXPECT_STREQ(StripQuotes(one), "");
+}
+
+TEST(DataTypes, NextToken) {
+  char text[] = "  a,\"b,c\" d\\,e,,f";
+  char* state = nullptr;
+  std::vector<std::string> tokens;
+  for (char* t = NextToken(text, ", ", &state); t; t = NextToken(nullptr, ", ", &state)) tokens.push_back(t);
+  EXPECT_EQ(tokens, (std::vector<std::string>{"a", "\"b,c\"", "d\\,e", "f"}));
+  EXPECT_TRUE(IsCharIn(',', ", "));
+  EXPECT_FALSE(IsCharIn('\0', ", "));
+}
+
+TEST(DataTypes, StreamHelpers) {
+  std::string out;
+  CFileStream s;
+  s.OpenMemoryOutput(out);
+  WriteFormatted(s, "%s-%03d", "n", 7);
+  WriteByte(s, '!');
+  EXPECT_EQ(out, "n-007!");
+  CFileStream in;
+  in.OpenMemory("Q");
+  EXPECT_EQ(ReadByte(in), 'Q');
+  EXPECT_EQ(ReadByte(in), -1);
+}
+
+}  // namespace

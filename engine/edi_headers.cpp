@@ -1,0 +1,411 @@
+#include "engine/edi_headers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "dictionary/edi_datatypes.h"
+#include "engine/edi_env.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+
+namespace {
+
+using namespace EDIKey;
+
+constexpr EDIFixedField kISAFields[] = {
+    {kAuthQual, 2, 4},      {kAuthId, 10, 7},       {kSecurityQual, 2, 18}, {kSecurityId, 10, 21},
+    {kSenderQual, 2, 32},   {kSenderId, 15, 35},    {kReceiverQual, 2, 51}, {kReceiverId, 15, 54},
+    {kDate, 6, 70},         {kTime, 4, 77},         {kStandard, 1, 82},     {kVersion, 5, 84},
+    {kControl, 9, 90},      {kAck, 1, 100},         {kTest, 1, 102},
+};
+constexpr int kISASize = 106;
+constexpr int kISAComponentAt = 104;
+
+constexpr EDIHeaderField kUNBFields[] = {
+    {kStandard, 1, 1, false},     {kVersion, 1, 2, false},       {kSenderId, 2, 1, true},
+    {kSenderQual, 2, 2, true},    {kSenderReturn, 2, 3, false},  {kReceiverId, 3, 1, true},
+    {kReceiverQual, 3, 2, true},  {kReceiverReturn, 3, 3, false}, {kDate, 4, 1, false},
+    {kTime, 4, 2, false},         {kControl, 5, 1, false},       {kSecurityId, 6, 1, false},
+    {kSecurityQual, 6, 2, false}, {kAppRef, 7, 1, false},        {kPriority, 8, 1, false},
+    {kAck, 9, 1, false},          {kAuthId, 10, 1, false},       {kTest, 11, 1, false},
+};
+
+constexpr EDIHeaderField kSTXFields[] = {
+    {kStandard, 1, 1, false}, {kVersion, 1, 2, false},      {kSenderId, 2, 1, true},
+    {kSenderName, 2, 2, false}, {kReceiverId, 3, 1, true},  {kReceiverName, 3, 2, false},
+    {kDate, 4, 1, false},     {kTime, 4, 2, false},         {kControl, 5, 1, false},
+    {kAuthId, 6, 1, false},   {kAppRef, 7, 1, false},       {kPriority, 8, 1, false},
+};
+
+constexpr const char* kFHSKeys[] = {kSeparator, kEncodingChars, kSenderApp,     kSenderId,
+                                    kReceiverApp, kReceiverId,  kDate,          kSecurityId,
+                                    kName,        kHeaderComment, kControl,     kReferenceId};
+
+constexpr const char* kBGKeys[] = {kAuthId, kSecurityId, kSenderId, kReceiverId, kDate, kTime, kControl};
+
+constexpr std::size_t kFHSLineMax = 768;
+
+// Delimiter pairs compared by a header reader, with the code and text of a conflict.
+struct Conflict {
+  char CEDIDelimiters::*first;
+  char CEDIDelimiters::*second;
+  int code;
+  const char* text;
+  bool fromVersion402;  // X12: compared only from version 00402 on
+};
+
+using D = CEDIDelimiters;
+using namespace EDIText;
+
+constexpr Conflict kISAConflicts[] = {
+    {&D::terminator, &D::element, 26, kElementIsSegment, false},
+    {&D::terminator, &D::component, 27, kSubElementIsSegment, false},
+    {&D::terminator, &D::repetition, 29, kRepeatIsSegment, true},
+    {&D::element, &D::component, 27, kSubElementIsElement, false},
+    {&D::element, &D::repetition, 29, kRepeatIsElement, true},
+    {&D::component, &D::repetition, 29, kRepeatIsSubElement, true},
+};
+
+constexpr Conflict kUNAConflicts[] = {
+    {&D::terminator, &D::element, 26, kElementIsSegment, false},
+    {&D::terminator, &D::component, 27, kSubElementIsSegment, false},
+    {&D::terminator, &D::repetition, 29, kRepeatIsSegment, false},
+    {&D::terminator, &D::release, 31, kReleaseIsSegment, false},
+    {&D::terminator, &D::decimal, 30, kDecimalIsSegment, false},
+    {&D::element, &D::component, 27, kSubElementIsElement, false},
+    {&D::element, &D::repetition, 29, kRepeatIsElement, false},
+    {&D::element, &D::release, 31, kReleaseIsElement, false},
+    {&D::element, &D::decimal, 30, kDecimalIsElement, false},
+    {&D::component, &D::repetition, 29, kRepeatIsSubElement, false},
+    {&D::component, &D::release, 31, kReleaseIsSubElement, false},
+    {&D::component, &D::decimal, 30, kDecimalIsSubElement, false},
+    {&D::repetition, &D::release, 30, kReleaseIsRepeat, false},
+    {&D::repetition, &D::decimal, 30, kDecimalIsRepeat, false},
+    {&D::release, &D::decimal, 30, kDecimalIsRelease, false},
+};
+
+constexpr Conflict kFHSConflicts[] = {
+    {&D::element, &D::component, 27, kSubElementIsElement, false},
+    {&D::element, &D::subComponent, 31, kSubSubIsElement, false},
+    {&D::element, &D::repetition, 29, kRepeatIsElement, false},
+    {&D::element, &D::release, 31, kReleaseIsElement, false},
+    {&D::component, &D::subComponent, 31, kSubSubIsSubElement, false},
+    {&D::component, &D::repetition, 29, kRepeatIsSubElement, false},
+    {&D::component, &D::release, 31, kReleaseIsSubElement, false},
+    {&D::subComponent, &D::repetition, 29, kRepeatIsSubSub, false},
+    {&D::subComponent, &D::release, 31, kReleaseIsSubSub, false},
+    {&D::repetition, &D::release, 29, kReleaseIsRepeat, false},
+};
+
+// Each pair of equal delimiters adds a flagged message; parsing goes on. A
+// delimiter of 0 (none) conflicts with nothing.
+void CheckConflicts(CEDIEnv& env, std::span<const Conflict> pairs, bool version402) {
+  const CEDIDelimiters& d = env.Delimiters();
+  for (const Conflict& c : pairs) {
+    if (c.fromVersion402 && !version402) continue;
+    char a = d.*c.first;
+    if (a != 0 && a == d.*c.second)
+      env.Messages().AddFlaggedF(c.code, c.text, static_cast<unsigned>(static_cast<unsigned char>(a)));
+  }
+}
+
+bool IsControlCharacter(unsigned char c) {
+  return (c >= 0x01 && c <= 0x07) || (c >= 0x09 && c <= 0x0D) || (c >= 0x11 && c <= 0x17) ||
+         (c >= 0x1C && c <= 0x1F);
+}
+
+bool IsPunctuation(unsigned char c) {
+  return c != 0 && std::strchr("!\"&'()*+,-./:;?=%~@[]_{}<>^\\|", c) != nullptr;
+}
+
+bool IsAsciiLetterOrDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string TrimTrailingBlanks(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool FromVersion402(const CEDIEnv& env) { return std::atol(env.GetProperty(kVersion).c_str()) > 401; }
+
+}  // namespace
+
+int IsLegalTerminator(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return IsControlCharacter(b) || b == '~' ? 1 : 0;
+}
+
+int IsLegalElementSeparator(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return IsControlCharacter(b) || IsPunctuation(b) ? 1 : 0;
+}
+
+int IsLegalSubElementSeparator(char c) { return IsLegalElementSeparator(c); }
+
+std::string DescribeDelimiter(char c) {
+  auto b = static_cast<unsigned char>(c);
+  char buf[32];
+  if (b >= 0x21 && b <= 0x7E) std::snprintf(buf, sizeof buf, "'%c' (0x%2.2x)", b, b);
+  else std::snprintf(buf, sizeof buf, "0x%2.2x", b);
+  return buf;
+}
+
+std::span<const EDIFixedField> ISAHeaderFields() { return kISAFields; }
+std::span<const EDIHeaderField> UNBHeaderFields() { return kUNBFields; }
+std::span<const EDIHeaderField> STXHeaderFields() { return kSTXFields; }
+std::span<const char* const> FHSHeaderKeys() { return kFHSKeys; }
+std::span<const char* const> BGHeaderKeys() { return kBGKeys; }
+
+// --- X12 ISA ---------------------------------------------------------------
+
+int CEDIEnv::ParseISA(CFileStream& stream) {
+  for (const EDIFixedField& f : kISAFields) SetProperty(f.key, "");
+  char header[kISASize] = {'I', 'S', 'A'};
+  if (stream.Read(header + 3, kISASize - 3) != kISASize - 3) {
+    m_messages.AddErrorF(4, "%s", kIsaTooShort);
+    return 0;
+  }
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.element = header[3];
+  d.component = header[kISAComponentAt];
+  d.terminator = header[kISASize - 1];
+  if (std::memchr(header + 3, '\n', kISASize - 4)) m_messages.AddErrorF(4, "%s", kIsaEmbeddedNewline);
+  if (!IsLegalTerminator(d.terminator) && IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
+    DescribeDelimiter(d.terminator);
+    m_messages.AddErrorF(4, "%s", kIsaTerminatorAlnum);
+    return 0;
+  }
+  if (!IsLegalElementSeparator(d.element) &&
+      (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.element)) || d.element == ' ')) {
+    DescribeDelimiter(d.element);
+    m_messages.AddErrorF(26, "%s", kIsaElementAlnum);
+    return 0;
+  }
+  for (std::size_t i = 0; i < std::size(kISAFields); ++i) {
+    const EDIFixedField& f = kISAFields[i];
+    const bool last = i + 1 == std::size(kISAFields);  // ISA15 is followed by ISA16, not checked here
+    if (!last && header[f.start + f.width] != d.element) {
+      m_messages.AddErrorF(26, kIsaFieldWrong, static_cast<int>(i + 1), f.key);
+      return 0;
+    }
+    SetProperty(f.key, TrimTrailingBlanks(std::string_view(header + f.start, f.width)));
+  }
+  const std::string& control = GetProperty(kControl);
+  if (!IsValidInteger(control)) m_messages.AddErrorF(18, kInvalidControl, control.c_str());
+  const std::string& date = GetProperty(kDate);
+  if (!IsValidDate(date)) m_messages.AddErrorF(14, kInvalidDate, date.c_str());
+  const std::string& time = GetProperty(kTime);
+  if (!IsValidTime(time)) m_messages.AddErrorF(15, kInvalidTime, time.c_str());
+
+  const bool version402 = FromVersion402(*this);
+  const char isa11 = header[82];
+  SetProperty(kX12RepeatSupport,
+              version402 && !IsAsciiLetterOrDigit(static_cast<unsigned char>(isa11)) ? "1" : "0");
+  const std::string& standard = GetProperty(kStandard);
+  d.repetition = standard.empty() ? 0 : standard[0];
+  CheckConflicts(*this, kISAConflicts, version402);
+  if (version402 && d.repetition == 'U') m_messages.AddFlaggedF(29, "%s", kRepeatIsU);
+  return 1;
+}
+
+// --- X12 BG ----------------------------------------------------------------
+
+int CEDIEnv::ParseBG(CFileStream& stream) {
+  SetStandard(EDIStandard::X12);
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.element = '*';
+  d.terminator = '\n';
+  d.standard = EDIStandard::X12;
+  CEDISeg* seg = m_segPool.Allocate("BG");
+  seg->SetParent(this);
+  seg->Read(stream, d);
+  TakeSegmentMessages(*seg);
+  static constexpr const char* kFixed[][2] = {
+      {kTest, "P"},         {kAck, "0"},           {kSecurityQual, "01"}, {kAuthQual, "01"},
+      {kStandard, "U"},     {kVersion, "00401"},   {kSenderQual, "ZZ"},   {kReceiverQual, "ZZ"},
+      {kSenderReturn, ""},  {kReceiverReturn, ""}, {kAppRef, ""},         {kPriority, ""},
+  };
+  for (const auto& kv : kFixed) SetProperty(kv[0], kv[1]);
+  for (std::size_t i = 0; i + 1 < std::size(kBGKeys); ++i) SetProperty(kBGKeys[i], seg->GetElement(static_cast<int>(i)));
+  char control[32];
+  std::snprintf(control, sizeof control, "%9.9d", std::atoi(std::string(seg->GetElement(6)).c_str()));
+  SetProperty(kControl, control);
+  m_segPool.Release(seg);
+  SetProperty(kEnvelope, "BG");
+  return 1;
+}
+
+// --- EDIFACT UNA / UNB -----------------------------------------------------
+
+int CEDIEnv::ParseUNA(CFileStream& stream) {
+  char una[6];
+  if (stream.Read(una, sizeof una) != sizeof una) return 0;
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.component = una[0];
+  d.element = una[1];
+  d.decimal = una[2];
+  d.release = una[3];
+  d.repetition = una[4];
+  d.terminator = una[5];
+  CheckConflicts(*this, kUNAConflicts, false);
+  m_hadUNA = 1;
+  return 1;
+}
+
+bool CEDIEnv::ReadTagAfterUNA(CFileStream& stream) {
+  char tag[3];
+  if (stream.Read(tag, 3) != 3) return false;
+  if (tag[0] == '\r' && tag[1] == '\n' && tag[2] == 'U') {
+    if (stream.Read(tag + 1, 2) != 2) return false;
+    tag[0] = 'U';
+  } else if ((tag[0] == '\n' || tag[0] == ' ') && tag[1] == 'U' && tag[2] == 'N') {
+    if (stream.Read(tag + 2, 1) != 1) return false;
+    tag[0] = 'U';
+    tag[1] = 'N';
+  }
+  return std::memcmp(tag, "UNB", 3) == 0;
+}
+
+int CEDIEnv::ParseUNB(CFileStream& stream) {
+  CEDIDelimiters& d = m_delimiterRecord;
+  if (!m_hadUNA) {
+    d.component = ':';
+    d.element = '+';
+    d.decimal = '.';
+    d.release = '?';
+    d.repetition = '*';
+    d.terminator = '\'';
+  }
+  int first = stream.GetByte();
+  if (first == 0x1D) {  // the control-character set
+    d.component = 0x1F;
+    d.element = 0x1D;
+    d.decimal = '.';
+    d.release = 0;
+    d.repetition = '*';
+    d.terminator = 0x1C;
+  }
+  if (first < 0 || static_cast<char>(first) != d.element) {
+    if (first >= 0) DescribeDelimiter(static_cast<char>(first));
+    m_messages.AddErrorF(26, "%s", kUnbElementUnexpected);
+    return 0;
+  }
+  d.standard = EDIStandard::EDIFACT;
+  CEDISeg* seg = m_segPool.Allocate("UNB");
+  seg->SetParent(this);
+  if (!seg->Read(stream, d)) {
+    CEDIParseObject* file = GetParent();
+    CEDIMessageList& target = file && file->GetKind() == CEDINodeKind::File ? file->Messages() : m_messages;
+    target.AddErrorF(4, "%s", kUnbNoTerminator);
+  }
+  TakeSegmentMessages(*seg);
+  StoreHeaderSegment(*seg, EDIStandard::EDIFACT);
+  m_segPool.Release(seg);
+  return 1;
+}
+
+// --- TRADACOMS STX ---------------------------------------------------------
+
+int CEDIEnv::ParseSTX(CFileStream& stream) {
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.component = ':';
+  d.element = '+';
+  d.decimal = '.';
+  d.release = '?';
+  d.repetition = '*';
+  d.terminator = '\'';
+  d.tagSeparator = '=';
+  stream.GetByte();  // the tag separator
+  d.standard = EDIStandard::TRADACOMS;
+  CEDISeg* seg = m_segPool.Allocate("STX");
+  seg->SetParent(this);
+  seg->Read(stream, d);
+  TakeSegmentMessages(*seg);
+  StoreHeaderSegment(*seg, EDIStandard::TRADACOMS);
+  m_segPool.Release(seg);
+  return 1;
+}
+
+void CEDIEnv::StoreHeaderSegment(CEDISeg& seg, int standard) {
+  const bool edifact = standard == EDIStandard::EDIFACT;
+  SetProperty(kTest, "P");
+  SetProperty(kAck, "0");
+  for (const EDIHeaderField& f : edifact ? UNBHeaderFields() : STXHeaderFields()) {
+    std::string value(seg.GetComponent(f.element - 1, f.component - 1, 0));
+    if (f.upperCase) value = UpperCase(value);
+    if (std::strcmp(f.key, kDate) == 0 && !IsValidDate(value)) m_messages.AddErrorF(14, kInvalidDate, value.c_str());
+    if (std::strcmp(f.key, kTime) == 0 && (edifact || !value.empty()) && !IsValidTime(value))
+      m_messages.AddErrorF(15, kInvalidTime, value.c_str());
+    SetProperty(f.key, value);
+  }
+  if (!edifact) SetProperty(kSenderQual, "");
+}
+
+void CEDIEnv::TakeSegmentMessages(CEDISeg& seg) {
+  for (const CEDIParseMessage* m = seg.Messages().GetFirst(); m; m = m->GetNext()) {
+    auto copy = std::make_unique<CEDIParseMessage>(m->GetCode(), m->GetText(), m->GetPosition());
+    if (m->IsFlagged()) m_messages.AddFlagged(std::move(copy));
+    else m_messages.AddError(std::move(copy));
+  }
+  seg.ClearMessages();
+}
+
+// --- HL7 FHS and bare MSH --------------------------------------------------
+
+int CEDIEnv::ParseFHS(CFileStream& stream) {
+  std::string line;
+  while (line.size() < kFHSLineMax) {
+    int b = stream.GetByte();
+    if (b < 0) break;
+    line += static_cast<char>(b);
+    if (b == '\n') break;
+  }
+  const bool endsWithLF = !line.empty() && line.back() == '\n';
+  std::string_view body(line.data(), line.size() - (endsWithLF ? 1 : 0));
+  CEDIDelimiters& d = m_delimiterRecord;
+  char* const targets[] = {&d.element, &d.component, &d.repetition, &d.release, &d.subComponent};
+  for (std::size_t i = 0; i < std::size(targets) && i < body.size(); ++i) *targets[i] = body[i];
+  CheckConflicts(*this, kFHSConflicts, false);
+  SetProperty(kSeparator, std::string(1, d.element));
+  if (body.size() > 1) {
+    std::string_view rest = body.substr(1);
+    for (std::size_t k = 1; k < std::size(kFHSKeys); ++k) {
+      std::size_t sep = rest.find(d.element);
+      SetProperty(kFHSKeys[k], rest.substr(0, sep));
+      if (sep == std::string_view::npos) break;
+      rest.remove_prefix(sep + 1);
+    }
+  }
+  return 1;
+}
+
+int CEDIEnv::ParseBareMSH(CFileStream& stream) {
+  SetStandard(EDIStandard::HL7);
+  SetProperty(kEnvelope, "FHS");
+  SetProperty(kVisible, kFalse);
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.terminator = '\n';
+  char msh[5];
+  if (stream.Read(msh, sizeof msh) != sizeof msh) return 0;
+  d.element = msh[0];
+  d.component = msh[1];
+  d.repetition = msh[2];
+  d.release = msh[3];
+  d.subComponent = msh[4];
+  stream.Seek(-4, CFileStream::Current);  // back to the first encoding character
+  return 1;
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_parse_object.h"
+#include "engine/edi_standard.h"
+
+namespace {
+
+// A parse object with no children: counts are its own list.
+class CTestObject : public CEDIParseObject {
+ public:
+  explicit CTestObject(CEDIDelimiters* d = nullptr) : CEDIParseObject(CEDINodeKind::Group, nullptr, d) {}
+  void ClearMessages() override { m_messages.Clear(); }
+  int GetErrorCount() const override { return m_messages.GetErrorCount(); }
+  int GetFlaggedCount() const override { return m_messages.GetFlaggedCount(); }
+};
+
+std::unique_ptr<CEDIParseMessage> Msg(int code, const char* text, int position = -1) {
+  return std::make_unique<CEDIParseMessage>(code, text, position);
+}
+
+TEST(MessageList, DuplicatesAreDroppedAcrossBothKinds) {
+  CEDIMessageList list(CEDINodeKind::Transaction);
+  EXPECT_TRUE(list.AddError(Msg(203, "A")));
+  EXPECT_FALSE(list.AddError(Msg(203, "A")));  // only message, same again
+  EXPECT_EQ(list.GetErrorCount(), 1);
+  EXPECT_TRUE(list.AddError(Msg(203, "A", 4)));  // another position is kept
+  EXPECT_EQ(list.GetErrorCount(), 2);
+  EXPECT_FALSE(list.AddFlagged(Msg(203, "A")));  // flagged duplicate of an error
+  EXPECT_EQ(list.GetErrorCount(), 2);
+  EXPECT_EQ(list.GetFlaggedCount(), 0);
+  EXPECT_TRUE(list.AddFlagged(Msg(27, "B")));
+  EXPECT_TRUE(list.AddError(Msg(204, "A")));  // another code is kept
+  EXPECT_EQ(list.GetErrorCount(), 3);
+  EXPECT_EQ(list.GetFlaggedCount(), 1);
+
+  // Order of addition, with the flagged mark on the flagged one only.
+  std::vector<std::pair<int, bool>> seen;
+  for (CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) seen.emplace_back(m->GetCode(), m->IsFlagged());
+  std::vector<std::pair<int, bool>> expected{{203, false}, {203, false}, {27, true}, {204, false}};
+  EXPECT_EQ(seen, expected);
+
+  list.Clear();
+  EXPECT_EQ(list.GetFirst(), nullptr);
+  EXPECT_EQ(list.GetErrorCount(), 0);
+  EXPECT_EQ(list.GetFlaggedCount(), 0);
+  EXPECT_EQ(list.GetKind(), CEDINodeKind::Transaction);
+}
+
+TEST(MessageList, FormattedTextsAndLongTexts) {
+  auto m = CEDIParseMessage::FormatAt(406, 3, "Invalid %s '%d'", "number", 12);
+  EXPECT_EQ(m->GetText(), "Invalid number '12'");
+  EXPECT_EQ(m->GetPosition(), 3);
+  EXPECT_EQ(m->GetCode(), 406);
+  std::string longText(5000, 'x');
+  auto big = CEDIParseMessage::Format(500, "%s", longText.c_str());
+  EXPECT_EQ(big->GetText(), longText);  // kept whole
+}
+
+TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
+  CTestObject obj;
+  EXPECT_EQ(obj.GetProperty("control"), "");
+  obj.SetProperty("control", "0001");
+  obj.SetProperty("control", "0002");
+  EXPECT_EQ(obj.GetProperty("control"), "0002");
+  EXPECT_EQ(obj.GetStandard(), EDIStandard::X12);
+  EXPECT_EQ(obj.GetKind(), CEDINodeKind::Group);
+  EXPECT_EQ(obj.IsVisible(), 0);
+  obj.SetProperty(EDIKey::kVisible, "True");
+  EXPECT_EQ(obj.IsVisible(), 0);
+  obj.SetProperty(EDIKey::kVisible, "true");
+  EXPECT_EQ(obj.IsVisible(), 1);
+}
+
+TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
+  struct Case {
+    const char* key;
+    const char* value;
+    char CEDIDelimiters::*field;
+    char expected;
+  };
+  const Case cases[] = {
+      {"elementdelimiter", "2A", &CEDIDelimiters::element, '*'},
+      {"elementdelimiter", "+", &CEDIDelimiters::element, '+'},
+      {"segmentdelimiter", "0x1d", &CEDIDelimiters::terminator, 0x1D},
+      {"segmentdelimiter", "1D", &CEDIDelimiters::terminator, 0x1D},
+      {"subelementdelimiter", " 3e", &CEDIDelimiters::component, '>'},
+      {"repeatdelimiter", "^", &CEDIDelimiters::repetition, '^'},
+      {"releasedelimiter", "3F", &CEDIDelimiters::release, '?'},
+      {"decimaldelimiter", ",", &CEDIDelimiters::decimal, ','},
+      {"decimaldelimiter", "12C", &CEDIDelimiters::decimal, ','},  // low byte
+      {"elementdelimiter", "", &CEDIDelimiters::element, 0},
+      {"elementdelimiter", "zz", &CEDIDelimiters::element, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    CEDIDelimiters d;
+    CTestObject obj(&d);
+    obj.SetProperty(c.key, c.value);
+    EXPECT_EQ(d.*c.field, c.expected);
+    EXPECT_EQ(obj.GetProperty(c.key), "");  // write-only
+  }
+  CTestObject noRecord;  // a file object has no record: nothing happens
+  noRecord.SetProperty("segmentdelimiter", "~");
+  EXPECT_EQ(noRecord.GetProperty("segmentdelimiter"), "");
+}
+
+TEST(ParseObject, OpenDictionaryReportsMissingVersion) {
+  SetDictionaryLookup(nullptr);
+  CTestObject x12;
+  EXPECT_EQ(x12.OpenDictionary("004010"), 0);
+  ASSERT_NE(x12.Messages().GetFirst(), nullptr);
+  EXPECT_EQ(x12.Messages().GetFirst()->GetCode(), 2);
+  EXPECT_EQ(x12.Messages().GetFirst()->GetText(), "The version ANSI X12 '004010' is unsupported by this application.");
+
+  CTestObject geis;
+  geis.SetStandard(EDIStandard::GEIS);
+  EXPECT_EQ(geis.OpenDictionary("1"), 0);
+  EXPECT_EQ(geis.Messages().GetFirst()->GetText(),
+            "The version [Unknown Standard] '1' is unsupported by this application.");
+
+  // A lookup that answers binds without a message.
+  auto* fake = reinterpret_cast<CEDIDictionary*>(&geis);
+  int askedStandard = 0;
+  SetDictionaryLookup([&](int standard, const std::string& version) {
+    askedStandard = standard;
+    return version == "D96A" ? fake : nullptr;
+  });
+  CTestObject edifact;
+  edifact.SetStandard(EDIStandard::EDIFACT);
+  EXPECT_EQ(edifact.OpenDictionary("D96A"), 1);
+  EXPECT_EQ(askedStandard, EDIStandard::EDIFACT);
+  EXPECT_EQ(edifact.GetDictionary(), fake);
+  EXPECT_EQ(edifact.GetErrorCount(), 0);
+  EXPECT_EQ(edifact.OpenDictionary("D01B"), 0);  // replaced, also with null
+  EXPECT_EQ(edifact.GetDictionary(), nullptr);
+  EXPECT_EQ(edifact.Messages().GetFirst()->GetText(),
+            "The version UN/EDIFACT 'D01B' is unsupported by this application.");
+  SetDictionaryLookup(nullptr);
+}
+
+TEST(ParseObject, ParseDelimiterValue) {
+  EXPECT_EQ(ParseDelimiterValue("~"), '~');
+  EXPECT_EQ(ParseDelimiterValue("7E"), '~');
+  EXPECT_EQ(ParseDelimiterValue("0x7e"), '~');
+  EXPECT_EQ(ParseDelimiterValue("1"), '1');  // one character stands for itself
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/edi_env.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
+#include "test_util.h"
+
+namespace {
+
+// A segment holding the packed form of a readable text (* : & ^ as separators).
+void Fill(CEDISeg& seg, std::string_view readable) {
+  std::string packed;
+  for (char c : readable) {
+    const char* levels = "?*:&^";
+    const char* at = c ? std::strchr(levels + 1, c) : nullptr;
+    if (at) {
+      packed += '\0';
+      packed += static_cast<char>(at - levels);
+    } else {
+      packed += c;
+    }
+  }
+  seg.SetBuffer(packed);
+}
+
+TEST(SegRead, X12ElementsAndTrailingEmpties) {
+  CEDIDelimiters d = X12Delimiters();
+  CEDISeg seg("N1");
+  ASSERT_EQ(ReadSegment(seg, "ST*ACME~", d), 1);
+  EXPECT_EQ(seg.GetElement(0), "ST");
+  EXPECT_EQ(seg.GetElement(1), "ACME");
+  EXPECT_EQ(seg.GetElementCount(), 2);
+  EXPECT_EQ(seg.GetElement(5), "");
+
+  CEDISeg empties("N1");
+  ReadSegment(empties, "ST**~", d);
+  EXPECT_EQ(empties.GetElementCount(), 3);  // read as it stands
+  EXPECT_EQ(WriteSegment(empties, d), "N1*ST~");
+}
+
+TEST(SegRead, StopsAtTerminatorAndLeavesTheRest) {
+  CEDIDelimiters d = X12Delimiters();
+  CFileStream in;
+  in.OpenMemory("A*B~N2*C~");
+  CEDISeg seg("N1");
+  seg.Read(in, d);
+  EXPECT_EQ(Show(seg), "A*B");
+  EXPECT_EQ(in.GetByte(), 'N');
+
+  // A trailing line-end byte after the terminator is consumed with the segment.
+  d.trailing = '\n';
+  in.OpenMemory("A~\nN2");
+  seg.Read(in, d);
+  EXPECT_EQ(in.GetByte(), 'N');
+}
+
+TEST(SegRead, X12RepeatsOnlyWithRepeatSupport) {
+  CEDIDelimiters d = X12Delimiters();
+  CEDIEnv env;
+  CEDISeg seg("N1");
+  seg.SetParent(&env);
+  env.SetProperty(EDIKey::kX12RepeatSupport, "0");
+  ReadSegment(seg, "X:Y^Z~", d);
+  EXPECT_EQ(seg.GetRepeatCount(0), 1);
+  EXPECT_EQ(seg.GetComponent(0, 1), "Y^Z");
+
+  env.SetProperty(EDIKey::kX12RepeatSupport, "1");
+  ReadSegment(seg, "X:Y^Z~", d);
+  EXPECT_EQ(Show(seg), "X:Y^Z");
+  EXPECT_EQ(seg.GetRepeatCount(0), 2);
+  EXPECT_EQ(seg.GetElementChecked(0, 1), "Z");
+  EXPECT_EQ(seg.GetElementChecked(0, 2), "");
+}
+
+TEST(SegRead, EdifactReleaseAndLineFeedTerminator) {
+  CEDIDelimiters d = DelimitersOf(EDIStandard::EDIFACT);
+  CFileStream in;
+  in.OpenMemory("A?+B+C?'D'");
+  CEDISeg seg("FTX");
+  seg.Read(in, d);
+  EXPECT_EQ(Show(seg), "A+B*C'D");
+
+  // Segments ending in line feeds: the first that meets one switches the
+  // interchange's terminator and gets code 4; later ones end at the line feed.
+  in.OpenMemory("A+B\nC+D\nE\n");
+  CEDISeg first("BGM"), second("DTM"), third("UNT");
+  first.Read(in, d);
+  EXPECT_EQ(Show(first), "A*B");
+  EXPECT_EQ(d.terminator, '\n');
+  ASSERT_NE(first.Messages().GetFirst(), nullptr);
+  EXPECT_EQ(first.Messages().GetFirst()->GetCode(), 4);
+  EXPECT_EQ(first.Messages().GetFirst()->GetText(),
+            "Linefeed found in data. Changing segment delimiter to linefeed.");
+  second.Read(in, d);
+  EXPECT_EQ(Show(second), "C*D");
+  EXPECT_EQ(second.GetErrorCount(), 0);
+  third.Read(in, d);
+  EXPECT_EQ(Show(third), "E");
+
+  CEDIDelimiters cr = DelimitersOf(EDIStandard::EDIFACT);
+  CEDISeg crSeg("BGM");
+  ReadSegment(crSeg, "A\rB'", cr);
+  EXPECT_EQ(cr.terminator, '\r');
+  EXPECT_EQ(crSeg.Messages().GetFirst()->GetText(),
+            "Carraige return found in data. Changing segment delimiter to a carriage return.");
+}
+
+TEST(SegRead, Hl7MshAndFields) {
+  CEDIDelimiters d = DelimitersOf(EDIStandard::HL7);
+  CEDISeg msh("MSH");
+  ReadSegment(msh, "^~\\&|APP|FAC|R1~R2|A^B&C\r\n", d);
+  EXPECT_EQ(msh.GetElement(0), "|");
+  EXPECT_EQ(msh.GetElement(1), "^~\\&");
+  EXPECT_EQ(msh.GetElement(2), "APP");
+  EXPECT_EQ(msh.GetElement(4), "R1~R2");  // no repeats or sub-components inside MSH
+  EXPECT_EQ(msh.GetComponent(5, 1), "B&C");
+
+  CEDISeg pid("PID");
+  ReadSegment(pid, "1|R1~R2|A^B&C|X\\|Y|\r\n", d);
+  EXPECT_EQ(pid.GetElementCount(), 4);  // the empty field before the line end is not kept
+  EXPECT_EQ(pid.GetElement(1, 1), "R2");
+  EXPECT_EQ(pid.GetSubComponent(2, 1, 1), "C");
+  EXPECT_EQ(pid.GetSubComponentCount(2, 1), 2);
+  EXPECT_EQ(pid.GetElement(3), "X|Y");  // escape character releases the next byte
+
+  // Written with other delimiters, MSH carries the new encoding characters.
+  CEDIDelimiters other = d;
+  other.element = '#';
+  other.component = '!';
+  other.repetition = '@';
+  other.release = '%';
+  other.subComponent = '$';
+  other.terminator = '\r';
+  EXPECT_EQ(WriteSegment(msh, other), "MSH#!@%$#APP#FAC#R1~R2#A!B&C\r");
+}
+
+TEST(SegRead, TooLongSegmentKeepsWhatWasRead) {
+  CEDIDelimiters d = X12Delimiters();
+  std::string big(20000, 'x');
+  CEDISeg seg("TXT");
+  EXPECT_EQ(ReadSegment(seg, big, d), 0);
+  EXPECT_GT(seg.GetElement(0).size(), 9990u);
+  EXPECT_LE(seg.GetElement(0).size(), EDIPacked::kMaxReadBytes + 1);
+}
+
+TEST(SegWrite, EscapingByStandard) {
+  struct Case {
+    const char* name;
+    CEDIDelimiters d;
+    const char* value;
+    const char* expected;
+  };
+  CEDIDelimiters edifact = DelimitersOf(EDIStandard::EDIFACT);
+  CEDIDelimiters raw = edifact;
+  raw.escapeValues = 0;
+  CEDIDelimiters x12 = X12Delimiters();
+  CEDIDelimiters plusX12 = x12;
+  plusX12.element = '+';
+  CEDIDelimiters tradacoms = DelimitersOf(EDIStandard::TRADACOMS);
+  CEDIDelimiters noRelease = edifact;
+  noRelease.release = 0;
+  const Case cases[] = {
+      {"EDIFACT releases", edifact, "a'b+c:d?e", "FTX+a?'b?+c?:d??e'"},
+      {"EDIFACT unescaped", raw, "a'b+c:d?e", "FTX+a'b+c:d?e'"},
+      {"X12 replaces", x12, "a*b:c~d", "FTX*a+b+c+d~"},
+      {"X12 with + as element", plusX12, "a+b", "FTX+a-b~"},
+      {"TRADACOMS releases", tradacoms, "a+b", "FTX=a?+b'"},
+      {"EDIFACT without release", noRelease, "a+b", "FTX+a-b'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDISeg seg("FTX");
+    seg.SetElement(0, c.value);
+    EXPECT_EQ(WriteSegment(seg, c.d), c.expected);
+  }
+}
+
+TEST(SegWrite, RoundTripsThroughTheReader) {
+  struct Case {
+    int standard;
+    const char* text;
+  };
+  const Case cases[] = {
+      {EDIStandard::EDIFACT, "A?+B+C:D?:E+?''"},
+      {EDIStandard::TRADACOMS, "A?+B+C:D'"},
+      {EDIStandard::X12, "A*B:C*D~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CEDIDelimiters d = c.standard == EDIStandard::X12 ? X12Delimiters() : DelimitersOf(c.standard);
+    CEDISeg seg("TAG");
+    ReadSegment(seg, c.text, d);
+    std::string written = WriteSegment(seg, d);
+    std::string expected = std::string("TAG") + (d.tagSeparator ? d.tagSeparator : d.element) + c.text;
+    EXPECT_EQ(written, expected);
+  }
+}
+
+TEST(SegWrite, EmptySegmentAndTrailingByte) {
+  CEDIDelimiters d = X12Delimiters();
+  d.trailing = '\n';
+  CEDISeg seg("SE");
+  EXPECT_EQ(WriteSegment(seg, d), "SE~\n");
+  seg.SetElement(3, "");
+  EXPECT_EQ(WriteSegment(seg, d), "SE~\n");
+}
+
+TEST(SegWrite, AcknowledgementMshWithEmptyEncodingElements) {
+  CEDIDelimiters d = DelimitersOf(EDIStandard::HL7);
+  CEDIEnv ack;
+  ack.SetProperty(EDIKey::kAcknowledgement, "true");
+  CEDISeg msh("MSH");
+  msh.SetParent(&ack);
+  msh.SetElement(2, "APP");
+  msh.SetElement(3, "FAC");
+  EXPECT_EQ(WriteSegment(msh, d), "MSH|^~\\&|APP|FAC\n");
+}
+
+TEST(SegValues, SetValuePadsPositions) {
+  CEDISeg seg("N1");
+  seg.SetElement(0, "A");
+  seg.SetValue(3, 1, 0, "X");
+  EXPECT_EQ(Show(seg), "A***:X");
+  EXPECT_EQ(seg.GetElementCount(), 4);
+  EXPECT_EQ(seg.GetComponent(3, 0), "");
+  EXPECT_EQ(seg.GetComponent(3, 1), "X");
+
+  seg.SetValue(3, 1, 0, "");  // empty at the last position: trimmed
+  EXPECT_EQ(Show(seg), "A");
+  EXPECT_EQ(seg.GetElementCount(), 1);
+
+  seg.SetValue(1, 0, 2, "S");
+  EXPECT_EQ(Show(seg), "A*&&S");
+  seg.SetElement(1, "B");  // replaces the first sub-component only
+  EXPECT_EQ(Show(seg), "A*B&&S");
+  seg.SetValue(1, 0, -3, "C");  // a negative sub-component counts as 0
+  EXPECT_EQ(Show(seg), "A*C&&S");
+}
+
+TEST(SegValues, SetValueCountsComponentsAcrossRepeats) {
+  CEDISeg seg("N1");
+  Fill(seg, "X:Y^Z*Q");
+  seg.SetValue(0, 1, 0, "W");
+  EXPECT_EQ(Show(seg), "X:W^Z*Q");
+  seg.SetValue(0, 2, 0, "V");
+  EXPECT_EQ(Show(seg), "X:W^Z:V*Q");
+}
+
+TEST(SegValues, RepeatIndexMinusOneRunsAcrossRepeats) {
+  CEDISeg seg("N1");
+  Fill(seg, "X^Y:Z");
+  EXPECT_EQ(seg.GetComponent(0, 1, -1), "Z");
+  EXPECT_EQ(seg.GetComponent(0, 1, 0), "");
+  EXPECT_EQ(seg.GetComponent(0, 1, 1), "Z");
+  EXPECT_EQ(seg.GetElement(0, -1), "X");
+}
+
+TEST(SegValues, Counts) {
+  CEDISeg seg("XX");
+  Fill(seg, "A:B&C&D^E*F");
+  EXPECT_EQ(seg.GetElementCount(), 2);
+  EXPECT_EQ(seg.GetRepeatCount(0), 2);
+  EXPECT_EQ(seg.GetRepeatCount(7), 1);
+  EXPECT_EQ(seg.GetComponentCount(0, 0), 2);
+  EXPECT_EQ(seg.GetComponentCount(0, 1), 1);
+  EXPECT_EQ(seg.GetComponentCount(0, 5), 1);
+  EXPECT_EQ(seg.GetSubComponentCount(0, 1, 0), 3);
+  EXPECT_EQ(seg.GetSubComponentCount(0, 2, 0), 0);  // component out of range
+  EXPECT_EQ(seg.GetSubComponentCount(5, 0, 0), 0);  // element out of range
+  EXPECT_EQ(seg.GetSubComponentCount(0, 0, 9), 1);  // repeat out of range
+  EXPECT_EQ(seg.GetComponentRepeatCount(0, 0), 2);
+  EXPECT_EQ(seg.GetComponentRepeatCount(0, 3), 1);
+  EXPECT_EQ(seg.GetSubComponentRepeatCount(0, 1, 2), 2);
+  EXPECT_EQ(seg.GetSubComponentRepeatCount(0, 1, 3), 1);
+  EXPECT_EQ(seg.GetSubComponentChecked(0, 1, 2), "D");
+  EXPECT_EQ(seg.GetSubComponentChecked(0, 1, 3), "");
+  EXPECT_EQ(seg.GetComponentChecked(0, 0, 1), "E");
+  EXPECT_EQ(seg.GetComponentChecked(0, 1, 1), "");
+
+  CEDISeg none("YY");
+  EXPECT_EQ(none.GetElementCount(), 0);
+  EXPECT_EQ(none.GetElement(0), "");
+  EXPECT_EQ(none.GetRepeatCount(0), 1);
+  EXPECT_EQ(none.GetBuffer(), std::string_view("\0\0", 2));
+}
+
+TEST(SegValues, RepeatEditors) {
+  struct Case {
+    const char* name;
+    void (*edit)(CEDISeg&);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"remove component 1 of repeat 0", [](CEDISeg& s) { s.RemoveComponentRepeat(0, 1, 0); }, "X^Z"},
+      {"remove the only value of repeat 1", [](CEDISeg& s) { s.RemoveElementRepeat(0, 1); }, "X:Y"},
+      {"remove component 0 of repeat 0", [](CEDISeg& s) { s.RemoveComponentRepeat(0, 0, 0); }, ":Y^Z"},
+      {"remove a repeat that is not there", [](CEDISeg& s) { s.RemoveElementRepeat(0, 4); }, "X:Y^Z"},
+      {"set a new repeat", [](CEDISeg& s) { s.SetElementRepeat(0, 2, "W"); }, "X:Y^Z^W"},
+      {"set a repeat far beyond", [](CEDISeg& s) { s.SetElementRepeat(0, 7, "W"); }, "X:Y^Z^W"},
+      {"set a component in repeat 1", [](CEDISeg& s) { s.SetComponentRepeat(0, 2, 1, "Q"); }, "X:Y^Z::Q"},
+      {"replace repeat 0", [](CEDISeg& s) { s.SetElementRepeat(0, 0, "A"); }, "A:Y^Z"},
+      {"set a sub-component", [](CEDISeg& s) { s.SetSubComponentRepeat(0, 1, 1, 0, "S"); }, "X:Y&S^Z"},
+      {"repeat of a new element", [](CEDISeg& s) { s.SetElementRepeat(2, 1, "R"); }, "X:Y^Z**^R"},
+      {"empty every value of repeat 0",
+       [](CEDISeg& s) {
+         s.RemoveComponentRepeat(0, 1, 0);
+         s.RemoveElementRepeat(0, 0);
+       },
+       "^Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDISeg seg("N1");
+    Fill(seg, "X:Y^Z");
+    c.edit(seg);
+    EXPECT_EQ(Show(seg), c.expected);
+  }
+
+  CEDISeg seg("N1");
+  Fill(seg, "X:Y&S&T^Z");
+  seg.RemoveSubComponentRepeat(0, 1, 2, 0);  // the last sub-component goes with its separator
+  EXPECT_EQ(Show(seg), "X:Y&S^Z");
+  seg.RemoveSubComponentRepeat(0, 1, 0, 0);  // not the last: stays empty
+  EXPECT_EQ(Show(seg), "X:&S^Z");
+  EXPECT_EQ(seg.BuildWithRepeatValue(0, 0, 0, 1, "N"), std::string("\0\4N", 3));
+  EXPECT_EQ(seg.BuildWithoutRepeat(0, 0, 0, 1), "");
+}
+
+TEST(SegValues, BinaryFlagsAndCopy) {
+  CEDISeg seg("BIN");
+  EXPECT_EQ(seg.GetBinaryFlag(3), 0u);
+  seg.SetBinaryFlag(3, 7);
+  seg.SetBinaryFlag(64, 1);  // outside the 64 flags: ignored
+  EXPECT_EQ(seg.GetBinaryFlag(3), 7u);
+  EXPECT_EQ(seg.GetBinaryFlag(64), 0u);
+  Fill(seg, "A*B:C");
+  seg.SetRowIndex(4);
+  seg.Messages().AddErrorF(301, "%s", "x");
+
+  CEDISeg copy;
+  copy.CopyFrom(seg);
+  EXPECT_STREQ(copy.GetTag(), "BIN");
+  EXPECT_EQ(Show(copy), "A*B:C");
+  EXPECT_EQ(copy.GetBinaryFlag(3), 7u);
+  EXPECT_EQ(copy.GetRowIndex(), 4);
+  EXPECT_EQ(copy.GetErrorCount(), 0);  // messages are not copied
+  seg.SetElement(0, "changed");
+  EXPECT_EQ(copy.GetElement(0), "A");
+
+  CEDISeg longTag("ABCDEFGHIJ");
+  EXPECT_STREQ(longTag.GetTag(), "ABCDEFGH");
+}
+
+TEST(SegValues, NulBytesNeverBreakThePackedForm) {
+  CEDISeg seg("N1");
+  seg.SetElement(0, std::string_view("A\0B", 3));
+  EXPECT_EQ(seg.GetElement(0), "AB");
+  EXPECT_EQ(seg.GetElementCount(), 1);
+  CEDIDelimiters d = X12Delimiters();
+  ReadSegment(seg, std::string_view("C\0D*E~", 6), d);
+  EXPECT_EQ(Show(seg), "CD*E");
+}
+
+TEST(SegPool, BlocksDoubleAndRecordsReturn) {
+  CEDISegPool pool;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 1000; ++i) {
+    CEDISeg* s = pool.Allocate("N1");
+    s->SetElement(0, "value");
+    segs.push_back(s);
+  }
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{1024, 512, 256}));
+  EXPECT_STREQ(segs[999]->GetTag(), "N1");
+
+  CEDISeg* victim = segs[10];
+  EXPECT_EQ(pool.Release(victim), 1);
+  EXPECT_EQ(pool.Release(victim), 0);  // already free
+  CEDISeg loose("N1");
+  EXPECT_EQ(pool.Release(&loose), 0);  // not from a pool
+  CEDISegPool other;
+  EXPECT_EQ(other.Release(segs[11]), 0);  // another pool's record
+
+  for (CEDISeg* s : segs) pool.Release(s);
+  pool.FreeAll();
+  EXPECT_TRUE(pool.BlockSizes().empty());
+}
+
+TEST(SegPool, ReleasedRecordIsReusedFresh) {
+  CEDISegPool pool;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 256; ++i) segs.push_back(pool.Allocate("N1"));
+  CEDISeg* victim = segs[10];
+  victim->SetElement(0, "value");
+  victim->SetRowIndex(3);
+  victim->Messages().AddErrorF(301, "%s", "x");
+  ASSERT_EQ(pool.Release(victim), 1);
+  CEDISeg* again = pool.Allocate(nullptr);
+  EXPECT_EQ(again, victim);
+  EXPECT_STREQ(again->GetTag(), "");
+  EXPECT_EQ(again->GetElementCount(), 0);
+  EXPECT_EQ(again->GetRowIndex(), -1);
+  EXPECT_EQ(again->GetErrorCount(), 0);
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256}));
+  EXPECT_EQ(pool.Allocate("X")->GetElementCount(), 0);  // the next one takes a new block
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{512, 256}));
+}
+
+}  // namespace

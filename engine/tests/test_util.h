@@ -1,0 +1,56 @@
+#pragma once
+// Helpers shared by the engine tests.
+
+#include <string>
+#include <string_view>
+
+#include "engine/edi_delimiters.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+
+// The packed buffer in a readable form: separators as * : & ^, the end dropped.
+inline std::string Show(const CEDISeg& seg) {
+  std::string out;
+  std::string_view b = seg.GetBuffer();
+  for (std::size_t i = 0; i + 2 <= b.size(); ++i) {
+    if (b[i] != 0) {
+      out += b[i];
+      continue;
+    }
+    char level = b[++i];
+    if (level == 0) break;
+    out += "?*:&^"[static_cast<int>(level)];
+  }
+  return out;
+}
+
+// Delimiters of a standard with its defaults.
+inline CEDIDelimiters DelimitersOf(int standard) {
+  CEDIDelimiters d;
+  d.SetStandardDefaults(standard);
+  return d;
+}
+
+// X12 delimiters '*', ':' and '~' with '^' for repeats.
+inline CEDIDelimiters X12Delimiters() {
+  CEDIDelimiters d = DelimitersOf(EDIStandard::X12);
+  d.component = ':';
+  d.terminator = '~';
+  return d;
+}
+
+// Reads one segment from text (the tag and the separator after it already taken away).
+inline int ReadSegment(CEDISeg& seg, std::string_view text, CEDIDelimiters& d) {
+  CFileStream in;
+  in.OpenMemory(text);
+  return seg.Read(in, d);
+}
+
+inline std::string WriteSegment(const CEDISeg& seg, const CEDIDelimiters& d) {
+  std::string out;
+  CFileStream stream;
+  stream.OpenMemoryOutput(out);
+  seg.Write(stream, d);
+  return out;
+}
