@@ -1,5 +1,7 @@
 #include "dictionary/edi_standard_info.h"
 
+#include "dictionary/dict_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,6 +10,10 @@
 #include <mutex>
 
 namespace {
+
+using dict_text::EndsWithNoCase;
+using dict_text::StartsWithNoCase;
+using dict_text::Upper;
 
 constexpr int kX12 = 1;
 constexpr int kEdifact = 2;
@@ -90,25 +96,6 @@ std::vector<std::string> ReadList(int standard, CEDIVersionList which) {
   if (row == kStandardCount) return {};
   std::lock_guard<std::mutex> guard(Lists().lock);
   return (which == CEDIVersionList::Envelope ? Lists().envelopes : Lists().releases)[row];
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Character at i, or 0 past the end, so the name rules below never read out of range.
@@ -311,6 +298,8 @@ const char* GetStandardFilePrefix(int standard) {
 const char* GetComponentBanner() { return "Dravo version 2.2 with VLE,TRADACOMS"; }
 
 const std::vector<std::string>* GetInterchangeIdQualifiers(int standard, const char* envelopeVersion) {
+  static const std::vector<std::string> kBanner = {GetComponentBanner()};
+  if (standard == 0) return &kBanner;
   for (const QualifierRow& row : QualifierRows()) {
     if (row.standard != standard) continue;
     if (envelopeVersion &&

@@ -37,7 +37,8 @@ const char* GetStandardName(int standard);
 const char* GetStandardFilePrefix(int standard);
 
 // The qualifier list ("code description" texts) of the first row for the standard
-// (and the envelope version when one is given), or null. Standard 0 answers the banner.
+// (and the envelope version when one is given), or null. Standard 0 answers a list holding
+// the component banner.
 const std::vector<std::string>* GetInterchangeIdQualifiers(int standard, const char* envelopeVersion);
 const char* GetComponentBanner();
 

@@ -30,6 +30,28 @@ class TempFolder {
   std::string path_;
 };
 
+// A registry of its own (TARNIX_REGISTRY_DIR) for as long as the object lives.
+class ScopedRegistry {
+ public:
+  ScopedRegistry() {
+    if (const char* old = std::getenv("TARNIX_REGISTRY_DIR")) saved_ = old, hadSaved_ = true;
+    setenv("TARNIX_REGISTRY_DIR", folder_.Path().c_str(), 1);
+  }
+  ~ScopedRegistry() {
+    if (hadSaved_)
+      setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
+    else
+      unsetenv("TARNIX_REGISTRY_DIR");
+  }
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+ private:
+  TempFolder folder_;
+  std::string saved_;
+  bool hadSaved_ = false;
+};
+
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;

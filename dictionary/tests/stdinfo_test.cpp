@@ -149,6 +149,9 @@ TEST_F(StandardInfoTest, InterchangeIdQualifiers) {
   EXPECT_EQ(list->back(), "ZZZ Mutually defined");
   EXPECT_EQ(GetInterchangeIdQualifiers(5, nullptr), nullptr);
   EXPECT_STREQ(GetComponentBanner(), "Dravo version 2.2 with VLE,TRADACOMS");
+  list = GetInterchangeIdQualifiers(0, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(*list, std::vector<std::string>{"Dravo version 2.2 with VLE,TRADACOMS"});
 }
 
 TEST_F(StandardInfoTest, CustomFolder) {
