@@ -415,3 +415,35 @@ TEST(NormalisedDictionaryNameTest, Rules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dictionaries compiled by the build, found through the manager as a user's would be.
+TEST(CompiledDictionariesTest, ManagerFindsAndReadsThem) {
+  dictmgr_test::ScopedRegistry registry;
+  PutMachineString("SOFTWARE\\Halvern\\Dravo", "DataPath", TARNIX_DICTIONARY_DIR);
+  CEDIDictionaryManager manager;
+  manager.Initialize();
+  struct Case { int standard; const char* version; const char* txn; const char* version_name; };
+  const Case kCases[] = {
+      {1, "004010", "850", "4010"},
+      {1, "004010X098A1", "850", "4010"},
+      {1, "005010X222A1", "837", "5010X222A1"},
+      {2, "D.96A", "ORDERS", "D96A"},
+      {2, "D98B", "CONTRL", "D98B"},
+      {5, "9", "ORDHDR", "1998"},
+      {3, "2.5", "ADT_A01", "2.5"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.version);
+    CEDIDictionary* d = manager.GetDictionary(c.standard, c.version);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetVersion(), c.version_name);
+    EXPECT_NE(d->GetTransaction(c.txn), nullptr);
+  }
+  EXPECT_EQ(FindStandardInfo(2)->GetReleases(), (std::vector<std::string>{"D.96A", "D.97A", "D.98B"}));
+  EXPECT_EQ(FindStandardInfo(3)->GetReleases(), (std::vector<std::string>{"2.3", "2.5"}));
+  ResetStandardVersionLists();
+}
+
+}  // namespace
