@@ -573,6 +573,14 @@ int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& 
   return 1;
 }
 
+std::function<int(std::string_view line)> EDICodeListCollector(std::string& buffer) {
+  return [&buffer](std::string_view line) {
+    buffer.append(line);
+    buffer += '\n';
+    return 1;
+  };
+}
+
 int GetValueLength(int dataType, std::string_view text, char decimalMark) {
   int length = static_cast<int>(text.size());
   if (dataType != 'R' && dataType != 'N') return length;
@@ -622,6 +630,20 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     buf[n++] = 0;
     buf[n++] = level;
   };
+  // Bytes that need a decision; every other byte is stored as it is. The table
+  // is kept per thread and rebuilt only when the delimiters change.
+  thread_local unsigned char special[256];
+  thread_local std::uint64_t specialKey = ~0ull;
+  std::uint64_t key = 0;
+  for (int c : {static_cast<int>(static_cast<unsigned char>(d.terminator)), elem, comp, sub, repeat, release})
+    key = key << 9 | static_cast<std::uint64_t>(c + 1);  // -1 (none) and every byte stay apart
+  if (key != specialKey) {
+    std::memset(special, 0, sizeof special);
+    for (int c : {static_cast<int>(static_cast<unsigned char>(d.terminator)), elem, comp, sub, repeat, release})
+      if (c >= 0) special[c] = 1;
+    special[0] = special['\r'] = special['\n'] = 1;
+    specialKey = key;
+  }
   for (;;) {
     int b;
     if (pending != -2) {
@@ -631,6 +653,14 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       b = stream.GetByte();
     }
     if (b < 0) break;
+    if (!special[b]) {
+      buf[n++] = static_cast<char>(b);
+      if (n > kMaxReadBytes) {
+        tooLong = true;
+        break;
+      }
+      continue;
+    }
     const int term = static_cast<unsigned char>(d.terminator);
     if (unb && term == '\r' && b == '\n') break;
     if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,6 +175,11 @@ class CEDISeg {
 // The length the length checks count: for the data types 'R' and 'N' a minus
 // sign and the decimal mark (one each at most) do not count.
 int GetValueLength(int dataType, std::string_view text, char decimalMark);
+
+// The code-list collector of the element checks: a callback for the
+// dictionary's code enumeration that appends each code line and a line feed to
+// `buffer` and asks for more.
+std::function<int(std::string_view line)> EDICodeListCollector(std::string& buffer);
 
 class CEDISegPool {
  public:

@@ -364,6 +364,38 @@ TEST(SegValues, NulBytesNeverBreakThePackedForm) {
   EXPECT_EQ(Show(seg), "CD*E");
 }
 
+TEST(SegDictionaryHelpers, ValueLengthAndCodeCollector) {
+  struct Case {
+    int type;
+    const char* text;
+    char mark;
+    int length;
+  };
+  const Case cases[] = {
+      {'R', "-12.50", '.', 4}, {'N', "-125", '.', 3},  {'R', "12,5", ',', 3}, {'R', "1.2.3", '.', 4},
+      {'A', "-1.5", '.', 4},   {'R', "--1", '.', 2},   {'N', "", '.', 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(GetValueLength(c.type, c.text, c.mark), c.length);
+  }
+  std::string codes;
+  auto collect = EDICodeListCollector(codes);
+  EXPECT_EQ(collect("AA"), 1);
+  EXPECT_EQ(collect("BB"), 1);
+  EXPECT_EQ(codes, "AA\nBB\n");
+
+  CEDISeg unbound("N1");
+  EXPECT_EQ(unbound.BindDefinition(), 0);  // no parent, no dictionary
+  EXPECT_EQ(unbound.GetElementDef(0), nullptr);
+  EXPECT_EQ(unbound.GetElementDefValue(1, 0, 0, -1), -1);
+  std::string out = "kept";
+  unbound.GetFormattedValue(out, 0, 0, 0, 0);
+  EXPECT_EQ(out, "kept");
+  std::string a, b, c, d, e;
+  EXPECT_EQ(unbound.GetElementDefFields(-1, a, b, c, d, e), 0);
+}
+
 TEST(SegPool, BlocksDoubleAndRecordsReturn) {
   CEDISegPool pool;
   std::vector<CEDISeg*> segs;

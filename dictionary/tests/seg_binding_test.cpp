@@ -1,0 +1,105 @@
+// Segments bound to dictionary definitions: element definitions, type and
+// length figures, code descriptions.
+#include <gtest/gtest.h>
+
+#include "dict_fixture.h"
+#include "engine/edi_env.h"
+#include "engine/edi_seg.h"
+
+namespace {
+
+TEST(SegBinding, X12SegmentAndElementFigures) {
+  auto dict = LoadBuilt("ansi4010.dct");
+  CEDIEnv parent;
+  parent.SetDictionary(dict.get());
+  CEDISeg n1("N1");
+  n1.SetParent(&parent);
+  ASSERT_EQ(n1.BindDefinition(), 1);
+  ASSERT_NE(n1.GetDefinition(), nullptr);
+  ASSERT_NE(n1.GetElementDef(0), nullptr);
+  EXPECT_STREQ(n1.GetElementDef(0)->GetId(), "98");
+  EXPECT_EQ(n1.GetElementDefValue(1, 0, 0, -1), 'I');
+  EXPECT_EQ(n1.GetElementDefValue(2, 0, 0, -1), 2);
+  EXPECT_EQ(n1.GetElementDefValue(3, 0, 0, -1), 3);
+  EXPECT_EQ(n1.GetElementDefValue(5, 0, 0, -1), -1);
+  EXPECT_EQ(n1.GetElementDef(99), nullptr);
+
+  n1.SetElement(0, "BT");
+  std::string out = "x";
+  n1.GetFormattedValue(out, 0, 0, 0, 0);  // a simple element: the value itself
+  EXPECT_EQ(out, "BT");
+  n1.GetFormattedValue(out, 99, 0, 0, 0);  // outside the definition
+  EXPECT_EQ(out, "");
+
+  CEDISeg unknown("QQ9");
+  unknown.SetParent(&parent);
+  EXPECT_EQ(unknown.BindDefinition(), 0);
+
+  // A copy holds its own reference; both go back when the segments die.
+  int refs = n1.GetDefinition()->GetRefCount();
+  {
+    CEDISeg copy;
+    copy.SetParent(&parent);
+    copy.CopyFrom(n1);
+    EXPECT_EQ(copy.GetDefinition(), n1.GetDefinition());
+    EXPECT_EQ(n1.GetDefinition()->GetRefCount(), refs + 1);
+  }
+  EXPECT_EQ(n1.GetDefinition()->GetRefCount(), refs);
+}
+
+TEST(SegBinding, Hl7ZSegmentsAndSubComponentCodes) {
+  auto dict = LoadFixture(R"(
+standard HL7
+version 2.5
+format 0x500
+segment ZZZ Test
+  pos OUTER M
+end
+element ST AN 1 10 String
+end
+element A AN 1 1 First
+end
+element B AN 1 2 Second
+end
+element C AN 1 3 Third
+end
+element D ID 1 4 Fourth
+  code ISO3166=ISO country code table
+end
+composite INNER Inner
+  comp A M
+  comp B O
+  comp C O
+  comp D M
+end
+composite OUTER Outer
+  comp ST M
+  comp ST O
+  comp INNER O
+end
+)");
+  CEDIEnv parent;
+  parent.SetDictionary(dict.get());
+  CEDISeg zzz("ZZZ");
+  zzz.SetParent(&parent);
+  ASSERT_EQ(zzz.BindDefinition(), 1);
+  CEDISeg zother("ZQQ");  // not defined, but a Z-segment counts as defined in HL7
+  zother.SetParent(&parent);
+  EXPECT_EQ(zother.BindDefinition(), 1);
+  EXPECT_EQ(zother.GetDefinition(), nullptr);
+  CEDISeg other("QQQ");
+  other.SetParent(&parent);
+  EXPECT_EQ(other.BindDefinition(), 0);
+
+  zzz.SetValue(0, 2, 3, "ISO3166");
+  std::string out;
+  zzz.GetFormattedValue(out, 0, 2, 3, 0);
+  EXPECT_EQ(out, "ISO country code table");
+  zzz.SetValue(0, 2, 0, "Q");
+  zzz.GetFormattedValue(out, 0, 2, 0, 0);
+  EXPECT_EQ(out, "Q");
+  EXPECT_EQ(zzz.GetElementDefValue(3, 0, 2, 3), 4);
+  EXPECT_EQ(zzz.GetElementDefValue(1, 0, 2, 3), 'I');
+}
+
+}  // namespace
