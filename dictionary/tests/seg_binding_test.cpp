@@ -57,24 +57,15 @@ segment ZZZ Test
 end
 element ST AN 1 10 String
 end
-element A AN 1 1 First
-end
-element B AN 1 2 Second
-end
-element C AN 1 3 Third
-end
-element D ID 1 4 Fourth
+element CC ID 1 4 Country table
   code ISO3166=ISO country code table
 end
 composite INNER Inner
-  comp A M
-  comp B O
-  comp C O
-  comp D M
+  comp ST O
+  comp CC M
 end
 composite OUTER Outer
   comp ST M
-  comp ST O
   comp INNER O
 end
 )");
@@ -91,15 +82,15 @@ end
   other.SetParent(&parent);
   EXPECT_EQ(other.BindDefinition(), 0);
 
-  zzz.SetValue(0, 2, 3, "ISO3166");
+  zzz.SetValue(0, 1, 1, "ISO3166");
   std::string out;
-  zzz.GetFormattedValue(out, 0, 2, 3, 0);
+  zzz.GetFormattedValue(out, 0, 1, 1, 0);
   EXPECT_EQ(out, "ISO country code table");
-  zzz.SetValue(0, 2, 0, "Q");
-  zzz.GetFormattedValue(out, 0, 2, 0, 0);
+  zzz.SetValue(0, 1, 0, "Q");
+  zzz.GetFormattedValue(out, 0, 1, 0, 0);
   EXPECT_EQ(out, "Q");
-  EXPECT_EQ(zzz.GetElementDefValue(3, 0, 2, 3), 4);
-  EXPECT_EQ(zzz.GetElementDefValue(1, 0, 2, 3), 'I');
+  EXPECT_EQ(zzz.GetElementDefValue(3, 0, 1, 1), 4);
+  EXPECT_EQ(zzz.GetElementDefValue(1, 0, 1, 1), 'I');
 }
 
 }  // namespace
