@@ -50,28 +50,28 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
 TEST(SegBinding, Hl7ZSegmentsAndSubComponentCodes) {
   auto dict = LoadFixture(R"(
 standard HL7
-version 2.5
+version 2.6
 format 0x500
-segment ZZZ Test
-  pos OUTER M
+segment ZAB Binding
+  pos PLACE M
 end
-element ST AN 1 10 String
+element TX AN 1 12 Text
 end
 element CC ID 1 4 Country table
   code ISO3166=ISO country code table
 end
-composite INNER Inner
-  comp ST O
+composite CODED Coded
+  comp TX O
   comp CC M
 end
-composite OUTER Outer
-  comp ST M
-  comp INNER O
+composite PLACE Place
+  comp TX M
+  comp CODED O
 end
 )");
   CEDIEnv parent;
   parent.SetDictionary(dict.get());
-  CEDISeg zzz("ZZZ");
+  CEDISeg zzz("ZAB");
   zzz.SetParent(&parent);
   ASSERT_EQ(zzz.BindDefinition(), 1);
   CEDISeg zother("ZQQ");  // not defined, but a Z-segment counts as defined in HL7
