@@ -13,20 +13,16 @@
 
 #include "common/app_globals.h"
 #include "common/error_text.h"
+#include "common/utility_texts.h"
 
 namespace tarn {
 namespace {
 
-constexpr char kUserAgent[] = "Halvern Pellum";
 constexpr std::size_t kChunkBytes = 1023;       // data is handled in chunks of this size
 constexpr std::size_t kContentTypeBytes = 127;  // longest content type kept
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kStallSeconds = 120;  // a transfer without a byte for this long fails
 constexpr long kMaxRedirects = 10;
-
-constexpr char kFileWriteError[] =
-    "The file '%s'. Could not be written to. Please verify that the path exists and that the "
-    "location has the proper permissions.";
 
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -69,8 +65,8 @@ bool WriteAll(int fd, const char* data, std::size_t n) {
 
 void HandleChunk(Transfer& t, const char* data, std::size_t n) {
   t.count += static_cast<std::int64_t>(n);
-  if (t.contentType.empty() && std::string_view(data, n).find("<rss") != std::string_view::npos)
-    t.contentType = "text/xml";
+  if (t.contentType.empty() && std::string_view(data, n).find(utiltext::kFeedMark) != std::string_view::npos)
+    t.contentType = utiltext::kFeedContentType;
   if (t.toText) {
     t.text.append(data, strnlen(data, n));  // a text chunk ends at its first zero byte
   } else if (!WriteAll(t.fd, data, n)) {
@@ -109,7 +105,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::string FileWriteError(const std::string& path) {
   char buf[1024];
-  std::snprintf(buf, sizeof buf, kFileWriteError, path.c_str());
+  std::snprintf(buf, sizeof buf, utiltext::kFileWriteError, path.c_str());
   return buf;
 }
 
@@ -175,7 +171,7 @@ curl_slist* BuildHeaderList(const std::string& headers) {
 
 void SetOptions(CURL* c, const std::string& url, curl_slist* headers, Transfer& t, char* errorBuffer) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, utiltext::kUserAgent);
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   // Web addresses only: a redirect must not reach local files or other schemes.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -224,7 +220,7 @@ std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string&
   PartFile part;
   if (!toText) {
     if (target.empty()) {
-      if (!MakeTempFilePath(*this, target, "tmp", true)) return kDownloadFileError;
+      if (!MakeTempFilePath(*this, target, utiltext::kTempExtension, true)) return kDownloadFileError;
       madeTarget = true;
     }
     if (!part.Create(target)) {

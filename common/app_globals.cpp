@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "common/format_util.h"
+#include "common/utility_texts.h"
 
 namespace tarn {
 namespace {
@@ -17,7 +18,6 @@ constexpr std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return r | (g << 8) | (b << 16);
 }
 
-constexpr char kDefaultPainter[] = "CExtPaintManagerOffice2010_R1";
 
 }  // namespace
 
@@ -38,7 +38,7 @@ const std::vector<CThemePalette>& GetThemePalettes() {
       {"CExtPaintManagerXP", Rgb(182, 189, 210), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(239, 237, 222)},
       {"CExtPaintManagerNativeXP", Rgb(182, 189, 210), Rgb(236, 233, 216), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(236, 233, 216)},
       {"CExtPaintManagerOffice2007_R1", Rgb(255, 231, 162), Rgb(221, 236, 254), Rgb(21, 66, 139), Rgb(21, 66, 139), Rgb(191, 219, 255)},
-      {kDefaultPainter, Rgb(252, 228, 158), Rgb(233, 238, 245), Rgb(30, 57, 91), Rgb(30, 57, 91), Rgb(220, 226, 234)},
+      {utiltext::kDefaultPainter, Rgb(252, 228, 158), Rgb(233, 238, 245), Rgb(30, 57, 91), Rgb(30, 57, 91), Rgb(220, 226, 234)},
       {"CExtPaintManagerOffice2010_R2_Blue", Rgb(253, 228, 148), Rgb(223, 233, 245), Rgb(30, 57, 91), Rgb(30, 57, 91), Rgb(207, 221, 238)},
       {"CExtPaintManagerOffice2010_R2_Silver", Rgb(253, 228, 148), Rgb(240, 241, 242), Rgb(59, 59, 59), Rgb(59, 59, 59), Rgb(225, 228, 232)},
       {"CExtPaintManagerOffice2010_R2_Black", Rgb(253, 228, 148), Rgb(120, 120, 120), Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(80, 80, 80)},
@@ -63,7 +63,7 @@ const CThemePalette* FindThemePalette(std::string_view paintManager) {
   return nullptr;
 }
 
-const CThemePalette& GetDefaultThemePalette() { return *FindThemePalette(kDefaultPainter); }
+const CThemePalette& GetDefaultThemePalette() { return *FindThemePalette(utiltext::kDefaultPainter); }
 
 CAppGlobals::CAppGlobals() : m_clock([] { return std::time(nullptr); }) {}
 
@@ -123,12 +123,12 @@ void CAppGlobals::AddTempFile(const std::string& path) {
   // program's own temporary folder, so that an unrelated ".tmp" file beside a recorded
   // path elsewhere is never deleted.
   std::string_view p(path);
-  if (p.size() >= 4 && p.substr(p.size() - 4) == ".tmp") return;
+  if (p.ends_with(utiltext::kCompanionSuffix)) return;
   std::string folder = m_tempFolder.empty() ? GetPrivateTempFolder() : m_tempFolder;
   if (!StartsWith(path, folder) || path.find("/..", folder.size() - 1) != std::string::npos) return;
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < folder.size()) return;
-  std::string companion = path.substr(0, dot) + ".tmp";
+  std::string companion = path.substr(0, dot) + utiltext::kCompanionSuffix;
   if (FileExists(companion)) m_tempFiles.push_back(std::move(companion));
 }
 
@@ -208,11 +208,12 @@ std::string GetPrivateTempFolder() {
   std::string dir;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (IsUsableBase(runtime)) {
-    dir = std::string(runtime) + "/tarnwell";
+    dir = std::string(runtime) + "/" + utiltext::kTempSubfolder;
     if (EnsurePrivateFolder(dir)) return dir + "/";
   }
   const char* tmp = std::getenv("TMPDIR");
-  dir = std::string(IsUsableBase(tmp) ? tmp : "/tmp") + "/tarnwell-" + std::to_string(::geteuid());
+  dir = std::string(IsUsableBase(tmp) ? tmp : "/tmp") + "/" + utiltext::kTempSubfolder + "-" +
+        std::to_string(::geteuid());
   return EnsurePrivateFolder(dir) ? dir + "/" : std::string();
 }
 
@@ -229,7 +230,7 @@ bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view 
   const char* override = globals.GetTempFolder();
   std::string folder = override ? std::string(override) : GetPrivateTempFolder();
   if (folder.empty()) return false;
-  std::string suffix = "." + std::string(ext.empty() ? "tmp" : ext);
+  std::string suffix = "." + std::string(ext.empty() ? std::string_view(utiltext::kTempExtension) : ext);
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string candidate = folder + MakeGuidText() + suffix;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/format_util.h"
+#include "common/utility_texts.h"
 
 namespace tarn {
 namespace {
@@ -560,7 +561,7 @@ char* GetErrorText(std::uint32_t code, char* buf, std::size_t size) {
   if (!buf || size == 0) return buf;
   std::memset(buf, 0, size);
   if (code == kInternetExtendedError) {
-    FormatText(buf, size, "internet error, %s", t_internetResponse.c_str());
+    FormatText(buf, size, utiltext::kInternetError, t_internetResponse.c_str());
   } else if (const char* msg = FindSystemMessage(code)) {
     CopyStringBounded(buf, msg, size);
   }
@@ -609,7 +610,7 @@ void SetInternetResponseText(std::string_view text) { t_internetResponse.assign(
 const char* GetOleDbErrorName(std::uint32_t code) {
   for (const auto& row : kErrorNames)
     if (row.code == code) return row.text;
-  return "?";
+  return utiltext::kUnknownName;
 }
 
 const char* GetSyslogLevelName(std::uint16_t level, bool symbolic) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/format_util.h"
+#include "common/utility_texts.h"
 
 namespace tarn {
 namespace {
@@ -13,8 +14,7 @@ constexpr char kDefaultKeyPhrase[] =
     "and.answers.at.once.so.the.workbench.reads.each.segment.withcare";
 static_assert(sizeof kDefaultKeyPhrase - 1 == kKeyLength);
 
-constexpr char kMarker[] = "::S1:";
-constexpr std::size_t kMarkerLength = sizeof kMarker - 1;
+constexpr std::size_t kMarkerLength = sizeof utiltext::kScrambleMarker - 1;
 
 std::string& KeyPhrase() {
   static std::string key(kDefaultKeyPhrase);
@@ -56,7 +56,7 @@ std::string FromHex(std::string_view hex) {
   return bytes;
 }
 
-bool IsKnownScheme(std::string_view stored) { return stored.substr(2, 2) == "S1"; }
+bool IsKnownScheme(std::string_view stored) { return stored.substr(2, 2) == utiltext::kScrambleScheme; }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void SetPasswordScrambling(bool on) { g_scrambling = on; }
 
 std::string ScrambledPassword(std::string_view password) {
   if (IsScrambledValue(password)) return std::string(password);
-  return kMarker + ToHex(password);
+  return utiltext::kScrambleMarker + ToHex(password);
 }
 
 bool UnscrambledPassword(std::string_view stored, std::string& password) {

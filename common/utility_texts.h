@@ -1,0 +1,31 @@
+#pragma once
+// The texts of the common utilities (messages, names, markers), in one place.
+// Internal to common/*.cpp apart from the registry library.
+
+namespace tarn::utiltext {
+
+// Error texts.
+inline constexpr const char kInternetError[] = "internet error, %s";
+inline constexpr const char kUnknownName[] = "?";
+
+// URL download.
+inline constexpr const char kUserAgent[] = "Halvern Pellum";
+inline constexpr const char kFileWriteError[] =
+    "The file '%s'. Could not be written to. Please verify that the path exists and that the "
+    "location has the proper permissions.";
+inline constexpr const char kFeedMark[] = "<rss";
+inline constexpr const char kFeedContentType[] = "text/xml";
+
+// Temporary files.
+inline constexpr const char kTempSubfolder[] = "tarnwell";
+inline constexpr const char kTempExtension[] = "tmp";
+inline constexpr const char kCompanionSuffix[] = ".tmp";
+
+// Themes.
+inline constexpr const char kDefaultPainter[] = "CExtPaintManagerOffice2010_R1";
+
+// Password scrambler.
+inline constexpr const char kScrambleMarker[] = "::S1:";
+inline constexpr const char kScrambleScheme[] = "S1";
+
+}  // namespace tarn::utiltext
