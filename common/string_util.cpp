@@ -228,3 +228,194 @@ bool PasteTextFromClipboard(std::string& out, IClipboard* clipboard) {
 }
 
 }  // namespace tarn
+
+namespace tarn {
+
+std::string_view GetToken(std::string_view text, std::size_t n, std::string_view delimiters,
+                          std::size_t* start) {
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t d = text.find_first_of(delimiters, begin);
+    if (d == std::string_view::npos) {
+      if (start) *start = std::string_view::npos;
+      return {};
+    }
+    begin = d + 1;
+  }
+  std::size_t end = text.find_first_of(delimiters, begin);
+  if (end == std::string_view::npos) end = text.size();
+  if (start) *start = begin;
+  return text.substr(begin, end - begin);
+}
+
+std::vector<std::string> SplitOutsideQuotes(std::string_view text, char delimiter) {
+  std::vector<std::string> parts(1);
+  char quote = 0;
+  int depth = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (c == delimiter && depth == 0) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
+namespace {
+
+// Unicode values of the bytes 0x80 to 0x9F in Windows-1252; 0 where the byte is unused.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t ByteToUnicode(unsigned char b, CodePage cp) {
+  if (cp == CodePage::Windows1252 && b >= 0x80 && b <= 0x9F && kWindows1252High[b - 0x80])
+    return kWindows1252High[b - 0x80];
+  return b;
+}
+
+int UnicodeToByte(char32_t u, CodePage cp) {
+  if (cp == CodePage::Windows1252) {
+    for (int i = 0; i < 32; ++i)
+      if (kWindows1252High[i] == u && u != 0) return 0x80 + i;
+    // The bytes 0x80 to 0x9F stand for other characters, except the unused ones.
+    if (u >= 0x80 && u <= 0x9F) return kWindows1252High[u - 0x80] ? -1 : static_cast<int>(u);
+  }
+  return u <= 0xFF ? static_cast<int>(u) : -1;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at text[i]; advances i. Returns -1 for a broken sequence.
+long NextUtf8(std::string_view text, std::size_t& i) {
+  auto b = static_cast<unsigned char>(text[i++]);
+  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0) return -1;
+  long u = extra == 0 ? b : b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return -1;
+    u = (u << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  return u;
+}
+
+}  // namespace
+
+std::string CodePageToUtf8(std::string_view text, CodePage cp) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) AppendUtf8(out, ByteToUnicode(static_cast<unsigned char>(c), cp));
+  return out;
+}
+
+std::string Utf8ToCodePage(std::string_view text, CodePage cp, char replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    long u = NextUtf8(text, i);
+    int b = u < 0 ? -1 : UnicodeToByte(static_cast<char32_t>(u), cp);
+    out += b < 0 ? replacement : static_cast<char>(b);
+  }
+  return out;
+}
+
+CUniqueStringList& CUniqueStringList::operator=(const CUniqueStringList& other) {
+  if (this != &other) {
+    RemoveAll();
+    Append(other);
+  }
+  return *this;
+}
+
+CUniqueStringList::Position CUniqueStringList::Insert(Position before, const std::string& text) {
+  auto pos = m_list.insert(before, text);
+  m_index.emplace(text, pos);
+  return pos;
+}
+
+CUniqueStringList::Position CUniqueStringList::AddHead(const std::string& text) {
+  Position found = Find(text);
+  return found != End() ? found : Insert(m_list.begin(), text);
+}
+
+CUniqueStringList::Position CUniqueStringList::AddTail(const std::string& text) {
+  Position found = Find(text);
+  return found != End() ? found : Insert(m_list.end(), text);
+}
+
+CUniqueStringList::Position CUniqueStringList::InsertBefore(Position pos, const std::string& text) {
+  return Find(text) != End() ? End() : Insert(pos, text);
+}
+
+CUniqueStringList::Position CUniqueStringList::InsertAfter(Position pos, const std::string& text) {
+  if (Find(text) != End()) return End();
+  return Insert(pos == End() ? pos : std::next(pos), text);
+}
+
+CUniqueStringList::Position CUniqueStringList::Find(const std::string& text) const {
+  auto it = m_index.find(text);
+  return it == m_index.end() ? End() : it->second;
+}
+
+CUniqueStringList::Position CUniqueStringList::FindFrom(const std::string& text, Position from) const {
+  for (Position p = from == End() ? m_list.begin() : from; p != End(); ++p)
+    if (*p == text) return p;
+  return End();
+}
+
+void CUniqueStringList::RemoveAt(Position pos) {
+  if (pos == End()) return;
+  m_index.erase(*pos);
+  m_list.erase(pos);
+}
+
+void CUniqueStringList::RemoveHead() {
+  if (!m_list.empty()) RemoveAt(m_list.begin());
+}
+
+void CUniqueStringList::RemoveTail() {
+  if (!m_list.empty()) RemoveAt(std::prev(m_list.end()));
+}
+
+bool CUniqueStringList::SetAt(Position pos, const std::string& text) {
+  if (pos == End()) return false;
+  if (*pos == text) return true;
+  if (Find(text) != End()) return false;
+  auto it = m_list.erase(pos, pos);  // the same place, writable; positions stay valid
+  m_index.erase(*it);
+  *it = text;
+  m_index.emplace(text, it);
+  return true;
+}
+
+void CUniqueStringList::Append(const CUniqueStringList& other) {
+  for (const auto& t : other.m_list) AddTail(t);
+}
+
+void CUniqueStringList::RemoveAll() {
+  m_list.clear();
+  m_index.clear();
+}
+
+}  // namespace tarn

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,6 +38,59 @@ bool ReplaceBetween(std::string& text, std::string_view open, std::string_view n
 void WikiToHtml(std::string& text);
 // Removes the markup, turning table cells into tab-separated text, in place.
 void WikiToPlainText(std::string& text);
+
+// The n-th token (from 0) of text, tokens separated by any character of delimiters
+// (two delimiters in a row enclose an empty token). *start receives the token's offset,
+// or npos when there is no n-th token (the result is then empty).
+std::string_view GetToken(std::string_view text, std::size_t n, std::string_view delimiters,
+                          std::size_t* start = nullptr);
+// Splits text at delimiter, but not inside double or single quotes or parentheses.
+std::vector<std::string> SplitOutsideQuotes(std::string_view text, char delimiter);
+
+// Single-byte code pages of EDI text and their conversion to and from UTF-8.
+enum class CodePage { Latin1 = 28591, Windows1252 = 1252 };
+std::string CodePageToUtf8(std::string_view text, CodePage cp);
+// Characters the code page cannot hold become `replacement`; broken UTF-8 bytes too.
+std::string Utf8ToCodePage(std::string_view text, CodePage cp, char replacement = '?');
+
+// A list of texts in which every text occurs at most once, with an index from text to
+// its place in the list.
+class CUniqueStringList {
+ public:
+  using Position = std::list<std::string>::const_iterator;
+
+  CUniqueStringList() = default;
+  CUniqueStringList(const CUniqueStringList& other) { Append(other); }
+  CUniqueStringList& operator=(const CUniqueStringList& other);
+
+  Position End() const { return m_list.end(); }  // "no position"
+  // Adds at the head or tail; a text already present stays where it is and its
+  // position is returned.
+  Position AddHead(const std::string& text);
+  Position AddTail(const std::string& text);
+  // End() when the text is already present.
+  Position InsertBefore(Position pos, const std::string& text);
+  Position InsertAfter(Position pos, const std::string& text);
+  Position Find(const std::string& text) const;
+  // Walks the list from `from` (the head when End()).
+  Position FindFrom(const std::string& text, Position from) const;
+  void RemoveHead();
+  void RemoveTail();
+  void RemoveAt(Position pos);
+  // Replaces the text at pos; false when the new text is present elsewhere.
+  bool SetAt(Position pos, const std::string& text);
+  void Append(const CUniqueStringList& other);
+  void RemoveAll();
+  std::size_t Count() const { return m_list.size(); }
+  bool IsEmpty() const { return m_list.empty(); }
+  const std::list<std::string>& Texts() const { return m_list; }
+
+ private:
+  Position Insert(Position before, const std::string& text);
+
+  std::list<std::string> m_list;
+  std::unordered_map<std::string, Position> m_index;
+};
 
 // A packed pool of up to 10000 zero-terminated texts in one growing buffer. Pointers
 // handed out stay valid until the next Add that grows the buffer.

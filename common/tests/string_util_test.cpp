@@ -223,3 +223,97 @@ TEST(Clipboard, CopyAndPasteThroughTheInterface) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(StringUtil, Tokens) {
+  struct Case {
+    const char* text;
+    std::size_t n;
+    const char* token;
+    std::size_t start;
+  };
+  const Case cases[] = {
+      {"ISA*00*ZZ", 0, "ISA", 0},      {"ISA*00*ZZ", 2, "ZZ", 7},
+      {"a**c", 1, "", 2},              {"a**c", 2, "c", 3},
+      {"a*b", 2, "", std::string_view::npos}, {"a*b:c", 2, "c", 4},
+      {"", 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " #" + std::to_string(c.n));
+    std::size_t start = 12345;
+    EXPECT_EQ(GetToken(c.text, c.n, "*:", &start), c.token);
+    EXPECT_EQ(start, c.start);
+  }
+  EXPECT_EQ(SplitOutsideQuotes("a,\"b,c\",f(x,y),'d,e'", ','),
+            (std::vector<std::string>{"a", "\"b,c\"", "f(x,y)", "'d,e'"}));
+  EXPECT_EQ(SplitOutsideQuotes("", ','), std::vector<std::string>{""});
+  EXPECT_EQ(SplitOutsideQuotes("a,", ','), (std::vector<std::string>{"a", ""}));
+}
+
+TEST(StringUtil, CodePages) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CodePage cp;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"ascii", "ISA*00", CodePage::Latin1, "ISA*00"},
+      {"e acute", "\xE9", CodePage::Latin1, "\xC3\xA9"},
+      {"euro in 1252", "\x80", CodePage::Windows1252, "\xE2\x82\xAC"},
+      {"0x80 in Latin-1", "\x80", CodePage::Latin1, "\xC2\x80"},
+      {"unused 1252 byte", "\x81", CodePage::Windows1252, "\xC2\x81"},
+      {"y diaeresis", "\xFF", CodePage::Windows1252, "\xC3\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CodePageToUtf8(c.bytes, c.cp), c.utf8);
+    EXPECT_EQ(Utf8ToCodePage(c.utf8, c.cp), c.bytes);
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCodePage(CodePageToUtf8(all, CodePage::Latin1), CodePage::Latin1), all);
+  EXPECT_EQ(Utf8ToCodePage("\xE2\x82\xAC", CodePage::Latin1), "?");     // no euro in Latin-1
+  EXPECT_EQ(Utf8ToCodePage("a\xC3", CodePage::Latin1, '#'), "a#");     // cut sequence
+  EXPECT_EQ(Utf8ToCodePage("\xF0\x9F\x98\x80", CodePage::Windows1252), "?");
+}
+
+TEST(StringUtil, UniqueStringList) {
+  CUniqueStringList list;
+  auto b = list.AddTail("b");
+  list.AddHead("a");
+  EXPECT_EQ(list.AddTail("a"), list.Find("a"));  // present: not added again
+  auto c = list.InsertAfter(b, "c");
+  EXPECT_EQ(list.InsertBefore(b, "c"), list.End());
+  list.InsertBefore(c, "bb");
+  EXPECT_EQ(list.Texts(), (std::list<std::string>{"a", "b", "bb", "c"}));
+  EXPECT_EQ(list.FindFrom("c", b), c);
+  EXPECT_EQ(list.FindFrom("a", b), list.End());
+
+  EXPECT_FALSE(list.SetAt(b, "c"));
+  EXPECT_TRUE(list.SetAt(b, "B"));
+  EXPECT_EQ(*b, "B");  // the position stays valid
+  EXPECT_EQ(list.Find("b"), list.End());
+  EXPECT_EQ(list.Find("B"), b);
+
+  CUniqueStringList copy = list;
+  copy.RemoveHead();
+  copy.RemoveTail();
+  copy.RemoveAt(copy.Find("B"));
+  EXPECT_EQ(copy.Texts(), std::list<std::string>{"bb"});
+  EXPECT_EQ(copy.Find("a"), copy.End());
+  EXPECT_EQ(list.Count(), 4u);
+  copy.Append(list);
+  EXPECT_EQ(copy.Texts(), (std::list<std::string>{"bb", "a", "B", "c"}));
+  copy = list;
+  EXPECT_EQ(copy.Texts(), list.Texts());
+  EXPECT_NE(copy.Find("c"), copy.End());
+  copy.RemoveAll();
+  EXPECT_TRUE(copy.IsEmpty());
+  EXPECT_EQ(copy.Find("c"), copy.End());
+}
+
+}  // namespace
+}  // namespace tarn
