@@ -132,29 +132,6 @@ std::string NormaliseVersion(int standard, std::string_view v) {
   }
 }
 
-// The file of `relative` (separated by "/") below `base`; a component that does not exist
-// as written is looked up without regard to case, as the data folder was on its original
-// file system. Answers the path as written when nothing matches.
-std::filesystem::path ResolveNoCase(const std::filesystem::path& base, const std::string& relative) {
-  namespace fs = std::filesystem;
-  fs::path current = base;
-  std::error_code ec;
-  for (const fs::path& part : fs::path(relative)) {
-    fs::path next = current / part;
-    if (!fs::exists(next, ec)) {
-      const std::string want = Lower(part.string());
-      for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
-        if (Lower(it->path().filename().string()) == want) {
-          next = it->path();
-          break;
-        }
-      }
-    }
-    current = next;
-  }
-  return current;
-}
-
 bool IsRegularFile(const std::filesystem::path& p) {
   std::error_code ec;
   return std::filesystem::is_regular_file(p, ec);
@@ -342,7 +319,36 @@ std::string CEDIDictionaryManager::DictionaryFilePath(int standard, std::string_
   }
   if (!dict_text::EndsWithNoCase(relative, ".dct")) relative += ".dct";
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return ResolveNoCase(m_dataPath, relative).string();
+  return ResolveNoCase(relative);
+}
+
+// A component that does not exist as written is looked up without regard to case, as the
+// data folder was on its original file system. The folder listings are kept until a folder
+// changes, so that asking again for a missing dictionary stays cheap.
+std::string CEDIDictionaryManager::ResolveNoCase(const std::string& relative) const {
+  namespace fs = std::filesystem;
+  fs::path current = m_dataPath;
+  std::error_code ec;
+  for (const fs::path& part : fs::path(relative)) {
+    fs::path next = current / part;
+    if (!fs::exists(next, ec)) {
+      const fs::file_time_type stamp = fs::last_write_time(current, ec);
+      if (ec) return (current / part).string();
+      FolderListing& listing = m_listings[current.string()];
+      if (listing.names.empty() || listing.stamp != stamp) {
+        listing.stamp = stamp;
+        listing.names.clear();
+        for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
+          const std::string name = it->path().filename().string();
+          listing.names.emplace(Lower(name), name);
+        }
+      }
+      auto found = listing.names.find(Lower(part.string()));
+      if (found != listing.names.end()) next = current / found->second;
+    }
+    current = next;
+  }
+  return current.string();
 }
 
 CEDIDictionary* CEDIDictionaryManager::LoadDictionaryFile(int standard, std::string_view name) {

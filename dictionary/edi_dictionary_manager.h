@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,12 +94,17 @@ class CEDIDictionaryManager {
  private:
   using TextMap = std::unordered_map<std::string, std::string>;
   struct Slot;
+  struct FolderListing {
+    std::filesystem::file_time_type stamp;
+    TextMap names;  // lower-case name -> name as stored
+  };
 
   CEDIDictionary* GetDictionaryLocked(int standard, std::string_view version);
   CEDIDictionary* FindOrLoadLocked(int standard, std::string_view name);
   CEDIDictionary* LoadFileLocked(int standard, std::string_view name);
   void LoadPartnerDictionariesLocked();
   static std::string MapValue(const TextMap& map, std::string_view key);
+  std::string ResolveNoCase(const std::string& relative) const;
 
   mutable std::recursive_mutex m_lock;
   std::vector<Slot> m_slots;
@@ -107,6 +113,7 @@ class CEDIDictionaryManager {
   int m_refCount = 1;
   TextMap m_subtypes, m_customRefLocs, m_refLocs;
   TextMap m_partnerDictionaries;
+  mutable std::unordered_map<std::string, FolderListing> m_listings;
   tarn::IPartnerSession* m_session = nullptr;
   int m_sqlDialect = 0;
 };

@@ -160,6 +160,12 @@ TEST_F(DictionaryManagerTest, FileNamesAreFoundWithoutRegardToCase) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(BaseName(d->GetStoredFileName()), "UND97A.DCT");
   EXPECT_NE(Manager().GetDictionary(1, "custom\\acme"), nullptr);
+
+  // A file that arrives after a request missed it is found on the next request.
+  EXPECT_EQ(Manager().GetDictionary(2, "D.01B"), nullptr);
+  Install("UND01B.DCT", "D01B");
+  ASSERT_NE(Manager().GetDictionary(2, "D.01B"), nullptr);
+  EXPECT_EQ(Manager().GetDictionary(2, "D.01B")->GetVersion(), "D01B");
 }
 
 TEST_F(DictionaryManagerTest, CustomDictionaryCarriesItsMark) {
