@@ -408,11 +408,28 @@ struct Hive {
   std::string errorText;
 };
 
-Hive g_user{"HKEY_CURRENT_USER", false, {}, false, {}, {}, ERROR_SUCCESS, {}};
-Hive g_machine{"HKEY_LOCAL_MACHINE", true, {}, false, {}, {}, ERROR_SUCCESS, {}};
-std::recursive_mutex g_mutex;
-int g_failWrites = 0;
-int g_throwNext = 0;
+struct OpenKeyRec {
+  Hive* hive = nullptr;  // null: a root without a backing file (always empty, read-only)
+  std::vector<std::string> path;
+  std::uint32_t access = 0;
+};
+
+// Everything the store keeps between calls. Made on first use and never destroyed, so that
+// other objects' constructors and destructors may read settings too.
+struct State {
+  std::recursive_mutex mutex;
+  Hive user{"HKEY_CURRENT_USER", false, {}, false, {}, {}, ERROR_SUCCESS, {}};
+  Hive machine{"HKEY_LOCAL_MACHINE", true, {}, false, {}, {}, ERROR_SUCCESS, {}};
+  std::map<std::uintptr_t, OpenKeyRec> handles;
+  std::uintptr_t nextHandle = 1;
+  int failWrites = 0;
+  int throwNext = 0;
+};
+
+State& S() {
+  static State* state = new State;
+  return *state;
+}
 
 std::string ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -568,7 +585,7 @@ long Save(Hive& h) {
 // Runs one change on the hive's tree under the hive's lock. `change` returns an error code and
 // sets `dirty` when the tree must be written back.
 long Mutate(Hive& h, const std::function<long(Key& root, bool& dirty)>& change) {
-  if (g_failWrites) return CodeOfErrno(g_failWrites);
+  if (S().failWrites) return CodeOfErrno(S().failWrites);
   std::string dir = HiveDir(h);
   if (long rc = MakeDirs(dir, h.machine ? 0755 : 0700)) return rc;
   std::string lockPath = HivePath(h) + ".lock";
@@ -591,14 +608,7 @@ long Mutate(Hive& h, const std::function<long(Key& root, bool& dirty)>& change) 
 
 // ---- Handles ---------------------------------------------------------------------------------
 
-struct OpenKeyRec {
-  Hive* hive = nullptr;  // null: a root without a backing file (always empty, read-only)
-  std::vector<std::string> path;
-  std::uint32_t access = 0;
-};
 
-std::map<std::uintptr_t, OpenKeyRec> g_handles;
-std::uintptr_t g_nextHandle = 1;
 
 bool IsPredefined(HKEY key) {
   return (key.id >= HKEY_CLASSES_ROOT.id && key.id <= HKEY_DYN_DATA.id) ||
@@ -607,22 +617,22 @@ bool IsPredefined(HKEY key) {
 
 // Where a handle points: its hive and the path of its key in that hive.
 long Resolve(HKEY key, OpenKeyRec& out) {
-  if (int kind = std::exchange(g_throwNext, 0)) {
+  if (int kind = std::exchange(S().throwNext, 0)) {
     if (kind == 1) throw std::runtime_error("injected failure");
     throw kind;
   }
   out = OpenKeyRec{};
   out.access = KEY_ALL_ACCESS;
   if (key == HKEY_CURRENT_USER) {
-    out.hive = &g_user;
+    out.hive = &S().user;
   } else if (key == HKEY_LOCAL_MACHINE) {
-    out.hive = &g_machine;
+    out.hive = &S().machine;
   } else if (key == HKEY_CLASSES_ROOT) {
-    out.hive = &g_user;
+    out.hive = &S().user;
     out.path = {"SOFTWARE", "Classes"};
   } else if (!IsPredefined(key)) {
-    auto it = g_handles.find(key.id);
-    if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
+    auto it = S().handles.find(key.id);
+    if (it == S().handles.end()) return ERROR_INVALID_HANDLE;
     out = it->second;
   }
   return ERROR_SUCCESS;
@@ -636,7 +646,7 @@ long Extend(const OpenKeyRec& base, std::string_view subkey, std::uint32_t acces
     if (!ValidKeyName(part)) return ERROR_INVALID_PARAMETER;
     path.push_back(std::move(part));
   }
-  if ((access & KEY_WOW64_32KEY) && base.hive == &g_machine && !path.empty() &&
+  if ((access & KEY_WOW64_32KEY) && base.hive == &S().machine && !path.empty() &&
       SameName(path[0], "SOFTWARE") && (path.size() < 2 || !SameName(path[1], kWow6432Node)))
     path.insert(path.begin() + 1, kWow6432Node);
   return ERROR_SUCCESS;
@@ -651,8 +661,8 @@ HKEY NewHandle(Hive* hive, const Key& root, const std::vector<std::string>& path
     rec.path.push_back(k ? k->name : part);
     if (!k) k = &root;
   }
-  std::uintptr_t id = g_nextHandle++;
-  g_handles.emplace(id, std::move(rec));
+  std::uintptr_t id = S().nextHandle++;
+  S().handles.emplace(id, std::move(rec));
   return HKEY{id};
 }
 
@@ -715,7 +725,7 @@ std::string Printf(const char* fmt, ...) {
 }
 
 long OpenKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* result) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = HKEY{};
   OpenKeyRec base;
@@ -736,7 +746,7 @@ long OpenKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* resu
 
 long CreateKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* result,
                std::uint32_t* disposition) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = HKEY{};
   if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
@@ -771,13 +781,13 @@ long CreateKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* re
 }
 
 long CloseKey(HKEY key) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   if (IsPredefined(key)) return ERROR_SUCCESS;
-  return g_handles.erase(key.id) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return S().handles.erase(key.id) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 long QueryValue(HKEY key, std::string_view name, std::uint32_t* type, std::string* data) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   Key* k = nullptr;
   if (long rc = KeyOf(key, KEY_QUERY_VALUE, k)) return rc;
   Value* v = k->FindValue(name);
@@ -798,7 +808,7 @@ long QueryValue(HKEY key, std::string_view name, std::uint32_t* type, void* data
 
 long SetValue(HKEY key, std::string_view name, std::uint32_t type, const void* data,
               std::uint32_t size) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   if (size && !data) return ERROR_INVALID_PARAMETER;
   std::string bytes(static_cast<const char*>(data), size);
   return ChangeKey(key, KEY_SET_VALUE, [&](Key& k, bool& dirty) -> long {
@@ -810,7 +820,7 @@ long SetValue(HKEY key, std::string_view name, std::uint32_t type, const void* d
 
 long EnumValue(HKEY key, std::uint32_t index, std::string* name, std::uint32_t* type,
                std::string* data) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   Key* k = nullptr;
   if (long rc = KeyOf(key, KEY_QUERY_VALUE, k)) return rc;
   if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
@@ -822,7 +832,7 @@ long EnumValue(HKEY key, std::uint32_t index, std::string* name, std::uint32_t* 
 }
 
 long EnumKey(HKEY key, std::uint32_t index, std::string* name) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   Key* k = nullptr;
   if (long rc = KeyOf(key, KEY_ENUMERATE_SUB_KEYS, k)) return rc;
   if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
@@ -833,7 +843,7 @@ long EnumKey(HKEY key, std::uint32_t index, std::string* name) {
 }
 
 long DeleteValue(HKEY key, std::string_view name) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   return ChangeKey(key, KEY_SET_VALUE, [&](Key& k, bool& dirty) -> long {
     for (auto it = k.values.begin(); it != k.values.end(); ++it) {
       if (SameName(it->name, name)) {
@@ -849,7 +859,7 @@ long DeleteValue(HKEY key, std::string_view name) {
 namespace {
 
 long RemoveSubkey(HKEY key, std::string_view subkey, std::uint32_t view, bool tree) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   OpenKeyRec base;
   if (long rc = Resolve(key, base)) return rc;
   std::vector<std::string> path;
@@ -880,7 +890,7 @@ long DeleteTree(HKEY key, std::string_view subkey) { return RemoveSubkey(key, su
 
 long GetValue(HKEY key, std::string_view subkey, std::string_view name, std::uint32_t* type,
               void* data, std::uint32_t* size) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   HKEY sub;
   if (long rc = OpenKey(key, subkey, KEY_QUERY_VALUE, &sub)) return rc;
   long rc = QueryValue(sub, name, type, data, size);
@@ -890,7 +900,7 @@ long GetValue(HKEY key, std::string_view subkey, std::string_view name, std::uin
 
 long PutValue(HKEY key, std::string_view subkey, std::string_view name, std::uint32_t type,
               const void* data, std::uint32_t size) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   if (size && !data) return ERROR_INVALID_PARAMETER;
   OpenKeyRec base;
   if (long rc = Resolve(key, base)) return rc;
@@ -909,7 +919,7 @@ long PutValue(HKEY key, std::string_view subkey, std::string_view name, std::uin
 }
 
 long CopyKey(HKEY key, std::string_view subkey, HKEY target) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   HKEY src;
   if (long rc = OpenKey(key, subkey, KEY_READ, &src)) return rc;
   Key* from = nullptr;
@@ -926,7 +936,7 @@ long CopyKey(HKEY key, std::string_view subkey, HKEY target) {
 }
 
 std::string KeyPath(HKEY key) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   OpenKeyRec r;
   if (Resolve(key, r)) return {};
   static const std::pair<HKEY, const char*> kNames[] = {
@@ -945,7 +955,7 @@ std::string KeyPath(HKEY key) {
 }
 
 std::string HiveError(HKEY key) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(S().mutex);
   OpenKeyRec r;
   if (Resolve(key, r) || !r.hive) return {};
   Load(*r.hive);
@@ -962,20 +972,20 @@ std::string RegistryErrors() {
 }
 
 std::string HiveFilePath(HKEY key) {
-  std::lock_guard lock(g_mutex);
-  if (key == HKEY_CURRENT_USER) return HivePath(g_user);
-  if (key == HKEY_LOCAL_MACHINE) return HivePath(g_machine);
+  std::lock_guard lock(S().mutex);
+  if (key == HKEY_CURRENT_USER) return HivePath(S().user);
+  if (key == HKEY_LOCAL_MACHINE) return HivePath(S().machine);
   return {};
 }
 
 void seam::FailWritesWith(int err) {
-  std::lock_guard lock(g_mutex);
-  g_failWrites = err;
+  std::lock_guard lock(S().mutex);
+  S().failWrites = err;
 }
 
 void seam::ThrowOnNextCall(int kind) {
-  std::lock_guard lock(g_mutex);
-  g_throwNext = kind;
+  std::lock_guard lock(S().mutex);
+  S().throwNext = kind;
 }
 
 }  // namespace tarn::reg
