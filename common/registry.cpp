@@ -1,5 +1,7 @@
 #include "common/registry.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <exception>
 
@@ -853,6 +855,74 @@ bool TestAppRegistryAccess(std::string& error) {
                             true) &&
          TestRegistryAccess(HKEY_LOCAL_MACHINE, app, error, true, true) &&
          TestRegistryAccess(HKEY_LOCAL_MACHINE, JoinPath(app, kSettingsKey), error, false, false);
+}
+
+// ---- CRegistryPathKey -------------------------------------------------------------------------
+
+CRegistryPathKey::CRegistryPathKey(std::string_view path, bool create) {
+  Open(path, nullptr, create, nullptr, KEY_ALL_ACCESS);
+}
+
+CRegistryPathKey::~CRegistryPathKey() { Close(); }
+
+void CRegistryPathKey::Close() {
+  if (key_) CloseKey(key_);
+  key_ = HKEY{};
+}
+
+long CRegistryPathKey::Open(std::string_view path, std::string* error, bool create,
+                            const char* machine, std::uint32_t access) {
+  Close();
+  while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
+  if (!path.empty() && path.front() == '[') path.remove_prefix(1);
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == ']') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+
+  static const std::pair<const char*, HKEY> kRoots[] = {
+      {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+      {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+      {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+      {"HKEY_USERS", HKEY_USERS}};
+  HKEY key{};
+  std::string first = parts.empty() ? std::string() : parts.front();
+  for (const auto& [name, root] : kRoots)
+    if (strcasecmp(first.c_str(), name) == 0) key = root;
+  if (!key) {
+    if (error) *error = Printf(kNotRootKey, first.c_str());
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (machine && *machine && std::strcmp(machine, kLocalMachine) != 0) return ERROR_BAD_NETPATH;
+
+  for (size_t i = 1; i < parts.size(); ++i) {
+    HKEY next;
+    long rc = (create && access == KEY_ALL_ACCESS)
+                  ? CreateKey(key, parts[i], kKeyReadWrite, &next)
+                  : OpenKey(key, parts[i], i == 1 ? KEY_READ : access, &next);
+    CloseKey(key);
+    if (rc != ERROR_SUCCESS) return rc;
+    key = next;
+  }
+  key_ = key;
+  return ERROR_SUCCESS;
+}
+
+int CRegistryPathKey::DeleteSubKeysWithPrefix(std::string_view prefix) {
+  std::vector<std::string> matches;
+  std::string name;
+  long rc;
+  for (enumIndex_ = 0; (rc = EnumKey(key_, enumIndex_, &name)) == ERROR_SUCCESS; ++enumIndex_)
+    if (name.compare(0, prefix.size(), prefix) == 0) matches.push_back(name);
+  for (const auto& match : matches) DeleteTree(key_, match);
+  return rc == ERROR_NO_MORE_ITEMS && !matches.empty() ? 1 : 0;
 }
 
 // ---- Profile ---------------------------------------------------------------------------------

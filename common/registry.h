@@ -225,6 +225,36 @@ bool TestRegistryAccess(HKEY root, std::string_view path, std::string& error, bo
 // "Settings" subkey.
 bool TestAppRegistryAccess(std::string& error);
 
+// ---- A key named by a text path ----------------------------------------------------------------
+
+// A key opened from a path such as "[HKEY_CURRENT_USER\SOFTWARE\Halvern]". Closes its key when
+// destroyed.
+class CRegistryPathKey {
+ public:
+  CRegistryPathKey() = default;
+  // Opens the path with full access (creating it when `create`).
+  CRegistryPathKey(std::string_view path, bool create);
+  ~CRegistryPathKey();
+  CRegistryPathKey(const CRegistryPathKey&) = delete;
+  CRegistryPathKey& operator=(const CRegistryPathKey&) = delete;
+
+  // The path may begin with blanks and "["; its parts are split at "\" and "]". The first
+  // names HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_USERS. `machine`
+  // empty, null or "1" is this machine (no other can be reached). Returns 0 or a system code;
+  // `error` (when given) receives the text for a path with no such root.
+  long Open(std::string_view path, std::string* error, bool create, const char* machine,
+            std::uint32_t access);
+  // Deletes every subkey whose name begins with `prefix` (case counts), with everything below
+  // it; 1 when all subkeys were looked at and at least one matched, else 0.
+  int DeleteSubKeysWithPrefix(std::string_view prefix);
+  HKEY Key() const { return key_; }
+  void Close();
+
+ private:
+  HKEY key_{};
+  std::uint32_t enumIndex_ = 0;
+};
+
 // ---- Profile: section + entry under HKEY_CURRENT_USER's application key ---------------------
 
 // The number stored as REG_DWORD, else `def`.

@@ -56,6 +56,7 @@ inline constexpr long ERROR_ACCESS_DENIED = 5;
 inline constexpr long ERROR_INVALID_HANDLE = 6;
 inline constexpr long ERROR_OUTOFMEMORY = 14;
 inline constexpr long ERROR_INVALID_DATA = 13;
+inline constexpr long ERROR_BAD_NETPATH = 53;
 inline constexpr long ERROR_BAD_FORMAT = 11;
 inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_DISK_FULL = 112;

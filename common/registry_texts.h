@@ -65,4 +65,8 @@ inline constexpr const char kUnableToCreateSubKey[] =
     "Unable to create a sub-key (%s) under the %s\\%s registry key.";
 inline constexpr const char kSettingsKey[] = "Settings";
 
+// The path key.
+inline constexpr const char kNotRootKey[] = "Couldn't open \"%s\" (not a root predefined key)";
+inline constexpr const char kLocalMachine[] = "1";
+
 }  // namespace tarn::regtext

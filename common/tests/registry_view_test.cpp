@@ -257,3 +257,51 @@ TEST_F(ViewRegistryTest, AccessTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewRegistryTest, PathKey) {
+  std::string error;
+  ASSERT_TRUE(SetRegistry(HKEY_CURRENT_USER, "SOFTWARE\\P\\Keep", "v", 1u, error));
+  ASSERT_TRUE(SetRegistry(HKEY_CURRENT_USER, "SOFTWARE\\P\\tmp1\\Deep", "v", 1u, error));
+  ASSERT_TRUE(SetRegistry(HKEY_CURRENT_USER, "SOFTWARE\\P\\tmp2", "v", 1u, error));
+  ASSERT_TRUE(SetRegistry(HKEY_CURRENT_USER, "SOFTWARE\\P\\TMP3", "v", 1u, error));
+
+  struct Case {
+    const char* path;
+    bool create;
+    const char* machine;
+    std::uint32_t access;
+    long rc;
+    const char* keyPath;
+    const char* error;
+  } cases[] = {
+      {"  [HKEY_CURRENT_USER\\SOFTWARE\\P]", false, nullptr, KEY_READ, 0, "HKEY_CURRENT_USER\\SOFTWARE\\P", ""},
+      {"hkey_current_user\\software\\p\\keep", false, "", KEY_READ, 0, "HKEY_CURRENT_USER\\SOFTWARE\\P\\Keep", ""},
+      {"HKEY_CURRENT_USER\\SOFTWARE\\P", false, "1", KEY_READ, 0, "HKEY_CURRENT_USER\\SOFTWARE\\P", ""},
+      {"HKEY_CURRENT_USER\\SOFTWARE\\P", false, "otherhost", KEY_READ, ERROR_BAD_NETPATH, "", ""},
+      {"HKEY_CURRENT_USER\\SOFTWARE\\Missing", false, nullptr, KEY_READ, ERROR_FILE_NOT_FOUND, "", ""},
+      {"HKEY_CURRENT_USER\\SOFTWARE\\Made]New", true, nullptr, KEY_ALL_ACCESS, 0,
+       "HKEY_CURRENT_USER\\SOFTWARE\\Made\\New", ""},
+      {"HKCU\\SOFTWARE", false, nullptr, KEY_READ, ERROR_INVALID_PARAMETER, "",
+       "Couldn't open \"HKCU\" (not a root predefined key)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CRegistryPathKey key;
+    std::string e;
+    EXPECT_EQ(key.Open(c.path, &e, c.create, c.machine, c.access), c.rc);
+    EXPECT_EQ(e, c.error);
+    EXPECT_EQ(KeyPath(key.Key()), c.keyPath);
+  }
+
+  CRegistryPathKey parent("HKEY_CURRENT_USER\\SOFTWARE\\P", false);
+  ASSERT_TRUE(parent.Key());
+  EXPECT_EQ(parent.DeleteSubKeysWithPrefix("tmp"), 1);
+  std::vector<std::string> names;
+  EnumRegistrySubKeysView(HKEY_CURRENT_USER, "SOFTWARE\\P", names, false);
+  EXPECT_EQ(names, (std::vector<std::string>{"Keep", "TMP3"}));
+  EXPECT_EQ(parent.DeleteSubKeysWithPrefix("tmp"), 0);
+}
+
+}  // namespace
