@@ -273,6 +273,8 @@ class Parser {
   }
 
   Key* Section(std::string_view line, Key& root) {
+    while (line.size() > 1 && line.back() != ']' && (line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
     if (line.size() < 2 || line.back() != ']') {
       Fail(kBadLine);
       return nullptr;

@@ -253,7 +253,7 @@ TEST_F(StoreTest, HandWrittenFileIsRead) {
             "\"VerifyCodes\"=dword:1\r\n"
             "  \"Name\"=\"x\"   \r\n"
             "\"Blob\"=hex:0A,0b\r\n"
-            "[hkey_current_user\\Other]\n");
+            "[hkey_current_user\\Other]  \n");
   EXPECT_EQ(Get(HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Corvane Tarnwell\\EDI", "verifycodes"),
             std::string("\x01\0\0\0", 4));
   EXPECT_EQ(Get(HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Corvane Tarnwell\\EDI", "Name"), Text("x"));
