@@ -527,7 +527,7 @@ long Load(Hive& h, bool force = false) {
   Parser parser(text, h.rootName);
   if (!parser.Run(h.root)) {
     h.root = Key{};
-    h.error = ERROR_BADDB;
+    h.error = ERROR_INVALID_DATA;
     h.errorText = Printf(kDamaged, path.c_str(), parser.line(), parser.problem().c_str());
   }
   AddStandardKeys(h);

@@ -21,8 +21,8 @@
 // with. Every change takes an exclusive flock on "<hive>.lock", re-reads the file, applies the
 // change, writes a temporary file, fsyncs it and renames it over the hive, so concurrent
 // writers in several processes lose nothing and a crash leaves the old file. A hive file that
-// cannot be parsed is never rewritten: every call on that hive fails with ERROR_BADDB and
-// HiveError() names the file and line.
+// cannot be parsed is never rewritten: every call on that hive fails with ERROR_INVALID_DATA
+// (13) and HiveError() names the file and line.
 //
 // All functions return Windows error codes (0 on success) and are safe to call from several
 // threads.
@@ -62,7 +62,6 @@ inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_DISK_FULL = 112;
 inline constexpr long ERROR_MORE_DATA = 234;
 inline constexpr long ERROR_NO_MORE_ITEMS = 259;
-inline constexpr long ERROR_BADDB = 1009;
 inline constexpr long ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr long ERROR_KEY_DELETED = 1018;
 

@@ -299,14 +299,14 @@ TEST_F(StoreTest, DamagedFilesAreReportedAndKept) {
     WriteFile(UserFile(), c.text);
     long rc = 0;
     Get(HKEY_CURRENT_USER, "A", "a", &rc);
-    EXPECT_EQ(rc, ERROR_BADDB);
+    EXPECT_EQ(rc, ERROR_INVALID_DATA);
     std::string error = HiveError(HKEY_CURRENT_USER);
     EXPECT_NE(error.find(UserFile() + ":" + std::to_string(c.line) + ": "), std::string::npos) << error;
     EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     EXPECT_EQ(RegistryErrors(), error + "\n");
-    EXPECT_EQ(PutText(HKEY_CURRENT_USER, "A", "a", "new"), ERROR_BADDB);
+    EXPECT_EQ(PutText(HKEY_CURRENT_USER, "A", "a", "new"), ERROR_INVALID_DATA);
     HKEY key;
-    EXPECT_EQ(CreateKey(HKEY_CURRENT_USER, "B", KEY_ALL_ACCESS, &key), ERROR_BADDB);
+    EXPECT_EQ(CreateKey(HKEY_CURRENT_USER, "B", KEY_ALL_ACCESS, &key), ERROR_INVALID_DATA);
     EXPECT_EQ(ReadFile(UserFile()), c.text);
     // The other hive is not affected.
     EXPECT_EQ(PutText(HKEY_LOCAL_MACHINE, "A", "a", "fine"), 0);
@@ -325,12 +325,12 @@ TEST_F(StoreTest, TruncatedHiveKeepsItsBytes) {
   WriteFile(UserFile(), cut);
   long rc = 0;
   EXPECT_EQ(Get(HKEY_CURRENT_USER, "SOFTWARE\\T", "v0", &rc), "");
-  EXPECT_EQ(rc, ERROR_BADDB);
+  EXPECT_EQ(rc, ERROR_INVALID_DATA);
   int lines = static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 1;
   EXPECT_NE(HiveError(HKEY_CURRENT_USER).find(":" + std::to_string(lines) + ": "), std::string::npos)
       << HiveError(HKEY_CURRENT_USER);
-  EXPECT_EQ(PutText(HKEY_CURRENT_USER, "SOFTWARE\\T", "v9", "more"), ERROR_BADDB);
-  EXPECT_EQ(DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\T"), ERROR_BADDB);
+  EXPECT_EQ(PutText(HKEY_CURRENT_USER, "SOFTWARE\\T", "v9", "more"), ERROR_INVALID_DATA);
+  EXPECT_EQ(DeleteTree(HKEY_CURRENT_USER, "SOFTWARE\\T"), ERROR_INVALID_DATA);
   EXPECT_EQ(ReadFile(UserFile()), cut);
 }
 
