@@ -153,7 +153,9 @@ class Parser {
     std::string s(tok);
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(s.c_str(), &end, 0);
+    // Decimal, or hexadecimal after "0x"; a leading zero does not mean octal.
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    long v = std::strtol(s.c_str(), &end, hex ? 16 : 10);
     if (s.empty() || *end != 0 || errno == ERANGE)
       return Fail(std::string(what) + " '" + s + "' is not a number");
     if (v < lo || v > hi)

@@ -96,6 +96,44 @@ TEST(DictionaryCompiler, RejectsBadSourceWithFileLineAndReason) {
   }
 }
 
+TEST(DictionaryCompiler, NumbersAreDecimalOrHexadecimal) {
+  auto dict = LoadFixture(std::string(kHead) + "element 98 ID 010 0x10 Entity\nend\n");
+  CEDIDictElem* e = dict->GetElementSet("98");
+  EXPECT_EQ(e->GetMinLength(0), 10);
+  EXPECT_EQ(e->GetMaxLength(0), 16);
+  EXPECT_EQ(Compile(std::string(kHead) + "element 98 ID 1x 3 Entity\nend\n"),
+            "t.src:4: minimum length '1x' is not a number");
+}
+
+// Whatever a source lacks, the compiler either refuses it with a place or writes a file that the
+// reader accepts.
+TEST(DictionaryCompiler, EveryImageItWritesPassesTheReader) {
+  std::ifstream in(std::string(TARNIX_DICT_SOURCE_DIR) + "/ansi5010x222a1.src");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(all, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 100u);
+  int refused = 0;
+  for (std::size_t skip = 0; skip < lines.size(); skip += 3) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (i != skip) text += lines[i] + "\n";
+    dct::Source src;
+    std::string error;
+    std::vector<unsigned char> image;
+    if (!dct::ParseSource(text, "t.src", src, error) || !dct::BuildImage(src, "t.src", image, error)) {
+      ++refused;
+      EXPECT_EQ(error.rfind("t.src:", 0), 0u) << error;
+      continue;
+    }
+    CEDIDictionary dict;
+    EXPECT_TRUE(dict.ReadImage("ansi5010x222a1.dct", image)) << "without line " << skip + 1 << ": "
+                                                           << dict.GetLoadError();
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST(DictionaryCompiler, NormalisesVersionNames) {
   struct Case {
     int standard;
