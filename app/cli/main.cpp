@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/file_types.h"
+#include "app/ui/run_interactive.h"
 #include "common/version.h"
 
 namespace {
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
 
   tarn::CTarnixCommandLineInfo info;
   info.ParseCommandLine(argc, argv);
-  PrintUsage();
-  return 0;
+  // Printing as text or hex runs in the window; every other batch job runs without one.
+  if (info.m_batch && !info.m_printText && !info.m_printHex) {
+    PrintUsage();
+    return 0;
+  }
+  return tarn::ui::RunInteractive(argc, argv, info);
 }

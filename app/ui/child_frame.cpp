@@ -1,0 +1,88 @@
+#include "app/ui/child_frame.h"
+
+#include <algorithm>
+
+#include <wx/sizer.h>
+
+#include "common/registry.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/second_view.h"
+
+namespace tarn::ui {
+
+int CSplitter::ReplaceView(int, int column, int mode, int, int) {
+  auto* old = dynamic_cast<CSecondView*>(GetPane(column));
+  if (!old || old->GetMode() == mode) return 0;
+  const bool hadFocus = wxWindow::FindFocus() == old;
+  CSecondView* view = CreateSecondView(this, old->GetDocument(), mode);
+  if (!view) return 0;
+  ReplaceWindow(old, view);
+  old->Destroy();
+  if (hadFocus) view->SetFocus();
+  return 1;
+}
+
+CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
+    : wxPanel(parent, wxID_ANY), doc_(std::move(doc)) {
+  int width = treeWidth < 0 ? 180 : std::max(1, treeWidth);
+  splitter_ = new CSplitter(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxSP_LIVE_UPDATE | wxSP_3D);
+  splitter_->SetMinimumPaneSize(1);
+  const bool treeRight = GetProfileInt("View", "DefaultLayout", 0) == 1;
+  if (treeRight) {
+    width = std::min(width, 180);
+  } else if (width == 1) {
+    width = 180;
+  }
+  tree_ = new CEDITreeView(splitter_, doc_.get());
+  const int mode = GetProfileInt("View", "DefaultView", 0);
+  if (doc_) doc_->SetViewMode(mode >= 0 && mode <= 4 ? mode : 0);
+  CSecondView* second = CreateSecondView(splitter_, doc_.get(), mode);
+  if (!second) {
+    splitter_->Initialize(tree_);
+  } else if (treeRight) {
+    tree_column_ = 1;
+    second_column_ = 0;
+    splitter_->SetSashGravity(1.0);
+    splitter_->SplitVertically(second, tree_, -width);
+  } else {
+    splitter_->SplitVertically(tree_, second, width);
+  }
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(splitter_, 1, wxEXPAND);
+  SetSizer(sizer);
+}
+
+CChildFrame::~CChildFrame() {
+  // The views go before the document they point to.
+  DestroyChildren();
+}
+
+CSecondView* CChildFrame::GetSecondView() const {
+  return dynamic_cast<CSecondView*>(splitter_->GetPane(second_column_));
+}
+
+int CChildFrame::GetSecondViewWidth() const {
+  const wxWindow* w = splitter_->GetPane(second_column_);
+  return w ? w->GetClientSize().x : 0;
+}
+
+void CChildFrame::InitialUpdate() { tree_->OnInitialUpdate(); }
+
+void CChildFrame::SwitchPaneOrder() {
+  wxWindow* left = splitter_->GetWindow1();
+  wxWindow* right = splitter_->GetWindow2();
+  if (!left || !right) return;
+  const int leftWidth = left->GetSize().x;
+  splitter_->Unsplit();
+  left->Show();
+  right->Show();
+  splitter_->SplitVertically(right, left, splitter_->GetClientSize().x - leftWidth);
+  std::swap(tree_column_, second_column_);
+  if (doc_) {
+    doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+    doc_->SetSelectionPath("-");
+  }
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,58 @@
+#pragma once
+// One document window: a page of the main frame's document tabs split into two columns, the
+// interchange tree and the second view of the current view mode. The window owns its
+// document.
+#include <memory>
+
+#include <wx/panel.h>
+#include <wx/splitter.h>
+
+#include "app/ui/edi_document.h"
+
+namespace tarn::ui {
+
+class CEDITreeView;
+class CSecondView;
+
+class CSplitter : public wxSplitterWindow {
+ public:
+  using wxSplitterWindow::wxSplitterWindow;
+  // Puts a second view of `mode` into `column`; 1 when it replaced the view, 0 when the pane
+  // already holds a view of that mode or there is no second view to replace.
+  int ReplaceView(int row, int column, int mode, int width, int height);
+  wxWindow* GetPane(int column) const { return column == 0 ? GetWindow1() : GetWindow2(); }
+};
+
+class CChildFrame : public wxPanel {
+ public:
+  // `treeWidth` is the main frame's tree width (-1: the default of 180).
+  CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
+  ~CChildFrame() override;
+
+  CVeltraDoc* GetDocument() const { return doc_.get(); }
+  CSplitter* GetSplitter() const { return splitter_; }
+  CEDITreeView* GetTreeView() const { return tree_; }
+  CSecondView* GetSecondView() const;
+  int GetTreeColumn() const { return tree_column_; }
+  int GetSecondViewColumn() const { return second_column_; }
+  int GetSecondViewWidth() const;
+  bool IsTreeRight() const { return tree_column_ == 1; }
+
+  void* GetActiveNode() const { return active_node_; }
+  void SetActiveNode(void* node) { active_node_ = node; }
+
+  // Swaps the tree and the second view; the tree is rebuilt at the default level.
+  void SwitchPaneOrder();
+  // Builds the tree and selects the default level.
+  void InitialUpdate();
+
+ private:
+  std::unique_ptr<CVeltraDoc> doc_;
+  CSplitter* splitter_ = nullptr;
+  CEDITreeView* tree_ = nullptr;
+  void* active_node_ = nullptr;
+  int tree_column_ = 0;
+  int second_column_ = 1;
+};
+
+}  // namespace tarn::ui

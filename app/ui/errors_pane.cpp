@@ -1,0 +1,139 @@
+#include "app/ui/errors_pane.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+
+#include "app/ui/commands.h"
+#include "app/ui/edi_images.h"
+#include "app/ui/wx_text.h"
+#include "common/string_util.h"
+#include "common/ui/our_tree.h"
+
+namespace tarn::ui {
+
+namespace {
+constexpr int kTreeId = 10301;
+}
+
+bool CEDIParseErrors::Create(wxWindow* parent) {
+  if (!CreatePane(parent, ID_ERRORS_PANE)) return false;
+  print_ = new wxButton(this, ID_ERRORS_PRINT, "Print", wxDefaultPosition, wxSize(70, 20));
+  tree_ = new COurTree(this, kTreeId,
+                       wxTR_DEFAULT_STYLE | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT |
+                           wxTR_SINGLE);
+  images_ = MakeEdiImageList(9);
+  tree_->AssignImageList(images_);
+  close_ = new wxBitmapButton(this, ID_ERRORS_CLOSE,
+                              wxArtProvider::GetBitmap(wxART_CLOSE, wxART_BUTTON, wxSize(16, 15)),
+                              wxDefaultPosition, wxSize(16, 15), wxBORDER_NONE);
+  Bind(wxEVT_SIZE, &CEDIParseErrors::OnSize, this);
+  tree_->Bind(wxEVT_TREE_SEL_CHANGED, &CEDIParseErrors::OnSelChanged, this);
+  tree_->Bind(wxEVT_CONTEXT_MENU, &CEDIParseErrors::OnContextMenu, this);
+  Bind(wxEVT_MENU, &CEDIParseErrors::OnCopy, this, ID_ERRORS_COPY);
+  Bind(wxEVT_MENU, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
+  Bind(wxEVT_BUTTON, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
+  Bind(wxEVT_BUTTON, &CEDIParseErrors::OnClose, this, ID_ERRORS_CLOSE);
+  report_counter_ = 0;
+  ClearErrors();
+  print_->Enable(true);
+  DoLayout();
+  return true;
+}
+
+void CEDIParseErrors::ClearErrors() {
+  if (!tree_) return;
+  tree_->DeleteAllRootItems();
+  tree_->DeleteAllItems();
+  tree_->GetRootParent();
+  print_->Enable(false);
+}
+
+int CEDIParseErrors::HasErrors() const {
+  if (!tree_ || !tree_->GetRootItem().IsOk()) return 0;
+  return tree_->GetChildrenCount(tree_->GetRootItem(), false) > 0 ? 1 : 0;
+}
+
+wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::string& text,
+                                      int image, ErrorItemData* data) {
+  const wxTreeItemId under = parent.IsOk() ? parent : tree_->GetRootParent();
+  return tree_->AppendItem(under, ToWx(text), image, image, data);
+}
+
+void CEDIParseErrors::AddMessage(const std::string& text) {
+  AddItem(wxTreeItemId(), text, kImgError, nullptr);
+}
+
+void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {
+  const wxTreeItemId root = tree_->GetRootItem();
+  if (!root.IsOk()) return;
+  for (wxTreeItemId i = tree_->GetNextItemInOrder(root); i.IsOk();
+       i = tree_->GetNextItemInOrder(i)) {
+    auto* data = static_cast<ErrorItemData*>(tree_->GetItemData(i));
+    if (data && data->objectItem == objectItem && data->row == row) {
+      tree_->SelectItem(i);
+      tree_->ScrollTo(i);
+      return;
+    }
+  }
+}
+
+std::string CEDIParseErrors::GetClipboardText() const {
+  std::string text;
+  const wxTreeItemId root = tree_ ? tree_->GetRootItem() : wxTreeItemId();
+  if (!root.IsOk()) return text;
+  for (wxTreeItemId i = tree_->GetNextItemInOrder(root); i.IsOk();
+       i = tree_->GetNextItemInOrder(i)) {
+    text.append(static_cast<size_t>(tree_->GetDepth(i)), '\t');
+    text += FromWx(tree_->GetItemText(i));
+    text += '\n';
+  }
+  return text;
+}
+
+void CEDIParseErrors::OnSelChanged(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  auto* data = item.IsOk() ? static_cast<ErrorItemData*>(tree_->GetItemData(item)) : nullptr;
+  if (data && data->objectItem.IsOk() && on_select_) {
+    on_select_(data->objectItem, data->row);
+    tree_->SetFocus();
+  }
+}
+
+void CEDIParseErrors::OnContextMenu(wxContextMenuEvent& event) {
+  wxMenu menu;
+  menu.Append(ID_ERRORS_PRINT, "Print Contents");
+  menu.Append(ID_ERRORS_COPY, "Copy to Clipboard");
+  wxPoint at = event.GetPosition();
+  at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
+  PopupMenu(&menu, at);
+}
+
+void CEDIParseErrors::OnCopy(wxCommandEvent&) { CopyTextToClipboard(GetClipboardText()); }
+
+void CEDIParseErrors::OnClose(wxCommandEvent&) {
+  if (GetBar()) GetBar()->ShowBar(false);
+}
+
+void CEDIParseErrors::OnPrint(wxCommandEvent&) {
+  // The report file is written by ShowErrors; printing it needs the HTML printer of the
+  // views, which prints nothing while no report exists.
+}
+
+void CEDIParseErrors::OnSize(wxSizeEvent& event) {
+  DoLayout();
+  event.Skip();
+}
+
+void CEDIParseErrors::DoLayout() {
+  if (!tree_) return;
+  LayoutControl(0, 0, 30);
+  LayoutControl(print_, 70, 20);
+  LayoutControl(tree_, 0, 0);
+  const wxSize client = GetClientSize();
+  close_->SetSize(client.x - 16 - 7, 7, 16, 15);
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,95 @@
+#pragma once
+// The Errors pane: the messages of the open document's model as a tree (one item per
+// interchange, group, transaction and segment that has messages, the messages below them),
+// with a Print button and a close button. Selecting a message selects its object in the
+// document's tree.
+#include <functional>
+#include <string>
+
+#include <wx/treebase.h>
+
+#include "common/ui/control_bar.h"
+
+class wxButton;
+class wxBitmapButton;
+class wxImageList;
+
+namespace tarn {
+class COurTree;
+}
+
+namespace tarn::ui {
+
+// Images of the error tree.
+enum ErrorImage : int {
+  kImgEnvFlagged = 0,
+  kImgGrpFlagged = 1,
+  kImgTxnFlagged = 2,
+  kImgEnvError = 3,
+  kImgGrpError = 4,
+  kImgTxnError = 5,
+  kImgPlain = 6,
+  kImgError = 7,
+  kImgFlagged = 8,
+};
+
+// Data of an error-tree item: the document tree's item of the object, the segment row, and
+// for business-validation lines their flag and label.
+struct ErrorItemData : public wxTreeItemData {
+  ErrorItemData(wxTreeItemId object, int segmentRow, bool validation = false,
+                std::string label = {})
+      : objectItem(object), row(segmentRow), validation(validation), text(std::move(label)) {}
+  wxTreeItemId objectItem;
+  int row = 0;
+  bool validation = false;
+  std::string text;
+};
+
+class CEDIParseErrors : public COurControlBarClient {
+ public:
+  CEDIParseErrors() = default;
+  // Creates the pane's window and controls inside `parent`.
+  bool Create(wxWindow* parent);
+
+  void ClearErrors();
+  int HasErrors() const;
+  void AddMessage(const std::string& text);
+  // Selects the first item whose data has that object item and row and scrolls it to the top.
+  void SelectErrorFor(const wxTreeItemId& objectItem, int row);
+  // The tree's items in depth-first order, each as its depth in tabs, its text and "\n".
+  std::string GetClipboardText() const;
+
+  // Appends an item under `parent` (invalid: a top-level item).
+  wxTreeItemId AddItem(const wxTreeItemId& parent, const std::string& text, int image,
+                       ErrorItemData* data = nullptr);
+
+  COurTree* GetTree() const { return tree_; }
+  wxButton* GetPrintButton() const { return print_; }
+  const std::string& GetReportPath() const { return report_path_; }
+  void SetReportPath(const std::string& path) { report_path_ = path; }
+  long NextReportCounter() { return ++report_counter_; }
+
+  // Called with the document tree's item and row when the user selects an error.
+  void SetSelectHandler(std::function<void(const wxTreeItemId&, int)> handler) {
+    on_select_ = std::move(handler);
+  }
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnSelChanged(wxTreeEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnCopy(wxCommandEvent& event);
+  void OnClose(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void DoLayout();
+
+  COurTree* tree_ = nullptr;
+  wxButton* print_ = nullptr;
+  wxBitmapButton* close_ = nullptr;
+  wxImageList* images_ = nullptr;
+  std::string report_path_;
+  long report_counter_ = 0;
+  std::function<void(const wxTreeItemId&, int)> on_select_;
+};
+
+}  // namespace tarn::ui

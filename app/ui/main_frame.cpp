@@ -1,0 +1,579 @@
+#include "app/ui/main_frame.h"
+
+#include <chrono>
+#include <future>
+#include <strings.h>
+
+#include <wx/app.h>
+#include <wx/aui/auibook.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/batch_log.h"
+#include "app/single_instance.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/wx_text.h"
+#include "common/registry.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/second_view.h"
+
+namespace tarn::ui {
+
+namespace {
+
+CMainFrame* g_main_frame = nullptr;
+
+constexpr const char* kTitle = "Corvane Tarnwell";
+constexpr int kRecentCount = 6;
+constexpr int kPrintTimer = 500;
+constexpr int kPrintTimeoutMs = 60000;
+constexpr const char* kOpenFilter =
+    "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*";
+
+// Show commands of the saved placement.
+constexpr int kShowNormal = 1;
+constexpr int kShowMinimized = 2;
+constexpr int kShowMaximized = 3;
+
+void ReportError(const std::string& text) {
+  if (GetQuietFlag()) return;
+  wxMessageBox(ToWx(text), kTitle, wxOK | wxICON_ERROR);
+}
+
+}  // namespace
+
+CMainFrame* GetMainFrame() { return g_main_frame; }
+
+bool CSearchAll::Create(wxWindow* parent) { return CreatePane(parent, 130); }
+
+CMainFrame::CMainFrame(const MainFrameOptions& options)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1000, 720)),
+      options_(options),
+      history_(kRecentCount, ID_FILE_MRU_FIRST),
+      print_timer_(this, kPrintTimer),
+      closing_(std::make_shared<std::atomic<bool>>(false)) {
+  g_main_frame = this;
+  aui_.SetManagedWindow(this);
+  DragAcceptFiles(true);
+  CreateBars();
+  CreatePanes();
+  tree_width_ = GetProfileInt("Application", "TreeWidth", -1);
+  RestorePlacement();
+  LoadRecentFiles();
+  if (options_.printJob) print_timer_.StartOnce(kPrintTimeoutMs);
+  if (options_.handOff) StartHandOff();
+
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
+  Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+  Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+  Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kPrintTimer);
+  Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
+  Bind(wxEVT_MENU, &CMainFrame::OnFileClose, this, ID_FILE_CLOSE);
+  Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
+  Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
+  Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
+  for (int id : {int(ID_VIEW_FIND_PANE), int(ID_VIEW_DIAGNOSTICS_PANE), int(ID_VIEW_TOOLBAR),
+                 int(ID_VIEW_STATUS_BAR)}) {
+    Bind(wxEVT_MENU, &CMainFrame::OnPaneToggle, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePaneToggle, this, id);
+  }
+  for (int id : {int(ID_VIEW_HTML), int(ID_VIEW_EDIT), int(ID_VIEW_TEXT), int(ID_VIEW_HEX),
+                 int(ID_VIEW_XML)}) {
+    Bind(wxEVT_MENU, &CMainFrame::OnViewMode, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewMode, this, id);
+  }
+  Bind(wxEVT_CHOICE, &CMainFrame::OnViewCombo, this, ID_VIEW_COMBO);
+  Bind(wxEVT_MENU, &CMainFrame::OnViewErrors, this, ID_VIEW_ERRORS);
+  Bind(wxEVT_MENU, &CMainFrame::OnSwitchPaneOrder, this, ID_SWITCH_PANE_ORDER);
+  Bind(wxEVT_MENU, &CMainFrame::OnCloseAllButThis, this, ID_CLOSE_ALL_BUT_THIS);
+  for (int id : {int(ID_VIEW_ERRORS), int(ID_FILE_CLOSE), int(ID_VIEW_COMBO)})
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateHasDocument, this, id);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCloseAllButThis, this, ID_CLOSE_ALL_BUT_THIS);
+  // Commands whose tools are not part of the window yet stay disabled.
+  for (int id : {int(ID_FILE_NEW), int(ID_FILE_RELOAD), int(ID_FILE_SAVE), int(ID_FILE_SAVE_AS),
+                 int(ID_PASTE_NEW), int(ID_FILE_COMPARE), int(ID_FILE_SEND),
+                 int(ID_FILE_PRINT_SETUP), int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW),
+                 int(ID_FILE_PRINT_DIRECT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE),
+                 int(ID_EDIT_DELETE), int(ID_EDIT_FIND), int(ID_EDIT_REPLACE),
+                 int(ID_FIND_IN_TRANSACTIONS), int(ID_EDIT_INCREMENT), int(ID_FREE_FORM_EDIT),
+                 int(ID_VIEW_SEGMENT_NAME), int(ID_VIEW_SEGMENT_POSITION), int(ID_VIEW_REFRESH),
+                 int(ID_TOOLS_PURGE), int(ID_TOOLS_REPORT), int(ID_MANAGE_CONTROL_NUMBERS),
+                 int(ID_MANAGE_MACROS), int(ID_TOOLS_SETTINGS), int(ID_HELP_CONTENTS),
+                 int(ID_HELP_WEB_SITE), int(ID_HELP_SUPPORT), int(ID_TOOL_LEXDOR)})
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnavailable, this, id);
+}
+
+CMainFrame::~CMainFrame() {
+  closing_->store(true);
+  hand_off_.reset();
+  aui_.UnInit();
+  if (g_main_frame == this) g_main_frame = nullptr;
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+void CMainFrame::CreateBars() {
+  wxMenuBar* menuBar = BuildMenuBar();
+  SetMenuBar(menuBar);
+  if (wxMenu* file = menuBar->GetMenu(0)) {
+    // The recent files stand above Exit.
+    const int exitPos = file->GetMenuItemCount() - 1;
+    file->InsertSeparator(exitPos);
+    history_.UseMenu(file);
+  }
+  wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, ID_VIEW_TOOLBAR);
+  wxArrayString modes;
+  for (const auto& name : GetViewModeNames()) modes.Add(wxString::FromUTF8(name));
+  view_combo_ = new wxChoice(bar, ID_VIEW_COMBO, wxDefaultPosition, wxSize(100, -1), modes);
+  const int mode = GetProfileInt("View", "DefaultView", 0);
+  if (mode >= 0 && mode < static_cast<int>(modes.size())) view_combo_->SetSelection(mode);
+  // The dictionary browser is a separate program that this platform does not ship.
+  BuildToolBar(bar, false, view_combo_);
+  bar->Realize();
+  CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
+  const int widths[] = {-1, 50, 50, 50};
+  GetStatusBar()->SetStatusWidths(4, widths);
+  SetStatusText("Ready");
+}
+
+void CMainFrame::CreatePanes() {
+  find_pane_ = new CSearchAll;
+  find_pane_->Create(this);
+  errors_pane_ = new CEDIParseErrors;
+  errors_pane_->Create(this);
+  find_bar_.AddBarFlags(2);
+  errors_bar_.AddBarFlags(2);
+  find_bar_.CreateBar(this, &aui_, "Find", ID_VIEW_FIND_PANE, find_pane_);
+  errors_bar_.CreateBar(this, &aui_, "Errors", ID_ERRORS_PANE, errors_pane_);
+
+  tabs_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
+  aui_.AddPane(tabs_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+  tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabChanged, this);
+  tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnTabClose, this);
+
+  BeginPaneLayoutRestore(kPanesKey);
+  find_bar_.QueueRestore(kDockBottom, false, 0);
+  errors_bar_.QueueRestore(kDockBottom, false, 0);
+  DockQueuedBars();
+  // Both panes start hidden; the tree brings the Errors pane up when a file has errors.
+  find_bar_.ShowBar(false);
+  errors_bar_.ShowBar(false);
+  aui_.Update();
+}
+
+// ---- placement --------------------------------------------------------------------------------
+
+void CMainFrame::RestorePlacement() {
+  const int top = GetProfileInt("Application", "FrameTop", 0);
+  if (top < 1) return;
+  const int bottom = GetProfileInt("Application", "FrameBottom", 0);
+  const int left = GetProfileInt("Application", "FrameLeft", 0);
+  const int right = GetProfileInt("Application", "FrameRight", 0);
+  if (right <= left || bottom <= top) return;
+  SetSize(left, top, right - left, bottom - top);
+  normal_rect_ = wxRect(left, top, right - left, bottom - top);
+  if (GetProfileInt("Application", "FrameShowCmd", kShowNormal) == kShowMaximized) Maximize();
+}
+
+void CMainFrame::SavePlacement() {
+  wxRect r = normal_rect_;
+  if (!IsMaximized() && !IsIconized()) r = GetRect();
+  const int show = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
+  WriteProfileInt("Application", "FrameTop", r.GetTop());
+  WriteProfileInt("Application", "FrameBottom", r.GetTop() + r.GetHeight());
+  WriteProfileInt("Application", "FrameLeft", r.GetLeft());
+  WriteProfileInt("Application", "FrameRight", r.GetLeft() + r.GetWidth());
+  WriteProfileInt("Application", "FrameMinX", -1);
+  WriteProfileInt("Application", "FrameMinY", -1);
+  WriteProfileInt("Application", "FrameMaxX", -1);
+  WriteProfileInt("Application", "FrameMaxY", -1);
+  WriteProfileInt("Application", "FrameLength", 44);
+  WriteProfileInt("Application", "FrameShowCmd", show);
+  WriteProfileInt("Application", "FrameFlags", 0);
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event) {
+  if (!IsMaximized() && !IsIconized()) normal_rect_ = GetRect();
+  event.Skip();
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event) {
+  if (!IsMaximized() && !IsIconized()) normal_rect_ = GetRect();
+  event.Skip();
+}
+
+void CMainFrame::SaveState() {
+  SavePlacement();
+  WriteProfileInt("Application", "TreeWidth", tree_width_);
+  OpenPaneLayoutKey(kPanesKey);
+  for (COurControlBar* bar : {&find_bar_, &errors_bar_})
+    if (bar->IsCreated()) bar->SaveLayout();
+  SaveRecentFiles();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  closing_->store(true);
+  SaveState();
+  if (hand_off_) hand_off_->Stop();
+  event.Skip();
+}
+
+void CMainFrame::OnTimer(wxTimerEvent&) { Close(true); }
+
+// ---- recent files -------------------------------------------------------------------------------
+
+void CMainFrame::LoadRecentFiles() {
+  // Stored newest first as "File1".."File6"; added oldest first so the newest ends on top.
+  for (int i = kRecentCount; i >= 1; --i) {
+    const std::string entry = "File" + std::to_string(i);
+    const std::string path = GetProfileString("Recent File List", entry.c_str(), "");
+    if (!path.empty()) history_.AddFileToHistory(ToWx(path));
+  }
+}
+
+void CMainFrame::SaveRecentFiles() {
+  for (int i = 0; i < kRecentCount; ++i) {
+    const std::string entry = "File" + std::to_string(i + 1);
+    if (i < static_cast<int>(history_.GetCount()))
+      WriteProfileString("Recent File List", entry.c_str(),
+                         FromWx(history_.GetHistoryFile(i)).c_str());
+    else
+      WriteProfileString("Recent File List", entry.c_str(), nullptr);
+  }
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+  RemoveRecentFile(path);
+  history_.AddFileToHistory(ToWx(path));
+}
+
+void CMainFrame::RemoveRecentFile(const std::string& path) {
+  for (size_t i = 0; i < history_.GetCount(); ++i) {
+    if (strcasecmp(FromWx(history_.GetHistoryFile(i)).c_str(), path.c_str()) == 0) {
+      history_.RemoveFileFromHistory(i);
+      return;
+    }
+  }
+}
+
+std::vector<std::string> CMainFrame::GetRecentFiles() const {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < history_.GetCount(); ++i)
+    files.push_back(FromWx(history_.GetHistoryFile(i)));
+  return files;
+}
+
+void CMainFrame::OnRecentFile(wxCommandEvent& event) {
+  const int index = event.GetId() - ID_FILE_MRU_FIRST;
+  if (index < 0 || index >= static_cast<int>(history_.GetCount())) return;
+  const std::string path = FromWx(history_.GetHistoryFile(index));
+  if (!OpenDocumentFile(path)) RemoveRecentFile(path);
+}
+
+// ---- documents ----------------------------------------------------------------------------------
+
+bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
+  auto doc = std::make_unique<CVeltraDoc>();
+  std::string error;
+  if (!doc->OpenFile(path, &error)) {
+    if (!quiet) ReportError(error);
+    return false;
+  }
+  const wxString title = ToWx(doc->GetTitle());
+  auto* child = new CChildFrame(tabs_, std::move(doc), tree_width_);
+  tabs_->AddPage(child, title, true);
+  tabs_->SetPageToolTip(tabs_->GetPageIndex(child), ToWx(path));
+  SetActiveDocument(child->GetDocument());
+  child->InitialUpdate();
+  child->GetDocument()->SetSelectionPath("-");
+  AddRecentFile(path);
+  return true;
+}
+
+int CMainFrame::GetDocumentCount() const { return static_cast<int>(tabs_->GetPageCount()); }
+
+CChildFrame* CMainFrame::GetChildAt(int index) const {
+  if (index < 0 || index >= GetDocumentCount()) return nullptr;
+  return dynamic_cast<CChildFrame*>(tabs_->GetPage(index));
+}
+
+CChildFrame* CMainFrame::GetActiveChild() const {
+  const int sel = tabs_ ? tabs_->GetSelection() : wxNOT_FOUND;
+  return sel == wxNOT_FOUND ? nullptr : GetChildAt(sel);
+}
+
+void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
+  active_doc_ = doc;
+  if (!errors_pane_) return;
+  errors_pane_->ClearErrors();
+  if (doc)
+    if (CChildFrame* child = GetActiveChild())
+      if (child->GetDocument() == doc) child->GetTreeView()->OnViewErrors();
+}
+
+void CMainFrame::OnDocumentClosed(CVeltraDoc* doc) {
+  if (doc == active_doc_) SetActiveDocument(nullptr);
+}
+
+void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
+  CChildFrame* child = GetChildAt(event.GetSelection());
+  CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
+  if (doc != active_doc_) SetActiveDocument(doc);
+  if (doc && doc->GetViewMode() != GetViewComboMode()) SelectViewMode(doc->GetViewMode());
+  event.Skip();
+}
+
+void CMainFrame::OnTabClose(wxAuiNotebookEvent& event) {
+  if (CChildFrame* child = GetChildAt(event.GetSelection())) OnDocumentClosed(child->GetDocument());
+  event.Skip();
+}
+
+void CMainFrame::OnFileOpen(wxCommandEvent&) {
+  wxFileDialog dlg(this, "Open", wxString(), wxString(), kOpenFilter,
+                   wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  int filter = 0;
+  if (active_doc_) {
+    const std::string& p = active_doc_->GetPathName();
+    if (p.find(".hl7", 1) != std::string::npos) filter = 1;
+    else if (p.find(".mim", 1) != std::string::npos) filter = 2;
+  }
+  dlg.SetFilterIndex(filter);
+  if (dlg.ShowModal() != wxID_OK) return;
+  wxArrayString paths;
+  dlg.GetPaths(paths);
+  for (const auto& p : paths) OpenDocumentFile(FromWx(p));
+}
+
+void CMainFrame::OnFileClose(wxCommandEvent&) {
+  const int sel = tabs_->GetSelection();
+  if (sel == wxNOT_FOUND) return;
+  if (CChildFrame* child = GetChildAt(sel)) OnDocumentClosed(child->GetDocument());
+  tabs_->DeletePage(sel);
+  if (CChildFrame* now = GetActiveChild()) SetActiveDocument(now->GetDocument());
+}
+
+void CMainFrame::OnCloseAllButThis(wxCommandEvent&) {
+  CChildFrame* keep = GetActiveChild();
+  for (int i = GetDocumentCount() - 1; i >= 0; --i) {
+    CChildFrame* child = GetChildAt(i);
+    if (child == keep || (child && child->GetDocument()->IsModified())) continue;
+    tabs_->DeletePage(i);
+  }
+  if (keep) tabs_->SetSelection(tabs_->GetPageIndex(keep));
+  Refresh();
+}
+
+void CMainFrame::OnUpdateCloseAllButThis(wxUpdateUIEvent& event) {
+  event.Enable(GetDocumentCount() > (active_doc_ ? 1 : 0));
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+  for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+    OpenDocumentFile(FromWx(event.GetFiles()[i]));
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
+
+void CMainFrame::OnAbout(wxCommandEvent&) {
+  if (!GetQuietFlag())
+    wxMessageBox("Corvane Tarnwell\nEDI workbench", "About Corvane Tarnwell",
+                 wxOK | wxICON_INFORMATION, this);
+}
+
+// ---- view modes -------------------------------------------------------------------------------
+
+namespace {
+int ModeOfCommand(int id) {
+  switch (id) {
+    case ID_VIEW_HTML: return 0;
+    case ID_VIEW_EDIT: return 1;
+    case ID_VIEW_TEXT: return 2;
+    case ID_VIEW_HEX: return 3;
+    case ID_VIEW_XML: return 4;
+    default: return -1;
+  }
+}
+}  // namespace
+
+int CMainFrame::GetViewComboMode() const { return view_combo_->GetSelection(); }
+
+void CMainFrame::SelectViewMode(int mode) {
+  if (mode >= 0 && mode < static_cast<int>(view_combo_->GetCount()) &&
+      view_combo_->GetSelection() != mode)
+    view_combo_->SetSelection(mode);
+}
+
+void CMainFrame::OnViewMode(wxCommandEvent& event) {
+  const int mode = ModeOfCommand(event.GetId());
+  CChildFrame* child = GetActiveChild();
+  if (!child || mode < 0) return;
+  child->GetDocument()->SetViewMode(mode);
+  ReplaceSecondView(0, GetSecondViewColumn(), mode, 100, 100);
+  SelectViewMode(mode);
+  // The new view shows the active node at once.
+  if (void* node = child->GetActiveNode())
+    if (CSecondView* view = child->GetSecondView())
+      view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
+}
+
+void CMainFrame::OnUpdateViewMode(wxUpdateUIEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  event.Enable(child != nullptr);
+  event.Check(child && child->GetDocument()->GetViewMode() == ModeOfCommand(event.GetId()));
+}
+
+void CMainFrame::OnViewCombo(wxCommandEvent&) {
+  static const int kIds[] = {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML};
+  const int mode = GetViewComboMode();
+  CChildFrame* child = GetActiveChild();
+  if (!child || mode < 0 || mode > 4 || child->GetDocument()->GetViewMode() == mode) return;
+  wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
+  OnViewMode(cmd);
+}
+
+int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
+  CChildFrame* child = GetActiveChild();
+  return child ? child->GetSplitter()->ReplaceView(row, column, mode, width, height) : 0;
+}
+
+int CMainFrame::GetSecondViewColumn() const {
+  CChildFrame* child = GetActiveChild();
+  return child ? child->GetSecondViewColumn() : 1;
+}
+
+int CMainFrame::GetSecondViewWidth() const {
+  CChildFrame* child = GetActiveChild();
+  return child ? child->GetSecondViewWidth() : -1;
+}
+
+bool CMainFrame::IsTreeRight() const {
+  CChildFrame* child = GetActiveChild();
+  return child && child->IsTreeRight();
+}
+
+void* CMainFrame::GetActiveNode() const {
+  CChildFrame* child = GetActiveChild();
+  return child ? child->GetActiveNode() : nullptr;
+}
+
+void CMainFrame::SetActiveNode(void* node) {
+  if (CChildFrame* child = GetActiveChild()) child->SetActiveNode(node);
+}
+
+int CMainFrame::SwitchPaneOrder() {
+  CChildFrame* child = GetActiveChild();
+  if (!child) return 0;
+  child->SwitchPaneOrder();
+  return 1;
+}
+
+void CMainFrame::OnSwitchPaneOrder(wxCommandEvent&) { SwitchPaneOrder(); }
+
+void CMainFrame::OnViewErrors(wxCommandEvent&) {
+  if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->OnViewErrors();
+}
+
+void CMainFrame::OnUpdateHasDocument(wxUpdateUIEvent& event) {
+  event.Enable(GetActiveChild() != nullptr);
+}
+
+void CMainFrame::OnUpdateUnavailable(wxUpdateUIEvent& event) { event.Enable(false); }
+
+// ---- panes and bars ---------------------------------------------------------------------------
+
+void CMainFrame::SetStatusText(const std::string& text) {
+  if (GetStatusBar()) wxFrame::SetStatusText(ToWx(text), 0);
+}
+
+COurControlBar* CMainFrame::GetPaneBar(int id) {
+  switch (id) {
+    case ID_VIEW_FIND_PANE: return &find_bar_;
+    case ID_VIEW_DIAGNOSTICS_PANE: return &diagnostics_bar_;
+    case ID_ERRORS_PANE: return &errors_bar_;
+    default: return nullptr;
+  }
+}
+
+void CMainFrame::ShowPane(int id) {
+  if (id < 100) return;
+  COurControlBar* bar = GetPaneBar(id);
+  if (bar && bar->IsCreated() && !bar->IsBarVisible()) bar->ShowBar(true);
+}
+
+void CMainFrame::ToggleFindPane() {
+  find_bar_.ShowBar(!find_bar_.IsBarVisible());
+  if (find_bar_.IsBarVisible()) find_pane_->SetFocus();
+}
+
+void CMainFrame::ShowErrorsPane() { ShowPane(ID_ERRORS_PANE); }
+
+void CMainFrame::OnPaneToggle(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_VIEW_TOOLBAR:
+      GetToolBar()->Show(!GetToolBar()->IsShown());
+      SendSizeEvent();
+      return;
+    case ID_VIEW_STATUS_BAR:
+      GetStatusBar()->Show(!GetStatusBar()->IsShown());
+      SendSizeEvent();
+      return;
+    default: break;
+  }
+  COurControlBar* bar = GetPaneBar(event.GetId());
+  if (!bar || !bar->IsCreated()) return;
+  // A pane that holds the focus is hidden rather than toggled.
+  if (bar->GetClient()->HasPaneFocus()) bar->ShowBar(false);
+  else bar->ShowBar(!bar->IsBarVisible());
+}
+
+void CMainFrame::OnUpdatePaneToggle(wxUpdateUIEvent& event) {
+  switch (event.GetId()) {
+    case ID_VIEW_TOOLBAR: event.Check(GetToolBar() && GetToolBar()->IsShown()); return;
+    case ID_VIEW_STATUS_BAR: event.Check(GetStatusBar() && GetStatusBar()->IsShown()); return;
+    default: break;
+  }
+  COurControlBar* bar = GetPaneBar(event.GetId());
+  event.Enable(bar && bar->IsCreated());
+  event.Check(bar && bar->IsBarVisible());
+}
+
+// ---- hand-off ---------------------------------------------------------------------------------
+
+void CMainFrame::StartHandOff() {
+  auto closing = closing_;
+  // The receiver runs on its own thread: each file is opened on the UI thread and the answer
+  // waited for, unless the frame closes meanwhile.
+  auto open = [closing](const std::string& path) -> int {
+    if (closing->load()) return 0;
+    auto result = std::make_shared<std::promise<int>>();
+    std::future<int> answer = result->get_future();
+    wxTheApp->CallAfter([path, result, closing] {
+      CMainFrame* frame = GetMainFrame();
+      result->set_value(frame && !closing->load() && frame->OpenDocumentFile(path) ? 1 : 0);
+    });
+    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      if (closing->load()) return 0;
+    return answer.get();
+  };
+  auto front = [] {
+    wxTheApp->CallAfter([] {
+      if (CMainFrame* frame = GetMainFrame()) {
+        if (frame->IsIconized()) frame->Iconize(false);
+        frame->Show();
+        frame->Raise();
+      }
+    });
+  };
+  hand_off_ = std::make_unique<CHandOffServer>(open, front);
+  if (!hand_off_->Start()) hand_off_.reset();
+}
+
+}  // namespace tarn::ui

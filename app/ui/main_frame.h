@@ -1,0 +1,141 @@
+#pragma once
+// The program's top-level window: menu bar and toolbar from the command table, the view-mode
+// combo, status bar, the tabbed document area, and the docked Find and Errors panes whose
+// layout is kept under "Panes". It receives files handed over by a second start and dropped
+// files, keeps the recent-file list and saves its placement when it closes.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/filehistory.h>
+#include <wx/frame.h>
+
+#include "common/ui/control_bar.h"
+
+class wxChoice;
+class wxAuiNotebook;
+
+namespace tarn {
+class CHandOffServer;
+}
+
+namespace tarn::ui {
+
+class CChildFrame;
+class CEDIParseErrors;
+class CVeltraDoc;
+
+// The Find pane's place holder until the search pane exists.
+class CSearchAll : public COurControlBarClient {
+ public:
+  bool Create(wxWindow* parent);
+};
+
+struct MainFrameOptions {
+  bool handOff = false;   // run the hand-off receiver (the instance lock is held)
+  bool printJob = false;  // close the program 60 s after creation
+};
+
+class CMainFrame : public wxFrame {
+ public:
+  explicit CMainFrame(const MainFrameOptions& options = {});
+  ~CMainFrame() override;
+
+  // ---- services of the frame ----
+  void SelectViewMode(int mode);
+  int GetViewComboMode() const;
+  CChildFrame* GetActiveChild() const;
+  int ReplaceSecondView(int row, int column, int mode, int width, int height);
+  int GetSecondViewColumn() const;
+  int GetSecondViewWidth() const;
+  bool IsTreeRight() const;
+  void* GetActiveNode() const;
+  void SetActiveNode(void* node);
+  int SwitchPaneOrder();
+  void SetActiveDocument(CVeltraDoc* doc);
+  CVeltraDoc* GetActiveDocument() const { return active_doc_; }
+  void OnDocumentClosed(CVeltraDoc* doc);
+  void SetStatusText(const std::string& text);
+  COurControlBar* GetPaneBar(int id);
+  void ShowPane(int id);
+  void ToggleFindPane();
+  void ShowErrorsPane();
+  CEDIParseErrors* GetErrorsPane() const { return errors_pane_; }
+  CSearchAll* GetFindPane() const { return find_pane_; }
+  wxAuiManager& GetAuiManager() { return aui_; }
+  wxAuiNotebook* GetDocumentTabs() const { return tabs_; }
+  wxChoice* GetViewCombo() const { return view_combo_; }
+  int GetTreeWidth() const { return tree_width_; }
+  void SetTreeWidth(int width) { tree_width_ = width; }
+
+  // Opens a file in a new document window at the default tree level; false (with a message
+  // unless quiet) when it cannot be read.
+  bool OpenDocumentFile(const std::string& path, bool quiet = false);
+  int GetDocumentCount() const;
+  CChildFrame* GetChildAt(int index) const;
+
+  // Recent files: at most six, newest first.
+  void AddRecentFile(const std::string& path);
+  void RemoveRecentFile(const std::string& path);
+  std::vector<std::string> GetRecentFiles() const;
+
+  // Writes placement, tree width and pane layout (also done when the frame closes).
+  void SaveState();
+
+ private:
+  void CreateBars();
+  void CreatePanes();
+  void RestorePlacement();
+  void SavePlacement();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+  void StartHandOff();
+
+  void OnClose(wxCloseEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnDropFiles(wxDropFilesEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnFileOpen(wxCommandEvent& event);
+  void OnFileClose(wxCommandEvent& event);
+  void OnRecentFile(wxCommandEvent& event);
+  void OnExit(wxCommandEvent& event);
+  void OnPaneToggle(wxCommandEvent& event);
+  void OnUpdatePaneToggle(wxUpdateUIEvent& event);
+  void OnViewMode(wxCommandEvent& event);
+  void OnUpdateViewMode(wxUpdateUIEvent& event);
+  void OnViewCombo(wxCommandEvent& event);
+  void OnViewErrors(wxCommandEvent& event);
+  void OnSwitchPaneOrder(wxCommandEvent& event);
+  void OnCloseAllButThis(wxCommandEvent& event);
+  void OnUpdateHasDocument(wxUpdateUIEvent& event);
+  void OnUpdateCloseAllButThis(wxUpdateUIEvent& event);
+  void OnUpdateUnavailable(wxUpdateUIEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnTabChanged(wxAuiNotebookEvent& event);
+  void OnTabClose(wxAuiNotebookEvent& event);
+
+  MainFrameOptions options_;
+  wxAuiManager aui_;
+  COurControlBar find_bar_;
+  COurControlBar diagnostics_bar_;  // constructed, never created
+  COurControlBar errors_bar_;
+  CSearchAll* find_pane_ = nullptr;
+  CEDIParseErrors* errors_pane_ = nullptr;
+  wxChoice* view_combo_ = nullptr;
+  wxAuiNotebook* tabs_ = nullptr;
+  wxFileHistory history_;
+  CVeltraDoc* active_doc_ = nullptr;
+  int tree_width_ = -1;
+  wxRect normal_rect_;
+  wxTimer print_timer_;
+  std::unique_ptr<CHandOffServer> hand_off_;
+  std::shared_ptr<std::atomic<bool>> closing_;
+};
+
+// The main frame of the running program, or null.
+CMainFrame* GetMainFrame();
+
+}  // namespace tarn::ui

@@ -1,0 +1,80 @@
+#include "app/ui/run_interactive.h"
+
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/log.h>
+
+#include "app/command_line.h"
+#include "app/single_instance.h"
+#include "app/ui/edi_document.h"
+#include "app/ui/main_frame.h"
+#include "common/registry.h"
+#include "common/string_util.h"
+#include "common/ui/wx_clipboard.h"
+
+namespace tarn::ui {
+
+namespace {
+
+constexpr int kHandOffTimeoutMs = 5000;
+
+class CTarnixApp : public wxApp {
+ public:
+  CTarnixApp(const CTarnixCommandLineInfo& info, bool handOff) : info_(info), hand_off_(handOff) {}
+
+  bool OnInit() override {
+    SetAppName("tarnix");
+    SetAppDisplayName("Corvane Tarnwell");
+    SetClipboard(GetWxClipboard());
+    MainFrameOptions options;
+    options.handOff = hand_off_;
+    options.printJob = info_.m_printText || info_.m_printHex;
+    auto* frame = new CMainFrame(options);
+    frame->Show();
+    OpenCommandLineFiles(frame);
+    return true;
+  }
+
+  int OnExit() override {
+    SetClipboard(nullptr);
+    return wxApp::OnExit();
+  }
+
+ private:
+  // With a selection path or a server every named file opens, otherwise the first only.
+  void OpenCommandLineFiles(CMainFrame* frame) {
+    const bool all = !info_.m_selectionPath.empty() || !info_.m_server.empty();
+    for (size_t i = 0; i < info_.m_fileNames.size(); ++i) {
+      if (!frame->OpenDocumentFile(info_.m_fileNames[i])) continue;
+      if (i == 0 && !info_.m_selectionPath.empty())
+        if (CVeltraDoc* doc = frame->GetActiveDocument())
+          doc->SetSelectionPath(info_.m_selectionPath);
+      if (!all) break;
+    }
+  }
+
+  const CTarnixCommandLineInfo& info_;
+  bool hand_off_;
+};
+
+}  // namespace
+
+int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info) {
+  const bool printJob = info.m_printText || info.m_printHex;
+  CInstanceLock lock;
+  bool owner = false;
+  if (!printJob) {
+    owner = lock.TryAcquire();
+    if (!owner && GetProfileInt("EDI", "OpenMultipleInstances", 0) == 0) {
+      // Another instance runs: hand it the files and end; without an answer start anyway so
+      // that no file is lost.
+      if (HandOffFiles(info.m_fileNames, kHandOffTimeoutMs)) return 0;
+    }
+  }
+  wxApp::SetInstance(new CTarnixApp(info, owner));
+  return wxEntry(argc, argv);
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,362 @@
+#include <stdlib.h>
+
+#include <thread>
+
+#include <wx/aui/auibook.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/single_instance.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/edi_document.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "common/registry.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/second_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+using MainFrameTest = GuiTest;
+
+CMainFrame* NewFrame(const MainFrameOptions& options = {}) {
+  auto* frame = new CMainFrame(options);
+  frame->Show();
+  Pump();
+  return frame;
+}
+
+std::string PaneValue(const std::string& key, const char* name) {
+  return ReadAppRegistryString(HKEY_CURRENT_USER, "Panes\\" + key, name, "<none>");
+}
+
+int PaneNumber(const std::string& key, const char* name) {
+  return static_cast<int>(ReadAppRegistryDword(HKEY_CURRENT_USER, "Panes\\" + key, name, 99999));
+}
+
+TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
+  CMainFrame* frame = NewFrame();
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const auto& layout = GetMenuLayout();
+  ASSERT_EQ(bar->GetMenuCount(), layout.size());
+  for (size_t m = 0; m < layout.size(); ++m) {
+    SCOPED_TRACE(layout[m].title);
+    EXPECT_EQ(bar->GetMenuLabel(m), wxString::FromUTF8(layout[m].title));
+    for (int id : layout[m].items) {
+      if (!id) continue;
+      SCOPED_TRACE(id);
+      wxMenuItem* item = bar->FindItem(id);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->GetItemLabel(), wxString::FromUTF8(MenuText(*FindCommand(id))));
+    }
+  }
+  EXPECT_EQ(bar->FindItem(ID_FILE_OPEN)->GetItemLabel(), "&Open...\tCtrl+O");
+  EXPECT_EQ(bar->FindItem(ID_FIND_IN_TRANSACTIONS)->GetItemLabel(),
+            "Find In &Transactions...\tCtrl+Shift+F");
+
+  wxToolBar* tools = frame->GetToolBar();
+  ASSERT_NE(tools, nullptr);
+  EXPECT_EQ(tools->GetId(), ID_VIEW_TOOLBAR);
+  for (int id : {int(ID_FILE_NEW), int(ID_FILE_OPEN), int(ID_FILE_SAVE),
+                 int(ID_FILE_PRINT_DIRECT), int(ID_EDIT_COPY), int(ID_EDIT_DELETE),
+                 int(ID_VIEW_COMBO), int(ID_VIEW_ERRORS)}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(tools->FindById(id), nullptr);
+  }
+  // Without the dictionary browser installed there is no button for it.
+  EXPECT_EQ(tools->FindById(ID_TOOL_LEXDOR), nullptr);
+  // Print comes right after Save, Delete right after Copy.
+  EXPECT_EQ(tools->GetToolPos(ID_FILE_PRINT_DIRECT), tools->GetToolPos(ID_FILE_SAVE) + 1);
+  EXPECT_EQ(tools->GetToolPos(ID_EDIT_DELETE), tools->GetToolPos(ID_EDIT_COPY) + 1);
+
+  ASSERT_NE(frame->GetStatusBar(), nullptr);
+  EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
+  EXPECT_EQ(frame->GetStatusBar()->GetId(), ID_VIEW_STATUS_BAR);
+  frame->SetStatusText("Parsing");
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Parsing");
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, ViewComboShowsTheDefaultView) {
+  struct Case {
+    int setting;
+    int selection;
+  };
+  const Case cases[] = {{-5, wxNOT_FOUND}, {0, 0}, {3, 3}, {4, 4}, {7, wxNOT_FOUND}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    WriteProfileInt("View", "DefaultView", c.setting);
+    CMainFrame* frame = NewFrame();
+    wxChoice* combo = frame->GetViewCombo();
+    ASSERT_EQ(combo->GetCount(), 5u);
+    EXPECT_EQ(combo->GetString(0), "HTML");
+    EXPECT_EQ(combo->GetString(1), "Edit");
+    EXPECT_EQ(combo->GetString(2), "Text");
+    EXPECT_EQ(combo->GetString(3), "Hex");
+    EXPECT_EQ(combo->GetString(4), "XML");
+    EXPECT_EQ(combo->GetSelection(), c.selection);
+    frame->SelectViewMode(2);
+    EXPECT_EQ(combo->GetSelection(), 2);
+    frame->SelectViewMode(9);
+    EXPECT_EQ(combo->GetSelection(), 2);
+    CloseFrame(frame);
+  }
+}
+
+TEST_F(MainFrameTest, PanesStartHiddenAndDockAtTheBottomOnFirstStart) {
+  CMainFrame* frame = NewFrame();
+  wxAuiManager& aui = frame->GetAuiManager();
+  wxAuiPaneInfo& find = aui.GetPane(frame->GetFindPane());
+  wxAuiPaneInfo& errors = aui.GetPane(frame->GetErrorsPane());
+  ASSERT_TRUE(find.IsOk());
+  ASSERT_TRUE(errors.IsOk());
+  EXPECT_FALSE(find.IsShown());
+  EXPECT_FALSE(errors.IsShown());
+  EXPECT_EQ(find.caption, "Find");
+  EXPECT_EQ(errors.caption, "Errors");
+  // The diagnostics bar exists but is never created.
+  ASSERT_NE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE), nullptr);
+  EXPECT_FALSE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE)->IsCreated());
+  EXPECT_EQ(frame->GetPaneBar(99), nullptr);
+
+  frame->ShowErrorsPane();
+  frame->ShowPane(ID_VIEW_FIND_PANE);
+  Pump();
+  EXPECT_TRUE(find.IsShown());
+  EXPECT_TRUE(errors.IsShown());
+  // Both at the bottom in the first row, the later one after the earlier one.
+  EXPECT_EQ(find.dock_direction, wxAUI_DOCK_BOTTOM);
+  EXPECT_EQ(errors.dock_direction, wxAUI_DOCK_BOTTOM);
+  EXPECT_EQ(find.dock_row, 0);
+  EXPECT_EQ(errors.dock_row, 0);
+  EXPECT_LT(find.dock_pos, errors.dock_pos);
+  EXPECT_EQ(frame->GetPaneBar(ID_ERRORS_PANE)->GetTabPosition(), 2);
+
+  // The pane toggle hides a shown pane and shows a hidden one.
+  wxCommandEvent toggle(wxEVT_MENU, ID_VIEW_FIND_PANE);
+  frame->ProcessWindowEvent(toggle);
+  EXPECT_FALSE(find.IsShown());
+  frame->ProcessWindowEvent(toggle);
+  EXPECT_TRUE(find.IsShown());
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, PaneLayoutIsSavedUnderPanesAndRestored) {
+  CMainFrame* frame = NewFrame();
+  frame->SetSize(40, 30, 1000, 700);
+  wxAuiManager& aui = frame->GetAuiManager();
+  aui.GetPane(frame->GetFindPane()).Show().Left().Row(0).BestSize(250, 400);
+  aui.GetPane(frame->GetErrorsPane()).Show().Float().FloatingPosition(200, 150)
+      .FloatingSize(320, 240);
+  aui.Update();
+  Pump();
+  CloseFrame(frame);
+
+  EXPECT_EQ(PaneValue("Find", "Visibility"), "visible");
+  EXPECT_EQ(PaneValue("Find", "DockState"), "left1");  // read without regard to case
+  EXPECT_EQ(PaneNumber("Find", "TabPosition"), 0);
+  EXPECT_EQ(PaneValue("Errors", "Dockstate"), "float");
+  EXPECT_EQ(PaneNumber("Errors", "PosX"), 200);
+  EXPECT_EQ(PaneNumber("Errors", "PosY"), 150);
+  EXPECT_EQ(PaneNumber("Errors", "SizeX"), 320);
+  EXPECT_EQ(PaneNumber("Errors", "SizeY"), 240);
+  // The row size lies under the key named by the dock state.
+  EXPECT_NE(PaneNumber("left1", "SizeX"), 99999);
+  EXPECT_NE(PaneNumber("left1", "SizeY"), 99999);
+
+  frame = NewFrame();
+  wxAuiPaneInfo& find = frame->GetAuiManager().GetPane(frame->GetFindPane());
+  wxAuiPaneInfo& errors = frame->GetAuiManager().GetPane(frame->GetErrorsPane());
+  EXPECT_FALSE(find.IsShown());
+  EXPECT_FALSE(errors.IsShown());
+  EXPECT_EQ(find.dock_direction, wxAUI_DOCK_LEFT);
+  EXPECT_FALSE(find.IsFloating());
+  EXPECT_TRUE(errors.IsFloating());
+  EXPECT_EQ(errors.floating_pos, wxPoint(200, 150));
+  EXPECT_EQ(errors.floating_size, wxSize(320, 240));
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, HiddenPaneAndTabPositionOutOfRange) {
+  // A pane saved hidden is placed and stays hidden; one whose tab position is 20 or more is
+  // not placed by the restore and keeps its creation place.
+  WriteAppRegistryString(HKEY_CURRENT_USER, "Panes\\Find", "Dockstate", "right2");
+  WriteAppRegistryString(HKEY_CURRENT_USER, "Panes\\Find", "Visibility", "hidden");
+  WriteAppRegistryString(HKEY_CURRENT_USER, "Panes\\Errors", "Dockstate", "top1");
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Panes\\Errors", "TabPosition", 20);
+  CMainFrame* frame = NewFrame();
+  wxAuiPaneInfo& find = frame->GetAuiManager().GetPane(frame->GetFindPane());
+  wxAuiPaneInfo& errors = frame->GetAuiManager().GetPane(frame->GetErrorsPane());
+  EXPECT_EQ(find.dock_direction, wxAUI_DOCK_RIGHT);
+  EXPECT_EQ(find.dock_row, 1);
+  EXPECT_EQ(errors.dock_direction, wxAUI_DOCK_BOTTOM);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, PlacementIsSavedAndRestored) {
+  CMainFrame* frame = NewFrame();
+  frame->SetSize(50, 60, 800, 600);
+  Pump();
+  const wxRect before = frame->GetRect();
+  CloseFrame(frame);
+  EXPECT_EQ(GetProfileInt("Application", "FrameLeft", -7), before.x);
+  EXPECT_EQ(GetProfileInt("Application", "FrameTop", -7), before.y);
+  EXPECT_EQ(GetProfileInt("Application", "FrameRight", -7), before.x + before.width);
+  EXPECT_EQ(GetProfileInt("Application", "FrameBottom", -7), before.y + before.height);
+  EXPECT_EQ(GetProfileInt("Application", "FrameShowCmd", -7), 1);
+  EXPECT_EQ(GetProfileInt("Application", "TreeWidth", -7), -1);
+
+  frame = NewFrame();
+  EXPECT_EQ(frame->GetRect().GetSize(), before.GetSize());
+  CloseFrame(frame);
+
+  // A stored top edge of 0 is not restored.
+  WriteProfileInt("Application", "FrameTop", 0);
+  WriteProfileInt("Application", "FrameBottom", 300);
+  WriteProfileInt("Application", "FrameLeft", 0);
+  WriteProfileInt("Application", "FrameRight", 333);
+  frame = NewFrame();
+  EXPECT_NE(frame->GetSize().x, 333);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, RecentFileListKeepsSixNewestFirst) {
+  CMainFrame* frame = NewFrame();
+  for (int i = 1; i <= 8; ++i) frame->AddRecentFile("/data/f" + std::to_string(i) + ".edi");
+  frame->AddRecentFile("/DATA/F5.EDI");  // the same file in other case moves to the top
+  std::vector<std::string> files = frame->GetRecentFiles();
+  ASSERT_EQ(files.size(), 6u);
+  EXPECT_EQ(files[0], "/DATA/F5.EDI");
+  EXPECT_EQ(files[1], "/data/f8.edi");
+  EXPECT_EQ(files[5], "/data/f3.edi");
+  CloseFrame(frame);
+  EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), "/DATA/F5.EDI");
+  EXPECT_EQ(GetProfileString("Recent File List", "File6", ""), "/data/f3.edi");
+  EXPECT_EQ(GetProfileString("Recent File List", "File7", "none"), "none");
+
+  frame = NewFrame();
+  EXPECT_EQ(frame->GetRecentFiles(), files);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
+  WriteProfileInt("View", "DefaultView", 1);
+  const std::string path = WriteFile("one.edi", "ISA*00*");
+  CMainFrame* frame = NewFrame();
+  EXPECT_FALSE(frame->OpenDocumentFile(dir_ + "/missing.edi", true));
+  EXPECT_EQ(frame->GetDocumentCount(), 0);
+  ASSERT_TRUE(frame->OpenDocumentFile(path));
+  Pump();
+  ASSERT_EQ(frame->GetDocumentCount(), 1);
+  CChildFrame* child = frame->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(frame->GetActiveDocument(), child->GetDocument());
+  EXPECT_EQ(child->GetDocument()->GetBytes(), "ISA*00*");
+  EXPECT_EQ(frame->GetDocumentTabs()->GetPageText(0), "one.edi");
+  EXPECT_EQ(frame->GetRecentFiles().front(), path);
+  EXPECT_EQ(child->GetTreeColumn(), 0);
+  EXPECT_EQ(child->GetSplitter()->GetWindow1(), child->GetTreeView());
+  ASSERT_NE(child->GetSecondView(), nullptr);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), 1);
+  EXPECT_EQ(child->GetSplitter()->GetSashPosition(), 180);
+
+  // A view command replaces the second view and the combo follows.
+  wxCommandEvent text(wxEVT_MENU, ID_VIEW_TEXT);
+  frame->ProcessWindowEvent(text);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), 2);
+  EXPECT_EQ(child->GetDocument()->GetViewMode(), 2);
+  EXPECT_EQ(frame->GetViewComboMode(), 2);
+  // Replacing a view by one of its own mode does nothing.
+  EXPECT_EQ(frame->ReplaceSecondView(0, 1, 2, 100, 100), 0);
+  EXPECT_EQ(frame->ReplaceSecondView(0, 1, 3, 100, 100), 1);
+
+  EXPECT_EQ(frame->SwitchPaneOrder(), 1);
+  EXPECT_EQ(child->GetTreeColumn(), 1);
+  EXPECT_TRUE(frame->IsTreeRight());
+  EXPECT_EQ(child->GetSplitter()->GetWindow2(), child->GetTreeView());
+  EXPECT_EQ(frame->GetSecondViewColumn(), 0);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, DefaultViewOutsideTheModesShowsTheTreeAlone) {
+  WriteProfileInt("View", "DefaultView", 9);
+  const std::string path = WriteFile("two.edi", "UNB+");
+  CMainFrame* frame = NewFrame();
+  ASSERT_TRUE(frame->OpenDocumentFile(path));
+  CChildFrame* child = frame->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_FALSE(child->GetSplitter()->IsSplit());
+  EXPECT_EQ(child->GetSecondView(), nullptr);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, TreeOnTheRightIsAtMost180Wide) {
+  WriteProfileInt("View", "DefaultLayout", 1);
+  WriteProfileInt("Application", "TreeWidth", 400);
+  const std::string path = WriteFile("three.edi", "UNB+");
+  CMainFrame* frame = NewFrame();
+  frame->SetSize(0, 0, 1000, 700);
+  ASSERT_TRUE(frame->OpenDocumentFile(path));
+  Pump();
+  CChildFrame* child = frame->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->IsTreeRight());
+  EXPECT_EQ(child->GetSplitter()->GetWindow2(), child->GetTreeView());
+  EXPECT_LE(child->GetTreeView()->GetSize().x, 180);
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, CloseAllButThisKeepsTheActiveDocument) {
+  CMainFrame* frame = NewFrame();
+  for (const char* name : {"a.edi", "b.edi", "c.edi"})
+    ASSERT_TRUE(frame->OpenDocumentFile(WriteFile(name, "ISA")));
+  frame->GetDocumentTabs()->SetSelection(1);
+  Pump();
+  CChildFrame* keep = frame->GetActiveChild();
+  wxCommandEvent cmd(wxEVT_MENU, ID_CLOSE_ALL_BUT_THIS);
+  frame->ProcessWindowEvent(cmd);
+  Pump();
+  ASSERT_EQ(frame->GetDocumentCount(), 1);
+  EXPECT_EQ(frame->GetActiveChild(), keep);
+  EXPECT_EQ(keep->GetDocument()->GetTitle(), "b.edi");
+  CloseFrame(frame);
+}
+
+TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
+  const std::string runtime = dir_ + "/run";
+  std::filesystem::create_directory(runtime);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string path = WriteFile("handed.edi", "ISA*");
+  MainFrameOptions options;
+  options.handOff = true;
+  CMainFrame* frame = NewFrame(options);
+
+  bool handed = false;
+  std::atomic<bool> done{false};
+  std::thread second([&] {
+    handed = HandOffFiles({path}, 5000);
+    done = true;
+  });
+  for (int i = 0; i < 500 && !done; ++i) {
+    Pump(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  second.join();
+  EXPECT_TRUE(handed);
+  ASSERT_EQ(frame->GetDocumentCount(), 1);
+  EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
+  CloseFrame(frame);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

@@ -1,0 +1,73 @@
+#pragma once
+// The program's report list: a record per row beside the control (caller value, copies of
+// the first ten cell texts, the last changed column, text colour, bold range), keyboard
+// shortcuts chosen by options, and a copy of the selected rows as tab-separated text.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/listctrl.h>
+
+namespace tarn {
+
+class COurList : public wxListCtrl {
+ public:
+  struct RowDetails {
+    long value = 0;
+    std::array<std::unique_ptr<wxString>, 10> texts;
+    int changedColumn = -1;
+    wxColour textColour;
+    bool bold = false;
+    int firstBold = 0;
+    int lastBold = 0;
+  };
+
+  COurList(wxWindow* parent, wxWindowID id, long style = wxLC_REPORT);
+
+  // Sortable-columns mask, Ctrl+Up/Down move rows, Ctrl+A selects all, Del deletes, changed
+  // rows drawn red, cell tool tips.
+  void SetOptions(int sortableMask, bool moveRows, bool selectAll, bool deleteRows,
+                  bool redChanged, bool tooltips);
+
+  long InsertColumn(long column, const wxString& heading, int format = wxLIST_FORMAT_LEFT,
+                    int width = -1);
+  long InsertRow(long row, const wxString& text, int image = -1, long value = 0);
+  bool SetCellText(long row, int column, const wxString& text);
+  bool SetItemInt(long row, int column, int number);
+  bool SetRowValue(long row, long value);
+  long GetRowValue(long row) const;
+  void SetItemBold(long row, bool bold, int first, int last);
+  bool IsItemBold(long row, int column) const;
+  const RowDetails* GetRow(long row) const;
+
+  long FindItemText(int column, const wxString& text) const;
+  bool DeleteRow(long row);
+  bool DeleteAllRows();
+  void DeleteSelectedItems();
+  void SelectAll();
+  void SwapRows(long a, long b);
+  // The number of selected rows, counted over the rows.
+  long SelectedCount() const;
+  // The selected rows, each row's cells joined by "\t", rows joined by "\n".
+  std::string GetCopyText() const;
+  // Puts GetCopyText on the clipboard (an empty text only empties it).
+  void CopySelection();
+
+  // The key handling, callable from tests: true when the key was consumed.
+  bool HandleKey(int keyCode, bool ctrl);
+
+ private:
+  void OnKeyDown(wxKeyEvent& event);
+  void ApplyRowColour(long row);
+
+  std::vector<std::unique_ptr<RowDetails>> rows_;
+  int sortable_mask_ = 0;
+  bool move_rows_ = false;
+  bool select_all_ = false;
+  bool delete_rows_ = false;
+  bool red_changed_ = false;
+  bool tooltips_ = false;
+};
+
+}  // namespace tarn

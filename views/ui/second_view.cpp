@@ -1,0 +1,50 @@
+#include "views/ui/second_view.h"
+
+#include "app/ui/wx_text.h"
+#include "views/ui/object_properties.h"
+
+namespace tarn::ui {
+
+const std::vector<std::string>& GetViewModeNames() {
+  static const std::vector<std::string> names = {"HTML", "Edit", "Text", "Hex", "XML"};
+  return names;
+}
+
+CSecondView::CSecondView(wxWindow* parent, CVeltraDoc* doc, int mode)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_SINGLE_SEL),
+      doc_(doc),
+      mode_(mode) {
+  InsertColumn(0, "Property", wxLIST_FORMAT_LEFT, 160);
+  InsertColumn(1, "Value", wxLIST_FORMAT_LEFT, 320);
+  if (doc_) doc_->AddView(this);
+}
+
+CSecondView::~CSecondView() {
+  if (doc_) doc_->RemoveView(this);
+}
+
+void CSecondView::ShowProperties(const std::vector<std::pair<std::string, std::string>>& rows) {
+  DeleteAllItems();
+  long row = 0;
+  for (const auto& [key, value] : rows) {
+    InsertItem(row, ToWx(key));
+    SetItem(row, 1, ToWx(value));
+    ++row;
+  }
+}
+
+void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
+  last_hint_ = hint;
+  last_object_ = object;
+  ++hint_count_;
+  if (hint == 'F' || hint == 'E' || hint == 'G' || hint == 'T')
+    ShowProperties(DescribeObject(hint, object));
+}
+
+CSecondView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {
+  if (mode < 0 || mode > 4) return nullptr;
+  return new CSecondView(parent, doc, mode);
+}
+
+}  // namespace tarn::ui
