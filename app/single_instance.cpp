@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "common/app_globals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -80,14 +82,10 @@ std::string AbsolutePath(const std::string& name) {
 }  // namespace
 
 std::string GetInstanceFolder() {
-  std::string base;
-  if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) {
-    base = std::string(rt) + "/tarnwell";
-  } else {
-    base = "/tmp/tarnwell-" + std::to_string(getuid());
-  }
-  mkdir(base.c_str(), 0700);
-  return base;
+  // The user's private folder (checked owner and mode); it ends with '/'.
+  std::string folder = GetPrivateTempFolder();
+  if (!folder.empty()) folder.pop_back();
+  return folder;
 }
 
 CInstanceLock::~CInstanceLock() {

@@ -9,8 +9,8 @@
 
 namespace tarn {
 
-// Folder of the lock file and the socket: $XDG_RUNTIME_DIR/tarnwell (or /tmp/tarnwell-UID),
-// made with mode 0700.
+// Folder of the lock file and the socket: the user's private folder ($XDG_RUNTIME_DIR/tarnwell,
+// else $TMPDIR/tarnwell-UID), made with mode 0700; empty when no safe folder can be had.
 std::string GetInstanceFolder();
 
 // The lock that marks the running instance (flock on "instance.lock").
