@@ -1,5 +1,7 @@
 #include "app/ui/run_interactive.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,13 @@ class CTarnixApp : public wxApp {
 }  // namespace
 
 int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    // The toolkit would abort without a display; say why instead.
+    std::fprintf(stderr, "tarnix: no display to open the window on (DISPLAY is not set)\n");
+    return 1;
+  }
   const bool printJob = info.m_printText || info.m_printHex;
   CInstanceLock lock;
   bool owner = false;
