@@ -18,6 +18,13 @@ inline constexpr char kX12RepeatSupport[] = "X12RepeatSupport";
 inline constexpr char kTrailerCount[] = "trailer-count";
 inline constexpr char kTrailerControl[] = "trailer-control";
 inline constexpr char kMessageCount[] = "message-count";
+inline constexpr char kTxn[] = "txn";
+inline constexpr char kIcRef[] = "ic-ref";
+inline constexpr char kGroup[] = "group";
+inline constexpr char kSender[] = "sender";
+inline constexpr char kReceiver[] = "receiver";
+inline constexpr char kPassword[] = "password";
+inline constexpr char kTrailerComment[] = "trailer-comment";
 // Parties and header fields.
 inline constexpr char kAuthQual[] = "auth-qual";
 inline constexpr char kAuthId[] = "auth-id";

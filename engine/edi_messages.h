@@ -55,4 +55,12 @@ inline constexpr char kRepeatIsSubSub[] =
     "The repeat delimiter is the same as the sub-sub-element delimiter. (Both are 0x%x)";
 inline constexpr char kReleaseIsSubSub[] =
     "The release delimiter is the same as the sub-sub-element delimiter. (Both are 0x%x)";
+
+// Transactions and groups.
+inline constexpr char kTooManyInST[] = "too many elements in ST ";
+inline constexpr char kTooManyInGS[] = "too many elements in GS ";
+inline constexpr char kGSElementMissing[] = "Mandatory element missing for segment 'GS' at position %d";
+inline constexpr char kGSGroupTooShort[] = "element too short 'GS' - actually:%d, standard:2";
+inline constexpr char kGSGroupTooLong[] = "element too long 'GS' - actually:%d, standard:2";
+inline constexpr char kGroupStandardUnknown[] = "Group standard unknown or unsupported: %s";
 }  // namespace EDIText

@@ -1,0 +1,479 @@
+#include "engine/edi_grp.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "dictionary/edi_datatypes.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_validate_context.h"
+#include "engine/edi_clock.h"
+#include "engine/edi_delimiters.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+#include "engine/edi_txn_util.h"
+
+namespace {
+
+const char* const kGSKeys[] = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiver, EDIKey::kDate,
+                               EDIKey::kTime,  EDIKey::kControl, EDIKey::kStandard, EDIKey::kVersion};
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
+    : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
+  m_properties[EDIKey::kDate] = EDIClock::Format("%Y%m%d");
+  m_properties[EDIKey::kTime] = EDIClock::Format("%H%M");
+  m_properties[EDIKey::kControl] = EDIClockControl();
+  m_standard = EDIStandard::X12;
+  m_properties[EDIKey::kVersion] = "003070";
+  m_properties[EDIKey::kStandard] = "X";
+  m_properties[EDIKey::kVisible] = EDIKey::kTrue;
+}
+
+CEDIGrp::~CEDIGrp() { DestroyAll(); }
+
+void CEDIGrp::DestroyAll() {
+  for (CEDITxn* txn = m_first; txn;) {
+    CEDITxn* next = NextOf(txn);
+    std::unique_ptr<CEDITxn> owned(txn);
+    txn = next;
+  }
+  m_first = m_last = nullptr;
+  m_count = 0;
+}
+
+CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) {
+  CEDITxn* next = txn->GetNext();
+  return next == txn ? nullptr : next;
+}
+
+void CEDIGrp::SetStandard(int standard) {
+  if (standard != m_standard) {
+    if (standard == EDIStandard::X12) m_properties[EDIKey::kStandard] = "X";
+    else if (standard == EDIStandard::EDIFACT) m_properties[EDIKey::kStandard] = "UN";
+  }
+  CEDIParseObject::SetStandard(standard);
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->SetStandard(standard);
+}
+
+void CEDIGrp::ClearMessages() {
+  m_messages.Clear();
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->ClearMessages();
+}
+
+int CEDIGrp::GetErrorCount() const {
+  int count = m_messages.GetErrorCount();
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) count += txn->GetErrorCount();
+  return count;
+}
+
+int CEDIGrp::GetFlaggedCount() const {
+  int count = m_messages.GetFlaggedCount();
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) count += txn->GetFlaggedCount();
+  return count;
+}
+
+// --- Header ---
+
+int CEDIGrp::ParseHeader(const CEDISeg& header) {
+  switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
+    case EDIStandard::X12: ParseGS(header); return 1;
+    case EDIStandard::EDIFACT: ParseUNG(header); return 1;
+    case EDIStandard::HL7: ParseBHS(header); return 1;
+    default: return 0;
+  }
+}
+
+void CEDIGrp::ParseGS(const CEDISeg& header) {
+  if (header.GetElementCount() > 8) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInGS);
+  for (int i = 0; i < 8; ++i) {
+    std::string_view value = header.GetElement(i);
+    m_properties[kGSKeys[i]] = std::string(value);
+    if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(401, i, EDIText::kGSElementMissing, i + 1));
+  }
+  if (IsVisible() && GetStandard() == EDIStandard::X12) {
+    int length = static_cast<int>(GetProperty(EDIKey::kGroup).size());
+    if (length < 2) m_messages.AddErrorF(404, EDIText::kGSGroupTooShort, length);
+    if (length > 2) m_messages.AddErrorF(405, EDIText::kGSGroupTooLong, length);
+  }
+  const std::string& control = GetProperty(EDIKey::kControl);
+  const std::string& date = GetProperty(EDIKey::kDate);
+  const std::string& time = GetProperty(EDIKey::kTime);
+  if (!IsValidInteger(control)) m_messages.AddErrorF(406, EDIText::kInvalidControl, control.c_str());
+  if (!IsValidDate(date)) m_messages.AddErrorF(408, EDIText::kInvalidDate, date.c_str());
+  if (!IsValidTime(time)) m_messages.AddErrorF(409, EDIText::kInvalidTime, time.c_str());
+}
+
+void CEDIGrp::ParseUNG(const CEDISeg& header) {
+  auto set = [&](const char* key, std::string_view value) { m_properties[key] = std::string(value); };
+  set(EDIKey::kGroup, header.GetComponent(0, 0));
+  set(EDIKey::kSender, header.GetComponent(1, 0));
+  set(EDIKey::kSenderQual, Upper(header.GetComponent(1, 1)));
+  set(EDIKey::kReceiver, Upper(header.GetComponent(2, 0)));
+  set(EDIKey::kReceiverQual, Upper(header.GetComponent(2, 1)));
+  set(EDIKey::kDate, header.GetComponent(3, 0));
+  set(EDIKey::kTime, header.GetComponent(3, 1));
+  set(EDIKey::kControl, header.GetElement(4));
+  const int count = header.GetElementCount();
+  if (count > 5) set(EDIKey::kStandard, header.GetElement(5));
+  if (count > 6) {
+    std::string_view version = header.GetComponent(6, 0), release = header.GetComponent(6, 1);
+    set(EDIKey::kVersion, version.empty() ? "D" : version);
+    set(EDIKey::kRelease, release.empty() ? "95A" : release);
+  }
+  if (count > 7) set(EDIKey::kPassword, header.GetElement(7));
+  const std::string& date = GetProperty(EDIKey::kDate);
+  const std::string& time = GetProperty(EDIKey::kTime);
+  if (!IsValidDate(date)) m_messages.AddErrorF(408, EDIText::kInvalidDate, date.c_str());
+  if (!IsValidTime(time)) m_messages.AddErrorF(409, EDIText::kInvalidTime, time.c_str());
+}
+
+void CEDIGrp::ParseBHS(const CEDISeg& header) {
+  // BHS-n is element n-1 of the segment (element 0 stands for the field separator).
+  static const char* const kFields[] = {EDIKey::kEncodingChars, EDIKey::kSenderApp, EDIKey::kSenderId,
+                                        EDIKey::kReceiverApp,   EDIKey::kReceiverId, EDIKey::kDate,
+                                        EDIKey::kSecurityId,    EDIKey::kName,      EDIKey::kHeaderComment};
+  m_properties[EDIKey::kSeparator] = "|";
+  for (int i = 0; i < 9; ++i) m_properties[kFields[i]] = std::string(header.GetElement(i + 1));
+  std::string_view bhs11 = header.GetElement(10), bhs12 = header.GetElement(11);
+  m_properties[EDIKey::kControl] = std::string(bhs11.empty() ? bhs12 : bhs11);
+  m_properties[EDIKey::kReferenceId] = std::string(bhs12);
+  m_properties[EDIKey::kSender] = std::string(header.GetElement(3));
+  m_properties[EDIKey::kReceiver] = std::string(header.GetElement(5));
+}
+
+const std::vector<std::string>& CEDIGrp::GetHeaderKeys(int standard) {
+  static const std::vector<std::string> hl7 = {
+      EDIKey::kSeparator,  EDIKey::kEncodingChars, EDIKey::kSenderApp, EDIKey::kSenderId,
+      EDIKey::kReceiverApp, EDIKey::kReceiverId,   EDIKey::kDate,      EDIKey::kSecurityId,
+      EDIKey::kName,       EDIKey::kHeaderComment, EDIKey::kControl,   EDIKey::kReferenceId};
+  static const std::vector<std::string> gs(std::begin(kGSKeys), std::end(kGSKeys));
+  return standard == EDIStandard::HL7 ? hl7 : gs;
+}
+
+int CEDIGrp::GetDateLength() const {
+  auto it = m_properties.find(EDIKey::kVersion);
+  if (it == m_properties.end()) return 8;
+  const std::string& version = it->second;
+  if (GetStandard() == EDIStandard::X12 && version.size() == 6 && version >= "003072") return 8;
+  if (version.size() > 3 && (version[2] == '1' || version[2] == '2' || version[2] == '3')) return 6;
+  return 8;
+}
+
+// --- Transactions ---
+
+void CEDIGrp::Adopt(CEDITxn* txn) {
+  txn->SetDelimiters(m_delimiters);
+  txn->SetParent(this);
+  if (m_dictionary) {
+    txn->SetDictionary(m_dictionary);
+    txn->BindDefinition(0);
+  }
+}
+
+int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
+  return AddTransaction(txn.release(), bindOption);
+}
+
+int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
+  if (txn == m_last && txn) {
+    txn->SetNext(txn);  // added again: the list stays as it is
+  } else {
+    txn->SetNext(nullptr);
+    if (m_last) m_last->SetNext(txn);
+    else m_first = txn;
+    m_last = txn;
+    ++m_count;
+  }
+  txn->SetParent(this);
+  txn->SetDelimiters(m_delimiters);
+  txn->SetDictionary(m_dictionary);
+  txn->SetStandard(GetStandard());
+  if (GetStandard() == EDIStandard::X12) {
+    txn->SetProperty(EDIKey::kStandard, GetProperty(EDIKey::kStandard));
+    txn->SetProperty(EDIKey::kVersion, GetProperty(EDIKey::kVersion));
+    txn->SetProperty(EDIKey::kRelease, "");
+  }
+  return m_dictionary ? txn->BindDefinition(bindOption) : 1;
+}
+
+void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
+  CEDITxn* prev = nullptr;
+  CEDITxn* cur = m_first;
+  while (cur && cur != txn) {
+    prev = cur;
+    cur = NextOf(cur);
+  }
+  if (!cur) return;
+  CEDITxn* next = NextOf(cur);
+  if (prev) prev->SetNext(next);
+  else m_first = next;
+  if (m_last == cur) m_last = prev;
+  --m_count;
+  std::unique_ptr<CEDITxn> owned(cur);
+}
+
+void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
+  txn->SetNext(NextOf(anchor));
+  anchor->SetNext(txn);
+  if (anchor == m_last) m_last = txn;
+  ++m_count;
+  Adopt(txn);
+}
+
+int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
+  CEDITxn* prev = nullptr;
+  CEDITxn* cur = m_first;
+  while (cur && cur != anchor) {
+    prev = cur;
+    cur = NextOf(cur);
+  }
+  if (!cur) return 0;
+  txn->SetNext(anchor);
+  if (prev) prev->SetNext(txn);
+  else m_first = txn;
+  ++m_count;
+  Adopt(txn);
+  return 1;
+}
+
+int CEDIGrp::IsNewControl(std::string_view control) const { return m_controls.find(control) == m_controls.end(); }
+
+// --- Dictionary ---
+
+std::string CEDIGrp::DictionaryName() {
+  const std::string& version = GetProperty(EDIKey::kVersion);
+  switch (GetStandard()) {
+    case EDIStandard::X12: {
+      const std::string& agency = GetProperty(EDIKey::kStandard);
+      if (!(agency.size() == 1 && (std::toupper(static_cast<unsigned char>(agency[0])) == 'X' ||
+                                   std::toupper(static_cast<unsigned char>(agency[0])) == 'T'))) {
+        m_messages.AddErrorF(102, EDIText::kGroupStandardUnknown, agency.c_str());
+        return {};
+      }
+      return version.size() < 6 ? std::string() : version.substr(2, 32);
+    }
+    case EDIStandard::EDIFACT:
+      return EDIFACTDictionaryName(version, GetProperty(EDIKey::kRelease), false, "D97A");
+    case EDIStandard::TRADACOMS:
+      return version.size() == 1 && !std::isalpha(static_cast<unsigned char>(version[0])) ? version : "9";
+    case EDIStandard::HL7: return version;
+    default: return {};
+  }
+}
+
+int CEDIGrp::LoadDictionary(int bindOption) {
+  std::string name = DictionaryName();
+  if (name.empty() || !OpenDictionary(name)) return 0;
+  int all = 1;
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) {
+    txn->SetDictionary(m_dictionary);
+    if (!txn->BindDefinition(bindOption)) all = 0;
+  }
+  return all;
+}
+
+// --- Validation ---
+
+int CEDIGrp::Validate(CEDIValidateContext& sink) {
+  int result = 1;
+  const std::string& group = GetProperty(EDIKey::kGroup);
+  const bool acknowledgement = group == "FA" || group == "CONTRL";
+  if (!acknowledgement) {
+    sink.currentGroup = this;
+    sink.Begin('G');
+    m_controls.clear();
+    int ordinal = 0;
+    for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) {
+      sink.transactionOrdinal = ++ordinal;
+      sink.currentTransaction = txn;
+      const std::string& type = txn->GetProperty(EDIKey::kTxn);
+      if (type == "997" || type == "CONTRL") continue;
+      if (!txn->ValidateStructure(&sink, 0)) result = 0;
+      const std::string& control = txn->GetProperty(EDIKey::kControl);
+      m_controls[control] = control;
+    }
+  }
+  if (IsVisible()) {
+    const std::string& count = GetProperty(EDIKey::kTrailerCount);
+    const std::string& control = GetProperty(EDIKey::kTrailerControl);
+    if (!count.empty() && std::atoi(count.c_str()) != m_count) {
+      sink.Report('G', 105, count);
+      result = 0;
+    }
+    if (!control.empty() && control != GetProperty(EDIKey::kControl)) {
+      sink.Report('G', 104, control);
+      result = 0;
+    }
+    if (m_messages.GetErrorCount() > 0) {
+      sink.Report('G', 106, control);
+      result = 0;
+    }
+  }
+  if (!acknowledgement) {
+    sink.End('G');
+    sink.currentGroup = nullptr;
+  }
+  return result;
+}
+
+// --- Writers ---
+
+int CEDIGrp::Write(CFileStream& stream) {
+  const bool visible = IsVisible() != 0;
+  CEDIParseObject* parent = GetParent();
+  const bool interchangeVisible = parent && parent->IsVisible();
+  const int standard = GetStandard();
+  if (visible || standard == EDIStandard::HL7) {
+    switch (standard) {
+      case EDIStandard::X12: WriteGS(stream); break;
+      case EDIStandard::EDIFACT: WriteUNG(stream); break;
+      case EDIStandard::TRADACOMS: WriteBAT(stream); break;
+      case EDIStandard::HL7:
+        if (interchangeVisible) WriteBHS(stream);
+        break;
+      default: break;
+    }
+  }
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->Write(stream);
+  if (standard == EDIStandard::TRADACOMS) {
+    if (visible) WriteEOB(stream);
+  } else if (standard == EDIStandard::HL7) {
+    if (interchangeVisible) WriteTrailer(stream);
+  } else if (visible) {
+    WriteTrailer(stream);
+  }
+  return 1;
+}
+
+void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
+  const CEDIDelimiters& d = *m_delimiters;
+  std::string text = "GS";
+  for (const char* key : kGSKeys) {
+    std::string value = GetProperty(key);
+    if (key == EDIKey::kDate && value.size() == 8 && GetDateLength() == 6) value.erase(0, 2);
+    if (key == EDIKey::kGroup && value.empty() && m_first && m_first->GetDefinition()) {
+      value = m_first->GetDefinition()->GetFunctionalGroupId();
+    }
+    text += d.element;
+    text += value;
+  }
+  text += d.terminator;
+  if (d.trailing) text += d.trailing;
+  stream.Write(text);
+  if (out) *out = text;
+}
+
+void CEDIGrp::WriteUNG(CFileStream& stream) {
+  const CEDIDelimiters& d = *m_delimiters;
+  auto party = [&](const char* key, const char* qualKey) {
+    std::string text(1, d.element);
+    text += Upper(GetProperty(key));
+    const std::string& qual = GetProperty(qualKey);
+    if (!qual.empty()) text += d.component + Upper(qual);
+    return text;
+  };
+  std::string date = GetProperty(EDIKey::kDate);
+  if (date.size() == 8) date.erase(0, 2);
+  std::string text = "UNG";
+  text += d.element + GetProperty(EDIKey::kGroup);
+  text += party(EDIKey::kSender, EDIKey::kSenderQual);
+  text += party(EDIKey::kReceiver, EDIKey::kReceiverQual);
+  text += d.element + date + d.component + GetProperty(EDIKey::kTime);
+  text += d.element + GetProperty(EDIKey::kControl);
+  text += d.element + GetProperty(EDIKey::kStandard);
+  text += d.element + GetProperty(EDIKey::kVersion) + d.component + GetProperty(EDIKey::kRelease);
+  const std::string& password = GetProperty(EDIKey::kPassword);
+  if (!password.empty()) text += d.element + password;
+  stream.Write(text);
+  EDIWriteEnd(stream, d);
+}
+
+void CEDIGrp::WriteBHS(CFileStream& stream) {
+  const CEDIDelimiters& d = *m_delimiters;
+  static const char* const kFields[] = {EDIKey::kSenderApp,  EDIKey::kSender,     EDIKey::kReceiverApp,
+                                        EDIKey::kReceiver,   EDIKey::kDate,       EDIKey::kSecurityId,
+                                        EDIKey::kName,       EDIKey::kHeaderComment, EDIKey::kControl,
+                                        EDIKey::kReferenceId};
+  std::string text = "BHS";
+  text += d.element;
+  for (char c : {d.component, d.repetition, d.release, d.subComponent}) {
+    if (c) text += c;
+  }
+  for (const char* key : kFields) text += d.element + GetProperty(key);
+  while (!text.empty() && text.back() == d.element) text.pop_back();
+  text += d.terminator;
+  stream.Write(text);
+}
+
+void CEDIGrp::WriteBAT(CFileStream& stream) {
+  const CEDIDelimiters& d = *m_delimiters;
+  stream.Write("BAT");
+  stream.PutByte(d.tagSeparator);
+  stream.Write(GetProperty(EDIKey::kControl));
+  EDIWriteEnd(stream, d);
+}
+
+void CEDIGrp::WriteTrailer(CFileStream& stream) {
+  const CEDIDelimiters& d = *m_delimiters;
+  const int standard = GetStandard();
+  std::string text = standard == EDIStandard::X12 ? "GE" : standard == EDIStandard::HL7 ? "BTS" : "UNE";
+  text += d.element + std::to_string(m_count);
+  if (standard == EDIStandard::HL7 && IsVisible()) {
+    text += d.terminator;
+    stream.Write(text);
+    return;
+  }
+  text += d.element + GetProperty(EDIKey::kControl);
+  stream.Write(text);
+  EDIWriteEnd(stream, d);
+}
+
+void CEDIGrp::WriteEOB(CFileStream& stream) {
+  const CEDIDelimiters& d = *m_delimiters;
+  int count = 0;
+  if (m_first) {
+    for (CEDISeg* seg = m_first->GetFirstSegment(); seg; seg = seg->GetNext()) {
+      if (std::string_view(seg->GetTag()) == "MHD") ++count;
+    }
+  }
+  stream.Write("EOB");
+  stream.PutByte(d.tagSeparator);
+  stream.Write(std::to_string(count));
+  EDIWriteEnd(stream, d);
+}
+
+// --- Copy ---
+
+CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
+  DestroyAll();
+  m_messages.SetKind(source.GetKind());
+  m_dictionary = source.m_dictionary;
+  m_standard = source.m_standard;
+  for (CEDITxn* txn = source.m_first; txn; txn = NextOf(txn)) {
+    auto copy = std::make_unique<CEDITxn>("NONAME", m_dictionary, m_delimiters);
+    copy->CopyFrom(*txn);
+    copy->SetDelimiters(m_delimiters);
+    copy->SetParent(this);
+    CEDITxn* raw = copy.release();
+    if (m_last) m_last->SetNext(raw);
+    else m_first = raw;
+    m_last = raw;
+    ++m_count;
+  }
+  for (const auto& [key, value] : source.m_properties) SetProperty(key, value);
+  return this;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// CEDIGrp: one functional group (GS ... GE, UNG ... UNE, BHS ... BTS, BAT ...
+// EOB) or an implicit group around transactions that stand directly in the
+// interchange. It owns its transactions (linked through their next field; the
+// list ends at a null next link or at a transaction linked to itself).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edi_parse_object.h"
+
+class CEDISeg;
+class CEDITxn;
+class CFileStream;
+
+class CEDIGrp : public CEDIParseObject {
+ public:
+  // "date" and "time" from the clock, "control" the clock's seconds (last nine
+  // digits), X12 with "version" "003070", "standard" "X", "visible" "true".
+  CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters);
+  ~CEDIGrp() override;
+
+  void SetStandard(int standard) override;
+  void ClearMessages() override;
+  int GetErrorCount() const override;
+  int GetFlaggedCount() const override;
+  int Validate(CEDIValidateContext& sink) override;
+
+  // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards.
+  int ParseHeader(const CEDISeg& header);
+  int Write(CFileStream& stream);
+  void WriteGS(CFileStream& stream, std::string* out = nullptr);
+  void WriteUNG(CFileStream& stream);
+  void WriteBHS(CFileStream& stream);
+  void WriteBAT(CFileStream& stream);
+  void WriteTrailer(CFileStream& stream);
+  void WriteEOB(CFileStream& stream);
+
+  // Takes ownership and appends (a transaction already last is left where it
+  // is); binds it when the group has a dictionary. The binding's result, else 1.
+  int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption);
+  // The same for a transaction already owned by this group's list (the
+  // TRADACOMS parser adds a message again when it ends).
+  int AddTransaction(CEDITxn* txn, int bindOption);
+  // Unlinks and destroys a transaction of the list; others are left alone.
+  void RemoveTransaction(CEDITxn* txn);
+  CEDITxn* GetFirstTransaction() const { return m_first; }
+  CEDITxn* GetLastTransaction() const { return m_last; }
+  int GetTransactionCount() const { return m_count; }
+  // The successor of a transaction in the list; null at the end (self-link included).
+  static CEDITxn* NextOf(const CEDITxn* txn);
+
+  CEDIGrp* GetNext() const { return m_next; }
+  void SetNext(CEDIGrp* next) { m_next = next; }
+
+  // Works out the dictionary name, binds it and binds every transaction; 1
+  // when every binding succeeded.
+  int LoadDictionary(int bindOption);
+  // The dictionary name of the group's version; empty when it has none (a
+  // message is added for an unknown X12 agency).
+  std::string DictionaryName();
+  int IsNewControl(std::string_view control) const;
+  int GetDateLength() const;
+  static const std::vector<std::string>& GetHeaderKeys(int standard);
+  CEDIGrp* CopyFrom(const CEDIGrp& source);
+
+  // Used by the transactions' own insert operations.
+  void LinkAfter(CEDITxn* anchor, CEDITxn* txn);
+  int LinkBefore(CEDITxn* anchor, CEDITxn* txn);
+
+ private:
+  void ParseGS(const CEDISeg& header);
+  void ParseUNG(const CEDISeg& header);
+  void ParseBHS(const CEDISeg& header);
+  void Adopt(CEDITxn* txn);
+  void DestroyAll();
+
+  CEDITxn* m_first = nullptr;  // owned: every transaction of the list
+  CEDITxn* m_last = nullptr;
+  CEDIGrp* m_next = nullptr;
+  std::int32_t m_count = 0;
+  std::map<std::string, std::string, std::less<>> m_controls;
+};

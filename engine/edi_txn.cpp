@@ -1,0 +1,515 @@
+#include "engine/edi_txn.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_validate_context.h"
+#include "engine/edi_clock.h"
+#include "engine/edi_delimiters.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn_util.h"
+
+namespace {
+
+int NoStructureCheck(CEDIValidateContext*, CEDIDictTxn&, CEDITxn&, int, bool) { return 1; }
+EDIStructureCheck g_structureCheck = &NoStructureCheck;
+
+// The UNH key table: keys by element (row) and component (position).
+const std::vector<std::vector<const char*>>& UnhKeys() {
+  static const std::vector<std::vector<const char*>> keys = {
+      {EDIKey::kControl},
+      {EDIKey::kTxn, EDIKey::kVersion, EDIKey::kRelease, EDIKey::kStandard, "agencycode", "codelistdirectory",
+       "subfunction"},
+      {"reference"},
+      {"sequence", "firstlast"},
+      {"subset-id", "subset-version", "subset-release", "subset-agency"},
+      {"mig", "mig-version", "mig-release", "mig-agency"},
+      {"scenario", "scenario-version", "scenario-release", "scenario-agency"},
+  };
+  return keys;
+}
+
+// Where "control" and "txn" stand in a stored header segment.
+struct HeaderPlace {
+  const char* tag;
+  const char* key;
+  int element;
+  int component;
+};
+constexpr HeaderPlace kHeaderPlaces[] = {
+    {"ST", EDIKey::kControl, 1, 0}, {"ST", EDIKey::kTxn, 0, 0},   {"UNH", EDIKey::kControl, 0, 0},
+    {"UNH", EDIKey::kTxn, 1, 0},    {"MSH", EDIKey::kControl, 9, 0}, {"MHD", EDIKey::kControl, 0, 0},
+    {"MHD", EDIKey::kTxn, 1, 0},
+};
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+void SetStructureCheck(EDIStructureCheck check) { g_structureCheck = check ? check : &NoStructureCheck; }
+EDIStructureCheck GetStructureCheck() { return g_structureCheck; }
+
+std::string EDIClockControl() {
+  std::string control = std::to_string(static_cast<long long>(EDIClock::Now()));
+  if (control.size() > 9) control.erase(0, control.size() - 9);
+  return control;
+}
+
+void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d) {
+  stream.PutByte(d.terminator);
+  if (d.trailing) stream.PutByte(d.trailing);
+}
+
+std::string EDIFACTDictionaryName(const std::string& version, const std::string& release, bool hl7,
+                                  const char* fallback) {
+  if (!version.empty() && std::isalpha(static_cast<unsigned char>(version[0]))) return version + release;
+  std::string name = hl7 ? version : release;
+  if (name.empty() && version.size() == 1 && std::isdigit(static_cast<unsigned char>(version[0]))) name = "D97A";
+  if (name.size() == 1) {
+    name = version.size() >= 2 && (name[0] == '1' || name[0] == '2') ? version + release : fallback;
+  }
+  return name;
+}
+
+CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
+    : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters), m_txn(type) {
+  m_control = EDIClockControl();
+  m_properties[EDIKey::kVersion] = "D";
+  m_properties[EDIKey::kRelease] = "98B";
+  m_properties[EDIKey::kStandard] = "UN";
+}
+
+CEDITxn::~CEDITxn() {
+  ReleaseAllSegments();
+  SetDefinition(nullptr);
+}
+
+void CEDITxn::ReleaseAllSegments() {
+  CEDISegPool* pool = Pool();
+  for (CEDISeg* seg = m_first; seg;) {
+    CEDISeg* next = seg->GetNext();
+    if (pool) pool->Release(seg);
+    seg = next;
+  }
+  m_first = m_last = nullptr;
+  m_segmentCount = 0;
+}
+
+CEDISegPool* CEDITxn::Pool() const { return m_delimiters ? m_delimiters->segPool : nullptr; }
+
+CEDIGrp* CEDITxn::Group() const {
+  CEDIParseObject* parent = GetParent();
+  return parent && parent->GetKind() == CEDINodeKind::Group ? static_cast<CEDIGrp*>(parent) : nullptr;
+}
+
+void CEDITxn::SetDefinition(CEDIDictTxn* definition) {
+  if (m_definition) m_definition->Release();
+  m_definition = definition;
+}
+
+void CEDITxn::SetStandard(int standard) {
+  if (standard == m_standard) return;
+  CEDIParseObject::SetStandard(standard);
+  switch (standard) {
+    case EDIStandard::X12:
+      m_properties[EDIKey::kStandard] = "U";
+      m_properties[EDIKey::kVersion] = "003070";
+      break;
+    case EDIStandard::EDIFACT:
+      m_properties[EDIKey::kVersion] = "D";
+      m_properties[EDIKey::kRelease] = "98B";
+      m_properties[EDIKey::kStandard] = "UN";
+      break;
+    case EDIStandard::HL7:
+      m_properties[EDIKey::kVersion] = "2.5";
+      m_properties[EDIKey::kRelease] = "2.5";
+      m_properties[EDIKey::kStandard] = "HL7";
+      break;
+    default: break;
+  }
+}
+
+const std::string& CEDITxn::GetProperty(std::string_view key) const {
+  if (key == EDIKey::kTxn) return m_txn;
+  if (key == EDIKey::kControl) return m_control;
+  if (key == EDIKey::kTrailerControl) return m_trailerControl;
+  if (key == EDIKey::kTrailerCount) return m_trailerCount;
+  if (key == EDIKey::kMessageCount) return m_messageCount;
+  return CEDIParseObject::GetProperty(key);
+}
+
+void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
+  if (key == EDIKey::kTxn) {
+    m_txn = value;
+    UpdateHeaderSegment(key, value);
+  } else if (key == EDIKey::kControl) {
+    m_control = value;
+    UpdateHeaderSegment(key, value);
+  } else if (key == EDIKey::kTrailerControl) {
+    m_trailerControl = value;
+  } else if (key == EDIKey::kTrailerCount) {
+    m_trailerCount = value;
+    m_trailerSegmentCount = std::atoi(m_trailerCount.c_str());
+  } else if (key == EDIKey::kMessageCount) {
+    m_messageCount = value;
+  } else {
+    CEDIParseObject::SetProperty(key, value);
+  }
+}
+
+// Keeps a stored header segment (the first segment) in step with "control" and "txn".
+void CEDITxn::UpdateHeaderSegment(std::string_view key, std::string_view value) {
+  if (!m_first) return;
+  for (const HeaderPlace& place : kHeaderPlaces) {
+    if (key == place.key && SameNoCase(m_first->GetTag(), place.tag)) {
+      m_first->SetValue(place.element, place.component, 0, value);
+    }
+  }
+}
+
+void CEDITxn::ClearMessages() {
+  m_messages.Clear();
+  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) seg->ClearMessages();
+}
+
+int CEDITxn::GetErrorCount() const {
+  int count = m_messages.GetErrorCount();
+  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) count += seg->GetErrorCount();
+  return count;
+}
+
+int CEDITxn::GetFlaggedCount() const {
+  int count = m_messages.GetFlaggedCount();
+  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) count += seg->GetFlaggedCount();
+  return count;
+}
+
+bool CEDITxn::IsHeaderOrTrailer(int standard, std::string_view tag) {
+  switch (standard) {
+    case EDIStandard::X12: return tag == "ST" || tag == "SE";
+    case EDIStandard::EDIFACT: return tag == "UNH" || tag == "UNT";
+    case EDIStandard::HL7: return tag == "BHS" || tag == "BTS";
+    default: return false;
+  }
+}
+
+int CEDITxn::ParseHeader(const CEDISeg& header) {
+  switch (GetStandard()) {
+    case EDIStandard::X12:
+      if (header.GetElementCount() > 3) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInST);
+      m_txn = header.GetElement(0);
+      m_control = header.GetElement(1);
+      if (header.GetElementCount() >= 3) m_properties[EDIKey::kIcRef] = header.GetElement(2);
+      return 1;
+    case EDIStandard::EDIFACT: {
+      const auto& table = UnhKeys();
+      for (int i = 0; i < header.GetElementCount() && i < static_cast<int>(table.size()); ++i) {
+        const auto& row = table[static_cast<std::size_t>(i)];
+        int components = header.GetComponentCount(i);
+        for (int j = 0; j < components && j < static_cast<int>(row.size()); ++j) {
+          SetProperty(row[static_cast<std::size_t>(j)], header.GetComponent(i, j));
+        }
+      }
+      return 1;
+    }
+    case EDIStandard::HL7:
+      m_properties[EDIKey::kVersion] = header.GetComponent(11, 0);
+      m_control = header.GetElement(9);
+      return 1;
+    case EDIStandard::TRADACOMS:
+      m_control = header.GetElement(0);
+      m_txn = header.GetComponent(1, 0);
+      m_properties[EDIKey::kVersion] = header.GetComponent(1, 1);
+      return 1;
+    default: return 0;
+  }
+}
+
+void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
+  std::string icRef = GetProperty(EDIKey::kIcRef);
+  const std::string& version = GetProperty(EDIKey::kVersion);
+  if (icRef.empty() && version.size() >= 7 && SameNoCase(std::string_view(version).substr(0, 7), "005010X") &&
+      m_dictionary) {
+    CEDIDictSeg* st = m_dictionary->GetSegment("ST");
+    if (st && st->GetElementCount() > 2 && st->GetRequirement(2) == 'M') {
+      icRef = m_txn == "999" ? "005010X231" : version;
+    }
+    if (st) st->Release();
+  }
+  stream.Write("ST");
+  stream.PutByte(d.element);
+  stream.Write(m_txn);
+  stream.PutByte(d.element);
+  stream.Write(m_control);
+  if (!icRef.empty()) {
+    stream.PutByte(d.element);
+    stream.Write(icRef);
+  }
+  EDIWriteEnd(stream, d);
+}
+
+void CEDITxn::WriteUNH(CFileStream& stream, const CEDIDelimiters& d) {
+  CEDISeg unh("UNH");
+  const auto& table = UnhKeys();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = 0; j < table[i].size(); ++j) {
+      unh.SetValue(static_cast<int>(i), static_cast<int>(j), 0, GetProperty(table[i][j]));
+    }
+  }
+  unh.Write(stream, d);
+}
+
+int CEDITxn::Write(CFileStream& stream) {
+  if (!m_delimiters) return 0;
+  CEDIDelimiters& d = *m_delimiters;
+  const int standard = GetStandard();
+  if (standard == EDIStandard::X12) WriteX12Header(stream, d);
+  else if (standard == EDIStandard::EDIFACT) WriteUNH(stream, d);
+
+  int counter = 1;
+  int headers = 0;
+  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
+    std::string_view tag = seg->GetTag();
+    if (standard == EDIStandard::TRADACOMS && tag == "MHD") {
+      seg->SetElement(0, std::to_string(++headers));
+      counter = 0;
+    } else if (standard == EDIStandard::TRADACOMS && tag == "MTR") {
+      seg->SetElement(0, std::to_string(counter + 1));
+    } else if (standard == EDIStandard::HL7 && tag == "MSH") {
+      seg->SetElement(9, m_control);
+      d.standard = EDIStandard::HL7;
+    }
+    if (IsHeaderOrTrailer(standard, tag)) continue;
+    seg->Write(stream, d);
+    ++counter;
+  }
+
+  ++counter;
+  const char* trailer = standard == EDIStandard::X12 ? "SE" : standard == EDIStandard::EDIFACT ? "UNT" : nullptr;
+  if (trailer) {
+    stream.Write(trailer);
+    stream.PutByte(d.element);
+    stream.Write(std::to_string(counter));
+    stream.PutByte(d.element);
+    stream.Write(m_control);
+    EDIWriteEnd(stream, d);
+  }
+  return 1;
+}
+
+int CEDITxn::BindDefinition(int checkRepeats) {
+  const int standard = GetStandard();
+  if ((standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7) &&
+      !(m_dictionary && m_dictionary->IsCustom())) {
+    OpenDictionary(EDIFACTDictionaryName(GetProperty(EDIKey::kVersion), GetProperty(EDIKey::kRelease),
+                                         standard == EDIStandard::HL7, "D98B"));
+  }
+  if (!m_dictionary) return 0;
+  SetDefinition(m_dictionary->GetTransaction(m_txn));
+  if (!m_definition) return 0;
+  bool all = true;
+  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
+    if (!seg->BindDefinition()) all = false;
+  }
+  int placed = ValidateStructure(nullptr, checkRepeats);
+  return all && placed ? 1 : 0;
+}
+
+int CEDITxn::ValidateStructure(CEDIValidateContext* sink, int checkRepeats) {
+  bool findings = false;
+  if (sink) {
+    sink->Begin('T');
+    sink->currentTransaction = this;
+    if (!m_definition) {
+      sink->Report('T', 206, m_txn);
+      sink->End('T');
+      sink->currentTransaction = nullptr;
+      return 0;
+    }
+    CEDIGrp* group = Group();
+    auto report = [&](int code) {
+      sink->Report('T', code, "");
+      findings = true;
+    };
+    if (group && !group->IsNewControl(m_control)) report(223);
+    if (m_trailerSegmentCount >= 0 && m_trailerSegmentCount != m_segmentCount) report(204);
+    if (!m_trailerControl.empty() && !SameNoCase(m_trailerControl, m_control)) report(203);
+  }
+  if (!m_definition) return 0;
+  CEDIDictionary* dict = m_definition->GetDictionary();
+  int result = g_structureCheck(sink, *m_definition, *this, checkRepeats, dict && dict->HasExtendedTables());
+  if (sink) {
+    sink->End('T');
+    sink->currentTransaction = nullptr;
+  }
+  return result && !findings ? 1 : 0;
+}
+
+CEDISeg* CEDITxn::NewSegment(std::string_view tag) {
+  CEDISegPool* pool = Pool();
+  if (!pool) return nullptr;
+  std::string name(tag);
+  CEDISeg* seg = pool->Allocate(name.c_str());
+  seg->SetParent(this);
+  return seg;
+}
+
+void CEDITxn::ReleaseSegment(CEDISeg* segment) {
+  CEDISegPool* pool = Pool();
+  if (pool && segment) pool->Release(segment);
+}
+
+CEDISeg* CEDITxn::CloneSegment(const CEDISeg& segment) {
+  CEDISeg* copy = NewSegment(segment.GetTag());
+  if (copy) copy->CopyFrom(segment);
+  return copy;
+}
+
+CEDISeg* CEDITxn::CreateSegment(std::string_view key) {
+  std::size_t dot = key.rfind('.');
+  std::string_view tag = dot == std::string_view::npos ? key : key.substr(dot + 1);
+  CEDISeg* seg = NewSegment(tag);
+  if (!seg || dot == std::string_view::npos || !m_definition) return seg;
+  for (int row = 0; row < m_definition->GetRowCount(); ++row) {
+    if (m_definition->GetRowPath(row) == key) {
+      seg->SetRowIndex(row);
+      seg->BindDefinition();
+      return seg;
+    }
+  }
+  ReleaseSegment(seg);
+  return nullptr;
+}
+
+CEDISeg* CEDITxn::AddSegment(std::string_view key) {
+  CEDISeg* seg = CreateSegment(key);
+  if (seg) AppendSegment(seg);
+  return seg;
+}
+
+void CEDITxn::AppendSegment(CEDISeg* segment) {
+  segment->SetParent(this);
+  segment->SetNext(nullptr);
+  segment->SetPrev(m_last);
+  if (m_last) m_last->SetNext(segment);
+  else m_first = segment;
+  m_last = segment;
+  ++m_segmentCount;
+}
+
+int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
+  if (!after) {
+    segment->SetParent(this);
+    segment->SetPrev(nullptr);
+    segment->SetNext(m_first);
+    if (m_first) m_first->SetPrev(segment);
+    else m_last = segment;
+    m_first = segment;
+    ++m_segmentCount;
+    return 1;
+  }
+  CEDISeg* end = segment;
+  int inserted = 1;
+  segment->SetParent(this);
+  while (end->GetNext()) {
+    end = end->GetNext();
+    end->SetParent(this);
+    ++inserted;
+  }
+  CEDISeg* following = after->GetNext();
+  end->SetNext(following);
+  if (following) following->SetPrev(end);
+  else m_last = end;
+  after->SetNext(segment);
+  segment->SetPrev(after);
+  m_segmentCount += inserted;
+  return 1;
+}
+
+int CEDITxn::DeleteSegment(CEDISeg* segment) {
+  CEDISeg* seg = m_first;
+  while (seg && seg != segment) seg = seg->GetNext();
+  if (!seg) return 0;
+  CEDISeg* prev = seg->GetPrev();
+  CEDISeg* next = seg->GetNext();
+  if (prev) prev->SetNext(next);
+  else m_first = next;
+  if (next) next->SetPrev(prev);
+  else m_last = prev;
+  seg->SetNext(nullptr);
+  seg->SetPrev(nullptr);
+  --m_segmentCount;
+  ReleaseSegment(seg);
+  return 1;
+}
+
+CEDISeg* CEDITxn::FindSegment(std::string_view tag, CEDISeg* start) const {
+  for (CEDISeg* seg = start ? start : m_first; seg; seg = seg->GetNext()) {
+    if (tag == seg->GetTag()) return seg;
+  }
+  return nullptr;
+}
+
+void CEDITxn::InsertSegmentByRow(CEDISeg* segment, CEDISeg* start) {
+  const int row = segment->GetRowIndex();
+  const bool opensLoop = m_definition && m_definition->GetRowLoopRepeat(row) > 0;
+  const int loopEnd = opensLoop ? m_definition->GetLoopEndRow(row) : -1;
+  CEDISeg* passed = nullptr;
+  CEDISeg* cur = start ? start : m_first;
+  while (cur && (cur->GetRowIndex() < row || (opensLoop && cur->GetRowIndex() <= loopEnd))) {
+    passed = cur;
+    cur = cur->GetNext();
+  }
+  segment->SetNext(nullptr);
+  if (passed) InsertSegment(segment, passed);
+  else if (cur && cur->GetPrev()) InsertSegment(segment, cur->GetPrev());
+  else if (cur) InsertSegment(segment, nullptr);
+  else AppendSegment(segment);
+}
+
+int CEDITxn::InsertBefore(std::unique_ptr<CEDITxn>& other) {
+  CEDIGrp* group = Group();
+  if (!group || !other) return 0;
+  if (!group->LinkBefore(this, other.get())) return 0;
+  other.release();
+  return 1;
+}
+
+int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other) {
+  CEDIGrp* group = Group();
+  if (!group || !other) return 0;
+  group->LinkAfter(this, other.get());
+  other.release();
+  return 1;
+}
+
+void CEDITxn::CopyFrom(const CEDITxn& other) {
+  m_messages.SetKind(other.GetKind());
+  m_txn = other.m_txn;
+  m_control = other.m_control;
+  m_trailerControl = other.m_trailerControl;
+  m_trailerCount = other.m_trailerCount;
+  m_messageCount = other.m_messageCount;
+  m_trailerSegmentCount = other.m_trailerSegmentCount;
+  m_dictionary = other.m_dictionary;
+  m_standard = other.m_standard;
+  if (other.m_definition) other.m_definition->AddRef();
+  SetDefinition(other.m_definition);
+  ReleaseAllSegments();
+  for (CEDISeg* seg = other.m_first; seg; seg = seg->GetNext()) {
+    CEDISeg* copy = CloneSegment(*seg);
+    if (copy) AppendSegment(copy);
+  }
+  for (const auto& [key, value] : other.m_properties) SetProperty(key, value);
+}

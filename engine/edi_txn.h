@@ -1,0 +1,112 @@
+#pragma once
+// CEDITxn: one transaction (X12 transaction set, EDIFACT message, HL7 message,
+// TRADACOMS message, or the body of a GEIS or private-file envelope). It holds
+// its header values as properties, its segments as a doubly linked list of
+// pooled CEDISeg records (the interchange's pool, reached through the
+// delimiter record) and its bound transaction definition.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/edi_parse_object.h"
+
+class CEDIDictTxn;
+class CEDIGrp;
+class CEDISeg;
+class CEDISegPool;
+class CFileStream;
+
+class CEDITxn : public CEDIParseObject {
+ public:
+  // A transaction of the type: "control" from the clock, EDIFACT defaults
+  // ("version" "D", "release" "98B", "standard" "UN"), no segments.
+  CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters);
+  ~CEDITxn() override;
+
+  void SetStandard(int standard) override;
+  const std::string& GetProperty(std::string_view key) const override;
+  void SetProperty(std::string_view key, std::string_view value) override;
+  void ClearMessages() override;
+  int GetErrorCount() const override;
+  int GetFlaggedCount() const override;
+  // Header and trailer checks into the sink (or none), then the structure
+  // check of the installed structure validator. 1 when valid.
+  virtual int ValidateStructure(CEDIValidateContext* sink, int checkRepeats);
+
+  void SetType(std::string_view type) { m_txn = type; }
+  // Takes the header segment's values into properties; 0 for GEIS and private files.
+  int ParseHeader(const CEDISeg& header);
+  // Header, segments and trailer (counts and control computed from the model); 1.
+  int Write(CFileStream& stream);
+  // Binds dictionary, definition and segments and places the segments; 1 when all succeeded.
+  int BindDefinition(int checkRepeats);
+  CEDIDictTxn* GetDefinition() const { return m_definition; }
+
+  // --- Segment list ---
+  // A new unlinked segment for a tag or a row path ("B.N1.N1"); null when a
+  // path names no row of the bound definition.
+  CEDISeg* CreateSegment(std::string_view key);
+  CEDISeg* AddSegment(std::string_view key);
+  void AppendSegment(CEDISeg* segment);
+  // Links a segment (with a non-null `after`: a chain linked by next) after
+  // `after`, or as the first segment; 1.
+  int InsertSegment(CEDISeg* segment, CEDISeg* after);
+  // Unlinks the segment and gives it back to the pool; 0 when it is not in the list.
+  int DeleteSegment(CEDISeg* segment);
+  CEDISeg* GetFirstSegment() const { return m_first; }
+  CEDISeg* GetLastSegment() const { return m_last; }
+  int GetSegmentCount() const { return m_segmentCount; }
+  // The first segment with the tag from `start` (or the first segment) on; null when none.
+  CEDISeg* FindSegment(std::string_view tag, CEDISeg* start = nullptr) const;
+  CEDISeg* NewSegment(std::string_view tag);
+  void ReleaseSegment(CEDISeg* segment);
+  CEDISeg* CloneSegment(const CEDISeg& segment);
+  // Inserts a bound segment in row order from `start` (or the first segment).
+  void InsertSegmentByRow(CEDISeg* segment, CEDISeg* start);
+
+  // --- Order in the group ---
+  CEDITxn* GetNext() const { return m_next; }
+  void SetNext(CEDITxn* next) { m_next = next; }
+  // Links another transaction before / after this one in this one's group; 0
+  // when this one is not in a group (or, before, not found in it). The group
+  // takes ownership on success; on failure `other` is left as it was.
+  int InsertBefore(std::unique_ptr<CEDITxn>& other);
+  int InsertAfter(std::unique_ptr<CEDITxn>& other);
+
+  void CopyFrom(const CEDITxn& other);
+  int GetTrailerSegmentCount() const { return m_trailerSegmentCount; }
+  // True for the stored header and trailer tags the writer writes itself.
+  static bool IsHeaderOrTrailer(int standard, std::string_view tag);
+
+ private:
+  CEDISegPool* Pool() const;
+  CEDIGrp* Group() const;
+  void UpdateHeaderSegment(std::string_view key, std::string_view value);
+  void WriteX12Header(CFileStream& stream, const CEDIDelimiters& d);
+  void WriteUNH(CFileStream& stream, const CEDIDelimiters& d);
+  void SetDefinition(CEDIDictTxn* definition);
+  void ReleaseAllSegments();
+
+  std::string m_txn;
+  std::string m_control;
+  std::string m_trailerControl;
+  std::string m_trailerCount;
+  std::string m_messageCount;
+  std::int32_t m_trailerSegmentCount = -1;
+  CEDISeg* m_first = nullptr;
+  CEDISeg* m_last = nullptr;
+  std::int32_t m_segmentCount = 0;
+  CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions
+  CEDIDictTxn* m_definition = nullptr;
+};
+
+// The structure check a transaction hands its segments to: sink (or null),
+// definition, transaction, check-repeats flag, and whether the dictionary has
+// extended context tables. The default does nothing and answers 1; the
+// structure validator installs itself here.
+using EDIStructureCheck = int (*)(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn,
+                                  int checkRepeats, bool extended);
+void SetStructureCheck(EDIStructureCheck check);  // null: the default
+EDIStructureCheck GetStructureCheck();
