@@ -296,8 +296,11 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
     sink.currentGroup = this;
     sink.Begin('G');
     m_controls.clear();
+    // Without a dictionary nothing can be checked against definitions: say so
+    // once, and leave the transactions unchecked rather than failing them.
+    if (!m_dictionary) m_messages.AddFlaggedF(100, "%s", EDIText::kGroupNoDictionary);
     int ordinal = 0;
-    for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) {
+    for (CEDITxn* txn = m_dictionary ? m_first : nullptr; txn; txn = NextOf(txn)) {
       sink.transactionOrdinal = ++ordinal;
       sink.currentTransaction = txn;
       const std::string& type = txn->GetProperty(EDIKey::kTxn);

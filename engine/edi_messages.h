@@ -62,5 +62,6 @@ inline constexpr char kTooManyInGS[] = "too many elements in GS ";
 inline constexpr char kGSElementMissing[] = "Mandatory element missing for segment 'GS' at position %d";
 inline constexpr char kGSGroupTooShort[] = "element too short 'GS' - actually:%d, standard:2";
 inline constexpr char kGSGroupTooLong[] = "element too long 'GS' - actually:%d, standard:2";
+inline constexpr char kGroupNoDictionary[] = "No dictionary is bound to the group: structure checks skipped.";
 inline constexpr char kGroupStandardUnknown[] = "Group standard unknown or unsupported: %s";
 }  // namespace EDIText

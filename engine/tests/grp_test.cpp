@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include "engine/edi_clock.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "txn_fixture.h"
+
+namespace {
+
+using V = std::vector<int>;
+
+class GrpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSyntax(env, EDIStandard::X12, '*', ':', '~'); }
+  std::unique_ptr<CEDITxn> Txn850(std::string_view control, std::string_view body = "BEG*00*SA~") {
+    auto txn = std::make_unique<CEDITxn>("850", nullptr, &env.Delimiters());
+    txn->SetStandard(EDIStandard::X12);
+    txn->SetProperty(EDIKey::kControl, control);
+    AddSegments(*txn, body);
+    return txn;
+  }
+  CEDIEnv env;
+};
+
+TEST_F(GrpTest, ConstructionDefaults) {
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  EXPECT_EQ(grp.GetProperty(EDIKey::kVersion), "003070");
+  EXPECT_EQ(grp.GetProperty(EDIKey::kStandard), "X");
+  EXPECT_EQ(grp.GetProperty(EDIKey::kVisible), "true");
+  EXPECT_EQ(grp.GetProperty(EDIKey::kDate).size(), 8u);
+  EXPECT_EQ(grp.GetTransactionCount(), 0);
+  grp.SetStandard(EDIStandard::EDIFACT);
+  EXPECT_EQ(grp.GetProperty(EDIKey::kStandard), "UN");
+}
+
+TEST_F(GrpTest, GsChecks) {
+  struct Case {
+    const char *name, *gs;
+    V codes;
+    const char* firstText;
+    int firstPosition;
+  } cases[] = {
+      {"valid", "PO*S*R*20240101*1200*1*X*004010~", {}, "", -1},
+      {"nine elements", "PO*S*R*20240101*1200*1*X*004010*EXTRA~", {403}, "too many elements in GS ", -1},
+      {"GS03 empty", "PO*S**20240101*1200*1*X*004010~", {401}, "Mandatory element missing for segment 'GS' at position 3", 2},
+      {"GS01 short", "P*S*R*20240101*1200*1*X*004010~", {404}, "element too short 'GS' - actually:1, standard:2", -1},
+      {"GS01 long", "POX*S*R*20240101*1200*1*X*004010~", {405}, "element too long 'GS' - actually:3, standard:2", -1},
+      {"bad control", "PO*S*R*20240101*1200*1A*X*004010~", {406}, "Invalid control number '1A'", -1},
+      {"bad date", "PO*S*R*20241301*1200*1*X*004010~", {408}, "Invalid date '20241301'", -1},
+      {"bad time", "PO*S*R*20240101*2561*1*X*004010~", {409}, "Invalid time '2561'", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIGrp grp(nullptr, &env.Delimiters());
+    CEDISeg gs("GS");
+    ReadSegment(gs, c.gs, env.Delimiters());
+    EXPECT_EQ(grp.ParseHeader(gs), 1);
+    EXPECT_EQ(MessageCodes(grp.Messages()), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(grp.Messages().GetFirst()->GetText(), c.firstText);
+      EXPECT_EQ(grp.Messages().GetFirst()->GetPosition(), c.firstPosition);
+    }
+  }
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  CEDISeg gs("GS");
+  ReadSegment(gs, "PO*SND*RCV*20240101*1200*17*X*004010~", env.Delimiters());
+  grp.ParseHeader(gs);
+  EXPECT_EQ(grp.GetProperty(EDIKey::kSender), "SND");
+  EXPECT_EQ(grp.GetProperty(EDIKey::kControl), "17");
+  EXPECT_EQ(grp.GetProperty(EDIKey::kVersion), "004010");
+}
+
+TEST_F(GrpTest, UngAndBhsHeaders) {
+  CEDIEnv un;
+  SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');
+  struct Case {
+    const char *name, *ung, *version, *release;
+  } cases[] = {{"no UNG07", "ORDERS+snd:zz+rcv:14+240101:1200+G1+UN", "003070", ""},
+               {"UNG07 empty parts", "ORDERS+snd:zz+rcv:14+240101:1200+G1+UN+:", "D", "95A"},
+               {"UNG07", "ORDERS+snd:zz+rcv:14+240101:1200+G1+UN+D:96A+PW", "D", "96A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIGrp grp(nullptr, &un.Delimiters());
+    CEDISeg ung("UNG");
+    ReadSegment(ung, std::string(c.ung) + "'", un.Delimiters());
+    EXPECT_EQ(grp.ParseHeader(ung), 1);
+    EXPECT_EQ(grp.GetProperty(EDIKey::kVersion), c.version);
+    EXPECT_EQ(grp.GetProperty(EDIKey::kRelease), c.release);
+    EXPECT_EQ(grp.GetProperty(EDIKey::kSender), "snd");
+    EXPECT_EQ(grp.GetProperty(EDIKey::kSenderQual), "ZZ");
+    EXPECT_EQ(grp.GetProperty(EDIKey::kReceiver), "RCV");
+    EXPECT_EQ(grp.GetProperty(EDIKey::kControl), "G1");
+    EXPECT_EQ(MessageCodes(grp.Messages()), V{});
+  }
+
+  CEDIEnv hl7;
+  SetSyntax(hl7, EDIStandard::HL7, '|', '^', '\r');
+  CEDIGrp batch(nullptr, &hl7.Delimiters());
+  CEDISeg bhs("BHS");
+  for (int i = 0; i < 12; ++i) bhs.SetElement(i, "");
+  bhs.SetElement(3, "SENDER");
+  bhs.SetElement(5, "RECEIVER");
+  bhs.SetElement(11, "REF1");
+  EXPECT_EQ(batch.ParseHeader(bhs), 1);
+  EXPECT_EQ(batch.GetProperty(EDIKey::kControl), "REF1");
+  EXPECT_EQ(batch.GetProperty(EDIKey::kReferenceId), "REF1");
+  EXPECT_EQ(batch.GetProperty(EDIKey::kSender), "SENDER");
+  EXPECT_EQ(batch.GetProperty(EDIKey::kReceiver), "RECEIVER");
+  EXPECT_EQ(batch.GetProperty(EDIKey::kSeparator), "|");
+}
+
+TEST_F(GrpTest, DateLength) {
+  struct Case {
+    const char* version;
+    int length;
+  } cases[] = {{"003040", 6}, {"004010", 8}, {"003072", 8}, {"002001", 6}, {"D", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    CEDIGrp grp(nullptr, &env.Delimiters());
+    grp.SetProperty(EDIKey::kVersion, c.version);
+    EXPECT_EQ(grp.GetDateLength(), c.length);
+  }
+}
+
+TEST_F(GrpTest, X12WriteWithComputedTrailer) {
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  CEDISeg gs("GS");
+  ReadSegment(gs, "PO*S*R*20240101*1200*7*X*003040~", env.Delimiters());
+  grp.ParseHeader(gs);
+  grp.SetProperty(EDIKey::kTrailerCount, "9");
+  grp.AddTransaction(Txn850("0001"), 0);
+  grp.AddTransaction(Txn850("0002", "BEG*00*SA~PO1*1~"), 0);
+  EXPECT_EQ(WriteGrp(grp),
+            "GS*PO*S*R*240101*1200*7*X*003040~"
+            "ST*850*0001~BEG*00*SA~SE*3*0001~"
+            "ST*850*0002~BEG*00*SA~PO1*1~SE*4*0002~"
+            "GE*2*7~");
+  grp.SetProperty(EDIKey::kVersion, "004010");
+  std::string gsText;
+  std::string out;
+  CFileStream stream;
+  stream.OpenMemoryOutput(out);
+  grp.WriteGS(stream, &gsText);
+  EXPECT_EQ(gsText, "GS*PO*S*R*20240101*1200*7*X*004010~");
+  EXPECT_EQ(out, gsText);
+  // An invisible group writes its transactions only.
+  grp.SetProperty(EDIKey::kVisible, "false");
+  EXPECT_EQ(WriteGrp(grp).substr(0, 3), "ST*");
+}
+
+TEST_F(GrpTest, EdifactWrite) {
+  CEDIEnv un;
+  SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');
+  CEDIGrp grp(nullptr, &un.Delimiters());
+  grp.SetStandard(EDIStandard::EDIFACT);
+  CEDISeg ung("UNG");
+  ReadSegment(ung, "ORDERS+snd:zz+rcv+20240101:1200+G1+UN+D:96A'", un.Delimiters());
+  grp.ParseHeader(ung);
+  auto txn = std::make_unique<CEDITxn>("ORDERS", nullptr, &un.Delimiters());
+  txn->SetStandard(EDIStandard::EDIFACT);
+  txn->SetProperty(EDIKey::kControl, "M1");
+  txn->SetProperty(EDIKey::kRelease, "96A");
+  AddSegments(*txn, "BGM+220+PO1'");
+  grp.AddTransaction(std::move(txn), 0);
+  EXPECT_EQ(WriteGrp(grp),
+            "UNG+ORDERS+SND:ZZ+RCV+240101:1200+G1+UN+D:96A'"
+            "UNH+M1+ORDERS:D:96A:UN'BGM+220+PO1'UNT+3+M1'"
+            "UNE+1+G1'");
+}
+
+TEST_F(GrpTest, TransactionListOperations) {
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  grp.AddTransaction(Txn850("1"), 0);
+  CEDITxn* second = nullptr;
+  {
+    auto t = Txn850("2");
+    second = t.get();
+    grp.AddTransaction(std::move(t), 0);
+  }
+  // Adding the last one again leaves the list as it is, linked to itself.
+  grp.AddTransaction(second, 0);
+  EXPECT_EQ(grp.GetTransactionCount(), 2);
+  EXPECT_EQ(second->GetNext(), second);
+  EXPECT_EQ(CEDIGrp::NextOf(second), nullptr);
+
+  // Inserting after a self-linked last gives the new one a null next.
+  auto third = Txn850("3");
+  CEDITxn* thirdRaw = third.get();
+  EXPECT_EQ(second->InsertAfter(third), 1);
+  EXPECT_EQ(third, nullptr);
+  EXPECT_EQ(thirdRaw->GetNext(), nullptr);
+  EXPECT_EQ(grp.GetLastTransaction(), thirdRaw);
+  EXPECT_EQ(thirdRaw->GetParent(), &grp);
+
+  auto zero = Txn850("0");
+  EXPECT_EQ(grp.GetFirstTransaction()->InsertBefore(zero), 1);
+  EXPECT_EQ(grp.GetTransactionCount(), 4);
+  std::string order;
+  for (CEDITxn* t = grp.GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) order += t->GetProperty(EDIKey::kControl);
+  EXPECT_EQ(order, "0123");
+
+  // Outside a group nothing is linked and the caller keeps the transaction.
+  CEDITxn loose("850", nullptr, &env.Delimiters());
+  auto other = Txn850("9");
+  EXPECT_EQ(loose.InsertAfter(other), 0);
+  EXPECT_NE(other, nullptr);
+
+  grp.RemoveTransaction(thirdRaw);
+  EXPECT_EQ(grp.GetLastTransaction(), second);
+  EXPECT_EQ(CEDIGrp::NextOf(second), nullptr);
+  grp.RemoveTransaction(grp.GetFirstTransaction());
+  grp.RemoveTransaction(other.get());  // not in the list: left alone
+  EXPECT_EQ(grp.GetTransactionCount(), 2);
+  EXPECT_EQ(grp.GetFirstTransaction()->GetProperty(EDIKey::kControl), "1");
+
+  CEDIGrp copy(nullptr, &env.Delimiters());
+  copy.CopyFrom(grp);
+  EXPECT_EQ(copy.GetTransactionCount(), 2);
+  EXPECT_NE(copy.GetFirstTransaction(), grp.GetFirstTransaction());
+  EXPECT_EQ(copy.GetFirstTransaction()->GetParent(), &copy);
+  EXPECT_EQ(WriteGrp(copy), WriteGrp(grp));
+}
+
+TEST_F(GrpTest, DictionaryNames) {
+  CEDIEnv un;
+  un.SetStandard(EDIStandard::EDIFACT);
+  struct Case {
+    const char* name;
+    int standard;
+    const char *agency, *version, *release, *expect;
+    V codes;
+  } cases[] = {
+      {"X12 4010", EDIStandard::X12, "X", "004010", "", "4010", {}},
+      {"X12 5010X", EDIStandard::X12, "t", "005010X222A1", "", "5010X222A1", {}},
+      {"X12 short version", EDIStandard::X12, "X", "0040", "", "", {}},
+      {"X12 agency Z", EDIStandard::X12, "Z", "004010", "", "", {102}},
+      {"EDIFACT D 96A", EDIStandard::EDIFACT, "UN", "D", "96A", "D96A", {}},
+      {"EDIFACT 4", EDIStandard::EDIFACT, "UN", "4", "", "D97A", {}},
+      {"EDIFACT 40 and 1", EDIStandard::EDIFACT, "UN", "40", "1", "401", {}},
+      {"EDIFACT 4 and 3", EDIStandard::EDIFACT, "UN", "4", "3", "D97A", {}},
+      {"TRADACOMS 9", EDIStandard::TRADACOMS, "", "A", "", "9", {}},
+      {"TRADACOMS 5", EDIStandard::TRADACOMS, "", "5", "", "5", {}},
+      {"HL7", EDIStandard::HL7, "", "2.5", "", "2.5", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIGrp grp(nullptr, &env.Delimiters());
+    grp.SetStandard(c.standard);
+    grp.SetProperty(EDIKey::kStandard, c.agency);
+    grp.SetProperty(EDIKey::kVersion, c.version);
+    grp.SetProperty(EDIKey::kRelease, c.release);
+    EXPECT_EQ(grp.DictionaryName(), c.expect);
+    EXPECT_EQ(MessageCodes(grp.Messages()), c.codes);
+  }
+  CEDIGrp z(nullptr, &env.Delimiters());
+  z.SetProperty(EDIKey::kStandard, "Z");
+  EXPECT_EQ(z.LoadDictionary(0), 0);
+  EXPECT_EQ(z.Messages().GetFirst()->GetText(), "Group standard unknown or unsupported: Z");
+}
+
+TEST_F(GrpTest, LoadDictionaryBindsTransactions) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  std::string asked;
+  SetDictionaryLookup([&](int standard, const std::string& version) -> CEDIDictionary* {
+    asked = version;
+    return standard == EDIStandard::X12 && version == "4010" ? dict.get() : nullptr;
+  });
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  grp.SetProperty(EDIKey::kVersion, "004010");
+  grp.AddTransaction(Txn850("1", "ST*850*1~BEG*00*SA~SE*3*1~"), 0);
+  EXPECT_EQ(grp.GetFirstTransaction()->GetProperty(EDIKey::kVersion), "004010");
+  EXPECT_EQ(grp.LoadDictionary(0), 1);
+  EXPECT_EQ(asked, "4010");
+  EXPECT_EQ(grp.GetDictionary(), dict.get());
+  EXPECT_NE(grp.GetFirstTransaction()->GetDefinition(), nullptr);
+  // Transactions added later are bound on the way in.
+  EXPECT_EQ(grp.AddTransaction(Txn850("2"), 0), 1);
+  EXPECT_NE(grp.GetLastTransaction()->GetDefinition(), nullptr);
+
+  CEDIGrp missing(nullptr, &env.Delimiters());
+  missing.SetProperty(EDIKey::kVersion, "003050");
+  EXPECT_EQ(missing.LoadDictionary(0), 0);
+  EXPECT_EQ(MessageCodes(missing.Messages()), V{2});
+  SetDictionaryLookup(nullptr);
+}
+
+TEST_F(GrpTest, ValidateControlsAndTrailer) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  struct Case {
+    const char *name, *group, *trailerCount, *trailerControl;
+    const char* controls[2];
+    V codes;
+  } cases[] = {
+      {"clean", "PO", "2", "7", {"0001", "0002"}, {}},
+      {"repeated control", "PO", "2", "7", {"0001", "0001"}, {223}},
+      {"trailer count", "PO", "3", "7", {"0001", "0002"}, {105}},
+      {"trailer control", "PO", "2", "8", {"0001", "0002"}, {104}},
+      {"FA group skips transactions", "FA", "3", "7", {"0001", "0001"}, {105}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIGrp grp(dict.get(), &env.Delimiters());
+    grp.SetProperty(EDIKey::kGroup, c.group);
+    grp.SetProperty(EDIKey::kControl, "7");
+    grp.SetProperty(EDIKey::kVersion, "004010");
+    grp.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
+    grp.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
+    for (const char* control : c.controls) grp.AddTransaction(Txn850(control), 0);
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(grp.Validate(sink), c.codes.empty() ? 1 : 0);
+    EXPECT_EQ(ReportedCodes(sink), c.codes);
+    EXPECT_EQ(sink.currentGroup, nullptr);
+  }
+  // A group without a dictionary skips the structure checks with a message instead of failing.
+  CEDIGrp bare(nullptr, &env.Delimiters());
+  bare.AddTransaction(Txn850("1"), 0);
+  CEDIRecordingValidateContext sink;
+  EXPECT_EQ(bare.Validate(sink), 1);
+  EXPECT_EQ(ReportedCodes(sink), V{});
+  EXPECT_EQ(bare.GetFlaggedCount(), 1);
+  EXPECT_EQ(bare.GetErrorCount(), 0);
+  EXPECT_EQ(bare.Messages().GetFirst()->GetText(), "No dictionary is bound to the group: structure checks skipped.");
+  bare.Validate(sink);
+  EXPECT_EQ(bare.GetFlaggedCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// Transactions built from small EDI texts for the transaction and group tests.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_validate_context.h"
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
+#include "test_util.h"
+
+// An interchange (delimiters and segment pool) in a standard with the given
+// element, component and terminator characters.
+inline void SetSyntax(CEDIEnv& env, int standard, char element, char component, char terminator) {
+  env.SetStandard(standard);
+  CEDIDelimiters& d = env.Delimiters();
+  d.element = element;
+  d.component = component;
+  d.terminator = terminator;
+  d.trailing = 0;
+}
+
+// Appends the segments of a text ("ST*850*1~BEG*00~") to a transaction.
+inline void AddSegments(CEDITxn& txn, std::string_view text) {
+  CEDIDelimiters& d = *txn.GetDelimiters();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(d.terminator, pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view one = text.substr(pos, end - pos);
+    std::size_t sep = one.find(d.element);
+    std::string_view tag = one.substr(0, sep);
+    CEDISeg* seg = txn.NewSegment(tag);
+    ASSERT_NE(seg, nullptr);
+    if (sep != std::string_view::npos) {
+      std::string rest(one.substr(sep + 1));
+      rest += d.terminator;
+      ReadSegment(*seg, rest, d);
+    }
+    txn.AppendSegment(seg);
+    pos = end + 1;
+  }
+}
+
+inline std::string WriteTxn(CEDITxn& txn) {
+  std::string out;
+  CFileStream stream;
+  stream.OpenMemoryOutput(out);
+  txn.Write(stream);
+  return out;
+}
+
+inline std::string WriteGrp(CEDIGrp& grp) {
+  std::string out;
+  CFileStream stream;
+  stream.OpenMemoryOutput(out);
+  grp.Write(stream);
+  return out;
+}
+
+inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& name) {
+  auto dict = std::make_unique<CEDIDictionary>();
+  EXPECT_TRUE(dict->ReadFile(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/" + name)) << dict->GetLoadError();
+  return dict;
+}
+
+// The codes a sink received, in order.
+inline std::vector<int> ReportedCodes(const CEDIRecordingValidateContext& sink) {
+  std::vector<int> codes;
+  for (const auto& e : sink.Events()) {
+    if (e.call == CEDIRecordingValidateContext::Call::Report) codes.push_back(e.code);
+  }
+  return codes;
+}
+
+// Codes of an object's own messages, in order.
+inline std::vector<int> MessageCodes(const CEDIMessageList& list) {
+  std::vector<int> codes;
+  for (CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) codes.push_back(m->GetCode());
+  return codes;
+}

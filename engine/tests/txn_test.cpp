@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include "engine/edi_clock.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "txn_fixture.h"
+
+namespace {
+
+using V = std::vector<int>;
+
+class TxnTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetSyntax(env, EDIStandard::X12, '*', ':', '~'); }
+  std::unique_ptr<CEDITxn> MakeTxn(std::string_view type, int standard = EDIStandard::X12) {
+    auto txn = std::make_unique<CEDITxn>(type, nullptr, &env.Delimiters());
+    txn->SetStandard(standard);
+    return txn;
+  }
+  CEDIEnv env;
+};
+
+TEST_F(TxnTest, ConstructionDefaults) {
+  EDIClock::Set(1234567890123);
+  CEDITxn txn("850", nullptr, &env.Delimiters());
+  EDIClock::Reset();
+  EXPECT_EQ(txn.GetProperty(EDIKey::kTxn), "850");
+  EXPECT_EQ(txn.GetProperty(EDIKey::kControl), "567890123");
+  EXPECT_EQ(txn.GetProperty(EDIKey::kVersion), "D");
+  EXPECT_EQ(txn.GetProperty(EDIKey::kRelease), "98B");
+  EXPECT_EQ(txn.GetProperty(EDIKey::kStandard), "UN");
+  EXPECT_EQ(txn.GetTrailerSegmentCount(), -1);
+  txn.SetProperty(EDIKey::kTrailerCount, "7");
+  EXPECT_EQ(txn.GetTrailerSegmentCount(), 7);
+  EXPECT_EQ(txn.GetProperty(EDIKey::kTrailerCount), "7");
+}
+
+TEST_F(TxnTest, StandardDefaults) {
+  struct Case {
+    int standard;
+    const char *version, *release, *standardKey;
+  } cases[] = {{EDIStandard::X12, "003070", "98B", "U"},
+               {EDIStandard::HL7, "2.5", "2.5", "HL7"},
+               {EDIStandard::EDIFACT, "D", "98B", "UN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standard);
+    CEDITxn txn("X", nullptr, &env.Delimiters());
+    txn.SetStandard(EDIStandard::TRADACOMS);
+    txn.SetStandard(c.standard);
+    EXPECT_EQ(txn.GetProperty(EDIKey::kVersion), c.version);
+    EXPECT_EQ(txn.GetProperty(EDIKey::kRelease), c.release);
+    EXPECT_EQ(txn.GetProperty(EDIKey::kStandard), c.standardKey);
+  }
+}
+
+TEST_F(TxnTest, ParseHeaderByStandard) {
+  CEDISeg st("ST");
+  ReadSegment(st, "850*0001*005010X222~", env.Delimiters());
+  auto x12 = MakeTxn("");
+  EXPECT_EQ(x12->ParseHeader(st), 1);
+  EXPECT_EQ(x12->GetProperty(EDIKey::kTxn), "850");
+  EXPECT_EQ(x12->GetProperty(EDIKey::kControl), "0001");
+  EXPECT_EQ(x12->GetProperty(EDIKey::kIcRef), "005010X222");
+  EXPECT_EQ(MessageCodes(x12->Messages()), V{});
+
+  CEDISeg big("ST");
+  ReadSegment(big, "850*0002*X*EXTRA~", env.Delimiters());
+  auto extra = MakeTxn("");
+  extra->ParseHeader(big);
+  EXPECT_EQ(MessageCodes(extra->Messages()), V{403});
+  EXPECT_EQ(extra->Messages().GetFirst()->GetText(), "too many elements in ST ");
+  EXPECT_EQ(extra->GetProperty(EDIKey::kControl), "0002");
+
+  CEDIEnv un;
+  SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');
+  CEDISeg unh("UNH");
+  ReadSegment(unh, "M1+ORDERS:D:96A:UN:EAN008+REF+2:F'", un.Delimiters());
+  CEDITxn edifact("", nullptr, &un.Delimiters());
+  edifact.SetStandard(EDIStandard::EDIFACT);
+  EXPECT_EQ(edifact.ParseHeader(unh), 1);
+  EXPECT_EQ(edifact.GetProperty(EDIKey::kControl), "M1");
+  EXPECT_EQ(edifact.GetProperty(EDIKey::kTxn), "ORDERS");
+  EXPECT_EQ(edifact.GetProperty(EDIKey::kRelease), "96A");
+  EXPECT_EQ(edifact.GetProperty("agencycode"), "EAN008");
+  EXPECT_EQ(edifact.GetProperty("reference"), "REF");
+  EXPECT_EQ(edifact.GetProperty("firstlast"), "F");
+
+  CEDITxn geis("", nullptr, &env.Delimiters());
+  geis.SetStandard(EDIStandard::GEIS);
+  EXPECT_EQ(geis.ParseHeader(st), 0);
+}
+
+TEST_F(TxnTest, X12WriteComputesTrailerFromTheModel) {
+  auto txn = MakeTxn("850");
+  AddSegments(*txn, "ST*850*0001~BEG*00*SA~PO1*1~SE*9*0001~");
+  txn->SetProperty(EDIKey::kControl, "0001");
+  txn->SetProperty(EDIKey::kTrailerCount, "9");
+  EXPECT_EQ(WriteTxn(*txn), "ST*850*0001~BEG*00*SA~PO1*1~SE*4*0001~");
+
+  // "control" follows into the stored ST and into the written header and trailer.
+  txn->SetProperty(EDIKey::kControl, "0777");
+  EXPECT_EQ(txn->GetFirstSegment()->GetElement(1), "0777");
+  EXPECT_EQ(WriteTxn(*txn), "ST*850*0777~BEG*00*SA~PO1*1~SE*4*0777~");
+
+  txn->SetProperty(EDIKey::kIcRef, "IC9");
+  env.Delimiters().trailing = '\n';
+  EXPECT_EQ(WriteTxn(*txn), "ST*850*0777*IC9~\nBEG*00*SA~\nPO1*1~\nSE*4*0777~\n");
+}
+
+TEST_F(TxnTest, X12St03For5010X) {
+  auto dict = LoadTestDictionary("ansi5010.dct");
+  struct Case {
+    const char *name, *type, *version, *icRef, *expectHeader;
+  } cases[] = {
+      // The test dictionary's ST03 is optional: no ST03 is made up.
+      {"optional ST03", "850", "005010X222", "", "ST*850*1~"},
+      {"ic-ref wins", "850", "005010X222", "REF7", "ST*850*1*REF7~"},
+      {"not 5010X", "850", "004010", "", "ST*850*1~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDITxn txn(c.type, dict.get(), &env.Delimiters());
+    txn.SetStandard(EDIStandard::X12);
+    txn.SetProperty(EDIKey::kControl, "1");
+    txn.SetProperty(EDIKey::kVersion, c.version);
+    txn.SetProperty(EDIKey::kIcRef, c.icRef);
+    std::string out = WriteTxn(txn);
+    EXPECT_EQ(out.substr(0, out.find('~') + 1), c.expectHeader);
+  }
+}
+
+TEST_F(TxnTest, EdifactWriteEscapesAndDropsTrailingEmpties) {
+  CEDIEnv un;
+  SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');
+  CEDITxn txn("ORDERS", nullptr, &un.Delimiters());
+  txn.SetStandard(EDIStandard::EDIFACT);
+  txn.SetProperty(EDIKey::kControl, "M1");
+  txn.SetProperty(EDIKey::kRelease, "96A");
+  AddSegments(txn, "UNH+OLD+ORDERS:D:96A:UN'BGM+220+PO?+1'DTM+137:20240101:102'UNT+9+OLD'");
+  EXPECT_EQ(WriteTxn(txn), "UNH+M1+ORDERS:D:96A:UN'BGM+220+PO?+1'DTM+137:20240101:102'UNT+4+M1'");
+}
+
+TEST_F(TxnTest, TradacomsCountsMhdAndMtr) {
+  CEDIEnv tr;
+  SetSyntax(tr, EDIStandard::TRADACOMS, '+', ':', '\'');
+  CEDITxn txn("ORDHDR", nullptr, &tr.Delimiters());
+  txn.SetStandard(EDIStandard::TRADACOMS);
+  AddSegments(txn, "MHD+7+ORDHDR:9'TYP+0430'SDT+123'MTR+99'");
+  std::string out = WriteTxn(txn);
+  EXPECT_NE(out.find("MHD=1+ORDHDR:9'"), std::string::npos) << out;
+  EXPECT_NE(out.find("MTR=4'"), std::string::npos) << out;
+}
+
+TEST_F(TxnTest, SegmentListOperations) {
+  auto txn = MakeTxn("850");
+  AddSegments(*txn, "A1*1~B1*2~C1*3~");
+  ASSERT_EQ(txn->GetSegmentCount(), 3);
+  CEDISeg* b = txn->FindSegment("B1");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetParent(), txn.get());
+  EXPECT_EQ(txn->FindSegment("ZZ"), nullptr);
+  EXPECT_EQ(txn->FindSegment("A1", b), nullptr);
+
+  // Deleting the first leaves a first segment without a previous one.
+  EXPECT_EQ(txn->DeleteSegment(txn->GetFirstSegment()), 1);
+  EXPECT_EQ(txn->GetSegmentCount(), 2);
+  EXPECT_EQ(txn->GetFirstSegment(), b);
+  EXPECT_EQ(b->GetPrev(), nullptr);
+
+  // A chain inserted after a segment goes in whole; the last pointer follows.
+  CEDISeg* x = txn->NewSegment("X1");
+  CEDISeg* y = txn->NewSegment("Y1");
+  x->SetNext(y);
+  y->SetPrev(x);
+  EXPECT_EQ(txn->InsertSegment(x, txn->GetLastSegment()), 1);
+  EXPECT_EQ(txn->GetSegmentCount(), 4);
+  EXPECT_EQ(txn->GetLastSegment(), y);
+  // With null, only the one segment becomes first.
+  CEDISeg* head = txn->NewSegment("H1");
+  txn->InsertSegment(head, nullptr);
+  EXPECT_EQ(txn->GetFirstSegment(), head);
+  EXPECT_EQ(b->GetPrev(), head);
+  EXPECT_EQ(txn->GetSegmentCount(), 5);
+
+  std::string order;
+  for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += std::string(s->GetTag()) + " ";
+  EXPECT_EQ(order, "H1 B1 C1 X1 Y1 ");
+  std::string back;
+  for (CEDISeg* s = txn->GetLastSegment(); s; s = s->GetPrev()) back += std::string(s->GetTag()) + " ";
+  EXPECT_EQ(back, "Y1 X1 C1 B1 H1 ");
+
+  // Deleting the last and a middle one; a foreign segment is refused.
+  EXPECT_EQ(txn->DeleteSegment(y), 1);
+  EXPECT_EQ(txn->GetLastSegment(), x);
+  EXPECT_EQ(x->GetNext(), nullptr);
+  EXPECT_EQ(txn->DeleteSegment(b), 1);
+  EXPECT_EQ(head->GetNext()->GetPrev(), head);
+  CEDISeg foreign("ZZ");
+  EXPECT_EQ(txn->DeleteSegment(&foreign), 0);
+  EXPECT_EQ(txn->GetSegmentCount(), 3);
+}
+
+TEST_F(TxnTest, CreateSegmentByRowPath) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  auto txn = std::make_unique<CEDITxn>("850", dict.get(), &env.Delimiters());
+  txn->SetStandard(EDIStandard::X12);
+  AddSegments(*txn, "ST*850*1~BEG*00*SA*P1**20240101~SE*3*1~");
+  ASSERT_EQ(txn->BindDefinition(0), 1);
+  ASSERT_NE(txn->GetDefinition(), nullptr);
+  EXPECT_NE(txn->FindSegment("BEG")->GetDefinition(), nullptr);
+
+  struct Case {
+    const char* key;
+    bool found;
+    const char* tag;
+    bool bound;
+  } cases[] = {{"H.N1.N1", true, "N1", true},
+               {"B.PO1.N1.N1", true, "N1", true},
+               {"B.XX.N1", false, "", false},
+               {"N1", true, "N1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    CEDISeg* seg = txn->CreateSegment(c.key);
+    ASSERT_EQ(seg != nullptr, c.found);
+    if (!seg) continue;
+    EXPECT_STREQ(seg->GetTag(), c.tag);
+    EXPECT_EQ(seg->GetParent(), txn.get());
+    EXPECT_EQ(seg->GetDefinition() != nullptr, c.bound);
+    if (c.bound) {
+      EXPECT_EQ(txn->GetDefinition()->GetRowPath(seg->GetRowIndex()), c.key);
+    }
+    txn->ReleaseSegment(seg);
+  }
+  // AddSegment appends; a failed one leaves nothing behind.
+  int before = txn->GetSegmentCount();
+  EXPECT_EQ(txn->AddSegment("B.XX.N1"), nullptr);
+  EXPECT_EQ(txn->GetSegmentCount(), before);
+  CEDISeg* ctt = txn->AddSegment("T.CTT.CTT");
+  ASSERT_NE(ctt, nullptr);
+  EXPECT_EQ(txn->GetLastSegment(), ctt);
+}
+
+TEST_F(TxnTest, InsertSegmentByRowKeepsRowOrder) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  CEDITxn txn("850", dict.get(), &env.Delimiters());
+  txn.SetStandard(EDIStandard::X12);
+  ASSERT_EQ(txn.BindDefinition(0), 1);
+  txn.AppendSegment(txn.CreateSegment("H.ST"));
+  txn.AppendSegment(txn.CreateSegment("H.BEG"));
+  txn.AppendSegment(txn.CreateSegment("B.PO1.PO1"));
+  txn.InsertSegmentByRow(txn.CreateSegment("H.N1.N1"), nullptr);
+  txn.InsertSegmentByRow(txn.CreateSegment("H.CUR"), nullptr);
+  std::string order;
+  for (CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext()) order += std::string(s->GetTag()) + " ";
+  EXPECT_EQ(order, "ST BEG CUR N1 PO1 ");
+  EXPECT_EQ(txn.GetSegmentCount(), 5);
+}
+
+TEST_F(TxnTest, StructureChecksWithASink) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  struct Case {
+    const char *name, *trailerCount, *trailerControl;
+    bool bind;
+    V codes;
+  } cases[] = {
+      {"clean", "4", "0001", true, {}},
+      {"no trailer count", "", "", true, {}},
+      {"count 5 for 4 segments", "5", "0001", true, {204}},
+      {"control differs", "4", "0002", true, {203}},
+      {"control differs only in case", "4", "ab", true, {}},
+      {"no definition", "5", "0002", false, {206}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDITxn txn("850", dict.get(), &env.Delimiters());
+    txn.SetStandard(EDIStandard::X12);
+    AddSegments(txn, "ST*850*0001~BEG*00*SA*P1**20240101~PO1*1~SE*4*0001~");
+    txn.SetProperty(EDIKey::kControl, std::string(c.name).find("case") != std::string::npos ? "AB" : "0001");
+    if (*c.trailerCount) txn.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
+    txn.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
+    if (c.bind) {
+      ASSERT_EQ(txn.BindDefinition(0), 1);
+    }
+    CEDIRecordingValidateContext sink;
+    int result = txn.ValidateStructure(&sink, 0);
+    EXPECT_EQ(ReportedCodes(sink), c.codes);
+    EXPECT_EQ(result, c.codes.empty() ? 1 : 0);
+    EXPECT_EQ(sink.currentTransaction, nullptr);
+  }
+}
+
+int g_hookCalls = 0;
+int CountingCheck(CEDIValidateContext*, CEDIDictTxn&, CEDITxn&, int, bool) {
+  ++g_hookCalls;
+  return 0;
+}
+
+TEST_F(TxnTest, StructureCheckHookIsCalled) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  CEDITxn txn("850", dict.get(), &env.Delimiters());
+  txn.SetStandard(EDIStandard::X12);
+  SetStructureCheck(&CountingCheck);
+  g_hookCalls = 0;
+  EXPECT_EQ(txn.BindDefinition(0), 0);  // the check's 0 is the binding's answer
+  EXPECT_EQ(g_hookCalls, 1);
+  SetStructureCheck(nullptr);
+  EXPECT_EQ(txn.BindDefinition(0), 1);
+  EXPECT_EQ(g_hookCalls, 1);
+}
+
+TEST_F(TxnTest, BindFailsWithoutDictionaryOrDefinition) {
+  CEDITxn none("850", nullptr, &env.Delimiters());
+  none.SetStandard(EDIStandard::X12);
+  EXPECT_EQ(none.BindDefinition(0), 0);
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  CEDITxn unknown("123", dict.get(), &env.Delimiters());
+  unknown.SetStandard(EDIStandard::X12);
+  EXPECT_EQ(unknown.BindDefinition(0), 0);
+  EXPECT_EQ(unknown.GetDefinition(), nullptr);
+}
+
+TEST_F(TxnTest, CopyFromIsDeep) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  CEDITxn src("850", dict.get(), &env.Delimiters());
+  src.SetStandard(EDIStandard::X12);
+  AddSegments(src, "ST*850*0001~BEG*00*SA~SE*3*0001~");
+  src.SetProperty(EDIKey::kControl, "0001");
+  src.SetProperty(EDIKey::kTrailerCount, "3");
+  src.SetProperty(EDIKey::kIcRef, "R1");
+  ASSERT_EQ(src.BindDefinition(0), 1);
+  CEDITxn copy("NONAME", nullptr, &env.Delimiters());
+  copy.CopyFrom(src);
+  EXPECT_EQ(copy.GetProperty(EDIKey::kTxn), "850");
+  EXPECT_EQ(copy.GetProperty(EDIKey::kIcRef), "R1");
+  EXPECT_EQ(copy.GetTrailerSegmentCount(), 3);
+  EXPECT_EQ(copy.GetDefinition(), src.GetDefinition());
+  EXPECT_EQ(copy.GetSegmentCount(), 3);
+  ASSERT_NE(copy.GetFirstSegment(), src.GetFirstSegment());
+  EXPECT_EQ(copy.GetFirstSegment()->GetParent(), &copy);
+  EXPECT_EQ(copy.GetLastSegment()->GetPrev()->GetTag(), std::string("BEG"));
+  copy.FindSegment("BEG")->SetElement(0, "99");
+  EXPECT_EQ(src.FindSegment("BEG")->GetElement(0), "00");
+  EXPECT_EQ(WriteTxn(copy), "ST*850*0001*R1~BEG*99*SA~SE*3*0001~");
+}
+
+}  // namespace
