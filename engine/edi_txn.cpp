@@ -478,19 +478,18 @@ void CEDITxn::InsertSegmentByRow(CEDISeg* segment, CEDISeg* start) {
   else AppendSegment(segment);
 }
 
-int CEDITxn::InsertBefore(std::unique_ptr<CEDITxn>& other) {
-  CEDIGrp* group = Group();
-  if (!group || !other) return 0;
-  if (!group->LinkBefore(this, other.get())) return 0;
-  other.release();
-  return 1;
-}
+int CEDITxn::InsertBefore(std::unique_ptr<CEDITxn>& other) { return InsertNear(other, true); }
+int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other) { return InsertNear(other, false); }
 
-int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other) {
+int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before) {
   CEDIGrp* group = Group();
   if (!group || !other) return 0;
-  group->LinkAfter(this, other.get());
-  other.release();
+  if (before) {
+    if (!group->LinkBefore(this, other.get())) return 0;
+  } else {
+    group->LinkAfter(this, other.get());
+  }
+  other.release();  // the group owns it now
   return 1;
 }
 

@@ -83,6 +83,7 @@ class CEDITxn : public CEDIParseObject {
  private:
   CEDISegPool* Pool() const;
   CEDIGrp* Group() const;
+  int InsertNear(std::unique_ptr<CEDITxn>& other, bool before);
   void UpdateHeaderSegment(std::string_view key, std::string_view value);
   void WriteX12Header(CFileStream& stream, const CEDIDelimiters& d);
   void WriteUNH(CFileStream& stream, const CEDIDelimiters& d);

@@ -48,21 +48,17 @@ inline void AddSegments(CEDITxn& txn, std::string_view text) {
   }
 }
 
-inline std::string WriteTxn(CEDITxn& txn) {
+// What an object (transaction or group) writes.
+template <class T>
+std::string WriteOut(T& object) {
   std::string out;
   CFileStream stream;
   stream.OpenMemoryOutput(out);
-  txn.Write(stream);
+  object.Write(stream);
   return out;
 }
-
-inline std::string WriteGrp(CEDIGrp& grp) {
-  std::string out;
-  CFileStream stream;
-  stream.OpenMemoryOutput(out);
-  grp.Write(stream);
-  return out;
-}
+inline std::string WriteTxn(CEDITxn& txn) { return WriteOut(txn); }
+inline std::string WriteGrp(CEDIGrp& grp) { return WriteOut(grp); }
 
 inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& name) {
   auto dict = std::make_unique<CEDIDictionary>();
