@@ -726,21 +726,45 @@ std::string Printf(const char* fmt, ...) {
   return s;
 }
 
+namespace {
+
+// The first steps shared by opening and creating a key: resolves `key` and `subkey` into a hive
+// and a path, with the hive loaded and the base key still present. Sets `done` when the answer
+// needs no key of a hive (a predefined root itself, or an empty root without a file); a missing
+// subkey of such a root gives `no_hive_code`.
+long LocateKey(HKEY key, std::string_view subkey, std::uint32_t access, long no_hive_code, HKEY* result,
+               OpenKeyRec& base, std::vector<std::string>& path, bool& done) {
+  done = false;
+  if (long rc = Resolve(key, base)) return rc;
+  if (IsPredefined(key) && SplitPath(subkey).empty() && !(access & KEY_WOW64_32KEY)) {
+    *result = key;
+    done = true;
+    return ERROR_SUCCESS;
+  }
+  if (long rc = Extend(base, subkey, access, path)) return rc;
+  if (!base.hive) {
+    if (!path.empty()) return no_hive_code;
+    *result = key;
+    done = true;
+    return ERROR_SUCCESS;
+  }
+  if (long rc = Load(*base.hive)) return rc;
+  if (!Walk(base.hive->root, base.path)) return ERROR_KEY_DELETED;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 long OpenKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* result) {
   std::lock_guard lock(S().mutex);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = HKEY{};
   OpenKeyRec base;
-  if (long rc = Resolve(key, base)) return rc;
-  if (IsPredefined(key) && SplitPath(subkey).empty() && !(access & KEY_WOW64_32KEY)) {
-    *result = key;
-    return ERROR_SUCCESS;
-  }
   std::vector<std::string> path;
-  if (long rc = Extend(base, subkey, access, path)) return rc;
-  if (!base.hive) return path.empty() ? (*result = key, ERROR_SUCCESS) : ERROR_FILE_NOT_FOUND;
-  if (long rc = Load(*base.hive)) return rc;
-  if (!Walk(base.hive->root, base.path)) return ERROR_KEY_DELETED;
+  bool done = false;
+  if (long rc = LocateKey(key, subkey, access, ERROR_FILE_NOT_FOUND, result, base, path, done); rc || done) {
+    return rc;
+  }
   if (!Walk(base.hive->root, path)) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(base.hive, base.hive->root, path, access);
   return ERROR_SUCCESS;
@@ -753,16 +777,11 @@ long CreateKey(HKEY key, std::string_view subkey, std::uint32_t access, HKEY* re
   *result = HKEY{};
   if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
   OpenKeyRec base;
-  if (long rc = Resolve(key, base)) return rc;
-  if (IsPredefined(key) && SplitPath(subkey).empty() && !(access & KEY_WOW64_32KEY)) {
-    *result = key;
-    return ERROR_SUCCESS;
-  }
   std::vector<std::string> path;
-  if (long rc = Extend(base, subkey, access, path)) return rc;
-  if (!base.hive) return path.empty() ? (*result = key, ERROR_SUCCESS) : ERROR_ACCESS_DENIED;
-  if (long rc = Load(*base.hive)) return rc;
-  if (!Walk(base.hive->root, base.path)) return ERROR_KEY_DELETED;
+  bool done = false;
+  if (long rc = LocateKey(key, subkey, access, ERROR_ACCESS_DENIED, result, base, path, done); rc || done) {
+    return rc;
+  }
   if (!Walk(base.hive->root, path)) {
     long rc = Mutate(*base.hive, [&](Key& root, bool& dirty) -> long {
       if (!Walk(root, base.path)) return ERROR_KEY_DELETED;
