@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/file_util.h"
+
 namespace tarn {
 namespace {
 
@@ -48,16 +50,7 @@ bool WriteIfMissing(const std::filesystem::path& path, const std::string& text) 
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return true;
   std::filesystem::create_directories(path.parent_path(), ec);
-  const auto tmp = path.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) {
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  return WriteFileReplacing(path.string(), text);
 }
 
 }  // namespace

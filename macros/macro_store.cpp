@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/batch_log.h"
+#include "common/file_util.h"
 #include "macros/tallvex_options.h"
 #include "macros/tallvex_texts.h"
 
@@ -249,24 +250,7 @@ int CTallvexMacroStore::SaveCustomMacros() {
             EncodeKeyPart(AnyWhenEmpty(macro->m_version)) + "." + EncodeKeyPart(AnyWhenEmpty(macro->m_partner)) +
             "\t" + macro->m_element + "=" + macro->m_expression + "\r\n";
   }
-  // Written beside the file and renamed over it, so a failed write never leaves half a file.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return 0;
-    out.write(text.data(), std::streamsize(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return 0;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return 0;
-  }
-  return 1;
+  return tarn::WriteFileReplacing(path, text) ? 1 : 0;
 }
 
 std::unique_ptr<CTallvexMacroMap> CTallvexMacroStore::BuildDocumentMacroMap(int standardId,

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/file_util.h"
 #include "dictionary/dct_source.h"
 
 namespace {
@@ -14,15 +15,10 @@ int Usage() {
   return 2;
 }
 
+// A failed run leaves no half-written dictionary.
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  // Written beside the target and renamed, so a failed run leaves no half-written dictionary.
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  return tarn::WriteFileReplacing(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
