@@ -2,33 +2,23 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "bench/bench.h"
+#include "common/subcommand.h"
 
 namespace tarn::bench {
 namespace {
 
-struct Entry {
-  const char* name;
-  const char* usage;
-  BenchFn fn;
-};
-
-std::vector<Entry>& Entries() {
-  static std::vector<Entry> entries;
-  return entries;
+SubcommandTable& Table() {
+  static SubcommandTable table;
+  return table;
 }
 
 }  // namespace
 
-bool Register(const char* name, const char* usage, BenchFn fn) {
-  Entries().push_back({name, usage, fn});
-  return true;
-}
+bool Register(const char* name, const char* usage, BenchFn fn) { return Table().Register(name, usage, fn); }
 
 double NowSeconds() {
   using namespace std::chrono;
@@ -55,14 +45,4 @@ bool ReadWholeFile(const char* path, std::string& out) {
 
 }  // namespace tarn::bench
 
-int main(int argc, char** argv) {
-  using tarn::bench::Entries;
-  if (argc >= 2) {
-    for (const auto& e : Entries()) {
-      if (std::strcmp(e.name, argv[1]) == 0) return e.fn(argc - 1, argv + 1);
-    }
-  }
-  std::fprintf(stderr, "usage: tarnix-bench KIND [ARGS...]\n");
-  for (const auto& e : Entries()) std::fprintf(stderr, "  %s %s\n", e.name, e.usage);
-  return 2;
-}
+int main(int argc, char** argv) { return tarn::bench::Table().Run("tarnix-bench", argc, argv); }
