@@ -17,12 +17,25 @@ void Set(std::time_t fixed) {
 
 void Reset() { g_pinned.store(false); }
 
+namespace {
+std::string FormatTm(const char* strftimeFormat, const std::tm& tm) {
+  char buf[64];
+  std::size_t n = std::strftime(buf, sizeof buf, strftimeFormat, &tm);
+  return std::string(buf, n);
+}
+}  // namespace
+
 std::string Format(const char* strftimeFormat) {
   std::time_t t = Now();
   std::tm local{};
   localtime_r(&t, &local);
-  char buf[64];
-  std::size_t n = std::strftime(buf, sizeof buf, strftimeFormat, &local);
-  return std::string(buf, n);
+  return FormatTm(strftimeFormat, local);
+}
+
+std::string FormatUtc(const char* strftimeFormat) {
+  std::time_t t = Now();
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return FormatTm(strftimeFormat, utc);
 }
 }  // namespace EDIClock

@@ -12,4 +12,6 @@ void Set(std::time_t fixed);
 void Reset();
 // Now() in local time formatted with strftime.
 std::string Format(const char* strftimeFormat);
+// Now() in UTC formatted with strftime.
+std::string FormatUtc(const char* strftimeFormat);
 }  // namespace EDIClock

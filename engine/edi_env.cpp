@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/edi_clock.h"
+#include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 
@@ -20,7 +21,52 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
   SetProperty(EDIKey::kEnvelope, "ISA");
 }
 
-CEDIEnv::~CEDIEnv() = default;
+CEDIEnv::~CEDIEnv() { DestroyGroups(); }
+
+void CEDIEnv::DestroyGroups() {
+  CEDIGrp* group = m_firstGroup;
+  while (group) {
+    CEDIGrp* next = group->GetNext();
+    delete group;
+    group = next;
+  }
+  m_firstGroup = m_lastGroup = nullptr;
+  m_groupCount = 0;
+}
+
+void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
+  CEDIGrp* group = owned.release();
+  group->SetParent(this);
+  group->SetDelimiters(&m_delimiterRecord);
+  group->SetNext(nullptr);
+  if (m_lastGroup) {
+    m_lastGroup->SetNext(group);
+  } else {
+    m_firstGroup = group;
+  }
+  m_lastGroup = group;
+  ++m_groupCount;
+}
+
+void CEDIEnv::RemoveGroup(CEDIGrp* group) {
+  CEDIGrp* previous = nullptr;
+  for (CEDIGrp* g = m_firstGroup; g; previous = g, g = g->GetNext()) {
+    if (g != group) continue;
+    if (previous) {
+      previous->SetNext(g->GetNext());
+    } else {
+      m_firstGroup = g->GetNext();
+    }
+    if (m_lastGroup == g) m_lastGroup = previous;
+    --m_groupCount;
+    delete g;
+    return;
+  }
+}
+
+void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
+  m_interchangeAcks.push_back(std::move(record));
+}
 
 void CEDIEnv::SetStandard(int standard) {
   if (standard != m_envStandard) {
@@ -52,7 +98,19 @@ void CEDIEnv::SetStandard(int standard) {
   m_delimiterRecord.decimal = '.';
 }
 
-// Groups add their counts here once the interchange holds them.
-void CEDIEnv::ClearMessages() { m_messages.Clear(); }
-int CEDIEnv::GetErrorCount() const { return m_messages.GetErrorCount(); }
-int CEDIEnv::GetFlaggedCount() const { return m_messages.GetFlaggedCount(); }
+void CEDIEnv::ClearMessages() {
+  m_messages.Clear();
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) g->ClearMessages();
+}
+
+int CEDIEnv::GetErrorCount() const {
+  int count = m_messages.GetErrorCount();
+  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetErrorCount();
+  return count;
+}
+
+int CEDIEnv::GetFlaggedCount() const {
+  int count = m_messages.GetFlaggedCount();
+  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetFlaggedCount();
+  return count;
+}

@@ -1,19 +1,30 @@
 #pragma once
-// CEDIEnv: one interchange. This header holds what the delimiter record,
-// segment pool and envelope header readers need of it: the embedded delimiter
-// record and segment pool, the interchange's own standard, the per-standard
-// defaults and the header readers (implemented in edi_headers.cpp). Groups,
-// the parse driver, the body parser, trailers, writers and copies are added
-// beside these members.
+// CEDIEnv: one interchange of any standard. It owns its delimiter record and
+// segment pool, its groups, the TA1 records of an X12 interchange and the raw
+// body of a GEIS or private-file envelope. The header readers live in
+// edi_headers.cpp; the parse driver, body parser, writers and copies beside.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 
+class CEDIGrp;
 class CFileStream;
+
+// A TA1 record kept by an X12 interchange.
+struct CEDIInterchangeAck {
+  std::string control;   // TA101
+  std::string date;      // TA102
+  std::string time;      // TA103
+  std::string ackCode;   // TA104
+  std::string noteCode;  // TA105
+};
 
 class CEDIEnv : public CEDIParseObject {
  public:
@@ -30,6 +41,35 @@ class CEDIEnv : public CEDIParseObject {
   void ClearMessages() override;
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
+
+  // The file's list of interchanges runs through this link.
+  CEDIEnv* GetNext() const { return m_next; }
+  void SetNext(CEDIEnv* next) { m_next = next; }
+
+  // Groups: owned, linked through each group's next field.
+  CEDIGrp* GetFirstGroup() const { return m_firstGroup; }
+  CEDIGrp* GetLastGroup() const { return m_lastGroup; }
+  int GetGroupCount() const { return m_groupCount; }
+  // Appends a group: its parent becomes the interchange, its delimiters the interchange's record.
+  void AddGroup(std::unique_ptr<CEDIGrp> group);
+  // Unlinks, destroys and deletes a group of this interchange; a group not in the list is left alone.
+  void RemoveGroup(CEDIGrp* group);
+
+  // TA1 records read from the file or added by the acknowledgement builder.
+  void AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record);
+  int GetInterchangeAckCount() const { return static_cast<int>(m_interchangeAcks.size()); }
+  const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *m_interchangeAcks[index]; }
+
+  // The unparsed body of a GEIS or private-file interchange.
+  bool HasRawBody() const { return m_rawBodyFlag != 0; }
+  void SetRawBodyFlag(bool raw) { m_rawBodyFlag = raw ? 1 : 0; }
+  const std::string& GetRawBody() const { return m_rawBody; }
+  void SetRawBody(std::string body) { m_rawBody = std::move(body); }
+
+  // Reads one interchange from the stream: `startTag` is the three characters the file's
+  // scanner has consumed ("MSH" for a bare HL7 message), or null to read them here.
+  // 0 parsed (checks done), 1 no interchange could be read, 2 started but not read to its end.
+  int Parse(CFileStream& stream, const char* startTag);
 
   CEDIDelimiters& Delimiters() { return m_delimiterRecord; }
   const CEDIDelimiters& Delimiters() const { return m_delimiterRecord; }
@@ -64,8 +104,22 @@ class CEDIEnv : public CEDIParseObject {
   // Moves the messages the segment reader attached to a header segment to the interchange.
   void TakeSegmentMessages(CEDISeg& segment);
 
+  void DestroyGroups();
+
   CEDIDelimiters m_delimiterRecord;
+  CEDIEnv* m_next = nullptr;
+  CEDIGrp* m_firstGroup = nullptr;
+  CEDIGrp* m_lastGroup = nullptr;
+  std::int32_t m_groupCount = 0;
+  std::uint8_t m_pendingByte = 0;
+  std::int32_t m_crLf = 0;
+  std::int32_t m_newlineNoted = 0;
   std::int32_t m_hadUNA = 0;
   std::uint8_t m_envStandard = 0;
+  std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
+  std::int32_t m_rawBodyFlag = 0;
+  std::string m_rawBody;
+  // Declared last so that it outlives nothing that returns segments to it: the
+  // destructor deletes the groups first.
   CEDISegPool m_segPool;
 };

@@ -1,0 +1,75 @@
+#pragma once
+// CEDIFile: the root of the object model, one parsed file. It owns any number of
+// interchanges of any standard, one after another, and the records of a mailbag
+// (IH header, IA acknowledgements, IT trailer) when the file was wrapped in one.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edi_parse_object.h"
+
+class CEDIEnv;
+class CEDITxn;
+class CFileStream;
+class IPartnerSession;
+
+// One mailbag acknowledgement (IA) record.
+struct CEDIMailbagAck {
+  std::string control;              // the mailbag's control number
+  std::string status;               // "A" accepted, "C" with a code, "R" rejected
+  std::vector<std::string> codes;   // reason codes
+};
+
+class CEDIFile : public CEDIParseObject {
+ public:
+  // An empty file, not a mailbag, with the mailbag header defaults (date and time in UTC).
+  CEDIFile();
+  ~CEDIFile() override;
+
+  void ClearMessages() override;
+  int GetErrorCount() const override;
+  int GetFlaggedCount() const override;
+
+  // Interchanges: owned, linked through each interchange's next field.
+  CEDIEnv* GetFirstEnvelope() const { return m_firstEnv; }
+  CEDIEnv* GetLastEnvelope() const { return m_lastEnv; }
+  int GetEnvelopeCount() const { return m_envCount; }
+  // Appends an interchange and makes the file its parent.
+  void AddEnvelope(std::unique_ptr<CEDIEnv> env);
+  // Unlinks and deletes an interchange; 1, or 0 when it is not in the list.
+  int RemoveEnvelope(CEDIEnv* env);
+  void DeleteEnvelopes();
+  // Keeps the first/last links and the count in step when an interchange links
+  // another one in beside itself.
+  void NoteInsertedEnvelope(CEDIEnv* inserted, CEDIEnv* after);
+
+  bool IsMailbag() const { return m_mailbag != 0; }
+  void SetMailbag(bool mailbag) { m_mailbag = mailbag ? 1 : 0; }
+  // IA records read from the file (and added by AddMailbagAck).
+  const std::vector<CEDIMailbagAck>& GetMailbagAcks() const { return m_acksRead; }
+  // Records the parse loop makes for the mailbag.
+  const std::vector<CEDIMailbagAck>& GetGeneratedMailbagAcks() const { return m_acksGenerated; }
+  std::vector<CEDIMailbagAck>& GeneratedMailbagAcks() { return m_acksGenerated; }
+  void AddMailbagAck(std::string_view control, std::string_view status);
+
+  // Parsing: the file at a path (bytes as they are), or a stream with a limit on the
+  // number of interchanges (-1: none). 0 all parsed, 1 nothing found or an
+  // interchange could not be read, 2 incomplete or malformed, 4 bad mailbag trailer date/time.
+  int ParseFile(const std::string& path);
+  int Parse(CFileStream& stream, int maxInterchanges);
+  // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the
+  // three-character tag goes to `tag` (room for 4 bytes).
+  int ScanForEnvelope(CFileStream& stream, char* tag);
+  // Reads and checks one IH, IA or IT record: 0 ok, 2 error (parsing goes on), 4 stop.
+  int ParseMailbagSegment(CFileStream& stream, const char* tag);
+
+ private:
+  CEDIEnv* m_firstEnv = nullptr;
+  CEDIEnv* m_lastEnv = nullptr;
+  std::int32_t m_envCount = 0;
+  std::int32_t m_mailbag = 0;
+  std::vector<CEDIMailbagAck> m_acksRead;
+  std::vector<CEDIMailbagAck> m_acksGenerated;
+};
