@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/tests/registry_sandbox.h"
 #include "common/registry.h"
 
 namespace {
@@ -13,41 +14,21 @@ namespace {
 using tarn::reg::HKEY_CURRENT_USER;
 using tarn::reg::HKEY_LOCAL_MACHINE;
 
-// Each test gets its own registry files and a local data folder of its own.
-class DataPaths : public testing::Test {
+class DataPaths : public RegistrySandbox {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarnix-paths-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    const char* saved = std::getenv("TARNIX_REGISTRY_DIR");
-    if (saved) saved_ = saved;
-    std::filesystem::create_directories(dir_ + "/reg");
+    RegistrySandbox::SetUp();
     std::filesystem::create_directories(dir_ + "/local");
-    setenv("TARNIX_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
   }
-  void TearDown() override {
-    if (saved_.empty()) {
-      unsetenv("TARNIX_REGISTRY_DIR");
-    } else {
-      setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
-    }
-    std::filesystem::remove_all(dir_);
+  static void Set(tarn::reg::HKEY root, const char* name, const std::string& text) {
+    RegistrySandbox::Set(root, tarn::kSetupKey, name, text);
   }
-  void Set(tarn::reg::HKEY root, const char* name, const std::string& text) {
-    std::string error;
-    ASSERT_TRUE(tarn::SetRegistry(root, tarn::kSetupKey, name, text, error)) << error;
-  }
-  void SetMode(std::uint32_t mode) {
-    std::string error;
-    ASSERT_TRUE(tarn::SetRegistry(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", mode, error)) << error;
-  }
+  static void SetMode(std::uint32_t mode) { RegistrySandbox::Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", mode); }
   std::string Stored(const char* name) {
     std::string value, error;
     tarn::ReadRegistryValue(HKEY_LOCAL_MACHINE, tarn::kSetupKey, name, value, error);
     return value;
   }
-  std::string dir_;
-  std::string saved_;
 };
 
 TEST_F(DataPaths, NoSetupValuesGiveModeZeroAndTheCurrentFolder) {
@@ -78,8 +59,7 @@ TEST_F(DataPaths, ModeOneMakesAndStoresTheProductionFolder) {
 TEST_F(DataPaths, ServerModeUsesTheUsersServerAndTheShare) {
   SetMode(2);
   Set(HKEY_LOCAL_MACHINE, "GlobalDataPath", "/srv/oskan/data");
-  std::string error;
-  ASSERT_TRUE(tarn::SetRegistry(HKEY_LOCAL_MACHINE, tarn::kOskanKey, "OskanGroup", "machine-server", error));
+  RegistrySandbox::Set(HKEY_LOCAL_MACHINE, tarn::kOskanKey, "OskanGroup", "machine-server");
   tarn::CDataPaths paths;
   paths.Resolve(true);
   EXPECT_EQ(paths.server, "machine-server");

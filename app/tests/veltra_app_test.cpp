@@ -1,0 +1,126 @@
+#include "app/veltra_app.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/batch_log.h"
+#include "app/data_paths.h"
+#include "app/tests/registry_sandbox.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "net/partner_database.h"
+
+namespace {
+
+using tarn::reg::HKEY_CURRENT_USER;
+using tarn::reg::HKEY_LOCAL_MACHINE;
+
+class VeltraApp : public RegistrySandbox {
+ protected:
+  void TearDown() override {
+    tarn::SetQuietFlag(0);
+    RegistrySandbox::TearDown();
+  }
+  tarn::RunKind Start(std::vector<const char*> args) {
+    args.insert(args.begin(), "tarnix");
+    return app_.StartCore(static_cast<int>(args.size()), args.data());
+  }
+  tarn::CVeltraApp app_;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(VeltraApp, RunKinds) {
+  const char* r[] = {"tarnix", "/R"};
+  EXPECT_TRUE(tarn::CVeltraApp::IsRegistrationRun(2, r));
+  const char* rf[] = {"tarnix", "/r", "x.edi"};
+  EXPECT_FALSE(tarn::CVeltraApp::IsRegistrationRun(3, rf));
+  struct Case {
+    std::vector<const char*> args;
+    tarn::RunKind want;
+  } cases[] = {
+      {{"x.edi"}, tarn::RunKind::Interactive},
+      {{"x.edi", "/VALIDATE"}, tarn::RunKind::Batch},
+      {{"x.edi", "/PRINT:XML", "/target:/tmp/o.xml"}, tarn::RunKind::Batch},
+      {{"x.edi", "/PRINT:TEXT"}, tarn::RunKind::Interactive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "plain");
+    tarn::CVeltraApp app;
+    std::vector<const char*> args = c.args;
+    args.insert(args.begin(), "tarnix");
+    EXPECT_EQ(app.StartCore(static_cast<int>(args.size()), args.data()), c.want);
+    EXPECT_NE(app.GetDictionaryManager(), nullptr);
+    tarn::SetQuietFlag(0);
+  }
+}
+
+TEST_F(VeltraApp, StartWithoutFilesOpensNothingAndBatchSetsQuiet) {
+  EXPECT_EQ(Start({}), tarn::RunKind::Interactive);
+  EXPECT_EQ(app_.CommandLine().m_nShellCommand, tarn::CTarnixCommandLineInfo::FileNothing);
+  EXPECT_EQ(tarn::GetQuietFlag(), 0);
+  tarn::CVeltraApp batch;
+  const char* args[] = {"tarnix", "x.edi", "/VALIDATE"};
+  batch.StartCore(3, args);
+  EXPECT_EQ(tarn::GetQuietFlag(), 1);
+}
+
+TEST_F(VeltraApp, ValidationSettingsAndSwitches) {
+  tarn::WriteProfileString("Validation", "Server", "bv.example.org");
+  tarn::WriteProfileInt("Validation", "Port", 8443);
+  Start({});
+  EXPECT_EQ(app_.GetValidationServer(), "bv.example.org");
+  EXPECT_EQ(app_.GetValidationPath(), "ValidationService");
+  EXPECT_EQ(app_.GetValidationPort(), 8443);
+  EXPECT_TRUE(app_.GetValidationSsl());  // a server stored as text reads as 1
+
+  tarn::CVeltraApp app;
+  const char* args[] = {"tarnix", "/VALIDATION_SERVER:other", "/VALIDATION_PATH:p", "/VALIDATION_PORT:80",
+                        "/VALIDATION_NO_SSL"};
+  app.StartCore(5, args);
+  EXPECT_EQ(app.GetValidationServer(), "other");
+  EXPECT_EQ(app.GetValidationPath(), "p");
+  EXPECT_EQ(app.GetValidationPort(), 80);
+  EXPECT_FALSE(app.GetValidationSsl());
+}
+
+TEST_F(VeltraApp, NoSetupValuesStartSilentlyWithoutPartnerDatabase) {
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(VeltraApp, LocalDatabaseOpensAndReachesTheDictionaryManager) {
+  const std::string folder = dir_ + "/vardel";
+  std::filesystem::create_directories(folder);
+  Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 1u);
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());  // no database file yet
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "Couldn't open the Vardel Database");
+
+  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder + "/vardel100.mdb'").c_str()),
+            0);
+  ASSERT_TRUE(app_.ConnectPartnerDatabase());
+  EXPECT_EQ(app_.GetServerName(), "(local)");
+  EXPECT_TRUE(app_.ConnectPartnerDatabase());  // at once when already connected
+  app_.RefreshDictionaryManager();
+  EXPECT_NE(app_.GetDictionaryManager()->GetSession(), nullptr);
+}
+
+TEST_F(VeltraApp, ServerModeWithoutServerNameAsksForOneUnlessQuiet) {
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 2u);
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "You will need to select an Oskan server before using Corvane Tarnwell.");
+  tarn::SetQuietFlag(1);
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
+}  // namespace

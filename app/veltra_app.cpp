@@ -1,0 +1,137 @@
+#include "app/veltra_app.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "app/batch_log.h"
+#include "app/data_paths.h"
+#include "common/registry.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "net/partner_database.h"
+
+namespace tarn {
+namespace {
+
+std::string Format1(const char* format, const std::string& arg) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, format, arg.c_str());
+  return buf;
+}
+
+}  // namespace
+
+CVeltraApp::CVeltraApp() = default;
+
+CVeltraApp::~CVeltraApp() {
+  // The dictionary manager holds the partner session: it goes first.
+  m_dictionaryManager.reset();
+  m_partnerDatabase.reset();
+}
+
+bool CVeltraApp::IsRegistrationRun(int argc, const char* const* argv) {
+  return argc == 2 && strcasecmp(argv[1], "/r") == 0;
+}
+
+RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
+  if (IsRegistrationRun(argc, argv)) return RunKind::Registration;
+  m_enableWelcome = GetProfileInt("EDI", "EnableWelcome", 1);
+  m_cmdInfo.ParseCommandLine(argc, argv);
+  // A start without file names opens no empty document.
+  if (m_cmdInfo.m_nShellCommand == CTarnixCommandLineInfo::FileNew) {
+    m_cmdInfo.m_nShellCommand = CTarnixCommandLineInfo::FileNothing;
+  }
+  m_urlOverride = m_cmdInfo.m_urlOverride;
+  ReadValidationSettings();
+
+  m_dictionaryManager = std::make_unique<CEDIDictionaryManager>();
+  m_dictionaryManager->SetVerifyCodes(GetProfileInt("EDI", "VerifyCodes", 1));
+  m_dictionaryManager->SetSession(nullptr, 0);
+  m_dictionaryManager->Initialize();
+
+  SetQuietFlag(m_cmdInfo.m_batch ? 1 : 0);
+  if (m_cmdInfo.m_batch && !m_cmdInfo.m_printText && !m_cmdInfo.m_printHex) return RunKind::Batch;
+  m_serverName = m_cmdInfo.m_server;
+  m_printJob = m_cmdInfo.m_batch;
+  return RunKind::Interactive;
+}
+
+void CVeltraApp::ReadValidationSettings() {
+  std::string server = GetProfileString("Validation", "Server", "");
+  std::string path = GetProfileString("Validation", "Path", "");
+  if (!server.empty()) m_validationServer = server;
+  if (!path.empty()) m_validationPath = path;
+  m_validationPort = GetProfileInt("Validation", "Port", 443);
+  // A server stored as text reads as the default number 1: SSL stays on.
+  m_validationSsl = GetProfileInt("Validation", "Server", 1) != 0;
+  if (!m_cmdInfo.m_validationServer.empty()) m_validationServer = m_cmdInfo.m_validationServer;
+  if (!m_cmdInfo.m_validationPath.empty()) m_validationPath = m_cmdInfo.m_validationPath;
+  if (m_cmdInfo.m_validationPortGiven) m_validationPort = m_cmdInfo.m_validationPort;
+  if (m_cmdInfo.m_validationSslGiven && !m_cmdInfo.m_validationSsl) m_validationSsl = false;
+}
+
+void CVeltraApp::SetVerifyCodes(int flag) {
+  if (m_dictionaryManager) m_dictionaryManager->SetVerifyCodes(flag);
+}
+
+void CVeltraApp::Report(const std::string& text) const {
+  if (!GetQuietFlag() && m_messageSink) m_messageSink(text);
+}
+
+bool CVeltraApp::ConnectPartnerDatabase() {
+  if (m_connected) return true;
+  if (!m_partnerDatabase) m_partnerDatabase = std::make_unique<CPartnerDatabase>();
+  CDataPaths paths;
+  paths.Resolve(false);
+  const bool ok = paths.mode == CDataPaths::kServer ? ConnectServerDatabase() : ConnectLocalDatabase(paths.mode);
+  if (!ok) {
+    m_partnerDatabase.reset();
+    m_connected = 0;
+    return false;
+  }
+  m_connected = 1;
+  return true;
+}
+
+// The EDI server's client is not part of this program yet: a server installation runs
+// without its partner database, with the message a failed server connection gives.
+bool CVeltraApp::ConnectServerDatabase() {
+  std::string name = m_serverName;
+  if (name.empty()) {
+    std::string error;
+    ReadRegistryValue(reg::HKEY_CURRENT_USER, kSetupKey, "Server", name, error);
+  }
+  if (name.empty()) {
+    Report(app_text::kSelectServer);
+    return false;
+  }
+  Report(Format1(app_text::kServerNotAccessibleLimited, name));
+  return false;
+}
+
+bool CVeltraApp::ConnectLocalDatabase(int mode) {
+  std::string location, error;
+  if (!ReadRegistryValue(reg::HKEY_LOCAL_MACHINE, app_text::kVardelKey, "VardelLocation", location, error) ||
+      location.empty()) {
+    return false;
+  }
+  location.resize(std::min<std::size_t>(location.size(), 260));
+  m_partnerDatabase->settings.folder = location;
+  m_serverName = "(local)";
+  if (m_partnerDatabase->OpenAccess() >= 0) return true;
+  if (mode != CDataPaths::kLocal) Report(app_text::kVardelOpenFailed);
+  return false;
+}
+
+void CVeltraApp::RefreshDictionaryManager() {
+  if (!m_dictionaryManager) return;
+  m_dictionaryManager->SetVerifyCodes(GetProfileInt("EDI", "VerifyCodes", 1));
+  if (m_connected && m_partnerDatabase) {
+    m_dictionaryManager->SetSession(m_partnerDatabase->GetSession(), m_partnerDatabase->IsMySqlDialect() ? 1 : 0);
+  } else {
+    m_dictionaryManager->SetSession(nullptr, 0);
+  }
+  m_dictionaryManager->Initialize();
+}
+
+}  // namespace tarn

@@ -1,0 +1,109 @@
+#pragma once
+// CVeltraApp: the application object's window-free part. It decides which run the process
+// makes (registration, batch or interactive), reads the start-up settings, owns the
+// dictionary manager and the partner-database connection and keeps the exit code. The
+// window side (main frame, templates, splash) builds on it.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+
+class CEDIDictionaryManager;
+namespace tarn {
+class CPartnerDatabase;
+}
+
+namespace tarn {
+
+// What the application shows in a message box; batch runs (quiet flag) show nothing.
+using AppMessageSink = std::function<void(const std::string& text)>;
+
+// Texts of the start-up and the partner-database connection.
+namespace app_text {
+inline constexpr char kSelectServer[] = "You will need to select an Oskan server before using Corvane Tarnwell.";
+inline constexpr char kServerNotAccessibleSelect[] = "The server '%s' is not accessible.\nPlease select another server.";
+inline constexpr char kServerNotAccessibleLimited[] =
+    "The server '%s' is not accessible.\nCustom dictionary support and Trading Partner lookups will be unavailable.";
+inline constexpr char kServerNotAccessible[] = "The server '%s' is not accessible.";
+inline constexpr char kServerDatabaseError[] =
+    "Error (0x%08X) opening '%s' Oskan server database (%s.%s).\n\nPlease verify permissions and licensing.";
+inline constexpr char kVardelOpenFailed[] = "Couldn't open the Vardel Database";
+inline constexpr char kVardelKey[] = "SOFTWARE\\Halvern\\Shared\\Vardel";
+inline constexpr char kDefaultValidationPath[] = "ValidationService";
+// The business-validation host when the settings name none.
+inline constexpr char kDefaultValidationServer[] = "localhost";
+}  // namespace app_text
+
+enum class RunKind { Registration, Batch, Interactive };
+
+class CVeltraApp {
+ public:
+  CVeltraApp();
+  ~CVeltraApp();
+  CVeltraApp(const CVeltraApp&) = delete;
+  CVeltraApp& operator=(const CVeltraApp&) = delete;
+
+  // Exactly "/r" (any case) as the only argument: the registration run.
+  static bool IsRegistrationRun(int argc, const char* const* argv);
+
+  // The window-free start-up: parses the command line, reads the welcome and business-
+  // validation settings, creates and initialises the dictionary manager (without a partner
+  // database) and sets the quiet flag. Answers the run the process makes: Batch when the
+  // batch flag is set and the print format is neither text nor hex.
+  RunKind StartCore(int argc, const char* const* argv);
+
+  // Connects the partner database (once; a failed attempt leaves nothing, so a later call
+  // tries again). True when it is open.
+  bool ConnectPartnerDatabase();
+  // Hands the open partner database (or none) to the dictionary manager and initialises it again.
+  void RefreshDictionaryManager();
+
+  CTarnixCommandLineInfo& CommandLine() { return m_cmdInfo; }
+  CEDIDictionaryManager* GetDictionaryManager() const { return m_dictionaryManager.get(); }
+  CPartnerDatabase* GetPartnerDatabase() const { return m_partnerDatabase.get(); }
+  bool IsConnected() const { return m_connected != 0; }
+  void SetVerifyCodes(int flag);
+
+  const std::string& GetServerName() const { return m_serverName; }
+  const std::string& GetServerSettingsFile() const { return m_serverSettingsFile; }
+  const std::string& GetUrlOverride() const { return m_urlOverride; }
+  bool IsWelcomeEnabled() const { return m_enableWelcome != 0; }
+  bool IsPrintJob() const { return m_printJob; }
+
+  const std::string& GetValidationServer() const { return m_validationServer; }
+  const std::string& GetValidationPath() const { return m_validationPath; }
+  int GetValidationPort() const { return m_validationPort; }
+  bool GetValidationSsl() const { return m_validationSsl; }
+
+  int GetExitCode() const { return m_exitCode; }
+  void SetExitCode(int code) { m_exitCode = code; }
+
+  // Message boxes of the application; none (the default) shows nothing.
+  void SetMessageSink(AppMessageSink sink) { m_messageSink = std::move(sink); }
+
+ private:
+  void ReadValidationSettings();
+  // Shows a message unless the quiet flag is set.
+  void Report(const std::string& text) const;
+  bool ConnectServerDatabase();
+  bool ConnectLocalDatabase(int mode);
+
+  CTarnixCommandLineInfo m_cmdInfo;
+  std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
+  int m_connected = 0;
+  std::string m_serverSettingsFile;
+  std::string m_serverName;
+  int m_exitCode = 0;
+  bool m_printJob = false;
+  std::string m_urlOverride;
+  int m_enableWelcome = 1;
+  std::string m_validationServer = app_text::kDefaultValidationServer;
+  std::string m_validationPath = app_text::kDefaultValidationPath;
+  int m_validationPort = 443;
+  bool m_validationSsl = true;
+  std::unique_ptr<CEDIDictionaryManager> m_dictionaryManager;
+  AppMessageSink m_messageSink;
+};
+
+}  // namespace tarn
