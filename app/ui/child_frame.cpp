@@ -67,6 +67,11 @@ int CChildFrame::GetSecondViewWidth() const {
   return w ? w->GetClientSize().x : 0;
 }
 
+bool CChildFrame::ApplyViewMode(int mode) {
+  if (doc_) doc_->SetViewMode(mode);
+  return splitter_->ReplaceView(0, second_column_, mode, 100, 100) == 1;
+}
+
 void CChildFrame::InitialUpdate() { tree_->OnInitialUpdate(); }
 
 void CChildFrame::SwitchPaneOrder() {

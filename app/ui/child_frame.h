@@ -41,6 +41,9 @@ class CChildFrame : public wxPanel {
   void* GetActiveNode() const { return active_node_; }
   void SetActiveNode(void* node) { active_node_ = node; }
 
+  // Sets the document's view mode and puts the second view of that mode in place; true when
+  // the view was replaced.
+  bool ApplyViewMode(int mode);
   // Swaps the tree and the second view; the tree is rebuilt at the default level.
   void SwitchPaneOrder();
   // Builds the tree and selects the default level.

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/edi_file.h"
+
 namespace tarn::ui {
 
 CVeltraDoc::CVeltraDoc() = default;
@@ -22,8 +24,13 @@ bool CVeltraDoc::OpenFile(const std::string& path, std::string* error) {
   const auto slash = path.find_last_of('/');
   title_ = slash == std::string::npos ? path : path.substr(slash + 1);
   modified_ = false;
+  auto file = std::make_unique<CEDIFile>();
+  file->ParseFile(path);
+  file_ = std::move(file);
   return true;
 }
+
+void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) { file_ = std::move(file); }
 
 void CVeltraDoc::SetSelectionPath(const std::string& path) {
   selection_path_ = path;

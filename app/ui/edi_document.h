@@ -2,12 +2,16 @@
 // The window side's document: one open EDI file with its byte copy, view mode and selection
 // path. It stands in for the GUI-free document until that lands and keeps the same names, so
 // the views can move over to it unchanged.
+#include <memory>
 #include <string>
 #include <vector>
+
+class CEDIFile;
 
 namespace tarn::ui {
 
 class CDocView;
+class CEDITreeView;
 
 class CVeltraDoc {
  public:
@@ -16,8 +20,17 @@ class CVeltraDoc {
   CVeltraDoc(const CVeltraDoc&) = delete;
   CVeltraDoc& operator=(const CVeltraDoc&) = delete;
 
-  // Reads the file; false with a message naming the file when it cannot be read.
+  // Reads and parses the file; false with a message naming the file when it cannot be read.
+  // Data with problems opens: its messages stay on the model for the Errors pane.
   bool OpenFile(const std::string& path, std::string* error);
+
+  // The parsed model; null before a parse.
+  CEDIFile* GetFile() const { return file_.get(); }
+  // Replaces the model (the views are not told; send hint 1).
+  void SetFile(std::unique_ptr<CEDIFile> file);
+  // The document's tree view, set by the view itself.
+  CEDITreeView* GetTreeView() const { return tree_view_; }
+  void SetTreeView(CEDITreeView* view) { tree_view_ = view; }
 
   const std::string& GetPathName() const { return path_; }
   const std::string& GetTitle() const { return title_; }
@@ -39,6 +52,8 @@ class CVeltraDoc {
   void UpdateAllViews(CDocView* sender, int hint, void* object);
 
  private:
+  std::unique_ptr<CEDIFile> file_;
+  CEDITreeView* tree_view_ = nullptr;
   std::string path_;
   std::string title_;
   std::string bytes_;

@@ -7,7 +7,11 @@
 #include <wx/menu.h>
 
 #include "app/ui/commands.h"
+#include <fstream>
+
 #include "app/ui/edi_images.h"
+#include "app/ui/main_frame.h"
+#include "common/app_globals.h"
 #include "app/ui/wx_text.h"
 #include "common/string_util.h"
 #include "common/ui/our_tree.h"
@@ -37,8 +41,7 @@ bool CEDIParseErrors::Create(wxWindow* parent) {
   Bind(wxEVT_BUTTON, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
   Bind(wxEVT_BUTTON, &CEDIParseErrors::OnClose, this, ID_ERRORS_CLOSE);
   report_counter_ = 0;
-  ClearErrors();
-  print_->Enable(true);
+  ShowErrors(nullptr);
   DoLayout();
   return true;
 }
@@ -60,6 +63,45 @@ wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::str
                                       int image, ErrorItemData* data) {
   const wxTreeItemId under = parent.IsOk() ? parent : tree_->GetRootParent();
   return tree_->AppendItem(under, ToWx(text), image, image, data);
+}
+
+int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
+  ClearErrors();
+  print_->Enable(true);
+  if (!object) return 0;
+  CErrorReport report(*this);
+  report.SetCounter(report_counter_);
+  std::string body = report.Build(object);
+  report_counter_ = report.Counter();
+  // Results of the business-validation service are listed once that client is part of the
+  // program; until then the validation part is empty.
+  const std::string validation;
+  const int listed = body.empty() && validation.empty() ? 0 : 1;
+  if (!listed) {
+    body = kNoErrorsReport;
+    AddItem(wxTreeItemId(), kNoErrorsLine, kImgPlain);
+  }
+  // The report file is kept for printing; a file that cannot be made leaves the tree as it is.
+  std::string path;
+  if (MakeTempFilePath(path, "htm", true)) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << CErrorReport::Page(body, validation);
+    if (out) report_path_ = path;
+  }
+  return listed;
+}
+
+void CEDIParseErrors::AddLine(const ErrorLine& line) {
+  wxTreeItemId parent = tree_->GetLastItemAtDepth(line.parentDepth);
+  if (!parent.IsOk()) parent = tree_->GetRootParent();
+  ErrorItemData* data = nullptr;
+  CMainFrame* frame = GetMainFrame();
+  if (COurTree* docTree = line.linked && frame ? frame->GetTreeCtrl() : nullptr) {
+    const wxTreeItemId object = docTree->FindItemText(ToWx(line.objectLabel));
+    if (object.IsOk()) data = new ErrorItemData(object, line.row);
+  }
+  tree_->AppendItem(parent, ToWx(line.text), line.image, line.image, data);
+  if (parent != tree_->GetRootItem()) tree_->Expand(parent);
 }
 
 void CEDIParseErrors::AddMessage(const std::string& text) {

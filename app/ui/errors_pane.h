@@ -8,8 +8,10 @@
 
 #include <wx/treebase.h>
 
+#include "app/error_report.h"
 #include "common/ui/control_bar.h"
 
+class CEDIParseObject;
 class wxButton;
 class wxBitmapButton;
 class wxImageList;
@@ -20,17 +22,17 @@ class COurTree;
 
 namespace tarn::ui {
 
-// Images of the error tree.
-enum ErrorImage : int {
-  kImgEnvFlagged = 0,
-  kImgGrpFlagged = 1,
-  kImgTxnFlagged = 2,
-  kImgEnvError = 3,
-  kImgGrpError = 4,
-  kImgTxnError = 5,
-  kImgPlain = 6,
-  kImgError = 7,
-  kImgFlagged = 8,
+// Images of the error tree (the report's numbers).
+enum ErrorPaneImage : int {
+  kImgEnvFlagged = kErrImgEnvFlagged,
+  kImgGrpFlagged = kErrImgGrpFlagged,
+  kImgTxnFlagged = kErrImgTxnFlagged,
+  kImgEnvError = kErrImgEnvError,
+  kImgGrpError = kErrImgGrpError,
+  kImgTxnError = kErrImgTxnError,
+  kImgPlain = kErrImgPlain,
+  kImgError = kErrImgError,
+  kImgFlagged = kErrImgFlagged,
 };
 
 // Data of an error-tree item: the document tree's item of the object, the segment row, and
@@ -45,13 +47,16 @@ struct ErrorItemData : public wxTreeItemData {
   std::string text;
 };
 
-class CEDIParseErrors : public COurControlBarClient {
+class CEDIParseErrors : public COurControlBarClient, private IErrorReportSink {
  public:
   CEDIParseErrors() = default;
   // Creates the pane's window and controls inside `parent`.
   bool Create(wxWindow* parent);
 
   void ClearErrors();
+  // Fills the tree with the messages of the object and everything below it (its own messages
+  // are not listed) and writes the HTML report; 1 when anything was listed. Null clears.
+  int ShowErrors(const CEDIParseObject* object);
   int HasErrors() const;
   void AddMessage(const std::string& text);
   // Selects the first item whose data has that object item and row and scrolls it to the top.
@@ -82,6 +87,7 @@ class CEDIParseErrors : public COurControlBarClient {
   void OnClose(wxCommandEvent& event);
   void OnPrint(wxCommandEvent& event);
   void DoLayout();
+  void AddLine(const ErrorLine& line) override;
 
   COurTree* tree_ = nullptr;
   wxButton* print_ = nullptr;

@@ -20,6 +20,7 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/wx_text.h"
 #include "common/registry.h"
+#include "engine/edi_parse_object.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 
@@ -148,6 +149,10 @@ void CMainFrame::CreatePanes() {
   find_pane_->Create(this);
   errors_pane_ = new CEDIParseErrors;
   errors_pane_->Create(this);
+  // Selecting a line of the Errors pane selects its object (and segment row) in the tree.
+  errors_pane_->SetSelectHandler([this](const wxTreeItemId& item, int row) {
+    if (auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl())) tree->SelectNodeAndSegment(item, row);
+  });
   find_bar_.AddBarFlags(2);
   errors_bar_.AddBarFlags(2);
   find_bar_.CreateBar(this, &aui_, "Find", ID_VIEW_FIND_PANE, find_pane_);
@@ -313,10 +318,22 @@ CChildFrame* CMainFrame::GetActiveChild() const {
 void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
   if (!errors_pane_) return;
-  errors_pane_->ClearErrors();
-  if (doc)
-    if (CChildFrame* child = GetActiveChild())
-      if (child->GetDocument() == doc) child->GetTreeView()->OnViewErrors();
+  if (!doc) {
+    errors_pane_->ClearErrors();
+    return;
+  }
+  // The messages of the tree's root object (its parent when it has one).
+  CEDITreeView* tree = doc->GetTreeView();
+  CEDIParseObject* root = tree ? tree->GetRootObject() : nullptr;
+  if (root && root->GetParent()) root = root->GetParent();
+  if (root) errors_pane_->ShowErrors(root);
+  else errors_pane_->ClearErrors();
+}
+
+COurTree* CMainFrame::GetTreeCtrl() const {
+  if (active_doc_ && active_doc_->GetTreeView()) return active_doc_->GetTreeView();
+  CChildFrame* child = GetActiveChild();
+  return child ? child->GetTreeView() : nullptr;
 }
 
 void CMainFrame::OnDocumentClosed(CVeltraDoc* doc) {
@@ -415,8 +432,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   const int mode = ModeOfCommand(event.GetId());
   CChildFrame* child = GetActiveChild();
   if (!child || mode < 0) return;
-  child->GetDocument()->SetViewMode(mode);
-  ReplaceSecondView(0, GetSecondViewColumn(), mode, 100, 100);
+  child->ApplyViewMode(mode);
   SelectViewMode(mode);
   // The new view shows the active node at once.
   if (void* node = child->GetActiveNode())

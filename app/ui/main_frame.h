@@ -19,6 +19,7 @@ class wxAuiNotebook;
 
 namespace tarn {
 class CHandOffServer;
+class COurTree;
 }
 
 namespace tarn::ui {
@@ -63,6 +64,8 @@ class CMainFrame : public wxFrame {
   void ToggleFindPane();
   void ShowErrorsPane();
   CEDIParseErrors* GetErrorsPane() const { return errors_pane_; }
+  // The tree of the active document; null without one.
+  COurTree* GetTreeCtrl() const;
   CSearchAll* GetFindPane() const { return find_pane_; }
   wxAuiManager& GetAuiManager() { return aui_; }
   wxAuiNotebook* GetDocumentTabs() const { return tabs_; }

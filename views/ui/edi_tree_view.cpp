@@ -1,45 +1,343 @@
 #include "views/ui/edi_tree_view.h"
 
+#include <strings.h>
+
+#include <wx/app.h>
+
+#include "app/ui/child_frame.h"
 #include "app/ui/edi_images.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/wx_text.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_txn.h"
+#include "views/edi_nodes.h"
 
 namespace tarn::ui {
+
+namespace {
+
+constexpr int kInitialImages = 6;
+constexpr int kEditMode = 1;
+
+// Splits a selection path at "/".
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// The identifier of a "sender=" or "receiver=" part (prefix without regard to case); false
+// when the part is neither.
+bool PartValue(const std::string& part, const char* prefix, std::string* value) {
+  const size_t n = std::char_traits<char>::length(prefix);
+  if (part.size() < n || strncasecmp(part.c_str(), prefix, n) != 0) return false;
+  *value = part.substr(n);
+  return true;
+}
+
+}  // namespace
 
 CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc)
     : COurTree(parent, wxID_ANY,
                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT),
-      doc_(doc) {
-  AssignImageList(MakeEdiImageList(6));
+      doc_(doc),
+      alive_(std::make_shared<bool>(true)) {
+  AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
-  if (doc_) doc_->AddView(this);
+  Bind(wxEVT_SIZE, &CEDITreeView::OnSize, this);
+  if (doc_) {
+    doc_->AddView(this);
+    doc_->SetTreeView(this);
+  }
 }
 
 CEDITreeView::~CEDITreeView() {
-  if (doc_) doc_->RemoveView(this);
+  *alive_ = false;
+  if (doc_) {
+    doc_->RemoveView(this);
+    if (doc_->GetTreeView() == this) doc_->SetTreeView(nullptr);
+  }
 }
 
-void CEDITreeView::OnInitialUpdate() { BuildTree(); }
+CChildFrame* CEDITreeView::GetChildFrame() const {
+  for (wxWindow* w = GetParent(); w; w = w->GetParent())
+    if (auto* child = dynamic_cast<CChildFrame*>(w)) return child;
+  return nullptr;
+}
 
-void CEDITreeView::OnUpdate(CDocView*, int hint, void*) {
+void* CEDITreeView::ActiveNode() const {
+  CChildFrame* child = GetChildFrame();
+  return child ? child->GetActiveNode() : nullptr;
+}
+
+void CEDITreeView::SetActiveNode(void* node) {
+  if (CChildFrame* child = GetChildFrame()) child->SetActiveNode(node);
+}
+
+void CEDITreeView::OnInitialUpdate() {
+  SetActiveNode(nullptr);
+  active_kind_ = 0;
+  if (!doc_) return;
+  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(doc_->GetViewMode());
+  doc_->SetTreeView(this);
+  BuildTree();
+}
+
+void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
-    case kHintClear: DeleteAllItems(); break;
-    case kHintSelectPath: if (doc_) SelectByPath(doc_->GetSelectionPath()); break;
+    case kHintClear:
+      Unselect();
+      DeleteAllItems();
+      break;
+    case kHintProperties: OnNodeRequest(static_cast<const CTreeNodeRequest*>(object)); break;
+    case kHintSelectPath:
+      if (doc_) SelectByPath(doc_->GetSelectionPath());
+      break;
+    case kHintRefreshTree: RefreshImages(); break;
     default: Refresh(); break;
   }
 }
 
+// ---- building ---------------------------------------------------------------------------------
+
+void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) {
+  const int image = NodeImage(*object);
+  const wxTreeItemId item =
+      AppendItem(parent, ToWx(NodeLabel(*object)), image, image, new CEDINodeData(object));
+  for (CEDIParseObject* child : ChildNodes(*object)) AddNode(item, child);
+  // Interchanges, groups and the mailbag item open with their children shown.
+  if (object->GetKind() != CEDINodeKind::Transaction && ItemHasChildren(item)) Expand(item);
+}
+
 void CEDITreeView::BuildTree() {
+  Unselect();
+  SetActiveNode(nullptr);
   DeleteAllItems();
-  GetRootParent();
+  const wxTreeItemId root = GetRootParent();
+  CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
+  if (!file) return;
+  if (file->IsMailbag()) {
+    AddNode(root, file);
+  } else {
+    for (CEDIParseObject* env : ChildNodes(*file)) AddNode(root, env);
+  }
   SelectByPath("-");
   errors_shown_ = false;
   OnViewErrors();
 }
 
-void CEDITreeView::SelectByPath(const std::string&) {}
+void CEDITreeView::RefreshImages() {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return;
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) {
+    if (CEDIParseObject* object = GetItemObject(i)) {
+      const int image = NodeImage(*object);
+      SetItemImage(i, image, wxTreeItemIcon_Normal);
+      SetItemImage(i, image, wxTreeItemIcon_Selected);
+    }
+  }
+}
 
-void CEDITreeView::OnViewErrors() { errors_shown_ = true; }
+// ---- objects and items --------------------------------------------------------------------------
 
-void CEDITreeView::OnSelChanged(wxTreeEvent& event) { event.Skip(); }
+CEDIParseObject* CEDITreeView::GetItemObject(const wxTreeItemId& item) const {
+  if (!item.IsOk()) return nullptr;
+  auto* data = dynamic_cast<CEDINodeData*>(GetItemData(item));
+  return data ? data->GetObject() : nullptr;
+}
+
+CEDIParseObject* CEDITreeView::GetRootObject() const {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return nullptr;
+  wxTreeItemIdValue cookie;
+  return GetItemObject(GetFirstChild(root, cookie));
+}
+
+CEDIParseObject* CEDITreeView::GetSelectedObject() const { return GetItemObject(GetSelection()); }
+
+wxTreeItemId CEDITreeView::FindObjectItem(const CEDIParseObject* object) const {
+  const wxTreeItemId root = GetRootItem();
+  if (!object || !root.IsOk()) return wxTreeItemId();
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i))
+    if (GetItemObject(i) == object) return i;
+  return wxTreeItemId();
+}
+
+wxTreeItemId CEDITreeView::ChildWithObject(const wxTreeItemId& parent,
+                                           const CEDIParseObject* object) const {
+  if (!parent.IsOk()) return wxTreeItemId();
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = GetFirstChild(parent, cookie); c.IsOk(); c = GetNextChild(parent, cookie))
+    if (GetItemObject(c) == object) return c;
+  return wxTreeItemId();
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+
+void CEDITreeView::SelectByPath(const std::string& path) {
+  const wxTreeItemId root = GetRootItem();
+  if (path == "-") {
+    int level = GetProfileInt("View", "DefaultLevel", 0);
+    Unselect();
+    SetActiveNode(nullptr);
+    if (!root.IsOk()) return;
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = GetFirstChild(root, cookie);
+    if (!item.IsOk()) return;
+    if (level < 0 || level > 3) level = 2;
+    // Down from the top item as far as the level asks and the tree goes.
+    for (int depth = 1; depth < level; ++depth) {
+      wxTreeItemIdValue c;
+      const wxTreeItemId child = GetFirstChild(item, c);
+      if (!child.IsOk()) break;
+      item = child;
+    }
+    SelectItem(item);
+    return;
+  }
+  const std::vector<std::string> parts = SplitPath(path);
+  if (parts.size() < 3 || !root.IsOk()) return;
+  std::string sender, receiver;
+  for (size_t i = 3; i < parts.size() && i < 5; ++i) {
+    if (!PartValue(parts[i], "sender=", &sender)) PartValue(parts[i], "receiver=", &receiver);
+  }
+  wxTreeItemIdValue cookie;
+  wxTreeItemId top;
+  for (wxTreeItemId i = GetFirstChild(root, cookie); i.IsOk(); i = GetNextChild(root, cookie)) {
+    const CEDIParseObject* o = GetItemObject(i);
+    if (!o || o->GetProperty(EDIKey::kControl) != parts[0]) continue;
+    if (!sender.empty() && o->GetProperty(EDIKey::kSenderId) != sender) continue;
+    if (!receiver.empty() && o->GetProperty(EDIKey::kReceiverId) != receiver) continue;
+    top = i;
+    break;
+  }
+  wxTreeItemId item = top;
+  for (size_t level = 1; level < 3 && item.IsOk(); ++level) {
+    wxTreeItemId found;
+    wxTreeItemIdValue c;
+    for (wxTreeItemId i = GetFirstChild(item, c); i.IsOk(); i = GetNextChild(item, c)) {
+      const CEDIParseObject* o = GetItemObject(i);
+      if (o && o->GetProperty(EDIKey::kControl) == parts[level]) {
+        found = i;
+        break;
+      }
+    }
+    item = found;
+  }
+  if (item.IsOk()) SelectItem(item);
+}
+
+void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
+  if (!doc_ || doc_->IsLoading()) return;
+  CEDIParseObject* object = GetItemObject(event.GetItem());
+  if (!object) {
+    SetActiveNode(nullptr);
+    return;
+  }
+  if (object == ActiveNode()) return;
+  SetActiveNode(object);
+  active_kind_ = NodeKind(*object);
+  CMainFrame* frame = GetMainFrame();
+  const int mode = frame ? frame->GetViewComboMode() : doc_->GetViewMode();
+  if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(mode);
+  doc_->UpdateAllViews(this, active_kind_, object);
+  SetFocus();
+}
+
+void CEDITreeView::SelectNodeAndSegment(const wxTreeItemId& item, int row) {
+  if (!item.IsOk()) return;
+  SelectItem(item);
+  if (row > 0) {
+    if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
+    if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
+  }
+}
+
+void CEDITreeView::SelectObject(CEDIParseObject* object) {
+  if (!object || !doc_) return;
+  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
+  if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
+  const wxTreeItemId item = FindObjectItem(object);
+  if (item.IsOk()) SelectItem(item);
+}
+
+void CEDITreeView::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(event.GetSize().x);
+}
+
+// ---- node requests ------------------------------------------------------------------------------
+
+void CEDITreeView::SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object) {
+  const wxTreeItemId of = GetItemObject(item) == object ? item : FindObjectItem(object);
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId child = of.IsOk() ? GetFirstChild(of, cookie) : wxTreeItemId();
+  SelectItem(child.IsOk() ? child : item);
+}
+
+void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
+  void* node = ActiveNode();
+  if (!node || !doc_) return;
+  // The second view draws the active node again.
+  doc_->UpdateAllViews(this, active_kind_, node);
+  if (!request || !request->item.IsOk()) return;
+  const wxTreeItemId item = request->item;
+  if (request->env && !request->grp && !request->txn) {
+    SetItemText(item, ToWx(NodeLabel(*request->env)));
+    SelectItem(item);
+  } else if (request->env && request->grp && !request->txn) {
+    SetItemText(item, ToWx(NodeLabel(*request->grp)));
+    SelectItem(item);
+  } else if (!request->env && request->grp && !request->txn) {
+    SelectFirstChildOrItem(item, request->grp);
+  } else if (!request->env && !request->grp && request->txn) {
+    SelectFirstChildOrItem(item, request->txn);
+  } else if (!request->env && request->grp && request->txn) {
+    const wxTreeItemId target = ChildWithObject(ChildWithObject(item, request->grp), request->txn);
+    SelectItem(target.IsOk() ? target : item);
+  }
+}
+
+void CEDITreeView::QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request) {
+  const bool scheduled = pending_request_ != nullptr;
+  pending_request_ = std::move(request);
+  if (scheduled) return;
+  std::weak_ptr<bool> alive = alive_;
+  CallAfter([this, alive] {
+    if (alive.lock() && *alive.lock()) DeliverQueuedRequest();
+  });
+}
+
+void CEDITreeView::DeliverQueuedRequest() {
+  std::unique_ptr<CTreeNodeRequest> request = std::move(pending_request_);
+  if (request && doc_) doc_->UpdateAllViews(nullptr, kHintProperties, request.get());
+}
+
+// ---- errors -------------------------------------------------------------------------------------
+
+void CEDITreeView::OnViewErrors() {
+  CMainFrame* frame = GetMainFrame();
+  CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr;
+  if (pane) {
+    pane->ClearErrors();
+    CEDIParseObject* root = GetRootObject();
+    if (root && root->GetParent()) root = root->GetParent();
+    const int listed = pane->ShowErrors(root);
+    if (listed || errors_shown_) frame->ShowErrorsPane();
+  }
+  errors_shown_ = true;
+}
 
 }  // namespace tarn::ui

@@ -1,13 +1,42 @@
 #pragma once
 // The interchange tree of a document window: the file's interchanges, groups and transactions
-// as items whose data point into the document's model (never owned). Selecting an item makes
-// its object the active node and sends the object's kind letter to the other views.
+// (under a mailbag item when the file is a mailbag) as items whose data point into the
+// document's model (never owned). Selecting an item makes its object the window's active
+// node, puts the second view of the view combo's mode in place and sends the object's kind
+// letter with the object to the other views.
+#include <memory>
 #include <string>
 
 #include "app/ui/edi_document.h"
 #include "common/ui/our_tree.h"
 
+class CEDIEnv;
+class CEDIGrp;
+class CEDIParseObject;
+class CEDITxn;
+
 namespace tarn::ui {
+
+class CChildFrame;
+
+// A request of another view to relabel a tree item or to select an item below it; travels
+// as the object of hint 3. Any of the three objects may be null.
+struct CTreeNodeRequest {
+  CEDIEnv* env = nullptr;
+  CEDIGrp* grp = nullptr;
+  CEDITxn* txn = nullptr;
+  wxTreeItemId item;
+};
+
+// The item data of a tree item: the engine object it shows.
+class CEDINodeData : public wxTreeItemData {
+ public:
+  explicit CEDINodeData(CEDIParseObject* object) : object_(object) {}
+  CEDIParseObject* GetObject() const { return object_; }
+
+ private:
+  CEDIParseObject* object_;
+};
 
 class CEDITreeView : public COurTree, public CDocView {
  public:
@@ -18,21 +47,52 @@ class CEDITreeView : public COurTree, public CDocView {
   void OnInitialUpdate();
   void OnUpdate(CDocView* sender, int hint, void* object) override;
 
-  // Rebuilds every item from the document's model, then selects the default level.
+  // Rebuilds every item from the document's model, selects the default level and refills
+  // the Errors pane (shown only when the file has errors).
   void BuildTree();
   // Selects the item that a selection path names ("-": the default level).
   void SelectByPath(const std::string& path);
-  // Refills the main frame's Errors pane from the root object.
+  // Refills the main frame's Errors pane from the root object and shows it when anything
+  // was listed, or always after the first fill.
   void OnViewErrors();
+  // Sets every item's image from its object's kind and error count.
+  void RefreshImages();
+
+  // The object of the first top-level item; null for an empty tree.
+  CEDIParseObject* GetRootObject() const;
+  // The object of the selected item; null when none.
+  CEDIParseObject* GetSelectedObject() const;
+  CEDIParseObject* GetItemObject(const wxTreeItemId& item) const;
+  // The first item (depth first) that shows the object; invalid when none.
+  wxTreeItemId FindObjectItem(const CEDIParseObject* object) const;
+  // Selects the item; a row above 0 also switches to the Edit view (the segment list shows
+  // the row once that view exists).
+  void SelectNodeAndSegment(const wxTreeItemId& item, int row);
+  // Switches to the Edit view and selects the first item that shows the object.
+  void SelectObject(CEDIParseObject* object);
+  // Delivers the request as hint 3 once the current event has been handled; the tree owns
+  // it until then. A newer request replaces an undelivered one.
+  void QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request);
   // The kind letter ('F', 'E', 'G', 'T') of the last selected object, 0 when none.
   int GetActiveKind() const { return active_kind_; }
 
  private:
+  void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
   void OnSelChanged(wxTreeEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnNodeRequest(const CTreeNodeRequest* request);
+  void DeliverQueuedRequest();
+  void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
+  wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
+  CChildFrame* GetChildFrame() const;
+  void* ActiveNode() const;
+  void SetActiveNode(void* node);
 
   CVeltraDoc* doc_;
   bool errors_shown_ = true;
   int active_kind_ = 0;
+  std::unique_ptr<CTreeNodeRequest> pending_request_;
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace tarn::ui

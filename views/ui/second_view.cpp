@@ -1,7 +1,8 @@
 #include "views/ui/second_view.h"
 
 #include "app/ui/wx_text.h"
-#include "views/ui/object_properties.h"
+#include "engine/edi_parse_object.h"
+#include "views/edi_nodes.h"
 
 namespace tarn::ui {
 
@@ -38,8 +39,9 @@ void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
   last_hint_ = hint;
   last_object_ = object;
   ++hint_count_;
-  if (hint == 'F' || hint == 'E' || hint == 'G' || hint == 'T')
-    ShowProperties(DescribeObject(hint, object));
+  // A kind letter comes with the selected engine object.
+  if ((hint == 'F' || hint == 'E' || hint == 'G' || hint == 'T') && object)
+    ShowProperties(DescribeNode(*static_cast<const CEDIParseObject*>(object)));
 }
 
 CSecondView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {

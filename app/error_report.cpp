@@ -1,0 +1,222 @@
+#include "app/error_report.h"
+
+#include <cstdio>
+
+#include "engine/edi_parse_object.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "views/edi_nodes.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr char kTableTop[] = "<table border=0 width=100%>";
+constexpr char kEnvTop[] =
+    "<table border=0 width=100%%><TR><TD colspan=4><IMG border=0 "
+    "src=\"res://QuenbyRes.DLL/envelope.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At "
+    "envelope ";
+constexpr char kEnvInner[] =
+    "<TR><TD colspan=4><IMG border=0 src=\"res://QuenbyRes.DLL/envelope.gif\" "
+    "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At envelope ";
+constexpr char kEnvPrefix[] = "<TR><TD colspan=4>";
+constexpr char kGrpTop[] =
+    "<table border=0 width=100%%><TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 "
+    "src=\"res://QuenbyRes.DLL/group.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At group ";
+constexpr char kGrpInner[] =
+    "<TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 src=\"res://QuenbyRes.DLL/group.gif\" "
+    "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At group ";
+constexpr char kGrpPrefix[] = "<TR><TD>&nbsp;</TD><TD colspan=3>";
+constexpr char kTxnTop[] =
+    "<table border=0 width=100%%><TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2><IMG border=0 "
+    "src=\"res://QuenbyRes.DLL/txn.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
+constexpr char kTxnInner[] =
+    "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2><IMG border=0 "
+    "src=\"res://QuenbyRes.DLL/txn.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
+constexpr char kTxnPrefix[] = "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2>";
+// The segment header at top level is written as it stands, both percent signs included.
+constexpr char kSegTop[] = "<table border=0 width=100%%><TR><TD><b>In segment ";
+constexpr char kSegInner[] = "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD><b>In segment ";
+constexpr char kSegTopPrefix[] = "<TR><TD>";
+constexpr char kSegInnerPrefix[] = "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>";
+constexpr char kHeaderEnd[] = ":</b></TD></TR>";
+constexpr char kBullet[] = "&nbsp;&nbsp;&nbsp;&bull;&nbsp;";
+
+constexpr char kToggleScript[] =
+    "<script language=\"javascript\">\nfunction Toggle(varID) {\n\tvar "
+    "varDIV=document.getElementById(varID)\n\tvar oldDisplay = \"\";\n\n\tif (varDIV == "
+    "null)\n\t\treturn;\n\n\tif (varDIV.style.display) \n\t\toldDisplay = "
+    "varDIV.style.display;\n\telse //assume it was visible if there was no style\n\t\toldDisplay "
+    "= \"block\";\n\n\t//toggle display\n\tif (oldDisplay == \"block\")\n\t\tvarDIV.style.display "
+    "= \"none\";\n\telse\n\t\tvarDIV.style.display = \"block\"; \n}\n</script>\n";
+constexpr char kStyleBlock[] =
+    "<STYLE>BODY{font-family:sans-serif;font-size:10pt}TD{font-size:10pt}</STYLE>";
+
+// Message texts and labels carry bytes from the file: written as text, never as markup.
+std::string Html(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+int HeaderImage(const CEDIParseObject& object, int flaggedImage, int errorImage) {
+  return object.GetErrorCount() > 0 ? errorImage : flaggedImage;
+}
+
+// The tree depth under which an owner's message lines go.
+int MessageDepth(const CEDIParseObject& owner) {
+  switch (owner.GetKind()) {
+    case CEDINodeKind::Interchange: return 1;
+    case CEDINodeKind::Group: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+std::string CErrorReport::Header(const char* topFormat, const char* innerFormat, bool top,
+                                 const std::string& label) {
+  ++counter_;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, top ? topFormat : innerFormat, counter_);
+  return buf + Html(label) + kHeaderEnd;
+}
+
+std::string CErrorReport::Messages(const CEDIMessageList& list, const std::string& prefix,
+                                   const CEDIParseObject& owner, int row) {
+  std::string html;
+  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
+    html += prefix;
+    html += kBullet;
+    if (m->IsFlagged()) html += "<font color=\"grey\">";
+    html += Html(m->GetText());
+    if (m->IsFlagged()) html += "</font>";
+    html += "</TD></TR>";
+    ErrorLine line;
+    line.parentDepth = MessageDepth(owner);
+    line.text = m->GetText();
+    line.image = m->IsFlagged() ? kErrImgFlagged : kErrImgError;
+    if (owner.GetKind() != CEDINodeKind::File) {
+      line.linked = true;
+      line.objectLabel = NodeLabel(owner);
+      line.row = owner.GetKind() == CEDINodeKind::Transaction ? row : 0;
+    }
+    sink_.AddLine(line);
+  }
+  return html;
+}
+
+std::string CErrorReport::Build(const CEDIParseObject* object) {
+  if (!object) return {};
+  return Report(*object, true, nullptr);
+}
+
+std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
+                                 const CEDIParseObject* owner) {
+  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return {};
+  std::string html;
+  std::string prefix;
+  ErrorLine header;
+  header.header = true;
+  switch (object.GetKind()) {
+    case CEDINodeKind::File:
+      ++counter_;
+      html = kTableTop;
+      header.text = "File";
+      header.image = kErrImgPlain;
+      break;
+    case CEDINodeKind::Interchange:
+      html = Header(kEnvTop, kEnvInner, top, NodeLabel(object));
+      prefix = kEnvPrefix;
+      header.text = "At envelope " + NodeLabel(object);
+      header.image = HeaderImage(object, kErrImgEnvFlagged, kErrImgEnvError);
+      break;
+    case CEDINodeKind::Group:
+      html = Header(kGrpTop, kGrpInner, top, NodeLabel(object));
+      prefix = kGrpPrefix;
+      header.parentDepth = 1;
+      header.text = "At group " + NodeLabel(object);
+      header.image = HeaderImage(object, kErrImgGrpFlagged, kErrImgGrpError);
+      break;
+    case CEDINodeKind::Transaction:
+      html = Header(kTxnTop, kTxnInner, top, NodeLabel(object));
+      prefix = kTxnPrefix;
+      header.parentDepth = 2;
+      header.text = "At message " + NodeLabel(object);
+      header.image = HeaderImage(object, kErrImgTxnFlagged, kErrImgTxnError);
+      break;
+    case CEDINodeKind::Segment: return {};
+  }
+  if (object.GetKind() != CEDINodeKind::File) {
+    header.linked = true;
+    header.objectLabel = NodeLabel(object);
+  }
+  sink_.AddLine(header);
+  if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
+
+  if (object.GetKind() == CEDINodeKind::Transaction) {
+    const auto& txn = static_cast<const CEDITxn&>(object);
+    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext())
+      if (s->Messages().GetErrorCount() > 0 || s->Messages().GetFlaggedCount() > 0)
+        html += ReportSegment(*s, false, &object);
+  } else {
+    bool afterPart = false;
+    for (CEDIParseObject* child : ChildNodes(object)) {
+      // A file's interchanges report with the file as owner, the rest with themselves (a
+      // group's lines link to the group) or their group.
+      const CEDIParseObject* childOwner = &object;
+      if (object.GetKind() == CEDINodeKind::Interchange) childOwner = child;
+      std::string part = Report(*child, false, childOwner);
+      if (part.empty()) continue;
+      if (object.GetKind() == CEDINodeKind::Group && afterPart) html += "<BR/>";
+      afterPart = true;
+      html += part;
+    }
+  }
+  if (top) html += "</TABLE>";
+  return html;
+}
+
+std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
+                                        const CEDIParseObject* owner) {
+  std::string html = top ? kSegTop : kSegInner;
+  html += Html(SegmentKey(segment)) + kHeaderEnd;
+  ErrorLine header;
+  header.header = true;
+  header.parentDepth = 3;
+  header.text = "In segment " + SegmentKey(segment);
+  header.image = kErrImgPlain;
+  int row = 0;
+  if (owner && owner->GetKind() == CEDINodeKind::Transaction) {
+    row = SegmentIndex(static_cast<const CEDITxn&>(*owner), segment);
+    header.linked = true;
+    header.objectLabel = NodeLabel(*owner);
+    header.row = row;
+  }
+  sink_.AddLine(header);
+  if (owner) html += Messages(segment.Messages(), top ? kSegTopPrefix : kSegInnerPrefix, *owner, row);
+  if (top) html += "</TABLE>";
+  return html;
+}
+
+std::string CErrorReport::Page(const std::string& body, const std::string& validation) {
+  std::string page = "<HTML>";
+  page += kStyleBlock;
+  page += kToggleScript;
+  page += "<BODY>";
+  page += body;
+  if (!validation.empty()) page += "<br/>" + validation;
+  page += "</BODY></HTML>";
+  return page;
+}
+
+}  // namespace tarn

@@ -1,0 +1,74 @@
+#pragma once
+// The report of an object's messages that the Errors pane shows: an HTML text (kept for
+// printing) and the lines of the pane's tree, handed to a sink as they are made. The sink
+// places each line under the last item at a depth (0: a new top-level line), the way the
+// pane's tree grows; a line that names an object carries that object's tree label and, for a
+// segment's messages, the segment's row in its transaction.
+#include <string>
+
+class CEDIMessageList;
+class CEDIParseObject;
+class CEDISeg;
+
+namespace tarn {
+
+// Images of the Errors pane's lines.
+enum ErrorImage : int {
+  kErrImgEnvFlagged = 0,
+  kErrImgGrpFlagged = 1,
+  kErrImgTxnFlagged = 2,
+  kErrImgEnvError = 3,
+  kErrImgGrpError = 4,
+  kErrImgTxnError = 5,
+  kErrImgPlain = 6,
+  kErrImgError = 7,
+  kErrImgFlagged = 8,
+};
+
+struct ErrorLine {
+  int parentDepth = 0;     // the line goes under the last item at this depth
+  std::string text;
+  int image = kErrImgPlain;
+  bool linked = false;     // the line names an object of the document tree
+  std::string objectLabel; // that object's tree label
+  int row = 0;             // segment row in its transaction
+  bool header = false;     // an object's header line (its parent is expanded)
+};
+
+class IErrorReportSink {
+ public:
+  virtual ~IErrorReportSink() = default;
+  virtual void AddLine(const ErrorLine& line) = 0;
+};
+
+// Texts of the report.
+inline constexpr char kNoErrorsReport[] = "No errors were found in this document";
+inline constexpr char kNoErrorsLine[] = "No errors found";
+
+class CErrorReport {
+ public:
+  explicit CErrorReport(IErrorReportSink& sink) : sink_(sink) {}
+
+  // The HTML of an object's messages and those of everything below it (the object's own
+  // messages are not listed); lines go to the sink. Empty when nothing below has messages.
+  std::string Build(const CEDIParseObject* object);
+  // The whole page for a report body (with "No errors..." when the body is empty).
+  static std::string Page(const std::string& body, const std::string& validation);
+
+  // Running number of the headers written; never reset, so ids stay unique in a session.
+  long Counter() const { return counter_; }
+  void SetCounter(long counter) { counter_ = counter; }
+
+ private:
+  std::string Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner);
+  std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner);
+  std::string Messages(const CEDIMessageList& list, const std::string& prefix,
+                       const CEDIParseObject& owner, int row);
+  std::string Header(const char* topFormat, const char* innerFormat, bool top,
+                     const std::string& label);
+
+  IErrorReportSink& sink_;
+  long counter_ = 0;
+};
+
+}  // namespace tarn

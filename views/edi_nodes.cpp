@@ -1,0 +1,119 @@
+#include "views/edi_nodes.h"
+
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "views/edi_labels.h"
+
+namespace tarn {
+
+int NodeKind(const CEDIParseObject& node) { return static_cast<int>(node.GetKind()); }
+
+std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node) {
+  std::vector<CEDIParseObject*> children;
+  switch (node.GetKind()) {
+    case CEDINodeKind::File:
+      for (CEDIEnv* e = static_cast<const CEDIFile&>(node).GetFirstEnvelope(); e; e = e->GetNext())
+        children.push_back(e);
+      break;
+    case CEDINodeKind::Interchange:
+      for (CEDIGrp* g = static_cast<const CEDIEnv&>(node).GetFirstGroup(); g; g = g->GetNext())
+        children.push_back(g);
+      break;
+    case CEDINodeKind::Group:
+      // NextOf stops at a transaction linked to itself as well as at the end.
+      for (CEDITxn* t = static_cast<const CEDIGrp&>(node).GetFirstTransaction(); t;
+           t = CEDIGrp::NextOf(t))
+        children.push_back(t);
+      break;
+    default: break;
+  }
+  return children;
+}
+
+std::string TransactionTitle(const CEDITxn&) {
+  // Titles come from the transaction definitions' title tables; none are read yet.
+  return {};
+}
+
+std::string NodeLabel(const CEDIParseObject& node) {
+  switch (node.GetKind()) {
+    case CEDINodeKind::File: return FormatFileLabel(node);
+    case CEDINodeKind::Interchange: return FormatEnvelopeLabel(node);
+    case CEDINodeKind::Group: return FormatGroupLabel(node);
+    case CEDINodeKind::Transaction:
+      return FormatTransactionLabel(node, TransactionTitle(static_cast<const CEDITxn&>(node)));
+    case CEDINodeKind::Segment: break;
+  }
+  return {};
+}
+
+int NodeImage(const CEDIParseObject& node) {
+  int image = kNodeImageEnvelope;
+  if (node.GetKind() == CEDINodeKind::Group) image = kNodeImageGroup;
+  else if (node.GetKind() == CEDINodeKind::Transaction) image = kNodeImageTransaction;
+  return node.GetErrorCount() > 0 ? image + kNodeImageErrorOffset : image;
+}
+
+std::string SegmentKey(const CEDISeg& segment) {
+  // The table key (the segment's row path) needs the bound definition's rows; the tag names
+  // the segment until then.
+  return segment.GetTag();
+}
+
+int SegmentIndex(const CEDITxn& txn, const CEDISeg& segment) {
+  int index = 0;
+  for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext(), ++index)
+    if (s == &segment) return index;
+  return -1;
+}
+
+namespace {
+
+const char* KindName(CEDINodeKind kind) {
+  switch (kind) {
+    case CEDINodeKind::File: return "File";
+    case CEDINodeKind::Interchange: return "Interchange";
+    case CEDINodeKind::Group: return "Group";
+    case CEDINodeKind::Transaction: return "Transaction";
+    case CEDINodeKind::Segment: return "Segment";
+  }
+  return "Object";
+}
+
+// The keys a view lists, in the order users read an envelope.
+constexpr const char* kShownKeys[] = {
+    EDIKey::kTxn,         EDIKey::kControl,      EDIKey::kSenderQual,  EDIKey::kSenderId,
+    EDIKey::kReceiverQual, EDIKey::kReceiverId,  EDIKey::kSender,      EDIKey::kReceiver,
+    EDIKey::kGroup,       EDIKey::kDate,         EDIKey::kTime,        EDIKey::kVersion,
+    EDIKey::kRelease,     EDIKey::kStandard,     EDIKey::kTest,        EDIKey::kAck,
+    EDIKey::kEnvelope,    EDIKey::kAuthQual,     EDIKey::kAuthId,      EDIKey::kSecurityQual,
+    EDIKey::kSecurityId,  EDIKey::kIcRef,        EDIKey::kAppRef,      EDIKey::kPriority,
+    EDIKey::kName,        EDIKey::kVisible,      EDIKey::kTrailerCount, EDIKey::kTrailerControl,
+    EDIKey::kMessageCount,
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> DescribeNode(const CEDIParseObject& node) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  rows.emplace_back("kind", KindName(node.GetKind()));
+  rows.emplace_back("label", NodeLabel(node));
+  for (const char* key : kShownKeys) {
+    const std::string& value = node.GetProperty(key);
+    if (!value.empty()) rows.emplace_back(key, value);
+  }
+  rows.emplace_back("errors", std::to_string(node.GetErrorCount()));
+  rows.emplace_back("flagged", std::to_string(node.GetFlaggedCount()));
+  if (node.GetKind() == CEDINodeKind::Transaction)
+    rows.emplace_back("segments",
+                      std::to_string(static_cast<const CEDITxn&>(node).GetSegmentCount()));
+  else if (node.GetKind() != CEDINodeKind::Segment)
+    rows.emplace_back("children", std::to_string(ChildNodes(node).size()));
+  return rows;
+}
+
+}  // namespace tarn

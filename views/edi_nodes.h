@@ -1,0 +1,43 @@
+#pragma once
+// The object model as the document views walk it: a file's interchanges, an interchange's
+// groups, a group's transactions, each shown by one tree item with a label and an image.
+// The Errors pane finds tree items by these labels, so both take them from here.
+#include <string>
+#include <vector>
+
+class CEDIParseObject;
+class CEDISeg;
+class CEDITxn;
+
+namespace tarn {
+
+// Images of the interchange tree: the kind picture, plus 3 when the object has errors.
+enum NodeImage : int {
+  kNodeImageEnvelope = 0,  // also the mailbag item
+  kNodeImageGroup = 1,
+  kNodeImageTransaction = 2,
+  kNodeImageErrorOffset = 3,
+};
+
+// The children a tree item shows: the interchanges of a file, the groups of an interchange,
+// the transactions of a group; none below a transaction.
+std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node);
+// The label of the object's tree item (file, interchange, group or transaction).
+std::string NodeLabel(const CEDIParseObject& node);
+// The image of the object's tree item by its kind and whether it or anything below has errors.
+int NodeImage(const CEDIParseObject& node);
+// The kind letter ('F', 'E', 'G', 'T', 'S') of an object.
+int NodeKind(const CEDIParseObject& node);
+
+// The descriptive title of a transaction; empty while its definition gives none.
+std::string TransactionTitle(const CEDITxn& txn);
+// The key that names a segment in messages and reports.
+std::string SegmentKey(const CEDISeg& segment);
+// The index of a segment in its transaction, from 0; -1 when it is not in the list.
+int SegmentIndex(const CEDITxn& txn, const CEDISeg& segment);
+
+// The (key, value) rows that describe an object: its kind, every property it holds a value
+// for among the engine's keys, its error and flagged counts and how many children it has.
+std::vector<std::pair<std::string, std::string>> DescribeNode(const CEDIParseObject& node);
+
+}  // namespace tarn
