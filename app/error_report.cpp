@@ -52,16 +52,15 @@ constexpr char kToggleScript[] =
 constexpr char kStyleBlock[] =
     "<STYLE>BODY{font-family:sans-serif;font-size:10pt}TD{font-size:10pt}</STYLE>";
 
-// Message texts and labels carry bytes from the file: written as text, never as markup.
+// Message texts and labels carry bytes from the file: written as text, never as markup
+// (in a text node only '<' and '&' start markup).
 std::string Html(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
       default: out += c;
     }
   }

@@ -20,14 +20,17 @@ bool CVeltraDoc::OpenFile(const std::string& path, std::string* error) {
     return false;
   }
   bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  SetPathName(path);
+  modified_ = false;
+  // The parser fills the model once it is part of the engine; until then the model is empty.
+  file_ = std::make_unique<CEDIFile>();
+  return true;
+}
+
+void CVeltraDoc::SetPathName(const std::string& path) {
   path_ = path;
   const auto slash = path.find_last_of('/');
   title_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  modified_ = false;
-  auto file = std::make_unique<CEDIFile>();
-  file->ParseFile(path);
-  file_ = std::move(file);
-  return true;
 }
 
 void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) { file_ = std::move(file); }

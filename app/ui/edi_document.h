@@ -33,6 +33,8 @@ class CVeltraDoc {
   void SetTreeView(CEDITreeView* view) { tree_view_ = view; }
 
   const std::string& GetPathName() const { return path_; }
+  // Sets the path and the title (the path's last part).
+  void SetPathName(const std::string& path);
   const std::string& GetTitle() const { return title_; }
   const std::string& GetBytes() const { return bytes_; }
 

@@ -292,15 +292,21 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
     if (!quiet) ReportError(error);
     return false;
   }
+  OpenDocument(std::move(doc));
+  AddRecentFile(path);
+  return true;
+}
+
+CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   const wxString title = ToWx(doc->GetTitle());
+  const wxString path = ToWx(doc->GetPathName());
   auto* child = new CChildFrame(tabs_, std::move(doc), tree_width_);
   tabs_->AddPage(child, title, true);
-  tabs_->SetPageToolTip(tabs_->GetPageIndex(child), ToWx(path));
+  tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
   SetActiveDocument(child->GetDocument());
   child->InitialUpdate();
   child->GetDocument()->SetSelectionPath("-");
-  AddRecentFile(path);
-  return true;
+  return child;
 }
 
 int CMainFrame::GetDocumentCount() const { return static_cast<int>(tabs_->GetPageCount()); }

@@ -76,6 +76,8 @@ class CMainFrame : public wxFrame {
   // Opens a file in a new document window at the default tree level; false (with a message
   // unless quiet) when it cannot be read.
   bool OpenDocumentFile(const std::string& path, bool quiet = false);
+  // Shows a loaded document in a new document window and makes it the active one.
+  CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;
   CChildFrame* GetChildAt(int index) const;
 

@@ -1,0 +1,124 @@
+#include "app/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/ui/tests/model_fixture.h"
+
+namespace tarn {
+namespace {
+
+using ui::test::AddEnv;
+using ui::test::AddGrp;
+using ui::test::AddTxn;
+using ui::test::MakeTwoInterchanges;
+
+struct Recorder : IErrorReportSink {
+  void AddLine(const ErrorLine& line) override { lines.push_back(line); }
+  // One line per entry: depth, text, image, and the link when there is one.
+  std::string Dump() const {
+    std::string out;
+    for (const auto& l : lines) {
+      out += std::to_string(l.parentDepth) + " " + l.text + " [" + std::to_string(l.image) + "]";
+      if (l.linked) out += " -> " + l.objectLabel + " #" + std::to_string(l.row);
+      out += "\n";
+    }
+    return out;
+  }
+  std::vector<ErrorLine> lines;
+};
+
+CEDITxn* FirstTxn(CEDIFile& file) {
+  return file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ErrorReport, NothingToReport) {
+  Recorder sink;
+  CErrorReport report(sink);
+  EXPECT_EQ(report.Build(nullptr), "");
+  auto file = MakeTwoInterchanges();
+  EXPECT_EQ(report.Build(file.get()), "");
+  // The top object's own messages are never listed.
+  file->Messages().AddErrorF(501, "scanner");
+  EXPECT_EQ(report.Build(file->GetFirstEnvelope()), "");
+  EXPECT_TRUE(sink.lines.empty());
+}
+
+TEST(ErrorReport, FlaggedInterchangeMessage) {
+  Recorder sink;
+  CErrorReport report(sink);
+  auto file = MakeTwoInterchanges();
+  file->GetFirstEnvelope()->Messages().AddFlaggedF(10, "soft");
+  const std::string html = report.Build(file.get());
+  EXPECT_EQ(sink.Dump(),
+            "0 File [6]\n"
+            "0 At envelope ZZ/A->01/B, Ctrl=000000001 [0] -> ZZ/A->01/B, Ctrl=000000001 #0\n"
+            "3 soft [8]\n");
+  EXPECT_EQ(html.rfind("<table border=0 width=100%><TR><TD colspan=4><IMG border=0 "
+                       "src=\"res://QuenbyRes.DLL/envelope.gif\" "
+                       "onclick=\"javascript:Toggle(2)\"/>&nbsp;<b>At envelope "
+                       "ZZ/A->01/B, Ctrl=000000001:</b></TD></TR>",
+                       0),
+            0u);
+  EXPECT_NE(html.find("<TR><TD colspan=4>&nbsp;&nbsp;&nbsp;&bull;&nbsp;<font "
+                      "color=\"grey\">soft</font></TD></TR>"),
+            std::string::npos);
+  EXPECT_EQ(html.substr(html.size() - 8), "</TABLE>");
+  EXPECT_EQ(report.Counter(), 2);
+}
+
+TEST(ErrorReport, SegmentMessagesCarryTheirRow) {
+  Recorder sink;
+  CErrorReport report(sink);
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = FirstTxn(*file);
+  txn->AddSegment("BEG");
+  txn->AddSegment("REF");
+  CEDISeg* n1 = txn->AddSegment("N1");
+  n1->Messages().AddErrorF(405, "too long");
+  n1->Messages().AddErrorF(406, "bad code");
+  txn->GetNext()->Messages().AddErrorF(201, "second <txn> & more");
+  const std::string html = report.Build(file.get());
+  EXPECT_EQ(sink.Dump(),
+            "0 File [6]\n"
+            "0 At envelope ZZ/A->01/B, Ctrl=000000001 [3] -> ZZ/A->01/B, Ctrl=000000001 #0\n"
+            "1 At group A->B, Ctrl=1 [4] -> A->B, Ctrl=1 #0\n"
+            "2 At message 850 Ctrl=0001 [5] -> 850 Ctrl=0001 #0\n"
+            "3 In segment N1 [6] -> 850 Ctrl=0001 #2\n"
+            "3 too long [7] -> 850 Ctrl=0001 #2\n"
+            "3 bad code [7] -> 850 Ctrl=0001 #2\n"
+            "2 At message 810 Ctrl=0002 [5] -> 810 Ctrl=0002 #0\n"
+            "2 second <txn> & more [7] -> A->B, Ctrl=1 #0\n");
+  // The two transactions' parts are parted by one break; file text is written as text.
+  EXPECT_EQ(Count(html, "<BR/>"), 1u);
+  EXPECT_LT(html.find("850 Ctrl=0001"), html.find("<BR/>"));
+  EXPECT_LT(html.find("<BR/>"), html.find("810 Ctrl=0002"));
+  EXPECT_NE(html.find("second &lt;txn> &amp; more"), std::string::npos);
+  EXPECT_EQ(html.find("<txn>"), std::string::npos);
+  EXPECT_NE(html.find("<b>In segment N1:</b>"), std::string::npos);
+  EXPECT_NE(html.find("Toggle(5)"), std::string::npos);
+  EXPECT_EQ(report.Counter(), 5);
+  // The counter goes on across reports.
+  sink.lines.clear();
+  report.Build(file.get());
+  EXPECT_EQ(report.Counter(), 10);
+}
+
+TEST(ErrorReport, PageWrapsTheBody) {
+  const std::string page = CErrorReport::Page("BODY-TEXT", "");
+  EXPECT_EQ(page.rfind("<HTML>", 0), 0u);
+  EXPECT_NE(page.find("<script language=\"javascript\">\nfunction Toggle(varID) {\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<BODY>BODY-TEXT</BODY></HTML>"), std::string::npos);
+  EXPECT_NE(CErrorReport::Page("B", "V").find("<BODY>B<br/>V</BODY></HTML>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarn

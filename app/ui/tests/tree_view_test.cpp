@@ -1,0 +1,411 @@
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/edi_document.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/model_fixture.h"
+#include "common/registry.h"
+#include "common/ui/our_tree.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/second_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+class TreeViewTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    WriteProfileInt("View", "DefaultView", 1);
+  }
+  void TearDown() override {
+    if (frame_) CloseFrame(frame_);
+    GuiTest::TearDown();
+  }
+
+  CChildFrame* Open(std::unique_ptr<CEDIFile> file, const std::string& name = "model.edi") {
+    if (!frame_) {
+      frame_ = new CMainFrame;
+      frame_->Show();
+      Pump();
+    }
+    auto doc = std::make_unique<CVeltraDoc>();
+    doc->SetPathName(dir_ + "/" + name);
+    doc->SetFile(std::move(file));
+    CChildFrame* child = frame_->OpenDocument(std::move(doc));
+    Pump();
+    return child;
+  }
+
+  CMainFrame* frame_ = nullptr;
+};
+
+// Every item of a tree, one line each: indentation by depth, text, image in brackets and a
+// "+" for an expanded item.
+std::string Dump(const COurTree& tree) {
+  std::string out;
+  const wxTreeItemId root = tree.GetRootItem();
+  if (!root.IsOk()) return out;
+  for (wxTreeItemId i = tree.GetNextItemInOrder(root); i.IsOk(); i = tree.GetNextItemInOrder(i)) {
+    out.append(2 * tree.GetDepth(i), ' ');
+    out += tree.GetItemText(i).ToStdString();
+    out += " [" + std::to_string(tree.GetItemImage(i)) + "]";
+    if (tree.IsExpanded(i)) out += "+";
+    out += "\n";
+  }
+  return out;
+}
+
+CEDITxn* FirstTxn(CEDIFile& file) {
+  return file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+}
+
+TEST_F(TreeViewTest, ItemsShowInterchangesGroupsAndTransactionsInOrder) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  EXPECT_EQ(Dump(*child->GetTreeView()),
+            "ZZ/A->01/B, Ctrl=000000001 [0]+\n"
+            "  A->B, Ctrl=1 [1]+\n"
+            "    850 Ctrl=0001 [2]\n"
+            "    810 Ctrl=0002 [2]\n"
+            "ZZ/C->01/D, Ctrl=000000002 [0]+\n"
+            "  C->D, Ctrl=7 [1]+\n"
+            "    997 Ctrl=0003 [2]\n");
+  // The root object is the first interchange; the default level 0 selects it.
+  CEDIFile* file = child->GetDocument()->GetFile();
+  EXPECT_EQ(child->GetTreeView()->GetRootObject(), file->GetFirstEnvelope());
+  EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), file->GetFirstEnvelope());
+  EXPECT_EQ(child->GetActiveNode(), file->GetFirstEnvelope());
+}
+
+TEST_F(TreeViewTest, MailbagAndOtherStandardsAndPlaceHolders) {
+  auto file = std::make_unique<CEDIFile>();
+  file->SetMailbag(true);
+  file->SetProperty(EDIKey::kSenderQual, "01");
+  file->SetProperty(EDIKey::kSenderId, "S");
+  file->SetProperty(EDIKey::kReceiverQual, "02");
+  file->SetProperty(EDIKey::kReceiverId, "R");
+  file->SetProperty(EDIKey::kControl, "77");
+  CEDIEnv* tr = AddEnv(*file, EDIStandard::TRADACOMS, "ZZ", "A", "01", "B", "12");
+  AddTxn(*AddGrp(*tr, "", "", "5"), "ORDHDR", "1");
+  CEDIEnv* hidden = AddEnv(*file, EDIStandard::HL7, "", "X", "", "Y", "3");
+  hidden->SetProperty(EDIKey::kVisible, "false");
+  AddGrp(*hidden, "X", "Y", "4");
+  CChildFrame* child = Open(std::move(file));
+  EXPECT_EQ(Dump(*child->GetTreeView()),
+            "Mailbag: 01,S->02/R, Ctrl=77 [0]+\n"
+            "  A->B, Ctrl=12 [0]+\n"
+            "    Ctrl=5 [1]+\n"
+            "      ORDHDR Ctrl=1 [2]\n"
+            "  (file place-holder) [0]+\n"
+            "    (batch place-holder) [1]\n");
+  EXPECT_EQ(child->GetTreeView()->GetRootObject(), child->GetDocument()->GetFile());
+}
+
+TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* txn = FirstTxn(*child->GetDocument()->GetFile());
+  const wxTreeItemId item = tree->FindObjectItem(txn);
+  ASSERT_TRUE(item.IsOk());
+
+  // A real click on the item, delivered by the toolkit.
+  tree->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  wxUIActionSimulator sim;
+  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  for (int i = 0; i < 50 && tree->GetSelection() != item; ++i) Pump(1);
+  ASSERT_EQ(tree->GetSelection(), item);
+
+  CSecondView* second = child->GetSecondView();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetLastHint(), 'T');
+  EXPECT_EQ(second->GetLastObject(), txn);
+  EXPECT_EQ(child->GetActiveNode(), txn);
+  EXPECT_EQ(tree->GetActiveKind(), 'T');
+  // The second view lists the transaction's properties.
+  EXPECT_EQ(second->GetItemText(0, 1), "Transaction");
+  EXPECT_NE(second->FindItem(-1, "txn"), -1);
+  EXPECT_EQ(second->GetItemText(second->FindItem(-1, "txn"), 1), "850");
+  EXPECT_EQ(second->GetItemText(second->FindItem(-1, "control"), 1), "0001");
+
+  // Selecting the active node again sends nothing.
+  const int count = second->GetHintCount();
+  tree->SelectItem(item);
+  Pump();
+  EXPECT_EQ(second->GetHintCount(), count);
+
+  // While the document loads, a selection reaches no view.
+  child->GetDocument()->SetLoading(true);
+  tree->SelectItem(tree->FindObjectItem(txn->GetNext()));
+  Pump();
+  EXPECT_EQ(second->GetHintCount(), count);
+  EXPECT_EQ(child->GetActiveNode(), txn);
+  child->GetDocument()->SetLoading(false);
+}
+
+TEST_F(TreeViewTest, SelectionFollowsTheViewComboMode) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIFile* file = child->GetDocument()->GetFile();
+  // The combo now shows Hex: the next selection puts a Hex view beside the tree.
+  frame_->SelectViewMode(3);
+  tree->SelectItem(tree->FindObjectItem(FirstTxn(*file)));
+  Pump();
+  ASSERT_NE(child->GetSecondView(), nullptr);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), 3);
+  EXPECT_EQ(child->GetDocument()->GetViewMode(), 3);
+  EXPECT_EQ(child->GetSecondView()->GetLastObject(), FirstTxn(*file));
+}
+
+TEST_F(TreeViewTest, DefaultLevelPicksTheItemToSelect) {
+  struct Case {
+    const char* name;
+    int level;
+    bool mailbag;
+    bool groups;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"level 0", 0, false, true, "ZZ/A->01/B, Ctrl=000000001"},
+      {"level 1", 1, false, true, "ZZ/A->01/B, Ctrl=000000001"},
+      {"level 2", 2, false, true, "A->B, Ctrl=1"},
+      {"level 3", 3, false, true, "850 Ctrl=0001"},
+      {"above 3 acts as 2", 7, false, true, "A->B, Ctrl=1"},
+      {"below 0 acts as 2", -1, false, true, "A->B, Ctrl=1"},
+      {"mailbag level 2", 2, true, true, "ZZ/A->01/B, Ctrl=000000001"},
+      {"no groups level 2", 2, false, false, "ZZ/A->01/B, Ctrl=000000001"},
+      {"no groups level 3", 3, false, false, "ZZ/A->01/B, Ctrl=000000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProfileInt("View", "DefaultLevel", c.level);
+    auto file = std::make_unique<CEDIFile>();
+    file->SetMailbag(c.mailbag);
+    CEDIEnv* env = AddEnv(*file, EDIStandard::X12, "ZZ", "A", "01", "B", "000000001");
+    if (c.groups) AddTxn(*AddGrp(*env, "A", "B", "1"), "850", "0001");
+    CChildFrame* child = Open(std::move(file));
+    const wxTreeItemId sel = child->GetTreeView()->GetSelection();
+    ASSERT_TRUE(sel.IsOk());
+    EXPECT_EQ(child->GetTreeView()->GetItemText(sel), c.selected);
+  }
+}
+
+TEST_F(TreeViewTest, SelectionPathNamesControlNumbers) {
+  auto file = MakeTwoInterchanges();
+  // A second interchange with control 000000001 from another sender, holding 1/0001 as well.
+  CEDIEnv* other = AddEnv(*file, EDIStandard::X12, "ZZ", "X", "01", "B", "000000001");
+  CEDITxn* otherTxn = AddTxn(*AddGrp(*other, "X", "B", "1"), "850", "0001");
+  CEDIFile* model = file.get();
+  CChildFrame* child = Open(std::move(file));
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* first = FirstTxn(*model);
+  struct Case {
+    const char* path;
+    CEDIParseObject* selected;  // null: the selection stays as it was
+  };
+  const Case cases[] = {
+      {"000000001/1/0002", first->GetNext()},
+      {"000000001/1/0001/sender=X", otherTxn},
+      {"000000001/1/0001/SENDER=A", first},
+      {"000000001/1/0001/receiver=B", first},
+      {"000000001/1/0001/other", first},
+      {"000000001/1/0001/sender=Q", nullptr},  // no interchange of that sender
+      {"000000002/7/0003", model->GetFirstEnvelope()->GetNext()->GetFirstGroup()
+                               ->GetFirstTransaction()},
+      {"000000001/1", nullptr},  // two control numbers select nothing
+      {"000000001/9/0001", nullptr},
+      {"000000001/1/9999", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Start from the second interchange so that a path that selects nothing is visible.
+    tree->SelectItem(tree->FindObjectItem(model->GetFirstEnvelope()->GetNext()));
+    Pump(1);
+    child->GetDocument()->SetSelectionPath(c.path);
+    Pump(1);
+    EXPECT_EQ(tree->GetSelectedObject(),
+              c.selected ? c.selected : model->GetFirstEnvelope()->GetNext());
+  }
+}
+
+TEST_F(TreeViewTest, ErrorsPaneListsMessagesWithLinksToTheTree) {
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = FirstTxn(*file);
+  txn->AddSegment("BEG");
+  txn->AddSegment("REF");
+  CEDISeg* third = txn->AddSegment("N1");
+  ASSERT_NE(third, nullptr);
+  third->Messages().AddErrorF(405, "first problem");
+  third->Messages().AddErrorF(406, "second problem");
+  file->GetFirstEnvelope()->GetNext()->Messages().AddFlaggedF(10, "soft <note>");
+  file->Messages().AddErrorF(501, "scanner message of the file itself");
+  CChildFrame* child = Open(std::move(file));
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+
+  // Error images in the document tree; the flagged-only interchange keeps its plain image.
+  EXPECT_EQ(Dump(*tree),
+            "ZZ/A->01/B, Ctrl=000000001 [3]+\n"
+            "  A->B, Ctrl=1 [4]+\n"
+            "    850 Ctrl=0001 [5]\n"
+            "    810 Ctrl=0002 [2]\n"
+            "ZZ/C->01/D, Ctrl=000000002 [0]+\n"
+            "  C->D, Ctrl=7 [1]+\n"
+            "    997 Ctrl=0003 [2]\n");
+  // The file has errors: the pane came up with them.
+  EXPECT_TRUE(frame_->GetAuiManager().GetPane(pane).IsShown());
+  EXPECT_EQ(pane->HasErrors(), 1);
+  EXPECT_EQ(pane->GetClipboardText(),
+            "File\n"
+            "At envelope ZZ/A->01/B, Ctrl=000000001\n"
+            "\tAt group A->B, Ctrl=1\n"
+            "\t\tAt message 850 Ctrl=0001\n"
+            "\t\t\tIn segment N1\n"
+            "\t\t\tfirst problem\n"
+            "\t\t\tsecond problem\n"
+            "At envelope ZZ/C->01/D, Ctrl=000000002\n"
+            "\tsoft <note>\n");
+  COurTree* errors = pane->GetTree();
+  const wxTreeItemId first = errors->FindItemText("first problem");
+  ASSERT_TRUE(first.IsOk());
+  EXPECT_EQ(errors->GetItemImage(first), kImgError);
+  EXPECT_EQ(errors->GetItemImage(errors->FindItemText("soft <note>")), kImgFlagged);
+  EXPECT_EQ(errors->GetItemImage(errors->FindItemText("At envelope ZZ/C->01/D, Ctrl=000000002")),
+            kImgEnvFlagged);
+  auto* data = static_cast<ErrorItemData*>(errors->GetItemData(first));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->objectItem, tree->FindObjectItem(txn));
+  EXPECT_EQ(data->row, 2);
+  // The report for printing is written.
+  EXPECT_FALSE(pane->GetReportPath().empty());
+
+  // Selecting the message selects its transaction and shows the Edit view.
+  frame_->SelectViewMode(0);
+  errors->SelectItem(first);
+  Pump();
+  EXPECT_EQ(tree->GetSelectedObject(), txn);
+  EXPECT_EQ(frame_->GetViewComboMode(), 1);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), 1);
+}
+
+TEST_F(TreeViewTest, FileWithoutErrorsLeavesThePaneAloneUntilViewErrors) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  wxAuiPaneInfo& info = frame_->GetAuiManager().GetPane(pane);
+  EXPECT_FALSE(info.IsShown());
+  EXPECT_EQ(pane->GetClipboardText(), "No errors found\n");
+  wxCommandEvent cmd(wxEVT_MENU, ID_VIEW_ERRORS);
+  frame_->ProcessWindowEvent(cmd);
+  Pump();
+  EXPECT_TRUE(info.IsShown());
+  EXPECT_EQ(pane->GetClipboardText(), "No errors found\n");
+  (void)child;
+}
+
+TEST_F(TreeViewTest, ErrorsPaneFollowsTheActiveDocument) {
+  auto bad = MakeTwoInterchanges();
+  FirstTxn(*bad)->Messages().AddErrorF(201, "bad transaction");
+  Open(std::move(bad), "bad.edi");
+  Open(MakeTwoInterchanges(), "good.edi");
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  EXPECT_EQ(pane->GetClipboardText(), "No errors found\n");
+  frame_->GetDocumentTabs()->SetSelection(0);
+  Pump();
+  EXPECT_NE(pane->GetClipboardText().find("bad transaction"), std::string::npos);
+  // Closing the last document clears the pane.
+  for (int i = 0; i < 2; ++i) {
+    wxCommandEvent close(wxEVT_MENU, ID_FILE_CLOSE);
+    frame_->ProcessWindowEvent(close);
+    Pump();
+  }
+  EXPECT_EQ(frame_->GetDocumentCount(), 0);
+  EXPECT_EQ(pane->HasErrors(), 0);
+}
+
+TEST_F(TreeViewTest, HintsRebuildClearAndRefreshImages) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDITreeView* tree = child->GetTreeView();
+  CVeltraDoc* doc = child->GetDocument();
+  CEDITxn* txn = FirstTxn(*doc->GetFile());
+  txn->Messages().AddErrorF(201, "late error");
+  doc->UpdateAllViews(nullptr, kHintRefreshTree, nullptr);
+  EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), 5);
+  EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(doc->GetFile()->GetFirstEnvelope())), 3);
+  doc->UpdateAllViews(nullptr, kHintClear, nullptr);
+  EXPECT_EQ(tree->GetRootObject(), nullptr);
+  doc->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  EXPECT_EQ(tree->GetRootObject(), doc->GetFile()->GetFirstEnvelope());
+}
+
+TEST_F(TreeViewTest, NodeRequestsRelabelAndSelect) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDITreeView* tree = child->GetTreeView();
+  CVeltraDoc* doc = child->GetDocument();
+  CEDIEnv* env = doc->GetFile()->GetFirstEnvelope();
+  CEDIGrp* grp = env->GetFirstGroup();
+  CSecondView* second = child->GetSecondView();
+
+  // An interchange request relabels its item and selects it.
+  env->SetProperty(EDIKey::kControl, "000000099");
+  auto request = std::make_unique<CTreeNodeRequest>();
+  request->env = env;
+  request->item = tree->FindObjectItem(env);
+  const int before = second->GetHintCount();
+  tree->QueueNodeRequest(std::move(request));
+  EXPECT_EQ(second->GetHintCount(), before);  // not before the current event is done
+  Pump();
+  EXPECT_EQ(tree->GetItemText(tree->FindObjectItem(env)), "ZZ/A->01/B, Ctrl=000000099");
+  EXPECT_GT(second->GetHintCount(), before);
+
+  // A group and transaction request selects the transaction below the interchange's item.
+  CTreeNodeRequest both;
+  both.grp = grp;
+  both.txn = grp->GetFirstTransaction()->GetNext();
+  both.item = tree->FindObjectItem(env);
+  doc->UpdateAllViews(nullptr, kHintProperties, &both);
+  EXPECT_EQ(tree->GetSelectedObject(), both.txn);
+
+  // A group request selects the group's first transaction.
+  CTreeNodeRequest group;
+  group.grp = grp;
+  group.item = tree->FindObjectItem(grp);
+  doc->UpdateAllViews(nullptr, kHintProperties, &group);
+  EXPECT_EQ(tree->GetSelectedObject(), grp->GetFirstTransaction());
+}
+
+TEST_F(TreeViewTest, LayoutAndDocumentSurviveCloseAndReopen) {
+  auto bad = MakeTwoInterchanges();
+  FirstTxn(*bad)->Messages().AddErrorF(201, "bad transaction");
+  Open(std::move(bad));
+  wxAuiPaneInfo& errors = frame_->GetAuiManager().GetPane(frame_->GetErrorsPane());
+  ASSERT_TRUE(errors.IsShown());
+  errors.Right().Row(1).BestSize(300, 200);
+  frame_->GetAuiManager().Update();
+  Pump();
+  CloseFrame(frame_);
+  frame_ = nullptr;
+  EXPECT_EQ(ReadAppRegistryString(HKEY_CURRENT_USER, "Panes\\Errors", "Dockstate", ""),
+            "right2");  // rows count from 1 in the stored state
+  EXPECT_EQ(ReadAppRegistryString(HKEY_CURRENT_USER, "Panes\\Errors", "Visibility", ""),
+            "visible");
+
+  auto again = MakeTwoInterchanges();
+  FirstTxn(*again)->Messages().AddErrorF(201, "bad transaction");
+  CChildFrame* child = Open(std::move(again));
+  wxAuiPaneInfo& restored = frame_->GetAuiManager().GetPane(frame_->GetErrorsPane());
+  EXPECT_TRUE(restored.IsShown());
+  EXPECT_EQ(restored.dock_direction, wxAUI_DOCK_RIGHT);
+  EXPECT_EQ(restored.dock_row, 1);
+  EXPECT_EQ(child->GetTreeView()->GetRootObject(),
+            child->GetDocument()->GetFile()->GetFirstEnvelope());
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

@@ -1,0 +1,76 @@
+#include "views/edi_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ui/tests/model_fixture.h"
+
+namespace tarn {
+namespace {
+
+using ui::test::MakeTwoInterchanges;
+
+std::string Value(const std::vector<std::pair<std::string, std::string>>& rows,
+                  const std::string& key) {
+  for (const auto& [k, v] : rows)
+    if (k == key) return v;
+  return "<none>";
+}
+
+TEST(EdiNodes, ChildrenLabelsAndImages) {
+  auto file = MakeTwoInterchanges();
+  const auto envs = ChildNodes(*file);
+  ASSERT_EQ(envs.size(), 2u);
+  EXPECT_EQ(NodeLabel(*envs[1]), "ZZ/C->01/D, Ctrl=000000002");
+  const auto grps = ChildNodes(*envs[0]);
+  ASSERT_EQ(grps.size(), 1u);
+  const auto txns = ChildNodes(*grps[0]);
+  ASSERT_EQ(txns.size(), 2u);
+  EXPECT_EQ(NodeLabel(*txns[1]), "810 Ctrl=0002");
+  EXPECT_TRUE(ChildNodes(*txns[0]).empty());
+  EXPECT_EQ(NodeKind(*txns[0]), 'T');
+
+  struct Case {
+    const char* name;
+    CEDIParseObject* object;
+    int clean;
+  };
+  const Case cases[] = {{"interchange", envs[0], 0}, {"group", grps[0], 1}, {"transaction", txns[0], 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NodeImage(*c.object), c.clean);
+  }
+  // An error below shows on every level above it; a flagged message does not.
+  txns[1]->Messages().AddFlaggedF(1, "soft");
+  EXPECT_EQ(NodeImage(*envs[0]), 0);
+  txns[0]->Messages().AddErrorF(201, "bad");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NodeImage(*c.object), c.clean + 3);
+  }
+  EXPECT_EQ(NodeImage(*txns[1]), 2);
+}
+
+TEST(EdiNodes, SegmentIndexAndDescription) {
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = file->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  txn->AddSegment("BEG");
+  CEDISeg* ref = txn->AddSegment("REF");
+  EXPECT_EQ(SegmentIndex(*txn, *ref), 1);
+  EXPECT_EQ(SegmentIndex(*txn->GetNext(), *ref), -1);
+  EXPECT_EQ(SegmentKey(*ref), "REF");
+
+  const auto rows = DescribeNode(*txn);
+  EXPECT_EQ(rows.front(), (std::pair<std::string, std::string>("kind", "Transaction")));
+  EXPECT_EQ(Value(rows, "txn"), "850");
+  EXPECT_EQ(Value(rows, "control"), "0001");
+  EXPECT_EQ(Value(rows, "segments"), "2");
+  EXPECT_EQ(Value(rows, "sender-id"), "<none>");  // keys without a value are left out
+  const auto env = DescribeNode(*file->GetFirstEnvelope());
+  EXPECT_EQ(Value(env, "kind"), "Interchange");
+  EXPECT_EQ(Value(env, "sender-id"), "A");
+  EXPECT_EQ(Value(env, "children"), "1");
+  EXPECT_EQ(Value(env, "errors"), "0");
+}
+
+}  // namespace
+}  // namespace tarn
