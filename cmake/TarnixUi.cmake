@@ -13,8 +13,8 @@ list(FILTER tarnui_srcs EXCLUDE REGEX "/(tests|build[^/]*)/")
 add_library(tarnui STATIC ${tarnui_srcs})
 target_link_libraries(tarnui PUBLIC tarncore tarnix_wx)
 
-# tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run under a virtual
-# display with its own settings folder. Leak checks are off: the toolkit keeps caches for the
+# tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
+# under a virtual display with its own settings folder. Leak checks are off: the toolkit keeps caches for the
 # life of the process.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
@@ -29,8 +29,22 @@ function(tarnix_gui_tests)
   target_compile_definitions(gui_tests PRIVATE
     TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/ui/tests"
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  add_test(NAME gui_tests
-    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" timeout 120 $<TARGET_FILE:gui_tests>)
-  set_tests_properties(gui_tests PROPERTIES TIMEOUT 150
-    ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  # One test per suite, so that each gets its own time limit; they share the virtual display
+  # starter and so run one after another.
+  set(suites "")
+  foreach(src IN LISTS srcs)
+    file(STRINGS "${src}" lines REGEX "^TEST(_F)?\\(")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+      list(APPEND suites "${suite}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  foreach(suite IN LISTS suites)
+    add_test(NAME gui_tests.${suite}
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+              timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
+    set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
+      ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  endforeach()
 endfunction()
