@@ -4,11 +4,14 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/imaglist.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "app/ui/commands.h"
 #include <fstream>
 
+#include "app/batch_log.h"
 #include "app/ui/edi_images.h"
 #include "app/ui/main_frame.h"
 #include "common/app_globals.h"
@@ -160,8 +163,9 @@ void CEDIParseErrors::OnClose(wxCommandEvent&) {
 }
 
 void CEDIParseErrors::OnPrint(wxCommandEvent&) {
-  // The report file is written by ShowErrors; printing it needs the HTML printer of the
-  // views, which prints nothing while no report exists.
+  // The report opens in the desktop's browser, whose print dialog prints it.
+  if (report_path_.empty() || GetQuietFlag()) return;
+  wxLaunchDefaultBrowser(wxFileName(ToWx(report_path_)).GetFullPath().Prepend("file://"));
 }
 
 void CEDIParseErrors::OnSize(wxSizeEvent& event) {

@@ -75,6 +75,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kPrintTimer);
+  Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
   Bind(wxEVT_MENU, &CMainFrame::OnFileClose, this, ID_FILE_CLOSE);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -233,6 +234,21 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 
 void CMainFrame::OnTimer(wxTimerEvent&) { Close(true); }
 
+wxString CMainFrame::TabText(const CVeltraDoc& doc) {
+  return ToWx(doc.GetTitle()) + (doc.IsModified() ? " *" : "");
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+  // Tab texts follow the documents' modified state.
+  for (int i = 0; i < GetDocumentCount(); ++i) {
+    CChildFrame* child = GetChildAt(i);
+    if (!child || !child->GetDocument()) continue;
+    const wxString text = TabText(*child->GetDocument());
+    if (tabs_->GetPageText(i) != text) tabs_->SetPageText(i, text);
+  }
+  event.Skip();
+}
+
 // ---- recent files -------------------------------------------------------------------------------
 
 void CMainFrame::LoadRecentFiles() {
@@ -298,7 +314,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
 }
 
 CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
-  const wxString title = ToWx(doc->GetTitle());
+  const wxString title = TabText(*doc);
   const wxString path = ToWx(doc->GetPathName());
   auto* child = new CChildFrame(tabs_, std::move(doc), tree_width_);
   tabs_->AddPage(child, title, true);
@@ -323,6 +339,8 @@ CChildFrame* CMainFrame::GetActiveChild() const {
 
 void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
+  // The document's title, a dash and the program's title.
+  SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kTitle : wxString(kTitle));
   if (!errors_pane_) return;
   if (!doc) {
     errors_pane_->ClearErrors();
@@ -508,6 +526,47 @@ void CMainFrame::OnUpdateHasDocument(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnUpdateUnavailable(wxUpdateUIEvent& event) { event.Enable(false); }
+
+// ---- locations ----------------------------------------------------------------------------------
+
+int CMainFrame::GetLocationKind(const wxWindow* window) const {
+  if (!window) return 0;
+  if (window == find_pane_ || window->GetParent() == find_pane_) return ID_VIEW_FIND_PANE;
+  if (dynamic_cast<const CEDITreeView*>(window)) return 1;
+  if (dynamic_cast<const CSecondView*>(window)) return 2;
+  return 0;
+}
+
+std::string CMainFrame::GetLocationName(int kind) const {
+  switch (kind) {
+    case 1: return "EDI Tree";
+    case 2:
+      switch (GetViewComboMode()) {
+        case 0: return "HTML view";
+        case 1: return "Edit view";
+        case 2: return "Text view";
+        case 3: return "Hex view";
+        default: return "EDI Content";
+      }
+    case 3: return "Transactions";
+    case ID_VIEW_FIND_PANE: return "Find Pane";
+    case ID_VIEW_DIAGNOSTICS_PANE: return "Diagnostic Pane";
+    case ID_ERRORS_PANE: return "Error Pane";
+    default: return "";
+  }
+}
+
+wxWindow* CMainFrame::GetLocationWindow(int kind) const {
+  CChildFrame* child = GetActiveChild();
+  switch (kind) {
+    case 1:
+    case 3: return GetTreeCtrl();
+    case 2: return child ? child->GetSecondView() : nullptr;
+    case ID_VIEW_FIND_PANE: return find_pane_;
+    case ID_ERRORS_PANE: return errors_pane_;
+    default: return nullptr;  // the Diagnostics pane is never created
+  }
+}
 
 // ---- panes and bars ---------------------------------------------------------------------------
 

@@ -73,6 +73,14 @@ class CMainFrame : public wxFrame {
   int GetTreeWidth() const { return tree_width_; }
   void SetTreeWidth(int width) { tree_width_ = width; }
 
+  // Locations for the Find pane: 1 the tree, 2 the second view, 3 the transactions (the tree),
+  // 130 the Find pane, 132 the Diagnostics pane, 133 the Errors pane, 0 anything else.
+  int GetLocationKind(const wxWindow* window) const;
+  std::string GetLocationName(int kind) const;
+  wxWindow* GetLocationWindow(int kind) const;
+  // The title of a document's tab: its title, with " *" while it is modified.
+  static wxString TabText(const CVeltraDoc& doc);
+
   // Opens a file in a new document window at the default tree level; false (with a message
   // unless quiet) when it cannot be read.
   bool OpenDocumentFile(const std::string& path, bool quiet = false);
@@ -103,6 +111,7 @@ class CMainFrame : public wxFrame {
   void OnSize(wxSizeEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
   void OnFileOpen(wxCommandEvent& event);
   void OnFileClose(wxCommandEvent& event);
   void OnRecentFile(wxCommandEvent& event);

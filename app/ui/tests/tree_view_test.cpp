@@ -1,3 +1,4 @@
+#include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
@@ -405,6 +406,40 @@ TEST_F(TreeViewTest, LayoutAndDocumentSurviveCloseAndReopen) {
   EXPECT_EQ(restored.dock_row, 1);
   EXPECT_EQ(child->GetTreeView()->GetRootObject(),
             child->GetDocument()->GetFile()->GetFirstEnvelope());
+}
+
+TEST_F(TreeViewTest, TitleTabTextAndLocations) {
+  CChildFrame* child = Open(MakeTwoInterchanges(), "orders.edi");
+  EXPECT_EQ(frame_->GetTitle(), "orders.edi - Corvane Tarnwell");
+  EXPECT_EQ(frame_->GetDocumentTabs()->GetPageText(0), "orders.edi");
+  child->GetDocument()->SetModifiedFlag(true);
+  Pump();
+  EXPECT_EQ(frame_->GetDocumentTabs()->GetPageText(0), "orders.edi *");
+
+  EXPECT_EQ(frame_->GetLocationKind(child->GetTreeView()), 1);
+  EXPECT_EQ(frame_->GetLocationKind(child->GetSecondView()), 2);
+  EXPECT_EQ(frame_->GetLocationKind(frame_->GetFindPane()), 130);
+  EXPECT_EQ(frame_->GetLocationKind(frame_), 0);
+  EXPECT_EQ(frame_->GetLocationWindow(1), child->GetTreeView());
+  EXPECT_EQ(frame_->GetLocationWindow(3), child->GetTreeView());
+  EXPECT_EQ(frame_->GetLocationWindow(2), child->GetSecondView());
+  EXPECT_EQ(frame_->GetLocationWindow(133), frame_->GetErrorsPane());
+  EXPECT_EQ(frame_->GetLocationWindow(132), nullptr);
+  struct Case {
+    int kind;
+    int mode;
+    const char* name;
+  };
+  const Case cases[] = {{1, 0, "EDI Tree"},   {2, 0, "HTML view"},      {2, 1, "Edit view"},
+                        {2, 2, "Text view"},  {2, 3, "Hex view"},       {2, 4, "EDI Content"},
+                        {3, 0, "Transactions"}, {130, 0, "Find Pane"},  {132, 0, "Diagnostic Pane"},
+                        {133, 0, "Error Pane"}, {7, 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_->SelectViewMode(c.mode);
+    EXPECT_EQ(frame_->GetLocationName(c.kind), c.name);
+  }
+  child->GetDocument()->SetModifiedFlag(false);
 }
 
 }  // namespace
