@@ -50,7 +50,7 @@ bool PartValue(const std::string& part, const char* prefix, std::string* value) 
 
 CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc)
     : COurTree(parent, wxID_ANY,
-               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxTR_FULL_ROW_HIGHLIGHT),
+               wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_FULL_ROW_HIGHLIGHT),
       doc_(doc),
       alive_(std::make_shared<bool>(true)) {
   AssignImageList(MakeEdiImageList(kInitialImages));
@@ -98,7 +98,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
-      Unselect();
+      UnselectAll();
       DeleteAllItems();
       break;
     case kHintProperties: OnNodeRequest(static_cast<const CTreeNodeRequest*>(object)); break;
@@ -122,7 +122,7 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
 }
 
 void CEDITreeView::BuildTree() {
-  Unselect();
+  UnselectAll();
   SetActiveNode(nullptr);
   DeleteAllItems();
   const wxTreeItemId root = GetRootParent();
@@ -165,7 +165,43 @@ CEDIParseObject* CEDITreeView::GetRootObject() const {
   return GetItemObject(GetFirstChild(root, cookie));
 }
 
-CEDIParseObject* CEDITreeView::GetSelectedObject() const { return GetItemObject(GetSelection()); }
+void CEDITreeView::SetCaret(const wxTreeItemId& item) {
+  if (!item.IsOk()) return;
+  UnselectAll();
+  SelectItem(item);
+  EnsureVisible(item);
+}
+
+CEDIParseObject* CEDITreeView::GetSelectedObject() const {
+  wxArrayTreeItemIds marked;
+  const size_t count = GetSelections(marked);
+  if (count >= 2) return nullptr;
+  return GetItemObject(count == 1 ? marked[0] : GetFocusedItem());
+}
+
+int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,
+                                  wxTreeItemId* cursor) const {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return -1;
+  wxTreeItemId item = GetNextItemInOrder(cursor->IsOk() ? *cursor : root);
+  while (item.IsOk() && !IsSelected(item)) item = GetNextItemInOrder(item);
+  *cursor = item;
+  CEDIParseObject* object = GetItemObject(item);
+  if (!object || object->GetKind() == CEDINodeKind::File) return -1;
+  *env = nullptr;
+  *grp = nullptr;
+  *txn = nullptr;
+  // The object and its ancestors up to the interchange.
+  for (CEDIParseObject* o = object; o; o = o->GetParent()) {
+    switch (o->GetKind()) {
+      case CEDINodeKind::Interchange: *env = static_cast<CEDIEnv*>(o); break;
+      case CEDINodeKind::Group: *grp = static_cast<CEDIGrp*>(o); break;
+      case CEDINodeKind::Transaction: *txn = static_cast<CEDITxn*>(o); break;
+      default: break;
+    }
+  }
+  return NodeKind(*object);
+}
 
 wxTreeItemId CEDITreeView::FindObjectItem(const CEDIParseObject* object) const {
   const wxTreeItemId root = GetRootItem();
@@ -190,7 +226,7 @@ void CEDITreeView::SelectByPath(const std::string& path) {
   const wxTreeItemId root = GetRootItem();
   if (path == "-") {
     int level = GetProfileInt("View", "DefaultLevel", 0);
-    Unselect();
+    UnselectAll();
     SetActiveNode(nullptr);
     if (!root.IsOk()) return;
     wxTreeItemIdValue cookie;
@@ -204,7 +240,7 @@ void CEDITreeView::SelectByPath(const std::string& path) {
       if (!child.IsOk()) break;
       item = child;
     }
-    SelectItem(item);
+    SetCaret(item);
     return;
   }
   const std::vector<std::string> parts = SplitPath(path);
@@ -236,12 +272,14 @@ void CEDITreeView::SelectByPath(const std::string& path) {
     }
     item = found;
   }
-  if (item.IsOk()) SelectItem(item);
+  if (item.IsOk()) SetCaret(item);
 }
 
 void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
   if (!doc_ || doc_->IsLoading()) return;
-  CEDIParseObject* object = GetItemObject(event.GetItem());
+  // The caret item is the node; marking more items with Ctrl or Shift keeps it.
+  CEDIParseObject* object = GetItemObject(GetFocusedItem());
+  (void)event;
   if (!object) {
     SetActiveNode(nullptr);
     return;
@@ -258,7 +296,7 @@ void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
 
 void CEDITreeView::SelectNodeAndSegment(const wxTreeItemId& item, int row) {
   if (!item.IsOk()) return;
-  SelectItem(item);
+  SetCaret(item);
   if (row > 0) {
     if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
     if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
@@ -270,7 +308,7 @@ void CEDITreeView::SelectObject(CEDIParseObject* object) {
   if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
   if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
   const wxTreeItemId item = FindObjectItem(object);
-  if (item.IsOk()) SelectItem(item);
+  if (item.IsOk()) SetCaret(item);
 }
 
 void CEDITreeView::OnSize(wxSizeEvent& event) {
@@ -284,7 +322,7 @@ void CEDITreeView::SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIPa
   const wxTreeItemId of = GetItemObject(item) == object ? item : FindObjectItem(object);
   wxTreeItemIdValue cookie;
   const wxTreeItemId child = of.IsOk() ? GetFirstChild(of, cookie) : wxTreeItemId();
-  SelectItem(child.IsOk() ? child : item);
+  SetCaret(child.IsOk() ? child : item);
 }
 
 void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
@@ -296,17 +334,17 @@ void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
   const wxTreeItemId item = request->item;
   if (request->env && !request->grp && !request->txn) {
     SetItemText(item, ToWx(NodeLabel(*request->env)));
-    SelectItem(item);
+    SetCaret(item);
   } else if (request->env && request->grp && !request->txn) {
     SetItemText(item, ToWx(NodeLabel(*request->grp)));
-    SelectItem(item);
+    SetCaret(item);
   } else if (!request->env && request->grp && !request->txn) {
     SelectFirstChildOrItem(item, request->grp);
   } else if (!request->env && !request->grp && request->txn) {
     SelectFirstChildOrItem(item, request->txn);
   } else if (!request->env && request->grp && request->txn) {
     const wxTreeItemId target = ChildWithObject(ChildWithObject(item, request->grp), request->txn);
-    SelectItem(target.IsOk() ? target : item);
+    SetCaret(target.IsOk() ? target : item);
   }
 }
 

@@ -60,8 +60,15 @@ class CEDITreeView : public COurTree, public CDocView {
 
   // The object of the first top-level item; null for an empty tree.
   CEDIParseObject* GetRootObject() const;
-  // The object of the selected item; null when none.
+  // Makes the item the caret item and the only marked one.
+  void SetCaret(const wxTreeItemId& item);
+  // The object of the one marked item (of the caret item when none is marked); null when
+  // nothing is marked and there is no caret, or when two or more items are marked.
   CEDIParseObject* GetSelectedObject() const;
+  // Moves the cursor (invalid: before the first item) to the next marked item in depth-first
+  // order and gives its kind letter with the item's interchange, group and transaction (the
+  // deeper ones null); -1 when no marked item follows or it is the mailbag item.
+  int GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn, wxTreeItemId* cursor) const;
   CEDIParseObject* GetItemObject(const wxTreeItemId& item) const;
   // The first item (depth first) that shows the object; invalid when none.
   wxTreeItemId FindObjectItem(const CEDIParseObject* object) const;

@@ -60,6 +60,39 @@ std::string Dump(const COurTree& tree) {
   return out;
 }
 
+// Clicks an item as the user does: through the display server (wxUIActionSimulator).
+void ClickItem(CEDITreeView* tree, const wxTreeItemId& item) {
+  tree->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  wxUIActionSimulator sim;
+  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
+}
+
+// Clicks an item with Ctrl or Shift held: the button events go straight to the tree's
+// handler, so no key state stays behind in the display server.
+void ClickItemWith(CEDITreeView* tree, const wxTreeItemId& item, bool ctrl, bool shift) {
+  tree->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  const wxPoint at = rect.GetPosition() + wxPoint(4, rect.height / 2);
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetControlDown(ctrl);
+    event.SetShiftDown(shift);
+    event.SetLeftDown(type == wxEVT_LEFT_DOWN);
+    event.SetEventObject(tree);
+    tree->GetEventHandler()->ProcessEvent(event);
+    Pump(2);
+  }
+}
+
 CEDITxn* FirstTxn(CEDIFile& file) {
   return file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
 }
@@ -113,16 +146,8 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
   ASSERT_TRUE(item.IsOk());
 
   // A real click on the item, delivered by the toolkit.
-  tree->EnsureVisible(item);
-  Pump();
-  wxRect rect;
-  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-  wxUIActionSimulator sim;
-  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
-  Pump();
-  sim.MouseClick();
-  for (int i = 0; i < 50 && tree->GetSelection() != item; ++i) Pump(1);
-  ASSERT_EQ(tree->GetSelection(), item);
+  ClickItem(tree, item);
+  ASSERT_EQ(tree->GetFocusedItem(), item);
 
   CSecondView* second = child->GetSecondView();
   ASSERT_NE(second, nullptr);
@@ -138,17 +163,67 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
 
   // Selecting the active node again sends nothing.
   const int count = second->GetHintCount();
-  tree->SelectItem(item);
+  tree->SetCaret(item);
   Pump();
   EXPECT_EQ(second->GetHintCount(), count);
 
   // While the document loads, a selection reaches no view.
   child->GetDocument()->SetLoading(true);
-  tree->SelectItem(tree->FindObjectItem(txn->GetNext()));
+  tree->SetCaret(tree->FindObjectItem(txn->GetNext()));
   Pump();
   EXPECT_EQ(second->GetHintCount(), count);
   EXPECT_EQ(child->GetActiveNode(), txn);
   child->GetDocument()->SetLoading(false);
+}
+
+TEST_F(TreeViewTest, CtrlAndShiftClicksMarkSeveralItems) {
+  CChildFrame* child = Open(MakeTwoInterchanges());
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIFile* file = child->GetDocument()->GetFile();
+  CEDITxn* t1 = FirstTxn(*file);
+  CEDITxn* t2 = t1->GetNext();
+  CEDIEnv* env2 = file->GetFirstEnvelope()->GetNext();
+  ClickItem(tree, tree->FindObjectItem(t1));
+  EXPECT_EQ(tree->GetSelectedObject(), t1);
+
+  // Ctrl+click marks a second item; the first keeps its mark and the pair has no single object.
+  ClickItemWith(tree, tree->FindObjectItem(t2), true, false);
+  EXPECT_TRUE(tree->IsSelected(tree->FindObjectItem(t1)));
+  EXPECT_TRUE(tree->IsSelected(tree->FindObjectItem(t2)));
+  EXPECT_EQ(tree->GetSelectedObject(), nullptr);
+  EXPECT_EQ(child->GetActiveNode(), t2);
+
+  // The marked items in order, each with its interchange, group and transaction.
+  CEDIEnv* env = nullptr;
+  CEDIGrp* grp = nullptr;
+  CEDITxn* txn = nullptr;
+  wxTreeItemId cursor;
+  ASSERT_EQ(tree->GetNextSelected(&env, &grp, &txn, &cursor), 'T');
+  EXPECT_EQ(env, file->GetFirstEnvelope());
+  EXPECT_EQ(grp, file->GetFirstEnvelope()->GetFirstGroup());
+  EXPECT_EQ(txn, t1);
+  ASSERT_EQ(tree->GetNextSelected(&env, &grp, &txn, &cursor), 'T');
+  EXPECT_EQ(txn, t2);
+  EXPECT_EQ(tree->GetNextSelected(&env, &grp, &txn, &cursor), -1);
+
+  // Ctrl+click on a marked item unmarks it.
+  ClickItemWith(tree, tree->FindObjectItem(t1), true, false);
+  EXPECT_FALSE(tree->IsSelected(tree->FindObjectItem(t1)));
+  EXPECT_TRUE(tree->IsSelected(tree->FindObjectItem(t2)));
+
+  // From a single caret item, Shift+click marks the visible items in between.
+  tree->SetCaret(tree->FindObjectItem(t2));
+  ClickItemWith(tree, tree->FindObjectItem(env2), false, true);
+  wxArrayTreeItemIds marked;
+  ASSERT_EQ(tree->GetSelections(marked), 2u);  // 810 and the second interchange
+  EXPECT_TRUE(tree->IsSelected(tree->FindObjectItem(env2)));
+  EXPECT_FALSE(tree->IsSelected(tree->FindObjectItem(t1)));
+  cursor = wxTreeItemId();
+  ASSERT_EQ(tree->GetNextSelected(&env, &grp, &txn, &cursor), 'T');
+  ASSERT_EQ(tree->GetNextSelected(&env, &grp, &txn, &cursor), 'E');
+  EXPECT_EQ(env, env2);
+  EXPECT_EQ(grp, nullptr);
+  EXPECT_EQ(txn, nullptr);
 }
 
 TEST_F(TreeViewTest, SelectionFollowsTheViewComboMode) {
@@ -157,7 +232,7 @@ TEST_F(TreeViewTest, SelectionFollowsTheViewComboMode) {
   CEDIFile* file = child->GetDocument()->GetFile();
   // The combo now shows Hex: the next selection puts a Hex view beside the tree.
   frame_->SelectViewMode(3);
-  tree->SelectItem(tree->FindObjectItem(FirstTxn(*file)));
+  tree->SetCaret(tree->FindObjectItem(FirstTxn(*file)));
   Pump();
   ASSERT_NE(child->GetSecondView(), nullptr);
   EXPECT_EQ(child->GetSecondView()->GetMode(), 3);
@@ -192,7 +267,7 @@ TEST_F(TreeViewTest, DefaultLevelPicksTheItemToSelect) {
     CEDIEnv* env = AddEnv(*file, EDIStandard::X12, "ZZ", "A", "01", "B", "000000001");
     if (c.groups) AddTxn(*AddGrp(*env, "A", "B", "1"), "850", "0001");
     CChildFrame* child = Open(std::move(file));
-    const wxTreeItemId sel = child->GetTreeView()->GetSelection();
+    const wxTreeItemId sel = child->GetTreeView()->GetFocusedItem();
     ASSERT_TRUE(sel.IsOk());
     EXPECT_EQ(child->GetTreeView()->GetItemText(sel), c.selected);
   }
@@ -227,7 +302,7 @@ TEST_F(TreeViewTest, SelectionPathNamesControlNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     // Start from the second interchange so that a path that selects nothing is visible.
-    tree->SelectItem(tree->FindObjectItem(model->GetFirstEnvelope()->GetNext()));
+    tree->SetCaret(tree->FindObjectItem(model->GetFirstEnvelope()->GetNext()));
     Pump(1);
     child->GetDocument()->SetSelectionPath(c.path);
     Pump(1);
