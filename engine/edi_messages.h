@@ -7,6 +7,11 @@ namespace EDIText {
 inline constexpr char kVersionUnsupported[] = "The version %s '%s' is unsupported by this application.";
 inline constexpr char kUnknownStandard[] = "[Unknown Standard]";
 
+// Transaction parameters and titles.
+inline constexpr char kParamMismatch[] =
+    "Document '%s' control # %s failed to match extended parameter %s='%s' with '%s' for map '%s'\n";
+inline constexpr char kShipmentTitle[] = "%s-%s Shipment %s";
+
 // Segment reader.
 inline constexpr char kLinefeedInData[] = "Linefeed found in data. Changing segment delimiter to linefeed.";
 inline constexpr char kCarriageReturnInData[] =

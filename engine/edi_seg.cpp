@@ -10,6 +10,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
 
 using namespace EDIPacked;
 
@@ -557,6 +558,14 @@ void CEDISeg::GetFormattedValue(std::string& out, int element, int component, in
   } else {
     out.assign(value);
   }
+}
+
+const std::string& CEDISeg::GetTableKey() const {
+  CEDIParseObject* parent = GetParent();
+  if (!parent || parent->GetKind() != CEDINodeKind::Transaction) return EDIEmptyText();
+  CEDIDictTxn* definition = static_cast<CEDITxn*>(parent)->GetDefinition();
+  if (!definition || m_rowIndex < 0 || m_rowIndex >= definition->GetRowCount()) return EDIEmptyText();
+  return definition->GetRowPath(m_rowIndex);
 }
 
 int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,

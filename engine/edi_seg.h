@@ -132,6 +132,9 @@ class CEDISeg {
                           std::string& txnId, std::string& groupKey2) const;
   int GetRowIndex() const { return m_rowIndex; }
   void SetRowIndex(int row) { m_rowIndex = static_cast<std::int16_t>(row); }
+  // The path of the bound row in the owning transaction's definition
+  // ("B.N1.N3"); the empty text without an owning transaction or a row.
+  const std::string& GetTableKey() const;
 
   // Copies tag, values, flags, definition and row index (not messages, parent
   // or links).

@@ -13,6 +13,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_search.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
@@ -455,6 +456,7 @@ int CEDITxn::DeleteSegment(CEDISeg* segment) {
 }
 
 CEDISeg* CEDITxn::FindSegment(std::string_view tag, CEDISeg* start) const {
+  if (tag.find('.') != std::string_view::npos) return CSegmentPath(tag).Find(*this, start);
   for (CEDISeg* seg = start ? start : m_first; seg; seg = seg->GetNext()) {
     if (tag == seg->GetTag()) return seg;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/edi_parse_object.h"
 
@@ -58,8 +59,10 @@ class CEDITxn : public CEDIParseObject {
   CEDISeg* GetFirstSegment() const { return m_first; }
   CEDISeg* GetLastSegment() const { return m_last; }
   int GetSegmentCount() const { return m_segmentCount; }
-  // The first segment with the tag from `start` (or the first segment) on; null when none.
-  CEDISeg* FindSegment(std::string_view tag, CEDISeg* start = nullptr) const;
+  // The first segment with the tag from `start` (or the first segment) on; a
+  // key holding a "." is a segment path (CSegmentPath, edi_search.h). Null
+  // when none.
+  CEDISeg* FindSegment(std::string_view key, CEDISeg* start = nullptr) const;
   CEDISeg* NewSegment(std::string_view tag);
   void ReleaseSegment(CEDISeg* segment);
   CEDISeg* CloneSegment(const CEDISeg& segment);
@@ -74,6 +77,27 @@ class CEDITxn : public CEDIParseObject {
   // takes ownership on success; on failure `other` is left as it was.
   int InsertBefore(std::unique_ptr<CEDITxn>& other);
   int InsertAfter(std::unique_ptr<CEDITxn>& other);
+
+  // --- Searches, parameters and titles (edi_search.cpp) ---
+  // 1 when every item of a parameter list ("txn.control=0001;BEG03!=PO*")
+  // holds; else 0, with a line appended to `failure` when `mapName` is not empty.
+  int MatchesParams(std::string_view params, std::string& failure, std::string_view mapName) const;
+  // Title and subtype from the title tables and the segments; each is left
+  // unchanged when nothing gives it. A null specification uses the tables'.
+  void BuildTitle(std::string& title, std::string& subtype, const char* specification) const;
+  // Appends the value of a reference specification ("BEG03 - BEG05",
+  // "REF02$REF01='IA'"); 1 when any reference had a value.
+  int EvaluateReference(std::string_view specification, std::string& out) const;
+  // The first segment with the tag, at least as many elements as values, each
+  // non-empty value equal to its element and, when qualifierTag is the tag,
+  // element qualifierPosition - 1 equal to qualifierValue; null when none.
+  CEDISeg* FindSegmentWhere(std::string_view tag, const std::vector<std::string>& values,
+                            std::string_view qualifierTag, int qualifierPosition,
+                            std::string_view qualifierValue) const;
+  // The definition rows that may be inserted after the segment (null: at the start).
+  void GetInsertableSegments(const CEDISeg* segment, std::vector<int>& rows) const;
+  // The segment right after the stored header (the first segment when there is none).
+  CEDISeg* GetFirstBodySegment() const;
 
   void CopyFrom(const CEDITxn& other);
   int GetTrailerSegmentCount() const { return m_trailerSegmentCount; }
