@@ -1,0 +1,47 @@
+#pragma once
+// Texts of the EDI document: open, parse, save and send. Kept exactly as users know them
+// (spelling included).
+
+namespace tarn::doctext {
+
+// Open and parse.
+inline constexpr char kCouldNotOpenMime[] = "Could not open '%s'.";
+inline constexpr char kCouldNotOpenSize[] = "Could not open '%s'";
+inline constexpr char kLargeHtml[] =
+    "HTML view can take a long time rendering EDI files greater than 1MB in size. Would you like to "
+    "open in EDIT mode instead?";
+inline constexpr char kParseErrorsHead[] = "While parsing the file, the following error(s) were identified:\r\n\r\n";
+inline constexpr char kParseErrorsStop[] = "(Stopping after the first five errors.)";
+inline constexpr char kNoEnvelopes[] = "No EDI envelopes were found in the data.";
+inline constexpr char kCouldNotOpenCopy[] = "Could not open '%s', the error message was\n%s";
+inline constexpr char kVersionUnsupported[] = "The dictionary version %s is unsupported by this application.";
+inline constexpr char kNoTxnDictionary[] = "Unable to find the assocated dictionary.";
+inline constexpr char kUnknownTxnSet[] = "The transaction set '%s' does not exist in dictionany ''.";
+
+// Save.
+inline constexpr char kKeepMailbag[] =
+    "This file is a mailbag - do you wish to keep it as a mailbag? Yes, keeps the mailbag, No saves it "
+    "as a normal EDI batch.";
+inline constexpr char kCouldNotSave[] = "Could not save '%s': %s.";
+inline constexpr char kSaveAsXml[] =
+    "You are viewing this EDI data in XML form. Would you like to save it as XML?";
+inline constexpr char kOverwrite[] = "File '%s' already exists, do you wish to overwrite it?";
+inline constexpr char kEdiFilter[] = "EDI Documents (*.edi;*.hl7)|*.edi; *.hl7|All Files (*.*)|*.*||";
+inline constexpr char kXmlFilter[] = "XML EDI Document (*.xml)|*.xml|All Files (*.*)|*.*||";
+
+// Send.
+inline constexpr char kNoEnvelopeToSend[] = "You must have at least one envelope to send.";
+inline constexpr char kSendWithErrors[] = "EDI contains errors. Continue sending?";
+inline constexpr char kCouldNotCreateMessage[] = "Couldn't create the temporary file to send the message. (%s)";
+inline constexpr char kSendFailed[] = "Your message failed to be sent\n";
+inline constexpr char kSendSuccess[] = "Success!\n%s";
+inline constexpr char kHeaderLineBreak[] = "The mail header '%s' may not hold a line break.";
+inline constexpr char kCaption[] = "Corvane Tarnwell";
+
+// Mail message.
+inline constexpr char kBoundary[] = "----=_Part_5_1144706373.1367350285929";
+inline constexpr char kProducedBy[] = "X-Corvane: This EDI was produced using Corvane Tarnwell\n";
+inline constexpr char kContentX12[] = "application/edi-x12";
+inline constexpr char kContentEdifact[] = "application/edifact";
+
+}  // namespace tarn::doctext

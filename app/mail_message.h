@@ -1,0 +1,74 @@
+#pragma once
+// The mail message that sends a document: headers, an optional plain-text part and the EDI
+// (or its HTML rendering) as an attachment, sent through an SMTP client.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/doc_report.h"
+
+namespace tarn {
+
+// The user's parts of the message.
+struct MailMessageFields {
+  std::string to;
+  std::string from;
+  std::string subject;
+  std::string attachmentName;  // empty: no name, the data decides the encoding
+  std::string contentType;     // MailContentType of the first interchange
+  std::string messageText;     // not empty: a two-part multipart message
+};
+
+// The connection of one send.
+struct MailSession {
+  std::string server;
+  int port = 25;
+  std::string user;
+  std::string password;
+  bool useBasicAuth = false;
+  int acceptTimeout = 30;  // seconds
+};
+
+// The SMTP client a send goes through.
+class IMailClient {
+ public:
+  virtual ~IMailClient() = default;
+  // Sends the message file from `sender` to one `recipient`.
+  virtual bool SendMail(const MailSession& session, const std::string& sender, const std::string& recipient,
+                        const std::string& messagePath) = 0;
+  // The server's last reply ("250 2.0.0 Ok ..."); empty when there was none.
+  virtual std::string GetLastReply() const = 0;
+  virtual std::vector<std::string> GetTranscript() const = 0;
+};
+
+// The content type of the attachment: X12 (1) gives "application/edi-x12", any other
+// standard "application/edifact", no interchange (0) the empty text.
+std::string MailContentType(int firstStandard);
+
+// The attachment name offered for a stored one: everything from its last '.' on becomes
+// ".edi" unless that '.' is its first character; a name without '.' is kept.
+std::string OfferedAttachmentName(std::string_view stored);
+
+// Mail headers come from the user or the command line: a CR or LF in any of them would start
+// a header of its own. False with `error` naming the header when one holds a line break.
+bool CheckMailHeaders(const MailMessageFields& fields, std::string& error);
+
+// True when an attachment sent without a name must be base64: a byte of its first line that
+// is neither visible nor white space (or above 127), or a line longer than 250 characters.
+bool NeedsBase64(std::string_view attachment);
+
+// The message bytes (lines end in a line feed; the multipart header is folded with CR LF TAB).
+std::string ComposeMailMessage(const MailMessageFields& fields, std::string_view attachment);
+
+// True when the reply's first word is the number 250.
+bool IsAcceptedReply(std::string_view lastReply);
+
+constexpr int kMailFailed = static_cast<int>(0x80004005u);
+
+// Builds the message file of the attachment file in the user's private temporary folder, sends
+// it through the client and deletes it. 0 when the server's last reply is 250, kMailFailed
+// otherwise. A message that cannot be made is reported (unless quiet) through `reporter`.
+int BuildMailMessage(bool quiet, IMailClient& client, const std::string& attachmentPath,
+                     const MailMessageFields& fields, const MailSession& session, const DocReporter& reporter);
+
+}  // namespace tarn

@@ -1,0 +1,25 @@
+#pragma once
+// Saving a document's bytes so that the user's file is never lost: the bytes go to a new
+// temporary file beside the target, are flushed to the disk, and only then replace the
+// target by a rename. On any failure the target is left as it was and the temporary file
+// is removed.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tarn {
+
+// Writes `bytes` to `path` as above. A target that is a symbolic link is written through
+// the link; an existing target keeps its permission bits. False with `error` set
+// ("Could not save '<path>': <reason>.") on any failure.
+bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string& error);
+
+// The system calls of the save, replaceable by tests to make one of them fail.
+struct SafeSaveCalls {
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+SafeSaveCalls& GetSafeSaveCalls();
+
+}  // namespace tarn
