@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/tests/registry_sandbox.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
 
 namespace tarn {
 namespace {
 
-class SendSettings : public ::testing::Test {
- protected:
-  void SetUp() override { WriteProfileString("SendTo", nullptr, nullptr); }
-  void TearDown() override { WriteProfileString("SendTo", nullptr, nullptr); }
-};
+// Each test has a settings store of its own.
+class SendSettings : public RegistrySandbox {};
 
 TEST_F(SendSettings, Defaults) {
   char host[256] = {};
