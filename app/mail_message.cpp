@@ -9,6 +9,7 @@
 
 #include "app/batch_log.h"
 #include "app/doc_texts.h"
+#include "app/doc_util.h"
 #include "app/mime_wrap.h"
 #include "common/app_globals.h"
 
@@ -18,15 +19,12 @@ namespace {
 constexpr std::size_t kFirstLineLimit = 1023;
 constexpr int kLongLine = 250;
 
-std::string Format1(const char* format, const std::string& value) {
-  std::string out(std::snprintf(nullptr, 0, format, value.c_str()), '\0');
-  std::snprintf(out.data(), out.size() + 1, format, value.c_str());
-  return out;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The attachment's bytes; one that cannot be read gives an empty body.
+std::string ReadAttachment(const std::string& path) {
+  std::string bytes;
+  int err = 0;
+  if (!ReadFileBytes(path, bytes, err)) bytes.clear();
+  return bytes;
 }
 
 void Report(bool quiet, const DocReporter& reporter, std::string text) {
@@ -60,7 +58,7 @@ bool CheckMailHeaders(const MailMessageFields& fields, std::string& error) {
   };
   for (const auto& [name, value] : headers) {
     if (value->find_first_of("\r\n") != std::string::npos) {
-      error = Format1(doctext::kHeaderLineBreak, name);
+      error = FormatDocText(doctext::kHeaderLineBreak, name);
       return false;
     }
   }
@@ -131,17 +129,17 @@ int BuildMailMessage(bool quiet, IMailClient& client, const std::string& attachm
   }
   std::string messagePath;
   if (!MakeTempFilePath(messagePath, "edi", false)) {
-    Report(quiet, reporter, Format1(doctext::kCouldNotCreateMessage, GetPrivateTempFolder() + "ATT.edi"));
+    Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, (GetPrivateTempFolder() + "ATT.edi").c_str()));
     return kMailFailed;
   }
-  const std::string message = ComposeMailMessage(fields, ReadWholeFile(attachmentPath));
+  const std::string message = ComposeMailMessage(fields, ReadAttachment(attachmentPath));
   {
     std::ofstream out(messagePath, std::ios::binary | std::ios::trunc);
     out.write(message.data(), static_cast<std::streamsize>(message.size()));
     out.close();
     if (out.fail()) {
       ::unlink(messagePath.c_str());
-      Report(quiet, reporter, Format1(doctext::kCouldNotCreateMessage, messagePath));
+      Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, messagePath.c_str()));
       return kMailFailed;
     }
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/doc_util.h"
 #include "net/mime_codec.h"
 
 namespace tarn {
@@ -10,14 +11,6 @@ namespace {
 
 constexpr std::string_view kTransferEncoding = "Content-Transfer-Encoding";
 constexpr std::string_view kBase64 = "base64";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 // The line starting at pos, with its line feed when it has one.
 std::string_view LineAt(std::string_view data, std::size_t pos) {

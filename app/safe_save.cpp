@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/doc_texts.h"
+#include "app/doc_util.h"
 
 namespace tarn {
 namespace {
@@ -73,9 +74,7 @@ void SyncFolder(const std::string& folder) {
 }
 
 bool Fail(const std::string& path, int err, std::string& error) {
-  char text[PATH_MAX + 256];
-  std::snprintf(text, sizeof text, doctext::kCouldNotSave, path.c_str(), std::strerror(err));
-  error = text;
+  error = FormatDocText(doctext::kCouldNotSave, path.c_str(), std::strerror(err));
   return false;
 }
 

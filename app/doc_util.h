@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers of the document code: printf-style texts and whole-file reads.
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+// The formatted text, whatever its length.
+std::string FormatDocText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True when text begins with prefix, letters compared without regard to case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Reads every byte of the file. False with the errno in `err` when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
+
+}  // namespace tarn

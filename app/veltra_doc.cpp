@@ -1,0 +1,215 @@
+#include "app/veltra_doc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "app/batch_log.h"
+#include "app/doc_texts.h"
+#include "app/doc_util.h"
+#include "common/registry.h"
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_txn.h"
+
+namespace tarn {
+namespace {
+
+constexpr int kMaxSummaryErrors = 5;
+constexpr int kLineFeedCode = 500;
+constexpr int kDictionaryCode = 2;
+
+// A byte that makes data look binary: outside 0x20..0x7F and none of tab, LF, CR.
+bool IsBinaryByte(unsigned char c) { return (c < 0x20 || c > 0x7F) && c != '\t' && c != '\n' && c != '\r'; }
+
+bool HasMessageCode(const CEDIParseObject& object, int code) {
+  for (const CEDIParseMessage* m = object.Messages().GetFirst(); m; m = m->GetNext())
+    if (m->GetCode() == code) return true;
+  return false;
+}
+
+bool AnyTransactionHasDictionary(const CEDIGrp& group) {
+  for (const CEDITxn* t = group.GetFirstTransaction(); t; t = CEDIGrp::NextOf(t))
+    if (t->GetDictionary()) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---- Selection path -------------------------------------------------------------------------
+
+SelectionPath ParseSelectionPath(std::string_view path) {
+  SelectionPath result;
+  if (path == "-") {
+    result.defaultLevel = result.valid = true;
+    return result;
+  }
+  std::vector<std::string_view> fields;
+  for (std::size_t pos = 0;;) {
+    const auto slash = path.find('/', pos);
+    fields.push_back(path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos));
+    if (slash == std::string_view::npos) break;
+    pos = slash + 1;
+  }
+  if (fields.size() < 3) return result;
+  result.valid = true;
+  result.interchange = fields[0];
+  result.group = fields[1];
+  result.transaction = fields[2];
+  for (std::size_t i = 3; i < fields.size(); ++i) {
+    if (StartsWithNoCase(fields[i], "sender=")) result.sender = fields[i].substr(7);
+    else if (StartsWithNoCase(fields[i], "receiver=")) result.receiver = fields[i].substr(9);
+  }
+  return result;
+}
+
+std::string MakeSelectionPath(std::string_view interchange, std::string_view group, std::string_view transaction,
+                              std::string_view sender, std::string_view receiver) {
+  std::string path;
+  path.append(interchange).append("/").append(group).append("/").append(transaction);
+  if (!sender.empty()) path.append("/sender=").append(sender);
+  if (!receiver.empty()) path.append("/receiver=").append(receiver);
+  return path;
+}
+
+// ---- Parse-error summary ---------------------------------------------------------------------
+
+std::string ParseErrorSummary(const CEDIFile& file) {
+  if (file.Messages().GetErrorCount() == 0) return {};
+  std::string text = doctext::kParseErrorsHead;
+  int number = 0;
+  for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext()) {
+    if (number == kMaxSummaryErrors) {
+      text += doctext::kParseErrorsStop;
+      break;
+    }
+    char head[16];
+    std::snprintf(head, sizeof head, "%2.2d. ", ++number);
+    text += head;
+    for (const char ch : m->GetText()) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '\r') {
+        text += "<CR>";
+      } else if (c == '\n') {
+        if (m->GetCode() == kLineFeedCode) text += "<LF>";
+      } else if (c < 0x20) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<%2.2x>", c);
+        text += hex;
+      } else {
+        text.push_back(ch);
+      }
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// ---- Document ----------------------------------------------------------------------------------
+
+CVeltraDoc::CVeltraDoc()
+    : rowStyle_(GetProfileInt("View", "Style", 0)), viewMode_(GetProfileInt("View", "DefaultView", kViewHtml)) {}
+
+CVeltraDoc::~CVeltraDoc() { DropModel(); }
+
+void CVeltraDoc::DropModel() {
+  file_.reset();
+  rawData_.clear();
+  rawData_.shrink_to_fit();
+}
+
+DocAnswer CVeltraDoc::Tell(bool quiet, DocPrompt prompt) {
+  lastMessage_ = prompt.text;
+  if (quiet || GetQuietFlag() || !reporter_) return prompt.preset;
+  return reporter_(prompt);
+}
+
+void CVeltraDoc::RunViewCommand(int mode) {
+  viewMode_ = mode;
+  if (viewCommand_) viewCommand_(mode);
+}
+
+void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) { file_ = std::move(file); }
+
+CEDIEnv* CVeltraDoc::GetFirstEnvelope() const { return file_ ? file_->GetFirstEnvelope() : nullptr; }
+
+void CVeltraDoc::SetPathName(const std::string& path) {
+  pathName_ = path;
+  const auto slash = path.find_last_of('/');
+  title_ = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void CVeltraDoc::SetRowStyle(int style) {
+  rowStyle_ = style;
+  WriteProfileInt("View", "Style", style);
+}
+
+void CVeltraDoc::SetSelectionPath(const std::string& path) {
+  selectionPath_ = path;
+  UpdateAllViews(nullptr, kHintSelectPath);
+}
+
+void CVeltraDoc::SetModifiedFlag(bool modified) {
+  const bool changed = modified != modified_;
+  modified_ = modified;
+  if (changed && modifiedListener_) modifiedListener_(modified);
+}
+
+void CVeltraDoc::AddView(CDocView* view) {
+  if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void CVeltraDoc::RemoveView(CDocView* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
+
+void CVeltraDoc::UpdateAllViews(CDocView* sender, int hint, void* object) {
+  // A view may remove itself or another while handling a hint: walk a copy, skip the removed.
+  const std::vector<CDocView*> views = views_;
+  for (CDocView* v : views)
+    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint, object);
+}
+
+// Data that holds no interchange shows as hex when its first bytes look binary, else as text.
+void CVeltraDoc::ChooseRawView() {
+  const std::size_t n = std::min(rawData_.size(), kSniffBytes);
+  const bool binary = std::any_of(rawData_.begin(), rawData_.begin() + static_cast<std::ptrdiff_t>(n),
+                                  [](char c) { return IsBinaryByte(static_cast<unsigned char>(c)); });
+  if (binary) RunViewCommand(kViewHex);
+  else if (viewMode_ != kViewText) viewMode_ = kViewText;  // shown by the Text command that follows
+}
+
+bool CVeltraDoc::CheckDictionaries() {
+  bool missing = false;
+  if (!file_) return false;
+  for (CEDIEnv* env = file_->GetFirstEnvelope(); env; env = env->GetNext()) {
+    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
+      if (!group->GetDictionary()) {
+        missing = true;
+        if (AnyTransactionHasDictionary(*group)) continue;
+        if (!HasMessageCode(*group, kDictionaryCode))
+          group->Messages().AddErrorF(kDictionaryCode, doctext::kVersionUnsupported,
+                                      group->GetProperty(EDIKey::kVersion).c_str());
+        viewMode_ = kViewText;
+        continue;
+      }
+      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        const std::string& set = txn->GetProperty(EDIKey::kTxn);
+        if (!txn->GetDictionary()) {
+          group->Messages().AddErrorF(kDictionaryCode, "%s", doctext::kNoTxnDictionary);
+        } else if (!txn->GetDictionary()->GetTransaction(set)) {
+          group->Messages().AddErrorF(kDictionaryCode, doctext::kUnknownTxnSet, set.c_str());
+        } else {
+          continue;
+        }
+        viewMode_ = kViewText;
+        missing = true;
+        break;
+      }
+    }
+  }
+  return missing;
+}
+
+}  // namespace tarn

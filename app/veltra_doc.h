@@ -1,0 +1,200 @@
+#pragma once
+// CVeltraDoc: one open EDI file, without any window. It owns the parsed model and a byte copy
+// of the file, keeps the state the views share (view mode, row style, selection path, change
+// flags) and tells its views what changed through update hints. The window's views register
+// through CDocView; questions and messages go through a reporter (the window shows a box,
+// batch runs answer with the preset answer and log the text).
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/doc_report.h"
+
+class CEDIFile;
+class CEDIEnv;
+
+namespace tarn {
+
+class IMailClient;
+struct MailMessageFields;
+struct MailSession;
+
+// The kind of second view beside the tree; the same numbers as "View" "DefaultView".
+enum ViewMode : int { kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
+
+// Update hints: what changed, sent to every view but the sender. The node letters of the
+// engine objects (kHintFile 'F', kHintInterchange 'E', kHintGroup 'G', kHintTransaction 'T')
+// carry the newly selected object as the hint object.
+enum UpdateHint : int {
+  kHintRedraw = 0,
+  kHintRebuild = 1,
+  kHintClear = 2,
+  kHintProperties = 3,
+  kHintSelectPath = 4,
+  kHintLineBreaks = 5,
+  kHintRefreshTree = 6,
+  kHintEditView = 7,
+  kHintInterchange = 'E',
+  kHintFile = 'F',
+  kHintGroup = 'G',
+  kHintTransaction = 'T',
+  kHintRefill = 82,
+  kHintCopyRows = 4097,
+};
+
+// A view of a document: receives update hints.
+class CDocView {
+ public:
+  virtual ~CDocView() = default;
+  virtual void OnUpdate(CDocView* sender, int hint, void* object) = 0;
+};
+
+// A selection path taken apart: "-" names the default tree level; otherwise the interchange's,
+// group's and transaction's "control" and optional "sender=" / "receiver=" identifiers.
+struct SelectionPath {
+  bool defaultLevel = false;
+  bool valid = false;  // three fields (or "-"); a shorter path selects nothing
+  std::string interchange, group, transaction;
+  std::string sender, receiver;
+};
+SelectionPath ParseSelectionPath(std::string_view path);
+// The path that names a transaction; sender and receiver are added when not empty.
+std::string MakeSelectionPath(std::string_view interchange, std::string_view group, std::string_view transaction,
+                              std::string_view sender = {}, std::string_view receiver = {});
+
+// The parse-error summary of a file's own messages (up to five); empty when it has no error.
+std::string ParseErrorSummary(const CEDIFile& file);
+
+class CVeltraDoc {
+ public:
+  static constexpr std::size_t kLargeFile = 1000000;  // bytes above which HTML asks first
+  static constexpr std::size_t kSniffBytes = 1000;    // bytes looked at for data that is not EDI
+
+  // Row style from "View" "Style", view mode from "View" "DefaultView".
+  CVeltraDoc();
+  ~CVeltraDoc();
+  CVeltraDoc(const CVeltraDoc&) = delete;
+  CVeltraDoc& operator=(const CVeltraDoc&) = delete;
+
+  // --- Reporting and the window's side ---
+  void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
+  // Called when the document switches the second view (the Edit, Text or Hex command).
+  void SetViewCommandHandler(std::function<void(int mode)> handler) { viewCommand_ = std::move(handler); }
+  // The text of the last message the document reported or, in a quiet run, kept back.
+  const std::string& GetLastMessage() const { return lastMessage_; }
+
+  // --- Open, parse, refresh ---
+  // Opens interactively; on success the path becomes the document's path.
+  bool OnOpenDocument(const std::string& path);
+  // Unwraps a ".mim" file, asks about large files in the HTML view and parses. Quiet answers
+  // every question with its preset and shows nothing; batch also keeps the view as it is.
+  bool OpenFile(const std::string& path, bool quiet, bool batch);
+  // Replaces the model by a parse of the path and takes the byte copy: 1 when the file held
+  // interchanges (or is a mailbag), 0 otherwise.
+  int ParseFile(const std::string& path, bool quiet, bool batch);
+  // True when some group or transaction has no usable dictionary (messages added, Text mode).
+  bool CheckDictionaries();
+  // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
+  // default selection); otherwise only hint 0.
+  void OnViewRefresh();
+  // Reads the file from the disk again (hint 1, default selection).
+  void OnFileReload();
+  // Empties the document for a new file.
+  bool OnNewDocument();
+  void OnCloseDocument();
+  // Makes the model written by the engine the new byte copy; false when it cannot be written.
+  bool RebuildRawData();
+
+  // --- Save, export, send ---
+  // Saves the model at the path: as EDI (the mailbag kept when the user says so), as MIME
+  // again when the document came from a MIME file and the path ends in ".mim" or ".doc", or as
+  // XML during SaveAs(path, true). The user's file is replaced only by a complete write; a
+  // failure is reported and leaves the document modified.
+  bool OnSaveDocument(const std::string& path);
+  // The save step of File > Save As after its questions. A saved EDI or MIME file becomes the
+  // document's path; an XML export does not.
+  bool SaveAs(const std::string& path, bool asXml);
+  // The model as the engine writes it (the byte copy of a later parse).
+  std::string WriteModel() const;
+  // The XML export of the model; false when it failed.
+  bool ExportXml(std::string& xml) const;
+  // Sends the document as EDI through the client: refuses a document without interchanges,
+  // asks before sending errors ("EDI" "VerifyOnSend"), writes the attachment, builds and
+  // sends the message. 0 when the server accepted it.
+  int SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session, bool quiet);
+
+  // --- State ---
+  CEDIFile* GetFile() const { return file_.get(); }
+  // Gives the document a model made elsewhere (a new document's first envelope).
+  void SetFile(std::unique_ptr<CEDIFile> file);
+  // The first interchange, or null.
+  CEDIEnv* GetFirstEnvelope() const;
+  const std::string& GetRawData() const { return rawData_; }
+  std::size_t GetRawLength() const { return rawData_.size(); }
+  const std::string& GetPathName() const { return pathName_; }
+  const std::string& GetTitle() const { return title_; }
+  void SetPathName(const std::string& path);
+
+  int GetViewMode() const { return viewMode_; }
+  void SetViewMode(int mode) { viewMode_ = mode; }
+  int GetRowStyle() const { return rowStyle_; }
+  // Stores the style and writes it to "View" "Style".
+  void SetRowStyle(int style);
+  const std::string& GetSelectionPath() const { return selectionPath_; }
+  // Stores the path and sends hint 4.
+  void SetSelectionPath(const std::string& path);
+
+  bool IsModified() const { return modified_; }
+  // Stores the flag; a change is told to the modified-flag listener (the window repaints).
+  void SetModifiedFlag(bool modified);
+  void SetModifiedListener(std::function<void(bool)> listener) { modifiedListener_ = std::move(listener); }
+  bool IsRefreshNeeded() const { return refreshNeeded_; }
+  void SetRefreshNeeded(bool needed) { refreshNeeded_ = needed; }
+  bool IsTreeRefreshPending() const { return treeRefreshPending_; }
+  void SetTreeRefreshPending(bool pending) { treeRefreshPending_ = pending; }
+  bool IsBusy() const { return busy_; }
+  void SetBusy(bool busy) { busy_ = busy; }
+  bool IsMimeWrapped() const { return mimeWrapped_; }
+  const std::string& GetMimeHeader() const { return mimeHeader_; }
+  bool IsSavingAsXml() const { return saveAsXml_; }
+
+  // --- Views ---
+  void AddView(CDocView* view);
+  void RemoveView(CDocView* view);
+  // Sends the hint to every registered view except the sender.
+  void UpdateAllViews(CDocView* sender, int hint, void* object = nullptr);
+
+ private:
+  // Shows (or, quiet, keeps back) a message and returns the answer.
+  DocAnswer Tell(bool quiet, DocPrompt prompt);
+  void RunViewCommand(int mode);
+  bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
+  bool SaveBytes(const std::string& path, const std::string& bytes);
+  void ChooseRawView();
+  void DropModel();
+
+  int rowStyle_ = 0;
+  std::string selectionPath_;
+  std::unique_ptr<CEDIFile> file_;
+  std::string mimeHeader_;
+  bool mimeWrapped_ = false;
+  bool treeRefreshPending_ = false;
+  std::string rawData_;
+  int viewMode_ = kViewHtml;
+  bool saveAsXml_ = false;
+  bool busy_ = false;
+  bool refreshNeeded_ = false;
+  bool modified_ = false;
+  std::string pathName_;
+  std::string title_;
+  std::vector<CDocView*> views_;
+  DocReporter reporter_;
+  std::function<void(int)> viewCommand_;
+  std::function<void(bool)> modifiedListener_;
+  std::string lastMessage_;
+};
+
+}  // namespace tarn
