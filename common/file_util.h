@@ -5,9 +5,27 @@
 
 namespace tarn {
 
-// Writes `bytes` to `path` through a temporary file beside it ("<path>.tmp") that is renamed
-// over the target only when completely written, so a failed write never leaves half a file.
-// Returns false (and removes the temporary file) on any failure.
+// Writes `bytes` to `path` through a temporary file beside it ("<path>.tmp") that is flushed to
+// disk and renamed over the target only when completely written, so a failed write or a crash
+// never leaves half a file: the target holds either its old or its new contents. An existing
+// target keeps its permission bits. Returns false (and removes the temporary file) on any
+// failure.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// An exclusive advisory lock (flock) on a lock file, made when missing, held while the object
+// lives. Guards read-change-write cycles of a file that is replaced by rename (the file itself
+// cannot carry the lock: every replacement is a new inode).
+class CFileLock {
+ public:
+  explicit CFileLock(const std::string& lockPath);
+  ~CFileLock();
+  CFileLock(const CFileLock&) = delete;
+  CFileLock& operator=(const CFileLock&) = delete;
+  // False when the lock file could not be opened or locked.
+  bool IsLocked() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
 
 }  // namespace tarn

@@ -1,0 +1,144 @@
+#include "engine/edi_database.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/ini_file.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_clock.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_parse_object.h"
+
+namespace {
+
+constexpr char kStoreFile[] = "controls.ini";
+constexpr char kServerFolder[] = "zevuzoz";
+constexpr char kProgramDirectoryValue[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Quenby\\Directories\\ProgramDirectory";
+
+constexpr char kEnvelopeKey[] = "ENVELOPE";
+constexpr char kGroupKey[] = "GROUP";
+constexpr char kTxnKey[] = "TXN";
+constexpr char kEnvelopeFormat[] = "%9.9ld";
+constexpr char kGroupFormat[] = "%d";
+constexpr char kTxnFormat[] = "%5.5d";
+
+// Control numbers run from 1 to 999999999 (nine digits, the widest any envelope takes); the
+// number after the last one is 1 again.
+constexpr std::int64_t kLastControl = 999999999;
+
+std::int64_t NextAfter(std::int64_t last) {
+  return last < 0 || last >= kLastControl ? 1 : last + 1;
+}
+
+// Formats with one of the store's three formats ("%ld" or "%d" forms).
+std::string FormatNumber(const char* format, std::int64_t value) {
+  char buffer[32];
+  const std::string_view f(format);
+  if (f.find('l') != std::string_view::npos)
+    std::snprintf(buffer, sizeof buffer, format, static_cast<long>(value));
+  else
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
+  return buffer;
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+CEDIDatabase::CEDIDatabase() = default;
+CEDIDatabase::~CEDIDatabase() = default;
+
+std::string CEDIDatabase::GetStoreFolder() {
+  std::string program;
+  if (ReadRegistryPathValue(kProgramDirectoryValue, program) && !program.empty()) {
+    const std::string folder = JoinPath(program, kServerFolder);
+    if (IsFile(JoinPath(folder, kStoreFile))) return folder;
+  }
+  return GetDictionaryDataPath();
+}
+
+std::string CEDIDatabase::GetStorePath() const { return JoinPath(GetStoreFolder(), kStoreFile); }
+
+std::string CEDIDatabase::GetSectionName(const CEDIParseObject* object) {
+  if (!object) return "_";
+  return object->GetProperty(EDIKey::kReceiverQual) + "_" +
+         object->GetProperty(EDIKey::kReceiverId);
+}
+
+const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* key,
+                                          const char* format) {
+  const std::string section = GetSectionName(object);
+  std::string number;
+  const bool stored = tarn::UpdateProfile(GetStorePath(), [&](tarn::CIniFile& file) {
+    number = FormatNumber(format, NextAfter(file.GetInt(section, key, 0)));
+    file.SetString(section, key, number);
+  });
+  m_writeFailed = !stored;
+  m_number = stored ? number : std::string();
+  return m_number.c_str();
+}
+
+void CEDIDatabase::StoreControl(CEDIParseObject* object, const char* key, const char* number,
+                                const char* format) {
+  const std::string value = FormatNumber(format, std::strtol(number ? number : "", nullptr, 10));
+  m_writeFailed = !tarn::WriteProfileString(GetStorePath(), GetSectionName(object), key, value);
+}
+
+const char* CEDIDatabase::GetNextEnvelopeControl(CEDIParseObject* object) {
+  return TakeNextControl(object, kEnvelopeKey, kEnvelopeFormat);
+}
+
+const char* CEDIDatabase::GetNextGroupControl(CEDIParseObject* object, CEDIGrp*) {
+  return TakeNextControl(object, kGroupKey, kGroupFormat);
+}
+
+const char* CEDIDatabase::GetNextTransactionControl(CEDIParseObject* object, CEDITxn*) {
+  return TakeNextControl(object, kTxnKey, kTxnFormat);
+}
+
+void CEDIDatabase::SetEnvelopeControl(CEDIParseObject* object, const char* number) {
+  StoreControl(object, kEnvelopeKey, number, kEnvelopeFormat);
+}
+
+void CEDIDatabase::SetGroupControl(CEDIParseObject* object, CEDIGrp*, const char* number) {
+  StoreControl(object, kGroupKey, number, kGroupFormat);
+}
+
+void CEDIDatabase::SetTransactionControl(CEDIParseObject* object, CEDITxn*, const char* number) {
+  StoreControl(object, kTxnKey, number, kTxnFormat);
+}
+
+const char* CEDIDatabase::GetDate(int length) {
+  m_date = EDIClock::Format(length == 8 ? "%Y%m%d" : "%y%m%d");
+  return m_date.c_str();
+}
+
+const char* CEDIDatabase::GetTime(int length) {
+  m_time = EDIClock::Format("%H%M%S");
+  if (length >= 0 && static_cast<std::size_t>(length) < m_time.size()) m_time.resize(length);
+  return m_time.c_str();
+}
+
+void CEDIDatabase::RollBack(CEDIParseObject* object) {
+  const std::string section = GetSectionName(object);
+  m_writeFailed = !tarn::UpdateProfile(GetStorePath(), [&](tarn::CIniFile& file) {
+    for (const char* key : {kEnvelopeKey, kGroupKey, kTxnKey}) {
+      const std::int64_t last = file.GetInt(section, key, 0);
+      if (last > 0) file.SetString(section, key, FormatNumber(kEnvelopeFormat, last - 1));
+    }
+  });
+}
+
+void CEDIDatabase::Close() {}

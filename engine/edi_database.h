@@ -1,0 +1,64 @@
+#pragma once
+// CEDIDatabase: hands out the next interchange, group and transaction control numbers of a
+// trading partner and the current date and time in the forms envelope headers need. This
+// store keeps the numbers in the profile file "controls.ini", one section per partner
+// ("<receiver-qual>_<receiver-id>"); its operations are virtual so that a store over the
+// partner database can take its place.
+//
+// Every drawing of a number is one locked read-change-write of the file, replaced whole
+// through a temporary file, so two processes never get the same number and a crash never
+// loses the file. A number that could not be stored is not handed out: the GetNext
+// operations then answer the empty text and LastWriteFailed() holds until the next success.
+#include <string>
+#include <string_view>
+
+class CEDIParseObject;
+class CEDIGrp;
+class CEDITxn;
+
+class CEDIDatabase {
+ public:
+  // Works out the path; no file is touched.
+  CEDIDatabase();
+  virtual ~CEDIDatabase();
+  CEDIDatabase(const CEDIDatabase&) = delete;
+  CEDIDatabase& operator=(const CEDIDatabase&) = delete;
+
+  // The next numbers of the partner that `object` ("receiver-qual", "receiver-id") names:
+  // nine digits, plain, five digits. The text stays valid until the next call on this store.
+  virtual const char* GetNextEnvelopeControl(CEDIParseObject* object);
+  virtual const char* GetNextGroupControl(CEDIParseObject* object, CEDIGrp* group);
+  virtual const char* GetNextTransactionControl(CEDIParseObject* object, CEDITxn* txn);
+  // Store a number (its leading digits) as the partner's last one.
+  virtual void SetEnvelopeControl(CEDIParseObject* object, const char* number);
+  virtual void SetGroupControl(CEDIParseObject* object, CEDIGrp* group, const char* number);
+  virtual void SetTransactionControl(CEDIParseObject* object, CEDITxn* txn, const char* number);
+  // Local date "%Y%m%d" for length 8, else "%y%m%d"; local time "%H%M%S" cut to `length`.
+  virtual const char* GetDate(int length);
+  virtual const char* GetTime(int length);
+  // Gives the last interchange, group and transaction numbers of the partner back (each one
+  // above 0 goes down by one).
+  virtual void RollBack(CEDIParseObject* object);
+  virtual void Close();
+
+  // The two profile operations behind the slots: draw the next number of a key, or store one.
+  const char* TakeNextControl(CEDIParseObject* object, const char* key, const char* format);
+  void StoreControl(CEDIParseObject* object, const char* key, const char* number,
+                    const char* format);
+
+  // "controls.ini" in the store folder: the "zevuzoz" folder below the registry's
+  // "ProgramDirectory" of the server program when a controls.ini exists there, else the
+  // dictionary data folder. Worked out again for every operation.
+  static std::string GetStoreFolder();
+  std::string GetStorePath() const;
+  // The partner's section: "<receiver-qual>_<receiver-id>".
+  static std::string GetSectionName(const CEDIParseObject* object);
+  // True when the last operation that writes could not store its change.
+  bool LastWriteFailed() const { return m_writeFailed; }
+
+ private:
+  std::string m_number;  // the last number handed out
+  std::string m_date;
+  std::string m_time;
+  bool m_writeFailed = false;
+};
