@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dict_builtin.h"
@@ -636,6 +637,35 @@ int CEDIDictElem::EnumerateSubCodes(const CodeCallback& callback, int c, int s) 
 
 void CEDIDictElem::GetCodeDescription(std::string_view value, std::string& out, int n) const {
   Describe(CodesOf(GetDictionary(), GetComponentRecord(n)), value, GetDictionary()->IsHL7(), true, out);
+}
+
+struct CEDIDictElem::CodeSet {
+  std::unordered_set<std::string_view> codes;  // views into the dictionary's image
+};
+
+CEDIDictElem::~CEDIDictElem() = default;
+
+bool CEDIDictElem::HasCode(int n, std::string_view code) const {
+  if (n < 0 || n >= GetComponentCount()) return false;
+  if (m_codeSets.size() < m_comps.size()) m_codeSets.resize(m_comps.size());
+  std::shared_ptr<CodeSet>& set = m_codeSets[static_cast<std::size_t>(n)];
+  if (!set) {
+    set = std::make_shared<CodeSet>();
+    CodeList list = CodesOf(GetDictionary(), GetComponentRecord(n));
+    // The same lines and the same rule as GetCodeDescription: a code counts when its line
+    // gives it a description.
+    ForEachCodeLine(list.text, std::min(list.lines, 8192), [&](std::string_view line) {
+      std::size_t eq = line.find('=');
+      if (eq != std::string_view::npos && eq + 1 < line.size()) set->codes.insert(line.substr(0, eq));
+      return false;
+    });
+  }
+  return set->codes.count(code) != 0;
+}
+
+std::string_view CEDIDictElem::GetComponentId(int n) const {
+  const unsigned char* rec = GetComponentRecord(n);
+  return rec ? ElemId(rec) : std::string_view();
 }
 
 void CEDIDictElem::GetSubCodeDescription(std::string_view value, std::string& out, int c, int s) const {

@@ -194,6 +194,7 @@ class CEDIDictElem : public CEDIDictItem {
   using CodeCallback = std::function<int(std::string_view line)>;
 
   explicit CEDIDictElem(CEDIDictionary* dict) : CEDIDictItem(dict, 'L') {}
+  ~CEDIDictElem() override;
   bool Load(CEDIDictionary* dict, std::string_view id);
   bool LoadInContext(CEDIDictionary* dict, std::string_view id, std::string_view firstKey,
                      int position, std::string_view otherKey, std::string_view txnId);
@@ -222,6 +223,12 @@ class CEDIDictElem : public CEDIDictItem {
   int EnumerateSubCodes(const CodeCallback& callback, int c, int s) const;
   void GetCodeDescription(std::string_view value, std::string& out, int n) const;
   void GetSubCodeDescription(std::string_view value, std::string& out, int c, int s) const;
+  // Whether component n's code list holds the code with a description; the list is read into a
+  // set on first use, so the element checks do not scan it per value.
+  bool HasCode(int n, std::string_view code) const;
+  // The element identifier of component n (the element itself for a simple element); empty
+  // outside the components.
+  std::string_view GetComponentId(int n) const;
   int GetIndex() const { return m_contextIndex; }
 
  private:
@@ -232,12 +239,14 @@ class CEDIDictElem : public CEDIDictItem {
   struct Component : Part {
     std::vector<Part> subs;
   };
+  struct CodeSet;
   const Part* SubAt(int f) const;
   void LoadComposite(std::span<const unsigned char> composite);
   bool LoadBuiltIn(std::string_view id);
 
   std::vector<Component> m_comps;
   int m_contextIndex = -1;
+  mutable std::vector<std::shared_ptr<CodeSet>> m_codeSets;  // per component, built on first use
 };
 
 // One loaded ".dct" file.

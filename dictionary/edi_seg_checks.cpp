@@ -1,0 +1,614 @@
+// Checks of one segment against its dictionary definition: known segment,
+// element, repeat and component counts, mandatory elements, value lengths,
+// character set, dates, times, numbers, codes and syntax notes.
+//
+// The segment's packed values are walked once per check (elements, then
+// repeats, then components), so a segment costs one pass over its bytes.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dictionary/edi_check_messages.h"
+#include "dictionary/edi_datatypes.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_validate_context.h"
+#include "engine/edi_delimiters.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+
+namespace {
+
+// The pieces of a packed range between separators of one level (a NUL
+// followed by the level byte). Value bytes are never NUL.
+class PackedPieces {
+ public:
+  PackedPieces(std::string_view range, char level) : m_rest(range), m_level(level) {}
+  bool Next(std::string_view& piece) {
+    if (m_done) return false;
+    for (std::size_t k = 0; k + 1 < m_rest.size(); ++k) {
+      if (m_rest[k] != 0) continue;
+      if (m_rest[k + 1] == m_level) {
+        piece = m_rest.substr(0, k);
+        m_rest.remove_prefix(k + 2);
+        return true;
+      }
+      ++k;  // skip the level byte of a deeper separator
+    }
+    piece = m_rest;
+    m_done = true;
+    return true;
+  }
+
+ private:
+  std::string_view m_rest;
+  char m_level;
+  bool m_done = false;
+};
+
+// The value of a packed piece: its bytes up to the first separator.
+std::string_view ValueOf(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
+
+const CEDIDelimiters& DelimitersOf(const CEDISeg& seg) {
+  static const CEDIDelimiters kDefault;
+  CEDIParseObject* parent = seg.GetParent();
+  const CEDIDelimiters* d = parent ? parent->GetDelimiters() : nullptr;
+  return d ? *d : kDefault;
+}
+
+int StandardOf(const CEDISeg& seg) { return DelimitersOf(seg).standard; }
+
+bool ManagerVerifiesCodes() {
+  const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  return manager && manager->GetVerifyCodes() == 1;
+}
+
+// The identifier the sink names an element by: a composite is named by its first component.
+std::string_view SinkElementId(const CEDIDictElem& def) {
+  std::string_view id = def.GetId();
+  if (!id.empty() && id[0] == 'C') return def.GetComponentId(0);
+  return id;
+}
+
+// Syntax notes hold two-digit positions up to 25.
+constexpr int kMaxNotePosition = 25;
+
+// How one run of the checks behaves.
+struct CheckMode {
+  bool context = false;  // the context driver's checks
+  bool report = true;    // add messages and report; off: only answer whether the segment passes
+};
+
+}  // namespace
+
+// --- Element checks ----------------------------------------------------------
+
+namespace {
+
+// One element check in progress: reports to the sink and adds messages unless
+// the mode is silent, in which case the first finding ends the check.
+class ElementCheck {
+ public:
+  ElementCheck(CEDISeg& seg, CEDIValidateContext* sink, int element, CheckMode mode)
+      : m_seg(seg), m_sink(sink), m_element(element), m_mode(mode) {}
+
+  // A finding: false in silent mode (the caller stops), else reported and added.
+  template <typename... Args>
+  bool Finding(int code, std::string_view value, const char* format, Args... args) {
+    if (!m_mode.report) return false;
+    if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, value);
+    m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, m_element, format, args...));
+    return true;
+  }
+  bool Silent() const { return !m_mode.report; }
+
+ private:
+  CEDISeg& m_seg;
+  CEDIValidateContext* m_sink;
+  int m_element;
+  CheckMode m_mode;
+};
+
+bool CheckElementImpl(CEDISeg& seg, std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
+                      int element, int k, CheckMode mode, char* writable);
+
+}  // namespace
+
+bool CEDISeg::CheckElement(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink, int element,
+                           int component, int /*repeat*/) {
+  char* writable = nullptr;
+  if (m_data && value.data() >= m_data && value.data() + value.size() <= m_data + m_size)
+    writable = m_data + (value.data() - m_data);
+  CheckElementImpl(*this, value, def, sink, element, component, CheckMode{false, true}, writable);
+  return true;
+}
+
+bool CEDISeg::CheckElementInContext(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
+                                    int element, int component, int /*repeat*/, bool report) {
+  char* writable = nullptr;
+  if (m_data && value.data() >= m_data && value.data() + value.size() <= m_data + m_size)
+    writable = m_data + (value.data() - m_data);
+  return CheckElementImpl(*this, value, def, sink, element, component, CheckMode{true, report}, writable);
+}
+
+namespace {
+
+// Invalid characters of an 'A' value. `writable` is the value's own bytes in
+// the segment (or null); with the replace flag set each invalid character is
+// overwritten there.
+bool CheckCharacters(CEDISeg& seg, std::string_view value, const CEDIDelimiters& d, ElementCheck& check,
+                     char* writable) {
+  const bool restricted = d.restrictExtended != 0;
+  if (IsValidCharacterSet(value, d.standard, restricted)) return true;
+  std::string work(value);
+  int position = -1;
+  char found = 0;
+  for (;;) {
+    // Find without replacing, so the message can quote the value before the change.
+    if (ReplaceInvalidCharacters(std::span<char>(work.data(), work.size()), found, d.standard, position, restricted,
+                                 false, d.replacement))
+      return true;
+    const unsigned char byte = static_cast<unsigned char>(found);
+    if (d.replaceInvalid && d.standard == EDIStandard::X12) {
+      if (check.Silent()) {
+        // Replaced silently: not a failure of the context check.
+      } else {
+        seg.Messages().AddFlagged(CEDIParseMessage::FormatAt(
+            406, -1, EDICheckText::kInvalidCharacterChanged, found, byte, work.c_str(), d.replacement,
+            static_cast<unsigned char>(d.replacement)));
+      }
+    } else if (!check.Finding(406, work, EDICheckText::kInvalidCharacter, found, byte, work.c_str())) {
+      return false;
+    }
+    if (d.replaceInvalid) {
+      work[static_cast<std::size_t>(position)] = d.replacement;
+      if (writable) writable[position] = d.replacement;
+    }
+  }
+}
+
+bool CheckCode(const CEDISeg& seg, std::string_view value, const CEDIDictElem& def, int element, int k,
+               int standard, ElementCheck& check, bool context) {
+  const CEDIDelimiters& d = DelimitersOf(seg);
+  if (!context && !ManagerVerifiesCodes() && !d.verifyPartnerCodes) return true;
+  if (!def.HasCodeList(k) || value == "ZZZ" || value == "ZZ") return true;
+  bool known;
+  if (standard == EDIStandard::X12 && def.GetComponentId(k) == "103") {
+    std::string description;
+    known = seg.DescribePackagingCode(value, description, element, k);
+  } else {
+    known = def.HasCode(k, value);
+    if (!known && def.GetDictionary() && def.GetDictionary()->IsHL7()) {
+      std::string description;  // HL7 matches a few code families by prefix
+      def.GetCodeDescription(value, description, k);
+      known = !description.empty();
+    }
+  }
+  if (known) return true;
+  std::string text(value);
+  return check.Finding(407, value, EDICheckText::kInvalidCode, text.c_str());
+}
+
+bool CheckElementImpl(CEDISeg& seg, std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
+                      int element, int k, CheckMode mode, char* writable) {
+  const CEDIDelimiters& d = DelimitersOf(seg);
+  const int standard = d.standard;
+  const int type = def.GetDataType(k);
+  const int minimum = def.GetMinLength(k);
+  const int maximum = def.GetMaxLength(k);
+  if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
+  ElementCheck check(seg, sink, element, mode);
+  const int length = GetValueLength(type, value, d.decimal);
+  auto text = [&] { return std::string(value); };
+  const bool bounded = minimum >= 1 && minimum <= maximum && maximum >= 1;
+  if ((def.GetRequirement(k) == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
+    if (!check.Finding(404, value, EDICheckText::kElementTooShort, text().c_str(), length, minimum)) return false;
+  }
+  if (length > maximum && bounded && maximum <= 999) {
+    if (!check.Finding(405, value, EDICheckText::kElementTooLong, text().c_str(), length, maximum)) return false;
+  }
+  switch (type) {
+    case 'A':
+      return CheckCharacters(seg, value, d, check, writable);
+    case 'D':
+      if (!IsValidDate(value)) return check.Finding(408, value, EDICheckText::kInvalidDate, text().c_str());
+      return true;
+    case 'I':
+      return CheckCode(seg, value, def, element, k, standard, check, mode.context);
+    case 'N': {
+      const bool real = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
+      if (!(real ? IsValidReal(value, d.decimal) : IsValidInteger(value)))
+        return check.Finding(406, value, EDICheckText::kInvalidNumber, text().c_str());
+      return true;
+    }
+    case 'R':
+      if (!IsValidReal(value, d.decimal)) return check.Finding(406, value, EDICheckText::kInvalidReal, text().c_str());
+      return true;
+    case 'T':
+      if (!IsValidTime(value)) return check.Finding(409, value, EDICheckText::kInvalidTime, text().c_str());
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// --- Syntax notes ------------------------------------------------------------
+
+namespace {
+
+bool IsCheckedNote(std::string_view note) {
+  return note.size() >= 2 && note[0] >= 'A' && note[0] <= 'Z' && note[1] >= '0' && note[1] <= '9';
+}
+
+// Calls f(position) for each two-digit position of a note ("P0304": 3, 4).
+template <typename F>
+void ForEachNotePosition(std::string_view note, F f) {
+  for (std::size_t i = 1; i + 2 <= note.size(); i += 2) {
+    const char a = note[i], b = note[i + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') break;
+    f((a - '0') * 10 + (b - '0'), i == 1);
+  }
+}
+
+// Whether a note holds for the segment.
+bool NoteHolds(const CEDISeg& seg, std::string_view note) {
+  const CEDIDictSeg* def = seg.GetDefinition();
+  const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
+  int counted = 0, present = 0;
+  bool firstPresent = false;
+  ForEachNotePosition(note, [&](int p, bool first) {
+    if (p == 0 || p > kMaxNotePosition) return;
+    const bool reached = p - 1 < seg.GetElementCount();
+    const bool filled = reached && !seg.GetElement(p - 1, 0).empty();
+    if (custom && !filled) {
+      if (!reached) return;
+      const CEDIDictElem* elem = def->GetElementDef(p - 1);
+      if (elem && elem->GetRequirement(0) == 'O') return;
+    }
+    ++counted;
+    if (filled) {
+      ++present;
+      if (first) firstPresent = true;
+    }
+  });
+  switch (note[0]) {
+    case 'P': return present == 0 || present == counted;
+    case 'R': return present != 0;
+    case 'E': return present < 2;
+    case 'C': return !(firstPresent && present != counted);
+    case 'L': return !(firstPresent && present == 1);
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool CEDISeg::CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, bool report) {
+  if (!notes) return true;
+  bool ok = true;
+  std::string_view rest(notes);
+  for (;;) {
+    std::size_t bar = rest.find('|');
+    std::string_view note = rest.substr(0, bar);
+    if (IsCheckedNote(note) && !NoteHolds(*this, note)) {
+      ok = false;
+      if (!report) return false;
+      if (sink) sink->Report(EDIValidateKind::kElement, 410, note);
+      std::string text;
+      GetSyntaxNoteText(note, text, m_definition ? m_definition->GetId() : m_tag);
+      m_messages.AddError(std::make_unique<CEDIParseMessage>(410, text));
+    }
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return ok;
+}
+
+void CEDISeg::GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag) {
+  out.clear();
+  if (note.empty()) return;
+  auto reference = [&](int p) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02d", p);
+    return std::string(tag) + digits;
+  };
+  std::string all, others, first;
+  ForEachNotePosition(note, [&](int p, bool isFirst) {
+    std::string ref = reference(p);
+    all += (all.empty() ? "" : ", ") + ref;
+    if (isFirst) {
+      first = ref;
+    } else {
+      others += (others.empty() ? "" : ", ") + ref;
+    }
+  });
+  switch (note[0]) {
+    case 'C': {
+      char head[128];
+      std::snprintf(head, sizeof head, EDICheckText::kNoteConditional, first.c_str());
+      out = head + others;
+      return;
+    }
+    case 'E': out = EDICheckText::kNoteExclusion + all; return;
+    case 'L': out = EDICheckText::kNoteListConditional + all; return;
+    case 'P': out = EDICheckText::kNotePaired + all; return;
+    case 'R': out = EDICheckText::kNoteRequired + all; return;
+    default: out = EDICheckText::kNoteUnknown + all; return;
+  }
+}
+
+// --- Segment checks ----------------------------------------------------------
+
+namespace {
+
+// The checks of one segment, ordinary or in context. A silent run (context
+// probe) stops at its first failure.
+class SegmentCheck {
+ public:
+  SegmentCheck(CEDISeg& seg, CEDIValidateContext* sink, CheckMode mode, bool checkRepeats)
+      : m_seg(seg), m_sink(sink), m_mode(mode), m_checkRepeats(checkRepeats) {}
+
+  bool Run();
+
+ private:
+  // A segment-level finding (403, 401): reported and added unless silent.
+  template <typename... Args>
+  void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
+    m_ok = false;
+    if (!m_mode.report) {
+      m_stop = true;
+      return;
+    }
+    if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, reportText);
+    m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, position, format, args...));
+  }
+  void CheckPosition(int i, std::string_view element, bool exists);
+  // False when the element's remaining repeats are not checked.
+  bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, const CEDIDictElem* def);
+  void CheckValue(std::string_view value, const CEDIDictElem& def, int i, int k, int j) {
+    if (!m_mode.context) {
+      m_seg.CheckElement(value, def, m_sink, i, k, j);
+    } else if (!m_seg.CheckElementInContext(value, def, m_sink, i, k, j, m_mode.report)) {
+      m_ok = false;
+      m_stop = true;
+    }
+  }
+  bool IsEncodingCharacters(std::string_view value) const;
+
+  CEDISeg& m_seg;
+  CEDIValidateContext* m_sink;
+  CheckMode m_mode;
+  bool m_checkRepeats;
+  CEDIDictSeg* m_def = nullptr;
+  const char* m_tag = "";
+  bool m_ok = true;
+  bool m_stop = false;
+};
+
+bool SegmentCheck::Run() {
+  if (m_sink && m_mode.report) {
+    m_sink->currentSegment = &m_seg;
+    m_sink->Begin(EDIValidateKind::kSegment);
+  }
+  if (!m_seg.GetDefinition()) m_seg.BindDefinition();
+  m_def = m_seg.GetDefinition();
+  if (!m_def) {
+    const bool hl7Z = StandardOf(m_seg) == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
+    if (!hl7Z && m_mode.report) m_seg.Messages().AddErrorF(301, EDICheckText::kSegmentNotInStandard, m_seg.GetTag());
+    return false;
+  }
+  m_tag = m_def->GetId();
+  const int positions = m_def->GetElementCount();
+  if (m_seg.GetElementCount() > positions) Finding(403, -1, "", EDICheckText::kTooManyElements, m_tag);
+  std::string_view buffer = m_seg.GetBuffer();
+  PackedPieces elements(buffer.substr(0, buffer.size() - 2), EDIPacked::kElement);
+  for (int i = 0; i < positions && !m_stop; ++i) {
+    std::string_view element;
+    const bool exists = i < m_seg.GetElementCount() && elements.Next(element);
+    CheckPosition(i, exists ? element : std::string_view(), exists);
+  }
+  if (m_stop) return false;
+  if (const char* notes = m_def->GetSyntaxNotes()) {
+    if (!m_seg.CheckSyntaxNotes(notes, m_sink, m_mode.report)) m_ok = false;
+  }
+  if (m_sink && m_mode.report) {
+    m_sink->End(EDIValidateKind::kSegment);
+    m_sink->currentSegment = nullptr;
+  }
+  return m_ok;
+}
+
+// Counts the separators of one level in a packed range, plus one.
+int CountPieces(std::string_view range, char level) {
+  int count = 1;
+  for (std::size_t k = 0; k + 1 < range.size(); ++k) {
+    if (range[k] != 0) continue;
+    if (range[k + 1] == level) ++count;
+    ++k;
+  }
+  return count;
+}
+
+// Position i of the definition.
+void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists) {
+  const CEDIDictElem* def = m_def->GetElementDef(i);
+  int repeats = 1;
+  if (m_checkRepeats && exists) {
+    repeats = CountPieces(element, EDIPacked::kRepeat);
+    if (repeats > m_def->GetMaxRepeat(i)) {
+      Finding(403, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
+      if (m_stop) return;
+    }
+  }
+  PackedPieces pieces(element, EDIPacked::kRepeat);
+  for (int j = 0; j < repeats && !m_stop; ++j) {
+    std::string_view repeat;
+    if (!(exists && pieces.Next(repeat))) repeat = {};
+    if (!CheckRepeat(i, j, repeat, exists, def)) return;
+  }
+}
+
+bool SegmentCheck::IsEncodingCharacters(std::string_view value) const {
+  const CEDIDelimiters& d = DelimitersOf(m_seg);
+  const char chars[4] = {d.component, d.repetition, d.release, d.subComponent};
+  return value == std::string_view(chars, 4);
+}
+
+// Repeat j of position i.
+bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, const CEDIDictElem* def) {
+  const int components = CountPieces(repeat, EDIPacked::kComponent);
+  const int defined = def ? def->GetComponentCount() : 0;
+  if (exists && defined < components) {
+    if (j == 0) {
+      Finding(403, -1, "", EDICheckText::kTooManySubElements, m_tag, static_cast<long>(i + 1));
+    } else {
+      Finding(403, -1, "", EDICheckText::kTooManySubElementsRepeat, m_tag, static_cast<long>(i + 1),
+              static_cast<long>(j + 1));
+    }
+    return false;
+  }
+  const std::string_view value = ValueOf(repeat);
+  if (!m_mode.context && StandardOf(m_seg) == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;
+  if (m_sink && m_mode.report && def) {
+    m_sink->elementPosition = i + 1;
+    m_sink->elementRef.assign(SinkElementId(*def));
+  }
+  bool anyComponent = !value.empty();
+  if (components >= 2 && def) {
+    PackedPieces parts(repeat, EDIPacked::kComponent);
+    std::string_view part;
+    parts.Next(part);  // component 0 is the value itself
+    const bool checkParts = def->GetDataType(0) != 'V';
+    for (int k = 1; parts.Next(part) && !m_stop; ++k) {
+      const std::string_view component = ValueOf(part);
+      if (component.empty()) continue;
+      anyComponent = true;
+      if (checkParts) CheckValue(component, *def, i, k, j);
+    }
+    if (m_stop) return false;
+  }
+  if (value.empty()) {
+    if (m_def->GetRequirement(i) == 'M' && !anyComponent)
+      Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+    return !m_stop;
+  }
+  if (def) CheckValue(value, *def, i, 0, j);
+  return !m_stop;
+}
+
+}  // namespace
+
+bool CEDISeg::Validate(CEDIValidateContext* sink, bool checkRepeats) {
+  return SegmentCheck(*this, sink, CheckMode{false, true}, checkRepeats).Run();
+}
+
+bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool checkRepeats) {
+  return SegmentCheck(*this, sink, CheckMode{true, report}, checkRepeats).Run();
+}
+
+// --- Display values and the packaging codes --------------------------------
+
+namespace {
+
+// The packaging-code table of a dictionary: the manager's (filled once per
+// dictionary), or a fresh one for a dictionary that no manager loaded.
+CEDICodeTable* PackagingTable(const CEDIDictionary* dictionary, CEDICodeTable& local) {
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  CEDICodeTable* table = manager ? manager->GetPackagingCodes(dictionary) : nullptr;
+  return table ? table : &local;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+const std::string* FindCodeNoCase(const CEDICodeTable& table, std::string_view code) {
+  for (std::size_t n = 0; n < table.codes.size(); ++n)
+    if (SameNoCase(table.codes[n], code)) return &table.descriptions[n];
+  return nullptr;
+}
+
+void FillCodeTable(CEDICodeTable& table, const CEDIDictElem* def, int component) {
+  table.filled = true;
+  if (!def) return;
+  std::string text;
+  def->EnumerateCodes(EDICodeListCollector(text), component);
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    std::size_t eq = line.find('=');
+    if (eq != std::string_view::npos) {
+      table.codes.emplace_back(line.substr(0, eq));
+      table.descriptions.emplace_back(line.substr(eq + 1));
+    }
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+}
+
+// The element definition that holds the packaging codes: the one at the
+// position, or (position -1) the first position whose component is element 103.
+const CEDIDictElem* PackagingElement(const CEDISeg& seg, int position, int component) {
+  const CEDIDictSeg* def = seg.GetDefinition();
+  if (!def) return nullptr;
+  if (position >= 0) return def->GetElementDef(position);
+  for (int p = 0; p < def->GetElementCount(); ++p) {
+    const CEDIDictElem* elem = def->GetElementDef(p);
+    if (elem && elem->GetComponentId(component) == "103") return elem;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CEDISeg::LoadCodeList(int position, int component) const {
+  if (!m_definition) return;
+  CEDICodeTable local;
+  CEDICodeTable* table = PackagingTable(m_definition->GetDictionary(), local);
+  if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
+}
+
+bool CEDISeg::DescribePackagingCode(std::string_view value, std::string& out, int position, int component) const {
+  if (!m_definition) return false;
+  CEDICodeTable local;
+  CEDICodeTable* table = PackagingTable(m_definition->GetDictionary(), local);
+  if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
+  const std::string* form = FindCodeNoCase(*table, value.substr(0, 3));
+  if (!form) return false;
+  out = *form;
+  if (value.size() == 5) {
+    if (const std::string* material = FindCodeNoCase(*table, value.substr(3, 2))) out += ", " + *material;
+  }
+  return true;
+}
+
+void CEDISeg::GetElementDisplayValue(std::string& out, int element, int component, int repeat) const {
+  if (!m_definition) return;
+  const CEDIDictElem* def = m_definition->GetElementDef(element);
+  if (!def) {
+    out.clear();
+    return;
+  }
+  const std::string_view value = GetComponent(element, component, repeat);
+  if (StandardOf(*this) == EDIStandard::X12 && def->GetComponentId(component) == "103") {
+    std::string description;
+    if (DescribePackagingCode(value, description, element, component)) {
+      out = description;
+      return;
+    }
+  }
+  if (def->GetDataType(component) == 'I') {
+    def->GetCodeDescription(value, out, component);
+    return;
+  }
+  out.assign(value);
+}

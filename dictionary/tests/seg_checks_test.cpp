@@ -1,0 +1,363 @@
+// Segment and element checks against small dictionaries compiled from source
+// text and against the build's test dictionaries.
+#include <gtest/gtest.h>
+
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/tests/check_fixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// An X12 dictionary with one segment of every kind the checks need.
+const char kX12Source[] = R"(standard X12
+version 4010
+format 0x500
+transaction 850 PO Purchase Order
+  row 1 0 ST M 1
+  row 1 0 N1 O 1
+  row 1 0 DTM O 1
+  row 1 0 AMT O 1
+  row 1 0 NTS O 1
+  row 1 0 TXT O 1
+  row 1 0 RPT O 1
+  row 1 0 CMP O 1
+  row 1 0 SE M 1
+end
+segment ST Header
+  pos 143 M 1
+  pos 329 M 1
+end
+segment SE Trailer
+  pos 96 M 1
+  pos 329 M 1
+end
+segment N1 Name
+  notes R0203|P0304
+  pos 98 M 1
+  pos 93 M 1
+  pos 66 C 1
+  pos 67 C 1
+end
+segment DTM Date/Time Reference
+  notes C0405
+  pos 374 O 1
+  pos 373 O 1
+  pos 337 O 1
+  pos 373 O 1
+  pos 337 O 1
+end
+segment NTS Notes
+  notes E0102|L020304|X0102
+  pos 93 O 1
+  pos 93 O 1
+  pos 93 O 1
+  pos 93 O 1
+end
+segment AMT Amount
+  pos 522 M 1
+  pos 782 O 1
+  pos 96 O 1
+end
+segment TXT Text
+  pos 93 O 1
+end
+segment RPT Repeated
+  pos 93 O 2
+end
+segment CMP Composite
+  pos C040 M 1
+end
+element 66 ID 1 2 Identification Code Qualifier
+  code 92=Assigned by Buyer
+end
+element 67 AN 2 80 Identification Code
+end
+element 93 AN 1 10 Name
+end
+element 96 N0 1 3 Number of Included Segments
+end
+element 98 ID 2 3 Entity Identifier Code
+  code ST=Ship To
+  code BY=Buying Party
+end
+element 127 AN 1 30 Reference Identification
+end
+element 128 ID 2 3 Reference Identification Qualifier
+  code PO=Purchase Order Number
+end
+element 143 ID 3 3 Transaction Set Identifier Code
+  code 850=Purchase Order
+end
+element 329 AN 4 9 Transaction Set Control Number
+end
+element 337 TM 4 8 Time
+end
+element 373 DT 8 8 Date
+end
+element 374 ID 3 3 Date/Time Qualifier
+  code 002=Delivery Requested
+end
+element 522 ID 1 3 Amount Qualifier Code
+  code TT=Total
+end
+element 782 R 1 18 Monetary Amount
+end
+composite C040 Reference Identifier
+  comp 128 M
+  comp 127 M
+  comp 128 C
+  comp 127 C
+end
+)";
+
+class SegChecksTest : public ::testing::Test {
+ protected:
+  SegChecksTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {}
+
+  // Validates the one segment of `text` inside an 850 and answers its result.
+  bool Check(std::string_view text, CEDIRecordingValidateContext* sink = nullptr, bool repeats = false) {
+    txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + std::string(text) + "~SE*3*0001");
+    seg = SegmentAt(*txn, 1);
+    EXPECT_NE(seg, nullptr);
+    return seg && seg->Validate(sink, repeats);
+  }
+
+  CheckFixture x12;
+  std::unique_ptr<CEDIDictionary> dict;
+  std::unique_ptr<CEDITxn> txn;
+  CEDISeg* seg = nullptr;
+};
+
+TEST_F(SegChecksTest, FindingsOfOneSegment) {
+  struct Case {
+    const char* name;
+    const char* segment;
+    bool answer;
+    std::vector<int> codes;
+    Texts texts;
+  } cases[] = {
+      {"valid", "N1*ST*ACME*92*12345", true, {}, {}},
+      {"mandatory N102 missing", "N1*ST**92*12345", false, {401},
+       {"Mandatory element missing for segment 'N1' at position 2"}},
+      {"N104 missing: paired note", "N1*ST*ACME*92", false, {410},
+       {"If one is present, then all must be: N103, N104"}},
+      {"too many elements", "N1*ST*ACME*92*12345*EXTRA", false, {403}, {"Too many elements for segment 'N1'"}},
+      {"too short", "N1*ST*ACME*92*1", true, {404}, {"element too short '1' - actually:1, standard:2"}},
+      {"too long", "N1*ST*ACMEACMEACME*92*12", true, {405},
+       {"element too long 'ACMEACMEACME' - actually:12, standard:10"}},
+      {"invalid date", "DTM*002*20261332", true, {408}, {"Invalid date '20261332'"}},
+      {"invalid time", "DTM*002*20261231*2561", true, {409}, {"Invalid time '2561'"}},
+      {"invalid real", "AMT*TT*12.3.4", true, {406}, {"Invalid real '12.3.4'"}},
+      {"invalid number", "AMT*TT*1*1.5", true, {406}, {"Invalid number '1.5'"}},
+      {"N0 length without sign", "AMT*TT*1*-123", true, {}, {}},
+      {"invalid character", "TXT*AB\x01" "C", true, {406}, {"Invalid character '\x01' (0x1) in string 'AB\x01" "C'"}},
+      {"sub-elements on a simple element", "TXT*A:B", false, {403},
+       {"Too many sub-elements for segment 'TXT', at position 1"}},
+      {"composite component checked", "CMP*PO:X:PO", true, {}, {}},
+      {"composite mandatory first missing", "CMP*:ABC", true, {}, {}},
+      {"composite too long component", "CMP*PO:0123456789012345678901234567890", true, {405},
+       {"element too long '0123456789012345678901234567890' - actually:31, standard:30"}},
+      {"unknown segment", "XYZ*1", false, {301}, {"Segment could not be found in the standard 'XYZ'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Check(c.segment), c.answer);
+    EXPECT_EQ(MessageCodes(seg->Messages()), c.codes);
+    EXPECT_EQ(MessageTexts(seg->Messages()), c.texts);
+  }
+}
+
+TEST_F(SegChecksTest, SinkReportsAndPositions) {
+  CEDIRecordingValidateContext sink;
+  EXPECT_FALSE(Check("N1*ST**92", &sink));
+  // 401 names the element at its index, the failed note is reported as written.
+  EXPECT_EQ(Reports(sink), (Texts{"401 (missing)", "410 P0304"}));
+  ASSERT_NE(seg->Messages().GetFirst(), nullptr);
+  EXPECT_EQ(seg->Messages().GetFirst()->GetPosition(), 1);
+  EXPECT_EQ(sink.Events().front().call, CEDIRecordingValidateContext::Call::Begin);
+  EXPECT_EQ(sink.Events().back().call, CEDIRecordingValidateContext::Call::End);
+  EXPECT_EQ(sink.currentSegment, nullptr);
+
+  CEDIRecordingValidateContext values;
+  Check("DTM*002*20261332", &values);
+  ASSERT_EQ(Reports(values), (Texts{"408 20261332"}));
+  EXPECT_EQ(values.Events()[1].elementPosition, 2);
+  EXPECT_EQ(values.Events()[1].elementRef, "373");
+
+  CEDIRecordingValidateContext composite;
+  Check("CMP*PO:0123456789012345678901234567890", &composite);
+  ASSERT_EQ(composite.Events().size(), 3u);
+  EXPECT_EQ(composite.Events()[1].elementRef, "128");  // a composite is named by its first component
+
+  CEDIRecordingValidateContext unknown;
+  EXPECT_FALSE(Check("XYZ*1", &unknown));
+  EXPECT_TRUE(Reports(unknown).empty());  // the structure validator reports unknown segments
+}
+
+TEST_F(SegChecksTest, ElementFindingsDoNotChangeTheAnswer) {
+  // 404-409 leave the answer true; 401 and 403 make it false.
+  EXPECT_TRUE(Check("N1*ST*ACME*92*1"));
+  EXPECT_FALSE(Check("N1*ST**92*12"));
+  EXPECT_FALSE(Check("N1*ST*ACME*92*12*X"));
+}
+
+TEST_F(SegChecksTest, RepeatsAreCheckedOnlyWhenAsked) {
+  Check("RPT*A");
+  seg->SetElementRepeat(0, 1, "B");
+  seg->SetElementRepeat(0, 2, "C");
+  seg->ClearMessages();
+  EXPECT_TRUE(seg->Validate(nullptr, false));
+  EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
+  EXPECT_FALSE(seg->Validate(nullptr, true));
+  EXPECT_EQ(MessageTexts(seg->Messages()), Texts{"Repeat count exceeded for segment 'RPT', at position 1"});
+
+  Check("TXT*A");
+  seg->SetElementRepeat(0, 1, "B:C");
+  seg->ClearMessages();
+  EXPECT_FALSE(seg->Validate(nullptr, true));
+  EXPECT_EQ(MessageTexts(seg->Messages()),
+            (Texts{"Repeat count exceeded for segment 'TXT', at position 1"}));
+}
+
+TEST_F(SegChecksTest, SyntaxNotes) {
+  struct Case {
+    const char* name;
+    const char* segment;
+    Texts texts;
+  } cases[] = {
+      {"C0405 with 04 empty", "DTM*002**1200", {}},
+      {"C0405 with 04 present, 05 empty", "DTM*002**1200*20260101",
+       {"If DTM04 is used then so must DTM05"}},
+      {"E0102 one present, L020304 first absent", "NTS*A", {}},
+      {"E0102 two present", "NTS*A*B*C", {"At most one is allowed: NTS01, NTS02"}},
+      {"L020304 first and one", "NTS**B", {"If the first is used, then at least two others: NTS02, NTS03, NTS04"}},
+      {"R0203 none", "N1*ST", {"At least one is required: N102, N103", "Mandatory element missing for segment 'N1' at position 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check(c.segment);
+    Texts texts = MessageTexts(seg->Messages());
+    std::sort(texts.begin(), texts.end());
+    Texts want = c.texts;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(texts, want);
+  }
+  struct Text {
+    const char *note, *tag, *text;
+  } texts[] = {
+      {"P0102", "N1", "If one is present, then all must be: N101, N102"},
+      {"C040506", "DTM", "If DTM04 is used then so must DTM05, DTM06"},
+      {"E0102", "N1", "At most one is allowed: N101, N102"},
+      {"L010203", "N1", "If the first is used, then at least two others: N101, N102, N103"},
+      {"R0203", "N1", "At least one is required: N102, N103"},
+      {"X0102", "N1", "(Unknown code) N101, N102"},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.note);
+    std::string out;
+    CEDISeg::GetSyntaxNoteText(t.note, out, t.tag);
+    EXPECT_EQ(out, t.text);
+  }
+}
+
+TEST_F(SegChecksTest, InvalidCharacterReplacement) {
+  CEDIDelimiters& d = x12.Delimiters();
+  d.replaceInvalid = 1;
+  d.replacement = '?';
+  EXPECT_TRUE(Check("TXT*AB\x7F"));
+  EXPECT_EQ(seg->GetElement(0), "AB?");
+  ASSERT_NE(seg->Messages().GetFirst(), nullptr);
+  EXPECT_TRUE(seg->Messages().GetFirst()->IsFlagged());
+  EXPECT_EQ(seg->Messages().GetFirst()->GetText(), "Invalid character '\x7F' (0x7f) in string 'AB\x7F', changed to '?' (0x3f)");
+  EXPECT_EQ(seg->GetErrorCount(), 0);
+  EXPECT_EQ(seg->GetFlaggedCount(), 1);
+  d.replaceInvalid = 0;
+  EXPECT_TRUE(Check("TXT*AB\x7F"));
+  EXPECT_EQ(seg->GetElement(0), "AB\x7F");
+  EXPECT_EQ(seg->GetErrorCount(), 1);
+}
+
+TEST_F(SegChecksTest, CodesAreVerifiedByFlagOrInContext) {
+  x12.Delimiters().verifyPartnerCodes = 0;
+  EXPECT_TRUE(Check("N1*XX*ACME"));
+  EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
+  seg->ClearMessages();
+  EXPECT_FALSE(seg->ValidateInContext(nullptr, false, false));  // silent: answers only
+  EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
+  EXPECT_TRUE(seg->ValidateInContext(nullptr, true, false));
+  EXPECT_EQ(MessageTexts(seg->Messages()), Texts{"Invalid code 'XX'"});
+  // "ZZ" passes as mutually defined.
+  Check("N1*ZZ*ACME");
+  EXPECT_TRUE(seg->ValidateInContext(nullptr, false, false));
+  // The partner's verify flag turns the check on for the ordinary driver.
+  x12.Delimiters().verifyPartnerCodes = 1;
+  Check("N1*XX*ACME");
+  EXPECT_EQ(MessageTexts(seg->Messages()), Texts{"Invalid code 'XX'"});
+  Check("N1*BY*ACME");
+  EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
+  x12.Delimiters().verifyPartnerCodes = 0;
+}
+
+TEST_F(SegChecksTest, DisplayValues) {
+  Check("N1*ST*ACME*92*12345");
+  std::string out = "unchanged";
+  seg->GetElementDisplayValue(out, 0, 0, 0);
+  EXPECT_EQ(out, "Ship To");
+  seg->GetElementDisplayValue(out, 1, 0, 0);
+  EXPECT_EQ(out, "ACME");
+  seg->GetElementDisplayValue(out, 9, 0, 0);
+  EXPECT_EQ(out, "");
+  CEDISeg unbound("N1");
+  out = "unchanged";
+  unbound.GetElementDisplayValue(out, 0, 0, 0);
+  EXPECT_EQ(out, "unchanged");
+}
+
+TEST(SegChecksOtherStandards, Hl7AndEdifact) {
+  // HL7: a Z segment without a definition answers false without a message.
+  CheckFixture hl7(EDIStandard::HL7, '|', '^', '\r');
+  auto hl7Dict = LoadBuilt("hl725.dct");
+  auto msg = hl7.Build(*hl7Dict, "ADT_A01", "MSH|^~\\&|APP\rZPI|1\r");
+  CEDISeg* z = SegmentAt(*msg, 1);
+  ASSERT_NE(z, nullptr);
+  EXPECT_FALSE(z->Validate(nullptr, false));
+  EXPECT_EQ(z->GetErrorCount(), 0);
+
+  // EDIFACT: values are not scanned for characters, 'N' counts without sign and mark.
+  CheckFixture un(EDIStandard::EDIFACT, '+', ':', '\'');
+  un.Delimiters().replaceInvalid = 1;
+  auto unDict = LoadFixture(R"(standard EDIFACT
+version D96A
+format 0x500
+transaction ORDERS - Order
+  row 1 0 UNH M 1
+  row 1 0 QTY M 1
+  row 1 0 UNT M 1
+end
+segment UNH Message header
+  pos 0062 M 1
+end
+segment UNT Message trailer
+  pos 0062 M 1
+end
+segment QTY Quantity
+  pos 6060 M 1
+  pos 4440 O 1
+end
+element 0062 AN 1 14 Message reference number
+end
+element 6060 N 1 3 Quantity
+end
+element 4440 AN 1 5 Free text
+end
+)");
+  auto orders = un.Build(*unDict, "ORDERS", "QTY+-12.5+AB\x7F'");
+  CEDISeg* qty = SegmentAt(*orders, 0);
+  ASSERT_NE(qty, nullptr);
+  EXPECT_TRUE(qty->Validate(nullptr, false));
+  EXPECT_EQ(MessageCodes(qty->Messages()), std::vector<int>{});
+  EXPECT_EQ(qty->GetElement(1), "AB\x7F");
+}
+
+}  // namespace
