@@ -11,6 +11,8 @@
 #include "dictionary/dict_text.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_standard_info.h"
+#include "dictionary/edi_structure_validator.h"
+#include "engine/edi_parse_object.h"
 #include "net/partner_services.h"
 
 namespace {
@@ -199,6 +201,13 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
     m_dataPath = DataPath().path;
   }
   g_instance = this;
+  // Groups and transactions find their dictionaries through the manager of the moment, and
+  // their structure checks through the validator.
+  SetDictionaryLookup([](int standard, const std::string& version) -> CEDIDictionary* {
+    CEDIDictionaryManager* manager = Instance();
+    return manager ? manager->GetDictionary(standard, version) : nullptr;
+  });
+  InstallStructureValidator();
 }
 
 CEDIDictionaryManager::~CEDIDictionaryManager() {

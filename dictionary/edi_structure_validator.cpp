@@ -1,0 +1,657 @@
+// The transaction structure validator: places every segment of a transaction
+// on a row of its definition, walking the open loop levels from the innermost
+// outwards, and reports what does not fit.
+#include "dictionary/edi_structure_validator.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dictionary/edi_check_messages.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_validate_context.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+bool TagIs(const CEDISeg* seg, const char* tag) { return seg && std::strcmp(seg->GetTag(), tag) == 0; }
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A segment whose row is a floating one ('F'); a segment without a row is not.
+bool OnFloatingRow(const CEDISeg& seg, const CEDIDictTxn& def) {
+  return seg.GetRowIndex() >= 0 && def.GetRowRequirement(seg.GetRowIndex()) == 'F';
+}
+
+}  // namespace
+
+// --- Small accessors ---------------------------------------------------------
+
+CEDIValidator::Level& CEDIValidator::At(int level) {
+  if (level < 0) level = 0;
+  if (static_cast<std::size_t>(level) >= m_levels.size()) m_levels.resize(static_cast<std::size_t>(level) + 1);
+  return m_levels[static_cast<std::size_t>(level)];
+}
+
+int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRowCount() : 0; }
+int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
+bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRepeat(row) > 0; }
+int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(row); }
+bool CEDIValidator::IsX12() const { return m_txn && m_txn->GetStandard() == EDIStandard::X12; }
+bool CEDIValidator::IsHL7() const { return m_txn && m_txn->GetStandard() == EDIStandard::HL7; }
+
+CEDIDictionary* CEDIValidator::Dictionary() const { return m_definition ? m_definition->GetDictionary() : nullptr; }
+
+void CEDIValidator::Reset() {
+  m_depth = 1;
+  m_matchedLevel = 0;
+  m_lastRow = 0;
+  m_useCount = 0;
+  m_currentRow = -1;
+  m_levels.assign(4, Level{});
+  m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
+  m_lastFailed = nullptr;
+  m_siblingRetries = 0;
+}
+
+void CEDIValidator::Finding(int code, std::string_view tag, const char* format, bool addMessage) {
+  std::string text(tag);
+  if (m_sink) m_sink->Report(EDIValidateKind::kSegment, code, text);
+  if (addMessage && m_txn) m_txn->Messages().AddErrorF(code, format, text.c_str());
+}
+
+bool CEDIValidator::IsStrict(const CEDISeg& segment) {
+  const std::string& key = segment.GetTableKey();
+  if (key.empty()) return true;
+  // Bound to the row that opens the loop named after its own tag ("B.N1.N1").
+  const std::string_view tag = segment.GetTag();
+  const std::size_t n = tag.size();
+  if (key.size() < 2 * n + 1) return false;
+  std::string_view tail = std::string_view(key).substr(key.size() - (2 * n + 1));
+  return tail.substr(0, n) == tag && tail[n] == '.' && tail.substr(n + 1) == tag;
+}
+
+// --- Row search --------------------------------------------------------------
+
+int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, int minimumStart,
+                           bool strict) const {
+  if (minimumStart > start) start = minimumStart;
+  if (start < 0) start = 0;
+  end = std::min(end, RowCount());
+  if (start >= end) return -1;
+  const int base = RowLevel(start);
+  const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
+  int fallback = -1;
+  for (int r = start; r < end; ++r) {
+    if (tag != m_definition->GetRowTag(r)) continue;
+    const int lr = RowLevel(r);
+    const bool opens = OpensLoop(r);
+    bool preferred = false;
+    if (base >= lr || strict)
+      preferred = (lr == level && !opens) || (lr == level + 1 && opens) || (lr == level && opens && r == start);
+    const bool candidate = lr - base <= 1 && (lr <= level || opens || tradacoms);
+    if (!candidate) continue;
+    if (level == 99 || preferred) return r;
+    if (fallback < 0) fallback = r;
+  }
+  return fallback;
+}
+
+int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force) {
+  int last = m_lastRow;
+  if (m_depth == 0 && Dictionary() && Dictionary()->IsHL7()) m_depth = 1;
+  if (!probe && !force && m_currentRow != -1) {
+    m_matchedLevel = m_depth - 1;
+    return m_currentRow;
+  }
+  const std::string_view tag = segment->GetTag();
+  int i = m_depth - 1;
+  for (; i >= 0; --i) {
+    Level& level = At(i);
+    int r = FindRow(last, level.end, i, tag, -1, strict);
+    if (r == -1) r = FindRow(level.first, level.end, i, tag, -1, strict);
+    if (r != -1 && r == level.first) {
+      // The loop of level i starts again.
+      if (probe) return r;
+      if (i > 0) ++level.repeat;
+      const int limit = m_definition->GetRowLoopRepeat(r);
+      if (limit != kDctUnbounded && level.repeat > limit)
+        Finding(304, tag, EDICheckText::kLoopMaxedOut);
+      m_matchedLevel = i;
+      m_lastRow = last;
+      return r;
+    }
+    if (IsX12() && r > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(r - 1), "LS") == 0 &&
+        !TagIs(previous, "LS") &&
+        std::strcmp(m_definition->GetRowTag(r), m_definition->GetRowTag(At(i - 1).first)) == 0) {
+      // A bounded loop's first row met without its "LS": search the enclosing level.
+      r = -1;
+      last = At(i - 1).first;
+    }
+    if (r != -1 && r >= last) {
+      if (!probe) {
+        m_matchedLevel = i;
+        m_lastRow = last;
+      }
+      return r;
+    }
+  }
+  if (!probe) {
+    m_matchedLevel = i;
+    m_lastRow = last;
+  }
+  return -1;
+}
+
+int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
+  if (TagIs(next, "NTE")) return m_currentRow;
+  const bool nextStrict = IsStrict(*next);
+  const int savedDepth = m_depth;
+  const int savedLast = m_lastRow;
+  const Level saved = At(m_depth);
+  m_lastRow = m_currentRow;
+  if (OpensLoop(m_currentRow) && m_currentRow != At(m_depth - 1).first) {
+    Level& open = At(m_depth);
+    open.first = m_currentRow;
+    open.end = LoopEnd(m_currentRow) + 1;
+    open.repeat = 1;
+    ++m_depth;
+  }
+  const int probe = LocateRow(next, segment, nextStrict, true, false);
+  m_depth = savedDepth;
+  m_lastRow = savedLast;
+  At(m_depth) = saved;
+  if (probe != -1) return m_currentRow;
+  --m_depth;
+  const int savedMatched = m_matchedLevel;
+  const int alt = LocateRow(segment, previous, nextStrict, false, true);
+  if (alt == -1) {
+    // Nothing further out either: keep the placement as it was.
+    ++m_depth;
+    m_matchedLevel = savedMatched;
+    return m_currentRow;
+  }
+  return alt;
+}
+
+// --- Steps of the walk -------------------------------------------------------
+
+bool CEDIValidator::CheckUnknownSegment(CEDISeg* segment) {
+  if (!segment->GetDefinition()) segment->BindDefinition();
+  if (segment->GetDefinition()) return false;
+  const bool hl7Z = IsHL7() && segment->GetTag()[0] == 'Z';
+  if (!hl7Z) Finding(301, segment->GetTag(), EDICheckText::kUnknownSegment);
+  segment->SetRowIndex(-1);
+  return true;
+}
+
+bool CEDIValidator::CheckBoundedLoop(CEDISeg* segment, CEDISeg* previous) {
+  if (!IsX12() || !TagIs(segment, "LE") || segment->GetElementCount() < 1) return true;
+  const std::string_view id = segment->GetElement(0);
+  for (int d = m_depth; d >= 0; --d) {
+    Level& level = At(d);
+    if (level.boundedId != id) continue;
+    m_currentRow = level.end;
+    if (std::strcmp(m_definition->GetRowTag(m_currentRow), "LE") != 0) --m_currentRow;
+    m_matchedLevel = level.boundedLevel;
+    return true;
+  }
+  if (TagIs(previous, "LS") && previous->GetElement(0) == id) return true;  // an empty bounded loop
+  Finding(302, segment->GetTag(), EDICheckText::kBoundedLoopEnder);
+  return false;
+}
+
+void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
+  if (IsX12() && TagIs(segment, "LS") && segment->GetElementCount() >= 1) {
+    segment->SetRowIndex(m_currentRow - 1);
+    Level& level = At(sameLevel ? m_depth - 1 : m_depth);
+    level.boundedId.assign(segment->GetElement(0));
+    level.boundedLevel = RowLevel(m_currentRow - 1);
+  } else if (!sameLevel) {
+    At(m_depth).boundedId.clear();
+  }
+}
+
+CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg*, bool strict) {
+  const bool nested = RowLevel(m_currentRow) != 0;
+  const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
+  if (nested && !jump) return Mandatory::Pass;
+  bool failed = false;
+  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;
+    if (strict && !jump) return Mandatory::Retry;
+    Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+    failed = true;
+  }
+  return failed ? Mandatory::Failed : Mandatory::Pass;
+}
+
+void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
+  if (!segment || !anchor) return;
+  const std::string& a = anchor->GetTableKey();
+  const std::string& s = segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty()
+                             ? segment->GetTableKey()
+                             : m_definition->GetRowPath(m_currentRow);
+  if (!StartsWith(a, "H.") || !StartsWith(s, "T.")) return;
+  for (int r = 0; r < m_currentRow; ++r) {
+    if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
+        RowLevel(r) == 1) {
+      Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+      return;
+    }
+  }
+}
+
+int CEDIValidator::NoteRow() const {
+  const int n = FindRow(0, RowCount(), 0, "NTE", -1, false);
+  return n >= 0 && m_definition->GetRowRequirement(n) == 'F' ? n : -1;
+}
+
+void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
+  int code = 306;
+  const char* reason = EDICheckText::kNotInSet;
+  if (FindRow(0, RowCount(), 99, segment->GetTag(), -1, strict) != -1) {
+    code = 307;
+    reason = EDICheckText::kOutOfOrder;
+  }
+  if (m_sink) m_sink->Report(EDIValidateKind::kSegment, code, segment->GetTag());
+  // An "LS" out of order is reported to the sink only.
+  if (!(code == 307 && TagIs(segment, "LS")))
+    m_txn->Messages().AddErrorF(code, EDICheckText::kTagAndReason, segment->GetTag(), reason);
+}
+
+void CEDIValidator::CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous) {
+  CEDISeg* anchor = previous;
+  if (previous && OnFloatingRow(*previous, *m_definition)) {
+    anchor = previous->GetPrev();
+    while (anchor && OnFloatingRow(*anchor, *m_definition)) anchor = anchor->GetPrev();
+    if (!anchor) return;
+  }
+  CheckBodyPresent(segment, anchor);
+}
+
+void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
+  if (OpensLoop(m_currentRow) && m_currentRow != At(m_depth - 1).first) {
+    Level& open = At(m_depth);
+    open.repeat = 1;
+    open.first = m_currentRow;
+    open.end = LoopEnd(m_currentRow) + 1;
+    RecordBoundedLoop(previous, false);
+    ++m_depth;
+  } else {
+    RecordBoundedLoop(segment, true);
+  }
+}
+
+int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result) {
+  const bool onNote = m_currentRow == noteRow;
+  if (!onNote) m_depth = m_matchedLevel + 1;
+  if (onNote || RowLevel(m_currentRow) != 0) {
+    if (RowLevel(m_currentRow) >= RowLevel(m_lastRow)) {
+      const Mandatory m = CheckMandatorySegments(segment, previous, strict);
+      if (m == Mandatory::Failed) result = 0;
+      if (m == Mandatory::Retry) return 1;
+    }
+  } else {
+    const Mandatory m = CheckMandatorySegments(segment, previous, false);
+    At(m_depth - 1).first = m_currentRow;
+    if (m == Mandatory::Failed) result = 0;
+  }
+  return 0;
+}
+
+// --- The ordinary driver -----------------------------------------------------
+
+int CEDIValidator::ValidateTransaction() {
+  Reset();
+  At(0).end = RowCount();
+  const int noteRow = NoteRow();
+  int result = 1;
+  CEDISeg* previous = nullptr;
+  int position = 0;
+  for (CEDISeg* segment = m_txn->GetFirstSegment(); segment; previous = segment, segment = segment->GetNext()) {
+    ++position;
+    if (m_sink) {
+      m_sink->segmentPosition = position;
+      m_sink->currentSegment = segment;
+    }
+    if (CheckUnknownSegment(segment)) continue;
+    m_matchedLevel = 0;
+    m_currentRow = -1;
+    bool strict = IsStrict(*segment);
+    CEDISeg* next = segment->GetNext();
+    // A note on the floating note row stands anywhere.
+    bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
+    if (onNote) {
+      m_currentRow = noteRow;
+    } else if (!CheckBoundedLoop(segment, previous)) {
+      result = 0;
+    }
+    for (;;) {
+      if (!onNote) {
+        m_currentRow = LocateRow(segment, previous, strict, false, false);
+        if (next && m_currentRow != -1) m_currentRow = LookAhead(segment, previous, next);
+        if (m_currentRow == -1) break;
+      }
+      onNote = false;
+      if (PlaceRow(segment, previous, strict, noteRow, result) == 0) break;
+      m_currentRow = -1;  // search again without strictness
+      strict = false;
+    }
+    if (m_currentRow == -1) {
+      ReportUnplaced(segment, strict);
+      result = 0;
+      continue;
+    }
+    CheckHeadingToTrailer(segment, previous);
+    OpenLoopOrRecord(segment, previous);
+    const int row = m_currentRow;
+    if (row == m_lastRow) {
+      ++m_useCount;
+      const int maxUse = m_definition->GetRowMaxUse(row);
+      if (maxUse != kDctUnbounded && m_useCount > maxUse && !OpensLoop(row))
+        Finding(305, segment->GetTag(), EDICheckText::kSegmentMaxUse);
+    } else {
+      m_useCount = 1;
+      if (row != noteRow) m_lastRow = row;
+    }
+    segment->SetRowIndex(row);
+    segment->Validate(m_sink, m_checkRepeats);
+    if (m_sink) m_sink->currentSegment = segment;
+  }
+  return result;
+}
+
+// --- The context driver ------------------------------------------------------
+
+int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force) {
+  int last = m_lastRow;
+  if (m_depth == 0 && Dictionary() && Dictionary()->IsHL7()) m_depth = 1;
+  if (!probe && !force && m_currentRow != -1) {
+    m_matchedLevel = m_depth - 1;
+    return m_currentRow;
+  }
+  const std::string_view tag = segment->GetTag();
+  int i = m_depth - 1;
+  for (; i >= 0; --i) {
+    Level& level = At(i);
+    int r = FindRow(last, level.end, i, tag, -1, strict);
+    if (r == -1) r = FindRow(level.first, level.end, i, tag, -1, strict);
+    if (r != -1 && r == level.first) {
+      if (probe) return r;
+      const int limit = m_definition->GetRowLoopRepeat(r);
+      if (i > 0) {
+        if (limit != kDctUnbounded && level.repeat + 1 > limit) continue;  // full: try one level out
+        ++level.repeat;
+        for (int row = level.first + 1; row < level.end && row < RowCount(); ++row)
+          m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+      }
+      m_matchedLevel = i;
+      m_lastRow = last;
+      return r;
+    }
+    if (IsX12() && r > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(r - 1), "LS") == 0 &&
+        !TagIs(previous, "LS") &&
+        std::strcmp(m_definition->GetRowTag(r), m_definition->GetRowTag(At(i - 1).first)) == 0) {
+      r = -1;
+      last = At(i - 1).first;
+    }
+    if (r != -1 && r >= last) {
+      if (probe) return r;
+      if (RowLevel(r) > i + 1 && TagIs(segment, "CLM")) {
+        // A claim met below its hierarchical level: anchor the loops on the HL row before it.
+        const int h = FindRow(last, level.end, i, "HL", -1, strict);
+        if (h != -1) {
+          const int hl = RowLevel(h);
+          At(hl).first = h;
+          At(hl).end = LoopEnd(h) + 1;
+          At(hl + 1).first = r;
+          At(hl + 1).end = LoopEnd(r) + 1;
+          m_matchedLevel = hl + 1;
+          m_lastRow = h;
+          return r;
+        }
+      }
+      m_matchedLevel = i;
+      m_lastRow = last;
+      return r;
+    }
+  }
+  if (!probe) {
+    m_matchedLevel = i;
+    m_lastRow = last;
+  }
+  return -1;
+}
+
+int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
+  if (TagIs(next, "NTE")) return m_currentRow;
+  const bool nextStrict = IsStrict(*next);
+  const int savedDepth = m_depth;
+  const int savedLast = m_lastRow;
+  const Level saved = At(m_depth);
+  m_lastRow = m_currentRow;
+  if (OpensLoop(m_currentRow) && m_currentRow != At(m_depth - 1).first) {
+    Level& open = At(m_depth);
+    open.first = m_currentRow;
+    open.end = LoopEnd(m_currentRow) + 1;
+    open.repeat = 1;
+    ++m_depth;
+  }
+  const int probe = LocateRow(next, segment, nextStrict, true, false);
+  m_depth = savedDepth;
+  m_lastRow = savedLast;
+  At(m_depth) = saved;
+  if (probe != -1) return m_currentRow;
+  const int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true);
+  return alt >= 0 ? alt - m_base : -1;
+}
+
+int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
+                                     std::string_view txnId) const {
+  CEDIDictionary* dict = Dictionary();
+  if (!dict) return 0;
+  CEDIDictSegContext record;
+  for (int n = 0, count = dict->GetRecordCount(kDctSegmentContexts); n < count; ++n) {
+    if (dict->GetSegmentContextRecord(n, record) && record.tag == tag && record.groupKey == groupKey &&
+        record.groupKey2 == groupKey2 && record.txnId == txnId)
+      return n;
+  }
+  return 0;
+}
+
+int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
+  CEDIDictionary* dict = Dictionary();
+  CEDIDictSegContext at;
+  if (!dict || index < 0 || !dict->GetSegmentContextRecord(index, at)) return -1;
+  CEDIDictSegContext record;
+  for (int n = exclude ? index + 1 : index, count = dict->GetRecordCount(kDctSegmentContexts); n < count; ++n) {
+    if (dict->GetSegmentContextRecord(n, record) && record.tag == segment.GetTag() && record.txnId == at.txnId &&
+        record.groupKey == at.groupKey && record.groupKey2 == at.groupKey2)
+      return n;
+  }
+  return -1;
+}
+
+bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
+  CEDIDictionary* dict = Dictionary();
+  CEDIDictSeg* def = segment.GetDefinition();
+  if (!dict || !def) return false;
+  std::vector<unsigned char> bytes;
+  if (!dict->GetRecord(kDctSegments, record, bytes)) return false;
+  def->SetRecord(bytes);
+  return true;
+}
+
+CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
+  CEDISeg* previous = segment->GetPrev();
+  if (!previous || !previous->GetDefinition()) return nullptr;
+  // Every retry binds a later usage; the bound keeps damaged data from cycling.
+  if (m_siblingRetries > RowCount()) return nullptr;
+  const int L = m_lastRow;
+  const int savedCurrent = m_currentRow;
+  m_currentRow = -1;
+  const int again = LocateRowInContext(previous, previous->GetPrev(), true, false, false);
+  m_currentRow = savedCurrent;
+  if (again != L) return nullptr;
+  const int b = At(m_matchedLevel).first;
+  const std::string_view rowTag = m_definition->GetRowTag(b);
+  const std::string& rowPath = m_definition->GetRowPath(b);
+  CEDISeg* start = nullptr;
+  if (rowTag == segment->GetTag() && segment->GetTableKey() == rowPath) {
+    start = segment;
+  } else {
+    for (CEDISeg* s = previous; s; s = s->GetPrev()) {
+      if (rowTag == s->GetTag() && s->GetTableKey() == rowPath) {
+        start = s;
+        break;
+      }
+    }
+  }
+  if (!start) return nullptr;
+  const int alt = FindNextContextRecord(*start, m_base + b, true);
+  if (alt < 0 || !InstallRecord(*start, alt)) return nullptr;
+  ++m_siblingRetries;
+  Level& level = At(m_matchedLevel);
+  level.first = alt - m_base;
+  level.end = LoopEnd(alt - m_base) + 1;
+  m_lastRow = m_currentRow = alt - m_base;
+  start->SetRowIndex(alt - m_base);
+  return start;
+}
+
+CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
+  CEDIDictionary* dict = Dictionary();
+  const int ctx = m_base + m_currentRow;
+  if (m_sink || segment->GetRowIndex() < 0) InstallRecord(*segment, ctx);
+  segment->SetRowIndex(m_currentRow);
+  CEDIDictSegContext record;
+  if (dict->GetSegmentContextRecord(ctx, record) && segment->GetDefinition())
+    segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
+  if (!segment->ValidateInContext(nullptr, false, false)) {
+    int start = ctx;
+    bool exclude = true;
+    if (segment != m_lastFailed) {
+      start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
+      m_lastFailed = segment;
+      exclude = !(start < ctx);
+    }
+    const int alt = FindNextContextRecord(*segment, start, exclude);
+    if (alt >= 0) {
+      if (!InstallRecord(*segment, alt)) return ContextCheck::Done;
+      m_currentRow = alt - m_base;
+      return ContextCheck::Relocate;
+    }
+    segment->ValidateInContext(m_sink, true, false);
+  }
+  const int row = m_currentRow;
+  const int uses = ++m_rowUseCounts[static_cast<std::size_t>(row)];
+  m_lastRow = row;
+  const int maxUse = m_definition->GetRowMaxUse(row);
+  if (maxUse != kDctUnbounded && uses > maxUse && !OpensLoop(row))
+    Finding(305, segment->GetTag(), EDICheckText::kSegmentMaxUse);
+  if (m_sink) m_sink->currentSegment = segment;
+  return ContextCheck::Placed;
+}
+
+int CEDIValidator::ValidateTransactionInContext() {
+  CEDIDictionary* dict = Dictionary();
+  m_base = dict ? dict->FindExtendedSegment(m_definition->GetId()) : -1;
+  // Without context records for this transaction the ordinary rules apply.
+  if (m_base < 0) return ValidateTransaction();
+  Reset();
+  At(0).end = RowCount();
+  const int noteRow = NoteRow();
+  int result = 1;
+  CEDISeg* previous = nullptr;
+  int position = 0;
+  CEDISeg* segment = m_txn->GetFirstSegment();
+  while (segment) {
+    ++position;
+    if (m_sink) {
+      m_sink->segmentPosition = position;
+      m_sink->currentSegment = segment;
+    }
+    CEDISeg* next = segment->GetNext();
+    if (CheckUnknownSegment(segment)) {
+      previous = segment;
+      segment = next;
+      continue;
+    }
+    m_matchedLevel = 0;
+    m_currentRow = -1;
+    bool strict = IsStrict(*segment);
+    CEDISeg* answered = nullptr;
+    bool unplaced = false;
+    bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
+    if (onNote) {
+      m_currentRow = noteRow;
+    } else if (!CheckBoundedLoop(segment, previous)) {
+      result = 0;
+    }
+    // Every pass moves the segment to a later row or usage, or ends; the bound
+    // keeps damaged data from cycling.
+    const int passes = 2 * RowCount() + 2;
+    for (int pass = 0;; ++pass) {
+      if (pass == passes) {
+        segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
+        break;
+      }
+      if (!onNote) {
+        m_currentRow = LocateRowInContext(segment, previous, strict, false, false);
+        if (m_currentRow == -1) {
+          answered = RetryInSiblingContext(segment);
+          unplaced = !answered;
+          break;
+        }
+        if (next) {
+          const int alt = LookAheadInContext(segment, previous, next);
+          if (alt > 0 && alt != m_currentRow) {
+            m_currentRow = alt;
+            continue;
+          }
+        }
+      }
+      onNote = false;
+      if (PlaceRow(segment, previous, strict, noteRow, result) == 1) {
+        m_currentRow = -1;
+        strict = false;
+        continue;
+      }
+      CheckHeadingToTrailer(segment, previous);
+      OpenLoopOrRecord(segment, previous);
+      if (CheckInContext(segment) != ContextCheck::Relocate) break;
+    }
+    if (answered) {
+      previous = answered;
+      segment = answered->GetNext();
+      continue;
+    }
+    if (unplaced) {
+      ReportUnplaced(segment, strict);
+      result = 0;
+    }
+    previous = segment;
+    segment = next;
+  }
+  return result;
+}
+
+// --- Installation ------------------------------------------------------------
+
+namespace {
+
+int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
+                          bool extended) {
+  CEDIValidator validator;
+  validator.SetSink(sink);
+  validator.SetDefinition(&definition);
+  validator.SetTransaction(&txn);
+  validator.SetCheckRepeats(checkRepeats != 0);
+  return extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
+}
+
+}  // namespace
+
+void InstallStructureValidator() { SetStructureCheck(&RunStructureValidator); }

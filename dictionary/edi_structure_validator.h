@@ -1,0 +1,109 @@
+#pragma once
+// CEDIValidator: checks that the segments of one transaction follow the order,
+// nesting, loop repetition and maximum use of the transaction's definition,
+// binds every segment to the row it stands for, and runs the segment checks on
+// every segment it could place. Findings become messages on the transaction
+// (position -1) and, with a sink, 'S' reports.
+//
+// The loop stack, the bounded-loop identifiers and the row use counts grow
+// with the definition: no nesting depth or row count can overflow them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CEDIDictTxn;
+class CEDIDictionary;
+class CEDISeg;
+class CEDITxn;
+class CEDIValidateContext;
+
+class CEDIValidator {
+ public:
+  CEDIValidator() = default;
+  virtual ~CEDIValidator() = default;
+  CEDIValidator(const CEDIValidator&) = delete;
+  CEDIValidator& operator=(const CEDIValidator&) = delete;
+
+  void SetSink(CEDIValidateContext* sink) { m_sink = sink; }
+  void SetDefinition(const CEDIDictTxn* definition) { m_definition = definition; }
+  void SetTransaction(CEDITxn* txn) { m_txn = txn; }
+  void SetCheckRepeats(bool flag) { m_checkRepeats = flag; }
+  bool GetCheckRepeats() const { return m_checkRepeats; }
+
+  void Reset();
+  // The ordinary driver: 1 when no 302, 303 (skipped mandatory row), 306 or 307 arose.
+  int ValidateTransaction();
+  // The driver for dictionaries with extended context tables; 1 or 0 by the same rule.
+  int ValidateTransactionInContext();
+
+  // Steps of the drivers (public for the tests).
+  int FindRow(int start, int end, int level, std::string_view tag, int minimumStart, bool strict) const;
+  int LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force);
+  int LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next);
+  static bool IsStrict(const CEDISeg& segment);
+
+ private:
+  struct Level {
+    int first = 0;        // the row that opened the loop (level 0: where top-level searches start)
+    int end = 0;          // one past the loop's last row
+    int repeat = 0;       // how often the loop has been entered
+    int boundedLevel = 0; // level of the "LS" row before the loop (X12)
+    std::string boundedId;  // loop identifier of the "LS" that opened a bounded loop here
+  };
+  enum class Mandatory { Pass, Retry, Failed };
+  enum class ContextCheck { Placed, Relocate, Done };
+
+  Level& At(int level);  // grows the stack on demand
+  int RowCount() const;
+  int RowLevel(int row) const;
+  bool OpensLoop(int row) const;
+  int LoopEnd(int row) const;
+  bool IsX12() const;
+  bool IsHL7() const;
+
+  // A finding of the walk: 'S' report and a message on the transaction.
+  void Finding(int code, std::string_view tag, const char* format, bool addMessage = true);
+  bool CheckUnknownSegment(CEDISeg* segment);
+  bool CheckBoundedLoop(CEDISeg* segment, CEDISeg* previous);
+  void RecordBoundedLoop(CEDISeg* segment, bool sameLevel);
+  Mandatory CheckMandatorySegments(CEDISeg* segment, CEDISeg* previous, bool strict);
+  void CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor);
+  int NoteRow() const;
+  void ReportUnplaced(CEDISeg* segment, bool strict);
+  void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
+  void OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous);
+  // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness.
+  int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);
+
+  // Context driver.
+  int LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force);
+  int LookAheadInContext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next);
+  int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
+                        std::string_view txnId) const;
+  int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
+  CEDISeg* RetryInSiblingContext(CEDISeg* segment);
+  bool InstallRecord(CEDISeg& segment, int record) const;
+  ContextCheck CheckInContext(CEDISeg* segment);
+  CEDIDictionary* Dictionary() const;
+
+  CEDIValidateContext* m_sink = nullptr;
+  const CEDIDictTxn* m_definition = nullptr;
+  CEDITxn* m_txn = nullptr;
+  int m_depth = 1;
+  int m_matchedLevel = 0;
+  std::vector<Level> m_levels;
+  int m_lastRow = 0;
+  int m_useCount = 0;
+  int m_currentRow = -1;
+  std::vector<std::int32_t> m_rowUseCounts;
+  bool m_checkRepeats = false;
+  // Context driver state.
+  int m_base = -1;
+  const CEDISeg* m_lastFailed = nullptr;
+  int m_siblingRetries = 0;
+};
+
+// Installs the validator as the transactions' structure check.
+void InstallStructureValidator();

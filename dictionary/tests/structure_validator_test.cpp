@@ -1,0 +1,281 @@
+// The transaction structure validator: placement of segments on definition
+// rows, loops, bounded loops, floating notes, maximum use and the context
+// usages of dictionaries with extended tables.
+#include <gtest/gtest.h>
+
+#include "dictionary/edi_structure_validator.h"
+#include "dictionary/tests/check_fixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// An X12 purchase order: a floating note row, a loop of repeat 2, a body loop
+// with a bounded loop (LS/LE) inside, a summary loop and the trailer.
+const char kX12Source[] = R"(standard X12
+version 4010
+format 0x500
+transaction 850 PO Purchase Order
+  row 1 0 ST M 1
+  row 1 0 BEG M 1
+  row 1 0 NTE F 100
+  row 1 0 REF O 1
+  row 1 1 N1 O 1 loop N1 2
+  row 1 1 N3 O 2
+  row 2 1 PO1 M 1 loop PO1 999999
+  row 2 1 LS O 1
+  row 2 2 PID O 1 loop PID 5
+  row 2 1 LE O 1
+  row 3 1 CTT O 1 loop CTT 1
+  row 3 0 SE M 1
+end
+segment ST Header
+  pos 143 M 1
+  pos 329 M 1
+end
+segment SE Trailer
+  pos 96 M 1
+  pos 329 M 1
+end
+segment BEG Beginning
+  pos 353 M 1
+end
+segment NTE Note
+  pos 352 M 1
+end
+segment REF Reference
+  pos 352 M 1
+end
+segment N1 Name
+  pos 352 M 1
+end
+segment N3 Address
+  pos 352 M 1
+end
+segment PO1 Line
+  pos 352 O 1
+end
+segment LS Loop Header
+  pos 447 M 1
+end
+segment LE Loop Trailer
+  pos 447 M 1
+end
+segment PID Description
+  pos 352 O 1
+end
+segment CTT Totals
+  pos 352 M 1
+end
+element 96 N0 1 10 Number of Included Segments
+end
+element 143 ID 3 3 Transaction Set Identifier Code
+end
+element 329 AN 4 9 Transaction Set Control Number
+end
+element 352 AN 1 80 Description
+end
+element 353 ID 2 2 Transaction Set Purpose Code
+end
+element 447 AN 1 4 Loop Identifier Code
+end
+)";
+
+struct Outcome {
+  int result = 0;
+  Texts messages;  // the transaction's own messages
+  Texts reports;   // the sink's 'S' reports
+};
+
+class StructureTest : public ::testing::Test {
+ protected:
+  StructureTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {
+    InstallStructureValidator();
+  }
+
+  // Builds and validates a transaction of `body` between ST and SE.
+  Outcome Run(std::string_view body) {
+    txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + std::string(body) + "SE*9*0001");
+    CEDIRecordingValidateContext sink;
+    Outcome out;
+    out.result = txn->ValidateStructure(&sink, 0);
+    out.messages = MessageTexts(txn->Messages());
+    for (const auto& e : sink.Events()) {
+      if (e.call == CEDIRecordingValidateContext::Call::Report && e.kind == 'S')
+        out.reports.push_back(std::to_string(e.code) + " " + e.text);
+    }
+    return out;
+  }
+  // Row paths of the transaction's segments.
+  Texts Keys() {
+    Texts keys;
+    for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) keys.push_back(s->GetTableKey());
+    return keys;
+  }
+
+  CheckFixture x12;
+  std::unique_ptr<CEDIDictionary> dict;
+  std::unique_ptr<CEDITxn> txn;
+};
+
+TEST_F(StructureTest, Findings) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int result;
+    Texts messages;
+    Texts reports;
+  } cases[] = {
+      {"valid", "BEG*00~REF*A~N1*A~N3*B~PO1*1~CTT*1~", 1, {}, {}},
+      {"deep row out of place", "BEG*00~PID*X~PO1*1~", 0, {"PID - doesn't belong in this set"}, {"306 PID"}},
+      {"top-level row out of order", "BEG*00~REF*A~BEG*00~PO1*1~", 0, {"BEG - is out of order"}, {"307 BEG"}},
+      {"LS out of order: sink only", "BEG*00~LS*1~PO1*1~", 0, {}, {"307 LS"}},
+      {"maximum use", "BEG*00~REF*A~REF*B~REF*C~PO1*1~", 1, {"Segment 'REF' exceeds maximum use"},
+       {"305 REF", "305 REF"}},
+      {"loop entered a third time", "BEG*00~N1*A~N1*B~N1*C~PO1*1~", 1, {"segment loop maxed out 'N1'"},
+       {"304 N1"}},
+      {"bounded loop", "BEG*00~PO1*1~LS*1~PID*X~PID*Y~LE*1~CTT*1~", 1, {}, {}},
+      {"empty bounded loop", "BEG*00~PO1*1~LS*1~LE*1~CTT*1~", 1, {}, {}},
+      {"bounded loop ender without its loop", "BEG*00~PO1*1~LE*2~CTT*1~", 0,
+       {"bounded loop ender out of order 'LE'"}, {"302 LE"}},
+      {"floating notes", "BEG*00~NTE*B~NTE*C~REF*A~NTE*D~N1*A~NTE*E~N3*B~PO1*1~NTE*F~", 1, {}, {}},
+      {"heading to trailer", "BEG*00~", 1, {"Mandatory segment 'PO1' missing"}, {"303 PO1"}},
+      {"skipped top-level row", "REF*A~PO1*1~", 0, {"Mandatory segment 'BEG' missing"}, {"303 BEG"}},
+      {"unknown segment", "BEG*00~ZZZ*1~PO1*1~", 1, {"unknown segment 'ZZZ'"}, {"301 ZZZ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome out = Run(c.body);
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(out.messages, c.messages);
+    EXPECT_EQ(out.reports, c.reports);
+  }
+}
+
+TEST_F(StructureTest, SegmentsAreBoundToTheirRows) {
+  Run("BEG*00~NTE*A~N1*A~N3*B~PO1*1~LS*1~PID*X~LE*1~PO1*2~CTT*1~");
+  EXPECT_EQ(Keys(), (Texts{"H.ST", "H.BEG", "H.NTE", "H.N1.N1", "H.N1.N3", "B.PO1.PO1", "B.PO1.LS",
+                           "B.PO1.PID.PID", "B.PO1.LE", "B.PO1.PO1", "T.CTT.CTT", "T.SE"}));
+  // A segment that cannot be placed keeps its earlier binding and gets no segment checks.
+  Run("BEG*00~PID*X~PO1*1~");
+  CEDISeg* pid = SegmentAt(*txn, 2);
+  EXPECT_EQ(pid->GetRowIndex(), -1);
+  EXPECT_EQ(pid->GetErrorCount(), 0);
+}
+
+TEST_F(StructureTest, SegmentChecksRunOnPlacedSegments) {
+  CEDIRecordingValidateContext sink;
+  txn = x12.Build(*dict, "850", "ST*850*0001~BEG~PO1*1~SE*4*0001");
+  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  CEDISeg* beg = SegmentAt(*txn, 1);
+  EXPECT_EQ(MessageTexts(beg->Messages()), Texts{"Mandatory element missing for segment 'BEG' at position 1"});
+  EXPECT_EQ(Reports(sink), Texts{"401 (missing)"});
+  // The sink saw the segment's position in the transaction.
+  for (const auto& e : sink.Events()) {
+    if (e.call == CEDIRecordingValidateContext::Call::Report) {
+      EXPECT_EQ(e.segmentPosition, 2);
+    }
+  }
+}
+
+TEST(StructureHl7, ZSegmentIsSkippedSilently) {
+  InstallStructureValidator();
+  CheckFixture hl7(EDIStandard::HL7, '|', '^', '\r');
+  auto dict = LoadBuilt("hl725.dct");
+  auto msg = hl7.Build(*dict, "ADT_A01", "MSH|^~\\&|APP\rEVN|A01\rZPI|1\rPID|1\rPV1|1\r");
+  ASSERT_NE(msg->GetDefinition(), nullptr);
+  CEDIRecordingValidateContext sink;
+  EXPECT_EQ(msg->ValidateStructure(&sink, 0), 1);
+  EXPECT_TRUE(MessageTexts(msg->Messages()).empty());
+  for (const auto& e : sink.Events()) EXPECT_FALSE(e.call == CEDIRecordingValidateContext::Call::Report && e.kind == 'S');
+  EXPECT_EQ(SegmentAt(*msg, 2)->GetRowIndex(), -1);
+  EXPECT_EQ(SegmentAt(*msg, 3)->GetTableKey(), "H.PID");
+}
+
+// The 837 of the 5010X implementation guide: NM1 usages are told apart by their NM101 codes.
+class ContextTest : public ::testing::Test {
+ protected:
+  ContextTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadBuilt("ansi5010x222a1.dct")) {
+    InstallStructureValidator();
+  }
+  Outcome Run(std::string_view body) {
+    txn = x12.Build(*dict, "837", std::string("ST*837*0001*005010X222A1~BHT*0019*00*1*20261213*1200*CH~") +
+                                      "NM1*41*2*SUBMITTER*****46*12345~PER*IC*JANE*TE*5555551234~"
+                                      "NM1*40*2*RECEIVER*****46*67890~" + std::string(body) + "SE*9*0001");
+    CEDIRecordingValidateContext sink;
+    Outcome out;
+    out.result = txn->ValidateStructure(&sink, 0);
+    out.messages = MessageTexts(txn->Messages());
+    for (const auto& e : sink.Events()) {
+      if (e.call == CEDIRecordingValidateContext::Call::Report) out.reports.push_back(std::to_string(e.code) + " " + e.text);
+    }
+    return out;
+  }
+  CheckFixture x12;
+  std::unique_ptr<CEDIDictionary> dict;
+  std::unique_ptr<CEDITxn> txn;
+};
+
+TEST_F(ContextTest, UsagesAreToldApartByTheirCodes) {
+  ASSERT_TRUE(dict->HasExtendedTables());
+  Outcome out = Run("HL*1**20*1~NM1*85*2*CLINIC*****XX*1234567890~N3*1 WAY~N4*CITY*NY*10001~REF*EI*123~"
+                    "NM1*87*2*PAYTO*****XX*1234567891~N3*2 WAY~N4*CITY*NY*10001~"
+                    "HL*2*1*22*0~SBR*P*18*******CI~NM1*IL*1*DOE*JOHN****MI*12345~NM1*PR*2*INSURER*****PI*12345~");
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.messages, Texts{});
+  EXPECT_EQ(out.reports, Texts{});
+  EXPECT_EQ(SegmentAt(*txn, 2)->GetTableKey(), "H.1000A.NM1");
+  EXPECT_EQ(SegmentAt(*txn, 4)->GetTableKey(), "H.1000B.NM1");
+  EXPECT_EQ(SegmentAt(*txn, 6)->GetTableKey(), "B.2000A.2010AA.NM1");
+  EXPECT_EQ(SegmentAt(*txn, 10)->GetTableKey(), "B.2000A.2010AB.NM1");
+  EXPECT_EQ(SegmentAt(*txn, 13)->GetTableKey(), "B.2000B.HL");
+  EXPECT_EQ(SegmentAt(*txn, 14)->GetTableKey(), "B.2000B.SBR");
+  EXPECT_EQ(SegmentAt(*txn, 15)->GetTableKey(), "B.2000B.2010BA.NM1");
+  EXPECT_EQ(SegmentAt(*txn, 16)->GetTableKey(), "B.2000B.2010BB.NM1");
+}
+
+TEST_F(ContextTest, SiblingUsageBindsTheSegment) {
+  // The pay-to provider stands where the billing provider's usage is found first: it fails that
+  // usage silently and is bound to its sibling, the pay-to loop, with the sibling's record.
+  Outcome out = Run("HL*1**20*1~NM1*87*2*PAYTO*****XX*1234567891~N3*2 WAY~N4*CITY*NY*10001~");
+  EXPECT_EQ(out.messages, Texts{});
+  EXPECT_EQ(out.reports, Texts{});
+  CEDISeg* nm1 = SegmentAt(*txn, 6);
+  EXPECT_EQ(nm1->GetTableKey(), "B.2000A.2010AB.NM1");
+  EXPECT_EQ(nm1->GetErrorCount(), 0);
+  ASSERT_NE(nm1->GetDefinition(), nullptr);
+  EXPECT_TRUE(nm1->GetDefinition()->GetElementDef(0)->HasCode(0, "87"));
+  EXPECT_FALSE(nm1->GetDefinition()->GetElementDef(0)->HasCode(0, "85"));
+  EXPECT_EQ(SegmentAt(*txn, 7)->GetTableKey(), "B.2000A.2010AB.N3");
+}
+
+TEST_F(ContextTest, NoUsageFitsReportsAgainstTheLastOne) {
+  Outcome out = Run("HL*1**20*1~NM1*XX*2*NOBODY*****XX*1234567891~N3*2 WAY~N4*CITY*NY*10001~");
+  CEDISeg* nm1 = SegmentAt(*txn, 6);
+  EXPECT_EQ(MessageTexts(nm1->Messages()), Texts{"Invalid code 'XX'"});
+  EXPECT_EQ(out.messages, Texts{});
+}
+
+// A definition deeper and longer than fixed tables would hold: 400 rows with
+// context records, placed and counted without limits.
+TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
+  InstallStructureValidator();
+  std::string src = "standard X12\nversion 5010X999\nformat 0x502\ntransaction 999 FA Test\n";
+  src += "  row 1 0 ST M 1 ctx HDR - - -\n";
+  for (int r = 1; r < 400; ++r) src += "  row 1 0 S" + std::to_string(100 + r) + " O 1 ctx R - - -\n";
+  src += "  row 1 0 SE M 1 ctx TRL - - -\nend\n";
+  src += "segment ST Header\n  pos 143 M 1\n  pos 329 M 1\nend\nsegment SE Trailer\n  pos 96 M 1\n  pos 329 M 1\nend\n";
+  for (int r = 1; r < 400; ++r) src += "segment S" + std::to_string(100 + r) + " Row\n  pos 352 O 1\nend\n";
+  src += "element 96 N0 1 10 Count\nend\nelement 143 ID 3 3 Id\nend\nelement 329 AN 4 9 Control\nend\n"
+         "element 352 AN 1 80 Text\nend\n";
+  auto dict = LoadFixture(src);
+  ASSERT_TRUE(dict->HasExtendedTables());
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  auto txn = x12.Build(*dict, "999", "ST*999*0001~S450*A~S451*B~S451*C~S480*D~SE*5*0001");
+  CEDIRecordingValidateContext sink;
+  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(MessageTexts(txn->Messages()), Texts{"Segment 'S451' exceeds maximum use"});
+  EXPECT_EQ(SegmentAt(*txn, 4)->GetRowIndex(), 380);
+}
+
+}  // namespace
