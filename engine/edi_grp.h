@@ -16,6 +16,9 @@
 class CEDISeg;
 class CEDITxn;
 class CFileStream;
+namespace tarn {
+class IPartnerSession;
+}
 
 class CEDIGrp : public CEDIParseObject {
  public:
@@ -60,6 +63,10 @@ class CEDIGrp : public CEDIParseObject {
   // Works out the dictionary name, binds it and binds every transaction; 1
   // when every binding succeeded.
   int LoadDictionary(int bindOption);
+  // The same with the partner database's session (or null): a partner's custom dictionary
+  // binds the transactions, and an X12 partner's flags and invalid-character settings go into
+  // the interchange's delimiter record.
+  int LoadDictionary(tarn::IPartnerSession* session, int sqlDialect, int bindOption);
   // The dictionary name of the group's version; empty when it has none (a
   // message is added for an unknown X12 agency).
   std::string DictionaryName();
@@ -77,6 +84,7 @@ class CEDIGrp : public CEDIParseObject {
   void ParseUNG(const CEDISeg& header);
   void ParseBHS(const CEDISeg& header);
   void Adopt(CEDITxn* txn);
+  void ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId);
   void DestroyAll();
 
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list

@@ -69,4 +69,6 @@ inline constexpr char kGSGroupTooShort[] = "element too short 'GS' - actually:%d
 inline constexpr char kGSGroupTooLong[] = "element too long 'GS' - actually:%d, standard:2";
 inline constexpr char kGroupNoDictionary[] = "No dictionary is bound to the group: structure checks skipped.";
 inline constexpr char kGroupStandardUnknown[] = "Group standard unknown or unsupported: %s";
+inline constexpr char kPartnerFlagsUnread[] =
+    "The flags of trading partner %ld could not be read; validated without partner flags.";
 }  // namespace EDIText
