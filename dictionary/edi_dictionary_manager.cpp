@@ -13,6 +13,7 @@
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_structure_validator.h"
 #include "engine/edi_parse_object.h"
+#include "engine/edi_txn.h"
 #include "net/partner_services.h"
 
 namespace {
@@ -212,7 +213,8 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
 
 CEDIDictionaryManager::~CEDIDictionaryManager() {
   CEDIDictionaryManager* self = this;
-  g_instance.compare_exchange_strong(self, nullptr);
+  // The structure check goes with the manager that installed it.
+  if (g_instance.compare_exchange_strong(self, nullptr)) SetStructureCheck(nullptr);
   {
     CEDIDictionaryManagerRef& holder = Holder();
     std::lock_guard<std::mutex> guard(holder.lock);

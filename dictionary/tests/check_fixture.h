@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dict_fixture.h"
 #include "engine/edi_keys.h"
@@ -21,6 +22,7 @@ class CheckFixture {
  public:
   CheckFixture(int standard, char element, char component, char terminator) {
     SetSyntax(m_env, standard, element, component, terminator);
+    InstallStructureValidator();
   }
   CEDIDelimiters& Delimiters() { return m_env.Delimiters(); }
 

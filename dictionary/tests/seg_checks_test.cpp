@@ -263,9 +263,13 @@ TEST_F(SegChecksTest, SyntaxNotes) {
 
 TEST_F(SegChecksTest, InvalidCharacterReplacement) {
   CEDIDelimiters& d = x12.Delimiters();
+  EXPECT_TRUE(Check("TXT*AB\x7F"));
+  EXPECT_EQ(seg->GetElement(0), "AB\x7F");
+  EXPECT_EQ(seg->GetErrorCount(), 1);
   d.replaceInvalid = 1;
   d.replacement = '?';
-  EXPECT_TRUE(Check("TXT*AB\x7F"));
+  seg->ClearMessages();
+  EXPECT_TRUE(seg->Validate(nullptr, false));
   EXPECT_EQ(seg->GetElement(0), "AB?");
   ASSERT_NE(seg->Messages().GetFirst(), nullptr);
   EXPECT_TRUE(seg->Messages().GetFirst()->IsFlagged());
@@ -273,9 +277,6 @@ TEST_F(SegChecksTest, InvalidCharacterReplacement) {
   EXPECT_EQ(seg->GetErrorCount(), 0);
   EXPECT_EQ(seg->GetFlaggedCount(), 1);
   d.replaceInvalid = 0;
-  EXPECT_TRUE(Check("TXT*AB\x7F"));
-  EXPECT_EQ(seg->GetElement(0), "AB\x7F");
-  EXPECT_EQ(seg->GetErrorCount(), 1);
 }
 
 TEST_F(SegChecksTest, CodesAreVerifiedByFlagOrInContext) {
