@@ -131,21 +131,23 @@ std::string MenuText(const CommandInfo& c) {
   return text;
 }
 
+wxMenu* BuildMenu(const std::vector<int>& items) {
+  auto* menu = new wxMenu;
+  for (int id : items) {
+    const CommandInfo* c = id ? FindCommand(id) : nullptr;
+    if (!c) {
+      menu->AppendSeparator();
+      continue;
+    }
+    menu->Append(id, wxString::FromUTF8(MenuText(*c)), wxString::FromUTF8(c->help),
+                 c->check ? wxITEM_CHECK : wxITEM_NORMAL);
+  }
+  return menu;
+}
+
 wxMenuBar* BuildMenuBar() {
   auto* bar = new wxMenuBar;
-  for (const auto& m : kMenus) {
-    auto* menu = new wxMenu;
-    for (int id : m.items) {
-      const CommandInfo* c = id ? FindCommand(id) : nullptr;
-      if (!c) {
-        menu->AppendSeparator();
-        continue;
-      }
-      menu->Append(id, wxString::FromUTF8(MenuText(*c)), wxString::FromUTF8(c->help),
-                   c->check ? wxITEM_CHECK : wxITEM_NORMAL);
-    }
-    bar->Append(menu, wxString::FromUTF8(m.title));
-  }
+  for (const auto& m : kMenus) bar->Append(BuildMenu(m.items), wxString::FromUTF8(m.title));
   return bar;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class wxMenu;
 class wxMenuBar;
 class wxToolBar;
 class wxControl;
@@ -105,6 +106,8 @@ const std::vector<MenuInfo>& GetMenuLayout();
 // The toolbar's buttons in order; 0 is a separator, ID_VIEW_COMBO the view combo's place.
 const std::vector<int>& GetToolbarLayout();
 
+// A menu of commands from the table; 0 is a separator.
+wxMenu* BuildMenu(const std::vector<int>& items);
 // The menu bar built from the table; the recent-file entries are added by the caller.
 wxMenuBar* BuildMenuBar();
 // Fills `bar` with the buttons of the layout, `combo` at its place; the Lexdor button only

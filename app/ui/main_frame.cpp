@@ -164,6 +164,7 @@ void CMainFrame::CreatePanes() {
   aui_.AddPane(tabs_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
   tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabChanged, this);
   tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnTabClose, this);
+  tabs_->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
 
   BeginPaneLayoutRestore(kPanesKey);
   find_bar_.QueueRestore(kDockBottom, false, 0);
@@ -375,6 +376,20 @@ void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
 void CMainFrame::OnTabClose(wxAuiNotebookEvent& event) {
   if (CChildFrame* child = GetChildAt(event.GetSelection())) OnDocumentClosed(child->GetDocument());
   event.Skip();
+}
+
+wxMenu* CMainFrame::BuildTabMenu() const {
+  std::vector<int> items = {ID_FILE_PROPERTIES, 0, ID_FILE_SAVE, ID_FILE_CLOSE,
+                            ID_CLOSE_ALL_BUT_THIS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW};
+  if (active_doc_) items.insert(items.end(), {0, ID_FILE_COMPARE});
+  return BuildMenu(items);
+}
+
+void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
+  // The menu's commands act on the tab that was clicked.
+  if (event.GetSelection() != wxNOT_FOUND) tabs_->SetSelection(event.GetSelection());
+  std::unique_ptr<wxMenu> menu(BuildTabMenu());
+  PopupMenu(menu.get());
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {

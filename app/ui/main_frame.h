@@ -15,6 +15,7 @@
 #include "common/ui/control_bar.h"
 
 class wxChoice;
+class wxMenu;
 class wxAuiNotebook;
 
 namespace tarn {
@@ -78,6 +79,8 @@ class CMainFrame : public wxFrame {
   int GetLocationKind(const wxWindow* window) const;
   std::string GetLocationName(int kind) const;
   wxWindow* GetLocationWindow(int kind) const;
+  // The context menu of a document tab (the caller owns it).
+  wxMenu* BuildTabMenu() const;
   // The title of a document's tab: its title, with " *" while it is modified.
   static wxString TabText(const CVeltraDoc& doc);
 
@@ -130,6 +133,7 @@ class CMainFrame : public wxFrame {
   void OnAbout(wxCommandEvent& event);
   void OnTabChanged(wxAuiNotebookEvent& event);
   void OnTabClose(wxAuiNotebookEvent& event);
+  void OnTabRightUp(wxAuiNotebookEvent& event);
 
   MainFrameOptions options_;
   wxAuiManager aui_;

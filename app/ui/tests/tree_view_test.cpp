@@ -1,4 +1,5 @@
 #include <wx/aui/auibook.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
@@ -515,6 +516,21 @@ TEST_F(TreeViewTest, TitleTabTextAndLocations) {
     EXPECT_EQ(frame_->GetLocationName(c.kind), c.name);
   }
   child->GetDocument()->SetModifiedFlag(false);
+
+  // The tab's context menu; Compare only while a document is active.
+  std::unique_ptr<wxMenu> menu(frame_->BuildTabMenu());
+  const int expected[] = {ID_FILE_PROPERTIES, wxID_SEPARATOR,        ID_FILE_SAVE,
+                          ID_FILE_CLOSE,      ID_CLOSE_ALL_BUT_THIS, wxID_SEPARATOR,
+                          ID_FILE_PRINT,      ID_FILE_PRINT_PREVIEW, wxID_SEPARATOR,
+                          ID_FILE_COMPARE};
+  ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(menu->FindItemByPosition(i)->GetId(), expected[i]);
+  }
+  frame_->SetActiveDocument(nullptr);
+  menu.reset(frame_->BuildTabMenu());
+  EXPECT_EQ(menu->GetMenuItemCount(), 8u);
 }
 
 }  // namespace
