@@ -313,7 +313,7 @@ void CEDITreeView::SelectObject(CEDIParseObject* object) {
 
 void CEDITreeView::OnSize(wxSizeEvent& event) {
   event.Skip();
-  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(event.GetSize().x);
+  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(GetClientSize().x);
 }
 
 // ---- node requests ------------------------------------------------------------------------------

@@ -113,6 +113,9 @@ TEST_F(TreeViewTest, ItemsShowInterchangesGroupsAndTransactionsInOrder) {
   EXPECT_EQ(child->GetTreeView()->GetRootObject(), file->GetFirstEnvelope());
   EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), file->GetFirstEnvelope());
   EXPECT_EQ(child->GetActiveNode(), file->GetFirstEnvelope());
+  // The tree tells the frame its width, which is kept for the next document.
+  EXPECT_EQ(frame_->GetTreeWidth(), child->GetTreeView()->GetClientSize().x);
+  EXPECT_GT(frame_->GetTreeWidth(), 0);
 }
 
 TEST_F(TreeViewTest, MailbagAndOtherStandardsAndPlaceHolders) {
