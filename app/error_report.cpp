@@ -12,24 +12,15 @@ namespace tarn {
 namespace {
 
 constexpr char kTableTop[] = "<table border=0 width=100%>";
-constexpr char kEnvTop[] =
-    "<table border=0 width=100%%><TR><TD colspan=4><IMG border=0 "
-    "src=\"res://QuenbyRes.DLL/envelope.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At "
-    "envelope ";
+// A header at top level opens the report's table first.
 constexpr char kEnvInner[] =
     "<TR><TD colspan=4><IMG border=0 src=\"res://QuenbyRes.DLL/envelope.gif\" "
     "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At envelope ";
 constexpr char kEnvPrefix[] = "<TR><TD colspan=4>";
-constexpr char kGrpTop[] =
-    "<table border=0 width=100%%><TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 "
-    "src=\"res://QuenbyRes.DLL/group.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At group ";
 constexpr char kGrpInner[] =
     "<TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 src=\"res://QuenbyRes.DLL/group.gif\" "
     "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At group ";
 constexpr char kGrpPrefix[] = "<TR><TD>&nbsp;</TD><TD colspan=3>";
-constexpr char kTxnTop[] =
-    "<table border=0 width=100%%><TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2><IMG border=0 "
-    "src=\"res://QuenbyRes.DLL/txn.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
 constexpr char kTxnInner[] =
     "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2><IMG border=0 "
     "src=\"res://QuenbyRes.DLL/txn.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
@@ -82,12 +73,11 @@ int MessageDepth(const CEDIParseObject& owner) {
 
 }  // namespace
 
-std::string CErrorReport::Header(const char* topFormat, const char* innerFormat, bool top,
-                                 const std::string& label) {
+std::string CErrorReport::Header(const char* format, bool top, const std::string& label) {
   ++counter_;
   char buf[512];
-  std::snprintf(buf, sizeof buf, top ? topFormat : innerFormat, counter_);
-  return buf + Html(label) + kHeaderEnd;
+  std::snprintf(buf, sizeof buf, format, counter_);
+  return (top ? kTableTop : "") + (buf + Html(label)) + kHeaderEnd;
 }
 
 std::string CErrorReport::Messages(const CEDIMessageList& list, const std::string& prefix,
@@ -134,20 +124,20 @@ std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
       header.image = kErrImgPlain;
       break;
     case CEDINodeKind::Interchange:
-      html = Header(kEnvTop, kEnvInner, top, NodeLabel(object));
+      html = Header(kEnvInner, top, NodeLabel(object));
       prefix = kEnvPrefix;
       header.text = "At envelope " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgEnvFlagged, kErrImgEnvError);
       break;
     case CEDINodeKind::Group:
-      html = Header(kGrpTop, kGrpInner, top, NodeLabel(object));
+      html = Header(kGrpInner, top, NodeLabel(object));
       prefix = kGrpPrefix;
       header.parentDepth = 1;
       header.text = "At group " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgGrpFlagged, kErrImgGrpError);
       break;
     case CEDINodeKind::Transaction:
-      html = Header(kTxnTop, kTxnInner, top, NodeLabel(object));
+      html = Header(kTxnInner, top, NodeLabel(object));
       prefix = kTxnPrefix;
       header.parentDepth = 2;
       header.text = "At message " + NodeLabel(object);

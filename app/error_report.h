@@ -64,8 +64,7 @@ class CErrorReport {
   std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner);
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,
                        const CEDIParseObject& owner, int row);
-  std::string Header(const char* topFormat, const char* innerFormat, bool top,
-                     const std::string& label);
+  std::string Header(const char* format, bool top, const std::string& label);
 
   IErrorReportSink& sink_;
   long counter_ = 0;
