@@ -4,6 +4,7 @@
 
 #include <wx/sizer.h>
 
+#include "app/ui/main_frame.h"
 #include "common/registry.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
@@ -48,6 +49,13 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   } else {
     splitter_->SplitVertically(tree_, second, width);
   }
+  // The document's own switches of the view (to Text or Hex for data it cannot show otherwise)
+  // replace the second view and move the view combo with them.
+  if (doc_)
+    doc_->SetViewCommandHandler([this](int newMode) {
+      ApplyViewMode(newMode);
+      if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(newMode);
+    });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(splitter_, 1, wxEXPAND);
   SetSizer(sizer);

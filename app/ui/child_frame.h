@@ -7,7 +7,7 @@
 #include <wx/panel.h>
 #include <wx/splitter.h>
 
-#include "app/ui/edi_document.h"
+#include "app/veltra_doc.h"
 
 namespace tarn::ui {
 

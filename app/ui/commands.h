@@ -84,6 +84,9 @@ enum CommandId : int {
   ID_VIEW_STATUS_BAR = WxIdOf(59393),
 };
 
+// The program's title: the main window's caption and the caption of its message boxes.
+inline constexpr char kAppTitle[] = "Corvane Tarnwell";
+
 struct CommandInfo {
   int id;
   const char* label;   // menu text, '&' marks the mnemonic

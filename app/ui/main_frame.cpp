@@ -17,6 +17,7 @@
 #include "app/single_instance.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
+#include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/wx_text.h"
 #include "common/registry.h"
@@ -30,7 +31,6 @@ namespace {
 
 CMainFrame* g_main_frame = nullptr;
 
-constexpr const char* kTitle = "Corvane Tarnwell";
 constexpr int kRecentCount = 6;
 constexpr int kPrintTimer = 500;
 constexpr int kPrintTimeoutMs = 60000;
@@ -42,11 +42,6 @@ constexpr int kShowNormal = 1;
 constexpr int kShowMinimized = 2;
 constexpr int kShowMaximized = 3;
 
-void ReportError(const std::string& text) {
-  if (GetQuietFlag()) return;
-  wxMessageBox(ToWx(text), kTitle, wxOK | wxICON_ERROR);
-}
-
 }  // namespace
 
 CMainFrame* GetMainFrame() { return g_main_frame; }
@@ -54,7 +49,7 @@ CMainFrame* GetMainFrame() { return g_main_frame; }
 bool CSearchAll::Create(wxWindow* parent) { return CreatePane(parent, 130); }
 
 CMainFrame::CMainFrame(const MainFrameOptions& options)
-    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1000, 720)),
+    : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
       options_(options),
       history_(kRecentCount, ID_FILE_MRU_FIRST),
       print_timer_(this, kPrintTimer),
@@ -303,10 +298,15 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
 // ---- documents ----------------------------------------------------------------------------------
 
 bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
-  auto doc = std::make_unique<CVeltraDoc>();
   std::string error;
-  if (!doc->OpenFile(path, &error)) {
-    if (!quiet) ReportError(error);
+  std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error);
+  if (!doc) {
+    if (!quiet) {
+      DocPrompt prompt;
+      prompt.text = error;
+      prompt.icon = DocIcon::Error;
+      ShowDocPrompt(prompt);
+    }
     return false;
   }
   OpenDocument(std::move(doc));
@@ -333,6 +333,12 @@ CChildFrame* CMainFrame::GetChildAt(int index) const {
   return dynamic_cast<CChildFrame*>(tabs_->GetPage(index));
 }
 
+CChildFrame* CMainFrame::FindChild(const CVeltraDoc* doc) const {
+  for (int i = 0; i < GetDocumentCount(); ++i)
+    if (CChildFrame* child = GetChildAt(i); child && child->GetDocument() == doc) return child;
+  return nullptr;
+}
+
 CChildFrame* CMainFrame::GetActiveChild() const {
   const int sel = tabs_ ? tabs_->GetSelection() : wxNOT_FOUND;
   return sel == wxNOT_FOUND ? nullptr : GetChildAt(sel);
@@ -341,14 +347,15 @@ CChildFrame* CMainFrame::GetActiveChild() const {
 void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
   // The document's title, a dash and the program's title.
-  SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kTitle : wxString(kTitle));
+  SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kAppTitle : wxString(kAppTitle));
   if (!errors_pane_) return;
   if (!doc) {
     errors_pane_->ClearErrors();
     return;
   }
   // The messages of the tree's root object (its parent when it has one).
-  CEDITreeView* tree = doc->GetTreeView();
+  CChildFrame* child = FindChild(doc);
+  CEDITreeView* tree = child ? child->GetTreeView() : nullptr;
   CEDIParseObject* root = tree ? tree->GetRootObject() : nullptr;
   if (root && root->GetParent()) root = root->GetParent();
   if (root) errors_pane_->ShowErrors(root);
@@ -356,8 +363,7 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
 }
 
 COurTree* CMainFrame::GetTreeCtrl() const {
-  if (active_doc_ && active_doc_->GetTreeView()) return active_doc_->GetTreeView();
-  CChildFrame* child = GetActiveChild();
+  CChildFrame* child = active_doc_ ? FindChild(active_doc_) : GetActiveChild();
   return child ? child->GetTreeView() : nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 
+#include "app/veltra_doc.h"
 #include "common/ui/control_bar.h"
 
 class wxChoice;
@@ -27,7 +28,6 @@ namespace tarn::ui {
 
 class CChildFrame;
 class CEDIParseErrors;
-class CVeltraDoc;
 
 // The Find pane's place holder until the search pane exists.
 class CSearchAll : public COurControlBarClient {
@@ -91,6 +91,8 @@ class CMainFrame : public wxFrame {
   CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;
   CChildFrame* GetChildAt(int index) const;
+  // The window of a document; null when it has none.
+  CChildFrame* FindChild(const CVeltraDoc* doc) const;
 
   // Recent files: at most six, newest first.
   void AddRecentFile(const std::string& path);

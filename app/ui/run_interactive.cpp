@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
 #include "common/registry.h"
@@ -28,7 +29,7 @@ class CTarnixApp : public wxApp {
 
   bool OnInit() override {
     SetAppName("tarnix");
-    SetAppDisplayName("Corvane Tarnwell");
+    SetAppDisplayName(kAppTitle);
     SetClipboard(GetWxClipboard());
     MainFrameOptions options;
     options.handOff = hand_off_;

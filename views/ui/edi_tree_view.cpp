@@ -56,18 +56,12 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc)
   AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
   Bind(wxEVT_SIZE, &CEDITreeView::OnSize, this);
-  if (doc_) {
-    doc_->AddView(this);
-    doc_->SetTreeView(this);
-  }
+  if (doc_) doc_->AddView(this);
 }
 
 CEDITreeView::~CEDITreeView() {
   *alive_ = false;
-  if (doc_) {
-    doc_->RemoveView(this);
-    if (doc_->GetTreeView() == this) doc_->SetTreeView(nullptr);
-  }
+  if (doc_) doc_->RemoveView(this);
 }
 
 CChildFrame* CEDITreeView::GetChildFrame() const {
@@ -90,7 +84,6 @@ void CEDITreeView::OnInitialUpdate() {
   active_kind_ = 0;
   if (!doc_) return;
   if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(doc_->GetViewMode());
-  doc_->SetTreeView(this);
   BuildTree();
 }
 
@@ -276,7 +269,8 @@ void CEDITreeView::SelectByPath(const std::string& path) {
 }
 
 void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
-  if (!doc_ || doc_->IsLoading()) return;
+  // While the document is busy (loading), selections reach no view.
+  if (!doc_ || doc_->IsBusy()) return;
   // The caret item is the node; marking more items with Ctrl or Shift keeps it.
   CEDIParseObject* object = GetItemObject(GetFocusedItem());
   (void)event;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/edi_document.h"
+#include "app/veltra_doc.h"
 #include "common/ui/our_tree.h"
 
 class CEDIEnv;

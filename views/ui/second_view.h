@@ -8,7 +8,7 @@
 
 #include <wx/listctrl.h>
 
-#include "app/ui/edi_document.h"
+#include "app/veltra_doc.h"
 
 namespace tarn::ui {
 

@@ -257,7 +257,7 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
   CChildFrame* child = frame->GetActiveChild();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(frame->GetActiveDocument(), child->GetDocument());
-  EXPECT_EQ(child->GetDocument()->GetBytes(), "ISA*00*");
+  EXPECT_EQ(child->GetDocument()->GetPathName(), path);
   EXPECT_EQ(frame->GetDocumentTabs()->GetPageText(0), "one.edi");
   EXPECT_EQ(frame->GetRecentFiles().front(), path);
   EXPECT_EQ(child->GetTreeColumn(), 0);

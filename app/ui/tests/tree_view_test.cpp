@@ -171,13 +171,13 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
   Pump();
   EXPECT_EQ(second->GetHintCount(), count);
 
-  // While the document loads, a selection reaches no view.
-  child->GetDocument()->SetLoading(true);
+  // While the document is busy loading, a selection reaches no view.
+  child->GetDocument()->SetBusy(true);
   tree->SetCaret(tree->FindObjectItem(txn->GetNext()));
   Pump();
   EXPECT_EQ(second->GetHintCount(), count);
   EXPECT_EQ(child->GetActiveNode(), txn);
-  child->GetDocument()->SetLoading(false);
+  child->GetDocument()->SetBusy(false);
 }
 
 TEST_F(TreeViewTest, CtrlAndShiftClicksMarkSeveralItems) {
