@@ -1,0 +1,228 @@
+// The document's road from a path to a parsed model and back to the disk: open, unwrap,
+// parse, refresh, reload, save, export and send.
+#include "app/veltra_doc.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/batch_log.h"
+#include "app/doc_texts.h"
+#include "app/doc_engine.h"
+#include "app/doc_util.h"
+#include "app/mail_message.h"
+#include "app/mime_wrap.h"
+#include "app/safe_save.h"
+#include "common/app_globals.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+
+namespace tarn {
+
+// ---- Open ----------------------------------------------------------------------------------------
+
+bool CVeltraDoc::OnOpenDocument(const std::string& path) {
+  if (!OpenFile(path, false, false)) return false;
+  SetPathName(path);
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CVeltraDoc::UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath) {
+  std::string data;
+  int err = 0;
+  if (!ReadFileBytes(path, data, err)) {
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenMime, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    return false;
+  }
+  std::string body;
+  UnwrapMime(data, mimeHeader_, body);
+  // The body goes to a new file in the user's private temporary folder, deleted at exit.
+  if (!MakeTempFilePath(bodyPath, "edi", true)) return false;
+  std::string error;
+  if (!SaveFileSafely(bodyPath, body, error)) return false;
+  mimeWrapped_ = true;
+  return true;
+}
+
+bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
+  quiet = quiet || batch;
+  mimeWrapped_ = false;
+  mimeHeader_.clear();
+  std::string parsePath = path;
+  if (IsMimePath(path) && !UnwrapMimeFile(path, quiet, parsePath)) return false;
+
+  struct stat st;
+  if (::stat(parsePath.c_str(), &st) != 0) {
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenSize, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    return false;
+  }
+  if (static_cast<std::size_t>(st.st_size) > kLargeFile && viewMode_ == kViewHtml &&
+      GetProfileInt("View", "PromptLargeHTML", 1) != 0) {
+    const DocAnswer answer =
+        Tell(quiet, {doctext::kLargeHtml, DocIcon::Question, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
+    if (answer == DocAnswer::Cancel) return false;
+    if (answer == DocAnswer::Yes) RunViewCommand(kViewEdit);
+  }
+  return ParseFile(parsePath, quiet, batch) == 1;
+}
+
+int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
+  quiet = quiet || batch;
+  if (file_) file_->ClearMessages();
+  file_ = std::make_unique<CEDIFile>();
+  file_->ParseFile(path);
+  int result = 1;
+
+  const std::string summary = ParseErrorSummary(*file_);
+  if (!summary.empty()) Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+
+  if (file_->GetEnvelopeCount() == 0 && !file_->IsMailbag()) {
+    Tell(quiet, {doctext::kNoEnvelopes, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    result = 0;
+  }
+
+  BindModelDictionaries(*file_);
+
+  int err = 0;
+  if (!ReadFileBytes(path, rawData_, err)) {
+    rawData_.clear();
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(err)), DocIcon::Error, DocButtons::Ok,
+                 DocAnswer::Ok, {}});
+    return 0;
+  }
+
+  CheckDictionaries();
+  refreshNeeded_ = false;
+
+  if (file_->GetEnvelopeCount() == 0 && viewMode_ != kViewHex && !batch) ChooseRawView();
+  if (viewMode_ == kViewText && !batch) RunViewCommand(kViewText);
+  return result;
+}
+
+void CVeltraDoc::OnViewRefresh() {
+  if (!file_ || !modified_ || !refreshNeeded_) {
+    UpdateAllViews(nullptr, kHintRedraw);
+    return;
+  }
+  std::string temp;
+  std::string error;
+  if (!MakeTempFilePath(temp, "tmp", false)) {
+    UpdateAllViews(nullptr, kHintRedraw);
+    return;
+  }
+  if (!SaveFileSafely(temp, WriteModel(), error)) {
+    ::unlink(temp.c_str());
+    UpdateAllViews(nullptr, kHintRedraw);
+    return;
+  }
+  ParseFile(temp, true, false);
+  ::unlink(temp.c_str());
+  refreshNeeded_ = false;
+  UpdateAllViews(nullptr, kHintRebuild);
+  SetSelectionPath("-");
+}
+
+void CVeltraDoc::OnFileReload() {
+  DropModel();
+  busy_ = false;
+  treeRefreshPending_ = false;
+  const bool modified = modified_;
+  if (OpenFile(pathName_, false, false)) SetPathName(pathName_);
+  SetModifiedFlag(modified);
+  UpdateAllViews(nullptr, kHintRebuild);
+  SetSelectionPath("-");
+}
+
+bool CVeltraDoc::OnNewDocument() {
+  DropModel();
+  UpdateAllViews(nullptr, kHintProperties);
+  refreshNeeded_ = false;
+  return true;
+}
+
+void CVeltraDoc::OnCloseDocument() {
+  if (file_) file_->ClearMessages();
+}
+
+bool CVeltraDoc::RebuildRawData() {
+  if (!file_) return false;
+  rawData_ = WriteModel();
+  return true;
+}
+
+// ---- Save ----------------------------------------------------------------------------------------
+
+std::string CVeltraDoc::WriteModel() const {
+  std::string bytes;
+  if (file_) WriteModelBytes(*file_, bytes);
+  return bytes;
+}
+
+bool CVeltraDoc::ExportXml(std::string& xml) const {
+  xml.clear();
+  return file_ && ExportModelXml(*file_, xml);
+}
+
+bool CVeltraDoc::SaveBytes(const std::string& path, const std::string& bytes) {
+  std::string error;
+  if (SaveFileSafely(path, bytes, error)) return true;
+  Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+  return false;
+}
+
+bool CVeltraDoc::OnSaveDocument(const std::string& path) {
+  if (file_ && file_->IsMailbag() && !GetQuietFlag() && reporter_) {
+    const DocAnswer keep = Tell(false, {doctext::kKeepMailbag, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}});
+    if (keep == DocAnswer::No) file_->SetMailbag(false);
+  }
+  std::string bytes;
+  if (saveAsXml_) {
+    if (!ExportXml(bytes)) return false;
+  } else if (mimeWrapped_ && IsMimeSaveExtension(path)) {
+    bytes = WrapMime(mimeHeader_, WriteModel());
+  } else {
+    bytes = WriteModel();
+  }
+  if (!SaveBytes(path, bytes)) return false;
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CVeltraDoc::SaveAs(const std::string& path, bool asXml) {
+  saveAsXml_ = asXml;
+  const bool saved = OnSaveDocument(path);
+  saveAsXml_ = false;
+  if (saved && !asXml) SetPathName(path);
+  return saved;
+}
+
+// ---- Send ----------------------------------------------------------------------------------------
+
+int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session, bool quiet) {
+  CEDIEnv* first = GetFirstEnvelope();
+  if (!first) {
+    Tell(quiet, {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
+    return kMailFailed;
+  }
+  if (GetProfileInt("EDI", "VerifyOnSend", 1) != 0 && file_->GetErrorCount() > 0 && !quiet && !GetQuietFlag()) {
+    if (Tell(quiet, {doctext::kSendWithErrors, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}}) !=
+        DocAnswer::Yes)
+      return kMailFailed;
+  }
+  std::string attachment;
+  if (!MakeTempFilePath(attachment, "edi", false)) return kMailFailed;
+  std::string error;
+  if (!SaveFileSafely(attachment, WriteModel(), error)) {
+    ::unlink(attachment.c_str());
+    return kMailFailed;
+  }
+  fields.contentType = MailContentType(first->GetStandard());
+  const int result = BuildMailMessage(quiet, client, attachment, fields, session, reporter_);
+  ::unlink(attachment.c_str());
+  return result;
+}
+
+}  // namespace tarn
