@@ -8,9 +8,17 @@ namespace tarn {
 // Writes `bytes` to `path` through a temporary file beside it ("<path>.tmp") that is flushed to
 // disk and renamed over the target only when completely written, so a failed write or a crash
 // never leaves half a file: the target holds either its old or its new contents. An existing
-// target keeps its permission bits. Returns false (and removes the temporary file) on any
-// failure.
+// target keeps its permission bits; a symbolic link is written through (the file it names is
+// replaced); a device or pipe is written to directly. Returns false (and removes the temporary
+// file) on any failure.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// Appends `bytes` to `path` (created when missing) and flushes them to disk; false when any
+// part could not be written.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
+// Writes all of `bytes` to an open file descriptor (retrying short writes); false on failure.
+bool WriteToHandle(int fd, std::string_view bytes);
 
 // An exclusive advisory lock (flock) on a lock file, made when missing, held while the object
 // lives. Guards read-change-write cycles of a file that is replaced by rename (the file itself

@@ -39,3 +39,15 @@ void CEDIDelimiters::SetStandardDefaults(int standardId) {
   standard = standardId;
   decimal = '.';
 }
+
+void AppendHL7EncodingCharacters(std::string& text, const CEDIDelimiters& d,
+                                 std::string_view asRead) {
+  std::size_t written = 0;
+  for (char c : {d.component, d.repetition, d.release, d.subComponent}) {
+    if (!c) continue;
+    text += c;
+    ++written;
+  }
+  if (written == 4 && asRead.size() > 4 && asRead.find('\0') == std::string_view::npos)
+    text.append(asRead.substr(4));
+}

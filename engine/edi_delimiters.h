@@ -4,6 +4,8 @@
 // change of one field applies to the whole interchange at once.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class CEDISegPool;
 
@@ -35,3 +37,9 @@ struct CEDIDelimiters {
   void SetReplaceInvalid(std::uint8_t on) { replaceInvalid = on; }
   void SetReplacement(char c) { replacement = c; }
 };
+
+// Appends the HL7 encoding characters of a header segment (MSH, BHS, FHS): component,
+// repetition, escape and sub-component from the record, then whatever the header read had
+// beyond those four (HL7 2.7 adds the truncation character), so writing keeps them all.
+void AppendHL7EncodingCharacters(std::string& text, const CEDIDelimiters& d,
+                                 std::string_view asRead);

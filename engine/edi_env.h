@@ -71,6 +71,31 @@ class CEDIEnv : public CEDIParseObject {
   // 0 parsed (checks done), 1 no interchange could be read, 2 started but not read to its end.
   int Parse(CFileStream& stream, const char* startTag);
 
+  // Writes the interchange in its standard's syntax: header (X12: then its TA1 records), the
+  // raw body of a GEIS or private-file envelope, the groups, the trailer; every count in a
+  // trailer is taken from the model. 1, or 0 when the stream reported a write error.
+  int Write(CFileStream& stream);
+  // Header and trailer writers, each writing one complete segment (the BG and EG lines of the
+  // older X12 envelope included).
+  void WriteISA(CFileStream& stream);
+  void WriteUNA(CFileStream& stream);
+  void WriteUNB(CFileStream& stream);
+  void WriteSTX(CFileStream& stream);
+  void WriteFHS(CFileStream& stream);
+  void WriteGES(CFileStream& stream);
+  void WriteIEA(CFileStream& stream);
+  void WriteUNZ(CFileStream& stream);
+  void WriteEND(CFileStream& stream);
+  void WriteFTS(CFileStream& stream);
+  void WriteGEE(CFileStream& stream);
+  // Trailing optional elements of UNB and STX: an empty value adds E to `pending`; a value
+  // writes the pending separators, E and itself. "ack" counts only as "1"; "test" "T" is
+  // written "1" and "P" counts as empty.
+  void AppendOptionalElement(const char* key, std::string& out, std::string& pending) const;
+  // Whether the first transaction of the first group has an "RSG" segment just before its
+  // last one (a TRADACOMS reconciliation file).
+  bool IsReconciliationFile() const;
+
   CEDIDelimiters& Delimiters() { return m_delimiterRecord; }
   const CEDIDelimiters& Delimiters() const { return m_delimiterRecord; }
   CEDISegPool& SegmentPool() { return m_segPool; }
@@ -105,6 +130,11 @@ class CEDIEnv : public CEDIParseObject {
   void TakeSegmentMessages(CEDISeg& segment);
 
   void DestroyGroups();
+  // Appends E, the id in upper case, and as components the qualifier (in upper case when a
+  // return-address key is given; as it is otherwise) and the return address; an empty
+  // qualifier before a return address stays an empty component.
+  void AppendParty(std::string& text, const char* idKey, const char* qualKey,
+                   const char* returnKey) const;
 
   CEDIDelimiters m_delimiterRecord;
   CEDIEnv* m_next = nullptr;

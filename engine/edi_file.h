@@ -65,6 +65,18 @@ class CEDIFile : public CEDIParseObject {
   // Reads and checks one IH, IA or IT record: 0 ok, 2 error (parsing goes on), 4 stop.
   int ParseMailbagSegment(CFileStream& stream, const char* tag);
 
+  // Writes the whole file: a mailbag's IH and IA records, every interchange, the mailbag's IT
+  // with counts from the model. 0, or 1 when the stream reported a write error.
+  int Write(CFileStream& stream);
+  // Writes the file to a path: replacing it whole (through a temporary file renamed over it,
+  // so a failed write leaves the old file), or appended at its end. 1, or 0 on any failure.
+  int WriteFile(const std::string& path, bool append);
+  // Writes the file to an open descriptor (not closed). 1, or 0 on any failure.
+  int WriteHandle(int fd);
+  // One mailbag acknowledgement record, with all its codes; and every record read.
+  void WriteIA(CFileStream& stream, const CEDIMailbagAck& record);
+  void WriteIASegments(CFileStream& stream);
+
  private:
   CEDIEnv* m_firstEnv = nullptr;
   CEDIEnv* m_lastEnv = nullptr;

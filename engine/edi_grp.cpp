@@ -456,9 +456,7 @@ void CEDIGrp::WriteBHS(CFileStream& stream) {
                                         EDIKey::kReferenceId};
   std::string text = "BHS";
   text += d.element;
-  for (char c : {d.component, d.repetition, d.release, d.subComponent}) {
-    if (c) text += c;
-  }
+  AppendHL7EncodingCharacters(text, d, GetProperty(EDIKey::kEncodingChars));
   for (const char* key : kFields) text += d.element + GetProperty(key);
   while (!text.empty() && text.back() == d.element) text.pop_back();
   text += d.terminator;

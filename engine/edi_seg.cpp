@@ -743,16 +743,22 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   else if (!header) out.PutByte(d.element);
   if (header) {
     // The field separator and the encoding characters come from the delimiter
-    // record; the first two elements of the buffer are skipped.
+    // record (with any the header had beyond those four); the first two
+    // elements of the buffer are skipped.
     out.PutByte(d.element);
-    for (char c : {d.component, d.repetition, d.release, d.subComponent}) {
-      if (c) out.PutByte(c);
-    }
     int seps = 0;
+    std::size_t encodingStart = end;
     while (i < end && seps < 2) {
-      if (buf[i] == 0 && buf[i + 1] == kElement && ++seps == 2) break;
+      if (buf[i] == 0 && buf[i + 1] == kElement) {
+        if (++seps == 2) break;
+        encodingStart = i + 2;
+      }
       i += buf[i] == 0 ? 2 : 1;
     }
+    std::string encoding;
+    AppendHL7EncodingCharacters(encoding, d,
+                                buf.substr(std::min(encodingStart, i), i - std::min(encodingStart, i)));
+    out.Write(encoding);
     if (seps < 2) return finish();
   }
   // Values: EDIFACT and TRADACOMS release their delimiters; other standards

@@ -22,7 +22,11 @@ bool CFileStream::OpenRead(const std::string& path) {
 bool CFileStream::OpenWrite(const std::string& path) {
   Close();
   m_file = std::fopen(path.c_str(), "wb");
-  return m_file != nullptr;
+  if (!m_file) return false;
+  m_writeBuffer.clear();
+  m_writeBuffer.reserve(kWriteBufferSize);
+  m_out = &m_writeBuffer;
+  return true;
 }
 
 void CFileStream::OpenMemory(std::string_view bytes) {
@@ -39,6 +43,7 @@ void CFileStream::OpenMemoryOutput(std::string& out) {
 }
 
 bool CFileStream::Close() {
+  if (m_file && m_out == &m_writeBuffer) FlushWriteBuffer();
   bool ok = !m_writeError;
   if (m_file) {
     if (std::fclose(m_file) != 0) ok = false;
@@ -48,6 +53,8 @@ bool CFileStream::Close() {
   m_buffer = nullptr;
   m_memory = false;
   m_out = nullptr;
+  m_writeBuffer.clear();
+  m_writeBuffer.shrink_to_fit();
   m_begin = m_pos = m_end = nullptr;
   m_base = 0;
   m_writeError = !ok;
@@ -83,7 +90,14 @@ void CFileStream::WriteFile(const char* p, std::size_t n) {
   if (std::fwrite(p, 1, n, m_file) != n) m_writeError = true;
 }
 
+void CFileStream::FlushWriteBuffer() {
+  if (!m_writeBuffer.empty()) WriteFile(m_writeBuffer.data(), m_writeBuffer.size());
+  m_writeBuffer.clear();
+}
+
 std::int64_t CFileStream::Tell() const {
+  if (m_file && m_out == &m_writeBuffer)
+    return std::ftell(m_file) + static_cast<std::int64_t>(m_writeBuffer.size());
   if (m_out) return static_cast<std::int64_t>(m_out->size());
   if (m_file && !m_buffer) return std::ftell(m_file);
   return m_base + (m_pos - m_begin);

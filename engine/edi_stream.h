@@ -38,13 +38,17 @@ class CFileStream {
   // Up to n bytes into dst; the number read (0 at the end).
   std::size_t Read(char* dst, std::size_t n);
 
+  // Writes go to the output text: the caller's string, or the file's write buffer that is
+  // handed to the file whenever it fills.
   void PutByte(char c) {
-    if (m_out) m_out->push_back(c);
-    else WriteFile(&c, 1);
+    if (!m_out) return WriteFile(&c, 1);
+    m_out->push_back(c);
+    if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }
   void Write(std::string_view bytes) {
-    if (m_out) m_out->append(bytes);
-    else WriteFile(bytes.data(), bytes.size());
+    if (!m_out) return WriteFile(bytes.data(), bytes.size());
+    m_out->append(bytes);
+    if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }
 
   // Position of the next byte read (or written) from the start.
@@ -56,12 +60,16 @@ class CFileStream {
   bool IsOpen() const { return m_file != nullptr || m_memory || m_out != nullptr; }
 
  private:
+  static constexpr std::size_t kWriteBufferSize = 1 << 16;
+
   bool Refill();
   void WriteFile(const char* p, std::size_t n);
+  void FlushWriteBuffer();
 
   std::FILE* m_file = nullptr;
   bool m_memory = false;
-  std::string* m_out = nullptr;
+  std::string* m_out = nullptr;  // memory output, or m_writeBuffer of a file open for writing
+  std::string m_writeBuffer;
   bool m_writeError = false;
   // Read window: [m_begin, m_end) holds the bytes from file offset m_base on.
   const char* m_begin = nullptr;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/file_util.h"
 #include "common/ini_file.h"
 
 namespace {
@@ -131,6 +132,22 @@ TEST_F(IniFileTest, ReplacingKeepsThePermissionBits) {
   struct stat st {};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(IniFileTest, ReplacingWritesThroughLinksAndIntoDevices) {
+  Write("old");
+  const std::string link = dir_ + "/link.ini";
+  std::filesystem::create_symlink(path_, link);
+  ASSERT_TRUE(tarn::WriteFileReplacing(link, "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Read(), "new");
+  // A device is written to, never replaced; a full one reports the failure.
+  EXPECT_TRUE(tarn::WriteFileReplacing("/dev/null", "x"));
+  EXPECT_FALSE(tarn::WriteFileReplacing("/dev/full", "x"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/full.tmp"));
+  EXPECT_FALSE(tarn::AppendToFile("/dev/full", "x"));
+  EXPECT_TRUE(tarn::AppendToFile(path_, "er"));
+  EXPECT_EQ(Read(), "newer");
 }
 
 }  // namespace

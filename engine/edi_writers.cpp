@@ -1,0 +1,449 @@
+// Writers of the interchange and the file: each standard's header and trailer built from the
+// interchange's properties and delimiter record, with every count taken from the model at the
+// time of writing; the groups and transactions write themselves in between.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/file_util.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_headers.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+using namespace EDIKey;
+
+// The envelope of the older X12 "BG" form.
+constexpr char kBGEnvelope[] = "BG";
+
+void AppendEnd(std::string& text, const CEDIDelimiters& d) {
+  text += d.terminator;
+  if (d.trailing) text += d.trailing;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// A control number without its leading blanks and zeros (the BG form writes it that way).
+std::string WithoutLeadingZeros(std::string_view control) {
+  const std::size_t first = control.find_first_not_of(" 0");
+  return std::string(first == std::string_view::npos ? std::string_view() : control.substr(first));
+}
+
+// `value` cut or padded with blanks to exactly `width` characters.
+void AppendFixed(std::string& text, std::string_view value, std::size_t width) {
+  text.append(value.substr(0, width));
+  if (value.size() < width) text.append(width - value.size(), ' ');
+}
+
+// Walks every transaction of every group of an interchange.
+template <typename Fn>
+void ForEachTransaction(const CEDIEnv& env, Fn&& fn) {
+  for (CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    for (CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) fn(*t);
+}
+
+// The number of segments tagged `tag` in all transactions.
+int CountTagged(const CEDIEnv& env, std::string_view tag) {
+  int count = 0;
+  ForEachTransaction(env, [&](const CEDITxn& t) {
+    for (CEDISeg* s = t.GetFirstSegment(); s; s = s->GetNext())
+      if (tag == s->GetTag()) ++count;
+  });
+  return count;
+}
+
+bool FirstGroupVisible(const CEDIEnv& env) {
+  return env.GetFirstGroup() && env.GetFirstGroup()->IsVisible();
+}
+
+// ISA defaults: column A for versions from 005 on, column B before.
+struct ISADefault {
+  const char* key;
+  const char* columnA;
+  const char* columnB;
+};
+constexpr ISADefault kISADefaults[] = {
+    {kAuthQual, "00", "00"},     {kSecurityQual, "00", "00"}, {kSenderQual, "01", "01"},
+    {kReceiverQual, "01", "01"}, {kStandard, "^", "U"},       {kVersion, "00501", "00307"},
+    {kAck, "0", "0"},            {kTest, "P", "P"},
+};
+
+const char* ISADefaultOf(std::string_view key, bool columnA) {
+  for (const ISADefault& d : kISADefaults)
+    if (key == d.key) return columnA ? d.columnA : d.columnB;
+  return "";
+}
+
+}  // namespace
+
+// --- Interchange -------------------------------------------------------------------------
+
+int CEDIEnv::Write(CFileStream& stream) {
+  const int standard = GetStandard();
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+    g->SetStandard(standard);
+    for (CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) t->SetStandard(standard);
+  }
+  const CEDIDelimiters& d = m_delimiterRecord;
+  switch (standard) {
+    case EDIStandard::X12:
+      WriteISA(stream);
+      for (const auto& ack : m_interchangeAcks) {
+        std::string text = "TA1";
+        for (const std::string* value :
+             {&ack->control, &ack->date, &ack->time, &ack->ackCode, &ack->noteCode}) {
+          text += d.element;
+          text += *value;
+        }
+        text += d.terminator;
+        stream.Write(text);
+      }
+      break;
+    case EDIStandard::EDIFACT:
+      WriteUNA(stream);
+      WriteUNB(stream);
+      break;
+    case EDIStandard::HL7: WriteFHS(stream); break;
+    case EDIStandard::GEIS: WriteGES(stream); break;
+    case EDIStandard::TRADACOMS: WriteSTX(stream); break;
+    default: break;
+  }
+  if (HasRawBody()) stream.Write(m_rawBody);
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) g->Write(stream);
+  switch (standard) {
+    case EDIStandard::X12: WriteIEA(stream); break;
+    case EDIStandard::EDIFACT: WriteUNZ(stream); break;
+    case EDIStandard::HL7: WriteFTS(stream); break;
+    case EDIStandard::GEIS: WriteGEE(stream); break;
+    case EDIStandard::TRADACOMS: WriteEND(stream); break;
+    default: break;
+  }
+  return stream.WriteError() ? 0 : 1;
+}
+
+void CEDIEnv::WriteISA(CFileStream& stream) {
+  CEDIDelimiters& d = m_delimiterRecord;
+  d.standard = EDIStandard::X12;
+  std::string text;
+  if (GetProperty(kEnvelope) == kBGEnvelope) {
+    text = "BG";
+    for (const char* key : {kAuthId, kSecurityId, kSenderId, kReceiverId, kDate, kTime}) {
+      text += d.element;
+      text += GetProperty(key);
+    }
+    text += d.element;
+    text += WithoutLeadingZeros(GetProperty(kControl));
+    text += d.terminator;
+    stream.Write(text);
+    return;
+  }
+  const std::string& version = GetProperty(kVersion);
+  const bool columnA = version.size() > 2 && static_cast<unsigned char>(version[2]) >= '5';
+  const bool repeatInISA11 = std::atoi(version.c_str()) >= 402 && d.repetition != 0;
+  text.reserve(110);
+  text = "ISA";
+  text += d.element;
+  for (const EDIFixedField& field : ISAHeaderFields()) {
+    std::string_view value = GetProperty(field.key);
+    const char repeat[2] = {d.repetition, 0};
+    if (field.key == std::string_view(kStandard) && repeatInISA11) value = repeat;
+    if (value.empty()) value = ISADefaultOf(field.key, columnA);
+    AppendFixed(text, value, static_cast<std::size_t>(field.width));
+    text += d.element;
+  }
+  text += d.component;
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteIEA(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  std::string text;
+  if (GetProperty(kEnvelope) == kBGEnvelope) {
+    int transactions = 0;
+    long long segments = 0;
+    ForEachTransaction(*this, [&](const CEDITxn& t) {
+      ++transactions;
+      segments += t.GetSegmentCount();
+    });
+    text = "EG*" + WithoutLeadingZeros(GetProperty(kControl)) + "*" +
+           std::to_string(m_groupCount) + "*" + std::to_string(transactions) + "*" +
+           std::to_string(segments) + "\n";
+    if (d.trailing) text += d.trailing;
+    stream.Write(text);
+    return;
+  }
+  text = "IEA";
+  text += d.element;
+  text += std::to_string(m_groupCount);
+  text += d.element;
+  text += GetProperty(kControl);
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteUNA(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  const bool defaults = d.component == ':' && d.element == '+' && d.decimal == '.' &&
+                        d.terminator == '\'' && d.repetition == '*' && d.release == '?';
+  if (!HadUNA() && defaults) return;
+  std::string text = "UNA";
+  for (char c : {d.component, d.element, d.decimal, d.release ? d.release : ' ', d.repetition,
+                 d.terminator})
+    text += c;
+  if (d.trailing) text += d.trailing;
+  stream.Write(text);
+}
+
+void CEDIEnv::AppendParty(std::string& text, const char* idKey, const char* qualKey,
+                          const char* returnKey) const {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  text += d.element;
+  text += Upper(GetProperty(idKey));
+  const std::string& qual = GetProperty(qualKey);
+  if (!qual.empty()) {
+    text += d.component;
+    text += returnKey ? Upper(qual) : qual;  // a TRADACOMS name stays as it is
+  }
+  if (!returnKey) return;
+  const std::string& address = GetProperty(returnKey);
+  if (!address.empty()) {
+    text += d.component;
+    if (qual.empty()) text += d.component;
+    text += address;
+  }
+}
+
+void CEDIEnv::WriteUNB(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  std::string text = "UNB";
+  text += d.element;
+  text += GetProperty(kStandard);
+  text += d.component;
+  text += GetProperty(kVersion);
+  AppendParty(text, kSenderId, kSenderQual, kSenderReturn);
+  AppendParty(text, kReceiverId, kReceiverQual, kReceiverReturn);
+  text += d.element;
+  text += GetProperty(kDate);
+  text += d.component;
+  text += GetProperty(kTime);
+  text += d.element;
+  text += GetProperty(kControl);
+  std::string pending;
+  const std::string& security = GetProperty(kSecurityId);
+  if (!security.empty()) {
+    text += d.element;
+    text += security;
+    const std::string& qual = GetProperty(kSecurityQual);
+    if (!qual.empty()) {
+      text += d.component;
+      text += qual;
+    }
+  } else {
+    pending += d.element;
+  }
+  for (const char* key : {kAppRef, kPriority, kAck, kAuthId, kTest})
+    AppendOptionalElement(key, text, pending);
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+void CEDIEnv::AppendOptionalElement(const char* key, std::string& out, std::string& pending) const {
+  std::string value = GetProperty(key);
+  if (key == std::string_view(kAck) && value != "1") value.clear();
+  if (key == std::string_view(kTest)) {
+    if (value == "T") value = "1";
+    else if (value == "P") value.clear();
+  }
+  if (value.empty()) {
+    pending += m_delimiterRecord.element;
+    return;
+  }
+  out += pending;
+  out += m_delimiterRecord.element;
+  out += value;
+  pending.clear();
+}
+
+void CEDIEnv::WriteUNZ(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  // Messages without UNG stand in an implicit group: UNZ counts them.
+  const int count = m_firstGroup && !m_firstGroup->IsVisible()
+                        ? m_firstGroup->GetTransactionCount()
+                        : m_groupCount;
+  std::string text = "UNZ";
+  text += d.element;
+  text += std::to_string(count);
+  text += d.element;
+  text += GetProperty(kControl);
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteSTX(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  std::string text = "STX";
+  text += d.tagSeparator;
+  std::string standard = GetProperty(kStandard);
+  if (IsReconciliationFile() && standard.size() < 4) standard += 'A';
+  text += standard;
+  text += d.component;
+  text += GetProperty(kVersion);
+  AppendParty(text, kSenderId, kSenderName, nullptr);
+  AppendParty(text, kReceiverId, kReceiverName, nullptr);
+  text += d.element;
+  text += GetProperty(kDate);
+  text += d.component;
+  text += GetProperty(kTime);
+  text += d.element;
+  text += GetProperty(kControl);
+  std::string pending;
+  for (const char* key : {kAuthId, kAppRef, kPriority}) AppendOptionalElement(key, text, pending);
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteEND(CFileStream& stream) {
+  const CEDIDelimiters& d = m_delimiterRecord;
+  const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MHD");
+  std::string text = "END";
+  if (d.tagSeparator) text += d.tagSeparator;
+  text += std::to_string(count);
+  AppendEnd(text, d);
+  stream.Write(text);
+}
+
+bool CEDIEnv::IsReconciliationFile() const {
+  const CEDITxn* txn = m_firstGroup ? m_firstGroup->GetFirstTransaction() : nullptr;
+  const CEDISeg* last = txn ? txn->GetLastSegment() : nullptr;
+  const CEDISeg* before = last ? last->GetPrev() : nullptr;
+  return before && std::string_view(before->GetTag()) == "RSG";
+}
+
+void CEDIEnv::WriteFHS(CFileStream& stream) {
+  if (!IsVisible()) return;
+  const CEDIDelimiters& d = m_delimiterRecord;
+  std::string text = "FHS";
+  text += d.element;
+  AppendHL7EncodingCharacters(text, d, GetProperty(kEncodingChars));
+  text += d.element;
+  bool first = true;
+  for (const char* key : {kSenderApp, kSenderId, kReceiverApp, kReceiverId, kDate, kSecurityId,
+                          kName, kHeaderComment, kControl, kReferenceId}) {
+    if (!first) text += d.element;
+    first = false;
+    text += GetProperty(key);
+  }
+  while (!text.empty() && text.back() == d.element) text.pop_back();
+  text += d.terminator;
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteFTS(CFileStream& stream) {
+  if (!IsVisible()) return;
+  const CEDIDelimiters& d = m_delimiterRecord;
+  const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MSH");
+  std::string text = "FTS";
+  text += d.element;
+  text += std::to_string(count);
+  text += d.terminator;
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteGES(CFileStream& stream) {
+  char line[160];
+  std::snprintf(line, sizeof line, "GESGEIS1.000%-2.2s%-15.15s%-2.2s%-15.15s",
+                GetProperty(kSenderQual).c_str(), GetProperty(kSenderId).c_str(),
+                GetProperty(kReceiverQual).c_str(), GetProperty(kReceiverId).c_str());
+  std::string text = line;
+  text += GetProperty(kDate);
+  text += GetProperty(kTime);
+  std::snprintf(line, sizeof line, "%9.9s%15s\n", GetProperty(kControl).c_str(),
+                GetProperty(kStandard).c_str());
+  text += line;
+  stream.Write(text);
+}
+
+void CEDIEnv::WriteGEE(CFileStream& stream) {
+  int lines = 2;
+  for (char c : m_rawBody)
+    if (c == '\n') ++lines;
+  std::string text = "GEE";
+  char count[32];
+  std::snprintf(count, sizeof count, "%6.6d", lines);
+  text += count;
+  const std::string& control = GetProperty(kControl);
+  if (control.size() < 9) text.append(9 - control.size(), ' ');
+  text += control;
+  text += '\n';
+  stream.Write(text);
+}
+
+// --- File ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kMailbagHeaderKeys[] = {
+    kVersion,   "logon-id", "logon-password", kSenderQual, kSenderId, kReceiverQual,
+    kReceiverId, kDate,     kTime,            "tz",        kControl,  kTest};
+
+}  // namespace
+
+void CEDIFile::WriteIA(CFileStream& stream, const CEDIMailbagAck& record) {
+  std::string text = "IA*" + record.control + "*" + record.status;
+  for (const std::string& code : record.codes) text += "*" + code;
+  text += '~';
+  stream.Write(text);
+}
+
+void CEDIFile::WriteIASegments(CFileStream& stream) {
+  for (const CEDIMailbagAck& record : m_acksRead) WriteIA(stream, record);
+}
+
+int CEDIFile::Write(CFileStream& stream) {
+  if (IsMailbag()) {
+    std::string text = "IH";
+    for (const char* key : kMailbagHeaderKeys) text += "*" + GetProperty(key);
+    text += '~';
+    stream.Write(text);
+    WriteIASegments(stream);
+  }
+  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) env->Write(stream);
+  if (IsMailbag()) {
+    stream.Write("IT*" + GetProperty(kControl) + "*" + std::to_string(m_acksRead.size()) + "*" +
+                 std::to_string(m_envCount) + "~");
+  }
+  return stream.WriteError() ? 1 : 0;
+}
+
+int CEDIFile::WriteFile(const std::string& path, bool append) {
+  std::string bytes;
+  CFileStream out;
+  out.OpenMemoryOutput(bytes);
+  Write(out);
+  out.Close();
+  const bool ok = append ? tarn::AppendToFile(path, bytes) : tarn::WriteFileReplacing(path, bytes);
+  return ok ? 1 : 0;
+}
+
+int CEDIFile::WriteHandle(int fd) {
+  std::string bytes;
+  CFileStream out;
+  out.OpenMemoryOutput(bytes);
+  Write(out);
+  out.Close();
+  return tarn::WriteToHandle(fd, bytes) ? 1 : 0;
+}
