@@ -123,7 +123,35 @@ class CEDIEnv : public CEDIParseObject {
   // 0 when the stream ends inside the encoding characters.
   int ParseBareMSH(CFileStream& stream);
 
+  // The body up to the interchange trailer (groups, transactions, segments, TA1
+  // records, group and transaction trailer checks). `count` gets the contained
+  // objects the trailer must report: groups, or transactions when they stand in
+  // an implicit group, or HL7 messages. `firstTag` is a tag already read ("MSH"
+  // of a bare HL7 message) or null. 0 when a trailer ended the body (or the
+  // stream ended bare HL7 messages), 2 when it could not be read to its end.
+  int ParseBody(CFileStream& stream, int& count, const char* firstTag);
+  // One segment tag (room for 6 bytes in `tag`) and the separator that ended
+  // it, copied to `sink` when one is given. 1 read; 0 at the end of the stream
+  // or after five characters without a separator (`tag` holds what was read).
+  int ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink = nullptr);
+  // Interchange trailers: read the rest of the segment into "trailer-count" and
+  // "trailer-control"; 1.
+  int ParseIEA(CFileStream& stream);
+  int ParseUNZ(CFileStream& stream);
+  int ParseEND(CFileStream& stream);
+  // Segments met outside any transaction; 0 (the caller returns the segment to the pool).
+  int HandleStrayX12Segment(CEDISeg& segment);
+  int ReportStraySegment(CEDISeg& segment);
+  // Bodies of GEIS and private-file envelopes, kept raw: 0 or 2, like ParseBody.
+  int ParseGEIS(CFileStream& stream, int& count);
+  int ParsePrivateFile(CFileStream& stream, int& count);
+
  private:
+  friend class CEDIBodyParser;
+  // Reads the rest of a trailer segment (unless its tag ended at the
+  // terminator) and stores two of its elements.
+  void ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement);
+
   // Stores the values of a header segment under its keys.
   void StoreHeaderSegment(CEDISeg& segment, int standard);
   // Moves the messages the segment reader attached to a header segment to the interchange.
@@ -147,6 +175,7 @@ class CEDIEnv : public CEDIParseObject {
   std::int32_t m_hadUNA = 0;
   std::uint8_t m_envStandard = 0;
   std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
+  char m_tagSeparator = 0;  // the byte that ended the last tag read
   std::int32_t m_rawBodyFlag = 0;
   std::string m_rawBody;
   // Declared last so that it outlives nothing that returns segments to it: the

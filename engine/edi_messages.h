@@ -71,4 +71,26 @@ inline constexpr char kGroupNoDictionary[] = "No dictionary is bound to the grou
 inline constexpr char kGroupStandardUnknown[] = "Group standard unknown or unsupported: %s";
 inline constexpr char kPartnerFlagsUnread[] =
     "The flags of trading partner %ld could not be read; validated without partner flags.";
+
+// Interchange body and trailers.
+inline constexpr char kExtraneousNewlines[] = "Skipping extraneous newlines in data.";
+inline constexpr char kDamagedSegment[] = "Skipping damaged segment '%s'";
+inline constexpr char kEnvelopeIncomplete[] = "The envelope is not complete; missing a trailer.";
+inline constexpr char kIeaInEdifact[] = "An ANSI X12 IEA segment was found inside the EDIFACT interchange.";
+inline constexpr char kUnzInX12[] = "An UN/EDIFACT UNZ segment was found inside the ANSI X12 interchange.";
+inline constexpr char kSegmentTooLong[] =
+    "Segment too long; could be an abormally terminated interchange followed by another. ";
+inline constexpr char kNestedGroups[] = "Nested functional groups";
+inline constexpr char kUnclosedTransaction[] = "Unclosed transaction but a new group is starting.";
+inline constexpr char kGroupEndOutside[] = "A %s segment was found outside of an active group.";
+inline constexpr char kGroupCountWrong[] = "The transaction counts in group don't match reality. %s vs %d.";
+inline constexpr char kGroupControlWrong[] = "The group's control numbers do not match. %s vs %s (trailer).";
+inline constexpr char kTxnEndOutside[] = "A %s segment was found without an active transaction or message.";
+inline constexpr char kTxnCountWrong[] = "The trailer reports %d segments but there are really %d.";
+inline constexpr char kTxnControlWrong[] = "The transaction controls don't match: %s vs %s.";
+inline constexpr char kSegmentOutside[] = "A %s segment was found outside of a transaction.";
+inline constexpr char kTxnOutsideGroup[] =
+    "A %s segment was found outside of a functional group; its transaction is kept in a hidden group.";
+inline constexpr char kEnvCountWrong[] = "The contained object count in interchange trailer is wrong. %s reported vs %d real";
+inline constexpr char kEnvControlWrong[] = "The interchange's control numbers do not match. %s vs %s (trailer)";
 }  // namespace EDIText

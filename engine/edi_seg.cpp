@@ -603,7 +603,9 @@ int GetValueLength(int dataType, std::string_view text, char decimalMark) {
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   const int standard = d.standard;
   const bool hl7 = standard == EDIStandard::HL7;
-  const bool msh = hl7 && std::strcmp(m_tag, "MSH") == 0;
+  // MSH, and the batch and file headers BHS and FHS, hold the field separator
+  // as element 0 and the encoding characters as element 1.
+  const bool msh = hl7 && IsHeaderTag(m_tag);
   const bool unb = std::strcmp(m_tag, "UNB") == 0;
   auto byteOf = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : -1; };
   const int elem = byteOf(d.element);
@@ -715,7 +717,12 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   Store(std::string_view(buf, n));  // kept as read: trailing empties stay until a change or a write
   Recount();
   if (tooLong) return 0;
-  if (d.trailing) stream.GetByte();  // the line end written after every terminator
+  if (d.trailing) {
+    // The line end that follows each terminator; a segment without one keeps
+    // the byte that follows it for the next tag.
+    int after = stream.GetByte();
+    if (after >= 0 && after != '\r' && after != '\n') stream.Seek(-1, CFileStream::Current);
+  }
   return 1;
 }
 

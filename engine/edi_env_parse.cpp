@@ -1,0 +1,632 @@
+// The parse driver of an interchange and its body parser: header by start tag,
+// then segment after segment up to the interchange trailer, building groups and
+// transactions, keeping TA1 records, checking group, transaction and
+// interchange trailers. Bad data becomes coded messages; parsing goes on where
+// it can.
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+
+using namespace EDIText;
+
+namespace {
+
+constexpr int kTagMax = 5;
+constexpr std::size_t kDamagedMax = 270;
+constexpr std::size_t kNameMax = 127;
+constexpr char kMissing[] = "<missing>";
+
+// What a segment means to the body parser.
+enum class Role { Ordinary, GroupStart, GroupEnd, TxnStart, TxnEnd, MessageHeader };
+
+bool Is(const char* tag, const char (&name)[3]) { return tag[0] == name[0] && tag[1] == name[1] && tag[2] == 0; }
+bool Is(const char* tag, const char (&name)[4]) {
+  return tag[0] == name[0] && tag[1] == name[1] && tag[2] == name[2] && tag[3] == 0;
+}
+
+Role Classify(int standard, const char* tag) {
+  switch (standard) {
+    case EDIStandard::X12:
+      if (tag[0] == 'G') return Is(tag, "GS") ? Role::GroupStart : Is(tag, "GE") ? Role::GroupEnd : Role::Ordinary;
+      if (tag[0] == 'S') return Is(tag, "ST") ? Role::TxnStart : Is(tag, "SE") ? Role::TxnEnd : Role::Ordinary;
+      return Role::Ordinary;
+    case EDIStandard::EDIFACT:
+      if (tag[0] != 'U' || tag[1] != 'N') return Role::Ordinary;
+      if (Is(tag, "UNG")) return Role::GroupStart;
+      if (Is(tag, "UNE")) return Role::GroupEnd;
+      if (Is(tag, "UNH")) return Role::TxnStart;
+      if (Is(tag, "UNT")) return Role::TxnEnd;
+      return Role::Ordinary;
+    case EDIStandard::HL7:
+      if (Is(tag, "BHS")) return Role::GroupStart;
+      if (Is(tag, "BTS")) return Role::GroupEnd;
+      if (Is(tag, "MSH")) return Role::TxnStart;
+      return Role::Ordinary;
+    case EDIStandard::TRADACOMS:
+      if (Is(tag, "BAT")) return Role::GroupStart;
+      if (Is(tag, "EOB")) return Role::GroupEnd;
+      if (Is(tag, "MHD")) return Role::MessageHeader;
+      return Role::Ordinary;
+    default: return Role::Ordinary;
+  }
+}
+
+int GroupStandardOf(const char* tag) {
+  if (Is(tag, "UNG")) return EDIStandard::EDIFACT;
+  if (Is(tag, "BHS")) return EDIStandard::HL7;
+  if (Is(tag, "BAT")) return EDIStandard::TRADACOMS;
+  return EDIStandard::X12;
+}
+
+long long AsNumber(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
+
+// The name of an HL7 message from MSH-9: the message structure (component 3)
+// with its fourth character made '_', else type '_' trigger, where a
+// two-character trigger is preceded by the first character of the type (ADT
+// and 01 give ADT_A01).
+std::string HL7MessageName(const CEDISeg& msh) {
+  std::string name(msh.GetComponent(8, 2));
+  if (!name.empty()) {
+    if (name.size() > 3) name[3] = '_';
+  } else {
+    std::string_view type = msh.GetComponent(8, 0), trigger = msh.GetComponent(8, 1);
+    name.assign(type);
+    name += '_';
+    if (trigger.size() == 2 && !type.empty()) name += type[0];
+    name.append(trigger);
+  }
+  if (name.size() > kNameMax) name.resize(kNameMax);
+  return name;
+}
+
+}  // namespace
+
+// The state of one body parse.
+class CEDIBodyParser {
+ public:
+  CEDIBodyParser(CEDIEnv& env, CFileStream& stream)
+      : m_env(env), m_stream(stream), m_d(env.m_delimiterRecord), m_pool(env.m_segPool),
+        m_standard(env.GetStandard()) {}
+
+  int Run(int& count, const char* firstTag);
+
+ private:
+  int NextByte();
+  void NoteLineEnds();
+  enum class Damaged { Skipped, StreamEnded, RunsOn };
+  Damaged SkipDamaged(const char* partial);
+  int Finish(int& count);
+
+  void OnGroupStart(CEDISeg* seg);
+  void OnGroupEnd(CEDISeg* seg);
+  int OnTxnStart(CEDISeg* seg);
+  void OnTxnEnd(CEDISeg* seg);
+  void OnMessageHeader(CEDISeg* seg);
+  void OnOrdinary(CEDISeg* seg);
+
+  CEDIGrp* NewImplicitGroup(const CEDITxn& txn);
+  CEDIGrp* StrayX12Group(const char* tag);
+  std::unique_ptr<CEDITxn> NewTxn(std::string_view name, int standard, const CEDISeg& header);
+
+  CEDIEnv& m_env;
+  CFileStream& m_stream;
+  CEDIDelimiters& m_d;
+  CEDISegPool& m_pool;
+  const int m_standard;
+  CEDIGrp* m_group = nullptr;
+  CEDITxn* m_txn = nullptr;
+  CEDIGrp* m_strayGroup = nullptr;  // hidden group of X12 transactions outside GS ... GE
+  int m_strayGroups = 0;
+  CEDIGrp* m_hiddenBatch = nullptr;  // hidden batch of HL7 messages under a file header without BHS
+  std::int32_t m_count = 0;
+  bool m_countTxns = false;
+  std::int32_t m_messageIndex = 0;
+  bool m_batchSeen = false;
+};
+
+int CEDIBodyParser::NextByte() {
+  if (m_env.m_pendingByte) {
+    int b = static_cast<unsigned char>(m_env.m_pendingByte);
+    m_env.m_pendingByte = 0;
+    return b;
+  }
+  return m_stream.GetByte();
+}
+
+// HL7 segments end at a line end. The defaults say LF; a file whose lines end
+// with CR alone would otherwise run into one segment, so the first line end
+// ahead decides.
+void CEDIBodyParser::NoteLineEnds() {
+  if (m_standard != EDIStandard::HL7 || m_d.terminator != '\n') return;
+  const std::int64_t start = m_stream.Tell();
+  char ahead[4096];
+  const std::size_t n = m_stream.Read(ahead, sizeof ahead);
+  m_stream.Seek(start, CFileStream::Begin);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (ahead[i] == '\n') return;
+    if (ahead[i] == '\r') {
+      if (i + 1 < n && ahead[i + 1] != '\n') m_d.terminator = '\r';
+      return;
+    }
+  }
+}
+
+int CEDIBodyParser::Finish(int& count) {
+  if (m_countTxns || m_standard == EDIStandard::HL7) {
+    count = m_count;
+  } else {
+    count = m_env.GetGroupCount() - m_strayGroups;
+  }
+  return 0;
+}
+
+// A tag that could not be read: the segment runs on to its terminator and is
+// skipped with a message.
+CEDIBodyParser::Damaged CEDIBodyParser::SkipDamaged(const char* partial) {
+  std::string bytes(partial);
+  for (;;) {
+    if (bytes.size() >= kDamagedMax) return Damaged::RunsOn;
+    int b = NextByte();
+    if (b < 0) return Damaged::StreamEnded;
+    bytes += static_cast<char>(b);
+    if (static_cast<char>(b) == m_d.terminator) break;
+  }
+  m_env.m_messages.AddErrorF(500, kDamagedSegment, bytes.c_str());
+  return Damaged::Skipped;
+}
+
+int CEDIBodyParser::Run(int& count, const char* firstTag) {
+  m_env.m_pendingByte = 0;
+  m_env.m_crLf = 0;
+  if (m_d.terminator == '\r') {
+    int b = m_stream.GetByte();
+    if (b == '\n') {
+      m_env.m_crLf = 1;
+      m_d.terminator = '\n';
+    } else if (b >= 0) {
+      m_env.m_pendingByte = static_cast<char>(b);
+    }
+  }
+  NoteLineEnds();
+  for (;;) {
+    char tag[kTagMax + 1] = {};
+    char separator = 0;
+    if (firstTag && *firstTag) {
+      std::strncpy(tag, firstTag, kTagMax);
+      separator = m_d.element;  // a tag handed in is always followed by its fields
+      firstTag = nullptr;
+      m_countTxns = true;
+    } else if (!m_env.ReadSegmentTag(m_stream, tag, separator)) {
+      const Damaged damaged = SkipDamaged(tag);
+      if (damaged == Damaged::Skipped) continue;
+      // Bare HL7 messages end with the file.
+      if (m_countTxns && m_standard == EDIStandard::HL7) return Finish(count);
+      if (damaged == Damaged::RunsOn) m_env.m_messages.AddErrorF(21, "%s", kEnvelopeIncomplete);
+      return 2;
+    }
+
+    // Interchange trailers, by tag in every standard.
+    if (Is(tag, "IEA") || Is(tag, "EG")) {
+      m_env.ParseIEA(m_stream);
+      if (m_standard == EDIStandard::EDIFACT) {
+        m_env.m_messages.AddErrorF(302, "%s", kIeaInEdifact);
+        return 2;
+      }
+      return Finish(count);
+    }
+    if (Is(tag, "UNZ")) {
+      m_env.ParseUNZ(m_stream);
+      if (m_standard == EDIStandard::X12) {
+        m_env.m_messages.AddErrorF(302, "%s", kUnzInX12);
+        return 2;
+      }
+      return Finish(count);
+    }
+    if (Is(tag, "END")) {
+      m_env.ParseEND(m_stream);
+      return Finish(count);
+    }
+    if (Is(tag, "FTS")) {
+      // The file trailer's fields are read over so that nothing of it is taken
+      // for the start of another interchange.
+      if (separator != m_d.terminator) {
+        CEDISeg* fts = m_pool.Allocate(tag);
+        fts->SetParent(&m_env);
+        fts->Read(m_stream, m_d);
+        m_pool.Release(fts);
+      }
+      return Finish(count);
+    }
+
+    CEDISeg* seg = m_pool.Allocate(tag);
+    seg->SetParent(&m_env);
+    if (separator != m_d.terminator && !seg->Read(m_stream, m_d)) {
+      m_env.m_messages.AddErrorF(302, "%s", kSegmentTooLong);
+      m_pool.Release(seg);
+      return 2;
+    }
+    switch (Classify(m_standard, tag)) {
+      case Role::GroupStart: OnGroupStart(seg); break;
+      case Role::GroupEnd: OnGroupEnd(seg); break;
+      case Role::TxnStart:
+        if (OnTxnStart(seg) == 2) return 2;
+        break;
+      case Role::TxnEnd: OnTxnEnd(seg); break;
+      case Role::MessageHeader: OnMessageHeader(seg); break;
+      case Role::Ordinary: OnOrdinary(seg); break;
+    }
+    if ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (m_standard == EDIStandard::HL7 && Is(tag, "MSH")))
+      ++m_count;
+  }
+}
+
+void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
+  if (m_group) m_env.m_messages.AddErrorF(302, "%s", kNestedGroups);
+  if (m_txn) {
+    if (m_standard == EDIStandard::TRADACOMS) {
+      m_txn->SetNext(nullptr);
+      m_txn = nullptr;
+      m_messageIndex = 0;
+    } else {
+      m_env.m_messages.AddErrorF(302, "%s", kUnclosedTransaction);
+    }
+  }
+  auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
+  const int standard = GroupStandardOf(seg->GetTag());
+  group->SetStandard(standard);
+  if (standard != EDIStandard::TRADACOMS) group->ParseHeader(*seg);
+  m_batchSeen = true;
+  m_group = group.get();
+  m_env.AddGroup(std::move(group));
+  m_pool.Release(seg);
+}
+
+void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
+  if (!m_group) {
+    m_env.m_messages.AddErrorF(302, kGroupEndOutside, seg->GetTag());
+  } else if (m_standard == EDIStandard::HL7) {
+    std::string_view messages = seg->GetElement(0);
+    m_env.SetProperty(EDIKey::kMessageCount, messages);
+    m_group->SetProperty(EDIKey::kMessageCount, messages);
+    m_group->SetProperty(EDIKey::kTrailerComment, seg->GetElement(1));
+  } else if (m_standard == EDIStandard::X12 || m_standard == EDIStandard::EDIFACT) {
+    m_group->SetProperty(EDIKey::kTrailerCount, seg->GetElement(0));
+    m_group->SetProperty(EDIKey::kTrailerControl, seg->GetElement(1));
+    const std::string& reported = m_group->GetProperty(EDIKey::kTrailerCount);
+    if (AsNumber(reported) != m_group->GetTransactionCount())
+      m_group->Messages().AddErrorF(21, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
+    const std::string& control = m_group->GetProperty(EDIKey::kControl);
+    const std::string& trailerControl = m_group->GetProperty(EDIKey::kTrailerControl);
+    if (trailerControl != control)
+      m_group->Messages().AddErrorF(1, kGroupControlWrong, control.c_str(), trailerControl.c_str());
+  }
+  if (m_standard == EDIStandard::TRADACOMS && m_txn) {
+    // A TRADACOMS file of messages does not run on past its batch.
+    m_txn->SetNext(nullptr);
+    m_txn = nullptr;
+    m_messageIndex = 0;
+  }
+  m_group = nullptr;
+  m_pool.Release(seg);
+}
+
+std::unique_ptr<CEDITxn> CEDIBodyParser::NewTxn(std::string_view name, int standard, const CEDISeg& header) {
+  auto txn = std::make_unique<CEDITxn>(name, nullptr, &m_d);
+  txn->SetStandard(standard);
+  if (standard == EDIStandard::HL7) txn->SetProperty(EDIKey::kTxn, name);
+  txn->ParseHeader(header);
+  return txn;
+}
+
+CEDIGrp* CEDIBodyParser::NewImplicitGroup(const CEDITxn& txn) {
+  auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
+  group->SetStandard(m_standard);
+  group->SetProperty(EDIKey::kVisible, EDIKey::kFalse);
+  for (const char* key : {EDIKey::kVersion, EDIKey::kRelease, EDIKey::kControl})
+    group->SetProperty(key, txn.GetProperty(key));
+  group->SetProperty(EDIKey::kGroup, txn.GetProperty(EDIKey::kTxn));
+  m_countTxns = true;
+  CEDIGrp* raw = group.get();
+  m_env.AddGroup(std::move(group));
+  return raw;
+}
+
+// X12 transactions met outside GS ... GE are kept in one hidden group (made at
+// the first of them and reused while it is the last group), with a message.
+CEDIGrp* CEDIBodyParser::StrayX12Group(const char* tag) {
+  m_env.m_messages.AddErrorF(302, kTxnOutsideGroup, tag);
+  if (m_strayGroup && m_strayGroup == m_env.GetLastGroup()) return m_strayGroup;
+  auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
+  group->SetStandard(EDIStandard::X12);
+  group->SetProperty(EDIKey::kVisible, EDIKey::kFalse);
+  m_strayGroup = group.get();
+  ++m_strayGroups;
+  m_env.AddGroup(std::move(group));
+  return m_strayGroup;
+}
+
+int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
+  const char* tag = seg->GetTag();
+  const bool hl7 = m_standard == EDIStandard::HL7;
+  const int standard = Is(tag, "UNH") ? EDIStandard::EDIFACT : hl7 ? EDIStandard::HL7 : EDIStandard::X12;
+  const std::string name = hl7 ? HL7MessageName(*seg) : std::string(seg->GetElement(0));
+  std::unique_ptr<CEDITxn> txn = NewTxn(name, standard, *seg);
+  CEDITxn* raw = txn.get();
+  if (m_standard == EDIStandard::EDIFACT && !m_group) m_group = NewImplicitGroup(*txn);
+  if (hl7) {
+    if (m_group) {
+      m_group->SetProperty(EDIKey::kVersion, txn->GetProperty(EDIKey::kVersion));
+      m_group->AddTransaction(std::move(txn), 0);
+    } else {
+      CEDIGrp* first = m_env.GetFirstGroup();
+      if (!first) {
+        // Messages of a file header without a batch: kept in a hidden batch
+        // instead of ending the interchange.
+        first = m_hiddenBatch = NewImplicitGroup(*txn);
+      } else if (first != m_hiddenBatch) {
+        m_env.SetProperty(EDIKey::kVisible, EDIKey::kFalse);
+        first->SetProperty(EDIKey::kVisible, EDIKey::kFalse);
+        first->SetProperty(EDIKey::kVersion, txn->GetProperty(EDIKey::kVersion));
+      }
+      m_countTxns = true;
+      first->AddTransaction(std::move(txn), 0);
+    }
+  } else {
+    CEDIGrp* group = m_group ? m_group : StrayX12Group(tag);
+    group->AddTransaction(std::move(txn), 0);
+  }
+  raw->AppendSegment(seg);
+  m_txn = raw;
+  return 0;
+}
+
+void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
+  ++m_count;
+  if (!m_txn) {
+    m_env.m_messages.AddErrorF(302, kTxnEndOutside, seg->GetTag());
+    m_pool.Release(seg);
+    return;
+  }
+  CEDITxn* txn = m_txn;
+  m_txn = nullptr;
+  const std::string reported(seg->GetElement(0));
+  const std::string control(seg->GetElement(1));
+  txn->SetProperty(EDIKey::kTrailerControl, control);
+  txn->SetProperty(EDIKey::kTrailerCount, reported);
+  txn->AppendSegment(seg);
+  const long long count = AsNumber(reported);
+  if (count != txn->GetSegmentCount())
+    txn->Messages().AddErrorF(204, kTxnCountWrong, static_cast<int>(count), txn->GetSegmentCount());
+  const std::string& own = txn->GetProperty(EDIKey::kControl);
+  if (control != own) txn->Messages().AddErrorF(203, kTxnControlWrong, control.c_str(), own.c_str());
+}
+
+// TRADACOMS: one transaction holds a file of messages (header message, detail
+// messages, trailer messages); a message typed ...HDR starts the next file
+// when the transmission has no batches.
+void CEDIBodyParser::OnMessageHeader(CEDISeg* seg) {
+  const std::string type(seg->GetComponent(1, 0));
+  const bool newFile = !m_txn || (!m_batchSeen && type.find("HDR") != std::string::npos) ||
+                       (m_group && m_txn->GetParent() != m_group);
+  std::unique_ptr<CEDITxn> fresh;
+  if (newFile) {
+    fresh = NewTxn(type, EDIStandard::TRADACOMS, *seg);
+    m_txn = fresh.get();
+    m_messageIndex = 0;
+  } else if (m_messageIndex == 1) {
+    m_txn->SetType(type);
+  }
+  ++m_messageIndex;
+  if (!m_group) m_group = NewImplicitGroup(*m_txn);
+  if (fresh) {
+    m_group->AddTransaction(std::move(fresh), 0);
+  } else if (m_txn->GetParent() == m_group) {
+    m_group->AddTransaction(m_txn, 0);  // counted again: the group counts messages
+  }
+  m_txn->AppendSegment(seg);
+}
+
+void CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
+  if (m_txn) {
+    m_txn->AppendSegment(seg);
+    return;
+  }
+  if (m_standard == EDIStandard::X12) m_env.HandleStrayX12Segment(*seg);
+  else m_env.ReportStraySegment(*seg);
+  m_pool.Release(seg);
+}
+
+// --- CEDIEnv ---------------------------------------------------------------
+
+int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
+  CEDIBodyParser parser(*this, stream);
+  return parser.Run(count, firstTag);
+}
+
+int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
+  CEDIDelimiters& d = m_delimiterRecord;
+  int n = 0;
+  tag[0] = 0;
+  for (;;) {
+    int b;
+    if (m_pendingByte) {
+      b = static_cast<unsigned char>(m_pendingByte);
+      m_pendingByte = 0;
+    } else {
+      b = stream.GetByte();
+      if (b < 0) {
+        tag[n] = 0;
+        return 0;
+      }
+    }
+    const char c = static_cast<char>(b);
+    if (c == '\r' && m_crLf) continue;
+    if (n == 0) {
+      if (c == ' ' || c == 0) continue;
+      if (c == '\n' || c == '\r') {
+        if (d.terminator) {
+          if (c != d.terminator) d.trailing = c;  // a line end after each terminator
+        } else if (!m_newlineNoted) {
+          m_newlineNoted = 1;
+          m_messages.AddErrorF(302, "%s", kExtraneousNewlines);
+        }
+        continue;
+      }
+    }
+    if (c == d.element || c == d.terminator || (d.tagSeparator && c == d.tagSeparator)) {
+      tag[n] = 0;
+      separator = c;
+      m_tagSeparator = c;
+      if (sink) {
+        sink->Write(std::string_view(tag, n));
+        sink->PutByte(c);
+      }
+      return 1;
+    }
+    tag[n++] = c;
+    if (n == kTagMax) {
+      tag[n] = 0;
+      return 0;
+    }
+  }
+}
+
+void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
+  CEDISeg* seg = m_segPool.Allocate(tag);
+  seg->SetParent(this);
+  if (m_tagSeparator != m_delimiterRecord.terminator) seg->Read(stream, m_delimiterRecord);
+  SetProperty(EDIKey::kTrailerCount, seg->GetElement(countElement));
+  if (controlElement >= 0) SetProperty(EDIKey::kTrailerControl, seg->GetElement(controlElement));
+  m_segPool.Release(seg);
+}
+
+int CEDIEnv::ParseIEA(CFileStream& stream) {
+  if (GetProperty(EDIKey::kEnvelope) == "BG") ReadTrailer(stream, "EG", 1, 0);
+  else ReadTrailer(stream, "IEA", 0, 1);
+  return 1;
+}
+
+int CEDIEnv::ParseUNZ(CFileStream& stream) {
+  ReadTrailer(stream, "UNZ", 0, 1);
+  return 1;
+}
+
+int CEDIEnv::ParseEND(CFileStream& stream) {
+  ReadTrailer(stream, "END", 0, -1);
+  SetProperty(EDIKey::kTrailerControl, GetProperty(EDIKey::kControl));
+  return 1;
+}
+
+int CEDIEnv::HandleStrayX12Segment(CEDISeg& seg) {
+  const char* tag = seg.GetTag();
+  if (std::strcmp(tag, "TA1") == 0) {
+    if (seg.GetElementCount() == 5) {
+      auto record = std::make_unique<CEDIInterchangeAck>();
+      record->control = seg.GetElement(0);
+      record->date = seg.GetElement(1);
+      record->time = seg.GetElement(2);
+      record->ackCode = seg.GetElement(3);
+      record->noteCode = seg.GetElement(4);
+      AddInterchangeAck(std::move(record));
+    }
+    return 0;
+  }
+  for (const char* dropped : {"TA3", "S1S", "S2S", "S1A", "S2A", "S1E", "S2E"}) {
+    if (std::strcmp(tag, dropped) == 0) return 0;
+  }
+  return ReportStraySegment(seg);
+}
+
+int CEDIEnv::ReportStraySegment(CEDISeg& seg) {
+  m_messages.AddErrorF(302, kSegmentOutside, seg.GetTag());
+  return 0;
+}
+
+// --- Parse driver ----------------------------------------------------------
+
+int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
+  char tag[4] = {};
+  if (startTag) {
+    std::strncpy(tag, startTag, 3);
+  } else if (stream.Read(tag, 3) != 3) {
+    return 1;
+  }
+  SetProperty(EDIKey::kTrailerCount, "0");
+  SetProperty(EDIKey::kTrailerControl, kMissing);
+  m_newlineNoted = 0;
+  const std::string_view start(tag, std::strlen(tag));
+  if (start == "ISA") {
+    SetStandard(EDIStandard::X12);
+    if (!ParseISA(stream)) return 2;
+  } else if (start == "UNA") {
+    SetStandard(EDIStandard::EDIFACT);
+    if (!ParseUNA(stream)) return 1;
+    if (!ReadTagAfterUNA(stream)) return 1;
+    std::memcpy(tag, "UNB", 4);
+    if (!ParseUNB(stream)) return 2;
+  } else if (start == "STX") {
+    SetStandard(EDIStandard::TRADACOMS);
+    ParseSTX(stream);
+  } else if (start == "UNB") {
+    SetStandard(EDIStandard::EDIFACT);
+    if (!ParseUNB(stream)) return 2;
+  } else if (start == "GES") {
+    SetStandard(EDIStandard::GEIS);
+    m_rawBodyFlag = 1;
+  } else if (start == "PRH") {
+    SetStandard(EDIStandard::PrivateFile);
+    m_rawBodyFlag = 1;
+  } else if (start == "BG*") {
+    std::memcpy(tag, "BG", 3);
+    ParseBG(stream);
+  } else if (start == "FHS") {
+    SetStandard(EDIStandard::HL7);
+    if (!ParseFHS(stream)) return 1;
+  } else if (start == "MSH") {
+    if (!ParseBareMSH(stream)) return 1;
+    // The implicit batch around the messages.
+    auto group = std::make_unique<CEDIGrp>(nullptr, &m_delimiterRecord);
+    group->SetStandard(EDIStandard::HL7);
+    group->SetProperty(EDIKey::kVersion, "2.1");
+    AddGroup(std::move(group));
+  } else {
+    return 1;
+  }
+  const bool bareMSH = start == "MSH";
+  if (!bareMSH) SetProperty(EDIKey::kEnvelope, tag);
+  m_delimiterRecord.standard = GetStandard();
+
+  int count = 0;
+  int result;
+  switch (GetStandard()) {
+    case EDIStandard::GEIS: result = ParseGEIS(stream, count); break;
+    case EDIStandard::PrivateFile: result = ParsePrivateFile(stream, count); break;
+    default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr); break;
+  }
+  if (result != 0) return result;
+
+  if (GetStandard() != EDIStandard::HL7) {
+    const std::string& reported = GetProperty(EDIKey::kTrailerCount);
+    if (AsNumber(reported) != count) m_messages.AddErrorF(21, kEnvCountWrong, reported.c_str(), count);
+    const std::string& control = GetProperty(EDIKey::kControl);
+    const std::string& trailerControl = GetProperty(EDIKey::kTrailerControl);
+    if (AsNumber(control) != AsNumber(trailerControl))
+      m_messages.AddErrorF(1, kEnvControlWrong, control.c_str(), trailerControl.c_str());
+  } else if (IsVisible()) {
+    const std::string& reported = GetProperty(EDIKey::kMessageCount);
+    if (AsNumber(reported) != count) m_messages.AddErrorF(21, kEnvCountWrong, reported.c_str(), count);
+  }
+  return 0;
+}
