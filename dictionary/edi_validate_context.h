@@ -48,6 +48,7 @@ class CEDIValidateContext {
   CEDITxn* currentTransaction = nullptr;
   CEDISeg* currentSegment = nullptr;
   std::string loopId;                  // loop identifier of a segment finding
+  std::int32_t reply999 = 0;           // set when a validated group asks for a 999 reply instead of a 997
 };
 
 // A sink that keeps every call in order; tests and tools read it back.

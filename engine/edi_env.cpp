@@ -1,11 +1,19 @@
 #include "engine/edi_env.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_headers.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
 
 CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
   SetDelimiters(&m_delimiterRecord);
@@ -113,4 +121,136 @@ int CEDIEnv::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
   for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetFlaggedCount();
   return count;
+}
+
+// --- Structure, copies and validation --------------------------------------
+
+int CEDIEnv::InsertNear(std::unique_ptr<CEDIEnv>& other, bool before) {
+  CEDIParseObject* parent = GetParent();
+  if (!other || !parent || parent->GetKind() != CEDINodeKind::File) return 0;
+  auto* file = static_cast<CEDIFile*>(parent);
+  CEDIEnv* after = this;
+  if (before) {
+    after = nullptr;
+    for (CEDIEnv* e = file->GetFirstEnvelope(); e && e != this; e = e->GetNext()) after = e;
+  }
+  CEDIEnv* inserted = other.release();
+  if (after) {
+    inserted->SetNext(after->GetNext());
+    after->SetNext(inserted);
+  } else {
+    inserted->SetNext(this);
+  }
+  file->NoteInsertedEnvelope(inserted, after);
+  return 1;
+}
+
+int CEDIEnv::InsertBefore(std::unique_ptr<CEDIEnv>& other) { return InsertNear(other, true); }
+int CEDIEnv::InsertAfter(std::unique_ptr<CEDIEnv>& other) { return InsertNear(other, false); }
+
+void CEDIEnv::SetVersion(std::string_view version) { SetProperty(EDIKey::kVersion, version); }
+
+int CEDIEnv::GetSegmentCount() const {
+  int count = 2;
+  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+    if (g->IsVisible()) count += 2;
+    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetSegmentCount();
+  }
+  return count;
+}
+
+bool CEDIEnv::IsTest() const {
+  const std::string& test = GetProperty(EDIKey::kTest);
+  if (GetStandard() == EDIStandard::X12) return test.empty() || test[0] != 'P';
+  return !test.empty();
+}
+
+CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
+  DestroyGroups();
+  m_pendingByte = source.m_pendingByte;
+  m_crLf = source.m_crLf;
+  m_newlineNoted = source.m_newlineNoted;
+  m_hadUNA = source.m_hadUNA;
+  m_envStandard = source.m_envStandard;
+  m_messages.SetKind(source.GetKind());
+  m_delimiterRecord = source.m_delimiterRecord;
+  m_delimiterRecord.segPool = &m_segPool;
+  m_dictionary = source.m_dictionary;
+  for (const CEDIGrp* g = source.m_firstGroup; g; g = g->GetNext()) {
+    auto copy = std::make_unique<CEDIGrp>(nullptr, nullptr);
+    copy->SetDelimiters(&m_delimiterRecord);
+    copy->CopyFrom(*g);
+    AddGroup(std::move(copy));
+  }
+  if (source.m_rawBodyFlag) {
+    m_rawBody = source.m_rawBody;
+    m_rawBodyFlag = 1;  // the copy writes the same raw body
+  }
+  for (const auto& [key, value] : source.m_properties) SetProperty(key, value);
+  return this;
+}
+
+namespace {
+
+// The key a header value goes to in a reply: sender and receiver exchanged.
+std::string_view SwappedKey(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
+      {EDIKey::kSenderId, EDIKey::kReceiverId},
+      {EDIKey::kSenderQual, EDIKey::kReceiverQual},
+      {EDIKey::kSenderReturn, EDIKey::kReceiverReturn},
+      {EDIKey::kSenderApp, EDIKey::kReceiverApp},
+  };
+  for (const auto& [a, b] : kPairs) {
+    if (key == a) return b;
+    if (key == b) return a;
+  }
+  return key;
+}
+
+}  // namespace
+
+void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
+  std::vector<std::string_view> keys;
+  switch (target.GetStandard()) {
+    case EDIStandard::X12:
+      for (const EDIFixedField& f : ISAHeaderFields()) keys.push_back(f.key);
+      break;
+    case EDIStandard::HL7:
+      for (const char* key : FHSHeaderKeys()) keys.push_back(key);
+      break;
+    default:
+      for (const EDIHeaderField& f : UNBHeaderFields()) keys.push_back(f.key);
+      break;
+  }
+  // Read every value first: a key and its twin swap places.
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (std::string_view key : keys) values.push_back(GetProperty(key));
+  for (std::size_t i = 0; i < keys.size(); ++i) target.SetProperty(SwappedKey(keys[i]), values[i]);
+}
+
+int CEDIEnv::LoadDictionaries(IPartnerSession* session, int dialect, int, int, int bindOption) {
+  (void)session;
+  (void)dialect;
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+    if (!g->LoadDictionary(bindOption)) return 0;
+  }
+  return 1;
+}
+
+int CEDIEnv::Validate(CEDIValidateContext& sink) {
+  sink.currentInterchange = this;
+  sink.Begin('E');
+  int ordinal = 0;
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+    sink.groupOrdinal = ++ordinal;
+    if (g->GetProperty(EDIKey::kGroup) == "FA") continue;
+    CEDIDictionary* dictionary = g->GetDictionary();
+    if (dictionary && (dictionary->HasExtendedTables() || dictionary->GetHeader().VersionName().starts_with("5010X")))
+      sink.reply999 = 1;
+    g->Validate(sink);
+  }
+  sink.End('E');
+  sink.currentInterchange = nullptr;
+  return 1;
 }

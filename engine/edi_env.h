@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/edi_delimiters.h"
@@ -16,6 +17,7 @@
 
 class CEDIGrp;
 class CFileStream;
+class IPartnerSession;
 
 // A TA1 record kept by an X12 interchange.
 struct CEDIInterchangeAck {
@@ -95,6 +97,28 @@ class CEDIEnv : public CEDIParseObject {
   // Whether the first transaction of the first group has an "RSG" segment just before its
   // last one (a TRADACOMS reconciliation file).
   bool IsReconciliationFile() const;
+  // Binds the dictionaries of every group; 0 at the first group that fails, 1 when all succeeded.
+  // The partner session and dialect are the caller's context (partner custom dictionaries).
+  int LoadDictionaries(IPartnerSession* session, int dialect, int reserved1, int reserved2, int bindOption);
+  // Begin('E'), every group but "FA" groups in order, End('E'); always 1 (the
+  // outcome is in the sink and the messages).
+  int Validate(CEDIValidateContext& sink) override;
+  // Deep copy of groups, transactions, segments, delimiters and properties (not
+  // TA1 records or messages); returns this interchange.
+  CEDIEnv* CopyFrom(const CEDIEnv& source);
+  // Copies the header keys of the target's standard into the target with
+  // sender and receiver exchanged (a reply's header).
+  void CopySwappedHeader(CEDIEnv& target) const;
+  // Links another interchange into this one's file before / after this one; 1,
+  // or 0 (nothing changes, `other` kept) when this one is not in a file.
+  int InsertBefore(std::unique_ptr<CEDIEnv>& other);
+  int InsertAfter(std::unique_ptr<CEDIEnv>& other);
+  void SetVersion(std::string_view version);
+  // Segments the interchange writes: its header and trailer, those of its
+  // visible groups and every transaction's segments.
+  int GetSegmentCount() const;
+  // A test interchange: X12 unless "test" begins with 'P'; other standards when "test" is set.
+  bool IsTest() const;
 
   CEDIDelimiters& Delimiters() { return m_delimiterRecord; }
   const CEDIDelimiters& Delimiters() const { return m_delimiterRecord; }
@@ -163,6 +187,7 @@ class CEDIEnv : public CEDIParseObject {
   // qualifier before a return address stays an empty component.
   void AppendParty(std::string& text, const char* idKey, const char* qualKey,
                    const char* returnKey) const;
+  int InsertNear(std::unique_ptr<CEDIEnv>& other, bool before);
 
   CEDIDelimiters m_delimiterRecord;
   CEDIEnv* m_next = nullptr;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
+#include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -453,6 +455,141 @@ TEST_F(EnvParseTest, ParsesFromAFile) {
   EXPECT_EQ(AllMessages(env), std::vector<std::string>{});
   EXPECT_EQ(Shape(env), "850(ST BEG PO1 SE) | 810(ST BIG SE) 810(ST BIG SE)");
   std::remove(path.c_str());
+}
+
+TEST_F(EnvParseTest, CopySwappedHeaderExchangesParties) {
+  CEDIEnv source;
+  ASSERT_EQ(ParseText(source, Isa() + kGroup1 + "IEA*1*1~", nullptr), 0);
+  source.SetProperty("sender-qual", "ZZ");
+  source.SetProperty("sender-id", "ABC");
+  source.SetProperty("receiver-qual", "01");
+  source.SetProperty("receiver-id", "XYZ");
+  CEDIEnv reply;
+  source.CopySwappedHeader(reply);
+  EXPECT_EQ(reply.GetProperty("sender-qual"), "01");
+  EXPECT_EQ(reply.GetProperty("sender-id"), "XYZ");
+  EXPECT_EQ(reply.GetProperty("receiver-qual"), "ZZ");
+  EXPECT_EQ(reply.GetProperty("receiver-id"), "ABC");
+  for (const char* key : {"auth-qual", "auth-id", "security-qual", "security-id", "date", "time", "standard",
+                          "version", "control", "ack", "test"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(reply.GetProperty(key), source.GetProperty(key));
+  }
+  // An EDIFACT reply takes the UNB keys, return addresses exchanged too.
+  CEDIEnv unb;
+  unb.SetProperty("sender-return", "S-RET");
+  unb.SetProperty("app-ref", "APP");
+  CEDIEnv edifactReply;
+  edifactReply.SetStandard(EDIStandard::EDIFACT);
+  unb.CopySwappedHeader(edifactReply);
+  EXPECT_EQ(edifactReply.GetProperty("receiver-return"), "S-RET");
+  EXPECT_EQ(edifactReply.GetProperty("sender-return"), "");
+  EXPECT_EQ(edifactReply.GetProperty("app-ref"), "APP");
+}
+
+TEST_F(EnvParseTest, CopyFromIsDeepAndLeavesTA1Records) {
+  CEDIEnv source;
+  ASSERT_EQ(ParseText(source, Isa() + "TA1*000000007*231114*1200*A*000~" + kGroup1 + kGroup2 + "IEA*2*1~", nullptr), 0);
+  ASSERT_EQ(source.GetInterchangeAckCount(), 1);
+  CEDIEnv copy;
+  EXPECT_EQ(copy.CopyFrom(source), &copy);
+  EXPECT_EQ(copy.GetInterchangeAckCount(), 0);
+  EXPECT_EQ(Shape(copy), Shape(source));
+  EXPECT_EQ(copy.GetGroupCount(), 2);
+  EXPECT_EQ(copy.GetProperty("control"), "000000001");
+  EXPECT_EQ(copy.Delimiters().terminator, '~');
+  EXPECT_EQ(copy.Delimiters().segPool, &copy.SegmentPool());
+  CEDIGrp* g = copy.GetFirstGroup();
+  EXPECT_EQ(g->GetParent(), &copy);
+  EXPECT_EQ(g->GetDelimiters(), &copy.Delimiters());
+  EXPECT_NE(g->GetFirstTransaction(), source.GetFirstGroup()->GetFirstTransaction());
+  EXPECT_EQ(copy.GetSegmentCount(), source.GetSegmentCount());
+  EXPECT_EQ(copy.GetSegmentCount(), 2 + 2 * 2 + 4 + 3 + 3);
+
+  // A raw body goes with the copy and stays a raw body.
+  CEDIEnv raw;
+  raw.SetRawBodyFlag(true);
+  raw.SetRawBody("LINE 1\nLINE 2\n");
+  CEDIEnv rawCopy;
+  rawCopy.CopyFrom(raw);
+  EXPECT_TRUE(rawCopy.HasRawBody());
+  EXPECT_EQ(rawCopy.GetRawBody(), "LINE 1\nLINE 2\n");
+}
+
+TEST_F(EnvParseTest, InsertBeforeAndAfterInAFile) {
+  auto names = [](const CEDIFile& file) {
+    std::string out;
+    for (CEDIEnv* e = file.GetFirstEnvelope(); e; e = e->GetNext()) out += e->GetProperty("control") + " ";
+    return out;
+  };
+  auto make = [](const char* control) {
+    auto env = std::make_unique<CEDIEnv>();
+    env->SetProperty("control", control);
+    return env;
+  };
+  CEDIFile file;
+  file.AddEnvelope(make("B"));
+  CEDIEnv* b = file.GetFirstEnvelope();
+  auto a = make("A");
+  EXPECT_EQ(b->InsertBefore(a), 1);
+  EXPECT_EQ(a, nullptr);
+  auto c = make("C");
+  EXPECT_EQ(b->InsertAfter(c), 1);
+  auto a2 = make("A2");
+  EXPECT_EQ(file.GetFirstEnvelope()->InsertAfter(a2), 1);
+  auto b0 = make("B0");
+  EXPECT_EQ(b->InsertBefore(b0), 1);
+  EXPECT_EQ(names(file), "A A2 B0 B C ");
+  EXPECT_EQ(file.GetEnvelopeCount(), 5);
+  EXPECT_EQ(file.GetLastEnvelope()->GetProperty("control"), "C");
+  EXPECT_EQ(file.GetLastEnvelope()->GetParent(), &file);
+
+  // Outside a file nothing happens and the other interchange stays with the caller.
+  CEDIEnv loose;
+  auto d = make("D");
+  EXPECT_EQ(loose.InsertAfter(d), 0);
+  EXPECT_EQ(loose.InsertBefore(d), 0);
+  ASSERT_NE(d, nullptr);
+}
+
+TEST_F(EnvParseTest, ValidateSkipsAcknowledgementGroups) {
+  CEDIEnv env;
+  const std::string fa = "GS*FA*S*R*20231114*1200*9*X*004010~ST*997*0001~AK1*PO*1~SE*3*0001~GE*1*9~";
+  ASSERT_EQ(ParseText(env, Isa() + fa + kGroup1 + "IEA*2*1~", nullptr), 0);
+  CEDIRecordingValidateContext sink;
+  EXPECT_EQ(env.Validate(sink), 1);
+  std::string calls;
+  for (const auto& e : sink.Events()) {
+    calls += e.call == CEDIRecordingValidateContext::Call::Begin ? "B" : e.call == CEDIRecordingValidateContext::Call::End ? "E" : "R";
+    calls += e.kind;
+    calls += ' ';
+  }
+  EXPECT_EQ(calls, "BE BG EG EE ");
+  EXPECT_EQ(sink.groupOrdinal, 2);
+  EXPECT_EQ(sink.currentInterchange, nullptr);
+  EXPECT_EQ(sink.reply999, 0);
+}
+
+TEST_F(EnvParseTest, SmallAccessors) {
+  CEDIEnv env;
+  env.SetVersion("00501");
+  EXPECT_EQ(env.GetProperty("version"), "00501");
+  struct TestCase {
+    int standard;
+    const char* test;
+    bool isTest;
+  };
+  const TestCase cases[] = {{EDIStandard::X12, "P", false}, {EDIStandard::X12, "T", true},
+                            {EDIStandard::X12, "", true},   {EDIStandard::EDIFACT, "", false},
+                            {EDIStandard::EDIFACT, "1", true}};
+  for (const TestCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.standard) + c.test);
+    CEDIEnv e;
+    e.SetStandard(c.standard);
+    e.SetProperty("test", c.test);
+    EXPECT_EQ(e.IsTest(), c.isTest);
+  }
+  EXPECT_EQ(env.LoadDictionaries(nullptr, 0, 0, 0, 0), 1);  // no groups: nothing fails
 }
 
 }  // namespace
