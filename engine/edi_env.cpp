@@ -229,11 +229,9 @@ void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
   for (std::size_t i = 0; i < keys.size(); ++i) target.SetProperty(SwappedKey(keys[i]), values[i]);
 }
 
-int CEDIEnv::LoadDictionaries(IPartnerSession* session, int dialect, int, int, int bindOption) {
-  (void)session;
-  (void)dialect;
+int CEDIEnv::LoadDictionaries(tarn::IPartnerSession* session, int dialect, int, int, int bindOption) {
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
-    if (!g->LoadDictionary(bindOption)) return 0;
+    if (!g->LoadDictionary(session, dialect, bindOption)) return 0;
   }
   return 1;
 }

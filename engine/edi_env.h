@@ -17,7 +17,9 @@
 
 class CEDIGrp;
 class CFileStream;
+namespace tarn {
 class IPartnerSession;
+}
 
 // A TA1 record kept by an X12 interchange.
 struct CEDIInterchangeAck {
@@ -98,8 +100,8 @@ class CEDIEnv : public CEDIParseObject {
   // last one (a TRADACOMS reconciliation file).
   bool IsReconciliationFile() const;
   // Binds the dictionaries of every group; 0 at the first group that fails, 1 when all succeeded.
-  // The partner session and dialect are the caller's context (partner custom dictionaries).
-  int LoadDictionaries(IPartnerSession* session, int dialect, int reserved1, int reserved2, int bindOption);
+  // The partner session (or null) and its SQL dialect go to each group.
+  int LoadDictionaries(tarn::IPartnerSession* session, int dialect, int reserved1, int reserved2, int bindOption);
   // Begin('E'), every group but "FA" groups in order, End('E'); always 1 (the
   // outcome is in the sink and the messages).
   int Validate(CEDIValidateContext& sink) override;
