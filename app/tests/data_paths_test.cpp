@@ -32,10 +32,14 @@ class DataPaths : public RegistrySandbox {
 };
 
 TEST_F(DataPaths, NoSetupValuesGiveModeZeroAndTheCurrentFolder) {
+  // Run in a folder of our own: the current folder becomes the local data folder.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_ + "/local");
   tarn::CDataPaths paths;
   paths.Resolve(true);
+  std::filesystem::current_path(previous);
   EXPECT_EQ(paths.mode, 0);
-  EXPECT_EQ(paths.localDataPath, std::filesystem::current_path().string());
+  EXPECT_EQ(paths.localDataPath, dir_ + "/local");
   EXPECT_EQ(paths.globalDataPath, paths.localDataPath + "/Production");
   EXPECT_EQ(paths.serverDataPath, "");
   // Mode 0 neither makes the production folder nor stores it.

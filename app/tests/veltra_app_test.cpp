@@ -96,6 +96,7 @@ TEST_F(VeltraApp, LocalDatabaseOpensAndReachesTheDictionaryManager) {
   std::filesystem::create_directories(folder);
   Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
   Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 1u);
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "LocalDataPath", dir_);  // its production folder goes there
   Start({});
   app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
   EXPECT_FALSE(app_.ConnectPartnerDatabase());  // no database file yet

@@ -1,0 +1,673 @@
+#include "dictionary/edi_validate_fa.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_database.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+struct AckCodeRow {
+  int code;
+  int x12;
+  int contrl;
+};
+
+// Engine message codes to the codes written into AK403 and into UCI05, UCS02 and UCD01.
+constexpr AckCodeRow g_AckCodeTable[] = {
+    {1, 1, 28},    {2, 2, 2},     {4, 4, 22},    {14, 14, 12},  {15, 15, 12},  {16, 16, 2},   {17, 17, 2},
+    {18, 18, 12},  {19, 19, 12},  {20, 20, 12},  {21, 21, 29},  {26, 26, 22},  {27, 27, 22},  {28, 28, 22},
+    {29, 29, 22},  {101, 1, 14},  {102, 2, 2},   {103, 3, 13},  {104, 4, 29},  {105, 5, 29},  {106, 6, 12},
+    {110, 10, 18}, {111, 11, 18}, {112, 12, 18}, {201, 1, 14},  {202, 2, 13},  {203, 3, 29},  {204, 4, 29},
+    {205, 5, 18},  {206, 6, 14},  {207, 7, 12},  {301, 1, 14},  {302, 2, 15},  {303, 3, 13},  {304, 4, 36},
+    {305, 5, 35},  {306, 6, 15},  {307, 7, 15},  {308, 8, 18},  {401, 1, 13},  {402, 2, 14},  {403, 3, 16},
+    {404, 4, 40},  {405, 5, 39},  {406, 6, 37},  {407, 7, 12},  {408, 8, 12},  {409, 9, 12},  {410, 10, 14},
+};
+static_assert(std::size(g_AckCodeTable) == 49);
+
+const std::string& Prop(const CEDIParseObject* object, const char* key) {
+  static const std::string empty;
+  return object ? object->GetProperty(key) : empty;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsX12(int standard) { return standard == EDIStandard::X12; }
+bool IsEdifact(int standard) { return standard == EDIStandard::EDIFACT; }
+bool IsHl7(int standard) { return standard == EDIStandard::HL7; }
+
+// The acknowledgement structure of an HL7 message type; empty when it has none.
+std::string Hl7AckStructure(const std::string& id, std::string_view version) {
+  const std::string last3 = id.size() >= 3 ? id.substr(id.size() - 3) : id;
+  auto starts = [&id](const char* prefix) { return id.rfind(prefix, 0) == 0; };
+  static const char* const kGeneral[] = {"ADT", "PIN", "BAR", "MDM", "ORU_R01", "SIU", "DFT", "DSR",
+                                         "QCK", "QRY_Q02", "UDM", "TCU", "SSR", "SSU", "STC", "PMU",
+                                         "INU", "LSU", "INR", "EAN", "EAR", "EAC", "NMD"};
+  for (const char* prefix : kGeneral) {
+    if (!starts(prefix)) continue;
+    const bool plain = version == "2.4" || version == "2.5" || version == "2.6" || version == "2.7" ||
+                       version == "2.5.1";
+    return plain ? "ACK" : "ACK_" + last3;
+  }
+  struct Fixed {
+    const char* prefix;
+    const char* structure;
+    bool withEvent;  // structure + "_" + the last three characters
+  };
+  static const Fixed kFixed[] = {
+      {"QRY_A19", "ADR_A19", false}, {"MFN", "MFK_M01", false}, {"OSR", "OSQ", true},
+      {"REF", "RRI", true},          {"RQI", "RPI", true},      {"RQC", "RCI", true},
+      {"RQA", "RPA", true},          {"SRM", "SRR", true},      {"NMQ", "NMR", true},
+      {"OMI", "ORI_O24", false},     {"OMB", "ORB_O28", false}, {"OMD", "ORD_O04", false},
+      {"OML_O33", "ORL_O34", false}, {"OML_O35", "ORL_O36", false}, {"OML_O21", "ORL_O22", false},
+      {"OML_O39", "ORL_O40", false}, {"OMN_O07", "ORN_O08", false}, {"OMP_O09", "ORP_O10", false},
+      {"OMS_O05", "ORS_O06", false},
+  };
+  for (const Fixed& f : kFixed) {
+    if (starts(f.prefix)) return f.withEvent ? std::string(f.structure) + "_" + last3 : f.structure;
+  }
+  return {};
+}
+
+// Walks the messages that the segments of an HL7 message hold, in order, then the
+// message's own messages: the findings an ACK reports.
+class FindingCursor {
+ public:
+  explicit FindingCursor(const CEDITxn& message) : m_message(message) {
+    m_segment = NextHolder(message.GetFirstSegment());
+  }
+  // The first finding (MSA-3): that of the first segment holding one, else the message's own.
+  const CEDIParseMessage* First() const {
+    if (m_segment) return m_segment->Messages().GetFirst();
+    return m_message.Messages().GetFirst();
+  }
+  // The next finding for an ERR segment; null when all are used.
+  const CEDIParseMessage* Next() {
+    if (!m_started) {
+      m_started = true;
+      m_current = First();
+      m_onOwn = m_segment == nullptr;
+      return m_current;
+    }
+    if (m_current && m_current->GetNext()) return m_current = m_current->GetNext();
+    if (!m_onOwn) {
+      m_segment = m_segment ? NextHolder(m_segment->GetNext()) : nullptr;
+      if (m_segment) return m_current = m_segment->Messages().GetFirst();
+      m_onOwn = true;
+      return m_current = m_message.Messages().GetFirst();
+    }
+    return m_current = nullptr;
+  }
+
+ private:
+  static const CEDISeg* NextHolder(const CEDISeg* seg) {
+    while (seg && !seg->Messages().GetFirst()) seg = seg->GetNext();
+    return seg;
+  }
+  const CEDITxn& m_message;
+  const CEDISeg* m_segment = nullptr;
+  const CEDIParseMessage* m_current = nullptr;
+  bool m_started = false;
+  bool m_onOwn = false;
+};
+
+}  // namespace
+
+std::string GetAckErrorCode(int code, AckCodeColumn column) {
+  for (const AckCodeRow& row : g_AckCodeTable) {
+    if (row.code == code) return std::to_string(column == AckCodeColumn::X12 ? row.x12 : row.contrl);
+  }
+  return "0";
+}
+
+void EscapeAckText(std::string_view text, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  out.clear();
+  for (unsigned char c : text) {
+    if (out.size() >= 97) break;
+    if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      out += '\\';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+}
+
+CEDIValidateFA::CEDIValidateFA() : m_replyFile(std::make_unique<CEDIFile>()) {}
+
+CEDIValidateFA::~CEDIValidateFA() {
+  // Reply objects not yet handed to their parents go before the file and the store.
+  m_response.reset();
+  m_replyGroup.reset();
+  m_replyFile.reset();
+}
+
+void CEDIValidateFA::SetDatabase(CEDIDatabase* store) {
+  m_ownedStore.reset();
+  m_store = store;
+}
+
+CEDIDatabase& CEDIValidateFA::Store() {
+  if (!m_store) {
+    m_ownedStore = std::make_unique<CEDIDatabase>();
+    m_store = m_ownedStore.get();
+  }
+  return *m_store;
+}
+
+// --- Levels ---
+
+void CEDIValidateFA::Begin(char kind) {
+  switch (kind) {
+    case EDIValidateKind::kInterchange: BeginInterchange(); break;
+    case EDIValidateKind::kGroup: BeginGroup(); break;
+    case EDIValidateKind::kTransaction: BeginTransaction(); break;
+    default: break;
+  }
+}
+
+void CEDIValidateFA::End(char kind) {
+  switch (kind) {
+    case EDIValidateKind::kTransaction: EndTransaction(); break;
+    case EDIValidateKind::kGroup: EndGroup(); break;
+    case EDIValidateKind::kInterchange:
+      if (IsX12(m_standard) && (m_options & kAddTA1) && Prop(currentInterchange, EDIKey::kAck) == "1") {
+        SetTA1Note();
+        AddTA1();
+      }
+      FinishResponse();
+      m_replyEnv = nullptr;
+      break;
+    default: break;
+  }
+}
+
+void CEDIValidateFA::BeginInterchange() {
+  Store();
+  m_response.reset();
+  m_replyGroup.reset();
+  m_ucm = m_ucf = m_uci = nullptr;
+  CEDIEnv* source = currentInterchange;
+  auto env = std::make_unique<CEDIEnv>();
+  m_replyEnv = env.get();
+  m_standard = source ? source->GetStandard() : EDIStandard::X12;
+  m_replyEnv->SetStandard(m_standard);
+  m_replyFile->AddEnvelope(std::move(env));
+
+  CEDIDelimiters& to = m_replyEnv->Delimiters();
+  if (source) {
+    const CEDIDelimiters& from = source->Delimiters();
+    to.terminator = from.terminator;
+    to.element = from.element;
+    to.component = from.component;
+    to.repetition = from.repetition;
+    source->CopySwappedHeader(*m_replyEnv);
+  }
+  const std::string control = Store().GetNextEnvelopeControl(m_replyEnv);
+  m_replyEnv->SetProperty(EDIKey::kControl, control);
+  if (IsHl7(m_standard)) {
+    if (source) {
+      to.subComponent = source->Delimiters().subComponent;
+      to.release = source->Delimiters().release;
+    }
+    to.standard = EDIStandard::HL7;
+    m_replyEnv->SetProperty(EDIKey::kVisible, Prop(source, EDIKey::kVisible));
+    m_replyEnv->SetProperty(EDIKey::kName, "Acknowledgement" + control + ".hl7");
+  }
+  m_replyEnv->SetProperty(EDIKey::kDate, Store().GetDate(IsHl7(m_standard) ? 8 : 6));
+  m_replyEnv->SetProperty(EDIKey::kTime, Store().GetTime(4));
+  if (IsEdifact(m_standard)) m_replyEnv->SetProperty(EDIKey::kAck, "0");
+  m_ta1Status = "A";
+  m_ta1Note = "000";
+}
+
+void CEDIValidateFA::BeginGroup() {
+  if (m_replyGroup) FinishResponse();
+  if (!(m_options & kNoReplyGroup)) StartReplyGroup();
+  m_ended = m_begun = m_accepted = m_groupErrors = 0;
+  m_groupCodeCount = 0;
+}
+
+void CEDIValidateFA::BeginTransaction() {
+  if (m_options & kAddResponseAtBegin) AddTransactionResponse();
+  ++m_begun;
+  m_txnErrors = 0;
+  m_txnCodeCount = 0;
+}
+
+// --- Reply group and response ---
+
+void CEDIValidateFA::StartReplyGroup() {
+  if (!m_replyEnv) BeginInterchange();
+  if (!m_replyGroup) NewReplyGroup();
+  if (!m_response) NewResponse();
+  AddGroupResponseSegment();
+}
+
+void CEDIValidateFA::NewReplyGroup() {
+  const CEDIGrp* source = currentGroup;
+  m_replyGroup = std::make_unique<CEDIGrp>(source ? source->GetDictionary() : nullptr, &m_replyEnv->Delimiters());
+  CEDIGrp& group = *m_replyGroup;
+  group.SetStandard(m_standard);
+  group.SetProperty(EDIKey::kGroup, "FA");
+  std::string sender = Prop(source, EDIKey::kReceiver);
+  std::string receiver = Prop(source, EDIKey::kSender);
+  if (IsEdifact(m_standard) || m_standard == EDIStandard::TRADACOMS) {
+    sender = Upper(sender);
+    receiver = Upper(receiver);
+  }
+  group.SetProperty(EDIKey::kSender, sender);
+  group.SetProperty(EDIKey::kReceiver, receiver);
+  if (IsHl7(m_standard)) {
+    group.SetProperty(EDIKey::kSenderId, sender);
+    group.SetProperty(EDIKey::kReceiverId, receiver);
+  }
+  group.SetProperty(EDIKey::kControl, Store().GetNextGroupControl(m_replyEnv, nullptr));
+  group.SetProperty(EDIKey::kDate, Store().GetDate(source ? source->GetDateLength() : 6));
+  group.SetProperty(EDIKey::kTime, Store().GetTime(4));
+  for (const char* key : {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kRelease}) {
+    group.SetProperty(key, Prop(source, key));
+  }
+  if (IsEdifact(m_standard)) {
+    group.SetProperty(EDIKey::kVisible, EDIKey::kFalse);
+    group.SetProperty(EDIKey::kVersion, "2");
+    group.SetProperty(EDIKey::kRelease, "2");
+  }
+}
+
+void CEDIValidateFA::NewResponse() {
+  const CEDIGrp* source = currentGroup;
+  const char* name = IsX12(m_standard) ? (reply999 ? "999" : "997") : "CONTRL";
+  if (source && source->GetStandard() == EDIStandard::HL7) {
+    m_replyGroup->SetProperty(EDIKey::kVisible, Prop(source, EDIKey::kVisible));
+  }
+  m_response = std::make_unique<CEDITxn>(name, source ? source->GetDictionary() : nullptr, &m_replyEnv->Delimiters());
+  CEDITxn& response = *m_response;
+  m_ucm = m_ucf = m_uci = nullptr;
+  if (!IsHl7(m_standard)) {
+    response.SetProperty(EDIKey::kControl, Store().GetNextTransactionControl(m_replyEnv, m_response.get()));
+  }
+  response.SetProperty(EDIKey::kAcknowledgement, EDIKey::kTrue);
+  response.SetStandard(m_standard);
+  response.SetProperty(EDIKey::kStandard, Prop(source, EDIKey::kStandard));
+  if (IsX12(m_standard) || IsHl7(m_standard)) {
+    response.SetProperty(EDIKey::kVersion, Prop(source, EDIKey::kVersion));
+    response.SetProperty(EDIKey::kRelease, Prop(source, EDIKey::kRelease));
+  } else {
+    response.SetProperty(EDIKey::kVersion, "2");
+    response.SetProperty(EDIKey::kRelease, "2");
+  }
+
+  if (IsX12(m_standard)) {
+    CEDISeg* st = response.AddSegment("ST");
+    st->SetElement(0, response.GetProperty(EDIKey::kTxn));
+    st->SetElement(1, response.GetProperty(EDIKey::kControl));
+    st->SetElement(2, reply999 ? std::string("005010X231") : response.GetProperty(EDIKey::kIcRef));
+    return;
+  }
+  if (IsHl7(m_standard)) return;
+
+  CEDISeg* unh = response.AddSegment("UNH");
+  unh->SetElement(0, response.GetProperty(EDIKey::kControl));
+  unh->SetElement(1, response.GetProperty(EDIKey::kTxn));
+  const CEDIEnv* env = currentInterchange;
+  CEDISeg* uci = response.AddSegment("UCI");
+  uci->SetElement(0, Prop(env, EDIKey::kControl));
+  uci->SetValue(1, 0, 0, Upper(Prop(env, EDIKey::kSenderId)));
+  uci->SetValue(1, 1, 0, Upper(Prop(env, EDIKey::kSenderQual)));
+  uci->SetValue(1, 2, 0, Upper(Prop(env, EDIKey::kSenderReturn)));
+  uci->SetValue(2, 0, 0, Upper(Prop(env, EDIKey::kReceiverId)));
+  uci->SetValue(2, 1, 0, Upper(Prop(env, EDIKey::kReceiverQual)));
+  std::string receiverReturn = Prop(env, EDIKey::kReceiverReturn);
+  if (receiverReturn.empty() && !Prop(env, EDIKey::kSenderReturn).empty()) receiverReturn = Prop(env, EDIKey::kReceiverId);
+  uci->SetValue(2, 2, 0, Upper(receiverReturn));
+  const CEDIParseMessage* first = env ? env->Messages().GetFirst() : nullptr;
+  if (!first) {
+    uci->SetElement(3, "7");
+  } else {
+    uci->SetElement(3, "4");
+    if (first->GetCode() == 1 || first->GetCode() == 21) {
+      uci->SetElement(4, first->GetCode() == 1 ? "28" : "29");
+      uci->SetElement(5, "UNZ");
+    }
+  }
+  m_uci = uci;
+}
+
+void CEDIValidateFA::AddGroupResponseSegment() {
+  const CEDIGrp* source = currentGroup;
+  if (IsX12(m_standard)) {
+    CEDISeg* ak1 = m_response->AddSegment("AK1");
+    ak1->SetElement(0, Prop(source, EDIKey::kGroup));
+    ak1->SetElement(1, Prop(source, EDIKey::kControl));
+    CEDIDictionary* dictionary = source ? source->GetDictionary() : nullptr;
+    CEDIDictSeg* def = (reply999 && dictionary) ? dictionary->GetSegment("AK1") : nullptr;
+    if (def && def->GetElementCount() > 2 && def->GetRequirement(2) == 'M') {
+      ak1->SetElement(2, Prop(source, EDIKey::kVersion));
+    }
+    m_ak2Written = 0;
+    return;
+  }
+  if (IsEdifact(m_standard) && !Prop(source, EDIKey::kSender).empty()) {
+    CEDISeg* ucf = m_response->AddSegment("UCF");
+    ucf->SetElement(0, Prop(source, EDIKey::kControl));
+    ucf->SetValue(1, 0, 0, Upper(Prop(source, EDIKey::kSender)));
+    ucf->SetValue(1, 1, 0, Upper(Prop(source, EDIKey::kSenderQual)));
+    ucf->SetValue(2, 0, 0, Upper(Prop(source, EDIKey::kReceiver)));
+    ucf->SetValue(2, 1, 0, Upper(Prop(source, EDIKey::kReceiverQual)));
+    ucf->SetElement(3, "7");
+    m_ucf = ucf;
+  }
+}
+
+void CEDIValidateFA::AddTransactionResponse() {
+  if (!m_response) StartReplyGroup();
+  const CEDITxn* txn = currentTransaction;
+  if (IsX12(m_standard)) {
+    CEDISeg* ak2 = m_response->AddSegment("AK2");
+    ak2->SetElement(0, Prop(txn, EDIKey::kTxn));
+    ak2->SetElement(1, Prop(txn, EDIKey::kControl));
+    m_ak2Written = 1;
+  } else if (IsEdifact(m_standard)) {
+    CEDISeg* ucm = m_response->AddSegment("UCM");
+    ucm->SetElement(0, Prop(txn, EDIKey::kControl));
+    ucm->SetValue(1, 0, 0, Prop(txn, EDIKey::kTxn));
+    ucm->SetValue(1, 1, 0, Prop(txn, EDIKey::kVersion));
+    ucm->SetValue(1, 2, 0, Prop(txn, EDIKey::kRelease));
+    ucm->SetValue(1, 3, 0, Prop(txn, EDIKey::kStandard));
+    ucm->SetElement(2, "7");
+    m_ucm = ucm;
+  }
+}
+
+// --- Findings ---
+
+void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
+  if (!m_response) StartReplyGroup();
+  const bool detail = kind == EDIValidateKind::kSegment || kind == EDIValidateKind::kElement ||
+                      kind == EDIValidateKind::kTransaction;
+  if (!(m_options & kAddResponseAtBegin) && detail && m_txnErrors == 0 && !IsEdifact(m_standard)) {
+    AddTransactionResponse();
+  }
+  switch (kind) {
+    case EDIValidateKind::kSegment:
+      ReportSegment(code, text);
+      ++m_txnErrors;
+      break;
+    case EDIValidateKind::kElement:
+      ReportElement(code, text);
+      ++m_txnErrors;
+      break;
+    case EDIValidateKind::kTransaction:
+      if (m_txnCodeCount < 5) m_txnCodes[m_txnCodeCount++] = code;
+      ++m_txnErrors;
+      break;
+    case EDIValidateKind::kGroup:
+      if (m_groupCodeCount < 5) m_groupCodes[m_groupCodeCount++] = code;
+      ++m_groupErrors;
+      break;
+    default:
+      break;  // the interchange's own findings reach the reply through UCI and TA1
+  }
+}
+
+CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view missingTag) {
+  CEDISeg* ak3 = m_response->AddSegment(reply999 ? "IK3" : "AK3");
+  std::string_view tag = code == 303 ? missingTag : std::string_view(currentSegment ? currentSegment->GetTag() : "");
+  ak3->SetElement(0, tag.substr(0, 3));
+  ak3->SetElement(1, std::to_string(segmentPosition));
+  ak3->SetElement(2, loopId);
+  if (code >= 301 && code <= 308) ak3->SetElement(3, std::to_string(code - 300));
+  return ak3;
+}
+
+void CEDIValidateFA::ReportSegment(int code, std::string_view text) {
+  if (IsX12(m_standard)) {
+    if (!(m_options & kNoSegmentDetail) && m_ak2Written) AddAK3(code, text);
+  } else if (IsEdifact(m_standard) && !(m_options & kDropBadGroups)) {
+    CEDISeg* ucs = m_response->AddSegment("UCS");
+    ucs->SetElement(0, std::to_string(segmentPosition));
+    ucs->SetElement(1, GetAckErrorCode(code, AckCodeColumn::Contrl));
+  }
+}
+
+void CEDIValidateFA::ReportElement(int code, std::string_view text) {
+  if (IsX12(m_standard)) {
+    if ((m_options & kNoSegmentDetail) || !m_ak2Written) return;
+    AddAK3(code, {});
+    CEDISeg* ak4 = m_response->AddSegment(reply999 ? "IK4" : "AK4");
+    ak4->SetElement(0, std::to_string(elementPosition));
+    ak4->SetElement(1, elementRef);
+    ak4->SetElement(2, GetAckErrorCode(code, AckCodeColumn::X12));
+    if (!text.empty()) {
+      std::string escaped;
+      EscapeAckText(text, escaped);
+      ak4->SetElement(3, escaped);
+    }
+  } else if (IsEdifact(m_standard) && !(m_options & kDropBadGroups)) {
+    CEDISeg* ucs = m_response->AddSegment("UCS");
+    ucs->SetElement(0, std::to_string(segmentPosition));
+    ucs->SetElement(1, GetAckErrorCode(308, AckCodeColumn::Contrl));
+    CEDISeg* ucd = m_response->AddSegment("UCD");
+    ucd->SetElement(0, GetAckErrorCode(code, AckCodeColumn::Contrl));
+    ucd->SetValue(1, 0, 0, std::to_string(elementPosition));
+  }
+}
+
+// --- Closing levels ---
+
+void CEDIValidateFA::EndTransaction() {
+  const bool findings = m_txnErrors > 0;
+  if (IsX12(m_standard)) {
+    const char* status = findings ? RejectCode() : "A";
+    if (findings) m_ta1Status = status;
+    if (m_ak2Written && m_response) {
+      CEDISeg* ak5 = m_response->AddSegment(reply999 ? "IK5" : "AK5");
+      ak5->SetElement(0, status);
+      if (findings) {
+        ak5->SetElement(1, "5");
+        for (int i = 0; i < m_txnCodeCount; ++i) {
+          const int code = m_txnCodes[i];
+          ak5->SetElement(2 + i, std::to_string(code >= 200 ? code - 200 : code));
+        }
+      }
+    }
+  } else if (IsEdifact(m_standard) && findings) {
+    if (m_ucm) {
+      m_ucm->SetElement(2, "4");
+    } else if (m_ucf) {
+      m_ucf->SetElement(3, "4");
+    } else if (m_uci) {
+      m_uci->SetElement(3, "4");
+    }
+  }
+  if (!findings) {
+    ++m_accepted;
+  } else if (!(IsEdifact(m_standard) && m_ucm)) {
+    ++m_groupErrors;
+  }
+  ++m_ended;
+}
+
+void CEDIValidateFA::EndGroup() {
+  if (IsX12(m_standard) && m_response) {
+    std::string status = "A";
+    if (m_groupErrors != 0) {
+      status = RejectCode();
+      if (!Rejects() && (m_options & kPartialAccept) && m_accepted > 0 && m_accepted < m_begun) status = "P";
+    }
+    CEDISeg* ak9 = m_response->AddSegment("AK9");
+    ak9->SetElement(0, status);
+    ak9->SetElement(1, std::to_string(m_ended));
+    ak9->SetElement(2, std::to_string(m_begun));
+    ak9->SetElement(3, std::to_string(m_accepted));
+    for (int i = 0; i < m_groupCodeCount; ++i) {
+      const int code = m_groupCodes[i];
+      ak9->SetElement(4 + i, std::to_string(code >= 100 ? code - 100 : code));
+    }
+    CloseX12Response();
+  } else if (IsEdifact(m_standard) && m_groupErrors != 0) {
+    if (m_ucf) {
+      m_ucf->SetElement(3, "4");
+    } else if (m_uci) {
+      m_uci->SetElement(3, "4");
+    }
+  }
+}
+
+void CEDIValidateFA::CloseX12Response() {
+  CEDISeg* se = m_response->AddSegment("SE");
+  se->SetElement(0, std::to_string(m_response->GetSegmentCount()));
+  se->SetElement(1, m_response->GetProperty(EDIKey::kControl));
+  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0);
+  m_response.reset();
+}
+
+void CEDIValidateFA::CloseResponse() {
+  if (!m_response) return;
+  if (IsX12(m_standard)) {
+    CloseX12Response();
+    return;
+  }
+  if (IsHl7(m_standard)) {
+    BuildHl7Acks();
+    return;
+  }
+  if (IsEdifact(m_standard)) {
+    CEDISeg* unt = m_response->AddSegment("UNT");
+    unt->SetElement(0, std::to_string(m_response->GetSegmentCount()));
+    unt->SetElement(1, m_response->GetProperty(EDIKey::kControl));
+  }
+  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0);
+  m_response.reset();
+}
+
+void CEDIValidateFA::FinishResponse() {
+  CloseResponse();
+  m_ucm = m_ucf = m_uci = nullptr;
+  if (!m_replyGroup) return;
+  if (!IsEdifact(m_standard)) {
+    const bool drop = m_groupErrors == 0 ? (m_options & kDropGoodGroups) != 0 : (m_options & kDropBadGroups) != 0;
+    if (drop) {
+      m_replyGroup.reset();
+      return;
+    }
+  }
+  if (m_replyEnv) m_replyEnv->AddGroup(std::move(m_replyGroup));
+  m_replyGroup.reset();
+}
+
+// --- TA1 ---
+
+void CEDIValidateFA::SetTA1Note() {
+  const CEDIEnv* source = currentInterchange;
+  if (!source) return;
+  if (const CEDIParseMessage* first = source->Messages().GetFirst()) {
+    char note[16];
+    std::snprintf(note, sizeof note, "%-3.3d", first->GetCode());
+    m_ta1Note = note;
+    m_ta1Status = RejectCode();
+    return;
+  }
+  for (const CEDIGrp* g = source->GetFirstGroup(); g; g = g->GetNext()) {
+    if (g->Messages().GetFirst()) {
+      m_ta1Note = "024";
+      m_ta1Status = RejectCode();
+      return;
+    }
+  }
+}
+
+void CEDIValidateFA::AddTA1() {
+  if (!m_replyEnv) return;
+  auto record = std::make_unique<CEDIInterchangeAck>();
+  record->control = Prop(currentInterchange, EDIKey::kControl);
+  record->date = Prop(currentInterchange, EDIKey::kDate);
+  record->time = Prop(currentInterchange, EDIKey::kTime);
+  record->ackCode = m_ta1Status;
+  record->noteCode = m_ta1Note;
+  m_replyEnv->AddInterchangeAck(std::move(record));
+}
+
+// --- HL7 ---
+
+void CEDIValidateFA::BuildHl7Acks() {
+  m_response.reset();
+  const CEDIEnv* source = currentInterchange;
+  const CEDIGrp* group = source ? source->GetFirstGroup() : nullptr;
+  if (!group || !m_replyGroup) return;
+  for (const CEDITxn* message = group->GetFirstTransaction(); message; message = CEDIGrp::NextOf(message)) {
+    const std::string& id = message->GetProperty(EDIKey::kTxn);
+    const CEDISeg* sourceMsh = message->GetFirstSegment();
+    const std::string version(sourceMsh ? sourceMsh->GetElement(11) : std::string_view());
+    const std::string name = Hl7AckStructure(id, version);
+    if (name.empty()) {
+      m_replyGroup->Messages().AddFlaggedF(309, "%s - %s", id.c_str(), "Does not have an acknowledgment mapping.");
+      continue;
+    }
+    CEDIDictionary* dictionary = message->GetDictionary();
+    CEDIDictTxn* definition = dictionary ? dictionary->GetTransaction(name) : nullptr;
+    if (!definition) {
+      m_replyGroup->Messages().AddFlaggedF(309, "%s - %s", id.c_str(),
+                                           "Application can not find a dictionary acknowledgment mapping.");
+      continue;
+    }
+    auto ack = std::make_unique<CEDITxn>(name, group->GetDictionary(), &m_replyEnv->Delimiters());
+    ack->SetProperty(EDIKey::kAcknowledgement, EDIKey::kTrue);
+    const int errors = message->GetErrorCount();
+    for (int row = 0; row < definition->GetRowCount(); ++row) {
+      const std::string_view tag = definition->GetRowTag(row);
+      const bool topMandatory = definition->GetRowRequirement(row) == 'M' && definition->GetRowLevel(row) == 0;
+      const int count = tag == "ERR" && errors > 0 ? errors : (topMandatory ? 1 : 0);
+      for (int i = 0; i < count; ++i) ack->AddSegment(tag);
+    }
+    ack->SetType(name);
+    CEDISeg* msh = ack->GetFirstSegment();
+    if (msh) {
+      msh->SetValue(8, 0, 0, name.substr(0, 3));
+      std::string stamp = Store().GetDate(8);
+      stamp += Store().GetTime(6);
+      msh->SetElement(6, stamp);
+      if (name.size() > 4) {
+        msh->SetValue(8, 1, 0, name.substr(name.size() - 3));
+      } else if (sourceMsh) {
+        msh->SetValue(8, 1, 0, sourceMsh->GetComponent(8, 1));
+      }
+      if (msh->GetComponentCount(8) > 2) msh->SetValue(8, 2, 0, name);
+      msh->SetElement(9, Store().GetNextTransactionControl(m_replyEnv, ack.get()));
+      msh->SetElement(10, "P");
+      msh->SetElement(11, version);
+    }
+    FindingCursor cursor(*message);
+    for (CEDISeg* seg = msh ? msh->GetNext() : nullptr; seg; seg = seg->GetNext()) {
+      const std::string_view tag = seg->GetTag();
+      if (tag == "MSA") {
+        const CEDIParseMessage* first = errors > 0 ? cursor.First() : nullptr;
+        seg->SetElement(0, errors > 0 ? "AR" : "AA");
+        seg->SetElement(1, sourceMsh ? sourceMsh->GetElement(9) : std::string_view());
+        if (first) seg->SetElement(2, first->GetText());
+      } else if (tag == "ERR" && errors > 0) {
+        if (const CEDIParseMessage* finding = cursor.Next()) {
+          seg->SetValue(2, 0, 0, std::to_string(finding->GetCode()));
+          seg->SetValue(2, 1, 0, finding->GetText());
+        }
+        seg->SetElement(3, "E");
+      }
+    }
+    m_replyGroup->AddTransaction(std::move(ack), 0);
+  }
+}
