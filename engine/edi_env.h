@@ -148,6 +148,14 @@ class CEDIEnv : public CEDIParseObject {
   // segment itself. The caller adds the implicit batch group ("version" "2.1").
   // 0 when the stream ends inside the encoding characters.
   int ParseBareMSH(CFileStream& stream);
+  // Line-oriented envelopes whose bodies are kept as raw bytes (edi_env_raw.cpp):
+  // GEIS after "GES", the private file envelope after "PRH". The header
+  // fields become properties, the trailer gives "trailer-count" and
+  // "trailer-control", and `count` what the trailer count is checked against:
+  // the lines from GES through GEE, or 1 for a private file. 0 when the
+  // trailer was read, 2 (with a message) when it was not.
+  int ParseGEIS(CFileStream& stream, int& count);
+  int ParsePrivateFile(CFileStream& stream, int& count);
 
   // The body up to the interchange trailer (groups, transactions, segments, TA1
   // records, group and transaction trailer checks). `count` gets the contained
@@ -168,9 +176,6 @@ class CEDIEnv : public CEDIParseObject {
   // Segments met outside any transaction; 0 (the caller returns the segment to the pool).
   int HandleStrayX12Segment(CEDISeg& segment);
   int ReportStraySegment(CEDISeg& segment);
-  // Bodies of GEIS and private-file envelopes, kept raw: 0 or 2, like ParseBody.
-  int ParseGEIS(CFileStream& stream, int& count);
-  int ParsePrivateFile(CFileStream& stream, int& count);
 
  private:
   friend class CEDIBodyParser;

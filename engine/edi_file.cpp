@@ -1,20 +1,33 @@
 #include "engine/edi_file.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "dictionary/edi_datatypes.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_stream.h"
+
+namespace {
+constexpr const char* kMailbagHeaderKeys[] = {
+    EDIKey::kVersion,     "logon-id",        "logon-password", EDIKey::kSenderQual,
+    EDIKey::kSenderId,    EDIKey::kReceiverQual, EDIKey::kReceiverId, EDIKey::kDate,
+    EDIKey::kTime,        "tz",              EDIKey::kControl, EDIKey::kTest,
+};
+}  // namespace
+
+std::span<const char* const> CEDIFile::MailbagHeaderKeys() { return kMailbagHeaderKeys; }
 
 CEDIFile::CEDIFile() : CEDIParseObject(CEDINodeKind::File, nullptr, nullptr) {
   // The mailbag header's values in record order, then the trailer's.
+  for (const char* key : kMailbagHeaderKeys) SetProperty(key, "");
   SetProperty(EDIKey::kVersion, "00304");
-  for (const char* key : {"logon-id", "logon-password", EDIKey::kSenderQual, EDIKey::kSenderId,
-                          EDIKey::kReceiverQual, EDIKey::kReceiverId}) {
-    SetProperty(key, "");
-  }
   SetProperty(EDIKey::kDate, EDIClock::FormatUtc("%y%m%d"));
   SetProperty(EDIKey::kTime, EDIClock::FormatUtc("%H%M%S"));
   SetProperty("tz", "UT");
-  SetProperty(EDIKey::kControl, "");
   SetProperty(EDIKey::kTest, "P");
   SetProperty(EDIKey::kTrailerControl, "");
   SetProperty(EDIKey::kTrailerCount, "");
@@ -93,4 +106,326 @@ int CEDIFile::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
   for (const CEDIEnv* e = m_firstEnv; e; e = e->GetNext()) count += e->GetFlaggedCount();
   return count;
+}
+
+// --- Reading: scanner, parse loop and mailbag records -----------------------
+
+namespace {
+
+constexpr std::size_t kScanLineMax = 80;      // text that is not EDI is reported in lines of at most this
+constexpr int kScanErrorLimit = 25;           // the scan ends once the file holds this many errors
+constexpr std::size_t kMailbagRecordMax = 127;  // bytes of one mailbag record after its tag
+constexpr std::size_t kMailbagMaxValues = 12;
+
+enum ScanKind { kEndOfData = 0, kEnvelopeStart = 1, kMailbagRecord = 2, kBareHL7 = 3 };
+
+struct StartTag {
+  char tag[4];
+  ScanKind kind;
+};
+constexpr StartTag kStartTags[] = {
+    {"FHS", kEnvelopeStart}, {"ISA", kEnvelopeStart}, {"UNA", kEnvelopeStart}, {"UNB", kEnvelopeStart},
+    {"STX", kEnvelopeStart}, {"BG*", kEnvelopeStart}, {"GES", kEnvelopeStart}, {"PRH", kEnvelopeStart},
+    {"IH*", kMailbagRecord}, {"IA*", kMailbagRecord}, {"IT*", kMailbagRecord}, {"MSH", kBareHL7},
+};
+
+bool IsBlankOrLineEnd(int b) { return b == ' ' || b == '\r' || b == '\n'; }
+
+bool IsLetterOrDigit(int b) { return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
+// Headers whose readers take whatever follows the tag are checked here on the
+// byte after it, so that the tag inside ordinary text ("CHANGES", "ASTX",
+// "MSHIP") is not taken for a start. The other headers are checked by their readers.
+bool CanStartHeader(std::string_view tag, int next) {
+  if (tag == "STX") return next == '=';
+  if (tag == "MSH" || tag == "FHS") return next >= 0 && !IsBlankOrLineEnd(next) && !IsLetterOrDigit(next);
+  if (tag == "GES") return next >= 0 && !IsBlankOrLineEnd(next);
+  return true;
+}
+
+int ToPosition(std::int64_t offset) { return offset > 0x7fffffff ? 0x7fffffff : static_cast<int>(offset); }
+
+// The usual decimal reading of a number in a text: leading digits, 0 when none.
+long long ReadDecimal(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+enum class MailbagRead { Ok, TooManyValues, TooLong };
+
+// Reads the values of one mailbag record (after its tag) up to '~' or the end of the data.
+MailbagRead ReadMailbagValues(CFileStream& stream, std::vector<std::string>& values) {
+  std::string value;
+  std::size_t used = 0;
+  for (;;) {
+    int b = stream.GetByte();
+    if (b < 0) {
+      values.push_back(std::move(value));
+      return MailbagRead::Ok;
+    }
+    if (++used > kMailbagRecordMax) return MailbagRead::TooLong;
+    if (b != '*' && b != '~') {
+      value += static_cast<char>(b);
+      continue;
+    }
+    values.push_back(std::move(value));
+    value.clear();
+    if (values.size() > kMailbagMaxValues) return MailbagRead::TooManyValues;
+    if (b == '~') return MailbagRead::Ok;
+  }
+}
+
+}  // namespace
+
+int CEDIFile::ParseFile(const std::string& path) {
+  CFileStream stream;
+  if (!stream.OpenRead(path)) return 1;
+  int result = Parse(stream, -1);
+  stream.Close();
+  return result;
+}
+
+void CEDIFile::AddScanLineMessage() {
+  if (HasPrintableCharacter(m_scanLine)) {
+    std::string text = EDIText::kNonEdiData;
+    text.replace(text.find("%s"), 2, m_scanLine);
+    m_messages.AddError(std::make_unique<CEDIParseMessage>(500, std::move(text), ToPosition(m_scanLineStart)));
+  }
+  m_scanLine.clear();
+}
+
+int CEDIFile::ScanForEnvelope(CFileStream& stream, char* tag) {
+  char window[3] = {};
+  int held = 0;
+  tag[0] = 0;
+  for (;;) {
+    int b = stream.GetByte();
+    if (b < 0) {
+      // Text at the very end without a line end is reported like any other line.
+      AddScanLineMessage();
+      return kEndOfData;
+    }
+    if (held < 3 && m_scanLine.empty() && IsBlankOrLineEnd(b)) continue;
+    if (m_scanLine.empty()) m_scanLineStart = stream.Tell() - 1;
+    m_scanLine += static_cast<char>(b);
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = static_cast<char>(b);
+    if (held < 3) ++held;
+    if (m_scanLine.size() >= kScanLineMax || b == '\n') {
+      AddScanLineMessage();
+      if (m_messages.GetErrorCount() >= kScanErrorLimit) return kEndOfData;
+    }
+    if (held < 3) continue;
+    const std::string_view seen(window, 3);
+    for (const StartTag& s : kStartTags) {
+      if (seen != s.tag) continue;
+      if (!CanStartHeader(seen, stream.PeekByte())) break;
+      std::memcpy(tag, window, 3);
+      tag[3] = 0;
+      return s.kind;
+    }
+  }
+}
+
+CEDIMailbagAck& CEDIFile::AddGeneratedAck(std::string_view status) {
+  m_acksGenerated.push_back({GetProperty(EDIKey::kControl), std::string(status), {}});
+  return m_acksGenerated.back();
+}
+
+// A start whose header could not be read: what the interchange found wrong
+// goes to the file, at the place of the tag.
+void CEDIFile::ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset) {
+  const CEDIParseMessage* first = env.Messages().GetFirst();
+  if (first) {
+    m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
+  } else {
+    m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kEnvelopeNotParsed));
+  }
+}
+
+void CEDIFile::ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffset) {
+  if (const CEDIParseMessage* first = env.Messages().GetFirst()) {
+    m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
+  }
+  m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), EDIText::kEnvelopeUnusable,
+                                                 m_envCount + 1, env.GetProperty(EDIKey::kControl).c_str()));
+}
+
+// The mailbag code for an interchange dropped inside a mailbag, by the code of its first message.
+static const char* DroppedEnvelopeCode(const CEDIEnv& env) {
+  const CEDIParseMessage* first = env.Messages().GetFirst();
+  if (!first) return nullptr;
+  if (first->GetCode() == 4) return "T1";
+  if (first->GetCode() == 26) return "S1";
+  return nullptr;
+}
+
+int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
+  int result = 1;
+  bool found = false;
+  bool inMailbag = false;
+  int taken = 0;
+  m_scanLine.clear();
+  char tag[4];
+  for (;;) {
+    const int kind = ScanForEnvelope(stream, tag);
+    if (kind == kEndOfData) break;
+    const std::int64_t afterTag = stream.Tell();
+    const std::int64_t tagOffset = afterTag - 3;
+
+    if (kind == kEnvelopeStart || kind == kBareHL7) {
+      auto env = std::make_unique<CEDIEnv>();
+      env->SetParent(this);
+      // "envelope" is set once the header has been read: left empty, it tells a
+      // start whose header failed from an interchange that failed later.
+      env->SetProperty(EDIKey::kEnvelope, "");
+      const int r = env->Parse(stream, tag);
+      const bool headerRead = r == 0 || (r == 2 && !env->GetProperty(EDIKey::kEnvelope).empty());
+      if (kind == kEnvelopeStart && !headerRead) {
+        // Not an envelope after all (or one too damaged to read): report it and
+        // scan on right after the tag, so that a real start among the bytes the
+        // header reader took is still found.
+        ReportFalseStart(*env, tagOffset);
+        if (inMailbag) {
+          CEDIMailbagAck& ack = AddGeneratedAck("C");
+          if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
+          AddEnvelope(std::move(env));
+          result = 2;
+        }
+        stream.Seek(afterTag, CFileStream::Begin);
+        if (m_messages.GetErrorCount() >= kScanErrorLimit) break;
+        continue;
+      }
+      m_scanLine.clear();
+      found = true;
+      result = r;
+      ++taken;
+      if (kind == kBareHL7) {
+        AddEnvelope(std::move(env));
+        if (r == 0 || r == 2) continue;
+        break;
+      }
+      if (r == 0) {
+        AddEnvelope(std::move(env));
+        if (taken == maxInterchanges) break;
+        continue;
+      }
+      ReportIncompleteEnvelope(*env, tagOffset);
+      if (inMailbag) {
+        CEDIMailbagAck& ack = AddGeneratedAck("C");
+        if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
+        AddEnvelope(std::move(env));
+      }
+      return 2;
+    }
+
+    // A mailbag record.
+    m_scanLine.clear();
+    found = true;
+    const std::string_view recordTag(tag, 3);
+    if (recordTag == "IH*" && inMailbag) {
+      m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
+      result = 2;
+      std::vector<std::string> skipped;
+      ReadMailbagValues(stream, skipped);
+      continue;
+    }
+    if (recordTag == "IT*" && !inMailbag) {
+      m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kMailbagEndOutside));
+      result = 2;
+      std::vector<std::string> skipped;
+      ReadMailbagValues(stream, skipped);
+      continue;
+    }
+    if (recordTag == "IH*") inMailbag = true;
+    if (recordTag == "IT*") inMailbag = false;
+    result = ParseMailbagSegment(stream, tag);
+    if (result != 0 && result != 2) break;
+  }
+  if (inMailbag) {
+    AddGeneratedAck("R").codes.emplace_back("V1");
+    m_messages.AddErrorF(505, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
+  }
+  return found ? result : 1;
+}
+
+int CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* tag) {
+  const std::string_view recordTag(tag, 3);
+  const int position = ToPosition(stream.Tell() - 3);
+  auto report = [&](int code, const char* text) { m_messages.AddError(CEDIParseMessage::FormatAt(code, position, "%s", text)); };
+  std::vector<std::string> values;
+  switch (ReadMailbagValues(stream, values)) {
+    case MailbagRead::TooLong: return 2;
+    case MailbagRead::TooManyValues: report(501, EDIText::kMailbagTooManyElements); return 2;
+    case MailbagRead::Ok: break;
+  }
+  if (recordTag == "IH*") {
+    if (values.size() != std::size(kMailbagHeaderKeys)) {
+      report(501, EDIText::kMailbagBadHeader);
+      return 2;
+    }
+    SetMailbag(true);
+    m_acksRead.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) SetProperty(kMailbagHeaderKeys[i], values[i]);
+    return 0;
+  }
+  if (recordTag == "IA*") {
+    if (values.size() < 2) {
+      report(501, EDIText::kMailbagBadAck);
+      return 2;
+    }
+    CEDIMailbagAck ack{values[0], values[1], {}};
+    ack.codes.assign(std::make_move_iterator(values.begin() + 2), std::make_move_iterator(values.end()));
+    m_acksRead.push_back(std::move(ack));
+    return 0;
+  }
+  if (recordTag == "IT*") {
+    if (values.size() != 3) {
+      AddGeneratedAck("R").codes.emplace_back("V1");
+      report(501, EDIText::kMailbagBadTrailer);
+      return 2;
+    }
+    SetProperty(EDIKey::kTrailerControl, values[0]);
+    SetProperty("trailer-ack-count", values[1]);
+    SetProperty(EDIKey::kTrailerCount, values[2]);
+    return CheckMailbagTrailer(position);
+  }
+  return 0;
+}
+
+// The checks of a mailbag trailer, in order, stopping at the first failure; the
+// generated record tells the outcome.
+int CEDIFile::CheckMailbagTrailer(int position) {
+  const std::string& control = GetProperty(EDIKey::kControl);
+  const std::string& ackCount = GetProperty("trailer-ack-count");
+  const std::string& envCount = GetProperty(EDIKey::kTrailerCount);
+  const std::string& trailerControl = GetProperty(EDIKey::kTrailerControl);
+  const std::size_t ackIndex = m_acksGenerated.size();
+  AddGeneratedAck("A");
+  auto fail = [&](const char* code, int result) {
+    CEDIMailbagAck& ack = m_acksGenerated[ackIndex];
+    ack.status = "C";
+    ack.codes.emplace_back(code);
+    return result;
+  };
+  const int acksRead = static_cast<int>(m_acksRead.size());
+  if (ReadDecimal(ackCount) != acksRead) {
+    m_messages.AddError(CEDIParseMessage::FormatAt(504, position, EDIText::kMailbagAckCount, ackCount.c_str(), acksRead));
+    return fail("A1", 2);
+  }
+  if (ReadDecimal(envCount) != m_envCount) {
+    m_messages.AddError(CEDIParseMessage::FormatAt(503, position, EDIText::kMailbagEnvelopeCount, envCount.c_str(), m_envCount));
+    return fail("B1", 2);
+  }
+  if (trailerControl != control) {
+    m_messages.AddError(CEDIParseMessage::FormatAt(502, position, EDIText::kMailbagControls, control.c_str(), trailerControl.c_str()));
+    return fail("C1", 2);
+  }
+  if (!IsValidDate(GetProperty(EDIKey::kDate))) {
+    m_messages.AddError(CEDIParseMessage::FormatAt(506, position, EDIText::kMailbagDate, control.c_str()));
+    return fail("J1", 4);
+  }
+  if (!IsValidTime(GetProperty(EDIKey::kTime))) {
+    m_messages.AddError(CEDIParseMessage::FormatAt(506, position, EDIText::kMailbagTime, control.c_str()));
+    return fail("K1", 4);
+  }
+  return 0;
 }

@@ -4,6 +4,7 @@
 // (IH header, IA acknowledgements, IT trailer) when the file was wrapped in one.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,9 @@ class CEDIFile : public CEDIParseObject {
   void WriteIA(CFileStream& stream, const CEDIMailbagAck& record);
   void WriteIASegments(CFileStream& stream);
 
+  // The twelve mailbag header (IH) keys in record order.
+  static std::span<const char* const> MailbagHeaderKeys();
+
  private:
   CEDIEnv* m_firstEnv = nullptr;
   CEDIEnv* m_lastEnv = nullptr;
@@ -84,4 +88,15 @@ class CEDIFile : public CEDIParseObject {
   std::int32_t m_mailbag = 0;
   std::vector<CEDIMailbagAck> m_acksRead;
   std::vector<CEDIMailbagAck> m_acksGenerated;
+
+  // Parse-loop helpers (edi_file.cpp).
+  void AddScanLineMessage();
+  void ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset);
+  void ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffset);
+  CEDIMailbagAck& AddGeneratedAck(std::string_view status);
+  int CheckMailbagTrailer(int position);
+
+  // Scanner state of one parse: the text line that is not EDI and where it began.
+  std::string m_scanLine;
+  std::int64_t m_scanLineStart = 0;
 };

@@ -93,4 +93,29 @@ inline constexpr char kTxnOutsideGroup[] =
     "A %s segment was found outside of a functional group; its transaction is kept in a hidden group.";
 inline constexpr char kEnvCountWrong[] = "The contained object count in interchange trailer is wrong. %s reported vs %d real";
 inline constexpr char kEnvControlWrong[] = "The interchange's control numbers do not match. %s vs %s (trailer)";
+
+
+// GEIS and private-file envelopes.
+inline constexpr char kGeisIncomplete[] = "The GEIS object is incomplete; missing the GEE segment";
+inline constexpr char kPrivateIncomplete[] =
+    "The Sterling Commerce private file is incomplete; missing the PRT segment";
+inline constexpr char kPrhTooShort[] = "Not enough data for a PRH";
+
+// The file's scanner, parse loop and mailbag records.
+inline constexpr char kNonEdiData[] = "Non EDI data in file: '%s'";
+inline constexpr char kEnvelopeNotParsed[] = "This envelope was not completely parsed and should not be used.";
+inline constexpr char kEnvelopeUnusable[] =
+    "An envelope could not be completely parsed and cannot be used. Position:%d, ICN:%s.";
+inline constexpr char kMailbagStartInside[] = "Mailbag start (IH) encountered while already inside a mailbag.";
+inline constexpr char kMailbagEndOutside[] = "Mailbag end (IT) encountered while outside of a mailbag.";
+inline constexpr char kMailbagNoTrailer[] = "Mailbag IH (control: %s) found, but no matching IT";
+inline constexpr char kMailbagTooManyElements[] = "Bad mailbag header -- too many elements";
+inline constexpr char kMailbagBadHeader[] = "Bad mailbag header";
+inline constexpr char kMailbagBadAck[] = "Bad mailbag acknowledgement segment -- not enough elements.";
+inline constexpr char kMailbagBadTrailer[] = "Bad mailbag trailer.";
+inline constexpr char kMailbagAckCount[] = "Mailbag acknowledgement count is off. %s reported vs %d real";
+inline constexpr char kMailbagEnvelopeCount[] = "Mailbag envelope count is off. %s reported vs %d real";
+inline constexpr char kMailbagControls[] = "The mailbag's control numbers do not match. %s vs %s (trailer)";
+inline constexpr char kMailbagDate[] = "The mailbag's (control: %s) date is invalid.";
+inline constexpr char kMailbagTime[] = "The mailbag's (control: %s) time is invalid.";
 }  // namespace EDIText

@@ -35,6 +35,11 @@ class CFileStream {
     if (m_pos < m_end) return static_cast<unsigned char>(*m_pos++);
     return Refill() ? static_cast<unsigned char>(*m_pos++) : -1;
   }
+  // The next byte without taking it, as GetByte would answer.
+  int PeekByte() {
+    if (m_pos < m_end || Refill()) return static_cast<unsigned char>(*m_pos);
+    return -1;
+  }
   // Up to n bytes into dst; the number read (0 at the end).
   std::size_t Read(char* dst, std::size_t n);
 

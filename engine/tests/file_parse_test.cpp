@@ -1,0 +1,367 @@
+// The file's scanner, parse loop and mailbag records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/edi_clock.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/tests/raw_envelope_fixtures.h"
+
+namespace {
+
+class FileParse : public ::testing::Test {
+ protected:
+  void SetUp() override { EDIClock::Set(1700000000); }
+  void TearDown() override { EDIClock::Reset(); }
+
+  int Parse(const std::string& text, int limit = -1) {
+    CFileStream in;
+    in.OpenMemory(text);
+    return file.Parse(in, limit);
+  }
+
+  // The file's own messages as "code text @position" lines.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext()) {
+      out.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    }
+    return out;
+  }
+
+  // One generated mailbag record as "control status code...".
+  static std::string Show(const CEDIMailbagAck& ack) {
+    std::string out = ack.control + " " + ack.status;
+    for (const std::string& code : ack.codes) out += " " + code;
+    return out;
+  }
+  std::vector<std::string> Generated() const {
+    std::vector<std::string> out;
+    for (const CEDIMailbagAck& ack : file.GetGeneratedMailbagAcks()) out.push_back(Show(ack));
+    return out;
+  }
+
+  CEDIFile file;
+};
+
+using Lines = std::vector<std::string>;
+
+std::string Geis(const char* control) { return GesLine(control) + "body\n" + GeeLine(3, control); }
+
+// An IH record with a control number and a valid date and time.
+std::string MailbagHeader(const char* control, const char* date = "261213", const char* time = "120000") {
+  return std::string("IH*00304*LOGON*PW*ZZ*SENDER*01*RECEIVER*") + date + "*" + time + "*UT*" + control + "*P~";
+}
+
+// Expected lines may end in "@IH", "@IA" or "@IT": the offset of the last such record in the text.
+Lines AtRecords(Lines lines, const std::string& text) {
+  for (std::string& line : lines) {
+    std::size_t at = line.rfind(" @I");
+    if (at == std::string::npos) continue;
+    std::string record = line.substr(at + 2) + "*";
+    line = line.substr(0, at + 2) + std::to_string(text.rfind(record));
+  }
+  return lines;
+}
+
+TEST_F(FileParse, TextWithoutEnvelopes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    Lines messages;
+  } cases[] = {
+      {"empty", "", 1, {}},
+      {"blank lines only", " \r\n\n  \n", 1, {}},
+      {"hello", "hello\n", 1, {"500 Non EDI data in file: 'hello\n' @0"}},
+      {"hello without a line end", "hello", 1, {"500 Non EDI data in file: 'hello' @0"}},
+      {"leading blanks are not part of the line", "\n\n  ab\ncd\n", 1,
+       {"500 Non EDI data in file: 'ab\n' @4", "500 Non EDI data in file: 'cd\n' @7"}},
+      {"control bytes only", "\x01\x02\x03\x04\n", 1, {}},
+      {"lines of 80", std::string(100, 'x') + "\n", 1,
+       {"500 Non EDI data in file: '" + std::string(80, 'x') + "' @0",
+        "500 Non EDI data in file: '" + std::string(20, 'x') + "\n' @80"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    file.ClearMessages();
+    EXPECT_EQ(Parse(c.text), c.result);
+    EXPECT_EQ(file.GetEnvelopeCount(), 0);
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
+TEST_F(FileParse, ScanStopsAfterTwentyFiveErrors) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\n";
+  text += Geis("1");
+  EXPECT_EQ(Parse(text), 1);
+  EXPECT_EQ(file.Messages().GetErrorCount(), 25);
+  EXPECT_EQ(file.GetEnvelopeCount(), 0);  // the scan ended as if the data had ended
+}
+
+TEST_F(FileParse, EnvelopesBetweenTextBomAndBlankLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int envelopes;
+    Lines messages;
+  } cases[] = {
+      {"two back to back with a blank line", Geis("1") + "\n" + Geis("2"), 2, {}},
+      {"two letters before the tag", "xy" + Geis("1"), 1, {}},
+      {"byte order mark", "\xEF\xBB\xBF" + Geis("1"), 1, {}},
+      {"text line before", "note\n" + Geis("1"), 1, {"500 Non EDI data in file: 'note\n' @0"}},
+      {"text after", Geis("1") + "tail\n", 1, {"500 Non EDI data in file: 'tail\n' @" + std::to_string(Geis("1").size())}},
+      {"CR line ends", GesLine("1", "\r") + "body\r" + GeeLine(3, "1", "\r"), 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    in.OpenMemory(c.text);
+    EXPECT_EQ(fresh.Parse(in, -1), 0);
+    EXPECT_EQ(fresh.GetEnvelopeCount(), c.envelopes);
+    file.DeleteEnvelopes();
+    file.ClearMessages();
+    Lines got;
+    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
+      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    EXPECT_EQ(got, c.messages);
+    for (CEDIEnv* env = fresh.GetFirstEnvelope(); env; env = env->GetNext()) {
+      EXPECT_EQ(env->GetStandard(), EDIStandard::GEIS);
+      EXPECT_EQ(env->GetRawBody().substr(0, 4), "body");
+      EXPECT_EQ(env->GetParent(), &fresh);
+    }
+  }
+}
+
+TEST_F(FileParse, LimitStopsAfterThatManyInterchanges) {
+  EXPECT_EQ(Parse(Geis("1") + Geis("2") + Geis("3"), 2), 0);
+  EXPECT_EQ(file.GetEnvelopeCount(), 2);
+}
+
+TEST_F(FileParse, TagsInsideOtherTextAreSkipped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines messages;
+  } cases[] = {
+      {"VISA", "VISA card\n",
+       {"4 Embedded NEWLINE in the ISA. @1", "500 Non EDI data in file: 'VISA card\n' @0"}},
+      {"UNB before a letter", "UNBEKANNT\n",
+       {"26 Parsing halted due to an unexpected value as the element delimiter. @0",
+        "500 Non EDI data in file: 'UNBEKANNT\n' @0"}},
+      {"CHANGES: GES without a header", "CHANGES\n", {"500 Non EDI data in file: 'CHANGES\n' @0"}},
+      {"ASTX: STX without '='", "ASTX box\n", {"500 Non EDI data in file: 'ASTX box\n' @0"}},
+      {"MSHIP: MSH before a letter", "MSHIP\n", {"500 Non EDI data in file: 'MSHIP\n' @0"}},
+      {"FHS before a blank", "FHS 1\n", {"500 Non EDI data in file: 'FHS 1\n' @0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    std::string text = c.text + Geis("5");
+    in.OpenMemory(text);
+    EXPECT_EQ(fresh.Parse(in, -1), 0);
+    ASSERT_EQ(fresh.GetEnvelopeCount(), 1);  // the real envelope after the text is still found
+    EXPECT_EQ(fresh.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "5");
+    Lines got;
+    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
+      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    EXPECT_EQ(got, c.messages);
+  }
+}
+
+TEST_F(FileParse, StartFoundInsideBytesAFailedHeaderTook) {
+  // The false ISA reads 103 bytes that hold the real envelope's start.
+  const std::string text = "VISA\n" + Geis("8");
+  EXPECT_EQ(Parse(text), 0);
+  ASSERT_EQ(file.GetEnvelopeCount(), 1);
+  EXPECT_EQ(file.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "8");
+}
+
+TEST_F(FileParse, IncompleteEnvelopeEndsTheParse) {
+  EXPECT_EQ(Parse(Geis("1") + GesLine("77") + "body without trailer\n"), 2);
+  EXPECT_EQ(file.GetEnvelopeCount(), 1);
+  const std::string at = " @" + std::to_string(Geis("1").size());
+  EXPECT_EQ(Messages(), (Lines{"21 The GEIS object is incomplete; missing the GEE segment" + at,
+                               "500 An envelope could not be completely parsed and cannot be used. Position:2, ICN:77." + at}));
+}
+
+TEST_F(FileParse, ShortPrivateHeaderIsReported) {
+  EXPECT_EQ(Parse("PRHZZSHORT"), 2);
+  EXPECT_EQ(file.GetEnvelopeCount(), 0);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages()[0], "4 Not enough data for a PRH @0");
+}
+
+TEST_F(FileParse, PrivateFileWithItsChecks) {
+  struct Case {
+    const char* name;
+    std::string prt;
+    Lines messages;
+  } cases[] = {
+      {"count 1", PrtRecord("000000001", "123"), {}},
+      {"blank count", PrtRecord("", "123"), {}},
+      {"count 3", PrtRecord("000000003", "123"),
+       {"21 The contained object count in interchange trailer is wrong. 000000003 reported vs 1 real"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    std::string text = PrhRecord("123") + "data\n" + c.prt;
+    in.OpenMemory(text);
+    EXPECT_EQ(fresh.Parse(in, -1), 0);
+    ASSERT_EQ(fresh.GetEnvelopeCount(), 1);
+    const CEDIEnv& env = *fresh.GetFirstEnvelope();
+    EXPECT_EQ(env.GetStandard(), EDIStandard::PrivateFile);
+    EXPECT_EQ(env.GetRawBody(), text);
+    Lines got;
+    for (const CEDIParseMessage* m = env.Messages().GetFirst(); m; m = m->GetNext())
+      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText());
+    EXPECT_EQ(got, c.messages);
+  }
+}
+
+TEST_F(FileParse, GoodMailbag) {
+  const std::string text = MailbagHeader("123") + "\nIA*123*A~\n" + Geis("1") + "IT*123*1*1~\n";
+  EXPECT_EQ(Parse(text), 0);
+  EXPECT_TRUE(file.IsMailbag());
+  EXPECT_EQ(file.GetEnvelopeCount(), 1);
+  EXPECT_EQ(Messages(), Lines{});
+  EXPECT_EQ(Generated(), Lines{"123 A"});
+  ASSERT_EQ(file.GetMailbagAcks().size(), 1u);
+  EXPECT_EQ(Show(file.GetMailbagAcks()[0]), "123 A");
+  const char* expected[][2] = {{"version", "00304"},   {"logon-id", "LOGON"},    {"logon-password", "PW"},
+                               {"sender-qual", "ZZ"},   {"sender-id", "SENDER"},  {"receiver-qual", "01"},
+                               {"receiver-id", "RECEIVER"}, {"date", "261213"},  {"time", "120000"},
+                               {"tz", "UT"},            {"control", "123"},       {"test", "P"},
+                               {"trailer-control", "123"}, {"trailer-ack-count", "1"}, {"trailer-count", "1"}};
+  for (const auto& kv : expected) EXPECT_EQ(file.GetProperty(kv[0]), kv[1]) << kv[0];
+}
+
+TEST_F(FileParse, MailbagTrailerChecks) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    Lines messages;
+    Lines generated;
+  } cases[] = {
+      {"control numbers differ", MailbagHeader("123") + Geis("1") + "IT*124*0*1~", 2,
+       {"502 The mailbag's control numbers do not match. 123 vs 124 (trailer) @IT"}, {"123 C C1"}},
+      {"acknowledgement count off", MailbagHeader("123") + "IA*123*A~" + Geis("1") + "IT*123*2*1~", 2,
+       {"504 Mailbag acknowledgement count is off. 2 reported vs 1 real @IT"}, {"123 C A1"}},
+      {"envelope count off", MailbagHeader("123") + Geis("1") + Geis("2") + "IT*123*0*1~", 2,
+       {"503 Mailbag envelope count is off. 1 reported vs 2 real @IT"}, {"123 C B1"}},
+      {"date invalid", MailbagHeader("123", "261332") + "IT*123*0*0~" + Geis("1"), 4,
+       {"506 The mailbag's (control: 123) date is invalid. @IT"}, {"123 C J1"}},
+      {"time invalid", MailbagHeader("123", "261213", "2561") + "IT*123*0*0~", 4,
+       {"506 The mailbag's (control: 123) time is invalid. @IT"}, {"123 C K1"}},
+      {"no trailer", MailbagHeader("123") + Geis("1"), 0,
+       {"505 Mailbag IH (control: 123) found, but no matching IT @-1"}, {"123 R V1"}},
+      {"trailer with two values", MailbagHeader("123") + "IT*123*0~", 2, {"501 Bad mailbag trailer. @IT"},
+       {"123 R V1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    in.OpenMemory(c.text);
+    EXPECT_EQ(fresh.Parse(in, -1), c.result);
+    Lines got, generated;
+    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
+      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    for (const CEDIMailbagAck& ack : fresh.GetGeneratedMailbagAcks()) generated.push_back(Show(ack));
+    EXPECT_EQ(got, AtRecords(c.messages, c.text));
+    EXPECT_EQ(generated, c.generated);
+  }
+}
+
+TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    Lines messages;
+    int envelopes;
+  } cases[] = {
+      {"IH with 11 values, parsing goes on", "IH*1*2*3*4*5*6*7*8*9*10*11~" + Geis("1"), 0,
+       {"501 Bad mailbag header @IH", "505 Mailbag IH (control: ) found, but no matching IT @-1"}, 1},
+      {"IH with 14 values: reading stops after the 13th", "IH*1*2*3*4*5*6*7*8*9*10*11*12*13*14~", 2,
+       {"501 Bad mailbag header -- too many elements @IH", "500 Non EDI data in file: '14~' @33",
+        "505 Mailbag IH (control: ) found, but no matching IT @-1"},
+       0},
+      {"IA with one value", MailbagHeader("5") + "IA*5~IT*5*0*0~", 0, {"501 Bad mailbag acknowledgement segment -- not enough elements. @IA"}, 0},
+      {"record over 127 bytes is not read", MailbagHeader("5") + "IA*" + std::string(130, 'x') + "~IT*5*0*0~", 0, {},
+       0},
+      {"IT outside a mailbag, parsing goes on", "IT*1*0*0~" + Geis("1"), 0,
+       {"500 Mailbag end (IT) encountered while outside of a mailbag. @0"}, 1},
+      {"IH inside a mailbag, parsing goes on", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", 0,
+       {"500 Mailbag start (IH) encountered while already inside a mailbag. @" +
+        std::to_string(MailbagHeader("5").size())},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    in.OpenMemory(c.text);
+    EXPECT_EQ(fresh.Parse(in, -1), c.result);
+    Lines got;
+    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
+      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    EXPECT_EQ(got, AtRecords(c.messages, c.text));
+    EXPECT_EQ(fresh.GetEnvelopeCount(), c.envelopes);
+  }
+}
+
+TEST_F(FileParse, MailbagAcknowledgementCodesAndNewHeader) {
+  const std::string text = "IA*0*X~" + MailbagHeader("9") + "IA*9*C*a*b*c*d*e*f*g*h*i~IT*9*1*0~";
+  EXPECT_EQ(Parse(text), 0);
+  ASSERT_EQ(file.GetMailbagAcks().size(), 1u);  // the IH dropped the IA before it
+  EXPECT_EQ(Show(file.GetMailbagAcks()[0]), "9 C a b c d e f g h i");
+}
+
+TEST_F(FileParse, DamagedInterchangeInsideMailbagIsKeptWithItsCode) {
+  struct Case {
+    const char* name;
+    std::string damaged;
+    const char* message;
+    Lines generated;
+  } cases[] = {
+      {"ISA too short at the end", "ISA*00*short~", "4 Not enough data for an ISA", {"7 C T1", "7 R V1"}},
+      {"ISA with a letter as element separator", std::string("ISA") + std::string(102, 'X') + "~" + "IT*7*0*2~",
+       "26 Parsing halted due to alpha-numeric or space as the element delimiter.", {"7 C S1", "7 A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile fresh;
+    CFileStream in;
+    const std::string text = MailbagHeader("7") + Geis("1") + c.damaged;
+    in.OpenMemory(text);
+    fresh.Parse(in, -1);
+    EXPECT_EQ(fresh.GetEnvelopeCount(), 2);  // kept, as the mailbag's sender counts it
+    Lines generated;
+    for (const CEDIMailbagAck& ack : fresh.GetGeneratedMailbagAcks()) generated.push_back(Show(ack));
+    EXPECT_EQ(generated, c.generated);
+    ASSERT_NE(fresh.Messages().GetFirst(), nullptr);
+    EXPECT_EQ(std::to_string(fresh.Messages().GetFirst()->GetCode()) + " " + fresh.Messages().GetFirst()->GetText(),
+              c.message);
+    EXPECT_EQ(fresh.Messages().GetFirst()->GetPosition(), static_cast<int>(text.find("ISA")));
+  }
+}
+
+TEST_F(FileParse, MissingFileGivesOne) {
+  EXPECT_EQ(file.ParseFile("/nonexistent/dir/file.edi"), 1);
+  EXPECT_EQ(file.GetEnvelopeCount(), 0);
+  EXPECT_EQ(file.Messages().GetFirst(), nullptr);
+}
+
+}  // namespace
