@@ -4,12 +4,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "dictionary/dict_text.h"
 #include "dictionary/edi_datatypes.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
+#include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
 
 namespace {
 constexpr const char* kMailbagHeaderKeys[] = {
@@ -428,4 +431,34 @@ int CEDIFile::CheckMailbagTrailer(int position) {
     return fail("K1", 4);
   }
   return 0;
+}
+
+// --- Finding a transaction by its path ----------------------------------------
+
+CEDITxn* CEDIFile::FindTransaction(std::string_view path) const {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (parts.size() < 3) return nullptr;
+  std::string sender, receiver;
+  for (std::size_t i = 3; i < parts.size(); ++i) {
+    if (dict_text::StartsWithNoCase(parts[i], "sender=")) sender = dict_text::Lower(parts[i].substr(7));
+    else if (dict_text::StartsWithNoCase(parts[i], "receiver=")) receiver = dict_text::Lower(parts[i].substr(9));
+  }
+  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
+    if (env->GetProperty(EDIKey::kControl) != parts[0]) continue;
+    if (!sender.empty() && dict_text::Lower(env->GetProperty(EDIKey::kSenderId)) != sender) continue;
+    if (!receiver.empty() && dict_text::Lower(env->GetProperty(EDIKey::kReceiverId)) != receiver) continue;
+    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
+      if (group->GetProperty(EDIKey::kControl) != parts[1]) continue;
+      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        if (txn->GetProperty(EDIKey::kControl) == parts[2]) return txn;
+      }
+    }
+  }
+  return nullptr;
 }

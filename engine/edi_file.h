@@ -78,6 +78,11 @@ class CEDIFile : public CEDIParseObject {
   void WriteIA(CFileStream& stream, const CEDIMailbagAck& record);
   void WriteIASegments(CFileStream& stream);
 
+  // The transaction named by "interchange/group/transaction" control numbers,
+  // optionally followed by "/sender=ID" and "/receiver=ID" parts (prefixes and
+  // ids compared without regard to case); null when none matches.
+  CEDITxn* FindTransaction(std::string_view path) const;
+
   // The twelve mailbag header (IH) keys in record order.
   static std::span<const char* const> MailbagHeaderKeys();
 

@@ -124,6 +124,8 @@ class CEDIParseObject : public CEDISimpleParseObject {
   virtual const std::string& GetProperty(std::string_view key) const;
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
+  // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
+  const std::map<std::string, std::string, std::less<>>& GetPropertyMap() const { return m_properties; }
   // Empties the own list and those of everything below.
   virtual void ClearMessages() = 0;
   // Errors / flagged messages of the object and everything below it.

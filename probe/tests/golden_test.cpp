@@ -1,0 +1,87 @@
+// Golden tests: `tarnix-probe dump` of every input in tests/golden/ must equal
+// the stored NAME.dump beside it. To regenerate after a deliberate change run
+//   TARNIX_UPDATE_GOLDEN=1 build/bin/probe_tests --gtest_filter='Golden*'
+// and review the diff; without the variable the test only compares.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kClock[] = "--clock=1700000000";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a command and returns its standard output; the exit status goes to `status`.
+std::string Run(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  status = pclose(pipe);
+  return out;
+}
+
+std::string Dump(const fs::path& input, int& status, const std::string& extra = "") {
+  return Run("'" TARNIX_BIN_DIR "/tarnix-probe' dump " + std::string(kClock) + " " + extra + " '" + input.string() +
+                 "'",
+             status);
+}
+
+std::vector<fs::path> GoldenInputs() {
+  std::vector<fs::path> inputs;
+  for (const auto& entry : fs::directory_iterator(fs::path(TARNIX_TEST_DIR) / "golden")) {
+    if (entry.is_regular_file() && entry.path().extension() != ".dump") inputs.push_back(entry.path());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+TEST(Golden, DumpOfEveryInputMatches) {
+  const bool update = std::getenv("TARNIX_UPDATE_GOLDEN") != nullptr;
+  const std::vector<fs::path> inputs = GoldenInputs();
+  ASSERT_FALSE(inputs.empty());
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.filename().string());
+    int status = 0;
+    const std::string got = Dump(input, status);
+    EXPECT_EQ(status, 0);
+    fs::path expected = input;
+    expected += ".dump";
+    if (update) {
+      std::ofstream(expected, std::ios::binary) << got;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(expected)) << "no " << expected << " (TARNIX_UPDATE_GOLDEN=1 writes it)";
+    EXPECT_EQ(got, ReadAll(expected));
+  }
+}
+
+TEST(Golden, DumpReportsBadUseAndMissingFiles) {
+  int status = 0;
+  Dump(fs::path(TARNIX_TEST_DIR) / "golden" / "no-such-file.edi", status);
+  EXPECT_NE(status, 0);
+  Dump(fs::path(TARNIX_TEST_DIR) / "golden" / "hello.txt", status, "--with=no-such-extension");
+  EXPECT_NE(status, 0);
+}
+
+}  // namespace
