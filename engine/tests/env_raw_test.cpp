@@ -31,6 +31,16 @@ std::string FirstMessage(const CEDIEnv& env) {
   return m ? std::to_string(m->GetCode()) + " " + m->GetText() : "";
 }
 
+// The parties, date and time the fixture builders write into both headers.
+void ExpectFixtureHeader(const CEDIEnv& env) {
+  EXPECT_EQ(env.GetProperty(EDIKey::kSenderQual), "ZZ");
+  EXPECT_EQ(env.GetProperty(EDIKey::kSenderId), "SENDER");
+  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverQual), "01");
+  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverId), "RECEIVER");
+  EXPECT_EQ(env.GetProperty(EDIKey::kDate), "261213");
+  EXPECT_EQ(env.GetProperty(EDIKey::kTime), "1200");
+}
+
 TEST(GeisEnvelope, HeaderColumnsTrailerAndRawBody) {
   const std::string body = "ISA line one\nsecond line\nthird\n";
   const std::string file = GesLine("42") + body + GeeLine(5, "42") + "after";
@@ -39,12 +49,7 @@ TEST(GeisEnvelope, HeaderColumnsTrailerAndRawBody) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.count, 5);  // GES, three body lines, GEE
   EXPECT_EQ(r.left, 5);   // stops right after the trailer line
-  EXPECT_EQ(env.GetProperty(EDIKey::kSenderQual), "ZZ");
-  EXPECT_EQ(env.GetProperty(EDIKey::kSenderId), "SENDER");
-  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverQual), "01");
-  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverId), "RECEIVER");
-  EXPECT_EQ(env.GetProperty(EDIKey::kDate), "261213");
-  EXPECT_EQ(env.GetProperty(EDIKey::kTime), "1200");
+  ExpectFixtureHeader(env);
   EXPECT_EQ(env.GetProperty(EDIKey::kControl), "42");
   EXPECT_EQ(env.GetProperty(EDIKey::kStandard), "X");
   EXPECT_EQ(env.GetProperty(EDIKey::kTrailerCount), "000005");
@@ -122,12 +127,7 @@ TEST(PrivateFile, HeaderFieldsAndWholeFileAsRawBody) {
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.left, 4);
-  EXPECT_EQ(env.GetProperty(EDIKey::kSenderQual), "ZZ");
-  EXPECT_EQ(env.GetProperty(EDIKey::kSenderId), "SENDER");
-  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverQual), "01");
-  EXPECT_EQ(env.GetProperty(EDIKey::kReceiverId), "RECEIVER");
-  EXPECT_EQ(env.GetProperty(EDIKey::kDate), "261213");
-  EXPECT_EQ(env.GetProperty(EDIKey::kTime), "1200");
+  ExpectFixtureHeader(env);
   EXPECT_EQ(env.GetProperty(EDIKey::kVersion), "V1");
   EXPECT_EQ(env.GetProperty(EDIKey::kControl), "123");
   EXPECT_EQ(env.GetProperty(EDIKey::kTest), "T");

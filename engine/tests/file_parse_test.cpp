@@ -14,6 +14,36 @@
 
 namespace {
 
+using Lines = std::vector<std::string>;
+
+// One mailbag record as "control status code...".
+std::string Show(const CEDIMailbagAck& ack) {
+  std::string out = ack.control + " " + ack.status;
+  for (const std::string& code : ack.codes) out += " " + code;
+  return out;
+}
+
+// The file's own messages as "code text @position" lines.
+Lines MessagesOf(const CEDIFile& file) {
+  Lines out;
+  for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext()) {
+    out.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+  }
+  return out;
+}
+
+int ParseInto(CEDIFile& file, const std::string& text) {
+  CFileStream in;
+  in.OpenMemory(text);
+  return file.Parse(in, -1);
+}
+
+Lines GeneratedOf(const CEDIFile& file) {
+  Lines out;
+  for (const CEDIMailbagAck& ack : file.GetGeneratedMailbagAcks()) out.push_back(Show(ack));
+  return out;
+}
+
 class FileParse : public ::testing::Test {
  protected:
   void SetUp() override { EDIClock::Set(1700000000); }
@@ -25,31 +55,11 @@ class FileParse : public ::testing::Test {
     return file.Parse(in, limit);
   }
 
-  // The file's own messages as "code text @position" lines.
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext()) {
-      out.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
-    }
-    return out;
-  }
-
-  // One generated mailbag record as "control status code...".
-  static std::string Show(const CEDIMailbagAck& ack) {
-    std::string out = ack.control + " " + ack.status;
-    for (const std::string& code : ack.codes) out += " " + code;
-    return out;
-  }
-  std::vector<std::string> Generated() const {
-    std::vector<std::string> out;
-    for (const CEDIMailbagAck& ack : file.GetGeneratedMailbagAcks()) out.push_back(Show(ack));
-    return out;
-  }
+  std::vector<std::string> Messages() const { return MessagesOf(file); }
+  std::vector<std::string> Generated() const { return GeneratedOf(file); }
 
   CEDIFile file;
 };
-
-using Lines = std::vector<std::string>;
 
 std::string Geis(const char* control) { return GesLine(control) + "body\n" + GeeLine(3, control); }
 
@@ -122,15 +132,11 @@ TEST_F(FileParse, EnvelopesBetweenTextBomAndBlankLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
-    in.OpenMemory(c.text);
-    EXPECT_EQ(fresh.Parse(in, -1), 0);
+        EXPECT_EQ(ParseInto(fresh, c.text), 0);
     EXPECT_EQ(fresh.GetEnvelopeCount(), c.envelopes);
     file.DeleteEnvelopes();
     file.ClearMessages();
-    Lines got;
-    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
-      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    const Lines got = MessagesOf(fresh);
     EXPECT_EQ(got, c.messages);
     for (CEDIEnv* env = fresh.GetFirstEnvelope(); env; env = env->GetNext()) {
       EXPECT_EQ(env->GetStandard(), EDIStandard::GEIS);
@@ -164,15 +170,11 @@ TEST_F(FileParse, TagsInsideOtherTextAreSkipped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
     std::string text = c.text + Geis("5");
-    in.OpenMemory(text);
-    EXPECT_EQ(fresh.Parse(in, -1), 0);
+        EXPECT_EQ(ParseInto(fresh, text), 0);
     ASSERT_EQ(fresh.GetEnvelopeCount(), 1);  // the real envelope after the text is still found
     EXPECT_EQ(fresh.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "5");
-    Lines got;
-    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
-      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+    const Lines got = MessagesOf(fresh);
     EXPECT_EQ(got, c.messages);
   }
 }
@@ -214,10 +216,8 @@ TEST_F(FileParse, PrivateFileWithItsChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
     std::string text = PrhRecord("123") + "data\n" + c.prt;
-    in.OpenMemory(text);
-    EXPECT_EQ(fresh.Parse(in, -1), 0);
+        EXPECT_EQ(ParseInto(fresh, text), 0);
     ASSERT_EQ(fresh.GetEnvelopeCount(), 1);
     const CEDIEnv& env = *fresh.GetFirstEnvelope();
     EXPECT_EQ(env.GetStandard(), EDIStandard::PrivateFile);
@@ -272,13 +272,9 @@ TEST_F(FileParse, MailbagTrailerChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
-    in.OpenMemory(c.text);
-    EXPECT_EQ(fresh.Parse(in, -1), c.result);
-    Lines got, generated;
-    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
-      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
-    for (const CEDIMailbagAck& ack : fresh.GetGeneratedMailbagAcks()) generated.push_back(Show(ack));
+        EXPECT_EQ(ParseInto(fresh, c.text), c.result);
+    const Lines got = MessagesOf(fresh);
+    const Lines generated = GeneratedOf(fresh);
     EXPECT_EQ(got, AtRecords(c.messages, c.text));
     EXPECT_EQ(generated, c.generated);
   }
@@ -311,12 +307,8 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
-    in.OpenMemory(c.text);
-    EXPECT_EQ(fresh.Parse(in, -1), c.result);
-    Lines got;
-    for (const CEDIParseMessage* m = fresh.Messages().GetFirst(); m; m = m->GetNext())
-      got.push_back(std::to_string(m->GetCode()) + " " + m->GetText() + " @" + std::to_string(m->GetPosition()));
+        EXPECT_EQ(ParseInto(fresh, c.text), c.result);
+    const Lines got = MessagesOf(fresh);
     EXPECT_EQ(got, AtRecords(c.messages, c.text));
     EXPECT_EQ(fresh.GetEnvelopeCount(), c.envelopes);
   }
@@ -343,13 +335,10 @@ TEST_F(FileParse, DamagedInterchangeInsideMailbagIsKeptWithItsCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-    CFileStream in;
     const std::string text = MailbagHeader("7") + Geis("1") + c.damaged;
-    in.OpenMemory(text);
-    fresh.Parse(in, -1);
+    ParseInto(fresh, text);
     EXPECT_EQ(fresh.GetEnvelopeCount(), 2);  // kept, as the mailbag's sender counts it
-    Lines generated;
-    for (const CEDIMailbagAck& ack : fresh.GetGeneratedMailbagAcks()) generated.push_back(Show(ack));
+    const Lines generated = GeneratedOf(fresh);
     EXPECT_EQ(generated, c.generated);
     ASSERT_NE(fresh.Messages().GetFirst(), nullptr);
     EXPECT_EQ(std::to_string(fresh.Messages().GetFirst()->GetCode()) + " " + fresh.Messages().GetFirst()->GetText(),
