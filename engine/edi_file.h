@@ -3,6 +3,8 @@
 // interchanges of any standard, one after another, and the records of a mailbag
 // (IH header, IA acknowledgements, IT trailer) when the file was wrapped in one.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +16,7 @@
 class CEDIEnv;
 class CEDITxn;
 class CFileStream;
+struct CXmlStylesheetRef;
 class IPartnerSession;
 
 // One mailbag acknowledgement (IA) record.
@@ -85,6 +88,15 @@ class CEDIFile : public CEDIParseObject {
 
   // The twelve mailbag header (IH) keys in record order.
   static std::span<const char* const> MailbagHeaderKeys();
+
+  // The XML export (edi_xml_export.h): the document into a new (or truncated)
+  // file with every LF stored as CR LF; kXmlExportOk, or kXmlExportFailed when
+  // the file cannot be created. Null stylesheet and name map: none.
+  int ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
+                const std::map<std::string, std::string, std::less<>>* names) const;
+  // The document to an open stream, line ends as written (LF); 0.
+  int WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet,
+               const std::map<std::string, std::string, std::less<>>* names) const;
 
  private:
   CEDIEnv* m_firstEnv = nullptr;

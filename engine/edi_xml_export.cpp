@@ -1,0 +1,623 @@
+// The XML export: the writer, its escaping, the loop nesting of a
+// transaction's segments and the error blocks.
+#include "engine/edi_xml_export.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "dictionary/dct_format.h"
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_delimiters.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+// ---- Fixed texts of the document ----
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>";
+constexpr std::string_view kDefaultStylesheetType = "text/xsl";
+constexpr std::string_view kCrLf = "\r\n";
+
+// Header keys written as attributes, by standard.
+constexpr std::array<const char*, 15> kIsaKeys = {
+    EDIKey::kAuthQual,     EDIKey::kAuthId,     EDIKey::kSecurityQual, EDIKey::kSecurityId, EDIKey::kSenderQual,
+    EDIKey::kSenderId,     EDIKey::kReceiverQual, EDIKey::kReceiverId, EDIKey::kDate,       EDIKey::kTime,
+    EDIKey::kStandard,     EDIKey::kVersion,    EDIKey::kControl,      EDIKey::kAck,        EDIKey::kTest};
+constexpr std::array<const char*, 18> kUnbKeys = {
+    EDIKey::kStandard,       EDIKey::kVersion,      EDIKey::kSenderId,   EDIKey::kSenderQual,
+    EDIKey::kSenderReturn,   EDIKey::kReceiverId,   EDIKey::kReceiverQual, EDIKey::kReceiverReturn,
+    EDIKey::kDate,           EDIKey::kTime,         EDIKey::kControl,    EDIKey::kSecurityId,
+    EDIKey::kSecurityQual,   EDIKey::kAppRef,       EDIKey::kPriority,   EDIKey::kAck,
+    EDIKey::kAuthId,         EDIKey::kTest};
+constexpr std::array<const char*, 12> kFhsKeys = {
+    EDIKey::kSeparator, EDIKey::kEncodingChars, EDIKey::kSenderApp, EDIKey::kSenderId,
+    EDIKey::kReceiverApp, EDIKey::kReceiverId,  EDIKey::kDate,      EDIKey::kSecurityId,
+    EDIKey::kName,      EDIKey::kHeaderComment, EDIKey::kControl,   EDIKey::kReferenceId};
+constexpr std::array<const char*, 8> kGsKeys = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiver,
+                                                EDIKey::kDate,  EDIKey::kTime,    EDIKey::kControl,
+                                                EDIKey::kStandard, EDIKey::kVersion};
+// The mailbag properties of a file, in record order.
+constexpr std::array<const char*, 15> kMailbagKeys = {
+    "version", "logon-id", "logon-password", "sender-qual", "sender-id",       "receiver-qual",  "receiver-id",
+    "date",    "time",     "tz",             "control",     "test",            "trailer-control", "trailer-count",
+    "trailer-ack-count"};
+
+using KeyList = std::span<const char* const>;
+
+KeyList InterchangeKeys(int standard) {
+  switch (standard) {
+    case EDIStandard::EDIFACT: return kUnbKeys;
+    case EDIStandard::HL7: return kFhsKeys;
+    default: return kIsaKeys;
+  }
+}
+
+const char* InterchangeType(int standard) {
+  switch (standard) {
+    case EDIStandard::X12: return "ISA";
+    case EDIStandard::EDIFACT: return "UNB";
+    case EDIStandard::HL7: return "FHS";
+    case EDIStandard::GEIS: return "GES";
+    case EDIStandard::TRADACOMS: return "STX";
+    case EDIStandard::PrivateFile: return "PRH";
+    default: return "ISA";
+  }
+}
+
+// The group's type attribute follows its interchange's standard; null: none.
+const char* GroupType(int envStandard) {
+  switch (envStandard) {
+    case EDIStandard::X12: return "GS";
+    case EDIStandard::EDIFACT: return "UNG";
+    case EDIStandard::HL7: return "BHS";
+    case EDIStandard::TRADACOMS: return nullptr;
+    default: return "OTH";
+  }
+}
+
+KeyList GroupKeys(int standard) {
+  return standard == EDIStandard::HL7 ? KeyList(kFhsKeys) : KeyList(kGsKeys);
+}
+
+// ---- Escaping ----
+
+enum : unsigned char { kPlain = 0, kEntity = 1, kControl = 2, kAttrOnly = 4 };
+
+struct EscapeTable {
+  std::array<unsigned char, 256> cls{};
+  EscapeTable() {
+    for (int b = 0; b < 0x20; ++b) cls[b] = kControl;
+    cls['\t'] = kAttrOnly;
+    cls['\n'] = kAttrOnly;
+    cls['\r'] = kEntity;
+    for (unsigned char c : {'&', '<', '>', '"'}) cls[c] = kEntity;
+  }
+};
+const EscapeTable kEscape;
+
+void AppendEscapedByte(unsigned char c, std::string& out) {
+  switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '"': out += "&quot;"; return;
+    case '\r': out += "&#13;"; return;
+    case '\n': out += "&#10;"; return;
+    case '\t': out += "&#9;"; return;
+    default: {
+      static const char kHex[] = "0123456789ABCDEF";
+      const char ref[] = {'&', '#', 'x', 'E', '0', kHex[c >> 4], kHex[c & 15], ';'};
+      out.append(ref, sizeof ref);
+    }
+  }
+}
+
+// ---- Packed values ----
+
+// One non-empty value of a segment: element, repeat and component (0-based),
+// its bytes with any HL7 sub-component separators (NUL 3) still in them.
+struct Piece {
+  int element;
+  int repeat;
+  int component;
+  std::string_view text;
+};
+
+// The values of a segment in element order; for each element its components
+// in order, and for each component its repeats in order. `repeats` receives
+// each element's repeat count.
+void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vector<int>& repeats) {
+  pieces.clear();
+  repeats.assign(static_cast<std::size_t>(segment.GetElementCount()), 1);
+  std::string_view buf = segment.GetBuffer();
+  if (buf.size() < 2) return;
+  buf.remove_suffix(2);  // the final NUL NUL
+  int element = 0, repeat = 0, component = 0;
+  std::size_t start = 0, elementStart = 0;
+  bool multiRepeat = false;
+  auto finishElement = [&] {
+    if (multiRepeat) {
+      // Components outer, repeats inner; a stable order keeps the repeats in order.
+      std::stable_sort(pieces.begin() + static_cast<std::ptrdiff_t>(elementStart), pieces.end(),
+                       [](const Piece& a, const Piece& b) { return a.component < b.component; });
+    }
+    if (static_cast<std::size_t>(element) < repeats.size()) repeats[static_cast<std::size_t>(element)] = repeat + 1;
+  };
+  const std::size_t n = buf.size();
+  for (std::size_t i = 0; i <= n;) {
+    if (i < n && buf[i] != 0) {
+      ++i;
+      continue;
+    }
+    if (i < n && buf[i + 1] == EDIPacked::kSubComponent) {
+      i += 2;  // a sub-component separator stays inside the piece
+      continue;
+    }
+    if (i > start) pieces.push_back({element, repeat, component, buf.substr(start, i - start)});
+    if (i >= n) break;
+    switch (buf[i + 1]) {
+      case EDIPacked::kElement:
+        finishElement();
+        ++element, repeat = 0, component = 0, multiRepeat = false;
+        elementStart = pieces.size();
+        break;
+      case EDIPacked::kComponent: ++component; break;
+      case EDIPacked::kRepeat: ++repeat, component = 0, multiRepeat = true; break;
+      default: break;
+    }
+    i += 2;
+    start = i;
+  }
+  finishElement();
+}
+
+// A dictionary record's fixed-width identifier.
+std::string_view RecordId(const unsigned char* record) {
+  const char* id = reinterpret_cast<const char*>(record + dct::kElemId);
+  return {id, strnlen(id, dct::kElemIdLen)};
+}
+
+void AppendTwoDigits(int n, std::string& out) {
+  if (n >= 100) {
+    out += std::to_string(n);
+    return;
+  }
+  out += static_cast<char>('0' + n / 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+// Loop names of a row path: without the area and without the tag (B.PO1.N1.N3 gives PO1, N1).
+struct LoopPath {
+  static constexpr int kMaxLoops = 32;
+  std::array<std::string_view, kMaxLoops> names;
+  int count = 0;
+
+  bool operator==(const LoopPath& o) const {
+    if (count != o.count) return false;
+    for (int i = 0; i < count; ++i)
+      if (names[i] != o.names[i]) return false;
+    return true;
+  }
+};
+
+LoopPath LoopPathOf(std::string_view key) {
+  LoopPath path;
+  const std::size_t first = key.find('.');
+  const std::size_t last = key.rfind('.');
+  if (first == std::string_view::npos || first == last) return path;
+  std::string_view loops = key.substr(first + 1, last - first - 1);
+  while (path.count < LoopPath::kMaxLoops) {
+    const std::size_t dot = loops.find('.');
+    path.names[path.count++] = loops.substr(0, dot);
+    if (dot == std::string_view::npos) break;
+    loops.remove_prefix(dot + 1);
+  }
+  return path;
+}
+
+bool HasOwnMessages(const CEDIMessageList& list) { return list.GetFirst() != nullptr; }
+
+void AppendErrorBlock(std::string& out, std::string_view start, std::string_view value, const CEDIMessageList& list) {
+  out += start;
+  XmlEscape(value, out, true);
+  out += "\">";
+  out += kCrLf;
+  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
+    out += "<ErrorMsg>";
+    XmlEscape(m->GetText(), out);
+    out += "</ErrorMsg>";
+    out += kCrLf;
+  }
+  out += "</Error>";
+  out += kCrLf;
+}
+
+void AppendTxnErrors(const CEDITxn& txn, std::string& out) {
+  if (HasOwnMessages(txn.Messages()))
+    AppendErrorBlock(out, "<Error type=\"MESSAGE\" ctrl=\"", txn.GetProperty(EDIKey::kControl), txn.Messages());
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    if (seg->GetErrorCount() > 0)
+      AppendErrorBlock(out, "<Error type=\"SEGMENT\" name=\"", seg->GetTableKey(), seg->Messages());
+  }
+}
+
+void AppendGroupErrors(const CEDIGrp& grp, std::string& out) {
+  if (HasOwnMessages(grp.Messages()))
+    AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetProperty(EDIKey::kControl), grp.Messages());
+  for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) AppendTxnErrors(*txn, out);
+}
+
+void AppendEnvErrors(const CEDIEnv& env, std::string& out) {
+  if (HasOwnMessages(env.Messages()))
+    AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetProperty(EDIKey::kControl), env.Messages());
+  for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out);
+}
+
+// The document writer: text gathers in a buffer that goes to the stream in
+// large pieces, with every LF written as CR LF when asked.
+class XmlWriter {
+ public:
+  XmlWriter(CFileStream& stream, bool crlf, const CXmlNameMap* names)
+      : m_stream(stream), m_crlf(crlf), m_names(names && !names->empty() ? names : nullptr) {
+    m_buf.reserve(kChunk + 4096);
+  }
+  ~XmlWriter() { Flush(); }
+  XmlWriter(const XmlWriter&) = delete;
+  XmlWriter& operator=(const XmlWriter&) = delete;
+
+  void Raw(std::string_view s) { m_buf.append(s); }
+  void Text(std::string_view s) { XmlEscape(s, m_buf); }
+  void Attr(std::string_view key, std::string_view value) { WriteXmlAttribute(key, value, m_buf); }
+  void MaybeFlush() {
+    if (m_buf.size() >= kChunk) Flush();
+  }
+  void Flush();
+
+  void Document(const CEDIFile& file, const CXmlStylesheetRef* stylesheet);
+  void Interchange(const CEDIEnv& env);
+  void Group(const CEDIGrp& grp, int envStandard);
+  void Transaction(const CEDITxn& txn);
+  void Segment(const CEDISeg& seg);
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+
+  // The cached opening of an element line: `<Element type="ID" name="TITLE"`,
+  // and whether its component is coded ('I').
+  struct ElementHead {
+    std::string head;
+    bool coded = false;
+  };
+  const ElementHead& HeadOf(CEDIDictSeg* segDef, const char* tag, int element, int component, CEDIDictElem* def);
+  const std::string& SegmentHead(const CEDISeg& seg);
+  const std::string& Describe(CEDIDictElem* def, int component, std::string_view code);
+  void ElementLine(const CEDISeg& seg, const Piece& piece, int repeats);
+  void PieceText(std::string_view text);
+  void OpenLoop(std::string_view name);
+  void CloseLoop();
+  void CloseRepeating();
+
+  CFileStream& m_stream;
+  bool m_crlf;
+  const CXmlNameMap* m_names;
+  std::string m_buf;
+  std::string m_translated;
+  char m_subComponent = '&';
+  bool m_repeatingOpen = false;
+  // Caches for this document (definitions live as long as their dictionaries).
+  std::unordered_map<const void*, std::string> m_segmentHeads;
+  std::unordered_map<std::string, ElementHead> m_elementHeads;
+  std::unordered_map<std::string, std::string> m_descriptions;
+  std::string m_key;
+  std::vector<Piece> m_pieces;
+  std::vector<int> m_repeats;
+};
+
+void XmlWriter::Flush() {
+  if (m_buf.empty()) return;
+  if (!m_crlf) {
+    m_stream.Write(m_buf);
+  } else {
+    m_translated.clear();
+    std::size_t start = 0;
+    for (;;) {
+      const void* lf = std::memchr(m_buf.data() + start, '\n', m_buf.size() - start);
+      if (!lf) break;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buf.data());
+      m_translated.append(m_buf, start, at - start);
+      m_translated += kCrLf;
+      start = at + 1;
+    }
+    m_translated.append(m_buf, start, std::string::npos);
+    m_stream.Write(m_translated);
+  }
+  m_buf.clear();
+}
+
+void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* stylesheet) {
+  Raw(kDeclaration);
+  if (stylesheet && !stylesheet->href.empty()) {
+    Raw("<?xml-stylesheet type=\"");
+    XmlEscape(stylesheet->type.empty() ? kDefaultStylesheetType : std::string_view(stylesheet->type), m_buf, true);
+    Raw("\" href=\"");
+    XmlEscape(stylesheet->href, m_buf, true);
+    Raw("\"?>\n");
+  }
+  if (file.IsMailbag()) {
+    Raw("<Batch ");
+    for (const char* key : kMailbagKeys) Attr(key, file.GetProperty(key));
+    Raw(">");
+  } else {
+    Raw("<Batch>\n");
+  }
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) Interchange(*env);
+  Raw("</Batch>\n");
+  Flush();
+}
+
+void XmlWriter::Interchange(const CEDIEnv& env) {
+  Raw(WriteErrorsXml(env));
+  const int standard = env.GetStandard();
+  Raw("<Interchange ");
+  Attr("type", InterchangeType(standard));
+  for (const char* key : InterchangeKeys(standard)) Attr(key, env.GetProperty(key));
+  Raw(">");
+  m_subComponent = env.Delimiters().subComponent;
+  for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) Group(*grp, standard);
+  Raw("</Interchange>\n");
+  MaybeFlush();
+}
+
+void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
+  Raw("<FunctionalGroup ");
+  if (const char* type = GroupType(envStandard)) Attr("type", type);
+  for (const char* key : GroupKeys(grp.GetStandard())) Attr(key, grp.GetProperty(key));
+  Raw(">");
+  for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) Transaction(*txn);
+  Raw("</FunctionalGroup>\n");
+}
+
+void XmlWriter::OpenLoop(std::string_view name) {
+  CloseRepeating();
+  Raw("<Loop type=\"");
+  XmlEscape(name, m_buf, true);
+  Raw("\">\n");
+}
+
+void XmlWriter::CloseLoop() {
+  CloseRepeating();
+  Raw("</Loop>\n");
+}
+
+void XmlWriter::CloseRepeating() {
+  if (!m_repeatingOpen) return;
+  Raw("</RepeatingSegment>\n");
+  m_repeatingOpen = false;
+}
+
+void XmlWriter::Transaction(const CEDITxn& txn) {
+  CEDIDictTxn* def = txn.GetDefinition();
+  Raw("<Document type=\"");
+  XmlEscape(txn.GetProperty(EDIKey::kTxn), m_buf, true);
+  if (def) {
+    Raw("\" name=\"");
+    XmlEscape(def->GetTitle(), m_buf, true);
+  }
+  Raw("\">\n");
+
+  LoopPath open;  // the loops open now, outermost first
+  std::string_view prevTag;
+  bool first = true;
+  m_repeatingOpen = false;
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    const LoopPath path = LoopPathOf(seg->GetTableKey());
+    const int row = seg->GetRowIndex();
+    const bool opensLoop = def && row >= 0 && row < def->GetRowCount() && def->GetRowLoopId(row)[0] != '\0';
+    if (!(path == open) || opensLoop) {
+      // The first level that changes: a different name, a level the old path
+      // did not have, or the innermost level of a segment that starts a new
+      // iteration of its loop. Every open loop from there inwards is closed,
+      // and the new path's loops from there are opened.
+      int keep = 0;
+      while (keep < open.count && keep < path.count && open.names[keep] == path.names[keep]) ++keep;
+      if (opensLoop && keep == path.count && keep > 0) --keep;
+      for (int i = open.count; i > keep; --i) CloseLoop();
+      for (int i = keep; i < path.count; ++i) OpenLoop(path.names[i]);
+      open = path;
+    }
+    const std::string_view tag = seg->GetTag();
+    if (first || tag != prevTag) {
+      CloseRepeating();
+      Raw("<RepeatingSegment type=\"");
+      XmlEscape(tag, m_buf, true);
+      Raw("\">\n");
+      m_repeatingOpen = true;
+    }
+    first = false;
+    prevTag = tag;
+    Segment(*seg);
+    MaybeFlush();
+  }
+  CloseRepeating();
+  for (int i = open.count; i > 0; --i) CloseLoop();
+  Raw("</Document>\n");
+}
+
+const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
+  CEDIDictSeg* def = seg.GetDefinition();
+  auto [it, added] = m_segmentHeads.try_emplace(def, std::string());
+  if (added || !def) {
+    std::string& head = it->second;
+    head = "<Segment type=\"";
+    XmlEscape(seg.GetTag(), head, true);
+    if (def) {
+      head += "\" name=\"";
+      XmlEscape(def->GetTitle(), head, true);
+    }
+    head += "\">\n";
+  }
+  return it->second;
+}
+
+const XmlWriter::ElementHead& XmlWriter::HeadOf(CEDIDictSeg* segDef, const char* tag, int element, int component,
+                                                CEDIDictElem* def) {
+  m_key.assign(reinterpret_cast<const char*>(&segDef), sizeof segDef);
+  m_key.append(reinterpret_cast<const char*>(&element), sizeof element);
+  m_key.append(reinterpret_cast<const char*>(&component), sizeof component);
+  auto [it, added] = m_elementHeads.try_emplace(m_key);
+  if (!added) return it->second;
+  ElementHead& h = it->second;
+  const unsigned char* record = def->GetComponentRecord(component);
+  const char* title = def->GetComponentTitle(component);
+  std::string_view name = title ? title : "";
+  if (m_names) {
+    std::string key = tag;
+    AppendTwoDigits(element + 1, key);
+    if (component > 0) AppendTwoDigits(component + 1, key);
+    if (auto found = m_names->find(key); found != m_names->end()) name = found->second;
+  }
+  h.head = "<Element type=\"";
+  XmlEscape(RecordId(record), h.head, true);
+  h.head += "\" name=\"";
+  XmlEscape(name, h.head, true);
+  h.head += '"';
+  h.coded = def->GetDataType(component) == 'I';
+  return h;
+}
+
+const std::string& XmlWriter::Describe(CEDIDictElem* def, int component, std::string_view code) {
+  m_key.assign(reinterpret_cast<const char*>(&def), sizeof def);
+  m_key.append(reinterpret_cast<const char*>(&component), sizeof component);
+  m_key.append(code);
+  auto [it, added] = m_descriptions.try_emplace(m_key);
+  if (added) def->GetCodeDescription(code, it->second, component);
+  return it->second;
+}
+
+void XmlWriter::PieceText(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) {
+    Text(text);
+    return;
+  }
+  // HL7 sub-components: written with the interchange's sub-component separator.
+  std::size_t start = 0;
+  for (std::size_t i = text.find('\0'); i != std::string_view::npos; i = text.find('\0', start)) {
+    Text(text.substr(start, i - start));
+    Text(std::string_view(&m_subComponent, 1));
+    start = i + 2;
+  }
+  Text(text.substr(start));
+}
+
+void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats) {
+  CEDIDictSeg* segDef = seg.GetDefinition();
+  CEDIDictElem* def = segDef ? segDef->GetElementDef(piece.element) : nullptr;
+  if (!def || !def->GetComponentRecord(piece.component)) {
+    Raw("<Element loc=\"");
+    XmlEscape(seg.GetTag(), m_buf, true);
+    AppendTwoDigits(piece.element + 1, m_buf);
+    Raw("\">");
+    PieceText(piece.text);
+    Raw("</Element>\n");
+    return;
+  }
+  const ElementHead& head = HeadOf(segDef, seg.GetTag(), piece.element, piece.component, def);
+  Raw(head.head);
+  if (head.coded) {
+    std::string_view code = piece.text.substr(0, piece.text.find('\0'));
+    const std::string& description = Describe(def, piece.component, code);
+    if (!description.empty()) {
+      Raw(" value=\"");
+      XmlEscape(description, m_buf, true);
+      Raw("\"");
+    }
+  }
+  if (repeats > 1) {
+    Raw(" repeat=\"");
+    m_buf += std::to_string(piece.repeat + 1);
+    Raw("\"");
+  }
+  Raw(">");
+  PieceText(piece.text);
+  Raw("</Element>\n");
+}
+
+void XmlWriter::Segment(const CEDISeg& seg) {
+  Raw(SegmentHead(seg));
+  CollectPieces(seg, m_pieces, m_repeats);
+  for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
+  Raw("</Segment>\n");
+}
+
+}  // namespace
+
+void XmlEscape(std::string_view text, std::string& out, bool attribute) {
+  const unsigned char mask = attribute ? (kEntity | kControl | kAttrOnly) : (kEntity | kControl);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(kEscape.cls[c] & mask)) continue;
+    out.append(text, start, i - start);
+    AppendEscapedByte(c, out);
+    start = i + 1;
+  }
+  out.append(text, start, std::string_view::npos);
+}
+
+void WriteXmlAttribute(std::string_view key, std::string_view value, std::string& out) {
+  if (value.empty()) return;
+  out += key;
+  out += "=\"";
+  XmlEscape(value, out, true);
+  out += "\" ";
+}
+
+std::string WriteErrorsXml(const CEDIParseObject& object) {
+  std::string out;
+  switch (object.GetKind()) {
+    case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out); break;
+    case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out); break;
+    case CEDINodeKind::Transaction: AppendTxnErrors(static_cast<const CEDITxn&>(object), out); break;
+    case CEDINodeKind::File:
+    case CEDINodeKind::Segment: break;  // the file's own messages are not exported
+  }
+  return out;
+}
+
+void WriteTransactionXml(CFileStream& stream, const CEDITxn& txn, const CXmlNameMap* names) {
+  XmlWriter writer(stream, false, names);
+  writer.Transaction(txn);
+}
+
+void WriteSegmentXml(CFileStream& stream, const CEDISeg& segment, const CXmlNameMap* names) {
+  XmlWriter writer(stream, false, names);
+  writer.Segment(segment);
+}
+
+int CEDIFile::WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet, const CXmlNameMap* names) const {
+  XmlWriter writer(stream, false, names);
+  writer.Document(*this, stylesheet);
+  return 0;
+}
+
+int CEDIFile::ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
+                        const CXmlNameMap* names) const {
+  CFileStream stream;
+  if (!stream.OpenWrite(path)) return kXmlExportFailed;
+  {
+    XmlWriter writer(stream, true, names);
+    writer.Document(*this, stylesheet);
+  }
+  stream.Close();  // write errors are not reported
+  return kXmlExportOk;
+}
