@@ -467,3 +467,153 @@ void CEDITxn::GetInsertableSegments(const CEDISeg* segment, std::vector<int>& ro
     }
   }
 }
+
+// ---- Free-text blocks ----
+
+namespace {
+
+// A segment pattern: row path, values, and the anchor after "@".
+struct SegmentPattern {
+  std::string_view rowPath;
+  std::vector<std::string_view> values;
+  std::string_view anchor;
+};
+
+SegmentPattern ReadSegmentPattern(std::string_view text) {
+  SegmentPattern p;
+  if (std::size_t at = text.find('@'); at != std::string_view::npos) {
+    p.anchor = text.substr(at + 1);
+    text = text.substr(0, at);
+  }
+  if (std::size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+  const std::size_t open = text.find('(');
+  p.rowPath = text.substr(0, open);
+  if (open != std::string_view::npos) {
+    std::size_t close = text.find(')', open);
+    std::string_view inner = text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+    if (!inner.empty()) p.values = Split(inner, ',');
+  }
+  return p;
+}
+
+bool Matches(const CEDISeg& segment, const SegmentPattern& p) {
+  if (segment.GetTableKey() != p.rowPath) return false;
+  for (std::size_t i = 0; i < p.values.size(); ++i) {
+    if (segment.GetElement(static_cast<int>(i)) != p.values[i]) return false;
+  }
+  return true;
+}
+
+// Lines of a text (LF or CR LF), each broken into pieces of at most `width`
+// characters (no limit when width < 1); an empty line becomes ".".
+std::vector<std::string> TextBlockLines(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  for (std::string_view line : Split(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      lines.emplace_back(".");
+      continue;
+    }
+    while (width > 0 && line.size() > static_cast<std::size_t>(width)) {
+      std::size_t cut = line.substr(0, static_cast<std::size_t>(width)).find_last_of(" ,-");
+      cut = cut == std::string_view::npos ? static_cast<std::size_t>(width) : cut + 1;
+      lines.emplace_back(line.substr(0, cut));
+      line.remove_prefix(cut);
+    }
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int MatchSegmentPattern(const CEDISeg& segment, std::string_view pattern) {
+  return Matches(segment, ReadSegmentPattern(pattern)) ? 1 : 0;
+}
+
+int ApplySegmentPattern(CEDISeg& segment, std::string_view pattern) {
+  const SegmentPattern p = ReadSegmentPattern(pattern);
+  if (segment.GetTableKey() != p.rowPath) return 0;
+  for (std::size_t i = 0; i < p.values.size(); ++i) segment.SetElement(static_cast<int>(i), p.values[i]);
+  return 1;
+}
+
+void StripSegmentPattern(std::string_view pattern, std::string& out) {
+  out.clear();
+  pattern = pattern.substr(0, pattern.find('@'));
+  int depth = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '(') ++depth;
+    else if (c == ')' && depth > 0) --depth;
+    else if (depth > 0) continue;
+    else if (c == '#') {
+      while (i + 1 < pattern.size() && IsDigit(pattern[i + 1])) ++i;
+    } else {
+      out += c;
+    }
+  }
+}
+
+int CEDITxn::GetTextBlock(std::string_view pattern, std::string& out, int element) const {
+  const SegmentPattern p = ReadSegmentPattern(pattern);
+  CEDISeg* seg = m_first;
+  if (!p.anchor.empty()) {
+    CEDISeg* anchor = FindSegment(p.anchor);
+    if (!anchor) return 0;
+    seg = anchor->GetNext();
+  }
+  while (seg && !Matches(*seg, p)) seg = seg->GetNext();
+  int lines = 0;
+  for (; seg && Matches(*seg, p); seg = seg->GetNext(), ++lines) {
+    std::string_view value = seg->GetElement(element);
+    if (value != ".") out.append(value);
+    out += "\r\n";
+  }
+  return lines;
+}
+
+int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue) {
+  const SegmentPattern p = ReadSegmentPattern(pattern);
+  CEDISeg* start = m_first;
+  if (!p.anchor.empty()) {
+    CEDISeg* anchor = FindSegment(p.anchor);
+    if (!anchor) return 0;
+    start = anchor->GetNext();
+  }
+  CEDISeg* cur = start;
+  while (cur && !Matches(*cur, p)) cur = cur->GetNext();
+
+  // The element's maximum length, from the row's segment definition.
+  CEDISeg* probe = CreateSegment(p.rowPath);
+  if (!probe) return 0;
+  const int width = probe->GetElementDefValue(3, element, 0, -1);
+  ReleaseSegment(probe);
+
+  CEDISeg* prev = nullptr;
+  for (const std::string& line : TextBlockLines(text, width)) {
+    if (cur && Matches(*cur, p)) {
+      cur->SetElement(element, line);
+      prev = cur;
+      cur = cur->GetNext();
+      continue;
+    }
+    CEDISeg* seg = CreateSegment(p.rowPath);
+    if (!seg) return 0;
+    ApplySegmentPattern(*seg, pattern);
+    if (p.values.empty() && !firstValue.empty()) seg->SetElement(0, firstValue);
+    seg->SetElement(element, line);
+    if (prev) InsertSegment(seg, prev);
+    else InsertSegmentByRow(seg, start);
+    prev = seg;
+    cur = nullptr;
+  }
+  while (cur && Matches(*cur, p)) {
+    CEDISeg* next = cur->GetNext();
+    DeleteSegment(cur);
+    cur = next;
+  }
+  return 1;
+}

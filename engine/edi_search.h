@@ -54,6 +54,15 @@ class CSegmentPath {
 // text matches and negate is 0, or does not match and negate is 1.
 int MatchPattern(std::string_view pattern, std::string_view text, int negate);
 
+// Segment patterns of the free-text blocks: ROWPATH(VALUE,VALUE,...), where a
+// whole pattern may add "#" with a number and "@" with an anchor segment path.
+// 1 when the segment's row path is ROWPATH and element i equals value i.
+int MatchSegmentPattern(const CEDISeg& segment, std::string_view pattern);
+// Sets elements 0, 1, ... from the values when the row path matches; 1 then.
+int ApplySegmentPattern(CEDISeg& segment, std::string_view pattern);
+// The pattern up to "@" without "(...)" groups and "#" with its number.
+void StripSegmentPattern(std::string_view pattern, std::string& out);
+
 // The prefix of the title tables' keys for a standard: "X12.", "EDIFACT.",
 // else "TRADACOMS.".
 const char* TitleTablePrefix(int standard);

@@ -96,6 +96,17 @@ class CEDITxn : public CEDIParseObject {
                             std::string_view qualifierValue) const;
   // The definition rows that may be inserted after the segment (null: at the start).
   void GetInsertableSegments(const CEDISeg* segment, std::vector<int>& rows) const;
+  // Free-text blocks: element `element` (0-based) of the consecutive segments
+  // that match a segment pattern (edi_search.h), after the anchor segment
+  // named after "@" when there is one. GetTextBlock appends one line per
+  // segment, each ended by CR LF ("." reads as an empty line); the number of lines.
+  int GetTextBlock(std::string_view pattern, std::string& out, int element) const;
+  // Writes the text's lines into those segments, broken at the element's
+  // maximum length (after a blank, comma or hyphen when there is one), "."
+  // for an empty line; creates segments in row order as needed (with the
+  // pattern's values, or `firstValue` in element 0 when the pattern has none) and
+  // deletes matching segments left over. 0 when a segment cannot be created.
+  int SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue);
   // The segment right after the stored header (the first segment when there is none).
   CEDISeg* GetFirstBodySegment() const;
 

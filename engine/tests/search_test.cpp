@@ -330,4 +330,71 @@ TEST_F(SearchTest, InsertableRows) {
   EXPECT_TRUE(rows.empty());  // a segment without a row offers nothing
 }
 
+TEST(SegmentPattern, MatchApplyStrip) {
+  PoFile po;
+  CEDITxn* txn = po.AddPo("ST*850*0001~REF*TX*Hello~N1*ST*X~SE*4*0001~");
+  CEDISeg* ref = txn->FindSegment("REF");
+  struct Case {
+    const char* pattern;
+    int match;
+  } cases[] = {{"H.REF(TX)", 1}, {"H.REF", 1},        {"H.REF(TX,Hello)", 1}, {"H.REF(DP)", 0},
+               {"B.N1.REF(TX)", 0}, {"H.REF(TX)#2@H.BEG", 1}, {"H.REF(TX,Hello,X)", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(MatchSegmentPattern(*ref, c.pattern), c.match);
+  }
+  EXPECT_EQ(ApplySegmentPattern(*ref, "H.REF(ZZ,,C)"), 1);
+  EXPECT_EQ(Values(ref), "REF*ZZ**C");
+  EXPECT_EQ(ApplySegmentPattern(*ref, "B.N1.N1(BT)"), 0);
+  EXPECT_EQ(Values(ref), "REF*ZZ**C");
+
+  std::string stripped;
+  StripSegmentPattern("B.N1(ST).N3(A,B)#2@H.BEG", stripped);
+  EXPECT_EQ(stripped, "B.N1.N3");
+}
+
+TEST(TextBlocks, ReadWriteAndTrim) {
+  PoFile po;
+  CEDITxn* txn = po.AddPo("ST*850*0001~BEG*00*SA*PO1**20261213~REF*DP*12~REF*TX*Hello~REF*TX*.~REF*TX*World~"
+                          "N1*ST*X~SE*8*0001~");
+  std::string text;
+  EXPECT_EQ(txn->GetTextBlock("H.REF(TX)", text, 1), 3);
+  EXPECT_EQ(text, "Hello\r\n\r\nWorld\r\n");
+  text.clear();
+  EXPECT_EQ(txn->GetTextBlock("H.REF(TX)@H.REF(DP)", text, 1), 3);  // after an anchor
+  EXPECT_EQ(txn->GetTextBlock("H.REF(TX)@H.REF(XX)", text, 1), 0);  // an anchor not found
+
+  // Longer text: lines broken at REF02's 30 characters after a blank, comma or
+  // hyphen; new segments follow the last one in place.
+  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "One\r\nA long line that needs breaking, twice over\n\nEnd", 1, ""), 1);
+  std::string order;
+  for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += Values(s) + "|";
+  EXPECT_EQ(order,
+            "ST*850*0001|BEG*00*SA*PO1**20261213|REF*DP*12|REF*TX*One|REF*TX*A long line that needs |"
+            "REF*TX*breaking, twice over|REF*TX*.|REF*TX*End|N1*ST*X|SE*8*0001|");
+  for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) EXPECT_EQ(s->GetParent(), txn);
+
+  // Shorter text: the segments left over go.
+  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "Only", 1, ""), 1);
+  text.clear();
+  EXPECT_EQ(txn->GetTextBlock("H.REF(TX)", text, 1), 1);
+  EXPECT_EQ(text, "Only\r\n");
+  EXPECT_EQ(txn->GetSegmentCount(), 6);
+
+  // No block yet: the first segment goes in row order (before the segments
+  // of its row), with the pattern's values (they win over the first-element value).
+  ASSERT_EQ(txn->SetTextBlock("H.REF(NT)", "Note 1\nNote 2", 1, "ZZ"), 1);
+  order.clear();
+  for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += Values(s) + "|";
+  EXPECT_EQ(order, "ST*850*0001|BEG*00*SA*PO1**20261213|REF*NT*Note 1|REF*NT*Note 2|REF*DP*12|REF*TX*Only|"
+                   "N1*ST*X|SE*8*0001|");
+  text.clear();
+  EXPECT_EQ(txn->GetTextBlock("H.REF(NT)", text, 1), 2);
+  // Without values in the pattern, the first-element value fills element 0.
+  ASSERT_EQ(txn->SetTextBlock("B.N1.N3@B.N1", "Suite 9", 1, "1 MAIN ST"), 1);
+  EXPECT_EQ(Values(txn->FindSegment("N1")->GetNext()), "N3*1 MAIN ST*Suite 9");
+  // A row path the definition does not have: nothing is written.
+  EXPECT_EQ(txn->SetTextBlock("H.XX(NT)", "x", 1, ""), 0);
+}
+
 }  // namespace
