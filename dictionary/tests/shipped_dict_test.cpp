@@ -1,0 +1,107 @@
+// The standards dictionaries the program ships, found through the dictionary manager in the
+// build's copy of the installed data folder, the way a user's request for a version finds them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/registry_store.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+
+namespace {
+
+namespace reg = tarn::reg;
+
+class ShippedDictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStandardVersionLists();
+    const std::string data = TARNIX_SHIPPED_DICTIONARY_DIR;
+    ASSERT_EQ(reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ,
+                            data.c_str(), static_cast<std::uint32_t>(data.size() + 1)),
+              reg::ERROR_SUCCESS);
+    manager_ = std::make_unique<CEDIDictionaryManager>();
+    manager_->Initialize();
+  }
+  void TearDown() override {
+    manager_.reset();
+    ResetStandardVersionLists();
+  }
+
+  dictmgr_test::ScopedRegistry registry_;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+};
+
+struct Lookup {
+  int standard;
+  const char* request;   // the version as a document names it
+  const char* version;   // the version of the dictionary that answers
+  const char* file;      // its file in the data folder
+  const char* txn;       // a transaction it defines, with its first segment
+  const char* firstTag;
+  const char* seg;       // a segment, one of its positions, a code and the code's description
+  int position;
+  int component;
+  const char* code;
+  const char* description;
+};
+
+const Lookup kLookups[] = {
+    {3, "2.5.1", "2.5.1", "hl7251.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
+    {3, "2.3", "2.3", "hl723.dct", "ORU_R01", "MSH", "PID", 8, 0, "M", "Male"},
+    {3, "2.7.1", "2.7.1", "hl7271.dct", "ACK", "MSH", "MSA", 1, 0, "AA", ""},
+};
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+TEST_F(ShippedDictionaryTest, EachRequestFindsItsDictionary) {
+  for (const Lookup& c : kLookups) {
+    SCOPED_TRACE(std::string(c.request) + " -> " + c.file);
+    CEDIDictionary* dict = manager_->GetDictionary(c.standard, c.request);
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->GetVersion(), c.version);
+    EXPECT_EQ(BaseName(dict->GetStoredFileName()), c.file);
+    EXPECT_EQ(manager_->GetDictionary(c.standard, c.request), dict) << "loaded once";
+
+    CEDIDictTxn* txn = dict->GetTransaction(c.txn);
+    ASSERT_NE(txn, nullptr) << c.txn;
+    ASSERT_GT(txn->GetRowCount(), 0);
+    EXPECT_STREQ(txn->GetRowTag(0), c.firstTag);
+    txn->Release();
+
+    CEDIDictSeg* seg = dict->GetSegment(c.seg);
+    ASSERT_NE(seg, nullptr) << c.seg;
+    CEDIDictElem* elem = seg->GetElementDef(c.position - 1);
+    ASSERT_NE(elem, nullptr) << c.seg << c.position;
+    std::string description;
+    elem->GetCodeDescription(c.code, description, c.component);
+    if (*c.description)
+      EXPECT_EQ(description, c.description);
+    else
+      EXPECT_FALSE(description.empty()) << "code " << c.code << " of " << c.seg << c.position;
+    seg->Release();
+  }
+}
+
+// The release lists offered to the user follow the installed files.
+TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
+  const std::vector<std::string> hl7 = FindStandardInfo(3)->GetReleases();
+  for (const char* v : {"2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7.1"})
+    EXPECT_NE(std::find(hl7.begin(), hl7.end(), v), hl7.end()) << v;
+}
+
+// The data folder carries where every dictionary comes from and the licences it is used under.
+TEST_F(ShippedDictionaryTest, DataFolderCarriesSourcesAndLicences) {
+  const std::filesystem::path data = TARNIX_SHIPPED_DICTIONARY_DIR;
+  EXPECT_TRUE(std::filesystem::is_regular_file(data / "SOURCES.txt"));
+  for (const char* licence : {"hl7-dictionary-LICENSE.md"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "licences" / licence)) << licence;
+}
+
+}  // namespace

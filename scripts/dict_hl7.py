@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""Converts the HL7 v2 definitions of the hl7-dictionary project (lib/<version>/messages.js,
+segments.js, fields.js and lib/tables.js) into dictionary sources hl7<version>.src with a
+report hl7<version>.report beside each.
+
+usage: dict_hl7.py LIBDIR OUTDIR [VERSION ...]      (default: every version folder of LIBDIR)
+
+Fields are named by their data type (composites such as CE, CX, XPN, primitives such as ST, NM)
+or, for coded primitive fields (ID, IS) with a table, by the four-digit table number, whose
+element carries the table's values. Message groups become loops.
+"""
+
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dictsrc  # noqa: E402
+
+ORIGIN = 'hl7-dictionary (github fernandojsg/hl7-dictionary), MIT licence'
+
+# Element types of the primitive HL7 data types. Dates, times and telephone numbers are kept as
+# text: their HL7 forms (YYYY[MM[DD]], HHMM[SS], ...) are not those of the type letters D and T.
+PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 'DT': 'AN',
+                   'TM': 'AN', 'DTM': 'AN', 'ID': 'ID', 'IS': 'AN', 'NM': 'R', 'SI': 'N0',
+                   'VARIES': 'V', 'varies': 'V'}
+# Optionality numbers of the source: 1 optional, 2 required, 3 conditional, 4 kept for backward
+# compatibility only (treated as optional).
+OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
+
+
+def load_js(path):
+    """The object literal of a "var x = {...}; module.exports = x;" file (it is plain JSON)."""
+    with open(path, encoding='utf-8') as f:
+        body = f.read()
+    return json.loads(body[body.index('{'):body.rindex('}') + 1])
+
+
+def table_id(number):
+    return '%04d' % int(number)
+
+
+class Converter:
+    def __init__(self, version, messages, segments, fields, tables):
+        self.version, self.messages, self.segments = version, messages, segments
+        self.fields, self.tables = fields, tables
+        self.dct = dictsrc.Dictionary('HL7', version, 0x500, [
+            'HL7 version %s, converted by scripts/dict_hl7.py from %s.' % (version, ORIGIN),
+            'Fields are named by their data type or, for coded primitive fields, by the number of',
+            'their HL7 table. Component 3 of MSH-9 lists each message structure with the trigger',
+            'events that use it (HL7 table 0354). See %s.report for what the conversion could'
+            ' not carry.' % self.file_name()])
+        self.ids = {}            # data type name -> element or composite identifier
+        self.tables_used = {}    # table number -> primitive data type
+        self.composite_tables = []
+        self.used_types = set()
+
+    def file_name(self):
+        return 'hl7' + self.version.replace('.', '')
+
+    def type_id(self, name):
+        """The identifier of a data type; names longer than an identifier get a numbered one."""
+        if name not in self.ids:
+            if len(name) <= dictsrc.ELEM_ID_MAX:
+                self.ids[name] = name
+            else:
+                short = 'CM%04d' % (sum(1 for v in self.ids.values() if v.startswith('CM0')) + 1)
+                self.ids[name] = short
+                self.dct.gap('Data type names longer than 6 characters, given a numbered identifier',
+                             '%s -> %s' % (name, short))
+        return self.ids[name]
+
+    def item(self, spec, where):
+        """The element or composite a field or component refers to."""
+        dtype = spec.get('datatype')
+        if not dtype:
+            self.dct.gap('Fields or components without a data type (written as ST)', where)
+            dtype = 'ST'
+        table = spec.get('table')
+        if dtype in self.fields and not self.fields[dtype]['subfields']:
+            if table is not None and dtype in ('ID', 'IS'):
+                self.tables_used.setdefault(int(table), dtype)
+                return table_id(table)
+            if dtype == 'ID':
+                self.dct.gap('Coded (ID) fields or components that name no table in the source (no'
+                             ' code list)', where)
+        elif table is not None:
+            self.composite_tables.append('%s (%s, table %s)' % (where, dtype, table_id(table)))
+        self.used_types.add(dtype)
+        return self.type_id(dtype)
+
+    def requirement(self, opt, where):
+        if opt not in OPTIONALITY:
+            self.dct.gap('Unknown optionality (written as O)', '%s: %r' % (where, opt))
+        return OPTIONALITY.get(opt, 'O')
+
+    # ---- messages ----
+
+    def rows(self, items, level, out, path):
+        """Appends the rows of items; answers the index of the row after the first item's rows."""
+        first_end = None
+        for node in items:
+            name = node.get('name')
+            if 'children' in node or 'compounds' in node:
+                self.group(node, level, out, path)
+            elif not name:
+                self.dct.gap('Message entries without a segment name (left out)', path)
+            elif self.known_segment(name, path):
+                out.append(self.segment_row(node, level, path))
+            if first_end is None:
+                first_end = len(out)
+        return first_end
+
+    def known_segment(self, name, path):
+        if name in self.segments and len(name) <= dictsrc.TAG_MAX:
+            return True
+        self.dct.gap('Segments used in messages but not defined in the source (their rows are left'
+                     ' out)', '%s in %s' % (name, path))
+        return False
+
+    def segment_row(self, node, level, path):
+        name = node['name']
+        req = 'M' if node.get('min', 0) >= 1 else 'O'
+        return dictsrc.Row(1, level, name, req, node.get('max') or dictsrc.UNLIMITED)
+
+    def group(self, node, level, out, path):
+        name = node.get('name') or ''
+        path = path + '/' + name
+        if 'compounds' in node:
+            # A choice of segments: each alternative becomes an optional row of its own.
+            self.dct.gap('Choices between segments (each alternative written as an optional row)', path)
+            for alt in node['compounds']:
+                if not alt.get('name'):
+                    self.dct.gap('Message entries without a segment name (left out)', path)
+                    continue
+                if not self.known_segment(alt['name'], path):
+                    continue
+                row = self.segment_row(alt, level, path)
+                row.req = 'O'
+                if node.get('max') != 1:
+                    row.max_use = min(dictsrc.UNLIMITED, row.max_use * (node.get('max') or dictsrc.UNLIMITED))
+                out.append(row)
+            return
+        children = node['children']
+        start = len(out)
+        first_end = self.rows(children, level + 1, out, path)
+        if len(out) == start:
+            self.dct.gap('Empty groups (left out)', path)
+            return
+        if 'children' in children[0] and out[start].loop:
+            # One row opens one loop: a group that begins with another group takes that group's
+            # rows as its own (one level up); the inner group's own repeat is lost.
+            self.dct.gap('Groups that begin with another group (the inner group is merged into the'
+                         ' outer loop)', '%s/%s (min %s, max %s)' % (
+                             path, children[0].get('name'), children[0].get('min'), children[0].get('max')))
+            for row in out[start:first_end]:
+                row.level -= 1
+        head = out[start]
+        head.loop = name[:63]
+        head.repeat = node.get('max') or dictsrc.UNLIMITED
+        if node.get('min', 0) < 1:
+            head.req = 'O'
+        head.level = level + 1
+
+    def message(self, mid, msg):
+        out = []
+        top = msg.get('segments', {}).get('segments', [])
+        self.rows(top, 0, out, mid)
+        if not out:
+            self.dct.gap('Messages without segments (left out)', mid)
+            return
+        self.dct.add_txn(mid, '-', msg.get('desc', ''), out)
+
+    # ---- segments, composites, elements ----
+
+    def segment(self, tag, seg):
+        positions = []
+        for n, field in enumerate(seg['fields'], 1):
+            where = '%s-%d' % (tag, n)
+            positions.append((self.item(field, where), self.requirement(field.get('opt'), where), 1))
+        if len(positions) > 72:
+            self.dct.gap('Segments with more than 72 fields (cut to 72)', tag)
+            positions = positions[:72]
+        self.dct.add_seg(tag, seg.get('desc', ''), positions)
+
+    def composites(self):
+        done = set()
+        while True:
+            todo = sorted(t for t in self.used_types - done
+                          if t in self.fields and self.fields[t]['subfields'])
+            if not todo:
+                break
+            for dtype in todo:
+                done.add(dtype)
+                comps = []
+                for n, sub in enumerate(self.fields[dtype]['subfields'], 1):
+                    where = '%s.%d' % (dtype, n)
+                    comps.append((self.item(sub, where), self.requirement(sub.get('opt'), where)))
+                if len(comps) > 32:
+                    self.dct.gap('Data types with more than 32 components (cut to 32)', dtype)
+                    comps = comps[:32]
+                title = self.fields[dtype].get('desc', '')
+                if self.ids[dtype] != dtype:
+                    title = '%s (%s)' % (title, dtype)
+                self.dct.add_comp(self.ids[dtype], title, comps)
+
+    def elements(self):
+        for dtype in sorted(t for t in self.used_types if t not in self.fields or
+                            not self.fields[t]['subfields']):
+            if dtype not in PRIMITIVE_TYPES:
+                self.dct.gap('Data types that are not defined (written as AN)', dtype)
+            title = self.fields.get(dtype, {}).get('desc', dtype)
+            self.dct.add_elem(self.type_id(dtype), PRIMITIVE_TYPES.get(dtype, 'AN'), 0, 0, title)
+        for number in sorted(self.tables_used):
+            table = self.tables.get(str(number))
+            dtype = self.tables_used[number]
+            if table is None:
+                self.dct.gap('Tables named by fields but absent from the source (no code list)',
+                             table_id(number))
+                self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], 0, 0,
+                                  'HL7 table %s' % table_id(number))
+                continue
+            values = table.get('values', {})
+            if not values and dtype == 'ID':
+                self.dct.gap('HL7-defined tables with no values in the source (no code list)',
+                             table_id(number))
+            codes = []
+            for code, desc in values.items():
+                if not code.strip() or ' ' in code.strip():
+                    self.dct.gap('Table values that are not a single code (left out)',
+                                 '%s: %r' % (table_id(number), code))
+                    continue
+                codes.append('%s=%s' % (code.strip(), desc))
+            self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], 0, 0,
+                              table.get('desc', '') or 'HL7 table %s' % table_id(number), codes)
+
+    def convert(self):
+        d = self.dct
+        d.note('All trigger-event messages of the source are transactions (ADT_A04 as well as'
+               ' ADT_A01); each group becomes a loop with the group\'s maximum repeat; a maximum'
+               ' of 0 in the source means no limit (999999).')
+        d.note('A loop\'s first row is optional when the group is optional (minimum 0), otherwise'
+               ' it keeps the segment\'s own requirement.')
+        d.note('Optionality: 1 -> O, 2 (required) -> M, 3 (conditional) -> C, 4 (backward'
+               ' compatibility) -> O. Field repetition is not carried: HL7 positions repeat'
+               ' without limit.')
+        d.note('HL7 field lengths belong to the field, not the data type, so elements carry no'
+               ' lengths (0 0: lengths are not checked).')
+        d.note('Coded fields of type IS (user-defined tables) keep their suggested values as'
+               ' descriptions but are typed AN, so site-specific values are not rejected; ID'
+               ' fields are typed ID and their values are checked.')
+        d.note('The source has one table file for all versions (lib/tables.js); every version'
+               ' uses it.')
+        for mid in sorted(self.messages):
+            self.message(mid, self.messages[mid])
+        used = {r.tag for _, _, _, rows in d.txns for r in rows}
+        for tag in sorted(self.segments):
+            if tag in used or tag in ('MSH', 'MSA', 'ERR'):
+                self.segment(tag, self.segments[tag])
+        unused = sorted(set(self.segments) - used - {'MSH', 'MSA', 'ERR'})
+        if unused:
+            d.note('Segments defined but used by no message were left out: ' + ' '.join(unused))
+        self.composites()
+        self.elements()
+        if self.composite_tables:
+            d.gap('Tables named by composite fields or components (our positions name the'
+                  ' composite, so the table is not carried)', ', '.join(self.composite_tables))
+        return d
+
+
+def convert_version(libdir, version):
+    tables = load_js(os.path.join(libdir, 'tables.js'))
+    vdir = os.path.join(libdir, version)
+    conv = Converter(version, load_js(os.path.join(vdir, 'messages.js')),
+                     load_js(os.path.join(vdir, 'segments.js')),
+                     load_js(os.path.join(vdir, 'fields.js')), tables)
+    return conv.file_name(), conv.convert()
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    libdir, outdir = argv[1], argv[2]
+    versions = argv[3:] or sorted(v for v in os.listdir(libdir)
+                                  if os.path.isdir(os.path.join(libdir, v)))
+    for version in versions:
+        name, dct = convert_version(libdir, version)
+        dct.write(outdir, name, ORIGIN + ', lib/%s and lib/tables.js' % version)
+        print('%s: %d transactions, %d segments' % (name, len(dct.txns), len(dct.segs)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
