@@ -60,7 +60,10 @@ class Dictionary:
         self.notes = []                 # general remarks for the report
 
     def gap(self, kind, detail):
-        self.gaps.setdefault(kind, []).append(detail)
+        """Records one doubt of a kind; the same detail is listed once."""
+        details = self.gaps.setdefault(kind, [])
+        if detail not in details:
+            details.append(detail)
 
     def note(self, remark):
         self.notes.append(remark)

@@ -56,6 +56,13 @@ const Lookup kLookups[] = {
     {3, "2.5.1", "2.5.1", "hl7251.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
     {3, "2.3", "2.3", "hl723.dct", "ORU_R01", "MSH", "PID", 8, 0, "M", "Male"},
     {3, "2.7.1", "2.7.1", "hl7271.dct", "ACK", "MSH", "MSA", 1, 0, "AA", ""},
+    {2, "D.96A", "D96A", "und96a.dct", "ORDERS", "UNH", "UNS", 1, 0, "S", "Detail/summary section separation"},
+    {2, "D96A", "D96A", "und96a.dct", "CONTRL", "UNH", "UCI", 4, 0, "4", ""},
+    {2, "D.08A", "D08A", "und08a.dct", "INVOIC", "UNH", "BGM", 1, 0, "380", ""},
+    {2, "D.97A", "D97A", "und97a.dct", "DESADV", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
+    {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
 };
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
@@ -94,13 +101,16 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
   const std::vector<std::string> hl7 = FindStandardInfo(3)->GetReleases();
   for (const char* v : {"2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7.1"})
     EXPECT_NE(std::find(hl7.begin(), hl7.end(), v), hl7.end()) << v;
+  const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
+  for (const char* v : {"D.96A", "D.97A", "D.98B", "D.01B", "D.03B", "D.08A"})
+    EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
 }
 
 // The data folder carries where every dictionary comes from and the licences it is used under.
 TEST_F(ShippedDictionaryTest, DataFolderCarriesSourcesAndLicences) {
   const std::filesystem::path data = TARNIX_SHIPPED_DICTIONARY_DIR;
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "SOURCES.txt"));
-  for (const char* licence : {"hl7-dictionary-LICENSE.md"})
+  for (const char* licence : {"hl7-dictionary-LICENSE.md", "edifact-mapping-LICENSE.txt", "GPL-3.txt"})
     EXPECT_TRUE(std::filesystem::is_regular_file(data / "licences" / licence)) << licence;
 }
 

@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""Converts the UN/EDIFACT directories of the edifact-mapping project (src/Mapping/<dir>/:
+segments.xml, codes.xml, service_codes_v3.xml, messages/*.xml; Service_V3/ for the service
+segments and the CONTRL message) into dictionary sources un<dir>.src with a report
+un<dir>.report beside each.
+
+usage: dict_edifact.py MAPPINGDIR OUTDIR [DIRECTORY ...]   (default: every D.. folder)
+"""
+
+import os
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dictsrc  # noqa: E402
+
+ORIGIN = 'edifact-mapping (github php-edifact/edifact-mapping), LGPL-3.0 licence'
+SERVICE = 'Service_V3'
+SERVICE_V4 = 'Service_V4'
+# Service segments of syntax version 3 that every message uses; CONTRL adds its own.
+SERVICE_TAGS = ('UNH', 'UNT', 'UNS')
+CONTRL_TAGS = ('UCI', 'UCM', 'UCS', 'UCD', 'UCF')
+
+
+def parse(path):
+    """The root element of an XML file; leading blank lines before the declaration are skipped."""
+    with open(path, 'rb') as f:
+        return ET.fromstring(f.read().lstrip())
+
+
+def words(name):
+    """A readable title from the source's camel-case name ("addressPurposeCoded")."""
+    if not name:
+        return ''
+    spaced = re.sub(r'(?<=[a-z0-9])(?=[A-Z])', ' ', name)
+    return spaced[:1].upper() + spaced[1:].lower()
+
+
+class Converter:
+    def __init__(self, directory):
+        self.directory = directory
+        self.dct = dictsrc.Dictionary('EDIFACT', directory, 0x500, [
+            'UN/EDIFACT directory %s, converted by scripts/dict_edifact.py from %s.' % (directory, ORIGIN),
+            'CONTRL and the service segments come from the syntax version 3 service directory.',
+            'See un%s.report for what the conversion could not carry.' % directory.lower()])
+        self.elements = {}   # id -> (type, min, max, title)
+        self.codes = {}      # element id -> [code lines]
+        self.segments = {}   # tag -> (title, positions)
+        self.composites = {}
+
+    # ---- segments, composites, elements ----
+
+    def element(self, node, where):
+        eid = node.get('id')
+        etype = node.get('type')
+        fixed = node.get('length')
+        hi = int(fixed or node.get('maxlength') or 0)
+        if not hi:
+            self.dct.gap('Data elements without a length (maximum written as 0)', '%s in %s' % (eid, where))
+        lo = hi if fixed else 1
+        if etype not in ('an', 'a', 'n'):
+            self.dct.gap('Data elements of an unknown type (written as AN)', '%s: %r' % (eid, etype))
+        definition = (etype, lo, hi, words(node.get('name')))
+        seen = self.elements.get(eid)
+        if seen and seen[:3] != definition[:3]:
+            self.dct.gap('Data elements defined differently in two places (the first is kept)',
+                         '%s: %s/%s..%s and %s/%s..%s (%s)' % (eid, seen[0], seen[1], seen[2], etype, lo, hi, where))
+        elif not seen:
+            self.elements[eid] = definition
+        return eid
+
+    def requirement(self, node):
+        return 'M' if node.get('required') == 'true' else 'C'
+
+    def segment(self, node):
+        tag = node.get('id')
+        positions = []
+        for child in node:
+            if child.tag == 'composite_data_element':
+                cid = child.get('id')
+                comps = [(self.element(e, '%s/%s' % (tag, cid)), self.requirement(e)) for e in child]
+                if len(comps) > 32:
+                    self.dct.gap('Composites with more than 32 components (cut to 32)', cid)
+                    comps = comps[:32]
+                old = self.composites.get(cid)
+                if old and old[1] != comps:
+                    self.dct.gap('Composites defined differently in two segments (the first is kept)',
+                                 '%s in %s' % (cid, tag))
+                elif not old:
+                    self.composites[cid] = (words(child.get('name')), comps)
+                positions.append((cid, self.requirement(child), 1))
+            elif child.tag == 'data_element':
+                positions.append((self.element(child, tag), self.requirement(child), 1))
+            else:
+                self.dct.gap('Unknown segment entries (left out)', '%s: <%s>' % (tag, child.tag))
+        if len(positions) > 40:
+            self.dct.gap('Segments with more than 40 positions (cut to 40)', tag)
+            positions = positions[:40]
+        self.segments[tag] = (words(node.get('name')), positions)
+
+    def read_codes(self, path):
+        if not os.path.exists(path):
+            self.dct.gap('Code list files missing from the source', os.path.basename(path))
+            return
+        for node in parse(path):
+            lines = self.codes.setdefault(node.get('id'), [])
+            known = {l.split('=', 1)[0] for l in lines}
+            for code in node:
+                value = (code.get('id') or '').strip()
+                if not value or ' ' in value:
+                    self.dct.gap('Code values that are empty or hold blanks (left out)',
+                                 '%s: %r' % (node.get('id'), code.get('id')))
+                    continue
+                if value in known:
+                    continue
+                known.add(value)
+                lines.append('%s=%s' % (value, code.get('desc') or ''))
+
+    # ---- messages ----
+
+    def message(self, path, service_only=False):
+        root = parse(path)
+        mid = None
+        for d in root.iter('data_element'):
+            if d.get('id') == '0065':
+                mid = d.get('value')
+        if not mid:
+            self.dct.gap('Message files that do not name their message type (left out)', os.path.basename(path))
+            return
+        rows = []
+        self.rows(root, 0, rows, mid)
+        # Areas: the source marks no sections, only the section control segments UNS. Rows before
+        # the first UNS are the heading (1), rows between two UNS the detail (2), the rows from
+        # the last UNS and the trailer UNT the summary (3).
+        uns = [i for i, r in enumerate(rows) if r.tag == 'UNS' and r.level == 0]
+        for i, r in enumerate(rows):
+            if r.tag == 'UNT' and i == len(rows) - 1:
+                r.area = 3
+            elif uns and i >= uns[-1]:
+                r.area = 3
+            elif len(uns) > 1 and i >= uns[0]:
+                r.area = 2
+            else:
+                r.area = 1
+        if rows and rows[-1].tag != 'UNT':
+            self.dct.gap('Messages that do not end with UNT', mid)
+        if any(t[0] == mid for t in self.dct.txns):
+            self.dct.gap('Messages given twice (the first is kept)', mid)
+            return
+        self.dct.add_txn(mid, '-', '', rows)
+
+    def rows(self, node, level, out, where):
+        for child in node:
+            if child.tag == 'segment':
+                out.append(dictsrc.Row(1, level, child.get('id'), self.requirement(child),
+                                       self.max_use(child, where)))
+            elif child.tag == 'group':
+                start = len(out)
+                gid = child.get('id')
+                self.rows(child, level + 1, out, where + '/' + gid)
+                if len(out) == start:
+                    self.dct.gap('Empty groups (left out)', where + '/' + gid)
+                    continue
+                head = out[start]
+                head.loop, head.repeat = gid, self.max_use(child, where + '/' + gid)
+                head.req = self.requirement(child)
+            elif child.tag != 'defaults':
+                self.dct.gap('Unknown message entries (left out)', '%s: <%s>' % (where, child.tag))
+
+    def max_use(self, node, where):
+        value = node.get('maxrepeat')
+        if not value or not value.isdigit() or int(value) < 1:
+            self.dct.gap('Segments or groups without a maximum repeat (no limit written)',
+                         '%s %s: %r' % (where, node.get('id'), value))
+            return dictsrc.UNLIMITED
+        return int(value)
+
+    # ---- the whole directory ----
+
+    def convert(self, mapping):
+        d = self.dct
+        ddir = os.path.join(mapping, self.directory)
+        sdir = os.path.join(mapping, SERVICE)
+        d.note('Segment, composite and element titles are the source\'s names split into words'
+               ' ("addressPurposeCoded" -> "Address purpose coded"); the source holds no message'
+               ' titles, so transactions have none.')
+        d.note('Requirements: required="true" -> M, otherwise C. Variable-length elements have a'
+               ' minimum length of 1; elements with a fixed length ("length") have it as both.')
+        d.note('Element types: an and a -> AN, n -> N; an element with a code list is typed ID so'
+               ' that its values are checked against the list.')
+        d.note('Areas: the source marks no message sections; rows before the first UNS are the'
+               ' heading (1), rows between two UNS the detail (2), rows from the last UNS on and'
+               ' the trailer UNT the summary (3).')
+        d.note('CONTRL and the service segments UNH, UNT, UNS, UCI, UCM, UCS, UCD, UCF are those'
+               ' of the syntax version 3 service directory (%s); their code lists are the'
+               ' directory\'s service_codes_v3.xml.' % SERVICE)
+        for node in parse(os.path.join(ddir, 'segments.xml')):
+            self.segment(node)
+        for node in parse(os.path.join(sdir, 'segments.xml')):
+            if node.get('id') in SERVICE_TAGS + CONTRL_TAGS:
+                if node.get('id') in self.segments:
+                    d.gap('Service segments also defined by the directory (the service one is kept)', node.get('id'))
+                self.segment(node)
+        self.read_codes(os.path.join(ddir, 'codes.xml'))
+        self.read_codes(os.path.join(ddir, 'service_codes_v3.xml'))
+        mdir = os.path.join(ddir, 'messages')
+        for name in sorted(os.listdir(mdir)):
+            if name.endswith('.xml'):
+                self.message(os.path.join(mdir, name))
+        self.message(os.path.join(sdir, 'messages', 'contrl.xml'))
+        # Segments of the syntax version 4 service directory (UGH, UIH, ...) that messages use.
+        missing = {r.tag for t in d.txns for r in t[3]} - set(self.segments)
+        v4 = os.path.join(mapping, SERVICE_V4, 'segments.xml')
+        if missing and os.path.exists(v4):
+            for node in parse(v4):
+                if node.get('id') in missing:
+                    d.gap('Segments taken from the syntax version 4 service directory', node.get('id'))
+                    self.segment(node)
+        d.txns.sort(key=lambda t: t[0])
+        for t in list(d.txns):
+            missing = sorted({r.tag for r in t[3] if r.tag not in self.segments})
+            if missing:
+                d.gap('Messages that use segments defined nowhere in the source (left out)',
+                      '%s: %s' % (t[0], ' '.join(missing)))
+                d.txns.remove(t)
+        used = {r.tag for t in d.txns for r in t[3]}
+        for tag in sorted(self.segments):
+            title, positions = self.segments[tag]
+            d.add_seg(tag, title, positions)
+        unused = sorted(set(self.segments) - used)
+        if unused:
+            d.note('Segments used by no message are kept: ' + ' '.join(unused))
+        wanted = set()
+        for _, positions in self.segments.values():
+            wanted.update(p[0] for p in positions)
+        for cid in sorted(self.composites):
+            if cid in wanted:
+                wanted.update(e for e, _ in self.composites[cid][1])
+        for eid in sorted(self.elements):
+            if eid not in wanted:
+                continue
+            etype, lo, hi, title = self.elements[eid]
+            codes = self.codes.get(eid, [])
+            name = 'ID' if codes else ('N' if etype == 'n' else 'AN')
+            if not codes and re.search(r'(?i)(coded|code)$', title):
+                d.gap('Coded data elements without a code list in the source (typed AN)', '%s %s' % (eid, title))
+            d.add_elem(eid, name, lo, hi, title, codes)
+        for cid in sorted(self.composites):
+            if cid in wanted:
+                d.add_comp(cid, *self.composites[cid])
+        return d
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    mapping, outdir = argv[1], argv[2]
+    dirs = argv[3:] or sorted(d for d in os.listdir(mapping) if re.fullmatch(r'D\d\d[A-Z]', d))
+    for directory in dirs:
+        dct = Converter(directory).convert(mapping)
+        name = 'un' + directory.lower()
+        dct.write(outdir, name, ORIGIN + ', src/Mapping/%s and src/Mapping/%s' % (directory, SERVICE))
+        print('%s: %d messages, %d segments' % (name, len(dct.txns), len(dct.segs)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
