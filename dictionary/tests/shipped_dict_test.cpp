@@ -46,6 +46,7 @@ struct Lookup {
   const char* txn;       // a transaction it defines, with its first segment
   const char* firstTag;
   const char* seg;       // a segment, one of its positions, a code and the code's description
+                         // (no code for X12: the base elements carry no code lists)
   int position;
   int component;
   const char* code;
@@ -63,6 +64,15 @@ const Lookup kLookups[] = {
     {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
     {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
+    {1, "004010", "4010", "ansi4010.dct", "997", "ST", "AK1", 1, 0, nullptr, nullptr},
+    {1, "005010", "5010", "ansi5010.dct", "999", "ST", "IK3", 1, 0, nullptr, nullptr},
+    {1, "005010X222A1", "5010X222A1", "ansi5010x222a1.dct", "837", "ST", "CLM", 1, 0, nullptr, nullptr},
+    {1, "004010X098A1", "4010X098A1", "ansi4010x098a1.dct", "837", "ST", "CLM", 1, 0, nullptr, nullptr},
+    {1, "005010X223A2", "5010X223A2", "ansi5010x223a2.dct", "837", "ST", "CL1", 1, 0, nullptr, nullptr},
+    {1, "005010X221A1", "5010X221A1", "ansi5010x221a1.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
+    {1, "005010X220A1", "5010X220A1", "ansi5010x220a1.dct", "834", "ST", "INS", 1, 0, nullptr, nullptr},
+    // No dictionary of its own (the public source has no 5010 270 guide): the base answers.
+    {1, "005010X279A1", "5010", "ansi5010.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
 };
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
@@ -86,6 +96,10 @@ TEST_F(ShippedDictionaryTest, EachRequestFindsItsDictionary) {
     ASSERT_NE(seg, nullptr) << c.seg;
     CEDIDictElem* elem = seg->GetElementDef(c.position - 1);
     ASSERT_NE(elem, nullptr) << c.seg << c.position;
+    if (!c.code) {
+      seg->Release();
+      continue;
+    }
     std::string description;
     elem->GetCodeDescription(c.code, description, c.component);
     if (*c.description)
@@ -96,11 +110,36 @@ TEST_F(ShippedDictionaryTest, EachRequestFindsItsDictionary) {
   }
 }
 
+// A guide dictionary carries the guide's code values per usage: NM101 of the submitter (loop
+// 1000A, the third row of the 837) takes 41 only, while the plain element has no code list.
+TEST_F(ShippedDictionaryTest, GuideDictionaryCarriesCodesPerUsage) {
+  CEDIDictionary* dict = manager_->GetDictionary(1, "005010X222A1");
+  ASSERT_NE(dict, nullptr);
+  ASSERT_TRUE(dict->HasExtendedTables());
+  CEDIDictTxn* txn = dict->GetTransaction("837");
+  ASSERT_NE(txn, nullptr);
+  EXPECT_STREQ(txn->GetRowTag(2), "NM1");
+  EXPECT_STREQ(txn->GetRowLoopId(2), "1000A");
+  txn->Release();
+  std::string description;
+  CEDIDictElem* usage = dict->GetContextElement("98", "2", 1, "", "837");
+  ASSERT_NE(usage, nullptr);
+  usage->GetCodeDescription("41", description, 0);
+  EXPECT_EQ(description, "(no description in the source)");
+  description.clear();
+  usage->GetCodeDescription("40", description, 0);
+  EXPECT_EQ(description, "") << "40 is the receiver's code, not the submitter's";
+  usage->Release();
+}
+
 // The release lists offered to the user follow the installed files.
 TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
   const std::vector<std::string> hl7 = FindStandardInfo(3)->GetReleases();
   for (const char* v : {"2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7.1"})
     EXPECT_NE(std::find(hl7.begin(), hl7.end(), v), hl7.end()) << v;
+  const std::vector<std::string> x12 = FindStandardInfo(1)->GetReleases();
+  for (const char* v : {"004010", "005010", "005010x222a1", "004010x098a1"})
+    EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
   for (const char* v : {"D.96A", "D.97A", "D.98B", "D.01B", "D.03B", "D.08A"})
     EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
@@ -110,7 +149,7 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
 TEST_F(ShippedDictionaryTest, DataFolderCarriesSourcesAndLicences) {
   const std::filesystem::path data = TARNIX_SHIPPED_DICTIONARY_DIR;
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "SOURCES.txt"));
-  for (const char* licence : {"hl7-dictionary-LICENSE.md", "edifact-mapping-LICENSE.txt", "GPL-3.txt"})
+  for (const char* licence : {"hl7-dictionary-LICENSE.md", "edifact-mapping-LICENSE.txt", "GPL-3.txt", "pyx12-LICENSE.txt"})
     EXPECT_TRUE(std::filesystem::is_regular_file(data / "licences" / licence)) << licence;
 }
 

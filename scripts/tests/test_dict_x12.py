@@ -1,0 +1,77 @@
+"""The X12 converter on a cut-down pyx12 map folder (fixtures/x12: one 999 guide map)."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import dict_x12  # noqa: E402
+from test_dict_hl7 import block  # noqa: E402
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), encoding='latin-1') as f:
+        return f.read()
+
+
+class X12ConverterTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.TemporaryDirectory()
+        dict_x12.main(['dict_x12.py', os.path.join(HERE, 'fixtures', 'x12'), cls.out.name,
+                       'ansi5010x231', 'ansi5010'])
+        cls.guide = read(cls.out.name, 'ansi5010x231.src')
+        cls.report = read(cls.out.name, 'ansi5010x231.report')
+        cls.base = read(cls.out.name, 'ansi5010.src')
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.out.cleanup()
+
+    def test_guide_rows_carry_contexts(self):
+        self.assertIn('\nstandard X12\nversion 5010X231\nformat 0x502\n', self.guide)
+        # The map names the transaction 999A1; ST01 says 999. The two IK3 loops share a place
+        # (second grouping key 4): they are sibling usages. CTX is not used (N) and left out.
+        self.assertEqual(block(self.guide, 'transaction 999 FA Implementation Acknowledgment'), [
+            'row 1 0 ST M 1 ctx 0 - - 1',
+            'row 1 0 AK1 M 1 ctx 1 - - 2',
+            'row 1 1 AK2 O 1 loop 2000 999999 ctx 2 - - 3',
+            'row 1 2 IK3 O 1 loop 2100A 999999 ctx 3 - - 4',
+            'row 1 2 IK3 O 1 loop 2100B 1 ctx 4 - - 4',
+            'row 1 1 IK5 M 1 ctx 5 - - 5',
+            'row 2 0 SE M 1 ctx 6 - - 6',
+        ])
+
+    def test_usages_carry_the_guide_codes(self):
+        self.assertIn('element 479 ID 2 2 Functional Identifier Code\n  context 1 1 999 -\n'
+                      '  code HC=(no description in the source)\n  code HP=(no description in the source)\nend',
+                      self.guide)
+        # An external code list from codes.xml.
+        self.assertIn('  context 4 1 999 -\n  code AK=(no description in the source)\n'
+                      '  code AL=(no description in the source)\nend', self.guide)
+        # The plain element has no code list.
+        self.assertIn('element 479 ID 2 2 Functional Identifier Code\nend', self.guide)
+
+    def test_segments_keep_their_positions(self):
+        self.assertEqual(block(self.guide, 'segment IK3 Error Identification'),
+                         ['pos 721 M 1', 'pos UNDESC O 1', 'pos 719 O 1'])
+        self.assertEqual(block(self.guide, 'segment AK1 Functional Group Response Header'),
+                         ['notes P0102', 'pos 479 M 1', 'pos 28 O 1'])
+        self.assertIn('element UNDESC AN 0 0 Position not described by the source', self.guide)
+        self.assertIn('element 719 AN 0 0 719', self.guide)
+
+    def test_base_has_no_contexts(self):
+        self.assertIn('\nversion 5010\nformat 0x500\n', self.base)
+        self.assertNotIn(' ctx ', self.base)
+        self.assertNotIn('context', self.base)
+
+    def test_report_names_every_gap(self):
+        for expected in ('999.5010.xml: 999A1 -> 999', '999.5010.xml 2100A', 'IK501: ack_codes', 'IK302',
+                         'Elements that dataele.xml does not define (written as AN without lengths) (2):\n  717\n  719'):
+            self.assertIn(expected, self.report)
+
+
+if __name__ == '__main__':
+    unittest.main()
