@@ -63,6 +63,26 @@ void CEDIFile::AddEnvelope(std::unique_ptr<CEDIEnv> owned) {
   ++m_envCount;
 }
 
+int CEDIFile::LoadDictionaries(tarn::IPartnerSession* session, int dialect, int bindOption) {
+  int allBound = 1;
+  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
+    if (!env->LoadDictionaries(session, dialect, 0, 0, bindOption)) allBound = 0;
+  }
+  return allBound;
+}
+
+CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
+  if (&other == this) return this;
+  DeleteEnvelopes();
+  for (const CEDIEnv* env = other.m_firstEnv; env; env = env->GetNext()) {
+    auto copy = std::make_unique<CEDIEnv>();
+    copy->CopyFrom(*env);
+    AddEnvelope(std::move(copy));
+  }
+  for (const auto& [key, value] : other.GetPropertyMap()) SetProperty(key, value);
+  return this;
+}
+
 int CEDIFile::RemoveEnvelope(CEDIEnv* env) {
   CEDIEnv* previous = nullptr;
   for (CEDIEnv* e = m_firstEnv; e; previous = e, e = e->GetNext()) {

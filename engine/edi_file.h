@@ -17,7 +17,9 @@ class CEDIEnv;
 class CEDITxn;
 class CFileStream;
 struct CXmlStylesheetRef;
+namespace tarn {
 class IPartnerSession;
+}
 
 // One mailbag acknowledgement (IA) record.
 struct CEDIMailbagAck {
@@ -85,6 +87,14 @@ class CEDIFile : public CEDIParseObject {
   // optionally followed by "/sender=ID" and "/receiver=ID" parts (prefixes and
   // ids compared without regard to case); null when none matches.
   CEDITxn* FindTransaction(std::string_view path) const;
+
+  // Binds the dictionaries of every interchange (CEDIEnv::LoadDictionaries with the
+  // session, the dialect, two zeros and the bind option). Every interchange is
+  // asked even after one fails; 1 when all succeeded, else 0.
+  int LoadDictionaries(tarn::IPartnerSession* session, int dialect, int bindOption);
+  // Deep copy of another file's interchanges and properties (replacing this
+  // file's interchanges); returns this file.
+  CEDIFile* CopyFrom(const CEDIFile& other);
 
   // The twelve mailbag header (IH) keys in record order.
   static std::span<const char* const> MailbagHeaderKeys();

@@ -18,6 +18,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/txn_fixture.h"
 
 namespace {
 
@@ -568,6 +569,56 @@ TEST_F(EnvParseTest, ValidateSkipsAcknowledgementGroups) {
   EXPECT_EQ(sink.groupOrdinal, 2);
   EXPECT_EQ(sink.currentInterchange, nullptr);
   EXPECT_EQ(sink.reply999, 0);
+}
+
+TEST_F(EnvParseTest, FileBindsEveryInterchangeAndCopiesDeep) {
+  // The first interchange's group asks for a version nobody has; the second's is found.
+  std::string unknown = kGroup1;
+  unknown.replace(unknown.find("004010"), 6, "004020");
+  const std::string text = Isa("000000001") + unknown + "IEA*1*000000001~" + Isa("000000002") + kGroup1 + kGroup2 +
+                           "IEA*2*000000002~";
+  CEDIFile file;
+  CFileStream in;
+  in.OpenMemory(text);
+  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.GetEnvelopeCount(), 2);
+  file.SetProperty("sender-id", "MAILBAG-SENDER");
+
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  std::vector<std::string> asked;
+  SetDictionaryLookup([&](int, const std::string& version) -> CEDIDictionary* {
+    asked.push_back(version);
+    return version == "4010" ? dict.get() : nullptr;
+  });
+  EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 1), 0);  // one interchange failed...
+  SetDictionaryLookup(nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"4020", "4010", "4010"}));  // ...and every one was asked
+  const CEDIEnv* second = file.GetLastEnvelope();
+  EXPECT_EQ(file.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
+  EXPECT_EQ(second->GetFirstGroup()->GetDictionary(), dict.get());
+  EXPECT_NE(second->GetFirstGroup()->GetFirstTransaction()->GetDefinition(), nullptr);
+
+  CEDIFile copy;
+  EXPECT_EQ(copy.CopyFrom(file), &copy);
+  ASSERT_EQ(copy.GetEnvelopeCount(), 2);
+  EXPECT_EQ(copy.GetProperty("sender-id"), "MAILBAG-SENDER");
+  for (const CEDIEnv *a = file.GetFirstEnvelope(), *b = copy.GetFirstEnvelope(); a && b; a = a->GetNext(), b = b->GetNext()) {
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->GetParent(), &copy);
+    EXPECT_EQ(Shape(*a), Shape(*b));
+    EXPECT_EQ(a->GetProperty("control"), b->GetProperty("control"));
+  }
+  std::string written, copyWritten;
+  CFileStream out1, out2;
+  out1.OpenMemoryOutput(written);
+  out2.OpenMemoryOutput(copyWritten);
+  file.Write(out1);
+  copy.Write(out2);
+  EXPECT_EQ(copyWritten, written);
+  EXPECT_EQ(copyWritten, text);
+  // The copy lives on its own.
+  file.DeleteEnvelopes();
+  EXPECT_EQ(Shape(*copy.GetLastEnvelope()), "850(ST BEG PO1 SE) | 810(ST BIG SE) 810(ST BIG SE)");
 }
 
 TEST_F(EnvParseTest, SmallAccessors) {
