@@ -12,6 +12,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_headers.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_list.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 
@@ -57,19 +58,8 @@ void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
 }
 
 void CEDIEnv::RemoveGroup(CEDIGrp* group) {
-  CEDIGrp* previous = nullptr;
-  for (CEDIGrp* g = m_firstGroup; g; previous = g, g = g->GetNext()) {
-    if (g != group) continue;
-    if (previous) {
-      previous->SetNext(g->GetNext());
-    } else {
-      m_firstGroup = g->GetNext();
-    }
-    if (m_lastGroup == g) m_lastGroup = previous;
-    --m_groupCount;
-    delete g;
-    return;
-  }
+  if (EDIUnlinkNode(m_firstGroup, m_lastGroup, m_groupCount, group, [](CEDIGrp* g) { return g->GetNext(); }))
+    delete group;
 }
 
 void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {

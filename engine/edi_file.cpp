@@ -10,6 +10,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_list.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
@@ -84,20 +85,9 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
 }
 
 int CEDIFile::RemoveEnvelope(CEDIEnv* env) {
-  CEDIEnv* previous = nullptr;
-  for (CEDIEnv* e = m_firstEnv; e; previous = e, e = e->GetNext()) {
-    if (e != env) continue;
-    if (previous) {
-      previous->SetNext(e->GetNext());
-    } else {
-      m_firstEnv = e->GetNext();
-    }
-    if (m_lastEnv == e) m_lastEnv = previous;
-    --m_envCount;
-    delete e;
-    return 1;
-  }
-  return 0;
+  if (!EDIUnlinkNode(m_firstEnv, m_lastEnv, m_envCount, env, [](CEDIEnv* e) { return e->GetNext(); })) return 0;
+  delete env;
+  return 1;
 }
 
 void CEDIFile::NoteInsertedEnvelope(CEDIEnv* inserted, CEDIEnv* after) {

@@ -13,6 +13,7 @@
 #include "engine/edi_clock.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_list.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -213,19 +214,7 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  CEDITxn* prev = nullptr;
-  CEDITxn* cur = m_first;
-  while (cur && cur != txn) {
-    prev = cur;
-    cur = NextOf(cur);
-  }
-  if (!cur) return;
-  CEDITxn* next = NextOf(cur);
-  if (prev) prev->SetNext(next);
-  else m_first = next;
-  if (m_last == cur) m_last = prev;
-  --m_count;
-  std::unique_ptr<CEDITxn> owned(cur);
+  if (EDIUnlinkNode(m_first, m_last, m_count, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
 }
 
 void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
