@@ -6,26 +6,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/registry.h"
+#include "common/tests/scratch.h"
 
 class RegistrySandbox : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarnix-sandbox-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    if (const char* saved = std::getenv("TARNIX_REGISTRY_DIR")) saved_ = saved;
+    scratch_.emplace("tarnix-sandbox");
+    dir_ = scratch_->Path();
     std::filesystem::create_directories(dir_ + "/reg");
-    setenv("TARNIX_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
+    registry_.emplace("TARNIX_REGISTRY_DIR", dir_ + "/reg");
   }
   void TearDown() override {
-    if (saved_.empty()) {
-      unsetenv("TARNIX_REGISTRY_DIR");
-    } else {
-      setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
-    }
-    std::filesystem::remove_all(dir_);
+    registry_.reset();
+    scratch_.reset();
   }
   static void Set(tarn::reg::HKEY root, std::string_view key, const char* name, const std::string& text) {
     std::string error;
@@ -35,6 +32,7 @@ class RegistrySandbox : public testing::Test {
     std::string error;
     ASSERT_TRUE(tarn::SetRegistry(root, key, name, value, error)) << error;
   }
+  std::optional<tarn::test::ScratchDir> scratch_;
+  std::optional<tarn::test::ScopedEnv> registry_;
   std::string dir_;
-  std::string saved_;
 };

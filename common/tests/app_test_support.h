@@ -14,47 +14,19 @@
 #include <iterator>
 #include <string>
 
+#include "common/tests/scratch.h"
+
 namespace tarn::test {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwell-test-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    m_path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& Path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 // Points $XDG_RUNTIME_DIR at a scratch folder for the test's lifetime.
 class PrivateTempEnv {
  public:
-  PrivateTempEnv() {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    ::setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
-  }
-  ~PrivateTempEnv() {
-    if (m_had) ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-  }
   std::string Folder() const { return m_dir.Path() + "/tarnwell/"; }
   const ScratchDir& Dir() const { return m_dir; }
 
  private:
   ScratchDir m_dir;
-  bool m_had = false;
-  std::string m_old;
+  ScopedEnv m_env{"XDG_RUNTIME_DIR", m_dir.Path()};
 };
 
 inline std::string ReadFile(const std::string& path) {

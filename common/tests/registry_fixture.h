@@ -5,25 +5,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "common/registry_store.h"
+#include "common/tests/scratch.h"
 
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnreg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    if (const char* old = getenv("TARNIX_REGISTRY_DIR")) saved_ = old, hadSaved_ = true;
-    setenv("TARNIX_REGISTRY_DIR", dir_.c_str(), 1);
+    registry_.emplace();
+    dir_ = registry_->Path();
   }
   void TearDown() override {
     tarn::reg::seam::FailWritesWith(0);
-    if (hadSaved_) setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
-    else unsetenv("TARNIX_REGISTRY_DIR");
-    std::filesystem::remove_all(dir_);
+    registry_.reset();
   }
 
   std::string UserFile() const { return dir_ + "/user.reg"; }
@@ -40,7 +37,6 @@ class RegistryTest : public ::testing::Test {
     out << text;
   }
 
+  std::optional<tarn::test::ScopedRegistry> registry_;
   std::string dir_;
-  std::string saved_;
-  bool hadSaved_ = false;
 };

@@ -8,49 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/tests/scratch.h"
+
 namespace dictmgr_test {
 
-// A fresh folder below the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnix-dictmgr-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// A registry of its own (TARNIX_REGISTRY_DIR) for as long as the object lives.
-class ScopedRegistry {
- public:
-  ScopedRegistry() {
-    if (const char* old = std::getenv("TARNIX_REGISTRY_DIR")) saved_ = old, hadSaved_ = true;
-    setenv("TARNIX_REGISTRY_DIR", folder_.Path().c_str(), 1);
-  }
-  ~ScopedRegistry() {
-    if (hadSaved_)
-      setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
-    else
-      unsetenv("TARNIX_REGISTRY_DIR");
-  }
-  ScopedRegistry(const ScopedRegistry&) = delete;
-  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
- private:
-  TempFolder folder_;
-  std::string saved_;
-  bool hadSaved_ = false;
-};
+using TempFolder = tarn::test::ScratchDir;
+using ScopedRegistry = tarn::test::ScopedRegistry;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ini_file.h"
 #include "common/registry_store.h"
+#include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_database.h"
@@ -38,8 +40,7 @@ class ControlStoreTest : public ::testing::Test {
     std::string tmpl = base + "/tarnctl-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
-    if (const char* old = getenv("TARNIX_REGISTRY_DIR")) saved_ = old, hadSaved_ = true;
-    setenv("TARNIX_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+    registry_.emplace("TARNIX_REGISTRY_DIR", dir_ + "/registry");
     std::filesystem::create_directories(dir_ + "/registry");
     std::filesystem::create_directories(dir_ + "/server/zevuzoz");
     path_ = dir_ + "/server/zevuzoz/controls.ini";
@@ -50,8 +51,7 @@ class ControlStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     EDIClock::Reset();
-    if (hadSaved_) setenv("TARNIX_REGISTRY_DIR", saved_.c_str(), 1);
-    else unsetenv("TARNIX_REGISTRY_DIR");
+    registry_.reset();
     std::filesystem::remove_all(dir_);
   }
 
@@ -71,8 +71,7 @@ class ControlStoreTest : public ::testing::Test {
 
   std::string dir_;
   std::string path_;
-  std::string saved_;
-  bool hadSaved_ = false;
+  std::optional<tarn::test::ScopedEnv> registry_;
   CEDIEnv partner_;
 };
 
