@@ -1,0 +1,36 @@
+#include "app/doc_engine.h"
+
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_stream.h"
+
+namespace tarn {
+
+void BindModelDictionaries(CEDIFile& file) {
+  // No partner database; every interchange is asked, even after one fails.
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->LoadDictionaries(nullptr, 0, 0, 0, 1);
+}
+
+void WriteModelBytes(CEDIFile& file, std::string& bytes) {
+  CFileStream stream;
+  stream.OpenMemoryOutput(bytes);
+  file.Write(stream);
+  stream.Close();
+}
+
+bool ExportModelXml(CEDIFile& file, std::string& xml) {
+  std::string lf;
+  CFileStream stream;
+  stream.OpenMemoryOutput(lf);
+  file.WriteXml(stream, nullptr, nullptr);
+  stream.Close();
+  // An exported file stores every line end as CR LF.
+  xml.reserve(lf.size() + lf.size() / 16);
+  for (const char c : lf) {
+    if (c == '\n') xml.push_back('\r');
+    xml.push_back(c);
+  }
+  return true;
+}
+
+}  // namespace tarn

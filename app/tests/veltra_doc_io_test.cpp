@@ -1,0 +1,458 @@
+#include "app/veltra_doc.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app/mail_message.h"
+#include "app/mime_wrap.h"
+#include "app/safe_save.h"
+#include "app/tests/doc_test_util.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
+
+namespace tarn {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+
+std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+
+// Records every hint it receives.
+class RecordingView : public CDocView {
+ public:
+  void OnUpdate(CDocView*, int hint, void*) override { hints.push_back(hint); }
+  std::vector<int> hints;
+};
+
+// A document that records what it reports and the views it switches to.
+struct Doc {
+  CVeltraDoc doc;
+  std::vector<DocPrompt> prompts;
+  std::vector<int> viewCommands;
+  DocAnswer answer = DocAnswer::Ok;
+  Doc() {
+    doc.SetViewMode(kViewHtml);
+    doc.SetReporter([this](const DocPrompt& p) {
+      prompts.push_back(p);
+      return answer;
+    });
+    doc.SetViewCommandHandler([this](int mode) { viewCommands.push_back(mode); });
+  }
+  std::string LastText() const { return prompts.empty() ? std::string() : prompts.back().text; }
+};
+
+const struct StandardFixture {
+  const char* file;
+  int standard;
+  bool segments;  // false: the interchange is kept as a raw body
+} kStandards[] = {
+    {"order.x12.edi", EDIStandard::X12, true},
+    {"order.edifact.edi", EDIStandard::EDIFACT, true},
+    {"admit.hl7", EDIStandard::HL7, true},
+    {"order.tradacoms.edi", EDIStandard::TRADACOMS, true},
+    {"order.geis.edi", EDIStandard::GEIS, false},
+};
+
+TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
+  for (const auto& c : kStandards) {
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    Doc d;
+    const std::string original = ReadFileBytes(Fixture(c.file));
+    ASSERT_TRUE(d.doc.OnOpenDocument(Fixture(c.file))) << d.LastText();
+    ASSERT_NE(d.doc.GetFile(), nullptr);
+    EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 1);
+    EXPECT_EQ(d.doc.GetFirstEnvelope()->GetStandard(), c.standard);
+    EXPECT_EQ(d.doc.GetRawData(), original);
+    EXPECT_EQ(d.doc.GetPathName(), Fixture(c.file));
+    EXPECT_FALSE(d.doc.IsModified());
+
+    const std::string copy = dir.File("copy.edi");
+    ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+    EXPECT_EQ(ReadFileBytes(copy), original);
+  }
+}
+
+// The second segment of the first transaction: a body segment in every standard.
+CEDISeg* BodySegment(const CVeltraDoc& doc) {
+  CEDIEnv* env = doc.GetFirstEnvelope();
+  if (!env || !env->GetFirstGroup() || !env->GetFirstGroup()->GetFirstTransaction()) return nullptr;
+  CEDISeg* first = env->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment();
+  return first ? first->GetNext() : nullptr;
+}
+
+TEST(VeltraDocFiles, ModifiedDocumentSavesAndReopensWithTheChange) {
+  for (const auto& c : kStandards) {
+    if (!c.segments) continue;
+    SCOPED_TRACE(c.file);
+    ScratchDir dir;
+    const std::string path = dir.File("work.edi");
+    WriteFileBytes(path, ReadFileBytes(Fixture(c.file)));
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path));
+    CEDISeg* seg = BodySegment(d.doc);
+    ASSERT_NE(seg, nullptr);
+    const std::string tag = seg->GetTag();
+    seg->SetElement(1, "CHANGED4711");
+    d.doc.SetModifiedFlag(true);
+    ASSERT_TRUE(d.doc.OnSaveDocument(path));
+    EXPECT_FALSE(d.doc.IsModified());
+    EXPECT_NE(ReadFileBytes(path), ReadFileBytes(Fixture(c.file)));
+
+    Doc again;
+    ASSERT_TRUE(again.doc.OnOpenDocument(path));
+    CEDISeg* reread = BodySegment(again.doc);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->GetTag(), tag);
+    EXPECT_EQ(reread->GetElement(1), "CHANGED4711");
+    EXPECT_EQ(again.doc.GetRawData(), ReadFileBytes(path));
+  }
+}
+
+TEST(VeltraDocFiles, RefreshReparsesOnlyAModifiedModelThatNeedsIt) {
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(Fixture("order.x12.edi")));
+  RecordingView view;
+  d.doc.AddView(&view);
+  d.doc.OnViewRefresh();
+  EXPECT_EQ(view.hints, std::vector<int>{kHintRedraw});
+
+  CEDIFile* before = d.doc.GetFile();
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000777");
+  d.doc.SetModifiedFlag(true);
+  d.doc.OnViewRefresh();  // not marked as needing it
+  EXPECT_EQ(d.doc.GetFile(), before);
+
+  d.doc.SetRefreshNeeded(true);
+  view.hints.clear();
+  d.doc.OnViewRefresh();
+  EXPECT_NE(d.doc.GetFile(), before);
+  EXPECT_EQ(d.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
+  EXPECT_NE(d.doc.GetRawData().find("000000777"), std::string::npos);
+  EXPECT_EQ(view.hints, (std::vector<int>{kHintRebuild, kHintSelectPath}));
+  EXPECT_EQ(d.doc.GetSelectionPath(), "-");
+  EXPECT_TRUE(d.doc.IsModified());
+  EXPECT_FALSE(d.doc.IsRefreshNeeded());
+}
+
+TEST(VeltraDocFiles, ReloadReadsTheDiskAgain) {
+  ScratchDir dir;
+  const std::string path = dir.File("work.edi");
+  WriteFileBytes(path, ReadFileBytes(Fixture("order.edifact.edi")));
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path));
+  WriteFileBytes(path, ReadFileBytes(Fixture("order.x12.edi")));
+  RecordingView view;
+  d.doc.AddView(&view);
+  d.doc.SetBusy(true);
+  d.doc.OnFileReload();
+  EXPECT_FALSE(d.doc.IsBusy());
+  EXPECT_EQ(d.doc.GetFirstEnvelope()->GetStandard(), 1);
+  EXPECT_EQ(view.hints, (std::vector<int>{kHintRebuild, kHintSelectPath}));
+
+  ::unlink(path.c_str());
+  d.doc.OnFileReload();
+  EXPECT_EQ(d.doc.GetRawLength(), 0u);
+}
+
+TEST(VeltraDocFiles, MimeFileIsUnwrappedAndWrappedAgain) {
+  ScratchDir dir;
+  const std::string edi = ReadFileBytes(Fixture("order.x12.edi"));
+  const std::string header = "From: partner@example.com\nContent-Type: application/edi-x12\nContent-Transfer-Encoding: Base64\n";
+  const std::string mim = dir.File("in.mim");
+  WriteFileBytes(mim, header + "\n" + EncodeBase64Text(edi, false));
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(mim)) << d.LastText();
+  EXPECT_TRUE(d.doc.IsMimeWrapped());
+  EXPECT_EQ(d.doc.GetMimeHeader(), header);
+  EXPECT_EQ(d.doc.GetRawData(), edi);
+  EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 1);
+
+  // Saved under ".mim": the header, a blank line and the EDI in base64 again.
+  const std::string out = dir.File("out.mim");
+  ASSERT_TRUE(d.doc.OnSaveDocument(out));
+  std::string gotHeader, body;
+  UnwrapMime(ReadFileBytes(out), gotHeader, body);
+  EXPECT_EQ(gotHeader, header);
+  Doc again;
+  ASSERT_TRUE(again.doc.OnOpenDocument(out));
+  EXPECT_EQ(again.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), d.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl));
+
+  // Any other extension, ".MIM" included, writes plain EDI.
+  for (const char* name : {"out.edi", "out.MIM"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(d.doc.OnSaveDocument(dir.File(name)));
+    EXPECT_EQ(ReadFileBytes(dir.File(name)), edi);
+  }
+
+  // A folder named like a MIME file does not make its files MIME.
+  ASSERT_EQ(::mkdir(dir.File("mail.mim").c_str(), 0700), 0);
+  const std::string inside = dir.File("mail.mim/order.edi");
+  WriteFileBytes(inside, edi);
+  Doc plain;
+  ASSERT_TRUE(plain.doc.OnOpenDocument(inside));
+  EXPECT_FALSE(plain.doc.IsMimeWrapped());
+}
+
+TEST(VeltraDocFiles, DataWithoutEnvelopesIsRefused) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int view;
+  } cases[] = {
+      {"text", ReadFileBytes(Fixture("notes.txt")), kViewText},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kViewHex},
+      {"empty", "", kViewText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    WriteFileBytes(path, c.bytes);
+    Doc d;
+    EXPECT_FALSE(d.doc.OnOpenDocument(path));
+    ASSERT_FALSE(d.prompts.empty());
+    EXPECT_EQ(d.prompts.back().text, "No EDI envelopes were found in the data.");
+    EXPECT_EQ(d.prompts.back().icon, DocIcon::Error);
+    EXPECT_EQ(d.doc.GetViewMode(), c.view);
+    EXPECT_EQ(d.doc.GetRawData(), c.bytes);
+  }
+  // Quiet: nothing shown, the text kept for the log.
+  Doc quiet;
+  EXPECT_FALSE(quiet.doc.OpenFile(Fixture("notes.txt"), true, true));
+  EXPECT_TRUE(quiet.prompts.empty());
+  EXPECT_EQ(quiet.doc.GetLastMessage(), "No EDI envelopes were found in the data.");
+  EXPECT_EQ(quiet.doc.GetViewMode(), kViewHtml);  // batch keeps the view
+}
+
+TEST(VeltraDocFiles, MissingFilesAreReported) {
+  Doc d;
+  EXPECT_FALSE(d.doc.OnOpenDocument("/nonexistent-of-tarnix/a.edi"));
+  EXPECT_EQ(d.LastText(), "Could not open '/nonexistent-of-tarnix/a.edi'");
+  EXPECT_FALSE(d.doc.OnOpenDocument("/nonexistent-of-tarnix/a.mim"));
+  EXPECT_EQ(d.LastText(), "Could not open '/nonexistent-of-tarnix/a.mim'.");
+}
+
+TEST(VeltraDocFiles, LargeFilesAskBeforeTheHtmlView) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    std::size_t size;
+    DocAnswer answer;
+    bool asked;
+    int view;
+  } cases[] = {
+      {"exactly the limit", 1000000, DocAnswer::Yes, false, kViewHtml},
+      {"one above, yes", 1000001, DocAnswer::Yes, true, kViewEdit},
+      {"one above, no", 1000001, DocAnswer::No, true, kViewHtml},
+      {"one above, cancel", 1000001, DocAnswer::Cancel, true, kViewHtml},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("big.edi");
+    WriteFileBytes(path, std::string(c.size, 'A'));
+    Doc d;
+    d.answer = c.answer;
+    d.doc.OnOpenDocument(path);
+    const bool asked = !d.prompts.empty() && d.prompts.front().buttons == DocButtons::YesNoCancel;
+    EXPECT_EQ(asked, c.asked);
+    if (c.answer == DocAnswer::Cancel) {
+      EXPECT_EQ(d.prompts.size(), 1u);  // nothing parsed
+    }
+    if (c.view == kViewEdit) {
+      ASSERT_FALSE(d.viewCommands.empty());
+      EXPECT_EQ(d.viewCommands.front(), kViewEdit);
+    }
+  }
+  // A batch load switches to Edit without asking.
+  const std::string path = dir.File("big.edi");
+  WriteFileBytes(path, std::string(1000001, 'A'));
+  Doc batch;
+  batch.doc.OpenFile(path, true, true);
+  EXPECT_TRUE(batch.prompts.empty());
+  EXPECT_EQ(batch.doc.GetViewMode(), kViewEdit);
+}
+
+TEST(VeltraDocFiles, SaveFailureKeepsTheFileAndTheModifiedFlag) {
+  ScratchDir dir;
+  const std::string path = dir.File("keep.edi");
+  const std::string original = ReadFileBytes(Fixture("order.x12.edi"));
+  WriteFileBytes(path, original);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path));
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
+  d.doc.SetModifiedFlag(true);
+  const SafeSaveCalls real = GetSafeSaveCalls();
+  GetSafeSaveCalls().rename = [](const char*, const char*) {
+    errno = EROFS;
+    return -1;
+  };
+  const bool saved = d.doc.OnSaveDocument(path);
+  GetSafeSaveCalls() = real;
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(d.doc.IsModified());
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_EQ(d.LastText(), "Could not save '" + path + "': Read-only file system.");
+  EXPECT_EQ(d.prompts.back().icon, DocIcon::Error);
+}
+
+// What a save into a folder the user may not write to did, as a child process reports it.
+enum ReadOnlySaveOutcome { kRefusedWithMessage = 10, kSaved = 11, kRefusedSilently = 12, kNoUser = 13 };
+
+// Saves the modified document into its read-only folder in a child process. A root run
+// first takes the identity of an unprivileged user there, since root may write anywhere.
+int SaveIntoReadOnlyFolder(Doc& d, const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) ::_exit(kNoUser);
+    const bool saved = d.doc.OnSaveDocument(path);
+    const bool told = d.LastText().rfind("Could not save '" + path + "': ", 0) == 0;
+    ::_exit(saved ? kSaved : told ? kRefusedWithMessage : kRefusedSilently);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(VeltraDocFiles, SaveIntoAReadOnlyFolderFailsAndKeepsTheOriginal) {
+  ScratchDir dir;
+  const std::string folder = dir.File("locked");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/order.edi";
+  const std::string original = ReadFileBytes(Fixture("order.x12.edi"));
+  WriteFileBytes(path, original);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path));
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000555");
+  d.doc.SetModifiedFlag(true);
+  // Readable and searchable by everybody, writable by nobody.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  ::chmod(path.c_str(), 0444);
+
+  EXPECT_EQ(SaveIntoReadOnlyFolder(d, path), kRefusedWithMessage);
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_EQ(testing::CountEntries(folder), 1u);  // no temporary file left behind
+  ::chmod(folder.c_str(), 0700);
+}
+
+TEST(VeltraDocFiles, SaveToAPathThatCannotExistFails) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("plain"), "not a folder");
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(Fixture("order.x12.edi")));
+  for (const std::string& path : {dir.File("plain/order.edi"), dir.File("missing/order.edi")}) {
+    SCOPED_TRACE(path);
+    d.doc.SetModifiedFlag(true);
+    EXPECT_FALSE(d.doc.OnSaveDocument(path));
+    EXPECT_TRUE(d.doc.IsModified());
+    EXPECT_EQ(d.LastText().rfind("Could not save '" + path + "': ", 0), 0u) << d.LastText();
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("plain")), "not a folder");
+}
+
+TEST(VeltraDocFiles, SaveAsMovesTheDocumentButAnXmlExportDoesNot) {
+  ScratchDir dir;
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(Fixture("order.x12.edi")));
+  const std::string xml = dir.File("order.xml");
+  ASSERT_TRUE(d.doc.SaveAs(xml, true));
+  EXPECT_FALSE(d.doc.IsSavingAsXml());
+  EXPECT_EQ(d.doc.GetPathName(), Fixture("order.x12.edi"));
+  const std::string exported = ReadFileBytes(xml);
+  EXPECT_EQ(exported.find("<?xml"), 0u);
+  EXPECT_NE(exported.find("<Interchange"), std::string::npos);
+  EXPECT_NE(exported.find("PO123"), std::string::npos);
+  // Every line ends in CR LF.
+  for (std::size_t lf = exported.find('\n'); lf != std::string::npos; lf = exported.find('\n', lf + 1)) {
+    ASSERT_GT(lf, 0u);
+    ASSERT_EQ(exported[lf - 1], '\r') << "line end at " << lf;
+  }
+
+  const std::string edi = dir.File("moved.edi");
+  ASSERT_TRUE(d.doc.SaveAs(edi, false));
+  EXPECT_EQ(d.doc.GetPathName(), edi);
+  EXPECT_EQ(d.doc.GetTitle(), "moved.edi");
+  EXPECT_EQ(ReadFileBytes(edi), ReadFileBytes(Fixture("order.x12.edi")));
+}
+
+TEST(VeltraDocFiles, MailbagStaysAMailbagOnlyWhenTheUserSaysSo) {
+  ScratchDir dir;
+  const std::string original = ReadFileBytes(Fixture("mailbag.edi"));
+  Doc keep;
+  ASSERT_TRUE(keep.doc.OnOpenDocument(Fixture("mailbag.edi"))) << keep.LastText();
+  ASSERT_TRUE(keep.doc.GetFile()->IsMailbag());
+  keep.answer = DocAnswer::Yes;
+  keep.prompts.clear();
+  ASSERT_TRUE(keep.doc.OnSaveDocument(dir.File("kept.edi")));
+  ASSERT_EQ(keep.prompts.size(), 1u);
+  EXPECT_EQ(keep.prompts[0].buttons, DocButtons::YesNo);
+  EXPECT_EQ(keep.prompts[0].preset, DocAnswer::No);
+  EXPECT_EQ(ReadFileBytes(dir.File("kept.edi")).rfind("IH*", 0), 0u);
+
+  Doc plain;
+  ASSERT_TRUE(plain.doc.OnOpenDocument(Fixture("mailbag.edi")));
+  plain.answer = DocAnswer::No;
+  plain.prompts.clear();
+  ASSERT_TRUE(plain.doc.OnSaveDocument(dir.File("plain.edi")));
+  EXPECT_EQ(ReadFileBytes(dir.File("plain.edi")), ReadFileBytes(Fixture("order.x12.edi")));
+  ASSERT_TRUE(plain.doc.OnSaveDocument(dir.File("again.edi")));
+  EXPECT_EQ(plain.prompts.size(), 1u);  // asked once only
+  (void)original;
+
+  // A mailbag header without interchanges opens, in the Text view.
+  Doc empty;
+  EXPECT_TRUE(empty.doc.OnOpenDocument(Fixture("mailbag-empty.edi")));
+  EXPECT_EQ(empty.doc.GetViewMode(), kViewText);
+}
+
+// A client that keeps the message it was given.
+class FakeClient : public IMailClient {
+ public:
+  bool SendMail(const MailSession&, const std::string&, const std::string&, const std::string& path) override {
+    message = ReadFileBytes(path);
+    return true;
+  }
+  std::string GetLastReply() const override { return "250 Ok"; }
+  std::vector<std::string> GetTranscript() const override { return {}; }
+  std::string message;
+};
+
+TEST(VeltraDocFiles, SendAttachesTheEdiInBase64) {
+  MailMessageFields fields;
+  fields.to = "to@example.com";
+  fields.from = "from@example.com";
+  fields.subject = "EDI Data";
+  fields.attachmentName = "data.edi";
+  MailSession session;
+
+  Doc empty;
+  FakeClient none;
+  EXPECT_EQ(empty.doc.SendEdi(none, fields, session, false), kMailFailed);
+  EXPECT_EQ(empty.LastText(), "You must have at least one envelope to send.");
+  EXPECT_EQ(empty.prompts.back().caption, "Corvane Tarnwell");
+
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(Fixture("order.edifact.edi")));
+  d.answer = DocAnswer::Yes;  // send even when the data has errors
+  FakeClient client;
+  EXPECT_EQ(d.doc.SendEdi(client, fields, session, false), 0);
+  EXPECT_NE(client.message.find("Content-Type: application/edifact; name=\"data.edi\"\n"), std::string::npos);
+  EXPECT_NE(client.message.find(EncodeBase64Text(d.doc.WriteModel(), true)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarn
