@@ -1,15 +1,12 @@
 #include "app/doc_engine.h"
 
-#include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
 
 namespace tarn {
 
-void BindModelDictionaries(CEDIFile& file) {
-  // No partner database; every interchange is asked, even after one fails.
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->LoadDictionaries(nullptr, 0, 0, 0, 1);
-}
+// No partner database, default dialect, bind option 1.
+void BindModelDictionaries(CEDIFile& file) { file.LoadDictionaries(nullptr, 0, 1); }
 
 void WriteModelBytes(CEDIFile& file, std::string& bytes) {
   CFileStream stream;
