@@ -84,7 +84,8 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
   int fallback = -1;
   for (int r = start; r < end; ++r) {
-    if (tag != m_definition->GetRowTag(r)) continue;
+    const char* rowTag = m_definition->GetRowTag(r);
+    if (tag.empty() || rowTag[0] != tag[0] || tag != rowTag) continue;
     const int lr = RowLevel(r);
     const bool opens = OpensLoop(r);
     bool preferred = false;
