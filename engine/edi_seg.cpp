@@ -800,9 +800,7 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
 struct CEDISegPool::Block {
   std::unique_ptr<CEDISeg[]> records;
   int capacity = 0;
-  int freeCount = 0;
   std::unique_ptr<Block, BlockDeleter> next;
-  CEDISeg* freeHead = nullptr;
 };
 
 void CEDISegPool::BlockDeleter::operator()(Block* block) const {
@@ -822,48 +820,42 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 }  // namespace
 
 CEDISeg* CEDISegPool::Allocate(const char* tag) {
-  int size = kFirstBlockRecords;
-  Block* block = m_first.get();
-  while (block && block->freeCount == 0) {
-    size = std::min(size * 2, kMaxBlockRecords);
-    block = block->next.get();
+  CEDISeg* record = m_free;
+  if (record) {
+    m_free = record->m_next;  // released records are reset already
+    record->m_next = nullptr;
+  } else {
+    if (m_fresh == m_freshEnd) NewBlock();
+    record = m_fresh++;
   }
-  if (!block) {
-    std::unique_ptr<Block, BlockDeleter> fresh(new Block);
-    fresh->records = std::make_unique<CEDISeg[]>(size);
-    fresh->capacity = fresh->freeCount = size;
-    for (int i = size - 1; i >= 0; --i) {  // free list in array order
-      CEDISeg& r = fresh->records[i];
-      r.m_pool = this;
-      r.m_block = fresh.get();
-      r.m_next = fresh->freeHead;
-      fresh->freeHead = &r;
-    }
-    fresh->next = std::move(m_first);
-    m_first = std::move(fresh);
-    block = m_first.get();
-  }
-  CEDISeg* record = block->freeHead;
-  block->freeHead = record->m_next;
-  --block->freeCount;
-  record->Reset();
   record->m_inUse = true;
   if (tag) record->SetTag(tag);
   return record;
 }
 
+void CEDISegPool::NewBlock() {
+  const int size = m_first ? std::min(m_first->capacity * 2, kMaxBlockRecords) : kFirstBlockRecords;
+  std::unique_ptr<Block, BlockDeleter> fresh(new Block);
+  fresh->records = std::make_unique<CEDISeg[]>(size);
+  fresh->capacity = size;
+  for (int i = 0; i < size; ++i) fresh->records[i].m_pool = this;
+  m_fresh = fresh->records.get();
+  m_freshEnd = m_fresh + size;
+  fresh->next = std::move(m_first);
+  m_first = std::move(fresh);
+}
+
 int CEDISegPool::Release(CEDISeg* record) {
   if (!record || record->m_pool != this || !record->m_inUse) return 0;
-  auto* block = static_cast<Block*>(record->m_block);
   record->Reset();
   record->m_inUse = false;
-  record->m_next = block->freeHead;
-  block->freeHead = record;
-  ++block->freeCount;
+  record->m_next = m_free;
+  m_free = record;
   return 1;
 }
 
 void CEDISegPool::FreeAll() {
+  m_free = m_fresh = m_freshEnd = nullptr;
   m_first.reset();
   m_byteBlocks.clear();
   m_bytePos = nullptr;

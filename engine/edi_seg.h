@@ -197,7 +197,6 @@ class CEDISeg {
   CEDIDictSeg* m_definition = nullptr;
   std::int16_t m_rowIndex = -1;
   CEDISegPool* m_pool = nullptr;  // set for records of a pool
-  void* m_block = nullptr;
   bool m_inUse = false;
 };
 
@@ -236,7 +235,12 @@ class CEDISegPool {
   struct BlockDeleter {
     void operator()(Block* block) const;
   };
-  std::unique_ptr<Block, BlockDeleter> m_first;
+  void NewBlock();
+
+  std::unique_ptr<Block, BlockDeleter> m_first;  // newest block first
+  CEDISeg* m_free = nullptr;                      // released records, linked through m_next
+  CEDISeg* m_fresh = nullptr;                     // never used records of the newest block
+  CEDISeg* m_freshEnd = nullptr;
   std::vector<std::unique_ptr<char[]>> m_byteBlocks;
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
