@@ -5,43 +5,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "samples_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path SamplesDir() {
-  const char* dir = std::getenv("TARNIX_SAMPLES_DIR");
-  return dir && *dir ? fs::path(dir) : fs::path("/work/shared/samples");
-}
-
-// File (relative path) -> expected column of MANIFEST.tsv.
-std::map<std::string, std::string> ReadManifest(const fs::path& dir) {
-  std::map<std::string, std::string> expected;
-  std::ifstream in(dir / "MANIFEST.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    if (fields.size() > 8) expected[fields[0]] = fields[8];
-  }
-  return expected;
-}
-
 TEST(Samples, EveryFileParsesWithoutACrash) {
-  const fs::path dir = SamplesDir();
+  const fs::path dir = samples::Dir();
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
-  const std::map<std::string, std::string> expected = ReadManifest(dir);
+  const std::map<std::string, std::string> expected = samples::ReadManifest(dir);
   int parsed = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;

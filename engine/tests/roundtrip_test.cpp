@@ -1,0 +1,284 @@
+// Round trips: a file parsed and written back gives its own bytes again, or exactly the
+// normalised form the writers promise. The fixtures in tests/roundtrip hold one file per case;
+// a case whose written form differs ("norm-NAME") has its expected output beside it
+// ("norm-NAME.expected") and its reason in kNormalisedFixtures. The samples folder is checked
+// the same way, with the documented differences of each sample listed in kNormalisedSamples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edi_file.h"
+#include "engine/edi_stream.h"
+#include "samples_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RoundTrip {
+  int result = -1;
+  int errors = 0;
+  int envelopes = 0;
+  std::string written;
+};
+
+RoundTrip ParseAndWrite(std::string_view bytes) {
+  RoundTrip r;
+  CFileStream in;
+  in.OpenMemory(bytes);
+  CEDIFile file;
+  r.result = file.Parse(in, -1);
+  r.errors = file.GetErrorCount();
+  r.envelopes = file.GetEnvelopeCount();
+  CFileStream out;
+  out.OpenMemoryOutput(r.written);
+  EXPECT_EQ(file.Write(out), 0);
+  return r;
+}
+
+// Where two texts first differ, for failure messages (bytes escaped).
+std::string FirstDifference(const std::string& expected, const std::string& written) {
+  std::size_t i = 0;
+  while (i < expected.size() && i < written.size() && expected[i] == written[i]) ++i;
+  const std::size_t from = i > 30 ? i - 30 : 0;
+  auto show = [&](const std::string& s) {
+    std::string out;
+    for (char c : s.substr(from, 60)) {
+      if (c == '\r') out += "\\r";
+      else if (c == '\n') out += "\\n";
+      else out += c;
+    }
+    return out;
+  };
+  return "at byte " + std::to_string(i) + ": expected \"" + show(expected) + "\", written \"" + show(written) + "\"";
+}
+
+// What the writer wrote reads back without errors and writes the same bytes again.
+void ExpectStable(const RoundTrip& first) {
+  const RoundTrip second = ParseAndWrite(first.written);
+  EXPECT_EQ(second.result, 0);
+  EXPECT_EQ(second.errors, 0);
+  EXPECT_EQ(second.envelopes, first.envelopes);
+  EXPECT_TRUE(second.written == first.written) << FirstDifference(first.written, second.written);
+}
+
+// Fixtures whose written form differs from the input, and why.
+const std::map<std::string, const char*> kNormalisedFixtures = {
+    {"norm-x12-stale-counts.edi", "SE, GE and IEA counts are computed from the model"},
+    {"norm-edifact-stale-counts.edi", "UNT, UNE and UNZ counts are computed from the model"},
+    {"norm-x12-layout.edi",
+     "blanks before a tag and after a terminator are skipped, trailing empty elements are trimmed, "
+     "the line end follows the last terminator too (a tab is part of the tag and stays)"},
+    {"norm-x12-crlf.edi", "one line-end byte is kept per interchange: CR LF after a terminator is written as LF"},
+    {"norm-x12-old-version-gs-date.edi", "GS04 has six digits in versions before 003072"},
+    {"norm-x12-ta1.edi", "a TA1 record is written without a line end"},
+    {"norm-hl7-trailing-fields.hl7", "trailing empty fields and components are trimmed"},
+    {"norm-tradacoms-stx-without-time.edi", "STX04 is written as date and time, the time being empty"},
+    {"norm-geis-crlf.edi", "GES and GEE lines end with LF; the body is kept as read"},
+    {"norm-text-around-interchanges.edi",
+     "bytes outside any interchange (a byte-order mark, a text line) are not part of the model"},
+    {"norm-mailbag-line-breaks.edi", "mailbag records are written without line breaks"},
+};
+
+std::vector<fs::path> Fixtures() {
+  std::vector<fs::path> list;
+  for (const auto& entry : fs::directory_iterator(fs::path(TARNIX_TEST_DIR) / "roundtrip"))
+    if (entry.path().extension() != ".expected") list.push_back(entry.path());
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+TEST(RoundTrip, FixturesWriteBackAsReadOrAsNormalised) {
+  const std::vector<fs::path> fixtures = Fixtures();
+  ASSERT_GE(fixtures.size(), 20u);
+  std::size_t normalised = 0;
+  for (const fs::path& path : fixtures) {
+    const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    const std::string input = samples::ReadBytes(path);
+    const RoundTrip first = ParseAndWrite(input);
+    EXPECT_GT(first.envelopes, 0);
+    fs::path expectedPath = path;
+    expectedPath += ".expected";
+    if (name.rfind("norm-", 0) == 0) {
+      ++normalised;
+      ASSERT_TRUE(kNormalisedFixtures.count(name)) << "no reason given for " << name;
+      ASSERT_TRUE(fs::exists(expectedPath));
+      const std::string expected = samples::ReadBytes(expectedPath);
+      EXPECT_NE(expected, input) << "a normalised case must differ from its input";
+      EXPECT_TRUE(first.written == expected) << FirstDifference(expected, first.written);
+    } else {
+      EXPECT_FALSE(fs::exists(expectedPath));
+      EXPECT_EQ(first.result, 0);
+      EXPECT_EQ(first.errors, 0);
+      EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
+    }
+    ExpectStable(first);
+  }
+  EXPECT_EQ(normalised, kNormalisedFixtures.size());
+}
+
+// --- The samples folder ----------------------------------------------------------------
+
+// The documented differences a sample's written form may show; each is undone on the input
+// by Normalise, so the comparison stays exact.
+enum Normalisation : unsigned {
+  kByteOrderMark = 1,       // a byte-order mark before the first interchange is not kept
+  kLineEndAfterLast = 2,    // the line end after each terminator follows the last one too
+  kBlanksAroundTags = 4,    // blanks and tabs before a tag or after a terminator are skipped
+  kShortGroupDate = 8,      // GS04 is written with six digits in versions before 003072
+  kTrailingEmptyFields = 16,  // trailing empty HL7 fields, components and repeats are trimmed
+  kTradacomsDateTime = 32,  // STX04 is written as date and time, the time being empty
+};
+
+struct NormalisedSample {
+  const char* file;
+  unsigned normalisations;
+};
+const NormalisedSample kNormalisedSamples[] = {
+    {"edifact/edifabric__Edifact_INVOIC_D00A_BOM.txt", kByteOrderMark},
+    {"x12/edifabric__Hipaa_837P_00401.txt", kByteOrderMark},
+    {"tradacoms/edinet__tradacoms.order9.edi", kByteOrderMark | kTradacomsDateTime | kLineEndAfterLast},
+    {"x12/nodex12__856.edi", kLineEndAfterLast},
+    {"x12/edifabric__X12_810_00204_BlankRepetition.txt", kShortGroupDate},
+    {"x12/edifabric__X12_810_00204_MultipleGroups.txt", kShortGroupDate},
+    {"x12/edifabric__X12_810_00204_MultipleInterchanges.txt", kShortGroupDate},
+    {"x12/edifabric__X12_810_00204_NonDefaultSeparators.txt", kShortGroupDate | kLineEndAfterLast},
+    {"x12/edifabric__X12_810_00204_RepetitionSeparator.txt", kShortGroupDate},
+    {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", kShortGroupDate | kBlanksAroundTags},
+    {"x12/pyx12__example834_5010.txt", kBlanksAroundTags},
+    {"x12/staedi__sample837-HL-nested.edi", kBlanksAroundTags},
+    {"x12/staedi__sample837-original.edi", kBlanksAroundTags},
+    {"hl7/hapi__adt_a03.txt", kTrailingEmptyFields | kLineEndAfterLast},
+    {"hl7/hapi__cv.04_001_chem.hl7", kTrailingEmptyFields},
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  lines.push_back(text.substr(start));  // empty when the text ends with a line end
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+// The n-th field of a line split at `sep` (0 is the tag).
+std::string* Field(std::vector<std::string>& fields, std::size_t n) { return n < fields.size() ? &fields[n] : nullptr; }
+
+std::vector<std::string> SplitAt(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t p; (p = line.find(sep, start)) != std::string::npos; start = p + 1)
+    fields.push_back(line.substr(start, p - start));
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::string JoinAt(const std::vector<std::string>& fields, char sep) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? std::string(1, sep) : "") + fields[i];
+  return out;
+}
+
+// The input as the writers give it back under the listed normalisations (the samples have one
+// segment per line).
+std::string Normalise(std::string text, unsigned what) {
+  if ((what & kByteOrderMark) && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<std::string> lines = SplitLines(text);
+  for (std::string& line : lines) {
+    if (what & kBlanksAroundTags) {
+      line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    }
+    if ((what & kShortGroupDate) && line.size() > 3 && line.compare(0, 2, "GS") == 0) {
+      const char sep = line[2];
+      std::vector<std::string> fields = SplitAt(line, sep);
+      if (std::string* date = Field(fields, 4); date && date->size() == 8) date->erase(0, 2);
+      line = JoinAt(fields, sep);
+    }
+    if (what & kTrailingEmptyFields) {
+      while (!line.empty() && std::strchr("|^~&", line.back())) line.pop_back();
+    }
+    if ((what & kTradacomsDateTime) && line.rfind("STX=", 0) == 0) {
+      std::vector<std::string> fields = SplitAt(line, '+');
+      if (std::string* dt = Field(fields, 3); dt && dt->find(':') == std::string::npos) *dt += ':';
+      line = JoinAt(fields, '+');
+    }
+  }
+  if ((what & kLineEndAfterLast) && !lines.back().empty()) lines.push_back("");
+  return JoinLines(lines);
+}
+
+TEST(RoundTrip, SampleNormalisationsUndoOnlyWhatTheyName) {
+  const struct {
+    const char* name;
+    const char* input;
+    unsigned what;
+    const char* expected;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFISA*x~\n", kByteOrderMark, "ISA*x~\n"},
+      {"line end added once", "A~\nB~", kLineEndAfterLast, "A~\nB~\n"},
+      {"line end already there", "A~\nB~\n", kLineEndAfterLast, "A~\nB~\n"},
+      {"blanks around tags", "  A*1~ \n\tB~\n", kBlanksAroundTags, "A*1~\nB~\n"},
+      {"GS date of eight digits", "GS|IN|S|R|20071214|1406|1|X|002040~\n", kShortGroupDate,
+       "GS|IN|S|R|071214|1406|1|X|002040~\n"},
+      {"GS date of six digits stays", "GS*IN*S*R*071214*1406~\n", kShortGroupDate, "GS*IN*S*R*071214*1406~\n"},
+      {"trailing HL7 fields", "PID|1||\nPV1|2\n", kTrailingEmptyFields, "PID|1\nPV1|2\n"},
+      {"trailing HL7 components and repeats", "PID|1|A^B^~\n", kTrailingEmptyFields, "PID|1|A^B\n"},
+      {"STX time added", "STX=ANA:1+A+B+940321+REF'\n", kTradacomsDateTime, "STX=ANA:1+A+B+940321:+REF'\n"},
+      {"STX with time stays", "STX=ANA:1+A+B+940321:1200+REF'\n", kTradacomsDateTime,
+       "STX=ANA:1+A+B+940321:1200+REF'\n"},
+      {"nothing named", "  GS*A*B*C*20071214~ ", 0, "  GS*A*B*C*20071214~ "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Normalise(c.input, c.what), c.expected);
+  }
+}
+
+// Every well-formed sample (not marked bad in the manifest, parsed with result 0 and no
+// errors) writes back byte for byte, or as its listed normalisations say.
+TEST(RoundTrip, SamplesWriteBackByteForByte) {
+  const fs::path dir = samples::Dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
+  std::map<std::string, unsigned> listed;
+  for (const NormalisedSample& s : kNormalisedSamples) listed[s.file] = s.normalisations;
+  int wellFormed = 0;
+  for (const std::string& name : samples::Files(dir)) {
+    if (fs::file_size(dir / name) > (64u << 20)) continue;  // benchmark-sized files
+    SCOPED_TRACE(name);
+    const auto expected = manifest.find(name);
+    const bool bad = expected != manifest.end() && expected->second == "bad";
+    const std::string input = samples::ReadBytes(dir / name);
+    const RoundTrip r = ParseAndWrite(input);
+    const auto normalised = listed.find(name);
+    if (bad || r.result != 0 || r.errors != 0) {
+      EXPECT_TRUE(normalised == listed.end()) << "listed as normalised but not well-formed";
+      continue;
+    }
+    ++wellFormed;
+    const unsigned what = normalised == listed.end() ? 0 : normalised->second;
+    const std::string want = Normalise(input, what);
+    if (what) {
+      EXPECT_NE(want, input) << "listed as normalised but written as read";
+    }
+    EXPECT_TRUE(r.written == want) << FirstDifference(want, r.written);
+    ExpectStable(r);
+  }
+  EXPECT_GT(wellFormed, 20);
+}
+
+}  // namespace
