@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "probe_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,23 +28,8 @@ std::string ReadAll(const fs::path& path) {
   return s.str();
 }
 
-// Runs a command and returns its standard output; the exit status goes to `status`.
-std::string Run(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  status = pclose(pipe);
-  return out;
-}
-
 std::string Dump(const fs::path& input, int& status, const std::string& extra = "") {
-  return Run("'" TARNIX_BIN_DIR "/tarnix-probe' dump " + std::string(kClock) + " " + extra + " '" + input.string() +
+  return probe_test::Run("'" TARNIX_BIN_DIR "/tarnix-probe' dump " + std::string(kClock) + " " + extra + " '" + input.string() +
                  "'",
              status);
 }
