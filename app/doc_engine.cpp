@@ -21,10 +21,11 @@ bool ExportModelXml(CEDIFile& file, std::string& xml) {
   stream.OpenMemoryOutput(lf);
   file.WriteXml(stream, nullptr, nullptr);
   stream.Close();
-  // An exported file stores every line end as CR LF.
+  // An exported file stores every line end as CR LF. The error blocks come with theirs already;
+  // a carriage return of the data never stands bare in the export (it is a character reference).
   xml.reserve(lf.size() + lf.size() / 16);
   for (const char c : lf) {
-    if (c == '\n') xml.push_back('\r');
+    if (c == '\n' && (xml.empty() || xml.back() != '\r')) xml.push_back('\r');
     xml.push_back(c);
   }
   return true;

@@ -197,4 +197,13 @@ bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms) {
   return ok;
 }
 
+InstanceStart StartSingleInstance(CInstanceLock& lock, const std::vector<std::string>& files, bool printJob,
+                                  bool multipleAllowed, int timeout_ms) {
+  if (printJob) return InstanceStart::Separate;
+  if (lock.TryAcquire()) return InstanceStart::Owner;
+  if (multipleAllowed) return InstanceStart::Separate;
+  // Without an answer the start goes on, so that no file is lost.
+  return HandOffFiles(files, timeout_ms) ? InstanceStart::HandedOff : InstanceStart::Separate;
+}
+
 }  // namespace tarn

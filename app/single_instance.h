@@ -61,4 +61,17 @@ class CHandOffServer {
 // `timeout_ms`; the caller then starts as a new instance, so no file is lost.
 bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms);
 
+// How an interactive start goes on after the single-instance test.
+enum class InstanceStart {
+  Owner,      // this start holds the lock: it runs the receiver
+  HandedOff,  // the running instance took the files: this start ends
+  Separate,   // runs on its own (printing, several instances allowed, or no answer in time)
+};
+
+// The single-instance test of an interactive start. A print job neither takes the lock nor
+// hands over. Otherwise the lock is taken when free; when it is held and several instances are
+// not allowed, the files go to the running instance.
+InstanceStart StartSingleInstance(CInstanceLock& lock, const std::vector<std::string>& files, bool printJob,
+                                  bool multipleAllowed, int timeout_ms);
+
 }  // namespace tarn

@@ -12,6 +12,8 @@
 class CEDIDictionaryManager;
 namespace tarn {
 class CPartnerDatabase;
+class CVeltraDoc;
+class IMailClient;
 }
 
 namespace tarn {
@@ -33,7 +35,26 @@ inline constexpr char kVardelKey[] = "SOFTWARE\\Halvern\\Shared\\Vardel";
 inline constexpr char kDefaultValidationPath[] = "ValidationService";
 // The business-validation host when the settings name none.
 inline constexpr char kDefaultValidationServer[] = "localhost";
+
+// Lines of the batch log.
+inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
+inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
+inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
+inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
+inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
+inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
+inline constexpr char kLogTransaction[] = "Tranaction Error/Warning - %s/%s/%s - '%s'";
+inline constexpr char kLogSegment[] = "Segment Error/Warning - %s/%s/%s - %s - '%s'";
+// The switch a failed job names in its log line.
+inline constexpr char kSwitchSend[] = "/SEND";
+inline constexpr char kSwitchAck[] = "/FA";
+inline constexpr char kSwitchSplit[] = "/SPLIT";
+inline constexpr char kSwitchPrintHtml[] = "/PRINT:HTML";
+inline constexpr char kSwitchPrintXml[] = "/PRINT:XML";
 }  // namespace app_text
+
+// Makes the mail client a /SEND job sends through; none configured: the send fails.
+using MailClientFactory = std::function<std::unique_ptr<IMailClient>()>;
 
 enum class RunKind { Registration, Batch, Interactive };
 
@@ -52,6 +73,17 @@ class CVeltraApp {
   // database) and sets the quiet flag. Answers the run the process makes: Batch when the
   // batch flag is set and the print format is neither text nor hex.
   RunKind StartCore(int argc, const char* const* argv);
+
+  // The batch run: opens the command line's file quietly without a window, runs the first job
+  // that applies (send, acknowledge, validate, split, print HTML, print XML), logs failures and
+  // answers the exit code: 0, or -1 when the file could not be used or the job failed.
+  int RunBatch();
+  // The jobs; each answers 0 on success.
+  int RunBatchAck(CVeltraDoc& doc, const std::string& target);
+  int RunBatchValidate(CVeltraDoc& doc);
+  int RunBatchPrintXml(CVeltraDoc& doc, const std::string& target);
+  int RunBatchSend(CVeltraDoc& doc);
+  void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 
   // Connects the partner database (once; a failed attempt leaves nothing, so a later call
   // tries again). True when it is open.
@@ -88,6 +120,10 @@ class CVeltraApp {
   void Report(const std::string& text) const;
   bool ConnectServerDatabase();
   bool ConnectLocalDatabase(int mode);
+  // Writes a line to the batch log when LOG or VERBOSE is on.
+  void Log(const std::string& line) const;
+  // The job the command line asks for; -1 when it failed (logged), 0 otherwise.
+  int RunBatchJob(CVeltraDoc& doc);
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
@@ -104,6 +140,7 @@ class CVeltraApp {
   bool m_validationSsl = true;
   std::unique_ptr<CEDIDictionaryManager> m_dictionaryManager;
   AppMessageSink m_messageSink;
+  MailClientFactory m_mailClientFactory;
 };
 
 }  // namespace tarn

@@ -100,4 +100,41 @@ TEST_F(SingleInstance, NobodyListeningMeansStartAnew) {
   EXPECT_FALSE(tarn::HandOffFiles({"a.edi"}, 200));
 }
 
+TEST_F(SingleInstance, StartDecidesBetweenOwnerHandOffAndSeparate) {
+  using tarn::InstanceStart;
+  {
+    tarn::CInstanceLock lock;
+    EXPECT_EQ(tarn::StartSingleInstance(lock, {"a.edi"}, true, false, 200), InstanceStart::Separate);
+    EXPECT_FALSE(lock.Owned()) << "a print job took the lock";
+    EXPECT_EQ(tarn::StartSingleInstance(lock, {"a.edi"}, false, false, 200), InstanceStart::Owner);
+    EXPECT_TRUE(lock.Owned());
+  }
+  // Another instance holds the lock (a lock of its own open file, as in another process).
+  tarn::CInstanceLock first;
+  ASSERT_TRUE(first.TryAcquire());
+  const struct {
+    const char* name;
+    bool multiple;
+    bool listening;
+    InstanceStart start;
+  } cases[] = {
+      {"several allowed", true, true, InstanceStart::Separate},
+      {"running instance answers", false, true, InstanceStart::HandedOff},
+      {"nobody answers", false, false, InstanceStart::Separate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int opens = 0;
+    tarn::CHandOffServer server([&](const std::string&) { return ++opens, 1; }, [] {});
+    if (c.listening) {
+      ASSERT_TRUE(server.Start());
+    }
+    tarn::CInstanceLock second;
+    EXPECT_EQ(tarn::StartSingleInstance(second, {"a.edi"}, false, c.multiple, 2000), c.start);
+    EXPECT_FALSE(second.Owned());
+    server.Stop();
+    EXPECT_EQ(opens, c.start == InstanceStart::HandedOff ? 1 : 0);
+  }
+}
+
 }  // namespace

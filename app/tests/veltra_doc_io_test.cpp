@@ -13,6 +13,7 @@
 #include "app/mime_wrap.h"
 #include "app/safe_save.h"
 #include "app/tests/doc_test_util.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -84,6 +85,36 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
     ASSERT_TRUE(d.doc.OnSaveDocument(copy));
     EXPECT_EQ(ReadFileBytes(copy), original);
   }
+}
+
+TEST(VeltraDocFiles, OpenBindsTheDictionariesOfEveryGroup) {
+  CEDIDictionaryManager manager;
+  manager.Initialize();
+  for (const auto& c : kStandards) {
+    if (!c.segments) continue;
+    SCOPED_TRACE(c.file);
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(Fixture(c.file)));
+    const CEDIGrp* group = d.doc.GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group->GetDictionary(), nullptr);
+    ASSERT_NE(group->GetFirstTransaction(), nullptr);
+    EXPECT_NE(group->GetFirstTransaction()->GetDictionary(), nullptr);
+    EXPECT_EQ(d.doc.GetViewMode(), kViewHtml);  // no dictionary problem switched to Text
+  }
+  // A version without a dictionary: one message on the group, and the Text view.
+  ScratchDir dir;
+  std::string edi = ReadFileBytes(Fixture("order.x12.edi"));
+  edi.replace(edi.find("004010~"), 7, "009990~");
+  WriteFileBytes(dir.File("future.edi"), edi);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(dir.File("future.edi")));
+  const CEDIGrp* group = d.doc.GetFirstEnvelope()->GetFirstGroup();
+  EXPECT_EQ(group->GetDictionary(), nullptr);
+  ASSERT_NE(group->Messages().GetFirst(), nullptr);
+  EXPECT_NE(group->Messages().GetFirst()->GetText().find("unsupported"), std::string::npos)
+      << group->Messages().GetFirst()->GetText();
+  EXPECT_EQ(d.doc.GetViewMode(), kViewText);
 }
 
 // The second segment of the first transaction: a body segment in every standard.

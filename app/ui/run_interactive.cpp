@@ -9,7 +9,6 @@
 #include <wx/log.h>
 
 #include "app/command_line.h"
-#include "app/single_instance.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
@@ -20,8 +19,6 @@
 namespace tarn::ui {
 
 namespace {
-
-constexpr int kHandOffTimeoutMs = 5000;
 
 class CTarnixApp : public wxApp {
  public:
@@ -64,7 +61,7 @@ class CTarnixApp : public wxApp {
 
 }  // namespace
 
-int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info) {
+int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info, bool instanceOwner) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
@@ -72,18 +69,7 @@ int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info) {
     std::fprintf(stderr, "tarnix: no display to open the window on (DISPLAY is not set)\n");
     return 1;
   }
-  const bool printJob = info.m_printText || info.m_printHex;
-  CInstanceLock lock;
-  bool owner = false;
-  if (!printJob) {
-    owner = lock.TryAcquire();
-    if (!owner && GetProfileInt("EDI", "OpenMultipleInstances", 0) == 0) {
-      // Another instance runs: hand it the files and end; without an answer start anyway so
-      // that no file is lost.
-      if (HandOffFiles(info.m_fileNames, kHandOffTimeoutMs)) return 0;
-    }
-  }
-  wxApp::SetInstance(new CTarnixApp(info, owner));
+  wxApp::SetInstance(new CTarnixApp(info, instanceOwner));
   return wxEntry(argc, argv);
 }
 

@@ -1,0 +1,367 @@
+// The program itself, run as a user runs it without a display: batch jobs, their log lines and
+// exit codes, the file-type registration and the hand-off of a second start.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "app/single_instance.h"
+#include "app/veltra_doc.h"
+#include "common/registry.h"
+#include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+extern char** environ;
+
+namespace tarn {
+namespace {
+
+std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// True when the text has the pattern's length and its characters: '#' stands for a digit.
+bool MatchesPattern(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '#' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+// The text of a log line after its time stamp; the stamp's form is checked on the way.
+std::string LogText(const std::string& line) {
+  constexpr std::string_view kStamp = "####-##-## ##:##:## - ";
+  if (line.size() < kStamp.size() || !MatchesPattern(std::string_view(line).substr(0, kStamp.size()), kStamp))
+    return "<no time stamp: " + line + ">";
+  return line.substr(kStamp.size());
+}
+
+// The verbose line of one finding: its level, the controls (and a segment's key), the text.
+bool IsFindingLine(const std::string& line) {
+  const struct {
+    const char* head;
+    int slashes;  // in the controls
+    bool key;
+  } kLevels[] = {{"Envelope Error/Warning - ", 0, false},
+                 {"Group Error/Warning - ", 1, false},
+                 {"Tranaction Error/Warning - ", 2, false},
+                 {"Segment Error/Warning - ", 2, true}};
+  for (const auto& level : kLevels) {
+    if (line.rfind(level.head, 0) != 0) continue;
+    const std::string rest = line.substr(std::string_view(level.head).size());
+    const auto end = rest.find(' ');
+    if (end == std::string::npos) return false;
+    if (std::count(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(end), '/') != level.slashes) return false;
+    std::string tail = rest.substr(end);
+    if (level.key) {
+      if (tail.rfind(" - ", 0) != 0) return false;
+      const auto keyEnd = tail.find(' ', 3);
+      if (keyEnd == std::string::npos || keyEnd == 3) return false;
+      tail = tail.substr(keyEnd);
+    }
+    return tail.rfind(" - '", 0) == 0 && tail.size() >= 5 && tail.back() == '\'';
+  }
+  return false;
+}
+
+// A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
+class Tarnix : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"reg", "data", "state", "run", "home", "work"})
+      std::filesystem::create_directories(dir_ / sub);
+    registry_.emplace("TARNIX_REGISTRY_DIR", dir_ / "reg");
+    runtime_.emplace("XDG_RUNTIME_DIR", dir_ / "run");
+    // The documents this test opens itself bind the same dictionaries as the program.
+    manager_ = std::make_unique<CEDIDictionaryManager>();
+    manager_->SetVerifyCodes(1);  // as the program does by default
+    manager_->Initialize();
+  }
+  void TearDown() override {
+    manager_.reset();
+    runtime_.reset();
+    registry_.reset();
+  }
+
+  // Runs build/bin/tarnix with the words, in `cwd` (default: the work folder); the exit code.
+  int Run(const std::vector<std::string>& words, const std::string& cwd = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "HOME" && name.rfind("XDG_", 0) != 0 &&
+          name != "TARNIX_REGISTRY_DIR")
+        env.push_back(entry);
+    }
+    env.push_back("HOME=" + (dir_ / "home"));
+    env.push_back("XDG_DATA_HOME=" + (dir_ / "data"));
+    env.push_back("XDG_STATE_HOME=" + (dir_ / "state"));
+    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "run"));
+    env.push_back("TARNIX_REGISTRY_DIR=" + (dir_ / "reg"));
+    const std::string program = std::string(TARNIX_BIN_DIR) + "/tarnix";
+    std::vector<std::string> args{program};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = dir_ / "output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string folder = cwd.empty() ? dir_ / "work" : cwd;
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << program;
+    if (spawned != 0) return -1000;
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    output_ = ReadAll(output);
+    EXPECT_TRUE(WIFEXITED(status)) << output_;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+  }
+
+  std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(ReadAll(path))) texts.push_back(LogText(line));
+    return texts;
+  }
+
+  test::ScratchDir dir_{"tarnix-e2e"};
+  std::optional<test::ScopedEnv> registry_, runtime_;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+  std::string output_;
+};
+
+constexpr int kFailed = 255;  // exit code -1
+
+TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
+  const std::string missing = dir_ / "work/missing.edi";
+  const std::string notEdi = Fixture("notes.txt");
+  const struct {
+    const char* name;
+    std::string file;
+    int exitCode;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"good file", Fixture("good.x12.edi"), 0, {}},
+      {"bad file", Fixture("bad.x12.edi"), kFailed, {"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"}},
+      {"missing file", missing, kFailed, {"ERROR - File '" + missing + "' cannot be opened"}},
+      {"no EDI", notEdi, kFailed, {"ERROR - File '" + notEdi + "' cannot be opened"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = dir_ / "work/validate.log";
+    std::filesystem::remove(log);
+    EXPECT_EQ(Run({c.file, "/VALIDATE", "/LOG:" + log}), c.exitCode) << output_;
+    EXPECT_EQ(LogLines(log), c.log);
+  }
+  // Without LOG the exit code alone tells.
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "-validate"}), kFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
+}
+
+// Every message below the file of a quiet open: what a verbose validation logs.
+std::size_t CountMessagesBelowFile(const std::string& path) {
+  CVeltraDoc doc;
+  doc.OpenFile(path, true, true);
+  std::size_t n = 0;
+  const auto count = [&n](const auto& object) {
+    for (const CEDIParseMessage* m = object.Messages().GetFirst(); m; m = m->GetNext()) ++n;
+  };
+  for (const CEDIEnv* env = doc.GetFirstEnvelope(); env; env = env->GetNext()) {
+    count(*env);
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
+      count(*g);
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) {
+        count(*t);
+        for (const CEDISeg* s = t->GetFirstSegment(); s; s = s->GetNext()) count(*s);
+      }
+    }
+  }
+  return n;
+}
+
+TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
+  const std::string log = dir_ / "work/verbose.log";
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
+  const std::vector<std::string> lines = LogLines(log);
+  EXPECT_EQ(lines.size(), CountMessagesBelowFile(Fixture("bad.x12.edi")));
+  EXPECT_GE(lines.size(), 3u);
+  for (const std::string& line : lines) EXPECT_TRUE(IsFindingLine(line)) << line;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Tranaction Error/Warning - 000000101/101/0001 - 'The trailer reports 9 segments but there are "
+                      "really 10.'"),
+            lines.end());
+
+  // A good file logs nothing; VERBOSE without a value writes into the day's log file.
+  EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE", "/VERBOSE"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE"}), kFailed);
+  std::vector<std::filesystem::path> days;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "state/tarnwell/Logs")) days.push_back(e.path());
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_TRUE(MatchesPattern(days[0].filename().string(), "Tarnix####-##-##.log")) << days[0];
+  EXPECT_EQ(LogLines(days[0]), lines);
+}
+
+TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {
+  // The control numbers come from the store; this user's store lives in its own folder.
+  const std::string program = dir_ / "program";
+  std::filesystem::create_directories(program + "/zevuzoz");
+  std::ofstream(program + "/zevuzoz/controls.ini").close();
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
+                          program, error))
+      << error;
+
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    const std::string ack = dir_ / "work/ack.edi";
+    ASSERT_EQ(Run({Fixture("good.x12.edi"), "/FA:" + ack}), 0) << output_;
+    CEDIFile reply;
+    reply.ParseFile(ack);
+    ASSERT_EQ(reply.GetEnvelopeCount(), 1);
+    const CEDIEnv* env = reply.GetFirstEnvelope();
+    EXPECT_EQ(env->GetProperty(EDIKey::kSenderId), "RECEIVERDEMO");
+    EXPECT_EQ(env->GetProperty(EDIKey::kReceiverId), "TARNWELLDEMO");
+    EXPECT_EQ(env->GetProperty(EDIKey::kControl), round == 1 ? "000000001" : "000000002");
+    ASSERT_NE(env->GetFirstGroup(), nullptr);
+    EXPECT_EQ(env->GetFirstGroup()->GetProperty(EDIKey::kGroup), "FA");
+    const CEDITxn* txn = env->GetFirstGroup()->GetFirstTransaction();
+    ASSERT_NE(txn, nullptr);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTxn), "997");
+    EXPECT_EQ(reply.Messages().GetErrorCount(), 0);
+  }
+  EXPECT_NE(ReadAll(program + "/zevuzoz/controls.ini").find("000000002"), std::string::npos)
+      << ReadAll(program + "/zevuzoz/controls.ini");
+}
+
+TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
+  const std::string out = dir_ / "work/out.xml";
+  ASSERT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:xml", "/target:" + out}), 0) << output_;
+  CVeltraDoc doc;
+  ASSERT_TRUE(doc.OpenFile(Fixture("good.x12.edi"), true, true));
+  std::string expected;
+  ASSERT_TRUE(doc.ExportXml(expected));
+  EXPECT_EQ(ReadAll(out), expected);
+  EXPECT_NE(expected.find("PO-4471"), std::string::npos);
+
+  // A relative target is written in the current folder.
+  ASSERT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:XML", "/target:rel.xml"}), 0) << output_;
+  EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
+}
+
+TEST_F(Tarnix, JobsThatCannotWriteFail) {
+  // A folder that cannot exist: its parent is a regular file (this stops root as well).
+  std::ofstream(dir_ / "work/plain").close();
+  const std::string blocked = dir_ / "work/plain/out";
+  const std::string file = Fixture("good.x12.edi");
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string line;
+  } cases[] = {
+      {"xml", {"/PRINT:XML", "/target:" + blocked}, "ERROR - Command failed /PRINT:XML '" + file + "'"},
+      {"xml without target", {"/PRINT:XML"}, "ERROR - Command failed /PRINT:XML '" + file + "'"},
+      {"acknowledgement", {"/FA:" + blocked}, "ERROR - Command failed /FA '" + file + "'"},
+      {"send without a mail client", {"/SEND", "/to:a@example.com", "/server:127.0.0.1"},
+       "ERROR - Command failed /SEND '" + file + "'"},
+      {"html without a renderer", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"split not available", {"/SPLIT:{seq}.edi"}, "ERROR - Command failed /SPLIT '" + file + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = dir_ / "work/jobs.log";
+    std::filesystem::remove(log);
+    std::vector<std::string> words{file, "/LOG:" + log};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(Run(words), kFailed) << output_;
+    EXPECT_EQ(LogLines(log), std::vector<std::string>{c.line});
+  }
+  EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
+}
+
+TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {
+  for (const char* word : {"/r", "/R"}) {
+    SCOPED_TRACE(word);
+    std::filesystem::remove_all(dir_ / "data");
+    EXPECT_EQ(Run({word}), 0) << output_;
+    const std::string types = ReadAll(dir_ / "data/mime/packages/tarnwell.xml");
+    for (const char* type : {"application/edi-x12", "application/edifact", "application/edi-hl7",
+                             "application/edi-consent", "*.edi", "*.hl7"})
+      EXPECT_NE(types.find(type), std::string::npos) << type;
+    const std::string entry = ReadAll(dir_ / "data/applications/tarnwell.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
+  }
+}
+
+TEST_F(Tarnix, InteractiveStartWithoutDisplayEndsWithAMessage) {
+  EXPECT_NE(Run({Fixture("good.x12.edi")}), 0);
+  EXPECT_NE(output_.find("no display"), std::string::npos) << output_;
+}
+
+// The first instance is this test, with the receiver the window runs; the second start is the
+// program, without a display, from another folder, naming a file relative to it.
+TEST_F(Tarnix, SecondStartHandsItsFileToTheFirst) {
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.TryAcquire());
+  std::mutex m;
+  std::vector<std::string> opened;
+  int fronts = 0;
+  CHandOffServer server(
+      [&](const std::string& path) {
+        std::lock_guard<std::mutex> g(m);
+        opened.push_back(path);
+        return 1;
+      },
+      [&] {
+        std::lock_guard<std::mutex> g(m);
+        ++fronts;
+      });
+  ASSERT_TRUE(server.Start());
+  const std::string folder = dir_ / "work";
+  EXPECT_EQ(Run({"order.edi", "/DOC:-"}, folder), 0) << output_;
+  server.Stop();
+  EXPECT_EQ(opened, std::vector<std::string>{folder + "/order.edi"});
+  EXPECT_EQ(fronts, 1);
+  EXPECT_EQ(output_.find("no display"), std::string::npos) << "started a window: " << output_;
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,176 @@
+// The batch run of the application: one file loaded without a window, one job, a log line for
+// every failure and an exit code.
+#include <cstdlib>
+#include <memory>
+
+#include "app/batch_log.h"
+#include "app/doc_util.h"
+#include "app/mail_message.h"
+#include "app/safe_save.h"
+#include "app/send_settings.h"
+#include "app/veltra_app.h"
+#include "app/veltra_doc.h"
+#include "dictionary/edi_validate_fa.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+namespace tarn {
+namespace {
+
+constexpr int kJobFailed = -1;
+
+// Calls `line` with the text of every message of the object's own list.
+template <typename Object, typename Fn>
+void ForEachMessage(const Object& object, Fn line) {
+  for (const CEDIParseMessage* m = object.Messages().GetFirst(); m; m = m->GetNext()) line(m->GetText());
+}
+
+// One log line for every message below the file: each interchange, then its groups, each group's
+// transactions and each transaction's segments, depth first in file order.
+void LogEveryMessage(const CEDIFile& file, const std::string& logFile) {
+  const auto log = [&](const std::string& text) { WriteLog(text, logFile); };
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    const char* e = env->GetProperty(EDIKey::kControl).c_str();
+    ForEachMessage(*env, [&](const std::string& t) { log(FormatDocText(app_text::kLogEnvelope, e, t.c_str())); });
+    for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
+      const char* g = group->GetProperty(EDIKey::kControl).c_str();
+      ForEachMessage(*group, [&](const std::string& t) { log(FormatDocText(app_text::kLogGroup, e, g, t.c_str())); });
+      for (const CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        const char* x = txn->GetProperty(EDIKey::kControl).c_str();
+        ForEachMessage(*txn, [&](const std::string& t) {
+          log(FormatDocText(app_text::kLogTransaction, e, g, x, t.c_str()));
+        });
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+          const char* key = seg->GetTableKey().c_str();
+          ForEachMessage(*seg, [&](const std::string& t) {
+            log(FormatDocText(app_text::kLogSegment, e, g, x, key, t.c_str()));
+          });
+        }
+      }
+    }
+  }
+}
+
+// The file name after its last slash.
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+template <typename T>
+void FillEmpty(T& value, const T& stored) {
+  if (value == T{}) value = stored;
+}
+
+}  // namespace
+
+void CVeltraApp::Log(const std::string& line) const {
+  if (m_cmdInfo.m_log) WriteLog(line, m_cmdInfo.m_logFile);
+}
+
+int CVeltraApp::RunBatch() {
+  const std::string& name = m_cmdInfo.m_strFileName;
+  CVeltraDoc doc;
+  if (!doc.OpenFile(name, true, true)) {
+    m_exitCode = kJobFailed;
+    Log(FormatDocText(app_text::kLogCannotOpen, name.c_str()));
+  } else if (!doc.GetFile() || doc.GetFile()->GetEnvelopeCount() == 0) {
+    m_exitCode = kJobFailed;
+    Log(FormatDocText(app_text::kLogNoEdi, name.c_str()));
+  } else if (RunBatchJob(doc) != 0) {
+    m_exitCode = kJobFailed;
+  }
+  return m_exitCode;
+}
+
+int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
+  const CTarnixCommandLineInfo& c = m_cmdInfo;
+  const auto failed = [&](const char* command) {
+    Log(FormatDocText(app_text::kLogCommandFailed, command, c.m_strFileName.c_str()));
+    return kJobFailed;
+  };
+  if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
+  if (c.m_acknowledge) return RunBatchAck(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchAck);
+  if (c.m_validate) return RunBatchValidate(doc);
+  // Splitting and the HTML rendering are not part of the program yet: the job fails rather
+  // than reporting work it did not do.
+  if (!c.m_splitPattern.empty()) return failed(app_text::kSwitchSplit);
+  if (c.m_printHtml) return failed(app_text::kSwitchPrintHtml);
+  if (c.m_printXml) return RunBatchPrintXml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintXml);
+  return 0;
+}
+
+// Counts only what the open found: parse messages, dictionary binding and its structure checks.
+int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
+  const CEDIFile& file = *doc.GetFile();
+  if (!m_cmdInfo.m_verbose) {
+    if (file.GetErrorCount() == 0) return 0;
+    Log(FormatDocText(app_text::kLogValidationFailed, m_cmdInfo.m_strFileName.c_str()));
+    return kJobFailed;
+  }
+  if (file.GetErrorCount() == 0 && file.GetFlaggedCount() == 0) return 0;
+  LogEveryMessage(file, m_cmdInfo.m_logFile);
+  return kJobFailed;
+}
+
+// Only the first interchange of a file is acknowledged.
+int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
+  CEDIEnv* first = doc.GetFirstEnvelope();
+  if (!first || target.empty()) return kJobFailed;
+  CEDIValidateFA builder;
+  first->Validate(builder);
+  CEDIFile* reply = builder.GetReplyFile();
+  if (!reply || !reply->GetFirstEnvelope()) return kJobFailed;
+  reply->GetFirstEnvelope()->SetProperty(EDIKey::kAck, "0");
+  return reply->WriteFile(target, false) == 1 ? 0 : kJobFailed;
+}
+
+int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
+  std::string xml, error;
+  if (target.empty() || !doc.ExportXml(xml)) return kJobFailed;
+  return SaveFileSafely(target, xml, error) ? 0 : kJobFailed;
+}
+
+int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
+  const CTarnixCommandLineInfo& c = m_cmdInfo;
+  MailMessageFields fields;
+  fields.to = c.m_to;
+  fields.from = c.m_from;
+  fields.subject = c.m_subject;
+  fields.messageText = c.m_message;
+  MailSession session;
+  session.server = c.m_server;
+  session.port = c.m_mailPort;
+  session.user = c.m_user;
+  session.password = c.m_password;
+  session.useBasicAuth = c.m_basicAuth;
+  session.acceptTimeout = c.m_mailTimeout;
+  bool html = c.m_formatIsHtml;
+  if (!c.m_noDefaults) {
+    const SendToSettings stored = LoadSendToSettings();
+    FillEmpty(fields.to, stored.to);
+    FillEmpty(fields.from, stored.from);
+    FillEmpty(fields.subject, stored.subject);
+    FillEmpty(fields.messageText, stored.message);
+    FillEmpty(session.server, stored.server);
+    FillEmpty(session.port, std::atoi(stored.port.c_str()));
+    FillEmpty(session.user, stored.username);
+    FillEmpty(session.password, stored.password);
+    FillEmpty(session.useBasicAuth, stored.useBasicAuth);
+    FillEmpty(session.acceptTimeout, std::atoi(stored.timeout.c_str()));
+    if (!c.m_formatGiven && !html) html = stored.saveType == 1;
+  }
+  // The HTML rendering of a batch run needs the renderer, which the program does not have yet.
+  if (html || !m_mailClientFactory) return kJobFailed;
+  const std::unique_ptr<IMailClient> client = m_mailClientFactory();
+  if (!client) return kJobFailed;
+  fields.attachmentName = BaseName(c.m_strFileName);
+  fields.contentType = MailContentType(doc.GetFirstEnvelope()->GetStandard());
+  return BuildMailMessage(true, *client, c.m_strFileName, fields, session, {});
+}
+
+}  // namespace tarn
