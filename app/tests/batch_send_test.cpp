@@ -1,0 +1,148 @@
+// The /SEND batch job through a mail client the test supplies: the values of the command line
+// and the stored settings, the message handed to the client, and refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/batch_log.h"
+#include "app/mail_message.h"
+#include "app/send_settings.h"
+#include "app/tests/registry_sandbox.h"
+#include "app/veltra_app.h"
+#include "app/mime_wrap.h"
+
+namespace tarn {
+namespace {
+
+std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What one send gave the client.
+struct SentMail {
+  int calls = 0;
+  MailSession session;
+  std::string sender, recipient, message;
+  std::string reply = "250 2.0.0 Ok: queued";
+};
+
+class RecordingClient : public IMailClient {
+ public:
+  explicit RecordingClient(SentMail& sent) : sent_(sent) {}
+  bool SendMail(const MailSession& session, const std::string& sender, const std::string& recipient,
+                const std::string& messagePath) override {
+    ++sent_.calls;
+    sent_.session = session;
+    sent_.sender = sender;
+    sent_.recipient = recipient;
+    sent_.message = ReadAll(messagePath);
+    return true;
+  }
+  std::string GetLastReply() const override { return sent_.reply; }
+  std::vector<std::string> GetTranscript() const override { return {}; }
+
+ private:
+  SentMail& sent_;
+};
+
+class BatchSend : public RegistrySandbox {
+ protected:
+  void TearDown() override {
+    SetQuietFlag(0);
+    RegistrySandbox::TearDown();
+  }
+  // Runs tarnix FILE /SEND /LOG:... with the further words; the exit code.
+  int Run(std::vector<std::string> words, bool withClient = true) {
+    words.insert(words.begin(), {"tarnix", Fixture("good.x12.edi"), "/SEND", "/LOG:" + LogPath()});
+    std::vector<const char*> argv;
+    for (const auto& w : words) argv.push_back(w.c_str());
+    CVeltraApp app;
+    EXPECT_EQ(app.StartCore(static_cast<int>(argv.size()), argv.data()), RunKind::Batch);
+    if (withClient) app.SetMailClientFactory([this] { return std::make_unique<RecordingClient>(sent_); });
+    return app.RunBatch();
+  }
+  std::string LogPath() const { return dir_ + "/send.log"; }
+  SentMail sent_;
+};
+
+TEST_F(BatchSend, CommandLineValuesReachTheClientWithTheFileAttached) {
+  ASSERT_EQ(Run({"/to:buyer@example.com", "/from:seller@example.com", "/subject:Orders", "/server:127.0.0.1",
+                 "/port:2525", "/user:seller", "/password:secret", "/use_basic", "/smtp_timeout:9", "/nodefault"}),
+            0);
+  ASSERT_EQ(sent_.calls, 1);
+  EXPECT_EQ(sent_.sender, "seller@example.com");
+  EXPECT_EQ(sent_.recipient, "buyer@example.com");
+  EXPECT_EQ(sent_.session.server, "127.0.0.1");
+  EXPECT_EQ(sent_.session.port, 2525);
+  EXPECT_EQ(sent_.session.user, "seller");
+  EXPECT_EQ(sent_.session.password, "secret");
+  EXPECT_TRUE(sent_.session.useBasicAuth);
+  EXPECT_EQ(sent_.session.acceptTimeout, 9);
+  EXPECT_EQ(sent_.message.rfind("From: seller@example.com\nTo: buyer@example.com\nSubject: Orders\n", 0), 0u)
+      << sent_.message;
+  EXPECT_NE(sent_.message.find("Content-Type: application/edi-x12; name=\"good.x12.edi\"\n"), std::string::npos);
+  EXPECT_NE(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), true)), std::string::npos);
+  EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());
+}
+
+TEST_F(BatchSend, StoredSettingsFillWhatTheCommandLineLeavesEmpty) {
+  SendToSettings stored = LoadSendToSettings();
+  stored.to = "stored-to@example.com";
+  stored.from = "stored-from@example.com";
+  stored.server = "mail.example.com";
+  stored.port = "587";
+  stored.timeout = "45";
+  SaveSendToSettings(stored);
+
+  ASSERT_EQ(Run({"/to:given@example.com"}), 0);
+  ASSERT_EQ(sent_.calls, 1);
+  EXPECT_EQ(sent_.recipient, "given@example.com");
+  EXPECT_EQ(sent_.sender, "stored-from@example.com");
+  EXPECT_EQ(sent_.session.server, "mail.example.com");
+  EXPECT_EQ(sent_.session.port, 587);
+  EXPECT_EQ(sent_.session.acceptTimeout, 45);
+  EXPECT_NE(sent_.message.find("Subject: EDI Data\n"), std::string::npos);
+
+  // With nodefault nothing stored is used.
+  sent_ = SentMail();
+  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault"}), 0);
+  EXPECT_EQ(sent_.session.server, "");
+  EXPECT_EQ(sent_.sender, "");
+}
+
+TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {
+  const std::string line = "ERROR - Command failed /SEND '" + Fixture("good.x12.edi") + "'";
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    const char* reply;
+    bool client;
+    int calls;
+  } cases[] = {
+      {"line break in the subject", {"/to:a@example.com", "/subject:Hi\r\nBcc: all@example.com"}, "250 Ok", true, 0},
+      {"line feed in the recipient", {"/to:a@example.com\nb@example.com"}, "250 Ok", true, 0},
+      {"server refuses", {"/to:a@example.com"}, "550 5.7.1 Relaying denied", true, 1},
+      {"no reply", {"/to:a@example.com"}, "", true, 1},
+      {"no mail client", {"/to:a@example.com"}, "250 Ok", false, 0},
+      {"HTML rendering asked for", {"/to:a@example.com", "/format:HTML"}, "250 Ok", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(LogPath().c_str());
+    sent_ = SentMail();
+    sent_.reply = c.reply;
+    EXPECT_EQ(Run(c.words, c.client), -1);
+    EXPECT_EQ(sent_.calls, c.calls);
+    const std::string log = ReadAll(LogPath());
+    EXPECT_EQ(log.substr(log.find(" - ") + 3), line + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace tarn
