@@ -179,6 +179,7 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
     std::vector<std::string> log;
   } cases[] = {
       {"good file", Fixture("good.x12.edi"), 0, {}},
+      {"flagged findings only", Fixture("flagged.x12.edi"), 0, {}},
       {"bad file", Fixture("bad.x12.edi"), kFailed, {"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"}},
       {"missing file", missing, kFailed, {"ERROR - File '" + missing + "' cannot be opened"}},
       {"no EDI", notEdi, kFailed, {"ERROR - File '" + notEdi + "' cannot be opened"}},
@@ -227,6 +228,12 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
                       "Tranaction Error/Warning - 000000101/101/0001 - 'The trailer reports 9 segments but there are "
                       "really 10.'"),
             lines.end());
+
+  // Flagged findings alone fail a verbose validation, with their lines.
+  const std::string flagged = dir_ / "work/flagged.log";
+  EXPECT_EQ(Run({Fixture("flagged.x12.edi"), "/VALIDATE", "/VERBOSE:" + flagged}), kFailed) << output_;
+  EXPECT_EQ(LogLines(flagged),
+            std::vector<std::string>{"Envelope Error/Warning - 000000101 - 'The repeat delimiter is set to 'U'.'"});
 
   // A good file logs nothing; VERBOSE without a value writes into the day's log file.
   EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE", "/VERBOSE"}), 0);
