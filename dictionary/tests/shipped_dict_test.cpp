@@ -46,7 +46,8 @@ struct Lookup {
   const char* txn;       // a transaction it defines, with its first segment
   const char* firstTag;
   const char* seg;       // a segment, one of its positions, a code and the code's description
-                         // (no code for X12: the base elements carry no code lists)
+                         // (no code for X12: the base elements carry no code lists;
+                         // none for TRADACOMS, whose elements carry none but the VAT rate codes)
   int position;
   int component;
   const char* code;
@@ -71,6 +72,9 @@ const Lookup kLookups[] = {
     {1, "005010X223A2", "5010X223A2", "ansi5010x223a2.dct", "837", "ST", "CL1", 1, 0, nullptr, nullptr},
     {1, "005010X221A1", "5010X221A1", "ansi5010x221a1.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
     {1, "005010X220A1", "5010X220A1", "ansi5010x220a1.dct", "834", "ST", "INS", 1, 0, nullptr, nullptr},
+    {5, "9", "1998", "tr1998.dct", "ORDERS", "MHD", "OLD", 1, 0, nullptr, nullptr},
+    {5, "1998", "1998", "tr1998.dct", "PRIINF", "MHD", "PRN", 1, 0, nullptr, nullptr},
+    {5, "9", "1998", "tr1998.dct", "PRITLR", "MHD", "PRT", 1, 0, nullptr, nullptr},
     // No dictionary of its own (the public source has no 5010 270 guide): the base answers.
     {1, "005010X279A1", "5010", "ansi5010.dct", "835", "ST", "CLP", 1, 0, nullptr, nullptr},
 };
