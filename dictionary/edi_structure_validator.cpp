@@ -556,6 +556,24 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   return ContextCheck::Placed;
 }
 
+void CEDIValidator::EnterRelocatedRow(int depthBefore) {
+  const int row = m_currentRow;
+  for (int i = depthBefore - 1; i > 0; --i) {
+    Level& level = At(i);
+    if (row == level.first) {
+      ++level.repeat;
+      for (int r = level.first + 1; r < level.end && r < RowCount(); ++r) m_rowUseCounts[static_cast<std::size_t>(r)] = 0;
+      m_depth = i + 1;
+      return;
+    }
+    if (row > level.first && row < level.end) {
+      m_depth = i + 1;
+      return;
+    }
+  }
+  m_depth = 1;
+}
+
 int CEDIValidator::ValidateTransactionInContext() {
   CEDIDictionary* dict = Dictionary();
   m_base = dict ? dict->FindExtendedSegment(m_definition->GetId()) : -1;
@@ -594,6 +612,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     // Every pass moves the segment to a later row or usage, or ends; the bound
     // keeps damaged data from cycling.
     const int passes = 2 * RowCount() + 2;
+    const int depthBefore = m_depth;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
@@ -623,6 +642,9 @@ int CEDIValidator::ValidateTransactionInContext() {
       CheckHeadingToTrailer(segment, previous);
       OpenLoopOrRecord(segment, previous);
       if (CheckInContext(segment) != ContextCheck::Relocate) break;
+      // The first placement may have opened (or nested) the loop of a usage the segment has
+      // now left; the next pass starts from the level of the usage it moved to.
+      EnterRelocatedRow(depthBefore);
     }
     if (answered) {
       previous = answered;

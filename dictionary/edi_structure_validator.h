@@ -86,6 +86,9 @@ class CEDIValidator {
   CEDISeg* RetryInSiblingContext(CEDISeg* segment);
   bool InstallRecord(CEDISeg& segment, int record) const;
   ContextCheck CheckInContext(CEDISeg* segment);
+  // Puts the loop levels back as they stood before the segment was placed, then enters the
+  // level of the usage it moved to: a row starting an open loop repeats that loop.
+  void EnterRelocatedRow(int depthBefore);
   CEDIDictionary* Dictionary() const;
 
   CEDIValidateContext* m_sink = nullptr;

@@ -70,6 +70,12 @@ def count(value):
     return int(value) if value.isdigit() else None
 
 
+def required(usages, uses):
+    """M when every one of the `uses` usages requires the position: a segment usage (map) that
+    does not have the position at all leaves it optional."""
+    return 'M' if len(usages) == uses and all(x == 'R' for x in usages) else 'O'
+
+
 class Usage:
     """One segment row of a guide, with its loop and the elements as the guide uses them."""
 
@@ -183,8 +189,12 @@ class Builder:
             if self.extended:
                 # A row's first key is its number; rows of one tag in one place (same enclosing
                 # loops, same position) share their grouping key, so they are sibling usages.
+                # The hierarchical levels (loops opened by HL) are nested in the maps but stand
+                # side by side in the data, told apart by their level code (HL03): all of them
+                # are one place.
                 parent = u.parents[:-1] if u.loop else u.parents
-                place = places.setdefault((parent, u.tag, child(u.node, 'pos'), bool(u.loop)), len(places) + 1)
+                key = ('HL', True) if u.loop and u.tag == 'HL' else (parent, u.tag, child(u.node, 'pos'), bool(u.loop))
+                place = places.setdefault(key, len(places) + 1)
                 row.ctx = (str(n), '', '', str(place))
                 self.usages(guide, u, str(n))
             rows.append(row)
@@ -195,7 +205,9 @@ class Builder:
 
     def segment(self, node, version_repeats):
         tag = node.get('xid')
-        s = self.segs.setdefault(tag, {'title': child(node, 'name'), 'notes': [], 'pos': {}, 'req': {}, 'rep': {}})
+        s = self.segs.setdefault(tag, {'title': child(node, 'name'), 'notes': [], 'pos': {}, 'req': {}, 'rep': {},
+                                       'uses': 0})
+        s['uses'] += 1
         for note in node.findall('syntax'):
             text = (note.text or '').strip()
             if text and text not in s['notes']:
@@ -273,7 +285,7 @@ class Builder:
                 if len(ids) > 1:
                     d.gap('Segment positions with different elements in different maps (the first is'
                           ' kept)', '%s%02d: %s' % (tag, seq, ' '.join(ids)))
-                req = 'M' if all(x == 'R' for x in s['req'][seq]) else 'O'
+                req = required(s['req'][seq], s['uses'])
                 positions.append((ids[0], req, s['rep'].get(seq, 1)))
             d.add_seg(tag, s['title'], positions, '|'.join(s['notes']))
         for ident in sorted(self.elements):
@@ -297,7 +309,7 @@ class Builder:
                     self.placeholder = True
                     comps.append((UNDESCRIBED, 'O'))
                     continue
-                comps.append((ids[0], 'M' if all(x == 'R' for x in c['req'][seq]) else 'O'))
+                comps.append((ids[0], required(c['req'][seq], len(c['req'][seq]))))
             d.add_comp(ident, c['title'], comps)
         if self.placeholder:
             d.add_elem(UNDESCRIBED, 'AN', 0, 0, 'Position not described by the source')
@@ -333,7 +345,8 @@ NOTES = [
 ]
 EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its row number in the'
                  ' transaction; the second grouping key numbers the row\'s place (enclosing loops,'
-                 ' tag, position and whether it opens a loop), so rows in one place are sibling'
+                 ' tag, position and whether it opens a loop; every hierarchical level loop, opened'
+                 ' by HL, is one place however the map nests it), so rows in one place are sibling'
                  ' usages told apart by their code values; each coded element of a row gets a'
                  ' usage with the guide\'s code values for that row.')
 

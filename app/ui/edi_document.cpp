@@ -9,7 +9,6 @@
 #include "app/batch_log.h"
 #include "app/ui/commands.h"
 #include "app/ui/wx_text.h"
-#include "engine/edi_file.h"
 
 namespace tarn::ui {
 
@@ -34,17 +33,18 @@ DocAnswer ShowDocPrompt(const DocPrompt& prompt) {
 }
 
 std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error) {
+  if (error) error->clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "Cannot open the file " + path + ": " + std::strerror(errno) + ".";
     return nullptr;
   }
+  in.close();
   auto doc = std::make_unique<CVeltraDoc>();
   doc->SetReporter(ShowDocPrompt);
-  doc->SetPathName(path);
-  // The document reads and parses the file once the engine's reader is part of it; until
-  // then the model starts empty.
-  doc->SetFile(std::make_unique<CEDIFile>());
+  // The document reads, parses and binds the file; what goes wrong it has told the user
+  // through the reporter, so no second message is asked for.
+  if (!doc->OnOpenDocument(path)) return nullptr;
   return doc;
 }
 

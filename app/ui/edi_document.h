@@ -12,8 +12,10 @@ namespace tarn::ui {
 // answers with the preset).
 DocAnswer ShowDocPrompt(const DocPrompt& prompt);
 
-// A document for the file, read and parsed; null with a message naming the file when it
-// cannot be read. Data with problems opens: its messages stay on the model.
+// A document for the file, read, parsed and bound to its dictionaries; null with a message
+// naming the file when it cannot be read, or null with no message when the document refused
+// it (no interchange in it) and has said so itself. Data with problems opens: its messages
+// stay on the model.
 std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error);
 
 }  // namespace tarn::ui

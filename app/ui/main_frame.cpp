@@ -301,7 +301,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
   std::string error;
   std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error);
   if (!doc) {
-    if (!quiet) {
+    if (!quiet && !error.empty()) {
       DocPrompt prompt;
       prompt.text = error;
       prompt.icon = DocIcon::Error;

@@ -98,6 +98,67 @@ struct Expected {
 };
 
 const std::vector<Expected> kExpected = {
+    // X12
+    {"x12/edifabric__Hipaa_837P_00401.txt", 8,
+     "ST03 that 4010 does not have; the 2310 provider loops (NM1 77 with N3/N4) and the drug "
+     "lines are told apart by their order only: 4010 guides carry no usage tables"},
+    {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", 1, "SE01 says 41, there are 38"},
+    {"x12/imsweb__x12_multiple_gs.txt", 16,
+     "IEA01 1 for 3 groups, SE01 25 for 34 in each of 3 claims, and 4 HI values each (BK and its "
+     "code sent as two elements, so the code stands in the qualifier)"},
+    {"x12/imsweb__x12_multiple_isa.txt", 10, "per interchange: SE01 25 for 34 and the 4 split HI values"},
+    {"x12/imsweb__x270.txt", 4,
+     "ISA13/IEA02, SE01 and SE02 disagree; trailing empty REF04 that the guide map does not describe"},
+    {"x12/pyx12__834_lui_id_5010.999.txt", 0, "well-formed"},
+    {"x12/pyx12__835_mult_loops.txt", 0, "well-formed"},
+    {"x12/pyx12__example834_5010.txt", 1, "INS06 'C   ' with trailing blanks in a one-character code"},
+    {"x12/pyx12__multiple_st_loops.txt", 0, "well-formed"},
+    {"x12/staedi__optionalInterchangeServices.edi", 2,
+     "ISB and ISE interchange service segments, which the parser reports as standing outside a "
+     "transaction"},
+    {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0, "well-formed"},
+    {"x12/staedi__sample837-HL-nested.edi", 5,
+     "two bare HL segments (HL01 and HL03 missing: 4); NM1 40 taken for a second 1000A (the base "
+     "dictionary has no usage tables)"},
+    {"x12/staedi__sample837-original.edi", 3,
+     "GS08 005010X222 answered by the base 5010 dictionary: its NM1 loops are told apart by order "
+     "only"},
+    {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
+    {"x12/staedi__simple999.edi", 0, "well-formed"},
+    // EDIFACT
+    {"edifact/edinet__edifact.01.edi", 6,
+     "TAB-indented segments read as damaged or unknown (4), UNZ02 and UNT01 (158 for 26) wrong"},
+    {"edifact/edinet__edifact.Issue188.edi", 13,
+     "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
+     "segment, so BGM (and UNS) are missing"},
+    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 16,
+     "components beyond C502 (MEA, CCI) and C819 (NAD) as the public D01B source defines them (2 "
+     "and fewer than sent), and filler text in LIN04"},
+    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 16, "the same interchange in ISO 8859-2"},
+    {"edifact/medici__invtax.edi", 3,
+     "a name in NAD02's code; the public D97A source's C509 lacks 5375, so PRI's 'CT' falls on the "
+     "numeric unit price basis"},
+    {"edifact/medici__pricat.edi", 0, "well-formed"},
+    {"edifact/pydifact__aperak_rejected.edi", 1, "UNT01 8 for 7"},
+    {"edifact/smooks__INVOIC_D.03B_Interchange_with_UNA.txt", 1, "UNT01 36 for 35"},
+    {"edifact/staedi__orders-with-group.edi", 2, "UNT01 21 for 18; message version D96B is not shipped"},
+    // HL7
+    {"hl7/hapi__adt_a03.txt", 0, "well-formed"},
+    {"hl7/hapi__cv.04_001_chem.hl7", 2, "PID and NTE in a custom ERP^Z99 message, outside its definition"},
+    // TRADACOMS
+    {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
+    // Damaged on purpose
+    {"bad/imsweb__x12_segments_out_of_order.txt", 25, "SE01 wrong and segments out of order"},
+    {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
+     "what is left after the damage is a well-formed message"},
+    {"bad/smooks__bad-paxlst.txt", 3, "the extra RFF, UNT01 16 for 17, NAD07 beyond the source's C819"},
+    {"bad/staedi__invalid997.edi", 3, "AK101 too long, AK402 too long and not numeric"},
+    {"bad/staedi__invalid997_min.edi", 4, "GS04 date, GS05 time, GE02, AK101 too long"},
+    {"bad/staedi__invalid999.edi", 9, "SE01, IK5 before AK2's end, extra AK2 elements, bad codes and CTX"},
+    // Large
+    {"big/edifabric__Hipaa_837P_00501_LF.txt", 347,
+     "placeholder values 'D_<element>_<name>' in every element: codes, dates and lengths fail"},
+    {"big/imsweb__x12_many_claims.txt", 1641, "SE01 25 for 11486, and 4 split HI values in each of 410 claims"},
 };
 
 class SamplesValidateTest : public ::testing::Test {
@@ -122,8 +183,8 @@ class SamplesValidateTest : public ::testing::Test {
 
 // Binds the dictionaries of every interchange; true when at least one group found one.
 bool BindShippedDictionaries(CEDIFile& file) {
+  file.LoadDictionaries(nullptr, 0, 0);
   bool bound = false;
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->LoadDictionaries(nullptr, 0, 0, 0, 0);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
       if (grp->GetDictionary()) bound = true;

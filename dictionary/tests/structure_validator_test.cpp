@@ -256,6 +256,101 @@ TEST_F(ContextTest, NoUsageFitsReportsAgainstTheLastOne) {
   EXPECT_EQ(out.messages, Texts{});
 }
 
+// Hierarchical levels nested in the definition (2000C inside 2000B inside 2000A) but told apart
+// by HL03 alone, all HL rows being sibling usages of one place: a second subscriber level is
+// first found as the nested patient level, moves to its own usage and repeats that loop, so
+// the rows inside it count their uses afresh.
+TEST(StructureContext, UsageMovedToARepeatedLoopStartsItsCountsAgain) {
+  InstallStructureValidator();
+  const std::string src = R"(standard X12
+version 5010X999
+format 0x502
+transaction 837 HC Claims
+  row 1 0 ST M 1 ctx 0 - - 1
+  row 2 1 HL M 1 loop 2000A 999999 ctx 1 - - 2
+  row 2 2 HL M 1 loop 2000B 999999 ctx 2 - - 2
+  row 2 2 SBR M 1 ctx 3 - - 3
+  row 2 3 HL O 1 loop 2000C 999999 ctx 4 - - 2
+  row 2 3 PAT M 1 ctx 5 - - 4
+  row 3 0 SE M 1 ctx 6 - - 5
+end
+segment ST Header
+  pos 143 M 1
+  pos 329 M 1
+end
+segment SE Trailer
+  pos 96 M 1
+  pos 329 M 1
+end
+segment HL Hierarchical Level
+  pos 628 M 1
+  pos 734 O 1
+  pos 735 M 1
+  pos 736 O 1
+end
+segment SBR Subscriber
+  pos 1138 M 1
+end
+segment PAT Patient
+  pos 1069 O 1
+end
+element 96 N0 1 10 Count
+end
+element 143 ID 3 3 Id
+end
+element 329 AN 4 9 Control
+end
+element 628 AN 1 12 Hierarchical ID Number
+end
+element 734 AN 1 12 Hierarchical Parent ID Number
+end
+element 735 ID 1 2 Hierarchical Level Code
+end
+element 735 ID 1 2 Hierarchical Level Code
+  context 1 3 837 -
+  code 20=Billing
+end
+element 735 ID 1 2 Hierarchical Level Code
+  context 2 3 837 -
+  code 22=Subscriber
+end
+element 735 ID 1 2 Hierarchical Level Code
+  context 4 3 837 -
+  code 23=Patient
+end
+element 736 ID 1 1 Hierarchical Child Code
+end
+element 1069 ID 2 2 Relationship
+end
+element 1138 ID 1 1 Payer Responsibility
+end
+)";
+  auto dict = LoadFixture(src);
+  ASSERT_TRUE(dict->HasExtendedTables());
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  struct Case {
+    const char* body;
+    std::vector<const char*> keys;  // table keys of the segments after ST
+  };
+  const Case cases[] = {
+      {"HL*1**20*1~HL*2*1*22*1~SBR*P~HL*3*2*23*0~PAT*01~HL*4*1*22*0~SBR*S~",
+       {"B.2000A.HL", "B.2000A.2000B.HL", "B.2000A.2000B.SBR", "B.2000A.2000B.2000C.HL",
+        "B.2000A.2000B.2000C.PAT", "B.2000A.2000B.HL", "B.2000A.2000B.SBR"}},
+      {"HL*1**20*1~HL*2*1*22*0~SBR*P~HL*3*1*22*0~SBR*S~HL*4*1*22*0~SBR*T~",
+       {"B.2000A.HL", "B.2000A.2000B.HL", "B.2000A.2000B.SBR", "B.2000A.2000B.HL", "B.2000A.2000B.SBR",
+        "B.2000A.2000B.HL", "B.2000A.2000B.SBR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto txn = x12.Build(*dict, "837", std::string("ST*837*0001~") + c.body + "SE*9*0001");
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+    EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
+    for (std::size_t i = 0; i < c.keys.size(); ++i)
+      EXPECT_EQ(SegmentAt(*txn, static_cast<int>(i + 1))->GetTableKey(), c.keys[i]) << i;
+  }
+}
+
 // A definition deeper and longer than fixed tables would hold: 400 rows with
 // context records, placed and counted without limits.
 TEST(StructureLimits, RowsAndLevelsAreNotBounded) {

@@ -21,8 +21,9 @@ class X12ConverterTest(unittest.TestCase):
     def setUpClass(cls):
         cls.out = tempfile.TemporaryDirectory()
         dict_x12.main(['dict_x12.py', os.path.join(HERE, 'fixtures', 'x12'), cls.out.name,
-                       'ansi5010x231', 'ansi5010'])
+                       'ansi5010x231', 'ansi5010', 'ansi5010x222a1'])
         cls.guide = read(cls.out.name, 'ansi5010x231.src')
+        cls.claims = read(cls.out.name, 'ansi5010x222a1.src')
         cls.report = read(cls.out.name, 'ansi5010x231.report')
         cls.base = read(cls.out.name, 'ansi5010.src')
 
@@ -44,6 +45,18 @@ class X12ConverterTest(unittest.TestCase):
             'row 2 0 SE M 1 ctx 6 - - 6',
         ])
 
+    def test_hierarchical_levels_are_one_place(self):
+        # 2000B and 2000C are nested in the map, but every HL loop shares the grouping key (2):
+        # the data tells them apart by HL03 alone. SBR keeps a place of its own.
+        self.assertEqual(block(self.claims, 'transaction 837 HC Health Care Claim: Professional'), [
+            'row 1 0 ST M 1 ctx 0 - - 1',
+            'row 1 1 HL M 1 loop 2000A 999999 ctx 1 - - 2',
+            'row 1 2 HL M 1 loop 2000B 999999 ctx 2 - - 2',
+            'row 1 2 SBR M 1 ctx 3 - - 3',
+            'row 1 3 HL O 1 loop 2000C 999999 ctx 4 - - 2',
+            'row 2 0 SE M 1 ctx 5 - - 4',
+        ])
+
     def test_usages_carry_the_guide_codes(self):
         self.assertIn('element 479 ID 2 2 Functional Identifier Code\n  context 1 1 999 -\n'
                       '  code HC=(no description in the source)\n  code HP=(no description in the source)\nend',
@@ -58,9 +71,14 @@ class X12ConverterTest(unittest.TestCase):
         self.assertEqual(block(self.guide, 'segment IK3 Error Identification'),
                          ['pos 721 M 1', 'pos UNDESC O 1', 'pos 719 O 1'])
         self.assertEqual(block(self.guide, 'segment AK1 Functional Group Response Header'),
-                         ['notes P0102', 'pos 479 M 1', 'pos 28 O 1'])
+                         ['notes P0102', 'pos 479 M 1', 'pos 28 O 1', 'pos 480 M 1'])
         self.assertIn('element UNDESC AN 0 0 Position not described by the source', self.guide)
         self.assertIn('element 719 AN 0 0 719', self.guide)
+
+    def test_base_requires_what_every_map_requires(self):
+        # The 999 requires AK103; the 997 map has no AK103 at all, so the base leaves it optional.
+        self.assertEqual(block(self.base, 'segment AK1 Functional Group Response Header'),
+                         ['notes P0102', 'pos 479 M 1', 'pos 28 O 1', 'pos 480 O 1'])
 
     def test_base_has_no_contexts(self):
         self.assertIn('\nversion 5010\nformat 0x500\n', self.base)

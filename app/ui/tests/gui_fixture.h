@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <wx/app.h>
@@ -27,6 +29,14 @@ inline void Pump(int rounds = 6) {
 inline void CloseFrame(wxFrame* frame) {
   frame->Close(true);
   Pump();
+}
+
+// The bytes of a fixture file of tests/data.
+inline std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(TARNIX_TEST_DIR) + "/data/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 class GuiTest : public ::testing::Test {

@@ -247,7 +247,7 @@ TEST_F(MainFrameTest, RecentFileListKeepsSixNewestFirst) {
 
 TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
   WriteProfileInt("View", "DefaultView", 1);
-  const std::string path = WriteFile("one.edi", "ISA*00*");
+  const std::string path = WriteFile("one.edi", Fixture("orders.x12.edi"));
   CMainFrame* frame = NewFrame();
   EXPECT_FALSE(frame->OpenDocumentFile(dir_ + "/missing.edi", true));
   EXPECT_EQ(frame->GetDocumentCount(), 0);
@@ -286,7 +286,7 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
 
 TEST_F(MainFrameTest, DefaultViewOutsideTheModesShowsTheTreeAlone) {
   WriteProfileInt("View", "DefaultView", 9);
-  const std::string path = WriteFile("two.edi", "UNB+");
+  const std::string path = WriteFile("two.edi", Fixture("order.edifact.edi"));
   CMainFrame* frame = NewFrame();
   ASSERT_TRUE(frame->OpenDocumentFile(path));
   CChildFrame* child = frame->GetActiveChild();
@@ -299,7 +299,7 @@ TEST_F(MainFrameTest, DefaultViewOutsideTheModesShowsTheTreeAlone) {
 TEST_F(MainFrameTest, TreeOnTheRightIsAtMost180Wide) {
   WriteProfileInt("View", "DefaultLayout", 1);
   WriteProfileInt("Application", "TreeWidth", 400);
-  const std::string path = WriteFile("three.edi", "UNB+");
+  const std::string path = WriteFile("three.edi", Fixture("order.edifact.edi"));
   CMainFrame* frame = NewFrame();
   frame->SetSize(0, 0, 1000, 700);
   ASSERT_TRUE(frame->OpenDocumentFile(path));
@@ -315,7 +315,7 @@ TEST_F(MainFrameTest, TreeOnTheRightIsAtMost180Wide) {
 TEST_F(MainFrameTest, CloseAllButThisKeepsTheActiveDocument) {
   CMainFrame* frame = NewFrame();
   for (const char* name : {"a.edi", "b.edi", "c.edi"})
-    ASSERT_TRUE(frame->OpenDocumentFile(WriteFile(name, "ISA")));
+    ASSERT_TRUE(frame->OpenDocumentFile(WriteFile(name, Fixture("orders.x12.edi"))));
   frame->GetDocumentTabs()->SetSelection(1);
   Pump();
   CChildFrame* keep = frame->GetActiveChild();
@@ -334,7 +334,7 @@ TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
   const char* old = getenv("XDG_RUNTIME_DIR");
   const std::string saved = old ? old : "";
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const std::string path = WriteFile("handed.edi", "ISA*");
+  const std::string path = WriteFile("handed.edi", Fixture("order.edifact.edi"));
   MainFrameOptions options;
   options.handOff = true;
   CMainFrame* frame = NewFrame(options);
