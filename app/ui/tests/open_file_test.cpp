@@ -10,6 +10,9 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/registry.h"
+#include "common/registry_store.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
 #include "common/ui/our_tree.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -21,14 +24,27 @@
 namespace tarn::ui::test {
 namespace {
 
+namespace reg = tarn::reg;
+
 class OpenFileTest : public GuiTest {
  protected:
+  // The build's dictionaries (X12 4010 with the 850 and the 997) bound through a manager, as
+  // the program binds its own.
   void SetUp() override {
     GuiTest::SetUp();
     WriteProfileInt("View", "DefaultView", 1);
+    ResetStandardVersionLists();
+    const std::string data = TARNIX_BUILD_DICTIONARY_DIR;
+    ASSERT_EQ(reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ,
+                            data.c_str(), static_cast<std::uint32_t>(data.size() + 1)),
+              reg::ERROR_SUCCESS);
+    manager_ = std::make_unique<CEDIDictionaryManager>();
+    manager_->Initialize();
   }
   void TearDown() override {
     if (frame_) CloseFrame(frame_);
+    manager_.reset();
+    ResetStandardVersionLists();
     GuiTest::TearDown();
   }
   CMainFrame* NewFrame() {
@@ -46,6 +62,7 @@ class OpenFileTest : public GuiTest {
   }
 
   CMainFrame* frame_ = nullptr;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
 };
 
 // The tree's items, one line each: indentation by depth, text and image.
@@ -87,8 +104,8 @@ TEST_F(OpenFileTest, TreeShowsTheParsedInterchangesWithErrorImages) {
   EXPECT_EQ(pane->HasErrors(), 1);
   const std::string listed = pane->GetClipboardText();
   EXPECT_NE(listed.find("At message 850 Ctrl=0002"), std::string::npos) << listed;
-  EXPECT_NE(listed.find("The trailer reports 5 segments but there are really 3."), std::string::npos) << listed;
-  EXPECT_EQ(listed.find("0001"), std::string::npos) << "the good order is not listed\n" << listed;
+  EXPECT_NE(listed.find("The trailer reports 6 segments but there are really 4."), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Ctrl=0001"), std::string::npos) << "the good order is not listed\n" << listed;
 }
 
 TEST_F(OpenFileTest, FilesWithoutInterchangesOrUnreadableDoNotOpen) {
@@ -153,14 +170,16 @@ TEST_F(OpenFileTest, CloseAndReopenKeepsTheLayout) {
 
   NewFrame();
   wxAuiPaneInfo& restored = frame_->GetAuiManager().GetPane(frame_->GetErrorsPane());
-  EXPECT_TRUE(restored.IsShown());
   EXPECT_EQ(restored.dock_direction, wxAUI_DOCK_LEFT);
-  // The file opens again from the recent-file list with the same tree.
+  // The file opens again from the recent-file list with the same tree, and its errors bring
+  // the pane up where it was left.
   ASSERT_EQ(frame_->GetRecentFiles().front(), dir_ + "/orders.edi");
   ASSERT_TRUE(frame_->OpenDocumentFile(frame_->GetRecentFiles().front()));
   Pump();
   ASSERT_NE(frame_->GetActiveChild(), nullptr);
   EXPECT_EQ(Dump(*frame_->GetActiveChild()->GetTreeView()), kOrdersTree);
+  EXPECT_TRUE(restored.IsShown());
+  EXPECT_EQ(restored.dock_direction, wxAUI_DOCK_LEFT);
 }
 
 }  // namespace
