@@ -99,6 +99,10 @@ class CEDIEnv : public CEDIParseObject {
   // Whether the first transaction of the first group has an "RSG" segment just before its
   // last one (a TRADACOMS reconciliation file).
   bool IsReconciliationFile() const;
+  // Whether an HL7 interchange is written with its file header and trailer (FHS, FTS) and its
+  // batches with theirs (BHS, BTS): unless its "visible" is "false" (the implicit envelope around
+  // bare messages), so a file read from an FHS header is saved with every header it had.
+  bool WritesHL7Envelope() const;
   // Binds the dictionaries of every group; 0 at the first group that fails, 1 when all succeeded.
   // The partner session (or null) and its SQL dialect go to each group.
   int LoadDictionaries(tarn::IPartnerSession* session, int dialect, int reserved1, int reserved2, int bindOption);

@@ -12,6 +12,7 @@
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_env.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_list.h"
 #include "engine/edi_messages.h"
@@ -370,7 +371,8 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
 int CEDIGrp::Write(CFileStream& stream) {
   const bool visible = IsVisible() != 0;
   CEDIParseObject* parent = GetParent();
-  const bool interchangeVisible = parent && parent->IsVisible();
+  const bool interchangeVisible = parent && parent->GetKind() == CEDINodeKind::Interchange &&
+                                  static_cast<CEDIEnv*>(parent)->WritesHL7Envelope();
   const int standard = GetStandard();
   if (visible || standard == EDIStandard::HL7) {
     switch (standard) {

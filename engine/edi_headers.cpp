@@ -367,15 +367,19 @@ void CEDIEnv::TakeSegmentMessages(CEDISeg& seg) {
 // --- HL7 FHS and bare MSH --------------------------------------------------
 
 int CEDIEnv::ParseFHS(CFileStream& stream) {
+  // The header line ends at the first line end: HL7's own CR, a LF, or CR LF (taken whole).
+  // The line end is not part of the last field.
   std::string line;
   while (line.size() < kFHSLineMax) {
     int b = stream.GetByte();
-    if (b < 0) break;
+    if (b < 0 || b == '\n') break;
+    if (b == '\r') {
+      if (stream.PeekByte() == '\n') stream.GetByte();
+      break;
+    }
     line += static_cast<char>(b);
-    if (b == '\n') break;
   }
-  const bool endsWithLF = !line.empty() && line.back() == '\n';
-  std::string_view body(line.data(), line.size() - (endsWithLF ? 1 : 0));
+  std::string_view body(line);
   CEDIDelimiters& d = m_delimiterRecord;
   char* const targets[] = {&d.element, &d.component, &d.repetition, &d.release, &d.subComponent};
   for (std::size_t i = 0; i < std::size(targets) && i < body.size(); ++i) *targets[i] = body[i];

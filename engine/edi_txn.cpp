@@ -10,6 +10,7 @@
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -56,6 +57,25 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+
+// TRADACOMS numbers its messages (MHD01) through the whole transmission, and a transmission
+// may hold several files (transactions): the number of MHD segments in the transactions
+// before `txn` in its interchange, 0 when it stands in none.
+int MessagesBefore(const CEDITxn& txn) {
+  const CEDIParseObject* group = txn.GetParent();
+  if (!group || group->GetKind() != CEDINodeKind::Group) return 0;
+  const CEDIParseObject* env = group->GetParent();
+  if (!env || env->GetKind() != CEDINodeKind::Interchange) return 0;
+  int count = 0;
+  for (const CEDIGrp* g = static_cast<const CEDIEnv*>(env)->GetFirstGroup(); g; g = g->GetNext()) {
+    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) {
+      if (t == &txn) return count;
+      for (const CEDISeg* seg = t->GetFirstSegment(); seg; seg = seg->GetNext())
+        if (std::string_view(seg->GetTag()) == "MHD") ++count;
+    }
+  }
+  return 0;
+}
 }  // namespace
 
 void SetStructureCheck(EDIStructureCheck check) { g_structureCheck = check ? check : &NoStructureCheck; }
@@ -279,7 +299,7 @@ int CEDITxn::Write(CFileStream& stream) {
   else if (standard == EDIStandard::EDIFACT) WriteUNH(stream, d);
 
   int counter = 1;
-  int headers = 0;
+  int headers = standard == EDIStandard::TRADACOMS ? MessagesBefore(*this) : 0;
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
     std::string_view tag = seg->GetTag();
     if (standard == EDIStandard::TRADACOMS && tag == "MHD") {

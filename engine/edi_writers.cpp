@@ -333,8 +333,10 @@ bool CEDIEnv::IsReconciliationFile() const {
   return before && std::string_view(before->GetTag()) == "RSG";
 }
 
+bool CEDIEnv::WritesHL7Envelope() const { return GetProperty(kVisible) != kFalse; }
+
 void CEDIEnv::WriteFHS(CFileStream& stream) {
-  if (!IsVisible()) return;
+  if (!WritesHL7Envelope()) return;
   const CEDIDelimiters& d = m_delimiterRecord;
   std::string text = "FHS";
   text += d.element;
@@ -353,7 +355,7 @@ void CEDIEnv::WriteFHS(CFileStream& stream) {
 }
 
 void CEDIEnv::WriteFTS(CFileStream& stream) {
-  if (!IsVisible()) return;
+  if (!WritesHL7Envelope()) return;
   const CEDIDelimiters& d = m_delimiterRecord;
   const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MSH");
   std::string text = "FTS";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/edi_env.h"
@@ -342,7 +343,7 @@ TEST(Hl7Header, FhsEdgeCases) {
     EXPECT_EQ(env.GetProperty("encoding-chars"), "^");
   }
   {
-    SCOPED_TRACE("line of 768 bytes without line feed, CR kept");
+    SCOPED_TRACE("line of 768 bytes without line end");
     CEDIEnv env;
     std::string text = "|^~\\&|" + std::string(1000, 'x');
     CFileStream in;
@@ -350,9 +351,19 @@ TEST(Hl7Header, FhsEdgeCases) {
     env.ParseFHS(in);
     EXPECT_EQ(env.GetProperty("sender-app").size(), 768u - 6u);
     EXPECT_EQ(in.Tell(), 768);
-    CEDIEnv cr;
-    RunReader(cr, &CEDIEnv::ParseFHS, "|^~\\&|APP\r\n");
-    EXPECT_EQ(cr.GetProperty("sender-app"), "APP\r");
+  }
+  // The header line ends at CR (HL7's own segment terminator), LF or CR LF; the line end is
+  // not part of the last field and the stream stands at the next line.
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    CEDIEnv env;
+    const std::string text = std::string("|^~\\&|APP|FAC") + end + "BHS|^~\\&\r";
+    CFileStream in;
+    in.OpenMemory(text);
+    EXPECT_EQ(env.ParseFHS(in), 1);
+    EXPECT_EQ(env.GetProperty("sender-app"), "APP");
+    EXPECT_EQ(env.GetProperty("sender-id"), "FAC");
+    EXPECT_EQ(in.Tell(), static_cast<std::int64_t>(13 + std::strlen(end)));
   }
   {
     SCOPED_TRACE("more fields than keys");
