@@ -157,7 +157,9 @@ void CEDIBodyParser::NoteLineEnds() {
   for (std::size_t i = 0; i < n; ++i) {
     if (ahead[i] == '\n') return;
     if (ahead[i] == '\r') {
-      if (i + 1 < n && ahead[i + 1] != '\n') m_d.terminator = '\r';
+      // A CR as the last byte of the data (a file of one segment) is a line end of its own.
+      const bool last = i + 1 == n && n < sizeof ahead;
+      if (last || (i + 1 < n && ahead[i + 1] != '\n')) m_d.terminator = '\r';
       return;
     }
   }
