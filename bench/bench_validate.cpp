@@ -54,8 +54,8 @@ class X12Reader {
         continue;
       }
       if (!m_env) continue;
-      CEDISeg* seg = m_env->SegmentPool().Allocate(tag);
-      seg->SetParent(m_txn ? static_cast<CEDIParseObject*>(m_txn.get()) : m_env);
+      CEDISeg* seg =
+          m_env->SegmentPool().Allocate(tag, m_txn ? static_cast<CEDIParseObject*>(m_txn.get()) : m_env);
       if (c == element) seg->Read(in, m_env->Delimiters());
       Take(seg);
     }

@@ -301,8 +301,8 @@ bool CEDISeg::CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, boo
       if (!report) return false;
       if (sink) sink->Report(EDIValidateKind::kElement, 410, note);
       std::string text;
-      GetSyntaxNoteText(note, text, m_definition ? m_definition->GetId() : m_tag);
-      m_messages.AddError(std::make_unique<CEDIParseMessage>(410, text));
+      GetSyntaxNoteText(note, text, m_definition ? m_definition->GetId() : GetTag());
+      Messages().AddError(std::make_unique<CEDIParseMessage>(410, text));
     }
     if (bar == std::string_view::npos) break;
     rest.remove_prefix(bar + 1);

@@ -244,16 +244,14 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       // The file trailer's fields are read over so that nothing of it is taken
       // for the start of another interchange.
       if (separator != m_d.terminator) {
-        CEDISeg* fts = m_pool.Allocate(tag);
-        fts->SetParent(&m_env);
+        CEDISeg* fts = m_pool.Allocate(tag, &m_env);
         fts->Read(m_stream, m_d);
         m_pool.Release(fts);
       }
       return Finish(count);
     }
 
-    CEDISeg* seg = m_pool.Allocate(tag);
-    seg->SetParent(&m_env);
+    CEDISeg* seg = m_pool.Allocate(tag, &m_env);
     if (separator != m_d.terminator && !seg->Read(m_stream, m_d)) {
       m_env.m_messages.AddErrorF(302, "%s", kSegmentTooLong);
       m_pool.Release(seg);
@@ -506,8 +504,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
 }
 
 void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
-  CEDISeg* seg = m_segPool.Allocate(tag);
-  seg->SetParent(this);
+  CEDISeg* seg = m_segPool.Allocate(tag, this);
   if (m_tagSeparator != m_delimiterRecord.terminator) seg->Read(stream, m_delimiterRecord);
   SetProperty(EDIKey::kTrailerCount, seg->GetElement(countElement));
   if (controlElement >= 0) SetProperty(EDIKey::kTrailerControl, seg->GetElement(controlElement));

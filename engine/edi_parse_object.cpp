@@ -116,6 +116,15 @@ CEDIParseObject::CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, 
 
 CEDIParseObject::~CEDIParseObject() = default;
 
+void* CEDIParseObject::operator new(std::size_t size) {
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size) : ::operator new(size);
+}
+
+void CEDIParseObject::operator delete(void* object, std::size_t size) {
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(object, size);
+  else ::operator delete(object);
+}
+
 const std::string& CEDIParseObject::GetProperty(std::string_view key) const {
   auto it = m_properties.find(key);
   return it == m_properties.end() ? EDIEmptyText() : it->second;

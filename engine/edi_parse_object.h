@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/edi_chunks.h"
+
 class CEDIDictionary;
 class CEDIValidateContext;
 class CEDIParseObject;
@@ -109,9 +111,17 @@ class CEDISimpleParseObject {
   virtual ~CEDISimpleParseObject() = default;
 };
 
-// Base of the file, interchange, group and transaction objects.
+// Property values by key, in key order; nodes from the model's small-object memory.
+using EDIPropertyMap = std::map<std::string, std::string, std::less<>,
+                                EDISmallAllocator<std::pair<const std::string, std::string>>>;
+
+// Base of the file, interchange, group and transaction objects. A big file
+// makes many of them: they come from the model's small-object memory.
 class CEDIParseObject : public CEDISimpleParseObject {
  public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* object, std::size_t size);
+
   CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, CEDIDelimiters* delimiters);
   ~CEDIParseObject() override;
   CEDIParseObject(const CEDIParseObject&) = delete;
@@ -125,7 +135,7 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
-  const std::map<std::string, std::string, std::less<>>& GetPropertyMap() const { return m_properties; }
+  const EDIPropertyMap& GetPropertyMap() const { return m_properties; }
   // Empties the own list and those of everything below.
   virtual void ClearMessages() = 0;
   // Errors / flagged messages of the object and everything below it.
@@ -154,7 +164,7 @@ class CEDIParseObject : public CEDISimpleParseObject {
   CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
   CEDIDictionary* m_dictionary;
-  std::map<std::string, std::string, std::less<>> m_properties;
+  EDIPropertyMap m_properties;
   CEDIDelimiters* m_delimiters;
 };
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "dictionary/edi_dictionary.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -128,11 +132,95 @@ bool IsHeaderTag(const char* tag) {
 
 }  // namespace
 
+// --- Out-of-line parts ------------------------------------------------------
+
+// Messages and binary flags of the segments that have them, by record address.
+struct CEDISeg::Extra {
+  CEDIMessageList messages{CEDINodeKind::Segment};
+  std::unique_ptr<std::uint32_t[]> binaryFlags;
+};
+
+namespace {
+
+struct ExtraTable {
+  std::mutex mutex;
+  std::unordered_map<const CEDISeg*, std::unique_ptr<CEDISeg::Extra>> items;
+};
+
+ExtraTable& Extras() {
+  static ExtraTable* table = new ExtraTable;  // never destroyed: records may die at exit
+  return *table;
+}
+
+const CEDIMessageList& NoMessages() {
+  static const CEDIMessageList empty(CEDINodeKind::Segment);
+  return empty;
+}
+
+}  // namespace
+
+CEDISeg::Extra* CEDISeg::FindExtra() const {
+  if (!m_hasExtra) return nullptr;
+  ExtraTable& table = Extras();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.items.find(this);
+  return it == table.items.end() ? nullptr : it->second.get();
+}
+
+CEDISeg::Extra& CEDISeg::MakeExtra() {
+  if (Extra* extra = FindExtra()) return *extra;
+  ExtraTable& table = Extras();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto& slot = table.items[this];
+  if (!slot) slot = std::make_unique<Extra>();
+  m_hasExtra = 1;
+  return *slot;
+}
+
+void CEDISeg::DropExtra() {
+  if (!m_hasExtra) return;
+  std::unique_ptr<Extra> dying;
+  {
+    ExtraTable& table = Extras();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    auto it = table.items.find(this);
+    if (it != table.items.end()) {
+      dying = std::move(it->second);
+      table.items.erase(it);
+    }
+  }
+  m_hasExtra = 0;
+}
+
+CEDIMessageList& CEDISeg::Messages() { return MakeExtra().messages; }
+
+const CEDIMessageList& CEDISeg::Messages() const {
+  const Extra* extra = FindExtra();
+  return extra ? extra->messages : NoMessages();
+}
+
+int CEDISeg::GetErrorCount() const { return Messages().GetErrorCount(); }
+
+int CEDISeg::GetFlaggedCount() const { return Messages().GetFlaggedCount(); }
+
+void CEDISeg::ClearMessages() {
+  Extra* extra = FindExtra();
+  if (!extra) return;
+  if (extra->binaryFlags) extra->messages.Clear();
+  else DropExtra();
+}
+
+// --- Record ------------------------------------------------------------------
+
 CEDISeg::CEDISeg(const char* tag) {
   if (tag) SetTag(tag);
 }
 
-CEDISeg::~CEDISeg() { DropDefinition(); }
+CEDISeg::~CEDISeg() {
+  DropDefinition();
+  DropExtra();
+  FreeBytes();
+}
 
 void CEDISeg::DropDefinition() {
   // The reference goes back through the parent's dictionary when there is one;
@@ -142,24 +230,28 @@ void CEDISeg::DropDefinition() {
   m_definition = nullptr;
 }
 
+void CEDISeg::FreeBytes() {
+  if (m_heapBytes) delete[] m_data;
+  m_data = nullptr;
+  m_heapBytes = 0;
+  m_size = 0;
+}
+
 void CEDISeg::Reset() {
   DropDefinition();
-  m_messages.Init();
-  std::memset(m_tag, 0, sizeof m_tag);
+  DropExtra();
+  FreeBytes();  // pool bytes stay with the pool
+  m_parent = nullptr;
   m_next = m_prev = nullptr;
-  m_data = nullptr;
-  m_size = m_capacity = 0;
-  m_heap.reset();
   m_elementCount = 0;
-  m_binaryFlags.reset();
-  m_definition = nullptr;
   m_rowIndex = -1;
 }
 
 void CEDISeg::SetTag(std::string_view tag) {
-  std::memset(m_tag, 0, sizeof m_tag);
+  char name[9] = {};
   std::size_t n = std::min<std::size_t>(tag.size(), 8);
-  for (std::size_t i = 0; i < n && tag[i]; ++i) m_tag[i] = tag[i];
+  for (std::size_t i = 0; i < n && tag[i]; ++i) name[i] = tag[i];
+  Store(Content(), name);
 }
 
 std::string_view CEDISeg::GetBuffer() const {
@@ -281,33 +373,52 @@ int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subCompo
 
 // --- Storage ---------------------------------------------------------------
 
-void CEDISeg::Store(std::string_view content) {
-  std::size_t need = content.size() + 2;
-  if (need > m_capacity || !m_data) {
-    // New room first: the content may point into the old buffer.
-    std::unique_ptr<char[]> heap;
+CEDISegPool* CEDISeg::BytePool() const {
+  if (!m_inUse || !m_parent) return nullptr;
+  const CEDIDelimiters* d = m_parent->GetDelimiters();
+  return d ? d->segPool : nullptr;
+}
+
+void CEDISeg::Store(std::string_view content) { Store(content, GetTag()); }
+
+void CEDISeg::Store(std::string_view content, std::string_view tag) {
+  char name[9] = {};
+  tag = tag.substr(0, tag.find('\0'));
+  std::memcpy(name, tag.data(), std::min<std::size_t>(tag.size(), 8));
+  const std::size_t tagLength = std::strlen(name);
+  if (!m_data && content.empty() && tagLength == 0) return;  // nothing to hold
+  if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
+  const std::size_t need = content.size() + 2 + tagLength + 1;
+  const std::size_t have = m_data ? m_size + std::strlen(m_data + m_size) + 1 : 0;
+  if (!m_data || need > have) {
     char* fresh;
-    if (m_pool) {
-      fresh = m_pool->AllocateBytes(need);
+    CEDISegPool* pool = BytePool();
+    if (pool) {
+      // The latest bytes of the pool go back first, so that a segment that grows
+      // right after it was made (tag, then values) is extended in place; the
+      // old bytes stay readable until the copy below.
+      if (m_data && !m_heapBytes) pool->ReleaseBytes(m_data, have);
+      fresh = pool->AllocateBytes(need);
     } else {
-      heap = std::make_unique<char[]>(need);
-      fresh = heap.get();
+      fresh = new char[need];
     }
-    if (!content.empty()) std::memcpy(fresh, content.data(), content.size());
-    m_heap = std::move(heap);
+    if (!content.empty()) std::memmove(fresh, content.data(), content.size());
+    if (m_heapBytes) delete[] m_data;  // after the copy: the content may point into it
+    m_heapBytes = pool ? 0 : 1;
     m_data = fresh;
-    m_capacity = static_cast<std::uint32_t>(need);
-  } else {
-    if (!content.empty()) std::memmove(m_data, content.data(), content.size());
+  } else if (!content.empty()) {
+    std::memmove(m_data, content.data(), content.size());
   }
   m_data[content.size()] = 0;
   m_data[content.size() + 1] = 0;
-  m_size = static_cast<std::uint32_t>(need);
+  std::memcpy(m_data + content.size() + 2, name, tagLength + 1);
+  m_size = static_cast<std::uint32_t>(content.size() + 2);
 }
 
 void CEDISeg::Recount() {
   std::string_view c = Content();
-  m_elementCount = c.empty() ? 0 : 1 + CountSeps(GetBuffer(), 0, c.size(), kElement);
+  const int count = c.empty() ? 0 : 1 + CountSeps(GetBuffer(), 0, c.size(), kElement);
+  m_elementCount = static_cast<std::uint16_t>(std::min(count, kMaxElements));
 }
 
 void CEDISeg::Install(std::string_view content) {
@@ -331,7 +442,7 @@ void CEDISeg::SetBuffer(std::string_view packed) {
 // --- Changing --------------------------------------------------------------
 
 void CEDISeg::SetValue(int element, int component, int subComponent, std::string_view text) {
-  if (element < 0) return;
+  if (element < 0 || element >= kMaxElements) return;
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
   std::string_view buf = Content();
@@ -419,7 +530,7 @@ std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subCompo
 }
 
 void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
-  if (element < 0) return;
+  if (element < 0 || element >= kMaxElements) return;
   repeat = std::max(repeat, 0);
   std::string_view buf = Content();
   std::string out;
@@ -427,7 +538,7 @@ void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
   if (!ElementRange(element, eb, ee)) {
     // Fewer elements: add empty ones up to this element.
     out.assign(buf);
-    for (int k = std::max(m_elementCount, 1); k <= element; ++k) AppendSep(out, kElement);
+    for (int k = std::max<int>(m_elementCount, 1); k <= element; ++k) AppendSep(out, kElement);
     AppendValue(out, packed);
     Install(out);
     return;
@@ -474,28 +585,33 @@ void CEDISeg::RemoveComponentRepeat(int element, int component, int repeat) {
 
 void CEDISeg::SetBinaryFlag(int element, std::uint32_t value) {
   if (element < 0 || element >= kBinaryFlagCount) return;
-  if (!m_binaryFlags) {
+  Extra* extra = FindExtra();
+  if (!extra || !extra->binaryFlags) {
     if (value == 0) return;
-    m_binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    extra = &MakeExtra();
+    extra->binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
   }
-  m_binaryFlags[element] = value;
+  extra->binaryFlags[element] = value;
 }
 
 std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
-  if (!m_binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
-  return m_binaryFlags[element];
+  const Extra* extra = FindExtra();
+  if (!extra || !extra->binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
+  return extra->binaryFlags[element];
 }
 
 void CEDISeg::CopyFrom(const CEDISeg& other) {
   if (&other == this) return;
-  std::memcpy(m_tag, other.m_tag, sizeof m_tag);
-  Store(other.Content());
+  Store(other.Content(), other.GetTag());
   Recount();
-  if (other.m_binaryFlags) {
-    m_binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
-    std::memcpy(m_binaryFlags.get(), other.m_binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
-  } else {
-    m_binaryFlags.reset();
+  const Extra* from = other.FindExtra();
+  if (from && from->binaryFlags) {
+    Extra& extra = MakeExtra();
+    extra.binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    std::memcpy(extra.binaryFlags.get(), from->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
+  } else if (Extra* extra = FindExtra()) {
+    extra->binaryFlags.reset();
+    if (!extra->messages.GetFirst()) DropExtra();
   }
   DropDefinition();
   m_definition = other.m_definition;
@@ -519,9 +635,9 @@ int CEDISeg::BindDefinition() {
   CEDIParseObject* parent = GetParent();
   CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
   if (!dictionary) return 0;
-  SetDefinition(dictionary->GetSegment(m_tag));
+  SetDefinition(dictionary->GetSegment(GetTag()));
   if (m_definition) return 1;
-  return dictionary->GetStandardCode() == kDctCodeHL7 && m_tag[0] == 'Z' ? 1 : 0;
+  return dictionary->GetStandardCode() == kDctCodeHL7 && GetTag()[0] == 'Z' ? 1 : 0;
 }
 
 CEDIDictElem* CEDISeg::GetElementDef(int element) const {
@@ -605,8 +721,9 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   const bool hl7 = standard == EDIStandard::HL7;
   // MSH, and the batch and file headers BHS and FHS, hold the field separator
   // as element 0 and the encoding characters as element 1.
-  const bool msh = hl7 && IsHeaderTag(m_tag);
-  const bool unb = std::strcmp(m_tag, "UNB") == 0;
+  const char* tag = GetTag();
+  const bool msh = hl7 && IsHeaderTag(tag);
+  const bool unb = std::strcmp(tag, "UNB") == 0;
   auto byteOf = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : -1; };
   const int elem = byteOf(d.element);
   const int comp = byteOf(d.component);
@@ -676,7 +793,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     if (unb && term == '\r' && b == '\n') break;
     if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {
       d.terminator = static_cast<char>(b);
-      m_messages.AddErrorF(4, "%s", b == '\n' ? EDIText::kLinefeedInData : EDIText::kCarriageReturnInData);
+      Messages().AddErrorF(4, "%s", b == '\n' ? EDIText::kLinefeedInData : EDIText::kCarriageReturnInData);
       break;
     }
     if (b == term) break;
@@ -736,7 +853,7 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     if (d.trailing) out.PutByte(d.trailing);
     return 1;
   };
-  out.Write(m_tag);
+  out.Write(GetTag());
   std::string_view buf = Content();
   std::size_t end = 0;  // behind the last value byte: trailing empty positions are not written
   for (std::size_t i = 0; i < buf.size(); ++i) {
@@ -744,7 +861,7 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     else end = i + 1;
   }
   if (end == 0) return finish();
-  const bool header = IsHeaderTag(m_tag);
+  const bool header = IsHeaderTag(GetTag());
   std::size_t i = 0;
   if (d.tagSeparator) out.PutByte(d.tagSeparator);
   else if (!header) out.PutByte(d.element);
@@ -797,29 +914,25 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
 
 // --- Pool ------------------------------------------------------------------
 
+// A block's header sits in front of its records in one chunk.
 struct CEDISegPool::Block {
-  std::unique_ptr<CEDISeg[]> records;
-  int capacity = 0;
-  std::unique_ptr<Block, BlockDeleter> next;
+  CEDISeg* records;
+  int capacity;
+  Block* next;
+  std::size_t bytes;  // of the chunk
 };
-
-void CEDISegPool::BlockDeleter::operator()(Block* block) const {
-  // Unchain iteratively so a long block list never recurses deeply.
-  while (block) {
-    Block* next = block->next.release();
-    delete block;
-    block = next;
-  }
-}
 
 namespace {
 constexpr int kFirstBlockRecords = 256;
-constexpr int kMaxBlockRecords = 8192;
-constexpr std::size_t kByteBlockSize = 64 * 1024;
+constexpr int kMaxBlockRecords = 4096;
+constexpr std::size_t kBlockHeader = 64;
+constexpr std::size_t kFirstByteChunk = 16 * 1024;
+constexpr std::size_t kMaxByteChunk = 256 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
+static_assert(sizeof(CEDISeg) <= 48, "segment records are kept small");
 }  // namespace
 
-CEDISeg* CEDISegPool::Allocate(const char* tag) {
+CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   CEDISeg* record = m_free;
   if (record) {
     m_free = record->m_next;  // released records are reset already
@@ -828,27 +941,35 @@ CEDISeg* CEDISegPool::Allocate(const char* tag) {
     if (m_fresh == m_freshEnd) NewBlock();
     record = m_fresh++;
   }
-  record->m_inUse = true;
-  if (tag) record->SetTag(tag);
+  record->m_inUse = 1;
+  record->m_parent = parent;
+  if (tag && *tag) record->SetTag(tag);
   return record;
 }
 
 void CEDISegPool::NewBlock() {
   const int size = m_first ? std::min(m_first->capacity * 2, kMaxBlockRecords) : kFirstBlockRecords;
-  std::unique_ptr<Block, BlockDeleter> fresh(new Block);
-  fresh->records = std::make_unique<CEDISeg[]>(size);
-  fresh->capacity = size;
-  for (int i = 0; i < size; ++i) fresh->records[i].m_pool = this;
-  m_fresh = fresh->records.get();
-  m_freshEnd = m_fresh + size;
-  fresh->next = std::move(m_first);
-  m_first = std::move(fresh);
+  const std::size_t bytes = kBlockHeader + static_cast<std::size_t>(size) * sizeof(CEDISeg);
+  char* chunk = static_cast<char*>(EDIChunks::Allocate(bytes));
+  auto* records = reinterpret_cast<CEDISeg*>(chunk + kBlockHeader);
+  for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
+  m_first = new (chunk) Block{records, size, m_first, bytes};
+  m_blocks.emplace(records, m_first);
+  m_fresh = records;
+  m_freshEnd = records + size;
+}
+
+bool CEDISegPool::Owns(const CEDISeg* record) const {
+  auto it = m_blocks.upper_bound(record);
+  if (it == m_blocks.begin()) return false;
+  const Block* block = std::prev(it)->second;
+  return record >= block->records && record < block->records + block->capacity;
 }
 
 int CEDISegPool::Release(CEDISeg* record) {
-  if (!record || record->m_pool != this || !record->m_inUse) return 0;
+  if (!record || !record->m_inUse || !Owns(record)) return 0;
   record->Reset();
-  record->m_inUse = false;
+  record->m_inUse = 0;
   record->m_next = m_free;
   m_free = record;
   return 1;
@@ -856,21 +977,41 @@ int CEDISegPool::Release(CEDISeg* record) {
 
 void CEDISegPool::FreeAll() {
   m_free = m_fresh = m_freshEnd = nullptr;
-  m_first.reset();
-  m_byteBlocks.clear();
+  while (Block* block = m_first) {
+    m_first = block->next;
+    for (int i = 0; i < block->capacity; ++i) {
+      block->records[i].m_inUse = 0;  // its bytes die with the pool
+      block->records[i].~CEDISeg();
+    }
+    const std::size_t bytes = block->bytes;
+    block->~Block();
+    EDIChunks::Free(block, bytes);
+  }
+  m_blocks.clear();
+  FreeChunks();
+}
+
+void CEDISegPool::FreeChunks() {
+  for (const Chunk& c : m_byteChunks) EDIChunks::Free(c.bytes, c.size);
+  m_byteChunks.clear();
+  m_bigBytes.clear();
   m_bytePos = nullptr;
   m_byteLeft = 0;
 }
 
 char* CEDISegPool::AllocateBytes(std::size_t size) {
-  if (size >= kBigByteRequest) {  // big items get a block of their own
-    m_byteBlocks.push_back(std::make_unique<char[]>(size));
-    return m_byteBlocks.back().get();
+  if (size >= kBigByteRequest) {  // big items get an allocation of their own
+    m_bigBytes.push_back(std::make_unique<char[]>(size));
+    return m_bigBytes.back().get();
   }
   if (size > m_byteLeft) {
-    m_byteBlocks.push_back(std::make_unique<char[]>(kByteBlockSize));
-    m_bytePos = m_byteBlocks.back().get();
-    m_byteLeft = kByteBlockSize;
+    // Chunks grow with the pool: a small interchange takes little memory, a
+    // big one few chunks.
+    const std::size_t chunk =
+        m_byteChunks.empty() ? kFirstByteChunk : std::min(m_byteChunks.back().size * 2, kMaxByteChunk);
+    m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
+    m_bytePos = m_byteChunks.back().bytes;
+    m_byteLeft = chunk;
   }
   char* p = m_bytePos;
   m_bytePos += size;
@@ -878,8 +1019,15 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   return p;
 }
 
+void CEDISegPool::ReleaseBytes(char* bytes, std::size_t size) {
+  if (bytes && bytes + size == m_bytePos) {
+    m_bytePos = bytes;
+    m_byteLeft += size;
+  }
+}
+
 std::vector<int> CEDISegPool::BlockSizes() const {
   std::vector<int> sizes;
-  for (const Block* b = m_first.get(); b; b = b->next.get()) sizes.push_back(b->capacity);
+  for (const Block* b = m_first; b; b = b->next) sizes.push_back(b->capacity);
   return sizes;
 }

@@ -3,6 +3,10 @@
 // CEDISegPool: the block allocator of an interchange's segment records and
 // their value bytes.
 //
+// A record is kept small (48 bytes) because a big file holds millions: the tag
+// is stored behind the packed values in the same bytes, and the rarely used
+// parts (messages, binary flags) live out of line, made when first needed.
+//
 // Packed values: each value's bytes (never NUL) followed by a separator of a
 // NUL and a level byte, the whole ended by NUL NUL:
 //   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
@@ -17,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +42,8 @@ inline constexpr char kSubComponent = 3;
 inline constexpr char kRepeat = 4;
 // The longest packed text the segment reader accepts.
 inline constexpr std::size_t kMaxReadBytes = 9996;
+// The longest packed text a segment holds; longer texts are cut.
+inline constexpr std::size_t kMaxBytes = (std::size_t{1} << 29) - 3;
 }  // namespace EDIPacked
 
 class CEDISeg {
@@ -49,15 +56,17 @@ class CEDISeg {
 
   // Message header (kind 'S'; parent: the owning transaction, or the
   // interchange while the parser reads the segment).
-  CEDIMessageList& Messages() { return m_messages; }
-  const CEDIMessageList& Messages() const { return m_messages; }
-  int GetErrorCount() const { return m_messages.GetErrorCount(); }
-  int GetFlaggedCount() const { return m_messages.GetFlaggedCount(); }
-  void ClearMessages() { m_messages.Clear(); }
-  CEDIParseObject* GetParent() const { return m_messages.GetParent(); }
-  void SetParent(CEDIParseObject* parent) { m_messages.SetParent(parent); }
+  // The list is made on first use of the non-const form; the const form of a
+  // segment without messages reads an empty list.
+  CEDIMessageList& Messages();
+  const CEDIMessageList& Messages() const;
+  int GetErrorCount() const;
+  int GetFlaggedCount() const;
+  void ClearMessages();
+  CEDIParseObject* GetParent() const { return m_parent; }
+  void SetParent(CEDIParseObject* parent) { m_parent = parent; }
 
-  const char* GetTag() const { return m_tag; }
+  const char* GetTag() const { return m_data ? m_data + m_size : ""; }
   void SetTag(std::string_view tag);  // at most 8 characters are kept
 
   // Neighbours in the owning transaction's list.
@@ -76,6 +85,8 @@ class CEDISeg {
   std::string_view GetSubComponentChecked(int element, int component, int subComponent, int repeat = 0) const;
 
   int GetElementCount() const { return m_elementCount; }
+  // The most elements a segment holds; a change further out is ignored.
+  static constexpr int kMaxElements = 0xFFFF;
   int GetRepeatCount(int element) const;
   int GetComponentCount(int element, int repeat = 0) const;
   int GetSubComponentCount(int element, int component, int repeat = 0) const;
@@ -175,29 +186,40 @@ class CEDISeg {
 
  private:
   friend class CEDISegPool;
+ public:
+  struct Extra;  // defined in edi_seg.cpp
+
+ private:
   void Reset();
   void DropDefinition();
+  Extra* FindExtra() const;
+  Extra& MakeExtra();
+  void DropExtra();
   std::string_view Content() const;  // packed bytes without the final NUL NUL
   void Install(std::string_view content);
-  void Store(std::string_view content);
+  // Replaces the packed bytes (without the final NUL NUL) and the tag.
+  void Store(std::string_view content, std::string_view tag);
+  void Store(std::string_view content);  // keeps the tag
+  void FreeBytes();
+  CEDISegPool* BytePool() const;
   void Recount();
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 
-  CEDIMessageList m_messages{CEDINodeKind::Segment};
-  char m_tag[9] = {};
   CEDISeg* m_next = nullptr;
   CEDISeg* m_prev = nullptr;
-  char* m_data = nullptr;      // packed bytes (in m_heap or the pool's byte blocks)
-  std::uint32_t m_size = 0;    // bytes used, the final NUL NUL included
-  std::uint32_t m_capacity = 0;
-  std::unique_ptr<char[]> m_heap;
-  std::int32_t m_elementCount = 0;
-  std::unique_ptr<std::uint32_t[]> m_binaryFlags;
+  // Packed values, their final NUL NUL, then the tag and a NUL; null for a
+  // segment without tag and values. From the parent's pool for pool records,
+  // else owned here (m_heapBytes).
+  char* m_data = nullptr;
+  CEDIParseObject* m_parent = nullptr;
   CEDIDictSeg* m_definition = nullptr;
+  std::uint32_t m_size : 29 = 0;       // packed bytes, the final NUL NUL included
+  std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
+  std::uint32_t m_heapBytes : 1 = 0;   // m_data is owned by the record
+  std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
+  std::uint16_t m_elementCount = 0;
   std::int16_t m_rowIndex = -1;
-  CEDISegPool* m_pool = nullptr;  // set for records of a pool
-  bool m_inUse = false;
 };
 
 // The length the length checks count: for the data types 'R' and 'N' a minus
@@ -216,9 +238,10 @@ class CEDISegPool {
   CEDISegPool(const CEDISegPool&) = delete;
   CEDISegPool& operator=(const CEDISegPool&) = delete;
 
-  // A fresh record with the tag (or none).
-  CEDISeg* Allocate(const char* tag = nullptr);
-  // Destroys the record's contents and puts it back on its block's free list;
+  // A fresh record with the tag (or none) and the parent (or none). With a
+  // parent given here the record's bytes come from the pool at once.
+  CEDISeg* Allocate(const char* tag = nullptr, CEDIParseObject* parent = nullptr);
+  // Destroys the record's contents and puts it back on the free list;
   // 0 (nothing done) for a record that is not an in-use record of this pool.
   int Release(CEDISeg* record);
   // Frees every block and every value byte. Records still in use die with them:
@@ -227,21 +250,30 @@ class CEDISegPool {
 
   // Bytes for packed values, freed with the pool.
   char* AllocateBytes(std::size_t size);
+  // Gives bytes back: only the latest bytes handed out are taken back (and
+  // handed out again); others stay until the pool is freed.
+  void ReleaseBytes(char* bytes, std::size_t size);
   // Record capacity of each block, newest first.
   std::vector<int> BlockSizes() const;
+  // True for a record of one of this pool's blocks.
+  bool Owns(const CEDISeg* record) const;
 
  private:
   struct Block;
-  struct BlockDeleter {
-    void operator()(Block* block) const;
+  struct Chunk {
+    char* bytes;
+    std::size_t size;
   };
   void NewBlock();
+  void FreeChunks();
 
-  std::unique_ptr<Block, BlockDeleter> m_first;  // newest block first
+  Block* m_first = nullptr;                       // newest block first
+  std::map<const void*, Block*> m_blocks;         // by the address of their records
   CEDISeg* m_free = nullptr;                      // released records, linked through m_next
   CEDISeg* m_fresh = nullptr;                     // never used records of the newest block
   CEDISeg* m_freshEnd = nullptr;
-  std::vector<std::unique_ptr<char[]>> m_byteBlocks;
+  std::vector<Chunk> m_byteChunks;
+  std::vector<std::unique_ptr<char[]>> m_bigBytes;  // big requests, one allocation each
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
 };

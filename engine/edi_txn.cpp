@@ -381,8 +381,7 @@ CEDISeg* CEDITxn::NewSegment(std::string_view tag) {
   CEDISegPool* pool = Pool();
   if (!pool) return nullptr;
   std::string name(tag);
-  CEDISeg* seg = pool->Allocate(name.c_str());
-  seg->SetParent(this);
+  CEDISeg* seg = pool->Allocate(name.c_str(), this);
   return seg;
 }
 

@@ -441,3 +441,130 @@ TEST(SegPool, ReleasedRecordIsReusedFresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tag and values share the record's bytes: every order of changes keeps both.
+TEST(SegStorage, TagAndValuesSurviveEachOther) {
+  struct Case {
+    const char* name;
+    void (*change)(CEDISeg&);
+    const char* tag;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"tag then values", [](CEDISeg& s) { s.SetElement(1, "B"); }, "N1", "*B"},
+      {"longer tag after values",
+       [](CEDISeg& s) {
+         s.SetElement(0, "A");
+         s.SetTag("LONGTAG");
+       },
+       "LONGTAG", "A"},
+      {"shorter tag after values",
+       [](CEDISeg& s) {
+         s.SetElement(0, "ABCDEFGHIJ");
+         s.SetTag("X");
+       },
+       "X", "ABCDEFGHIJ"},
+      {"values grow and shrink",
+       [](CEDISeg& s) {
+         s.SetElement(3, std::string(500, 'v'));
+         s.SetElement(3, "");
+         s.SetElement(0, "Z");
+       },
+       "N1", "Z"},
+      {"buffer replaced", [](CEDISeg& s) { s.SetBuffer(std::string_view("A\0\1B", 4)); }, "N1", "A*B"},
+      {"tag cleared",
+       [](CEDISeg& s) {
+         s.SetElement(0, "A");
+         s.SetTag("");
+       },
+       "", "A"},
+  };
+  CEDIEnv env;  // a parent with a pool: pooled records take their bytes there
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDISeg loose("N1");
+    CEDISeg* pooled = env.SegmentPool().Allocate("N1", &env);
+    for (CEDISeg* seg : {&loose, pooled}) {
+      c.change(*seg);
+      EXPECT_STREQ(seg->GetTag(), c.tag);
+      EXPECT_EQ(Show(*seg), c.shown);
+      EXPECT_EQ(seg->GetBuffer().substr(seg->GetBuffer().size() - 2), std::string_view("\0\0", 2));
+    }
+    env.SegmentPool().Release(pooled);
+  }
+}
+
+TEST(SegStorage, PooledRecordsGrowInPlaceAndStayApart) {
+  CEDIEnv env;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 600; ++i) {  // across blocks and byte chunks
+    CEDISeg* seg = env.SegmentPool().Allocate(i % 2 ? "PO1" : "N1", &env);
+    seg->SetElement(0, std::to_string(i));
+    seg->SetElement(2, std::string(i % 40, 'x'));
+    segs.push_back(seg);
+  }
+  for (int i = 0; i < 600; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(segs[i]->GetTag(), i % 2 ? "PO1" : "N1");
+    EXPECT_EQ(segs[i]->GetElement(0), std::to_string(i));
+    EXPECT_EQ(segs[i]->GetElement(2), std::string(i % 40, 'x'));
+  }
+  for (CEDISeg* seg : segs) EXPECT_EQ(env.SegmentPool().Release(seg), 1);
+}
+
+TEST(SegStorage, MessagesAndFlagsOutOfLine) {
+  CEDISeg seg("N1");
+  const CEDISeg& view = seg;
+  EXPECT_EQ(view.Messages().GetFirst(), nullptr);  // reading makes nothing
+  EXPECT_EQ(view.GetErrorCount(), 0);
+  seg.SetBinaryFlag(2, 9);
+  seg.Messages().AddErrorF(301, "%s", "one");
+  seg.Messages().AddFlaggedF(302, "%s", "two");
+  EXPECT_EQ(view.GetErrorCount(), 1);
+  EXPECT_EQ(view.GetFlaggedCount(), 1);
+  seg.ClearMessages();
+  EXPECT_EQ(view.GetErrorCount(), 0);
+  EXPECT_EQ(seg.GetBinaryFlag(2), 9u);  // flags outlive the messages
+  seg.SetBinaryFlag(2, 0);
+
+  CEDISeg other("N1");
+  other.Messages().AddErrorF(301, "%s", "own");
+  EXPECT_EQ(other.GetErrorCount(), 1);
+  EXPECT_EQ(view.GetErrorCount(), 0);  // each record has its own
+
+  CEDIEnv env;
+  CEDISeg* pooled = env.SegmentPool().Allocate("N1", &env);
+  pooled->Messages().AddErrorF(301, "%s", "x");
+  pooled->SetBinaryFlag(1, 3);
+  ASSERT_EQ(env.SegmentPool().Release(pooled), 1);
+  CEDISeg* again = env.SegmentPool().Allocate("N1");
+  ASSERT_EQ(again, pooled);
+  EXPECT_EQ(again->GetErrorCount(), 0);
+  EXPECT_EQ(again->GetBinaryFlag(1), 0u);
+}
+
+TEST(SegStorage, ElementsBeyondTheLimitAreIgnored) {
+  CEDISeg seg("N1");
+  seg.SetElement(CEDISeg::kMaxElements, "far");
+  EXPECT_EQ(seg.GetElementCount(), 0);
+  seg.SetElement(CEDISeg::kMaxElements - 1, "last");
+  EXPECT_EQ(seg.GetElementCount(), CEDISeg::kMaxElements);
+  EXPECT_EQ(seg.GetElement(CEDISeg::kMaxElements - 1), "last");
+}
+
+TEST(SegPool, ReleaseFindsRecordsOfEveryBlock) {
+  CEDISegPool pool, other;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 2000; ++i) segs.push_back(pool.Allocate("N1"));
+  CEDISeg* foreign = other.Allocate("N1");
+  EXPECT_EQ(pool.Release(foreign), 0);
+  for (int i : {0, 255, 256, 767, 768, 1999}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(other.Release(segs[i]), 0);
+    EXPECT_EQ(pool.Release(segs[i]), 1);
+  }
+}
+
+}  // namespace

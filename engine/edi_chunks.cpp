@@ -1,0 +1,167 @@
+#include "engine/edi_chunks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace EDIChunks {
+namespace {
+
+constexpr std::size_t kAlign = 64;
+constexpr std::size_t kHeader = 64;  // the region's live-chunk count
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+struct Region {
+  std::size_t live;
+};
+
+struct State {
+  std::mutex mutex;
+  char* current = nullptr;  // the region chunks are carved from
+  std::size_t used = 0;     // bytes of it carved, the header included
+  std::size_t regions = 0;
+};
+
+State& Chunks() {
+  static State* state = new State;  // never destroyed: chunks may be freed at exit
+  return *state;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// A mapping of `size` bytes (a multiple of the region size) aligned to the
+// region size, with huge pages asked for and its pages made present now: one
+// call instead of a page fault per page. Kernels without these hints give
+// ordinary pages, taken on first touch.
+char* MapRegion(std::size_t size) {
+  void* raw = mmap(nullptr, size + kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto base = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = RoundUp(base, kRegionSize);
+  if (aligned > base) munmap(raw, aligned - base);
+  const std::uintptr_t end = base + size + kRegionSize;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  char* region = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(region, size, MADV_HUGEPAGE);
+#endif
+  madvise(region, size, MADV_POPULATE_WRITE);
+  return region;
+}
+
+}  // namespace
+
+void* Allocate(std::size_t size) {
+  size = RoundUp(size == 0 ? 1 : size, kAlign);
+  if (size > kRegionSize - kHeader) return MapRegion(RoundUp(size, kRegionSize));
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.current || s.used + size > kRegionSize) {
+    // The old region goes back when its last chunk does.
+    if (s.current && reinterpret_cast<Region*>(s.current)->live == 0) {
+      munmap(s.current, kRegionSize);
+      --s.regions;
+    }
+    s.current = MapRegion(kRegionSize);
+    new (s.current) Region{0};
+    s.used = kHeader;
+    ++s.regions;
+  }
+  char* chunk = s.current + s.used;
+  s.used += size;
+  ++reinterpret_cast<Region*>(s.current)->live;
+  return chunk;
+}
+
+void Free(void* chunk, std::size_t size) {
+  if (!chunk) return;
+  size = RoundUp(size == 0 ? 1 : size, kAlign);
+  if (size > kRegionSize - kHeader) {
+    munmap(chunk, RoundUp(size, kRegionSize));
+    return;
+  }
+  char* region = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(chunk) & ~(kRegionSize - 1));
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (--reinterpret_cast<Region*>(region)->live != 0) return;
+  if (region == s.current) {
+    s.used = kHeader;  // carved again from the start
+  } else {
+    munmap(region, kRegionSize);
+    --s.regions;
+  }
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOrdinaryHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOrdinaryHeap = true;
+#else
+constexpr bool kOrdinaryHeap = false;
+#endif
+#else
+constexpr bool kOrdinaryHeap = false;
+#endif
+
+constexpr std::size_t kSmallStep = 16;
+constexpr std::size_t kSmallChunk = 256 * 1024;
+
+struct SmallState {
+  std::mutex mutex;
+  void* free[kSmallMax / kSmallStep + 1] = {};  // freed objects by class, linked through their first bytes
+  char* pos = nullptr;
+  std::size_t left = 0;
+};
+
+SmallState& Small() {
+  static SmallState* state = new SmallState;  // never destroyed, like its chunks
+  return *state;
+}
+
+}  // namespace
+
+void* AllocateSmall(std::size_t size) {
+  if (kOrdinaryHeap) return ::operator new(size);
+  const std::size_t cls = (size + kSmallStep - 1) / kSmallStep;
+  const std::size_t rounded = (cls == 0 ? 1 : cls) * kSmallStep;
+  SmallState& s = Small();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (void* object = s.free[cls]) {
+    s.free[cls] = *static_cast<void**>(object);
+    return object;
+  }
+  if (rounded > s.left) {
+    s.pos = static_cast<char*>(Allocate(kSmallChunk));
+    s.left = kSmallChunk;
+  }
+  void* object = s.pos;
+  s.pos += rounded;
+  s.left -= rounded;
+  return object;
+}
+
+void FreeSmall(void* object, std::size_t size) {
+  if (!object) return;
+  if (kOrdinaryHeap) return ::operator delete(object);
+  const std::size_t cls = (size + kSmallStep - 1) / kSmallStep;
+  SmallState& s = Small();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  *static_cast<void**>(object) = s.free[cls];
+  s.free[cls] = object;
+}
+
+std::size_t RegionCount() {
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.regions;
+}
+
+}  // namespace EDIChunks

@@ -1,0 +1,57 @@
+#pragma once
+// Memory chunks for the segment pools. A model of a big file is built from
+// millions of small records; taking their memory page by page costs one page
+// fault per 4 KB, which dominates the parse. Chunks are therefore carved from
+// 2 MB regions that are mapped whole, with huge pages asked for and every page
+// made present at once. A region goes back to the system when its last chunk
+// is freed. Chunks of more than a region get a mapping of their own.
+//
+// Thread-safe. Chunk memory is not zero-filled when a region is reused.
+
+#include <cstddef>
+
+namespace EDIChunks {
+
+// Bytes of one region; chunks up to this size share regions.
+inline constexpr std::size_t kRegionSize = std::size_t{2} << 20;
+
+// A chunk of at least `size` bytes, aligned to 64 bytes. Throws
+// std::bad_alloc when no memory can be had.
+void* Allocate(std::size_t size);
+// Gives back a chunk with the size it was asked for.
+void Free(void* chunk, std::size_t size);
+// Regions mapped now (for tests).
+std::size_t RegionCount();
+
+// Small objects of the model (parse objects, property nodes), carved from
+// chunks by size class; a freed one is reused for the next of its class (the
+// chunks stay with the process). Sanitizer builds use the ordinary heap so
+// that leaks and stale pointers are still found.
+inline constexpr std::size_t kSmallMax = 1024;
+void* AllocateSmall(std::size_t size);
+void FreeSmall(void* object, std::size_t size);
+
+}  // namespace EDIChunks
+
+// An allocator for standard containers whose nodes come from AllocateSmall.
+template <class T>
+struct EDISmallAllocator {
+  using value_type = T;
+  EDISmallAllocator() = default;
+  template <class U>
+  EDISmallAllocator(const EDISmallAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    const std::size_t size = n * sizeof(T);
+    return static_cast<T*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size) : ::operator new(size));
+  }
+  void deallocate(T* p, std::size_t n) {
+    const std::size_t size = n * sizeof(T);
+    if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(p, size);
+    else ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const EDISmallAllocator<U>&) const {
+    return true;
+  }
+};
+
