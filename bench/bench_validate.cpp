@@ -110,15 +110,17 @@ int RunValidateBench(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarnix-bench validate FILE\n");
     return 2;
   }
-  std::string data;
-  if (!ReadWholeFile(argv[1], data)) return 1;
+  CFileStream in;
+  if (!in.OpenRead(argv[1])) {
+    std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
+    return 1;
+  }
   CEDIDictionaryManager manager;
   manager.SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
   const double start = NowSeconds();
   std::vector<std::unique_ptr<CEDIEnv>> interchanges;
-  CFileStream in;
-  in.OpenMemory(data);
   X12Reader(interchanges).Read(in);
+  const double bytes = static_cast<double>(in.Tell());
   const double parsed = NowSeconds();
   CountingSink sink;
   long groups = 0, transactions = 0, invalid = 0;
@@ -131,7 +133,7 @@ int RunValidateBench(int argc, char** argv) {
     }
   }
   const double done = NowSeconds();
-  const double mb = static_cast<double>(data.size()) / 1e6;
+  const double mb = bytes / (1024.0 * 1024.0);
   std::printf("interchanges: %zu, groups: %ld, transactions: %ld, %.1f MB\n", interchanges.size(), groups,
               transactions, mb);
   std::printf("findings reported: %ld, groups with findings: %ld\n", sink.reports, invalid);

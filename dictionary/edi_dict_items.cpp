@@ -250,6 +250,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
     m_rows.push_back(std::move(row));
   }
   BuildRowPaths();
+  IndexRowsByTag();
   return true;
 }
 
@@ -277,22 +278,45 @@ void CEDIDictTxn::BuildRowPaths() {
   }
 }
 
-const CEDIDictTxn::Row* CEDIDictTxn::RowAt(int n) const {
-  return n >= 0 && n < GetRowCount() ? &m_rows[n] : nullptr;
-}
-
-const char* CEDIDictTxn::GetRowTag(int n) const { return RowAt(n) ? RowAt(n)->tag.data() : ""; }
 int CEDIDictTxn::GetRowParentLoop(int n) const { return RowAt(n) ? RowAt(n)->link : -1; }
 int CEDIDictTxn::GetRowMaxUse(int n) const { return RowAt(n) ? RowAt(n)->maxUse : 0; }
 int CEDIDictTxn::GetRowRequirement(int n) const { return RowAt(n) ? RowAt(n)->requirement : 0; }
-int CEDIDictTxn::GetRowLoopRepeat(int n) const { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
-int CEDIDictTxn::GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
 const char* CEDIDictTxn::GetRowLoopId(int n) const { return RowAt(n) ? RowAt(n)->loopId.c_str() : ""; }
 int CEDIDictTxn::GetRowArea(int n) const { return RowAt(n) ? RowAt(n)->area : 0; }
 
 const std::string& CEDIDictTxn::GetRowPath(int n) const {
   if (!RowAt(n)) throw std::invalid_argument("row index outside the transaction definition");
   return m_paths[static_cast<std::size_t>(n)];
+}
+
+namespace {
+// A tag of up to 8 bytes as one number (0 for an empty or longer tag).
+std::uint64_t TagKey(std::string_view tag) {
+  if (tag.empty() || tag.size() > 8) return 0;
+  std::uint64_t key = 0;
+  for (char c : tag) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
+}
+}  // namespace
+
+void CEDIDictTxn::IndexRowsByTag() {
+  m_rowsByTag.clear();
+  for (int r = 0; r < GetRowCount(); ++r) {
+    const std::uint64_t key = TagKey(m_rows[static_cast<std::size_t>(r)].tag.data());
+    if (key == 0) continue;
+    auto it = std::lower_bound(m_rowsByTag.begin(), m_rowsByTag.end(), key,
+                               [](const auto& entry, std::uint64_t k) { return entry.first < k; });
+    if (it == m_rowsByTag.end() || it->first != key) it = m_rowsByTag.insert(it, {key, {}});
+    it->second.push_back(r);
+  }
+}
+
+const std::vector<int>& CEDIDictTxn::GetRowsOfTag(std::string_view tag) const {
+  static const std::vector<int> kNone;
+  const std::uint64_t key = TagKey(tag);
+  auto it = std::lower_bound(m_rowsByTag.begin(), m_rowsByTag.end(), key,
+                             [](const auto& entry, std::uint64_t k) { return entry.first < k; });
+  return it == m_rowsByTag.end() || it->first != key || key == 0 ? kNone : it->second;
 }
 
 int CEDIDictTxn::GetLoopEndRow(int n) const {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -118,18 +119,21 @@ class CEDIDictTxn : public CEDIDictItem {
   const char* GetFunctionalGroupId() const { return m_group.c_str(); }
   int GetRowCount() const { return static_cast<int>(m_rows.size()); }
   // Row accessors answer an empty text / 0 for a row outside the table.
-  const char* GetRowTag(int n) const;
+  // (The validator asks these for every segment: kept inline.)
+  const char* GetRowTag(int n) const { return RowAt(n) ? RowAt(n)->tag.data() : ""; }
   int GetRowParentLoop(int n) const;  // the row link, -1 for none
   int GetRowMaxUse(int n) const;
   int GetRowRequirement(int n) const;
-  int GetRowLoopRepeat(int n) const;
-  int GetRowLevel(int n) const;
+  int GetRowLoopRepeat(int n) const { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
+  int GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
   const char* GetRowLoopId(int n) const;
   int GetRowArea(int n) const;  // area digit ('1' heading ...)
   // The row's path (area name, open loop identifiers, tag joined by "."); throws
   // std::invalid_argument for a row outside the table.
   const std::string& GetRowPath(int n) const;
   int GetLoopEndRow(int n) const;
+  // The rows of a tag in row order (none for an empty or unknown tag).
+  const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
 
  private:
   struct Row {
@@ -139,11 +143,14 @@ class CEDIDictTxn : public CEDIDictItem {
     char area = 0, requirement = 0;
   };
   void BuildRowPaths();
-  const Row* RowAt(int n) const;
+  void IndexRowsByTag();
+  const Row* RowAt(int n) const { return n >= 0 && n < GetRowCount() ? &m_rows[static_cast<std::size_t>(n)] : nullptr; }
 
   std::string m_group;
   std::vector<Row> m_rows;
   std::vector<std::string> m_paths;
+  // The rows of each tag, by the tag's bytes packed into a number; sorted.
+  std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
 };
 
 // A segment definition: one element definition per position.

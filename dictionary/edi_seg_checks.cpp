@@ -369,6 +369,7 @@ class SegmentCheck {
     m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, position, format, args...));
   }
   void CheckPosition(int i, std::string_view element, bool exists);
+  void CheckAbsentPositions(int first, int positions);
   // False when the element's remaining repeats are not checked.
   bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, const CEDIDictElem* def);
   void CheckValue(std::string_view value, const CEDIDictElem& def, int i, int k, int j) {
@@ -408,11 +409,14 @@ bool SegmentCheck::Run() {
   if (m_seg.GetElementCount() > positions) Finding(403, -1, "", EDICheckText::kTooManyElements, m_tag);
   std::string_view buffer = m_seg.GetBuffer();
   PackedPieces elements(buffer.substr(0, buffer.size() - 2), EDIPacked::kElement);
-  for (int i = 0; i < positions && !m_stop; ++i) {
+  const int present = std::min(positions, m_seg.GetElementCount());
+  int i = 0;
+  for (; i < present && !m_stop; ++i) {
     std::string_view element;
-    const bool exists = i < m_seg.GetElementCount() && elements.Next(element);
+    const bool exists = elements.Next(element);
     CheckPosition(i, exists ? element : std::string_view(), exists);
   }
+  if (!m_stop) CheckAbsentPositions(i, positions);
   if (m_stop) return false;
   if (const char* notes = m_def->GetSyntaxNotes()) {
     if (!m_seg.CheckSyntaxNotes(notes, m_sink, m_mode.report)) m_ok = false;
@@ -436,6 +440,33 @@ int CountPieces(std::string_view range, char level) {
 }
 
 // Position i of the definition.
+// Positions from `first` on that the segment does not reach: only a mandatory
+// one is a finding. The sink is told the element under check before a finding
+// and at the end, as a walk through every position would leave it.
+void SegmentCheck::CheckAbsentPositions(int first, int positions) {
+  const bool tellSink = m_sink && m_mode.report;
+  const CEDIDictElem* untold = nullptr;  // the latest defined position not told yet
+  int untoldPosition = 0;
+  auto tell = [&] {
+    if (!untold) return;
+    m_sink->elementPosition = untoldPosition;
+    m_sink->elementRef.assign(SinkElementId(*untold));
+    untold = nullptr;
+  };
+  for (int i = first; i < positions && !m_stop; ++i) {
+    if (tellSink) {
+      if (const CEDIDictElem* def = m_def->GetElementDef(i)) {
+        untold = def;
+        untoldPosition = i + 1;
+      }
+    }
+    if (m_def->GetRequirement(i) != 'M') continue;
+    if (tellSink) tell();
+    Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+  }
+  if (tellSink) tell();
+}
+
 void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists) {
   const CEDIDictElem* def = m_def->GetElementDef(i);
   int repeats = 1;

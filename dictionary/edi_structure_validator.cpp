@@ -3,6 +3,7 @@
 // outwards, and reports what does not fit.
 #include "dictionary/edi_structure_validator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,9 +84,10 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   const int base = RowLevel(start);
   const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
   int fallback = -1;
-  for (int r = start; r < end; ++r) {
-    const char* rowTag = m_definition->GetRowTag(r);
-    if (tag.empty() || rowTag[0] != tag[0] || tag != rowTag) continue;
+  // Only the rows of the tag, from the definition's index.
+  const std::vector<int>& rows = m_definition->GetRowsOfTag(tag);
+  for (auto it = std::lower_bound(rows.begin(), rows.end(), start); it != rows.end() && *it < end; ++it) {
+    const int r = *it;
     const int lr = RowLevel(r);
     const bool opens = OpensLoop(r);
     bool preferred = false;

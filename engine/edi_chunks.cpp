@@ -2,9 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace EDIChunks {
 namespace {
@@ -20,10 +22,21 @@ struct Region {
   std::size_t live;
 };
 
+// A region chunks are carved from, and how far.
+struct Carving {
+  char* region;
+  std::size_t used;  // the header included
+};
+
+constexpr std::size_t kKeptPartials = 8;
+constexpr std::size_t kUsefulRest = 16 * 1024;
+
 struct State {
   std::mutex mutex;
   char* current = nullptr;  // the region chunks are carved from
   std::size_t used = 0;     // bytes of it carved, the header included
+  // Earlier regions with room left, for requests that fit there.
+  std::vector<Carving> partial;
   std::size_t regions = 0;
 };
 
@@ -62,10 +75,22 @@ void* Allocate(std::size_t size) {
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.current || s.used + size > kRegionSize) {
-    // The old region goes back when its last chunk does.
-    if (s.current && reinterpret_cast<Region*>(s.current)->live == 0) {
-      munmap(s.current, kRegionSize);
-      --s.regions;
+    for (Carving& p : s.partial) {
+      if (p.used + size > kRegionSize) continue;
+      char* chunk = p.region + p.used;
+      p.used += size;
+      ++reinterpret_cast<Region*>(p.region)->live;
+      return chunk;
+    }
+    // The rest of the current region waits for smaller requests; the fullest
+    // kept region makes room when the list is full.
+    if (s.current && kRegionSize - s.used >= kUsefulRest) {
+      s.partial.push_back({s.current, s.used});
+      if (s.partial.size() > kKeptPartials) {
+        auto fullest = std::max_element(s.partial.begin(), s.partial.end(),
+                                        [](const Carving& a, const Carving& b) { return a.used < b.used; });
+        s.partial.erase(fullest);
+      }
     }
     s.current = MapRegion(kRegionSize);
     new (s.current) Region{0};
@@ -91,10 +116,11 @@ void Free(void* chunk, std::size_t size) {
   if (--reinterpret_cast<Region*>(region)->live != 0) return;
   if (region == s.current) {
     s.used = kHeader;  // carved again from the start
-  } else {
-    munmap(region, kRegionSize);
-    --s.regions;
+    return;
   }
+  std::erase_if(s.partial, [region](const Carving& p) { return p.region == region; });
+  munmap(region, kRegionSize);
+  --s.regions;
 }
 
 namespace {

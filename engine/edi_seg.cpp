@@ -43,11 +43,18 @@ void AppendValue(std::string& out, std::string_view text) {
 
 // Steps p over the value it points at and the separator behind it; the
 // separator's level, 0 at the end (p then stays on the final NUL).
-int Step(const char*& p) {
-  std::size_t n = std::strlen(p);
-  int level = static_cast<unsigned char>(p[n + 1]);
-  p += n + (level ? 2 : 0);
+// Values are short: a plain loop beats a library call here.
+inline int Step(const char*& p) {
+  while (*p) ++p;
+  const int level = static_cast<unsigned char>(p[1]);
+  if (level) p += 2;
   return level;
+}
+
+inline std::size_t ValueLength(const char* p) {
+  const char* end = p;
+  while (*end) ++end;
+  return static_cast<std::size_t>(end - p);
 }
 
 // Number of separators of `level` in [begin, end) of a packed text.
@@ -291,7 +298,7 @@ std::string_view CEDISeg::GetSubComponent(int element, int component, int subCom
     if (level == 0 || level == kElement || level == kComponent || (repeat >= 0 && level == kRepeat)) return {};
     if (level == kSubComponent) ++i;
   }
-  return std::string_view(p, std::strlen(p));
+  return std::string_view(p, ValueLength(p));
 }
 
 std::string_view CEDISeg::GetElement(int element, int repeat) const { return GetSubComponent(element, 0, 0, repeat); }
@@ -778,7 +785,25 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       b = pending;
       pending = -2;
     } else {
-      b = stream.GetByte();
+      // Ordinary bytes are copied in runs straight from the stream's buffer.
+      const std::string_view window = stream.Window();
+      if (window.empty()) break;
+      const auto* p = reinterpret_cast<const unsigned char*>(window.data());
+      const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - n);
+      std::size_t k = 0;
+      while (k < avail && !special[p[k]]) ++k;
+      std::memcpy(buf + n, p, k);
+      n += k;
+      if (k == avail) {
+        stream.Advance(k);
+        if (n > kMaxReadBytes) {
+          tooLong = true;
+          break;
+        }
+        continue;
+      }
+      b = p[k];
+      stream.Advance(k + 1);
     }
     if (b < 0) break;
     if (!special[b]) {
@@ -924,10 +949,10 @@ struct CEDISegPool::Block {
 
 namespace {
 constexpr int kFirstBlockRecords = 256;
-constexpr int kMaxBlockRecords = 4096;
+constexpr int kMaxBlockRecords = 1024;
 constexpr std::size_t kBlockHeader = 64;
 constexpr std::size_t kFirstByteChunk = 16 * 1024;
-constexpr std::size_t kMaxByteChunk = 256 * 1024;
+constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 48, "segment records are kept small");
 }  // namespace

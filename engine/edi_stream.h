@@ -42,6 +42,14 @@ class CFileStream {
   }
   // Up to n bytes into dst; the number read (0 at the end).
   std::size_t Read(char* dst, std::size_t n);
+  // The bytes buffered from the read position on (read in when none are);
+  // empty at the end. Scanners look at them in place and then Advance.
+  std::string_view Window() {
+    if (m_pos == m_end && !Refill()) return {};
+    return std::string_view(m_pos, static_cast<std::size_t>(m_end - m_pos));
+  }
+  // Takes n bytes of the window.
+  void Advance(std::size_t n) { m_pos += n; }
 
   // Writes go to the output text: the caller's string, or the file's write buffer that is
   // handed to the file whenever it fills.

@@ -1,4 +1,5 @@
 // Definitions: transactions and row paths, segments, elements and composites, the cache.
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -310,6 +311,33 @@ end
   ASSERT_EQ(cx->GetComponentCount(), 6);
   EXPECT_EQ(cx->GetSubComponentCount(3), 3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(cx->GetSubComponentRecord(302))), "0301");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DictionaryTransaction, RowsOfEachTagInRowOrder) {
+  auto dict = LoadBuilt("ansi4010.dct");
+  CEDIDictTxn* po = dict->GetTransaction("850");
+  ASSERT_NE(po, nullptr);
+  struct Case {
+    const char* tag;
+    std::vector<int> rows;
+  };
+  const Case cases[] = {
+      {"N1", {6, 17}}, {"REF", {3, 10, 15}}, {"ST", {0}}, {"SE", {23}}, {"PID", {14}},
+      {"NTE", {}},     {"", {}},             {"N", {}},   {"N1X", {}}, {"VERYLONGTAG", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(po->GetRowsOfTag(c.tag), c.rows);
+  }
+  // Every row is found under its own tag.
+  for (int r = 0; r < po->GetRowCount(); ++r) {
+    const std::vector<int>& rows = po->GetRowsOfTag(po->GetRowTag(r));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r;
+  }
 }
 
 }  // namespace

@@ -362,3 +362,39 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// Positions the segment does not reach: the sink names the element of each
+// finding, and ends on the definition's last position.
+TEST_F(SegChecksTest, SinkPositionsOfAbsentElements) {
+  struct Case {
+    const char* segment;
+    Texts reports;
+    int reportPosition;  // of the first report
+    const char* reportRef;
+    int endPosition;
+    const char* endRef;
+  } cases[] = {
+      {"N1*ST", {"401 (missing)", "410 R0203"}, 2, "93", 4, "67"},
+      {"AMT*TT", {}, 0, "", 3, "96"},
+      {"DTM*002", {}, 0, "", 5, "337"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segment);
+    CEDIRecordingValidateContext sink;
+    Check(c.segment, &sink);
+    EXPECT_EQ(Reports(sink), c.reports);
+    for (const auto& e : sink.Events()) {
+      if (e.call != CEDIRecordingValidateContext::Call::Report) continue;
+      EXPECT_EQ(e.elementPosition, c.reportPosition);
+      EXPECT_EQ(e.elementRef, c.reportRef);
+      break;
+    }
+    ASSERT_FALSE(sink.Events().empty());
+    EXPECT_EQ(sink.Events().back().elementPosition, c.endPosition);
+    EXPECT_EQ(sink.Events().back().elementRef, c.endRef);
+  }
+}
+
+}  // namespace
