@@ -256,8 +256,29 @@ void ForEachNotePosition(std::string_view note, F f) {
   }
 }
 
-// Whether a note holds for the segment.
-bool NoteHolds(const CEDISeg& seg, std::string_view note) {
+// Bit p set for each note position p (1 to 25) whose element's first value is
+// not empty: one pass over the segment serves all its notes.
+std::uint32_t FilledPositions(const CEDISeg& seg) {
+  const std::string_view buffer = seg.GetBuffer();
+  std::uint32_t filled = 0;
+  int position = 1;
+  bool atStart = true;
+  for (std::size_t k = 0; k + 2 <= buffer.size() && position <= kMaxNotePosition; ++k) {
+    if (atStart && buffer[k] != 0) filled |= std::uint32_t{1} << position;
+    atStart = false;
+    if (buffer[k] != 0) continue;
+    if (buffer[k + 1] == 0) break;  // the end
+    if (buffer[k + 1] == EDIPacked::kElement) {
+      ++position;
+      atStart = true;
+    }
+    ++k;
+  }
+  return filled;
+}
+
+// Whether a note holds for the segment (`filled` from FilledPositions).
+bool NoteHolds(const CEDISeg& seg, std::string_view note, std::uint32_t filledPositions) {
   const CEDIDictSeg* def = seg.GetDefinition();
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   int counted = 0, present = 0;
@@ -265,7 +286,7 @@ bool NoteHolds(const CEDISeg& seg, std::string_view note) {
   ForEachNotePosition(note, [&](int p, bool first) {
     if (p == 0 || p > kMaxNotePosition) return;
     const bool reached = p - 1 < seg.GetElementCount();
-    const bool filled = reached && !seg.GetElement(p - 1, 0).empty();
+    const bool filled = reached && (filledPositions >> p & 1) != 0;
     if (custom && !filled) {
       if (!reached) return;
       const CEDIDictElem* elem = def->GetElementDef(p - 1);
@@ -293,10 +314,11 @@ bool CEDISeg::CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, boo
   if (!notes) return true;
   bool ok = true;
   std::string_view rest(notes);
+  const std::uint32_t filled = FilledPositions(*this);
   for (;;) {
     std::size_t bar = rest.find('|');
     std::string_view note = rest.substr(0, bar);
-    if (IsCheckedNote(note) && !NoteHolds(*this, note)) {
+    if (IsCheckedNote(note) && !NoteHolds(*this, note, filled)) {
       ok = false;
       if (!report) return false;
       if (sink) sink->Report(EDIValidateKind::kElement, 410, note);

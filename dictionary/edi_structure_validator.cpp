@@ -85,7 +85,13 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
   int fallback = -1;
   // Only the rows of the tag, from the definition's index.
-  const std::vector<int>& rows = m_definition->GetRowsOfTag(tag);
+  if (m_rowsOf != m_definition || tag.size() >= sizeof m_rowsTag || tag != m_rowsTag) {
+    m_rows = &m_definition->GetRowsOfTag(tag);
+    m_rowsOf = tag.size() < sizeof m_rowsTag ? m_definition : nullptr;
+    std::memset(m_rowsTag, 0, sizeof m_rowsTag);
+    if (m_rowsOf) std::memcpy(m_rowsTag, tag.data(), tag.size());
+  }
+  const std::vector<int>& rows = *m_rows;
   for (auto it = std::lower_bound(rows.begin(), rows.end(), start); it != rows.end() && *it < end; ++it) {
     const int r = *it;
     const int lr = RowLevel(r);

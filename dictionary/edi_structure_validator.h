@@ -27,7 +27,10 @@ class CEDIValidator {
   CEDIValidator& operator=(const CEDIValidator&) = delete;
 
   void SetSink(CEDIValidateContext* sink) { m_sink = sink; }
-  void SetDefinition(const CEDIDictTxn* definition) { m_definition = definition; }
+  void SetDefinition(const CEDIDictTxn* definition) {
+    m_definition = definition;
+    m_rowsOf = nullptr;
+  }
   void SetTransaction(CEDITxn* txn) { m_txn = txn; }
   void SetCheckRepeats(bool flag) { m_checkRepeats = flag; }
   bool GetCheckRepeats() const { return m_checkRepeats; }
@@ -106,6 +109,10 @@ class CEDIValidator {
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
   int m_siblingRetries = 0;
+  // The rows of the tag searched last (a segment is searched for several times).
+  mutable const CEDIDictTxn* m_rowsOf = nullptr;
+  mutable char m_rowsTag[9] = {};
+  mutable const std::vector<int>* m_rows = nullptr;
 };
 
 // Installs the validator as the transactions' structure check.
