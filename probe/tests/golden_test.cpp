@@ -1,5 +1,5 @@
 // Golden tests: `tarnix-probe dump` of every input in tests/golden/ must equal
-// the stored NAME.dump beside it. To regenerate after a deliberate change run
+// the stored NAME.dump beside it (with the options of NAME.args, when there is one). To regenerate after a deliberate change run
 //   TARNIX_UPDATE_GOLDEN=1 build/bin/probe_tests --gtest_filter='Golden*'
 // and review the diff; without the variable the test only compares.
 #include <gtest/gtest.h>
@@ -37,7 +37,8 @@ std::string Dump(const fs::path& input, int& status, const std::string& extra = 
 std::vector<fs::path> GoldenInputs() {
   std::vector<fs::path> inputs;
   for (const auto& entry : fs::directory_iterator(fs::path(TARNIX_TEST_DIR) / "golden")) {
-    if (entry.is_regular_file() && entry.path().extension() != ".dump") inputs.push_back(entry.path());
+    const fs::path ext = entry.path().extension();
+    if (entry.is_regular_file() && ext != ".dump" && ext != ".args") inputs.push_back(entry.path());
   }
   std::sort(inputs.begin(), inputs.end());
   return inputs;
@@ -50,7 +51,11 @@ TEST(Golden, DumpOfEveryInputMatches) {
   for (const fs::path& input : inputs) {
     SCOPED_TRACE(input.filename().string());
     int status = 0;
-    const std::string got = Dump(input, status);
+    fs::path args = input;
+    args += ".args";
+    std::string options = fs::exists(args) ? ReadAll(args) : "";
+    while (!options.empty() && (options.back() == '\n' || options.back() == '\r')) options.pop_back();
+    const std::string got = Dump(input, status, options);
     EXPECT_EQ(status, 0);
     fs::path expected = input;
     expected += ".dump";
