@@ -1,5 +1,6 @@
 // Golden tests: `tarnix-probe dump` of every input in tests/golden/ must equal
-// the stored NAME.dump beside it (with the options of NAME.args, when there is one). To regenerate after a deliberate change run
+// the stored NAME.dump beside it (with the options of NAME.args, when there is
+// one). To regenerate after a deliberate change run
 //   TARNIX_UPDATE_GOLDEN=1 build/bin/probe_tests --gtest_filter='Golden*'
 // and review the diff; without the variable the test only compares.
 #include <gtest/gtest.h>
