@@ -123,8 +123,14 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     if (r != -1 && r == level.first) {
       // The loop of level i starts again.
       if (probe) return r;
-      if (i > 0) ++level.repeat;
       const int limit = m_definition->GetRowLoopRepeat(r);
+      // A full loop gives way to a later loop of the same tag around it (1000A then 1000B).
+      if (i > 0 && limit != kDctUnbounded && level.repeat + 1 > limit &&
+          FindRow(level.end, At(i - 1).end, i - 1, tag, -1, strict) != -1) {
+        last = std::max(last, level.end - 1);  // the search goes on past the full loop
+        continue;
+      }
+      if (i > 0) ++level.repeat;
       if (limit != kDctUnbounded && level.repeat > limit)
         Finding(304, tag, EDICheckText::kLoopMaxedOut);
       m_matchedLevel = i;
@@ -140,6 +146,7 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     }
     if (r != -1 && r >= last) {
       if (!probe) {
+        r = NextRowWhenFull(r, level.end, i, tag, strict);
         m_matchedLevel = i;
         m_lastRow = last;
       }
@@ -153,17 +160,22 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
   return -1;
 }
 
-int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
-  if (TagIs(next, "NTE")) return m_currentRow;
-  const bool nextStrict = IsStrict(*next);
+int CEDIValidator::NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const {
+  const int maxUse = m_definition->GetRowMaxUse(row);
+  if (row != m_lastRow || OpensLoop(row) || maxUse == kDctUnbounded || m_useCount < maxUse) return row;
+  const int next = FindRow(row + 1, end, level, tag, -1, strict);
+  return next != -1 && RowLevel(next) == RowLevel(row) && !OpensLoop(next) ? next : row;
+}
+
+bool CEDIValidator::NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
   const int savedDepth = m_depth;
   const int savedLast = m_lastRow;
   const Level saved = At(m_depth);
-  m_lastRow = m_currentRow;
-  if (OpensLoop(m_currentRow) && m_currentRow != At(m_depth - 1).first) {
+  m_lastRow = row;
+  if (OpensLoop(row) && row != At(m_depth - 1).first) {
     Level& open = At(m_depth);
-    open.first = m_currentRow;
-    open.end = LoopEnd(m_currentRow) + 1;
+    open.first = row;
+    open.end = LoopEnd(row) + 1;
     open.repeat = 1;
     ++m_depth;
   }
@@ -171,7 +183,28 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
   m_depth = savedDepth;
   m_lastRow = savedLast;
   At(m_depth) = saved;
-  if (probe != -1) return m_currentRow;
+  return probe != -1;
+}
+
+int CEDIValidator::SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict) {
+  if (!OpensLoop(m_currentRow)) return -1;
+  const int level = RowLevel(m_currentRow);
+  const int end = std::min(At(m_matchedLevel).end, RowCount());
+  for (int r = LoopEnd(m_currentRow) + 1; r < end; ++r) {
+    if (RowLevel(r) < level) break;
+    if (RowLevel(r) == level && OpensLoop(r) && segment->GetTag() == std::string_view(m_definition->GetRowTag(r)) &&
+        NextFits(r, segment, next, nextStrict))
+      return r;
+  }
+  return -1;
+}
+
+int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
+  if (TagIs(next, "NTE")) return m_currentRow;
+  const bool nextStrict = IsStrict(*next);
+  if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
+  const int sibling = SiblingLoopTakingNext(segment, next, nextStrict);
+  if (sibling != -1) return sibling;
   --m_depth;
   const int savedMatched = m_matchedLevel;
   const int alt = LocateRow(segment, previous, nextStrict, false, true);

@@ -45,6 +45,14 @@ class CEDIValidator {
   int FindRow(int start, int end, int level, std::string_view tag, int minimumStart, bool strict) const;
   int LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force);
   int LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next);
+  // The row itself, or when the segment's previous uses have filled it, a later row of the same
+  // tag and level (DTP rows told apart only by their qualifiers).
+  int NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const;
+  // Whether the next segment finds a row once the segment stands on `row`.
+  bool NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
+  // A later loop of the enclosing level opened by the segment's tag whose rows take the next
+  // segment (sibling loops told apart only by qualifiers: 2310A ... 2310E); -1 when none.
+  int SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
   static bool IsStrict(const CEDISeg& segment);
 
  private:

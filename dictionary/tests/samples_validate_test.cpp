@@ -99,9 +99,9 @@ struct Expected {
 
 const std::vector<Expected> kExpected = {
     // X12
-    {"x12/edifabric__Hipaa_837P_00401.txt", 8,
-     "ST03 that 4010 does not have; the 2310 provider loops (NM1 77 with N3/N4) and the drug "
-     "lines are told apart by their order only: 4010 guides carry no usage tables"},
+    {"x12/edifabric__Hipaa_837P_00401.txt", 2,
+     "the 4010 guide's header REF (transmission type, REF*87) is missing, and ST03 is sent though "
+     "4010 has no ST03"},
     {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", 1, "SE01 says 41, there are 38"},
     {"x12/imsweb__x12_multiple_gs.txt", 16,
      "IEA01 1 for 3 groups, SE01 25 for 34 in each of 3 claims, and 4 HI values each (BK and its "
@@ -117,12 +117,9 @@ const std::vector<Expected> kExpected = {
      "ISB and ISE interchange service segments, which the parser reports as standing outside a "
      "transaction"},
     {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0, "well-formed"},
-    {"x12/staedi__sample837-HL-nested.edi", 5,
-     "two bare HL segments (HL01 and HL03 missing: 4); NM1 40 taken for a second 1000A (the base "
-     "dictionary has no usage tables)"},
-    {"x12/staedi__sample837-original.edi", 3,
-     "GS08 005010X222 answered by the base 5010 dictionary: its NM1 loops are told apart by order "
-     "only"},
+    {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
+    {"x12/staedi__sample837-original.edi", 0,
+     "well-formed (GS08 005010X222, answered by the base 5010 dictionary)"},
     {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
     {"x12/staedi__simple999.edi", 0, "well-formed"},
     // EDIFACT

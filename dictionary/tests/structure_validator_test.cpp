@@ -256,6 +256,67 @@ TEST_F(ContextTest, NoUsageFitsReportsAgainstTheLastOne) {
   EXPECT_EQ(out.messages, Texts{});
 }
 
+// Without usage tables, loops and rows of one tag in one place are told apart by order: a
+// full loop gives way to the next loop of its tag, a loop whose rows do not take the next
+// segment gives way to a later sibling loop that does, and a full row to the next row of its tag.
+TEST(StructurePlain, SiblingLoopsAndRowsOfOneTag) {
+  InstallStructureValidator();
+  std::string src = R"(standard X12
+version 4010
+format 0x500
+transaction 837 HC Claims
+  row 1 0 ST M 1
+  row 1 1 NM1 M 1 loop 1000A 1
+  row 1 1 PER O 2
+  row 1 1 NM1 M 1 loop 1000B 1
+  row 2 1 CLM M 1 loop 2300 100
+  row 2 1 DTP O 1
+  row 2 1 DTP O 1
+  row 2 2 NM1 O 1 loop 2310A 2
+  row 2 2 PRV O 1
+  row 2 2 NM1 O 1 loop 2310D 1
+  row 2 2 N3 M 1
+  row 2 2 N4 M 1
+  row 3 0 SE M 1
+end
+segment ST Header
+  pos 143 M 1
+  pos 329 M 1
+end
+segment SE Trailer
+  pos 96 M 1
+  pos 329 M 1
+end
+)";
+  for (const char* tag : {"NM1", "PER", "CLM", "DTP", "PRV", "N3", "N4"})
+    src += std::string("segment ") + tag + " Row\n  pos 352 O 1\nend\n";
+  src += "element 96 N0 1 10 Count\nend\nelement 143 ID 3 3 Id\nend\nelement 329 AN 4 9 Control\nend\n"
+         "element 352 AN 1 80 Text\nend\n";
+  auto dict = LoadFixture(src);
+  ASSERT_FALSE(dict->HasExtendedTables());
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  struct Case {
+    const char* body;
+    std::vector<int> rows;  // rows of the segments after ST
+  };
+  const Case cases[] = {
+      {"NM1*41~PER*IC~NM1*40~CLM*1~", {1, 2, 3, 4}},
+      {"NM1*41~NM1*40~CLM*1~DTP*304~DTP*431~", {1, 3, 4, 5, 6}},
+      {"NM1*41~NM1*40~CLM*1~NM1*77~N3*STREET~N4*CITY~", {1, 3, 4, 9, 10, 11}},
+      {"NM1*41~NM1*40~CLM*1~NM1*DK~PRV*PE~", {1, 3, 4, 7, 8}},
+      {"NM1*41~NM1*40~CLM*1~NM1*DK~NM1*DN~NM1*77~N3*STREET~", {1, 3, 4, 7, 7, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto txn = x12.Build(*dict, "837", std::string("ST*837*0001~") + c.body + "SE*9*0001");
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+    EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(SegmentAt(*txn, static_cast<int>(i + 1))->GetRowIndex(), c.rows[i]) << i;
+  }
+}
+
 // Hierarchical levels nested in the definition (2000C inside 2000B inside 2000A) but told apart
 // by HL03 alone, all HL rows being sibling usages of one place: a second subscriber level is
 // first found as the nested patient level, moves to its own usage and repeats that loop, so
