@@ -256,6 +256,21 @@ TEST_F(ContextTest, NoUsageFitsReportsAgainstTheLastOne) {
   EXPECT_EQ(out.messages, Texts{});
 }
 
+// The X12 header and trailer segments with their elements, for the small definitions below.
+const std::string kEnvelopeSource = "segment ST Header\n  pos 143 M 1\n  pos 329 M 1\nend\n"
+                                    "segment SE Trailer\n  pos 96 M 1\n  pos 329 M 1\nend\n"
+                                    "element 96 N0 1 10 Count\nend\nelement 143 ID 3 3 Id\nend\n"
+                                    "element 329 AN 4 9 Control\nend\n";
+
+// An 837 with the body between ST and SE, validated: it must pass without a message.
+std::unique_ptr<CEDITxn> ValidateClean(CheckFixture& x12, CEDIDictionary& dict, const char* body) {
+  auto txn = x12.Build(dict, "837", std::string("ST*837*0001~") + body + "SE*9*0001");
+  CEDIRecordingValidateContext sink;
+  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
+  return txn;
+}
+
 // Without usage tables, loops and rows of one tag in one place are told apart by order: a
 // full loop gives way to the next loop of its tag, a loop whose rows do not take the next
 // segment gives way to a later sibling loop that does, and a full row to the next row of its tag.
@@ -279,19 +294,10 @@ transaction 837 HC Claims
   row 2 2 N4 M 1
   row 3 0 SE M 1
 end
-segment ST Header
-  pos 143 M 1
-  pos 329 M 1
-end
-segment SE Trailer
-  pos 96 M 1
-  pos 329 M 1
-end
-)";
+)" + kEnvelopeSource;
   for (const char* tag : {"NM1", "PER", "CLM", "DTP", "PRV", "N3", "N4"})
     src += std::string("segment ") + tag + " Row\n  pos 352 O 1\nend\n";
-  src += "element 96 N0 1 10 Count\nend\nelement 143 ID 3 3 Id\nend\nelement 329 AN 4 9 Control\nend\n"
-         "element 352 AN 1 80 Text\nend\n";
+  src += "element 352 AN 1 80 Text\nend\n";
   auto dict = LoadFixture(src);
   ASSERT_FALSE(dict->HasExtendedTables());
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
@@ -308,10 +314,7 @@ end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    auto txn = x12.Build(*dict, "837", std::string("ST*837*0001~") + c.body + "SE*9*0001");
-    CEDIRecordingValidateContext sink;
-    EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
-    EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
+    auto txn = ValidateClean(x12, *dict, c.body);
     for (std::size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(SegmentAt(*txn, static_cast<int>(i + 1))->GetRowIndex(), c.rows[i]) << i;
   }
@@ -335,14 +338,6 @@ transaction 837 HC Claims
   row 2 3 PAT M 1 ctx 5 - - 4
   row 3 0 SE M 1 ctx 6 - - 5
 end
-segment ST Header
-  pos 143 M 1
-  pos 329 M 1
-end
-segment SE Trailer
-  pos 96 M 1
-  pos 329 M 1
-end
 segment HL Hierarchical Level
   pos 628 M 1
   pos 734 O 1
@@ -354,12 +349,6 @@ segment SBR Subscriber
 end
 segment PAT Patient
   pos 1069 O 1
-end
-element 96 N0 1 10 Count
-end
-element 143 ID 3 3 Id
-end
-element 329 AN 4 9 Control
 end
 element 628 AN 1 12 Hierarchical ID Number
 end
@@ -385,7 +374,7 @@ element 1069 ID 2 2 Relationship
 end
 element 1138 ID 1 1 Payer Responsibility
 end
-)";
+)" + kEnvelopeSource;
   auto dict = LoadFixture(src);
   ASSERT_TRUE(dict->HasExtendedTables());
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
@@ -403,10 +392,7 @@ end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    auto txn = x12.Build(*dict, "837", std::string("ST*837*0001~") + c.body + "SE*9*0001");
-    CEDIRecordingValidateContext sink;
-    EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
-    EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
+    auto txn = ValidateClean(x12, *dict, c.body);
     for (std::size_t i = 0; i < c.keys.size(); ++i)
       EXPECT_EQ(SegmentAt(*txn, static_cast<int>(i + 1))->GetTableKey(), c.keys[i]) << i;
   }
@@ -420,10 +406,9 @@ TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
   src += "  row 1 0 ST M 1 ctx HDR - - -\n";
   for (int r = 1; r < 400; ++r) src += "  row 1 0 S" + std::to_string(100 + r) + " O 1 ctx R - - -\n";
   src += "  row 1 0 SE M 1 ctx TRL - - -\nend\n";
-  src += "segment ST Header\n  pos 143 M 1\n  pos 329 M 1\nend\nsegment SE Trailer\n  pos 96 M 1\n  pos 329 M 1\nend\n";
+  src += kEnvelopeSource;
   for (int r = 1; r < 400; ++r) src += "segment S" + std::to_string(100 + r) + " Row\n  pos 352 O 1\nend\n";
-  src += "element 96 N0 1 10 Count\nend\nelement 143 ID 3 3 Id\nend\nelement 329 AN 4 9 Control\nend\n"
-         "element 352 AN 1 80 Text\nend\n";
+  src += "element 352 AN 1 80 Text\nend\n";
   auto dict = LoadFixture(src);
   ASSERT_TRUE(dict->HasExtendedTables());
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
