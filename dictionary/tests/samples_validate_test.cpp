@@ -19,11 +19,9 @@
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "dictionary/tests/model_errors.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
-#include "engine/edi_grp.h"
-#include "engine/edi_seg.h"
-#include "engine/edi_txn.h"
 
 namespace fs = std::filesystem;
 
@@ -48,47 +46,6 @@ std::vector<std::string> ManifestFiles(const fs::path& dir) {
   }
   return files;
 }
-
-// Every error message of the model, one line each with where it is: "E1 G1 T1 S4 NM1 #301 text".
-class ErrorList {
- public:
-  void Add(const std::string& where, const CEDIMessageList& list) {
-    for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
-      if (m->IsFlagged()) continue;
-      m_lines.push_back(where + " #" + std::to_string(m->GetCode()) + " " + m->GetText());
-    }
-  }
-  void Collect(const CEDIFile& file) {
-    Add("file", file.Messages());
-    int e = 0;
-    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-      const std::string envAt = "E" + std::to_string(++e);
-      Add(envAt, env->Messages());
-      int g = 0;
-      for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
-        const std::string grpAt = envAt + " G" + std::to_string(++g);
-        Add(grpAt, grp->Messages());
-        int t = 0;
-        for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
-          const std::string txnAt = grpAt + " T" + std::to_string(++t);
-          Add(txnAt, txn->Messages());
-          int s = 0;
-          for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
-            Add(txnAt + " S" + std::to_string(++s) + " " + seg->GetTag(), seg->Messages());
-        }
-      }
-    }
-  }
-  int Count() const { return static_cast<int>(m_lines.size()); }
-  std::string Text() const {
-    std::string text;
-    for (const std::string& l : m_lines) text += "  " + l + "\n";
-    return text;
-  }
-
- private:
-  std::vector<std::string> m_lines;
-};
 
 // A sample and the errors its validation gives, with why.
 struct Expected {

@@ -13,6 +13,8 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "dictionary/tests/model_errors.h"
+#include "dictionary/edi_validate_context.h"
 
 namespace {
 
@@ -147,6 +149,65 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
   for (const char* v : {"D.96A", "D.97A", "D.98B", "D.01B", "D.03B", "D.08A"})
     EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
+}
+
+// A TRADACOMS file of messages is one transaction named by its detail message; the shipped
+// dictionary's detail transaction describes the whole file: header message, detail messages,
+// trailer messages.
+std::string ErrorText(const CEDIFile& file) {
+  ErrorList errors;
+  errors.Collect(file);
+  return errors.Text();
+}
+
+TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
+  const std::string stx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOMER+261213:103000+REF1'";
+  const std::string orderHeader = "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'"
+                                  "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
+  const std::string order = "MHD=2+ORDERS:9'CLO=5010000000123'ORD=981::261213'DIN=261220'"
+                            "OLD=1+5000000000123+50000000001234++12+10++++KETTLE'OTR=1'MTR=7'";
+  const std::string orderTrailer = "MHD=4+ORDTLR:9'OFT=2'MTR=3'";
+  const std::string invoices =
+      "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'CDT=5010000000000+CUSTOMER PLC'"
+      "FIL=1+1+261213'MTR=6'"
+      "MHD=2+INVOIC:9'CLO=5010000000123'IRF=INV001+261213+261213'ODD=1+PO1::261210+DN1:261211'"
+      "ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'STL=1+S+17500+1'TLR=1+15000'MTR=7'"
+      "MHD=3+VATTLR:9'VRS=1+S+17500'MTR=3'MHD=4+INVTLR:9'TOT=15000'MTR=3'END=4'";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"order file with two orders", stx + orderHeader + order + order + orderTrailer + "END=4'", {}},
+      {"invoice file with its VAT and file trailers", stx + invoices, {}},
+      {"order file header without its file details",
+       stx + "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'CDT=5010000000000+CUSTOMER PLC'"
+             "MTR=5'" + order + orderTrailer + "END=3'",
+       {"E1 G1 T1 #303 Mandatory segment 'FIL' missing"}},
+      {"order line before the order references",
+       stx + orderHeader + "MHD=2+ORDERS:9'CLO=5010000000123'OLD=1+5000000000123+50000000001234++12+10'ORD=981::261213'OTR=1'"
+                         "MTR=6'" +
+           orderTrailer + "END=3'",
+       {"E1 G1 T1 #307 ORD - is out of order"}},
+  };
+  dictmgr_test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "file.edi";
+    dictmgr_test::WriteText(path, c.text);
+    CEDIFile file;
+    ASSERT_EQ(file.ParseFile(path), 0) << ErrorText(file);
+    // Binding places every segment: it fails where the structure does.
+    EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 0), c.errors.empty() ? 1 : 0);
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+      CEDIRecordingValidateContext sink;
+      env->Validate(sink);
+    }
+    ErrorList errors;
+    errors.Collect(file);
+    EXPECT_EQ(errors.Lines(), c.errors);
+  }
 }
 
 // The data folder carries where every dictionary comes from and the licences it is used under.
