@@ -34,9 +34,11 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node) {
   return children;
 }
 
-std::string TransactionTitle(const CEDITxn&) {
-  // Titles come from the transaction definitions' title tables; none are read yet.
-  return {};
+std::string TransactionTitle(const CEDITxn& txn) {
+  std::string title;
+  std::string subtype;
+  txn.BuildTitle(title, subtype, nullptr);
+  return title;
 }
 
 std::string NodeLabel(const CEDIParseObject& node) {

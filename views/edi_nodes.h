@@ -29,7 +29,8 @@ int NodeImage(const CEDIParseObject& node);
 // The kind letter ('F', 'E', 'G', 'T', 'S') of an object.
 int NodeKind(const CEDIParseObject& node);
 
-// The descriptive title of a transaction; empty while its definition gives none.
+// The descriptive title of a transaction (its document reference: where the reference tables
+// of the data folder point, BGM02 for EDIFACT without them); empty when there is none.
 std::string TransactionTitle(const CEDITxn& txn);
 // The key that names a segment in messages and reports.
 std::string SegmentKey(const CEDISeg& segment);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "app/ui/tests/model_fixture.h"
 
 namespace tarn {
@@ -48,6 +51,31 @@ TEST(EdiNodes, ChildrenLabelsAndImages) {
     EXPECT_EQ(NodeImage(*c.object), c.clean + 3);
   }
   EXPECT_EQ(NodeImage(*txns[1]), 2);
+}
+
+// A transaction's label carries its document reference when it has one: an EDIFACT order its
+// BGM02, a message without one (or without a body) none.
+TEST(EdiNodes, TransactionLabelsCarryTheDocumentReference) {
+  struct Case {
+    const char* message;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"UNH+1+ORDERS:D:96A:UN'BGM+220+PO-50+9'UNT+3+1'", "ORDERS:PO-50 Ctrl=1"},
+      {"UNH+7+ORDERS:D:96A:UN'BGM+220'UNT+3+7'", "ORDERS Ctrl=7"},
+      {"UNH+8+ORDERS:D:96A:UN'UNT+2+8'", "ORDERS Ctrl=8"},
+  };
+  const std::string path = ::testing::TempDir() + "edi_nodes_title.edi";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::ofstream(path, std::ios::binary) << "UNB+UNOA:1+S+R+261213:1030+1'" << c.message << "UNZ+1+1'";
+    CEDIFile file;
+    ASSERT_EQ(file.ParseFile(path), 0);
+    const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+    ASSERT_NE(txn, nullptr);
+    EXPECT_EQ(NodeLabel(*txn), c.label);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(EdiNodes, SegmentIndexAndDescription) {
