@@ -26,6 +26,10 @@ struct CEDIDelimiters {
   std::uint8_t verifyPartnerCodes = 0;
   std::uint8_t replaceInvalid = 0;
   char replacement = '?';
+  // The interchange's "X12RepeatSupport" as the segment reader needs it for
+  // every segment: 1 yes, 0 no, -1 not known yet. Kept by the interchange's
+  // SetProperty.
+  std::int8_t x12Repeats = -1;
 
   // Writes the syntax characters of a standard (X12, EDIFACT, HL7, TRADACOMS;
   // GEIS and the private file keep theirs), sets the standard field to it and

@@ -153,7 +153,11 @@ void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) 
   auto it = m_properties.find(key);
   if (it != m_properties.end()) it->second.assign(value);
   else m_properties.emplace(std::string(key), std::string(value));
+  if (key == EDIKey::kX12RepeatSupport && m_delimiters && GetKind() == CEDINodeKind::Interchange)
+    m_delimiters->x12Repeats = X12RepeatsOn(value) ? 1 : 0;
 }
+
+bool X12RepeatsOn(std::string_view value) { return std::atoi(std::string(value).c_str()) == 1; }
 
 int CEDIParseObject::Validate(CEDIValidateContext&) { return 1; }
 

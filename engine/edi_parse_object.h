@@ -178,5 +178,8 @@ char ParseDelimiterValue(std::string_view text);
 using EDIDictionaryLookup = std::function<CEDIDictionary*(int standard, const std::string& version)>;
 void SetDictionaryLookup(EDIDictionaryLookup lookup);
 
+// Whether a "X12RepeatSupport" value turns repeats on (it reads as the number 1).
+bool X12RepeatsOn(std::string_view value);
+
 // The empty text that absent values read as.
 const std::string& EDIEmptyText();

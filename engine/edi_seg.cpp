@@ -258,6 +258,16 @@ void CEDISeg::SetTag(std::string_view tag) {
   char name[9] = {};
   std::size_t n = std::min<std::size_t>(tag.size(), 8);
   for (std::size_t i = 0; i < n && tag[i]; ++i) name[i] = tag[i];
+  CEDISegPool* pool = BytePool();
+  if (!m_data && pool && name[0]) {
+    // A fresh pool record: no values yet, the tag's bytes straight from the pool.
+    const std::size_t length = std::strlen(name);
+    m_data = pool->AllocateBytes(length + 3);
+    m_data[0] = m_data[1] = 0;
+    std::memcpy(m_data + 2, name, length + 1);
+    m_size = 2;
+    return;
+  }
   Store(Content(), name);
 }
 
@@ -742,9 +752,17 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   if (hl7) {
     repeat = byteOf(d.repetition);
   } else if (standard == EDIStandard::X12) {
+    // The parent's "X12RepeatSupport"; an interchange keeps it in its delimiter record.
     CEDIParseObject* parent = GetParent();
-    if (parent && std::atoi(parent->GetProperty(EDIKey::kX12RepeatSupport).c_str()) == 1)
-      repeat = byteOf(d.repetition);
+    const bool cached = parent && parent->GetKind() == CEDINodeKind::Interchange && parent->GetDelimiters() == &d;
+    bool on = false;
+    if (cached && d.x12Repeats >= 0) {
+      on = d.x12Repeats == 1;
+    } else if (parent) {
+      on = X12RepeatsOn(parent->GetProperty(EDIKey::kX12RepeatSupport));
+      if (cached) d.x12Repeats = on ? 1 : 0;
+    }
+    if (on) repeat = byteOf(d.repetition);
   }
 
   char buf[kMaxReadBytes + 8];
@@ -761,9 +779,11 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   auto storeChar = [&](int c) {
     if (c != 0) buf[n++] = static_cast<char>(c);  // a NUL byte cannot be held in a value
   };
+  int elementSeps = msh ? 1 : 0;  // the header's own first separator
   auto storeSep = [&](char level) {
     buf[n++] = 0;
     buf[n++] = level;
+    if (level == kElement) ++elementSeps;
   };
   // Bytes that need a decision; every other byte is stored as it is. The table
   // is kept per thread and rebuilt only when the delimiters change.
@@ -857,7 +877,8 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     }
   }
   Store(std::string_view(buf, n));  // kept as read: trailing empties stay until a change or a write
-  Recount();
+  const int count = n == 0 ? 0 : 1 + elementSeps;  // as Recount would count
+  m_elementCount = static_cast<std::uint16_t>(std::min(count, kMaxElements));
   if (tooLong) return 0;
   if (d.trailing) {
     // The line end that follows each terminator; a segment without one keeps

@@ -568,3 +568,29 @@ TEST(SegPool, ReleaseFindsRecordsOfEveryBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interchange keeps its repeat support beside its delimiters; every change
+// of the property reaches the segments read after it.
+TEST(SegRead, InterchangeRepeatSupportFollowsItsProperty) {
+  CEDIEnv env;
+  CEDIDelimiters& d = env.Delimiters();
+  d = X12Delimiters();
+  d.segPool = &env.SegmentPool();
+  struct Step {
+    const char* support;  // null: the property never set
+    int repeats;
+  };
+  const Step steps[] = {{nullptr, 1}, {"1", 2}, {"0", 1}, {"01", 2}, {"", 1}, {"1", 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.support ? s.support : "(unset)");
+    if (s.support) env.SetProperty(EDIKey::kX12RepeatSupport, s.support);
+    CEDISeg* seg = env.SegmentPool().Allocate("N1", &env);
+    ReadSegment(*seg, "X:Y^Z~", d);
+    EXPECT_EQ(seg->GetRepeatCount(0), s.repeats);
+    env.SegmentPool().Release(seg);
+  }
+}
+
+}  // namespace
