@@ -101,7 +101,7 @@ class CEDIFile : public CEDIParseObject {
 
   // The XML export (edi_xml_export.h): the document into a new (or truncated)
   // file with every LF stored as CR LF; kXmlExportOk, or kXmlExportFailed when
-  // the file cannot be created. Null stylesheet and name map: none.
+  // the file cannot be created or a write fails. Null stylesheet and name map: none.
   int ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
                 const std::map<std::string, std::string, std::less<>>* names) const;
   // The document to an open stream, line ends as written (LF); 0.

@@ -280,10 +280,13 @@ void CEDIEnv::AppendOptionalElement(const char* key, std::string& out, std::stri
 
 void CEDIEnv::WriteUNZ(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  // Messages without UNG stand in an implicit group: UNZ counts them.
-  const int count = m_firstGroup && !m_firstGroup->IsVisible()
-                        ? m_firstGroup->GetTransactionCount()
-                        : m_groupCount;
+  // Messages without UNG stand in implicit groups: UNZ counts the messages, of every such
+  // group (an acknowledgement of several groups holds one implicit group per reply).
+  int count = m_groupCount;
+  if (m_firstGroup && !m_firstGroup->IsVisible()) {
+    count = 0;
+    for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetTransactionCount();
+  }
   std::string text = "UNZ";
   text += d.element;
   text += std::to_string(count);

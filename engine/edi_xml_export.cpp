@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -227,48 +228,56 @@ LoopPath LoopPathOf(std::string_view key) {
 
 bool HasOwnMessages(const CEDIMessageList& list) { return list.GetFirst() != nullptr; }
 
-void AppendErrorBlock(std::string& out, std::string_view start, std::string_view value, const CEDIMessageList& list) {
+// Error-block lines end with CR LF (`end`); in a file whose every LF is stored as CR LF they
+// end with CR CR LF, which the file writer passes as `end`.
+void AppendErrorBlock(std::string& out, std::string_view start, std::string_view value, const CEDIMessageList& list,
+                      std::string_view end) {
   out += start;
   XmlEscape(value, out, true);
   out += "\">";
-  out += kCrLf;
+  out += end;
   for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
     out += "<ErrorMsg>";
     XmlEscape(m->GetText(), out);
     out += "</ErrorMsg>";
-    out += kCrLf;
+    out += end;
   }
   out += "</Error>";
-  out += kCrLf;
+  out += end;
 }
 
-void AppendTxnErrors(const CEDITxn& txn, std::string& out) {
+void AppendTxnErrors(const CEDITxn& txn, std::string& out, std::string_view end) {
   if (HasOwnMessages(txn.Messages()))
-    AppendErrorBlock(out, "<Error type=\"MESSAGE\" ctrl=\"", txn.GetProperty(EDIKey::kControl), txn.Messages());
+    AppendErrorBlock(out, "<Error type=\"MESSAGE\" ctrl=\"", txn.GetProperty(EDIKey::kControl), txn.Messages(), end);
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
     if (seg->GetErrorCount() > 0)
-      AppendErrorBlock(out, "<Error type=\"SEGMENT\" name=\"", seg->GetTableKey(), seg->Messages());
+      AppendErrorBlock(out, "<Error type=\"SEGMENT\" name=\"", seg->GetTableKey(), seg->Messages(), end);
   }
 }
 
-void AppendGroupErrors(const CEDIGrp& grp, std::string& out) {
+void AppendGroupErrors(const CEDIGrp& grp, std::string& out, std::string_view end) {
   if (HasOwnMessages(grp.Messages()))
-    AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetProperty(EDIKey::kControl), grp.Messages());
-  for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) AppendTxnErrors(*txn, out);
+    AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetProperty(EDIKey::kControl), grp.Messages(), end);
+  for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+    AppendTxnErrors(*txn, out, end);
 }
 
-void AppendEnvErrors(const CEDIEnv& env, std::string& out) {
+void AppendEnvErrors(const CEDIEnv& env, std::string& out, std::string_view end) {
   if (HasOwnMessages(env.Messages()))
-    AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetProperty(EDIKey::kControl), env.Messages());
-  for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out);
+    AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetProperty(EDIKey::kControl), env.Messages(), end);
+  for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
-// The document writer: text gathers in a buffer that goes to the stream in
-// large pieces, with every LF written as CR LF when asked.
+// The document writer: text gathers in a buffer that goes to the stream in large pieces.
+// Line ends are written as LF, or, for a file, as CR LF from the start (so nothing is
+// translated afterwards).
 class XmlWriter {
  public:
   XmlWriter(CFileStream& stream, bool crlf, const CXmlNameMap* names)
-      : m_stream(stream), m_crlf(crlf), m_names(names && !names->empty() ? names : nullptr) {
+      : m_stream(stream),
+        m_nl(crlf ? "\r\n" : "\n"),
+        m_errorNl(crlf ? "\r\r\n" : kCrLf),
+        m_names(names && !names->empty() ? names : nullptr) {
     m_buf.reserve(kChunk + 4096);
   }
   ~XmlWriter() { Flush(); }
@@ -276,6 +285,11 @@ class XmlWriter {
   XmlWriter& operator=(const XmlWriter&) = delete;
 
   void Raw(std::string_view s) { m_buf.append(s); }
+  // Text followed by a line end.
+  void Line(std::string_view s) {
+    m_buf.append(s);
+    m_buf.append(m_nl);
+  }
   void Text(std::string_view s) { XmlEscape(s, m_buf); }
   void Attr(std::string_view key, std::string_view value) { WriteXmlAttribute(key, value, m_buf); }
   void MaybeFlush() {
@@ -292,15 +306,27 @@ class XmlWriter {
  private:
   static constexpr std::size_t kChunk = 1 << 16;
 
-  // The cached opening of an element line: `<Element type="ID" name="TITLE"`,
-  // and whether its component is coded ('I').
+  // Hashes texts and views alike, so a code is looked up without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // The cached opening of an element line: `<Element type="ID" name="TITLE"`, whether its
+  // component is coded ('I'), and the descriptions of the codes met so far.
   struct ElementHead {
     std::string head;
     bool coded = false;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
   };
-  const ElementHead& HeadOf(CEDIDictSeg* segDef, const char* tag, int element, int component, CEDIDictElem* def);
+  // Per segment definition: the segment's opening line and its element-line heads by element
+  // and component, made when first needed. One lookup per segment, none per value.
+  struct SegmentHeads {
+    std::string head;
+    std::vector<std::vector<std::unique_ptr<ElementHead>>> elements;
+  };
+  ElementHead& HeadOf(const char* tag, int element, int component, CEDIDictElem* def);
   const std::string& SegmentHead(const CEDISeg& seg);
-  const std::string& Describe(CEDIDictElem* def, int component, std::string_view code);
+  const std::string& Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code);
   void ElementLine(const CEDISeg& seg, const Piece& piece, int repeats);
   void PieceText(std::string_view text);
   void OpenLoop(std::string_view name);
@@ -308,16 +334,15 @@ class XmlWriter {
   void CloseRepeating();
 
   CFileStream& m_stream;
-  bool m_crlf;
+  std::string_view m_nl;       // the line end
+  std::string_view m_errorNl;  // the line end of error-block lines
   const CXmlNameMap* m_names;
   std::string m_buf;
-  std::string m_translated;
   char m_subComponent = '&';
   bool m_repeatingOpen = false;
   // Caches for this document (definitions live as long as their dictionaries).
-  std::unordered_map<const void*, std::string> m_segmentHeads;
-  std::unordered_map<std::string, ElementHead> m_elementHeads;
-  std::unordered_map<std::string, std::string> m_descriptions;
+  std::unordered_map<const CEDIDictSeg*, SegmentHeads> m_segments;
+  SegmentHeads* m_current = nullptr;  // the heads of the segment being written, null without a definition
   std::string m_key;
   std::vector<Piece> m_pieces;
   std::vector<int> m_repeats;
@@ -325,22 +350,7 @@ class XmlWriter {
 
 void XmlWriter::Flush() {
   if (m_buf.empty()) return;
-  if (!m_crlf) {
-    m_stream.Write(m_buf);
-  } else {
-    m_translated.clear();
-    std::size_t start = 0;
-    for (;;) {
-      const void* lf = std::memchr(m_buf.data() + start, '\n', m_buf.size() - start);
-      if (!lf) break;
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buf.data());
-      m_translated.append(m_buf, start, at - start);
-      m_translated += kCrLf;
-      start = at + 1;
-    }
-    m_translated.append(m_buf, start, std::string::npos);
-    m_stream.Write(m_translated);
-  }
+  m_stream.Write(m_buf);
   m_buf.clear();
 }
 
@@ -351,22 +361,22 @@ void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* styleshe
     XmlEscape(stylesheet->type.empty() ? kDefaultStylesheetType : std::string_view(stylesheet->type), m_buf, true);
     Raw("\" href=\"");
     XmlEscape(stylesheet->href, m_buf, true);
-    Raw("\"?>\n");
+    Line("\"?>");
   }
   if (file.IsMailbag()) {
     Raw("<Batch ");
     for (const char* key : kMailbagKeys) Attr(key, file.GetProperty(key));
     Raw(">");
   } else {
-    Raw("<Batch>\n");
+    Line("<Batch>");
   }
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) Interchange(*env);
-  Raw("</Batch>\n");
+  Line("</Batch>");
   Flush();
 }
 
 void XmlWriter::Interchange(const CEDIEnv& env) {
-  Raw(WriteErrorsXml(env));
+  AppendEnvErrors(env, m_buf, m_errorNl);
   const int standard = env.GetStandard();
   Raw("<Interchange ");
   Attr("type", InterchangeType(standard));
@@ -374,7 +384,7 @@ void XmlWriter::Interchange(const CEDIEnv& env) {
   Raw(">");
   m_subComponent = env.Delimiters().subComponent;
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) Group(*grp, standard);
-  Raw("</Interchange>\n");
+  Line("</Interchange>");
   MaybeFlush();
 }
 
@@ -384,24 +394,24 @@ void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
   for (const char* key : GroupKeys(grp.GetStandard())) Attr(key, grp.GetProperty(key));
   Raw(">");
   for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) Transaction(*txn);
-  Raw("</FunctionalGroup>\n");
+  Line("</FunctionalGroup>");
 }
 
 void XmlWriter::OpenLoop(std::string_view name) {
   CloseRepeating();
   Raw("<Loop type=\"");
   XmlEscape(name, m_buf, true);
-  Raw("\">\n");
+  Line("\">");
 }
 
 void XmlWriter::CloseLoop() {
   CloseRepeating();
-  Raw("</Loop>\n");
+  Line("</Loop>");
 }
 
 void XmlWriter::CloseRepeating() {
   if (!m_repeatingOpen) return;
-  Raw("</RepeatingSegment>\n");
+  Line("</RepeatingSegment>");
   m_repeatingOpen = false;
 }
 
@@ -413,7 +423,7 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
     Raw("\" name=\"");
     XmlEscape(def->GetTitle(), m_buf, true);
   }
-  Raw("\">\n");
+  Line("\">");
 
   LoopPath open;  // the loops open now, outermost first
   std::string_view prevTag;
@@ -440,7 +450,7 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
       CloseRepeating();
       Raw("<RepeatingSegment type=\"");
       XmlEscape(tag, m_buf, true);
-      Raw("\">\n");
+      Line("\">");
       m_repeatingOpen = true;
     }
     first = false;
@@ -450,33 +460,35 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
   }
   CloseRepeating();
   for (int i = open.count; i > 0; --i) CloseLoop();
-  Raw("</Document>\n");
+  Line("</Document>");
 }
 
 const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
   CEDIDictSeg* def = seg.GetDefinition();
-  auto [it, added] = m_segmentHeads.try_emplace(def, std::string());
-  if (added || !def) {
-    std::string& head = it->second;
-    head = "<Segment type=\"";
-    XmlEscape(seg.GetTag(), head, true);
-    if (def) {
-      head += "\" name=\"";
-      XmlEscape(def->GetTitle(), head, true);
-    }
-    head += "\">\n";
+  m_current = def ? &m_segments[def] : nullptr;
+  std::string& head = m_current ? m_current->head : m_key;
+  if (m_current && !head.empty()) return head;
+  head = "<Segment type=\"";
+  XmlEscape(seg.GetTag(), head, true);
+  if (def) {
+    head += "\" name=\"";
+    XmlEscape(def->GetTitle(), head, true);
   }
-  return it->second;
+  head += "\">";
+  head += m_nl;
+  return head;
 }
 
-const XmlWriter::ElementHead& XmlWriter::HeadOf(CEDIDictSeg* segDef, const char* tag, int element, int component,
+XmlWriter::ElementHead& XmlWriter::HeadOf(const char* tag, int element, int component,
                                                 CEDIDictElem* def) {
-  m_key.assign(reinterpret_cast<const char*>(&segDef), sizeof segDef);
-  m_key.append(reinterpret_cast<const char*>(&element), sizeof element);
-  m_key.append(reinterpret_cast<const char*>(&component), sizeof component);
-  auto [it, added] = m_elementHeads.try_emplace(m_key);
-  if (!added) return it->second;
-  ElementHead& h = it->second;
+  auto& elements = m_current->elements;
+  if (elements.size() <= static_cast<std::size_t>(element)) elements.resize(static_cast<std::size_t>(element) + 1);
+  auto& components = elements[static_cast<std::size_t>(element)];
+  if (components.size() <= static_cast<std::size_t>(component)) components.resize(static_cast<std::size_t>(component) + 1);
+  std::unique_ptr<ElementHead>& slot = components[static_cast<std::size_t>(component)];
+  if (slot) return *slot;
+  slot = std::make_unique<ElementHead>();
+  ElementHead& h = *slot;
   const unsigned char* record = def->GetComponentRecord(component);
   const char* title = def->GetComponentTitle(component);
   std::string_view name = title ? title : "";
@@ -495,13 +507,11 @@ const XmlWriter::ElementHead& XmlWriter::HeadOf(CEDIDictSeg* segDef, const char*
   return h;
 }
 
-const std::string& XmlWriter::Describe(CEDIDictElem* def, int component, std::string_view code) {
-  m_key.assign(reinterpret_cast<const char*>(&def), sizeof def);
-  m_key.append(reinterpret_cast<const char*>(&component), sizeof component);
-  m_key.append(code);
-  auto [it, added] = m_descriptions.try_emplace(m_key);
-  if (added) def->GetCodeDescription(code, it->second, component);
-  return it->second;
+const std::string& XmlWriter::Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code) {
+  if (auto found = head.descriptions.find(code); found != head.descriptions.end()) return found->second;
+  std::string& description = head.descriptions.emplace(std::string(code), std::string()).first->second;
+  def->GetCodeDescription(code, description, component);
+  return description;
 }
 
 void XmlWriter::PieceText(std::string_view text) {
@@ -522,20 +532,20 @@ void XmlWriter::PieceText(std::string_view text) {
 void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats) {
   CEDIDictSeg* segDef = seg.GetDefinition();
   CEDIDictElem* def = segDef ? segDef->GetElementDef(piece.element) : nullptr;
-  if (!def || !def->GetComponentRecord(piece.component)) {
+  if (!def || !m_current || !def->GetComponentRecord(piece.component)) {
     Raw("<Element loc=\"");
     XmlEscape(seg.GetTag(), m_buf, true);
     AppendTwoDigits(piece.element + 1, m_buf);
     Raw("\">");
     PieceText(piece.text);
-    Raw("</Element>\n");
+    Line("</Element>");
     return;
   }
-  const ElementHead& head = HeadOf(segDef, seg.GetTag(), piece.element, piece.component, def);
+  ElementHead& head = HeadOf(seg.GetTag(), piece.element, piece.component, def);
   Raw(head.head);
   if (head.coded) {
     std::string_view code = piece.text.substr(0, piece.text.find('\0'));
-    const std::string& description = Describe(def, piece.component, code);
+    const std::string& description = Describe(head, def, piece.component, code);
     if (!description.empty()) {
       Raw(" value=\"");
       XmlEscape(description, m_buf, true);
@@ -549,14 +559,14 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
   }
   Raw(">");
   PieceText(piece.text);
-  Raw("</Element>\n");
+  Line("</Element>");
 }
 
 void XmlWriter::Segment(const CEDISeg& seg) {
   Raw(SegmentHead(seg));
   CollectPieces(seg, m_pieces, m_repeats);
   for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
-  Raw("</Segment>\n");
+  Line("</Segment>");
 }
 
 }  // namespace
@@ -585,9 +595,9 @@ void WriteXmlAttribute(std::string_view key, std::string_view value, std::string
 std::string WriteErrorsXml(const CEDIParseObject& object) {
   std::string out;
   switch (object.GetKind()) {
-    case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out); break;
-    case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out); break;
-    case CEDINodeKind::Transaction: AppendTxnErrors(static_cast<const CEDITxn&>(object), out); break;
+    case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out, kCrLf); break;
+    case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out, kCrLf); break;
+    case CEDINodeKind::Transaction: AppendTxnErrors(static_cast<const CEDITxn&>(object), out, kCrLf); break;
     case CEDINodeKind::File:
     case CEDINodeKind::Segment: break;  // the file's own messages are not exported
   }
@@ -618,6 +628,6 @@ int CEDIFile::ExportXml(const std::string& path, const CXmlStylesheetRef* styles
     XmlWriter writer(stream, true, names);
     writer.Document(*this, stylesheet);
   }
-  stream.Close();  // write errors are not reported
-  return kXmlExportOk;
+  // A failed write (disk full, a vanished folder) is reported, never taken for success.
+  return stream.Close() ? kXmlExportOk : kXmlExportFailed;
 }

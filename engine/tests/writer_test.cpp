@@ -204,6 +204,26 @@ TEST_F(WriterTest, UNZCountsMessagesOfAnImplicitGroup) {
   EXPECT_EQ(out.substr(out.size() - 8), "UNZ+3+9'");
 }
 
+// Replies to several groups stand in one implicit group each: UNZ counts all their messages,
+// so the written interchange reads back without a count error.
+TEST_F(WriterTest, UNZCountsMessagesOfEveryImplicitGroup) {
+  CEDIFile file;
+  auto owned = std::make_unique<CEDIEnv>();
+  CEDIEnv& env = *owned;
+  file.AddEnvelope(std::move(owned));
+  env.SetStandard(EDIStandard::EDIFACT);
+  env.SetProperty(kControl, "9");
+  AddGroup(env, {{"1", "BGM+220'"}, {"2", "BGM+220'"}}, false);
+  AddGroup(env, {{"3", "BGM+220'"}}, false);
+  const std::string out = WriteFileModel(file);
+  EXPECT_EQ(out.substr(out.size() - 8), "UNZ+3+9'") << out;
+  CFileStream in;
+  in.OpenMemory(out);
+  CEDIFile back;
+  EXPECT_EQ(back.Parse(in, -1), 0);
+  EXPECT_EQ(back.GetErrorCount(), 0) << out;
+}
+
 TEST_F(WriterTest, TradacomsHeaderAndEnd) {
   CEDIEnv env;
   env.SetStandard(EDIStandard::TRADACOMS);

@@ -1,0 +1,77 @@
+// The acknowledgement as a file: built with a pinned clock and a fresh control-number store
+// from one X12 group of two valid 850s, written whole, it is the expected 997 interchange,
+// it reads back without errors, and the store holds the numbers it drew.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "dictionary/edi_validate_fa.h"
+#include "dictionary/tests/shipped_fixture.h"
+#include "engine/edi_clock.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_stream.h"
+#include "engine/tests/samples_util.h"
+
+namespace {
+
+constexpr std::time_t kNoon = 1765627200;  // 2025-12-13 12:00:00 UTC
+
+const char kTwo850[] =
+    "ISA*00*          *00*          *ZZ*ACMESHOP       *01*SUPPLIER       *251212*0900*U*00401*000000017*0*P*>~\n"
+    "GS*PO*ACMESHOP*SUPPLIER*20251212*0900*7*X*004010~\n"
+    "ST*850*0001~\nBEG*00*SA*PO1**20251212~\nPO1*1*2*EA*9.5**VP*A1~\nCTT*1~\nSE*5*0001~\n"
+    "ST*850*0002~\nBEG*00*SA*PO2**20251212~\nPO1*1*4*EA*1.25**VP*B2~\nCTT*1~\nSE*5*0002~\n"
+    "GE*2*7~\nIEA*1*000000017~\n";
+
+std::string Write(CEDIFile& file) {
+  std::string out;
+  CFileStream stream;
+  stream.OpenMemoryOutput(out);
+  EXPECT_EQ(file.Write(stream), 0);
+  return out;
+}
+
+// The test dictionaries of the build hold the 850 and the 997 of 4010.
+class AckFileTest : public ShippedDictionariesTest {
+ protected:
+  AckFileTest() : ShippedDictionariesTest(TARNIX_DICTIONARY_DIR) {}
+};
+
+TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
+  EDIClock::Set(kNoon);
+  CFileStream in;
+  in.OpenMemory(kTwo850);
+  CEDIFile source;
+  ASSERT_EQ(source.Parse(in, -1), 0);
+  source.LoadDictionaries(nullptr, 0, 0);
+  ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
+  ASSERT_EQ(source.GetErrorCount(), 0);
+  CEDIValidateFA builder;
+  source.GetFirstEnvelope()->Validate(builder);
+
+  const std::string written = Write(*builder.GetReplyFile());
+  EXPECT_EQ(written,
+            "ISA*00*          *00*          *01*SUPPLIER       *ZZ*ACMESHOP       *251213*1200*U*00401*000000001*0*P*>~"
+            "GS*FA*SUPPLIER*ACMESHOP*20251213*1200*1*X*004010~"
+            "ST*997*00001~AK1*PO*7~AK2*850*0001~AK5*A~AK2*850*0002~AK5*A~AK9*A*2*2*2~SE*8*00001~"
+            "GE*1*1~IEA*1*000000001~");
+
+  // Read back: no parse error, and the 997 is valid against its dictionary too.
+  CFileStream replyIn;
+  replyIn.OpenMemory(written);
+  CEDIFile back;
+  EXPECT_EQ(back.Parse(replyIn, -1), 0);
+  back.LoadDictionaries(nullptr, 0, 0);
+  ASSERT_EQ(back.GetEnvelopeCount(), 1);
+  EXPECT_NE(back.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
+  EXPECT_EQ(back.GetErrorCount(), 0);
+  EXPECT_EQ(back.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
+
+  // The store was fresh: the first numbers of the partner's section were drawn.
+  EXPECT_EQ(samples::ReadBytes(ControlsPath()), "[ZZ_ACMESHOP]\nENVELOPE=000000001\nGROUP=1\nTXN=00001\n");
+}
+
+}  // namespace
