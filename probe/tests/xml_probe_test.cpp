@@ -1,0 +1,52 @@
+// `tarnix-probe xml [--data=DIR] IN OUT`: the export written for a file (with the dictionary
+// titles when a data folder is given), and the exit codes for bad use, a missing input and an
+// output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/tests/scratch.h"
+#include "probe_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kFixture = std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/x12-4010-850-two-n1.edi";
+
+TEST(ProbeXml, ExportsTheFile) {
+  tarn::test::ScratchDir dir("probe-xml");
+  const std::string data = std::string(TARNIX_BIN_DIR) + "/../dictionaries";
+  ASSERT_EQ(probe_test::Probe({"xml", "--data=" + data, kFixture, dir / "out.xml"}), 0);
+  const std::string xml = ReadAll(dir / "out.xml");
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><Batch>\r\n", 0), 0u);
+  EXPECT_NE(xml.find("<Document type=\"850\" name=\"Purchase Order\">\r\n"), std::string::npos);
+  EXPECT_NE(xml.find(">AT&amp;T SHIPPING</Element>\r\n"), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 10), "</Batch>\r\n");
+
+  // Without dictionaries: element lines by location.
+  ASSERT_EQ(probe_test::Probe({"xml", "--data=" + dir.Path(), kFixture, dir / "bare.xml"}), 0);
+  EXPECT_NE(ReadAll(dir / "bare.xml").find("<Element loc=\"BEG03\">PO-4711</Element>"), std::string::npos);
+}
+
+TEST(ProbeXml, BadUseMissingInputAndUnwritableOutput) {
+  tarn::test::ScratchDir dir("probe-xml");
+  EXPECT_EQ(probe_test::Probe({"xml", kFixture}), 2);
+  EXPECT_EQ(probe_test::Probe({"xml", "--bogus", kFixture, dir / "out.xml"}), 2);
+  EXPECT_EQ(probe_test::Probe({"xml", dir / "missing.edi", dir / "out.xml"}), 2);
+  EXPECT_FALSE(fs::exists(dir / "out.xml"));
+  EXPECT_EQ(probe_test::Probe({"xml", kFixture, dir / "no-folder/out.xml"}), 3);
+  EXPECT_EQ(probe_test::Probe({"xml", kFixture, "/dev/full"}), 3);
+}
+
+}  // namespace
