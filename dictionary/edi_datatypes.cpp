@@ -46,6 +46,22 @@ bool IsValidCharacter(unsigned char c, bool restricted) {
   return IsAsciiAlphanumeric(c) || c == ' ' || IsExtendedLetter(c, restricted) || IsX12SpecialCharacter(c);
 }
 
+// IsValidCharacter for every byte, restricted and not: one load per byte of a value.
+struct CharacterTable {
+  bool valid[2][256];
+  CharacterTable() {
+    for (int c = 0; c < 256; ++c) {
+      valid[0][c] = IsValidCharacter(static_cast<unsigned char>(c), false);
+      valid[1][c] = IsValidCharacter(static_cast<unsigned char>(c), true);
+    }
+  }
+};
+
+const CharacterTable& Characters() {
+  static const CharacterTable table;
+  return table;
+}
+
 // One alternative of a wildcard pattern against the start of the text.
 bool MatchAlternative(std::string_view text, std::string_view pattern) {
   std::size_t t = 0;
@@ -133,8 +149,9 @@ bool IsAsciiAlphanumeric(unsigned char c) {
 
 bool IsValidCharacterSet(std::string_view text, int standard, bool restricted) {
   if (standard == EDIStandard::EDIFACT) return true;
+  const bool* valid = Characters().valid[restricted ? 1 : 0];
   for (char c : text) {
-    if (!IsValidCharacter(static_cast<unsigned char>(c), restricted)) return false;
+    if (!valid[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

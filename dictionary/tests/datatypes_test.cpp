@@ -188,3 +188,28 @@ TEST(DataTypes, StreamHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-value check and the replacing scan agree on every byte in both
+// modes; the restricted mode lets fewer bytes above ASCII pass.
+TEST(DataTypes, CharacterSetAgreesByteByByte) {
+  int passRestricted = 0, passOpen = 0;
+  for (int c = 1; c < 256; ++c) {
+    for (bool restricted : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "byte " << c << (restricted ? " restricted" : ""));
+      char text[2] = {static_cast<char>(c), 0};
+      char found = 0;
+      int position = -1;
+      const bool scan = ReplaceInvalidCharacters({text, 1}, found, EDIStandard::X12, position, restricted, false, '?');
+      const bool whole = IsValidCharacterSet(std::string_view(text, 1), EDIStandard::X12, restricted);
+      EXPECT_EQ(whole, scan);
+      (restricted ? passRestricted : passOpen) += whole ? 1 : 0;
+    }
+  }
+  EXPECT_LT(passRestricted, passOpen);
+  EXPECT_TRUE(IsValidCharacterSet("Z9 ~", EDIStandard::X12, true));
+  EXPECT_FALSE(IsValidCharacterSet(std::string_view("A\0", 2), EDIStandard::X12, false));
+}
+
+}  // namespace
