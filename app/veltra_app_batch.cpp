@@ -16,6 +16,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 
 namespace tarn {
@@ -125,6 +126,12 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   first->Validate(builder);
   CEDIFile* reply = builder.GetReplyFile();
   if (!reply || !reply->GetFirstEnvelope()) return kJobFailed;
+  // An HL7 reply is its acknowledgement messages alone: when no message has one (types
+  // without an acknowledgement), there is nothing to write and the job fails.
+  bool answered = reply->GetFirstEnvelope()->GetStandard() != EDIStandard::HL7;
+  for (const CEDIGrp* g = reply->GetFirstEnvelope()->GetFirstGroup(); g && !answered; g = g->GetNext())
+    answered = g->GetFirstTransaction() != nullptr;
+  if (!answered) return kJobFailed;
   reply->GetFirstEnvelope()->SetProperty(EDIKey::kAck, "0");
   return reply->WriteFile(target, false) == 1 ? 0 : kJobFailed;
 }

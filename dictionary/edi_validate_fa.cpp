@@ -44,6 +44,10 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// The guide a 999 answers under: its ST03, and the version of its reply group, so that the
+// reply names the dictionary that defines the 999 rather than the guide of the source.
+constexpr char k999Guide[] = "005010X231";
+
 bool IsX12(int standard) { return standard == EDIStandard::X12; }
 bool IsEdifact(int standard) { return standard == EDIStandard::EDIFACT; }
 bool IsHl7(int standard) { return standard == EDIStandard::HL7; }
@@ -171,7 +175,13 @@ CEDIDatabase& CEDIValidateFA::Store() {
 
 // --- Levels ---
 
+bool CEDIValidateFA::Acknowledges() const {
+  const int standard = currentInterchange ? currentInterchange->GetStandard() : EDIStandard::X12;
+  return IsX12(standard) || IsEdifact(standard) || IsHl7(standard);
+}
+
 void CEDIValidateFA::Begin(char kind) {
+  if (!Acknowledges()) return;
   switch (kind) {
     case EDIValidateKind::kInterchange: BeginInterchange(); break;
     case EDIValidateKind::kGroup: BeginGroup(); break;
@@ -181,6 +191,7 @@ void CEDIValidateFA::Begin(char kind) {
 }
 
 void CEDIValidateFA::End(char kind) {
+  if (!Acknowledges()) return;
   switch (kind) {
     case EDIValidateKind::kTransaction: EndTransaction(); break;
     case EDIValidateKind::kGroup: EndGroup(); break;
@@ -282,6 +293,7 @@ void CEDIValidateFA::NewReplyGroup() {
   for (const char* key : {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kRelease}) {
     group.SetProperty(key, Prop(source, key));
   }
+  if (IsX12(m_standard) && reply999) group.SetProperty(EDIKey::kVersion, k999Guide);
   if (IsEdifact(m_standard)) {
     group.SetProperty(EDIKey::kVisible, EDIKey::kFalse);
     group.SetProperty(EDIKey::kVersion, "2");
@@ -313,10 +325,12 @@ void CEDIValidateFA::NewResponse() {
   }
 
   if (IsX12(m_standard)) {
+    // The writer writes the ST from the properties: a 999 keeps its guide there too.
+    if (reply999) response.SetProperty(EDIKey::kIcRef, k999Guide);
     CEDISeg* st = response.AddSegment("ST");
     st->SetElement(0, response.GetProperty(EDIKey::kTxn));
     st->SetElement(1, response.GetProperty(EDIKey::kControl));
-    st->SetElement(2, reply999 ? std::string("005010X231") : response.GetProperty(EDIKey::kIcRef));
+    st->SetElement(2, response.GetProperty(EDIKey::kIcRef));
     return;
   }
   if (IsHl7(m_standard)) return;
@@ -354,11 +368,14 @@ void CEDIValidateFA::AddGroupResponseSegment() {
     CEDISeg* ak1 = m_response->AddSegment("AK1");
     ak1->SetElement(0, Prop(source, EDIKey::kGroup));
     ak1->SetElement(1, Prop(source, EDIKey::kControl));
+    // A 999 carries the source group's version in AK103 (its guide requires it) unless the
+    // source's dictionary defines an AK1 whose third element is not mandatory; a guide that
+    // does not describe acknowledgements at all leaves the 999's own rule.
     CEDIDictionary* dictionary = source ? source->GetDictionary() : nullptr;
     CEDIDictSeg* def = (reply999 && dictionary) ? dictionary->GetSegment("AK1") : nullptr;
-    if (def && def->GetElementCount() > 2 && def->GetRequirement(2) == 'M') {
-      ak1->SetElement(2, Prop(source, EDIKey::kVersion));
-    }
+    const bool ak103 = reply999 && (!def || (def->GetElementCount() > 2 && def->GetRequirement(2) == 'M'));
+    if (def) def->Release();
+    if (ak103) ak1->SetElement(2, Prop(source, EDIKey::kVersion));
     m_ak2Written = 0;
     return;
   }
@@ -397,6 +414,7 @@ void CEDIValidateFA::AddTransactionResponse() {
 // --- Findings ---
 
 void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
+  if (!Acknowledges()) return;
   if (!m_response) StartReplyGroup();
   const bool detail = kind == EDIValidateKind::kSegment || kind == EDIValidateKind::kElement ||
                       kind == EDIValidateKind::kTransaction;
@@ -425,9 +443,13 @@ void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
   }
 }
 
-CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view missingTag) {
+CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view findingTag) {
   CEDISeg* ak3 = m_response->AddSegment(reply999 ? "IK3" : "AK3");
-  std::string_view tag = code == 303 ? missingTag : std::string_view(currentSegment ? currentSegment->GetTag() : "");
+  // A segment finding names its segment (for 303 the missing one); the structure validator
+  // reports some before it makes that segment the current one.
+  std::string_view tag = code == 303 || !findingTag.empty()
+                             ? findingTag
+                             : std::string_view(currentSegment ? currentSegment->GetTag() : "");
   ak3->SetElement(0, tag.substr(0, 3));
   ak3->SetElement(1, std::to_string(segmentPosition));
   ak3->SetElement(2, loopId);
@@ -635,6 +657,7 @@ void CEDIValidateFA::BuildHl7Acks() {
       const int count = tag == "ERR" && errors > 0 ? errors : (topMandatory ? 1 : 0);
       for (int i = 0; i < count; ++i) ack->AddSegment(tag);
     }
+    definition->Release();
     ack->SetType(name);
     CEDISeg* msh = ack->GetFirstSegment();
     if (msh) {
@@ -648,7 +671,10 @@ void CEDIValidateFA::BuildHl7Acks() {
         msh->SetValue(8, 1, 0, sourceMsh->GetComponent(8, 1));
       }
       if (msh->GetComponentCount(8) > 2) msh->SetValue(8, 2, 0, name);
-      msh->SetElement(9, Store().GetNextTransactionControl(m_replyEnv, ack.get()));
+      // The writer writes MSH-10 from the message's control: the store's number goes there.
+      const std::string control = Store().GetNextTransactionControl(m_replyEnv, ack.get());
+      ack->SetProperty(EDIKey::kControl, control);
+      msh->SetElement(9, control);
       msh->SetElement(10, "P");
       msh->SetElement(11, version);
     }

@@ -68,6 +68,9 @@ class CEDIValidateFA : public CEDIValidateContext {
   void AddTA1();
 
  private:
+  // X12, EDIFACT and HL7 have acknowledgement messages; an interchange of any other
+  // standard gets no reply.
+  bool Acknowledges() const;
   void BeginInterchange();
   void BeginGroup();
   void BeginTransaction();
@@ -78,7 +81,7 @@ class CEDIValidateFA : public CEDIValidateContext {
   void AddGroupResponseSegment();
   void ReportSegment(int code, std::string_view text);
   void ReportElement(int code, std::string_view text);
-  CEDISeg* AddAK3(int code, std::string_view missingTag);
+  CEDISeg* AddAK3(int code, std::string_view findingTag);
   void CloseX12Response();
   void CloseResponse();
   void BuildHl7Acks();

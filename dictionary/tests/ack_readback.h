@@ -16,6 +16,7 @@
 #include "app/veltra_doc.h"
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_validate_context.h"
@@ -79,16 +80,16 @@ inline bool IsAcknowledgementTxn(const CEDITxn& txn) {
 
 // Reads a written reply back: parse status, dictionary binding, the validation of every
 // interchange and the structure checks of the acknowledgement messages themselves, which
-// validation of an interchange passes over. Answers every problem; empty when it is clean.
-inline std::vector<std::string> ReadBackProblems(const std::string& path, int* envelopes = nullptr) {
+// validation of an interchange passes over. Without `bind` (no dictionary for the reply's
+// version) only the parse counts. Answers every problem; empty when it is clean.
+inline std::vector<std::string> ReadBackProblems(const std::string& path, bool bind = true) {
   std::vector<std::string> problems;
   CEDIFile reply;
   if (const int status = reply.ParseFile(path); status != 0) problems.push_back("parse status " + std::to_string(status));
-  if (envelopes) *envelopes = reply.GetEnvelopeCount();
   if (reply.GetEnvelopeCount() == 0) problems.push_back("no interchange");
-  if (!reply.LoadDictionaries(nullptr, 0, 1)) problems.push_back("dictionaries not bound");
+  if (bind && !reply.LoadDictionaries(nullptr, 0, 1)) problems.push_back("dictionaries not bound");
   FindingSink sink(problems);
-  for (CEDIEnv* env = reply.GetFirstEnvelope(); env; env = env->GetNext()) {
+  for (CEDIEnv* env = bind ? reply.GetFirstEnvelope() : nullptr; env; env = env->GetNext()) {
     env->Validate(sink);
     for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
       if (!group->GetDictionary()) problems.push_back("group without dictionary: " + group->GetProperty(EDIKey::kGroup));
@@ -148,17 +149,23 @@ class AckReadBack : public testing::Test {
   }
 
   // The source opened as the batch run opens it, then acknowledged by the batch job: one
-  // reply file per interchange (the job answers the first one; each answered interchange is
-  // dropped so that the next one comes first). Answers the reply paths; empty on failure.
-  std::vector<std::string> AcknowledgeEach(const std::string& source, const std::string& name) {
+  // reply file per interchange (the job answers the first one; each interchange is dropped
+  // after its turn so that the next one comes first). Answers the paths of the replies the
+  // job wrote; an interchange the job refuses has none, and `refused` counts it.
+  std::vector<std::string> AcknowledgeEach(const std::string& source, const std::string& name, int* refused = nullptr) {
     std::vector<std::string> replies;
+    if (refused) *refused = 0;
     tarn::CVeltraDoc doc;
     if (!doc.OpenFile(source, true, true) || !doc.GetFile()) return replies;
     tarn::CVeltraApp app;
     for (int n = 1; doc.GetFirstEnvelope(); ++n) {
       const std::string target = scratch_ / (name + "." + std::to_string(n) + ".ack");
-      if (app.RunBatchAck(doc, target) != 0) return {};
-      replies.push_back(target);
+      if (app.RunBatchAck(doc, target) == 0) {
+        replies.push_back(target);
+      } else {
+        if (refused) ++*refused;
+        EXPECT_FALSE(std::filesystem::exists(target)) << "a refused acknowledgement left " << target;
+      }
       doc.GetFile()->RemoveEnvelope(doc.GetFirstEnvelope());
     }
     return replies;
@@ -175,4 +182,11 @@ class AckReadBack : public testing::Test {
   tarn::test::ScratchDir scratch_{"tarnwell-acks"};
   std::unique_ptr<CEDIDictionaryManager> manager_;
 };
+
+// The same with the dictionaries the program ships.
+class ShippedAckReadBack : public AckReadBack {
+ protected:
+  const char* DataFolder() const override { return TARNIX_SHIPPED_DICTIONARY_DIR; }
+};
+
 }  // namespace ack_test

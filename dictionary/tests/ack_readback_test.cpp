@@ -1,6 +1,7 @@
 // The acknowledgement of an order group, written by the batch job and read back, and the
 // read-back itself: it must find a reply that breaks its own dictionary.
 #include "dictionary/tests/ack_readback.h"
+#include "dictionary/edi_validate_fa.h"
 
 namespace {
 
@@ -8,6 +9,7 @@ using ack_test::AckReadBack;
 using ack_test::Join;
 using ack_test::ReadAll;
 using ack_test::ReadBackProblems;
+using ack_test::ShippedAckReadBack;
 
 TEST_F(AckReadBack, TwoValidOrdersGiveExactly997AndItReadsBack) {
   const std::string source = WriteSource(
@@ -54,6 +56,104 @@ TEST_F(AckReadBack, ReadBackFindsABrokenReply) {
     const std::vector<std::string> problems = ReadBackProblems(path);
     EXPECT_EQ(problems.empty(), std::string(c.name) == "clean") << Join(problems);
   }
+}
+
+// Replies to the shipped dictionaries' guides and to layouts the small dictionaries do not show.
+// Each row is written by the batch job and must contain its pieces and read back clean.
+TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
+  const char* const isa5010 =
+      "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *231114*1200*^*00501*000000017*0*P*:~";
+  const struct {
+    const char* name;
+    std::string source;
+    std::vector<std::string> pieces;  // texts the reply must hold
+  } cases[] = {
+      // A guide without acknowledgement definitions: the 999 answers under its own guide,
+      // with ST03 and AK103, so that it binds to the dictionary that defines it.
+      {"999 to a claim guide",
+       isa5010 + std::string("GS*HC*SENDER*RECEIVER*20231114*1200*9*X*005010X222A1~"
+                             "ST*837*0001*005010X222A1~BHT*0019*00*1*20231114*1200*CH~SE*3*0001~"
+                             "GE*1*9~IEA*1*000000017~"),
+       {"~GS*FA*RECEIVER*SENDER*20261213*1200*1*X*005010X231~", "~ST*999*00001*005010X231~",
+        "~AK1*HC*9*005010X222A1~", "~IK5*R*"}},
+      // Two groups without UNG in the reply: the UNZ counts the messages of both.
+      {"CONTRL to two groups",
+       "UNB+UNOA:1+SENDER:ZZ+RECEIVER:01+231114:1200+REF1'"
+       "UNG+ORDERS+SENDER:ZZ+RECEIVER:01+231114:1200+G1+UN+D:96A'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'"
+       "UNT+3+1'UNE+1+G1'"
+       "UNG+ORDERS+SENDER:ZZ+RECEIVER:01+231114:1200+G2+UN+D:96A'UNH+2+ORDERS:D:96A:UN'BGM+220+PO2+9'"
+       "UNT+3+2'UNE+1+G2'UNZ+2+REF1'",
+       {"'UCF+G1+", "'UCF+G2+", "'UNZ+2+"}},
+      // The store's number is the acknowledgement's MSH-10 as written.
+      {"HL7 ACK",
+       "MSH|^~\\&|APP|FAC|RAPP|RFAC|20231114||ADT^A01^ADT_A01|MSG1|P|2.5\rEVN|A01|20231114\rPID|1||123\r",
+       {"|20261213120000||ACK^A01|00001|P|2.5\rMSA|A", "|MSG1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = WriteSource("source.edi", c.source);
+    const std::vector<std::string> replies = AcknowledgeEach(source, "reply");
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string written = ReadAll(replies[0]);
+    for (const std::string& piece : c.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
+    EXPECT_EQ(ReadBackProblems(replies[0]), std::vector<std::string>{}) << written;
+    std::filesystem::remove(replies[0]);
+  }
+}
+
+// Sources the batch job cannot answer with an acknowledgement message: the job fails and
+// writes nothing, rather than an empty file or one the standard cannot read.
+TEST_F(ShippedAckReadBack, NoAcknowledgementMessageFailsTheJob) {
+  const struct {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"TRADACOMS", "STX=ANA:1+SENDER:S+RECEIVER:R+231114:120000+REF1'MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'"
+                    "SDT=5012345678900'CDT=5098765432109'FIL=1+1+231114'MTR=6'END=1'"},
+      {"HL7 type without an acknowledgement",
+       "MSH|^~\\&|APP|FAC|RAPP|RFAC|20231114||ORU^R30^ORU_R30|MSG1|P|2.5\rPID|1||123\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = WriteSource("source.edi", c.source);
+    int refused = 0;
+    EXPECT_EQ(AcknowledgeEach(source, "reply", &refused), std::vector<std::string>{});
+    EXPECT_EQ(refused, 1);
+  }
+}
+
+// A segment finding reported before its segment became the current one still names it.
+TEST_F(AckReadBack, SegmentFindingNamesItsSegment) {
+  const std::string source = WriteSource(
+      "one850.x12",
+      "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *231114*1200*U*00401*000000017*0*P*:~"
+      "GS*PO*SENDER*RECEIVER*20231114*1200*7*X*004010~"
+      "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~CTT*1~SE*5*0001~GE*1*7~IEA*1*000000017~");
+  CEDIFile file;
+  ASSERT_EQ(file.ParseFile(source), 0);
+  file.LoadDictionaries(nullptr, 0, 1);
+  CEDIEnv* env = file.GetFirstEnvelope();
+  CEDIValidateFA builder;
+  builder.currentInterchange = env;
+  builder.Begin('E');
+  builder.currentGroup = env->GetFirstGroup();
+  builder.Begin('G');
+  builder.currentTransaction = builder.currentGroup->GetFirstTransaction();
+  builder.Begin('T');
+  builder.currentSegment = nullptr;
+  builder.segmentPosition = 3;
+  builder.Report('S', 305, "PO1");
+  builder.End('T');
+  builder.End('G');
+  builder.End('E');
+  const CEDITxn* reply = builder.GetReplyFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(reply, nullptr);
+  const CEDISeg* ak3 = reply->GetFirstSegment();
+  while (ak3 && std::string_view(ak3->GetTag()) != "AK3") ak3 = ak3->GetNext();
+  ASSERT_NE(ak3, nullptr);
+  EXPECT_EQ(ak3->GetElement(0), "PO1");
+  EXPECT_EQ(ak3->GetElement(1), "3");
+  EXPECT_EQ(ak3->GetElement(3), "5");
 }
 
 }  // namespace
