@@ -115,14 +115,15 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     CEDIValidateFA builder;
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(builder);
     CEDIFile* reply = builder.GetReplyFile();
-    // An HL7 message type without an acknowledgement mapping gets no ACK: nothing to read back.
-    if (!reply || Transactions(*reply) == 0) continue;
-    if (reply->GetFirstEnvelope()->GetStandard() == EDIStandard::TRADACOMS) {
-      // A TRADACOMS transmission is answered with a CONTRL message inside STX and END, which no
-      // TRADACOMS reader takes for a message (TRADACOMS has no acknowledgement message of its own).
+    if (file.GetFirstEnvelope() && file.GetFirstEnvelope()->GetStandard() == EDIStandard::TRADACOMS) {
+      // TRADACOMS has no acknowledgement message of its own: a transmission gets no reply (a
+      // CONTRL inside STX and END would be taken by no TRADACOMS reader).
+      EXPECT_EQ(reply->GetEnvelopeCount(), 0);
       ++tradacoms;
       continue;
     }
+    // An HL7 message type without an acknowledgement mapping gets no ACK: nothing to read back.
+    if (!reply || Transactions(*reply) == 0) continue;
     ++acknowledged;
     const std::string written = WriteModel(*reply);
     CFileStream in;
