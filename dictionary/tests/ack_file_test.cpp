@@ -14,6 +14,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_stream.h"
 #include "engine/tests/samples_util.h"
+#include "engine/tests/write_util.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ const char kTwo850[] =
     "ST*850*0001~\nBEG*00*SA*PO1**20251212~\nPO1*1*2*EA*9.5**VP*A1~\nCTT*1~\nSE*5*0001~\n"
     "ST*850*0002~\nBEG*00*SA*PO2**20251212~\nPO1*1*4*EA*1.25**VP*B2~\nCTT*1~\nSE*5*0002~\n"
     "GE*2*7~\nIEA*1*000000017~\n";
-
-std::string Write(CEDIFile& file) {
-  std::string out;
-  CFileStream stream;
-  stream.OpenMemoryOutput(out);
-  EXPECT_EQ(file.Write(stream), 0);
-  return out;
-}
 
 // The test dictionaries of the build hold the 850 and the 997 of 4010.
 class AckFileTest : public ShippedDictionariesTest {
@@ -52,7 +45,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   CEDIValidateFA builder;
   source.GetFirstEnvelope()->Validate(builder);
 
-  const std::string written = Write(*builder.GetReplyFile());
+  const std::string written = WrittenText(*builder.GetReplyFile());
   EXPECT_EQ(written,
             "ISA*00*          *00*          *01*SUPPLIER       *ZZ*ACMESHOP       *251213*1200*U*00401*000000001*0*P*>~"
             "GS*FA*SUPPLIER*ACMESHOP*20251213*1200*1*X*004010~"

@@ -18,6 +18,7 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_xml_export.h"
 #include "engine/tests/samples_util.h"
+#include "engine/tests/write_util.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +43,6 @@ std::string RunCommand(const std::string& command, int& status) {
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
   status = pclose(pipe);
-  return out;
-}
-
-std::string WriteModel(CEDIFile& file) {
-  std::string out;
-  CFileStream stream;
-  stream.OpenMemoryOutput(out);
-  EXPECT_EQ(file.Write(stream), 0);
   return out;
 }
 
@@ -125,7 +118,7 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     // An HL7 message type without an acknowledgement mapping gets no ACK: nothing to read back.
     if (!reply || Transactions(*reply) == 0) continue;
     ++acknowledged;
-    const std::string written = WriteModel(*reply);
+    const std::string written = WrittenText(*reply);
     CFileStream in;
     in.OpenMemory(written);
     CEDIFile back;

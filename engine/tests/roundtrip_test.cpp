@@ -16,6 +16,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
 #include "samples_util.h"
+#include "write_util.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ RoundTrip ParseAndWrite(std::string_view bytes) {
   r.result = file.Parse(in, -1);
   r.errors = file.GetErrorCount();
   r.envelopes = file.GetEnvelopeCount();
-  CFileStream out;
-  out.OpenMemoryOutput(r.written);
-  EXPECT_EQ(file.Write(out), 0);
+  r.written = WrittenText(file);
   return r;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
 #include "txn_fixture.h"
+#include "write_util.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ constexpr std::time_t kNoon = 1765627200;  // 2025-12-13 12:00:00 UTC
 
 std::string WriteEnv(CEDIEnv& env) { return WriteOut(env); }
 
-std::string WriteFileModel(CEDIFile& file) {
-  std::string out;
-  CFileStream stream;
-  stream.OpenMemoryOutput(out);
-  EXPECT_EQ(file.Write(stream), 0);
-  return out;
-}
+std::string WriteFileModel(CEDIFile& file) { return WrittenText(file); }
 
 class WriterTest : public ::testing::Test {
  protected:

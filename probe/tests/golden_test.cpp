@@ -22,13 +22,6 @@ namespace {
 
 constexpr char kClock[] = "--clock=1700000000";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Dump(const fs::path& input, int& status, const std::string& extra = "") {
   return probe_test::Run("'" TARNIX_BIN_DIR "/tarnix-probe' dump " + std::string(kClock) + " " + extra + " '" + input.string() +
                  "'",
@@ -54,7 +47,7 @@ TEST(Golden, DumpOfEveryInputMatches) {
     int status = 0;
     fs::path args = input;
     args += ".args";
-    std::string options = fs::exists(args) ? ReadAll(args) : "";
+    std::string options = fs::exists(args) ? probe_test::ReadAll(args) : "";
     while (!options.empty() && (options.back() == '\n' || options.back() == '\r')) options.pop_back();
     const std::string got = Dump(input, status, options);
     EXPECT_EQ(status, 0);
@@ -65,7 +58,7 @@ TEST(Golden, DumpOfEveryInputMatches) {
       continue;
     }
     ASSERT_TRUE(fs::exists(expected)) << "no " << expected << " (TARNIX_UPDATE_GOLDEN=1 writes it)";
-    EXPECT_EQ(got, ReadAll(expected));
+    EXPECT_EQ(got, probe_test::ReadAll(expected));
   }
 }
 

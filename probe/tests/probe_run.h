@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 namespace probe_test {
@@ -22,6 +24,14 @@ inline std::string Run(const std::string& command, int& status) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   status = pclose(pipe);
   return out;
+}
+
+// The bytes of a file ("" when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // `tarnix-probe ARGS` (each argument quoted); the exit code, or -1 when it did not exit.

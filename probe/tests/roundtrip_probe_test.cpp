@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -51,7 +44,7 @@ TEST(ProbeRoundtrip, WritesTheModelAndExitsByTheParse) {
     fs::remove(dir / "out.edi");
     EXPECT_EQ(probe_test::Probe({"roundtrip", dir / "in.edi", dir / "out.edi"}), c.exit);
     ASSERT_TRUE(fs::exists(dir / "out.edi"));
-    EXPECT_EQ(ReadAll(dir / "out.edi"), c.written);
+    EXPECT_EQ(probe_test::ReadAll(dir / "out.edi"), c.written);
   }
 }
 

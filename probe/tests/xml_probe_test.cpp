@@ -15,20 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 const std::string kFixture = std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/x12-4010-850-two-n1.edi";
 
 TEST(ProbeXml, ExportsTheFile) {
   tarn::test::ScratchDir dir("probe-xml");
   const std::string data = std::string(TARNIX_BIN_DIR) + "/../dictionaries";
   ASSERT_EQ(probe_test::Probe({"xml", "--data=" + data, kFixture, dir / "out.xml"}), 0);
-  const std::string xml = ReadAll(dir / "out.xml");
+  const std::string xml = probe_test::ReadAll(dir / "out.xml");
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?><Batch>\r\n", 0), 0u);
   EXPECT_NE(xml.find("<Document type=\"850\" name=\"Purchase Order\">\r\n"), std::string::npos);
   EXPECT_NE(xml.find(">AT&amp;T SHIPPING</Element>\r\n"), std::string::npos);
@@ -36,7 +29,7 @@ TEST(ProbeXml, ExportsTheFile) {
 
   // Without dictionaries: element lines by location.
   ASSERT_EQ(probe_test::Probe({"xml", "--data=" + dir.Path(), kFixture, dir / "bare.xml"}), 0);
-  EXPECT_NE(ReadAll(dir / "bare.xml").find("<Element loc=\"BEG03\">PO-4711</Element>"), std::string::npos);
+  EXPECT_NE(probe_test::ReadAll(dir / "bare.xml").find("<Element loc=\"BEG03\">PO-4711</Element>"), std::string::npos);
 }
 
 TEST(ProbeXml, BadUseMissingInputAndUnwritableOutput) {
