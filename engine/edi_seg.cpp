@@ -937,23 +937,32 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
                        (standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS);
   const bool replace = d.escapeValues && !release;
   const char replacement = ReplacementFor(d);
-  for (; i < end; ++i) {
+  const char releaseChar = release ? d.release : d.terminator;  // one more byte to release, or none
+  auto special = [&](char c) { return c == d.element || c == d.component || c == d.terminator || c == releaseChar; };
+  const bool escape = release || replace;
+  while (i < end) {
+    // A run of value bytes that need nothing goes out whole.
+    std::size_t run = i;
+    while (run < end && buf[run] != 0 && !(escape && special(buf[run]))) ++run;
+    if (run > i) {
+      out.Write(buf.substr(i, run - i));
+      i = run;
+      continue;
+    }
     char c = buf[i];
     if (c == 0) {
-      char level = buf[++i];
+      const char level = buf[i + 1];
       out.PutByte(level == kElement     ? d.element
                   : level == kComponent ? d.component
                   : level == kSubComponent ? sub
                                            : repeat);
+      i += 2;
       continue;
     }
-    bool special = c == d.element || c == d.component || c == d.terminator;
-    if (release && (special || c == d.release)) {
-      out.PutByte(d.release);
-    } else if (replace && special) {
-      c = replacement;
-    }
+    if (release) out.PutByte(d.release);
+    else c = replacement;
     out.PutByte(c);
+    ++i;
   }
   return finish();
 }
