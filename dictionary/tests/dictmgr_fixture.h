@@ -4,16 +4,33 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "common/registry_store.h"
 #include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
 
 namespace dictmgr_test {
 
 using TempFolder = tarn::test::ScratchDir;
 using ScopedRegistry = tarn::test::ScopedRegistry;
+
+// A dictionary manager started on a data folder as the program starts its own: the folder
+// is the machine-wide "DataPath" value of the test's registry (a ScopedRegistry must live).
+inline std::unique_ptr<CEDIDictionaryManager> StartManagerOn(const std::string& dataFolder) {
+  ResetStandardVersionLists();
+  EXPECT_EQ(tarn::reg::PutValue(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath",
+                                tarn::reg::REG_SZ, dataFolder.c_str(),
+                                static_cast<std::uint32_t>(dataFolder.size() + 1)),
+            tarn::reg::ERROR_SUCCESS);
+  auto manager = std::make_unique<CEDIDictionaryManager>();
+  manager->Initialize();
+  return manager;
+}
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

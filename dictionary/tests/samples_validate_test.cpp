@@ -118,13 +118,7 @@ const std::vector<Expected> kExpected = {
 class SamplesValidateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStandardVersionLists();
-    const std::string data = TARNIX_SHIPPED_DICTIONARY_DIR;
-    ASSERT_EQ(reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ,
-                            data.c_str(), static_cast<std::uint32_t>(data.size() + 1)),
-              reg::ERROR_SUCCESS);
-    manager_ = std::make_unique<CEDIDictionaryManager>();
-    manager_->Initialize();
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_SHIPPED_DICTIONARY_DIR);
   }
   void TearDown() override {
     manager_.reset();

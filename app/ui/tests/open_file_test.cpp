@@ -13,6 +13,7 @@
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
 #include "common/ui/our_tree.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -33,13 +34,7 @@ class OpenFileTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     WriteProfileInt("View", "DefaultView", 1);
-    ResetStandardVersionLists();
-    const std::string data = TARNIX_BUILD_DICTIONARY_DIR;
-    ASSERT_EQ(reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ,
-                            data.c_str(), static_cast<std::uint32_t>(data.size() + 1)),
-              reg::ERROR_SUCCESS);
-    manager_ = std::make_unique<CEDIDictionaryManager>();
-    manager_->Initialize();
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
   }
   void TearDown() override {
     if (frame_) CloseFrame(frame_);
