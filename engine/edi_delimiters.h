@@ -21,6 +21,7 @@ struct CEDIDelimiters {
   std::int32_t standard = 1;   // standard as the segment reader and writer see it
   std::int32_t escapeValues = 1;  // nonzero: the writer escapes or replaces delimiters in values
   char trailing = 0;           // line-end byte written after every terminator; 0 when none
+  std::uint8_t trailingCr = 0;  // the file's line ends were CR LF: a CR goes ahead of a trailing LF
   CEDISegPool* segPool = nullptr;  // the interchange's segment pool
   std::int32_t restrictExtended = 1;  // only the 44 accented letters pass above ASCII
   std::uint8_t verifyPartnerCodes = 0;
@@ -30,6 +31,13 @@ struct CEDIDelimiters {
   // every segment: 1 yes, 0 no, -1 not known yet. Kept by the interchange's
   // SetProperty.
   std::int8_t x12Repeats = -1;
+
+  // The bytes written after every terminator: the trailing byte, with a CR ahead
+  // of an LF when the file's line ends were CR LF; empty when there is none.
+  std::string_view LineEnd() const {
+    if (trailing == '\n' && trailingCr) return "\r\n";
+    return trailing ? std::string_view(&trailing, 1) : std::string_view();
+  }
 
   // Writes the syntax characters of a standard (X12, EDIFACT, HL7, TRADACOMS;
   // GEIS and the private file keep theirs), sets the standard field to it and

@@ -458,6 +458,7 @@ int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
 int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
   CEDIDelimiters& d = m_delimiterRecord;
   int n = 0;
+  bool sawCr = false;  // the byte before was a CR after a terminator
   tag[0] = 0;
   for (;;) {
     int b;
@@ -477,7 +478,10 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
       if (c == ' ' || c == 0) continue;
       if (c == '\n' || c == '\r') {
         if (d.terminator) {
-          if (c != d.terminator) d.trailing = c;  // a line end after each terminator
+          // A line end after each terminator; CR LF is kept as the pair.
+          if (c == '\n' && sawCr && d.terminator != '\r') d.trailingCr = 1;
+          sawCr = c == '\r';
+          if (c != d.terminator) d.trailing = c;
         } else if (!m_newlineNoted) {
           m_newlineNoted = 1;
           m_messages.AddErrorF(302, "%s", kExtraneousNewlines);

@@ -409,7 +409,7 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
     text += value;
   }
   text += d.terminator;
-  if (d.trailing) text += d.trailing;
+  text += d.LineEnd();
   stream.Write(text);
   if (out) *out = text;
 }

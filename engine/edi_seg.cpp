@@ -896,7 +896,7 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   const char repeat = d.repetition ? d.repetition : d.component;
   auto finish = [&] {
     out.PutByte(d.terminator);
-    if (d.trailing) out.PutByte(d.trailing);
+    out.Write(d.LineEnd());
     return 1;
   };
   out.Write(GetTag());

@@ -89,7 +89,7 @@ std::string EDIClockControl() {
 
 void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d) {
   stream.PutByte(d.terminator);
-  if (d.trailing) stream.PutByte(d.trailing);
+  stream.Write(d.LineEnd());
 }
 
 std::string EDIFACTDictionaryName(const std::string& version, const std::string& release, bool hl7,

@@ -26,7 +26,7 @@ constexpr char kBGEnvelope[] = "BG";
 
 void AppendEnd(std::string& text, const CEDIDelimiters& d) {
   text += d.terminator;
-  if (d.trailing) text += d.trailing;
+  text += d.LineEnd();
 }
 
 std::string Upper(std::string_view text) {
@@ -182,7 +182,7 @@ void CEDIEnv::WriteIEA(CFileStream& stream) {
     text = "EG*" + WithoutLeadingZeros(GetProperty(kControl)) + "*" +
            std::to_string(m_groupCount) + "*" + std::to_string(transactions) + "*" +
            std::to_string(segments) + "\n";
-    if (d.trailing) text += d.trailing;
+    text += d.LineEnd();
     stream.Write(text);
     return;
   }
@@ -204,7 +204,7 @@ void CEDIEnv::WriteUNA(CFileStream& stream) {
   for (char c : {d.component, d.element, d.decimal, d.release ? d.release : ' ', d.repetition,
                  d.terminator})
     text += c;
-  if (d.trailing) text += d.trailing;
+  text += d.LineEnd();
   stream.Write(text);
 }
 

@@ -74,7 +74,6 @@ const std::map<std::string, const char*> kNormalisedFixtures = {
     {"norm-x12-layout.edi",
      "blanks before a tag and after a terminator are skipped, trailing empty elements are trimmed, "
      "the line end follows the last terminator too (a tab is part of the tag and stays)"},
-    {"norm-x12-crlf.edi", "one line-end byte is kept per interchange: CR LF after a terminator is written as LF"},
     {"norm-x12-old-version-gs-date.edi", "GS04 has six digits in versions before 003072"},
     {"norm-x12-ta1.edi", "a TA1 record is written without a line end"},
     {"norm-hl7-trailing-fields.hl7", "trailing empty fields and components are trimmed"},
