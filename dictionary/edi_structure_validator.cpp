@@ -107,19 +107,32 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   return fallback;
 }
 
-int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force) {
-  int last = m_lastRow;
+bool CEDIValidator::KeepsCurrentRow(bool probe, bool force) {
   if (m_depth == 0 && Dictionary() && Dictionary()->IsHL7()) m_depth = 1;
-  if (!probe && !force && m_currentRow != -1) {
-    m_matchedLevel = m_depth - 1;
-    return m_currentRow;
-  }
+  if (probe || force || m_currentRow == -1) return false;
+  m_matchedLevel = m_depth - 1;
+  return true;
+}
+
+int CEDIValidator::FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const {
+  const int r = FindRow(last, level.end, i, tag, -1, strict);
+  return r != -1 ? r : FindRow(level.first, level.end, i, tag, -1, strict);
+}
+
+bool CEDIValidator::MissesItsLS(int row, int i, CEDISeg* previous) {
+  return IsX12() && row > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(row - 1), "LS") == 0 &&
+         !TagIs(previous, "LS") &&
+         std::strcmp(m_definition->GetRowTag(row), m_definition->GetRowTag(At(i - 1).first)) == 0;
+}
+
+int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force) {
+  if (KeepsCurrentRow(probe, force)) return m_currentRow;
+  int last = m_lastRow;
   const std::string_view tag = segment->GetTag();
   int i = m_depth - 1;
   for (; i >= 0; --i) {
     Level& level = At(i);
-    int r = FindRow(last, level.end, i, tag, -1, strict);
-    if (r == -1) r = FindRow(level.first, level.end, i, tag, -1, strict);
+    int r = FindRowInLevel(last, level, i, tag, strict);
     if (r != -1 && r == level.first) {
       // The loop of level i starts again.
       if (probe) return r;
@@ -137,9 +150,7 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
       m_lastRow = last;
       return r;
     }
-    if (IsX12() && r > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(r - 1), "LS") == 0 &&
-        !TagIs(previous, "LS") &&
-        std::strcmp(m_definition->GetRowTag(r), m_definition->GetRowTag(At(i - 1).first)) == 0) {
+    if (MissesItsLS(r, i, previous)) {
       // A bounded loop's first row met without its "LS": search the enclosing level.
       r = -1;
       last = At(i - 1).first;
@@ -408,18 +419,13 @@ int CEDIValidator::ValidateTransaction() {
 // --- The context driver ------------------------------------------------------
 
 int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force) {
+  if (KeepsCurrentRow(probe, force)) return m_currentRow;
   int last = m_lastRow;
-  if (m_depth == 0 && Dictionary() && Dictionary()->IsHL7()) m_depth = 1;
-  if (!probe && !force && m_currentRow != -1) {
-    m_matchedLevel = m_depth - 1;
-    return m_currentRow;
-  }
   const std::string_view tag = segment->GetTag();
   int i = m_depth - 1;
   for (; i >= 0; --i) {
     Level& level = At(i);
-    int r = FindRow(last, level.end, i, tag, -1, strict);
-    if (r == -1) r = FindRow(level.first, level.end, i, tag, -1, strict);
+    int r = FindRowInLevel(last, level, i, tag, strict);
     if (r != -1 && r == level.first) {
       if (probe) return r;
       const int limit = m_definition->GetRowLoopRepeat(r);
@@ -433,9 +439,8 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
       m_lastRow = last;
       return r;
     }
-    if (IsX12() && r > 0 && i > 0 && std::strcmp(m_definition->GetRowTag(r - 1), "LS") == 0 &&
-        !TagIs(previous, "LS") &&
-        std::strcmp(m_definition->GetRowTag(r), m_definition->GetRowTag(At(i - 1).first)) == 0) {
+    if (MissesItsLS(r, i, previous)) {
+      // A bounded loop's first row met without its "LS": search the enclosing level.
       r = -1;
       last = At(i - 1).first;
     }
@@ -469,23 +474,7 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
-  const bool nextStrict = IsStrict(*next);
-  const int savedDepth = m_depth;
-  const int savedLast = m_lastRow;
-  const Level saved = At(m_depth);
-  m_lastRow = m_currentRow;
-  if (OpensLoop(m_currentRow) && m_currentRow != At(m_depth - 1).first) {
-    Level& open = At(m_depth);
-    open.first = m_currentRow;
-    open.end = LoopEnd(m_currentRow) + 1;
-    open.repeat = 1;
-    ++m_depth;
-  }
-  const int probe = LocateRow(next, segment, nextStrict, true, false);
-  m_depth = savedDepth;
-  m_lastRow = savedLast;
-  At(m_depth) = saved;
-  if (probe != -1) return m_currentRow;
+  if (NextFits(m_currentRow, segment, next, IsStrict(*next))) return m_currentRow;
   const int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true);
   return alt >= 0 ? alt - m_base : -1;
 }

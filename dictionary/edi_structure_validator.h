@@ -63,6 +63,13 @@ class CEDIValidator {
     int boundedLevel = 0; // level of the "LS" row before the loop (X12)
     std::string boundedId;  // loop identifier of the "LS" that opened a bounded loop here
   };
+  // First steps shared by both drivers' row search.
+  // True when the row already chosen for the segment stands (no probe, no forced search).
+  bool KeepsCurrentRow(bool probe, bool force);
+  // The tag's row in level i's loop: from `last` on, else from the loop's first row.
+  int FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const;
+  // An X12 bounded loop's first row met without its "LS" before it.
+  bool MissesItsLS(int row, int i, CEDISeg* previous);
   enum class Mandatory { Pass, Retry, Failed };
   enum class ContextCheck { Placed, Relocate, Done };
 
