@@ -30,7 +30,20 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
   SetProperty(EDIKey::kEnvelope, "ISA");
 }
 
-CEDIEnv::~CEDIEnv() { DestroyGroups(); }
+CEDIEnv::~CEDIEnv() {
+  DestroyGroups();
+  ReleaseServiceSegments();
+}
+
+void CEDIEnv::ReleaseServiceSegments() {
+  for (const CEDIServiceSegment& s : m_serviceSegments) m_segPool.Release(s.segment);
+  m_serviceSegments.clear();
+}
+
+void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
+  segment->SetParent(this);
+  m_serviceSegments.push_back({segment, groupsBefore});
+}
 
 void CEDIEnv::DestroyGroups() {
   CEDIGrp* group = m_firstGroup;

@@ -30,6 +30,14 @@ struct CEDIInterchangeAck {
   std::string noteCode;  // TA105
 };
 
+// An X12 interchange service or security segment (ISB, ISE, TA3, S1S, S1E, ...) read
+// between the groups: kept so that it is written back where it stood, after
+// `groupsBefore` groups. The segment comes from the interchange's pool.
+struct CEDIServiceSegment {
+  CEDISeg* segment;
+  int groupsBefore;
+};
+
 class CEDIEnv : public CEDIParseObject {
  public:
   // A new interchange in X12 with "date", "time" and "control" from the clock,
@@ -63,6 +71,12 @@ class CEDIEnv : public CEDIParseObject {
   void AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record);
   int GetInterchangeAckCount() const { return static_cast<int>(m_interchangeAcks.size()); }
   const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *m_interchangeAcks[index]; }
+
+  // Interchange service and security segments, in the order read; the interchange
+  // takes the segment, which must come from its own pool.
+  void AddServiceSegment(CEDISeg* segment, int groupsBefore);
+  int GetServiceSegmentCount() const { return static_cast<int>(m_serviceSegments.size()); }
+  const CEDIServiceSegment& GetServiceSegment(int index) const { return m_serviceSegments[index]; }
 
   // The unparsed body of a GEIS or private-file interchange.
   bool HasRawBody() const { return m_rawBodyFlag != 0; }
@@ -109,7 +123,7 @@ class CEDIEnv : public CEDIParseObject {
   // Begin('E'), every group but "FA" groups in order, End('E'); always 1 (the
   // outcome is in the sink and the messages).
   int Validate(CEDIValidateContext& sink) override;
-  // Deep copy of groups, transactions, segments, delimiters and properties (not
+  // Deep copy of groups, transactions, segments, delimiters and properties (not service segments,
   // TA1 records or messages); returns this interchange.
   CEDIEnv* CopyFrom(const CEDIEnv& source);
   // Copies the header keys of the target's standard into the target with
@@ -177,7 +191,8 @@ class CEDIEnv : public CEDIParseObject {
   int ParseIEA(CFileStream& stream);
   int ParseUNZ(CFileStream& stream);
   int ParseEND(CFileStream& stream);
-  // Segments met outside any transaction; 0 (the caller returns the segment to the pool).
+  // Segments met outside any transaction: 1 when the interchange kept the segment
+  // (a service or security segment), else 0 and the caller returns it to the pool.
   int HandleStrayX12Segment(CEDISeg& segment);
   int ReportStraySegment(CEDISeg& segment);
 
@@ -193,6 +208,9 @@ class CEDIEnv : public CEDIParseObject {
   void TakeSegmentMessages(CEDISeg& segment);
 
   void DestroyGroups();
+  void ReleaseServiceSegments();
+  // Writes the service segments that stood after `groupsBefore` groups.
+  void WriteServiceSegments(CFileStream& stream, int groupsBefore) const;
   // Appends E, the id in upper case, and as components the qualifier (in upper case when a
   // return-address key is given; as it is otherwise) and the return address; an empty
   // qualifier before a return address stays an empty component.
@@ -211,6 +229,7 @@ class CEDIEnv : public CEDIParseObject {
   std::int32_t m_hadUNA = 0;
   std::uint8_t m_envStandard = 0;
   std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
+  std::vector<CEDIServiceSegment> m_serviceSegments;
   char m_tagSeparator = 0;  // the byte that ended the last tag read
   std::int32_t m_rawBodyFlag = 0;
   std::string m_rawBody;

@@ -443,9 +443,9 @@ void CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
     m_txn->AppendSegment(seg);
     return;
   }
-  if (m_standard == EDIStandard::X12) m_env.HandleStrayX12Segment(*seg);
-  else m_env.ReportStraySegment(*seg);
-  m_pool.Release(seg);
+  const int kept = m_standard == EDIStandard::X12 ? m_env.HandleStrayX12Segment(*seg)
+                                                 : m_env.ReportStraySegment(*seg);
+  if (!kept) m_pool.Release(seg);
 }
 
 // --- CEDIEnv ---------------------------------------------------------------
@@ -475,7 +475,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
     const char c = static_cast<char>(b);
     if (c == '\r' && m_crLf) continue;
     if (n == 0) {
-      if (c == ' ' || c == 0) continue;
+      if (c == ' ' || c == '\t' || c == 0) continue;  // blanks (and indentation) before a tag
       if (c == '\n' || c == '\r') {
         if (d.terminator) {
           // A line end after each terminator; CR LF is kept as the pair.
@@ -546,8 +546,14 @@ int CEDIEnv::HandleStrayX12Segment(CEDISeg& seg) {
     }
     return 0;
   }
-  for (const char* dropped : {"TA3", "S1S", "S2S", "S1A", "S2A", "S1E", "S2E"}) {
-    if (std::strcmp(tag, dropped) == 0) return 0;
+  // Interchange service segments (grade of service, deferred delivery, TA3) and the
+  // security segments around the groups belong to the interchange: no message, and
+  // they are kept so that saving the file does not lose them.
+  for (const char* kept : {"ISB", "ISE", "TA3", "S1S", "S2S", "S1A", "S2A", "S1E", "S2E"}) {
+    if (std::strcmp(tag, kept) == 0) {
+      AddServiceSegment(&seg, m_groupCount);
+      return 1;
+    }
   }
   return ReportStraySegment(seg);
 }

@@ -101,6 +101,7 @@ int CEDIEnv::Write(CFileStream& stream) {
   switch (standard) {
     case EDIStandard::X12:
       WriteISA(stream);
+      WriteServiceSegments(stream, 0);
       for (const auto& ack : m_interchangeAcks) {
         std::string text = "TA1";
         for (const std::string* value :
@@ -122,7 +123,11 @@ int CEDIEnv::Write(CFileStream& stream) {
     default: break;
   }
   if (HasRawBody()) stream.Write(m_rawBody);
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) g->Write(stream);
+  int groupsWritten = 0;
+  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+    g->Write(stream);
+    if (standard == EDIStandard::X12) WriteServiceSegments(stream, ++groupsWritten);
+  }
   switch (standard) {
     case EDIStandard::X12: WriteIEA(stream); break;
     case EDIStandard::EDIFACT: WriteUNZ(stream); break;
@@ -132,6 +137,14 @@ int CEDIEnv::Write(CFileStream& stream) {
     default: break;
   }
   return stream.WriteError() ? 0 : 1;
+}
+
+void CEDIEnv::WriteServiceSegments(CFileStream& stream, int groupsBefore) const {
+  // Segments kept after more groups than are left stand before the trailer.
+  const bool last = groupsBefore >= m_groupCount;
+  for (const CEDIServiceSegment& s : m_serviceSegments)
+    if (s.groupsBefore == groupsBefore || (last && s.groupsBefore > groupsBefore))
+      s.segment->Write(stream, m_delimiterRecord);
 }
 
 void CEDIEnv::WriteISA(CFileStream& stream) {

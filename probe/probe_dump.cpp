@@ -80,6 +80,11 @@ class Dumper {
       m_out.Line(2, "ta1 control " + Quote(a.control) + " date " + Quote(a.date) + " time " + Quote(a.time) +
                         " ack " + Quote(a.ackCode) + " note " + Quote(a.noteCode));
     }
+    for (int i = 0; i < env.GetServiceSegmentCount(); ++i) {
+      const CEDIServiceSegment& s = env.GetServiceSegment(i);
+      m_out.Line(2, "service-segment after-groups " + std::to_string(s.groupsBefore) + " " +
+                        Quote(SegmentText(*s.segment)));
+    }
     if (env.HasRawBody() || !env.GetRawBody().empty()) {
       m_out.Line(2, "raw-body " + std::to_string(env.GetRawBody().size()) + " " + Quote(env.GetRawBody()));
     }

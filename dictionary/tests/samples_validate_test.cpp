@@ -70,9 +70,8 @@ const std::vector<Expected> kExpected = {
     {"x12/pyx12__835_mult_loops.txt", 0, "well-formed"},
     {"x12/pyx12__example834_5010.txt", 1, "INS06 'C   ' with trailing blanks in a one-character code"},
     {"x12/pyx12__multiple_st_loops.txt", 0, "well-formed"},
-    {"x12/staedi__optionalInterchangeServices.edi", 2,
-     "ISB and ISE interchange service segments, which the parser reports as standing outside a "
-     "transaction"},
+    {"x12/staedi__optionalInterchangeServices.edi", 0,
+     "well-formed (ISB and ISE interchange service segments stay with the interchange)"},
     {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0, "well-formed"},
     {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
     {"x12/staedi__sample837-original.edi", 0,
@@ -80,8 +79,7 @@ const std::vector<Expected> kExpected = {
     {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
     {"x12/staedi__simple999.edi", 0, "well-formed"},
     // EDIFACT
-    {"edifact/edinet__edifact.01.edi", 6,
-     "TAB-indented segments read as damaged or unknown (4), UNZ02 and UNT01 (158 for 26) wrong"},
+    {"edifact/edinet__edifact.01.edi", 2, "UNZ02 differs from UNB05, and UNT01 says 158 for 31"},
     {"edifact/edinet__edifact.Issue188.edi", 13,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
      "segment, so BGM (and UNS) are missing"},

@@ -175,6 +175,18 @@ TEST_F(EnvParseTest, X12Interchanges) {
          EXPECT_EQ(ta1.ackCode, "A");
          EXPECT_EQ(ta1.noteCode, "000");
        }},
+      {"service and security segments are kept where they stood, without a message",
+       Isa() + "ISB*1~ISE*261214*0515*04~S1S*1*A~" + kGroup1 + "S1E*1~TA3*X~IEA*1*1~", nullptr, 0, {},
+       "850(ST BEG PO1 SE)",
+       [](CEDIEnv& env) {
+         ASSERT_EQ(env.GetServiceSegmentCount(), 5);
+         const std::pair<const char*, int> want[] = {{"ISB", 0}, {"ISE", 0}, {"S1S", 0}, {"S1E", 1}, {"TA3", 1}};
+         for (int i = 0; i < 5; ++i) {
+           EXPECT_STREQ(env.GetServiceSegment(i).segment->GetTag(), want[i].first);
+           EXPECT_EQ(env.GetServiceSegment(i).groupsBefore, want[i].second);
+         }
+         EXPECT_EQ(env.GetServiceSegment(1).segment->GetElement(2), "04");
+       }},
       {"TA1 of four elements is dropped", Isa() + "TA1*7*231114*1200*A~" + kGroup1 + "IEA*1*1~", nullptr, 0, {},
        "-", [](CEDIEnv& env) { EXPECT_EQ(env.GetInterchangeAckCount(), 0); }},
       {"UNZ inside X12 stops the parse", Isa() + kGroup1 + "UNZ*1*1~IEA*1*1~", nullptr, 2,
@@ -303,6 +315,9 @@ TEST_F(EnvParseTest, EdifactInterchanges) {
       {"IEA inside EDIFACT stops the parse", std::string(kUnb) + messages + "IEA+1+1'", nullptr, 2,
        {"E302 An ANSI X12 IEA segment was found inside the EDIFACT interchange."}, "-", nullptr},
       {"UNA followed by something else", "UNA:+.? 'UNH+1'", nullptr, 1, {}, "", nullptr},
+      {"tab-indented segments read as segments",
+       std::string(kUnb) + "UNH+1+ORDERS:D:96A:UN'\n\tBGM+220+1'\n\t\tDTM+137:20231114:102'\nUNT+4+1'UNZ+1+REF1'",
+       nullptr, 0, {}, "~ORDERS(UNH BGM DTM UNT)", nullptr},
       {"stray segment between messages", std::string(kUnb) + "UNH+1+ORDERS:D:96A:UN'UNT+2+1'FOO+1'UNZ+1+REF1'",
        nullptr, 0, {"E302 A FOO segment was found outside of a transaction."}, "-", nullptr},
   });
@@ -490,11 +505,12 @@ TEST_F(EnvParseTest, CopySwappedHeaderExchangesParties) {
 
 TEST_F(EnvParseTest, CopyFromIsDeepAndLeavesTA1Records) {
   CEDIEnv source;
-  ASSERT_EQ(ParseText(source, Isa() + "TA1*000000007*231114*1200*A*000~" + kGroup1 + kGroup2 + "IEA*2*1~", nullptr), 0);
+  ASSERT_EQ(ParseText(source, Isa() + "TA1*000000007*231114*1200*A*000~ISB*1~" + kGroup1 + kGroup2 + "IEA*2*1~", nullptr), 0);
   ASSERT_EQ(source.GetInterchangeAckCount(), 1);
   CEDIEnv copy;
   EXPECT_EQ(copy.CopyFrom(source), &copy);
   EXPECT_EQ(copy.GetInterchangeAckCount(), 0);
+  EXPECT_EQ(copy.GetServiceSegmentCount(), 0);  // interchange records stay with the original
   EXPECT_EQ(Shape(copy), Shape(source));
   EXPECT_EQ(copy.GetGroupCount(), 2);
   EXPECT_EQ(copy.GetProperty("control"), "000000001");

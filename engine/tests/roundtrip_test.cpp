@@ -73,7 +73,7 @@ const std::map<std::string, const char*> kNormalisedFixtures = {
     {"norm-edifact-stale-counts.edi", "UNT, UNE and UNZ counts are computed from the model"},
     {"norm-x12-layout.edi",
      "blanks before a tag and after a terminator are skipped, trailing empty elements are trimmed, "
-     "the line end follows the last terminator too (a tab is part of the tag and stays)"},
+     "the line end follows the last terminator too (a tab before a tag is a blank too)"},
     {"norm-x12-old-version-gs-date.edi", "GS04 has six digits in versions before 003072"},
     {"norm-x12-ta1.edi", "a TA1 record is written without a line end"},
     {"norm-hl7-trailing-fields.hl7", "trailing empty fields and components are trimmed"},
