@@ -117,6 +117,40 @@ class Converter:
                 known.add(value)
                 lines.append('%s=%s' % (value, code.get('desc') or ''))
 
+    def adopt_members(self, table, name, members, before, after):
+        """Gives composite or segment name the members both neighbouring directories give it.
+
+        A member this directory does not define is taken from the directory before it: a
+        directory is its predecessor with changes, so the run kept the definitions it inherited.
+        The two sides must agree on a composite's components and on an element's type; where they
+        differ in an element's lengths that is reported. When they differ otherwise nothing
+        changes and False is returned.
+        """
+        taken = {}
+        for member in members:
+            mid = member[0]
+            if mid in self.elements or mid in self.composites:
+                continue
+            kind = 'elements' if mid in before.elements else 'composites'
+            mine, theirs = getattr(before, kind).get(mid), getattr(after, kind).get(mid)
+            if mine is None or theirs is None:
+                return False
+            if kind == 'composites' and (mine[1] != theirs[1] or any(e not in self.elements for e, _ in mine[1])):
+                return False
+            if kind == 'elements' and mine[0] != theirs[0]:
+                return False
+            taken[mid] = (kind, mine, theirs)
+        for mid, (kind, mine, theirs) in taken.items():
+            getattr(self, kind)[mid] = mine
+            detail = '%s (for %s, as %s gives it)' % (mid, name, before.directory)
+            if mine[:3] != theirs[:3]:
+                detail += '; %s gives %s/%s..%s, %s gives %s/%s..%s' % (
+                    before.directory, mine[0], mine[1], mine[2], after.directory, theirs[0], theirs[1], theirs[2])
+            self.dct.gap('Elements and composites taken from the directory before with a completion', detail)
+        title = getattr(self, table)[name][0]
+        getattr(self, table)[name] = (title, list(members))
+        return True
+
     # ---- messages ----
 
     def message(self, path, service_only=False):
@@ -178,7 +212,8 @@ class Converter:
 
     # ---- the whole directory ----
 
-    def convert(self, mapping):
+    def read(self, mapping):
+        """Reads the directory's segments, composites, elements, codes and messages."""
         d = self.dct
         ddir = os.path.join(mapping, self.directory)
         sdir = os.path.join(mapping, SERVICE)
@@ -192,6 +227,14 @@ class Converter:
         d.note('Areas: the source marks no message sections; rows before the first UNS are the'
                ' heading (1), rows between two UNS the detail (2), rows from the last UNS on and'
                ' the trailer UNT the summary (3).')
+        d.note('Every composite and segment is compared with the same one in the other directories'
+               ' of the source, in publication order. Where consecutive directories give a shorter'
+               ' form (members left out, the rest in the same order) of what the directories on'
+               ' both sides of them give, and those two agree, the shorter form is completed from'
+               ' them: it is the source\'s own data for the neighbouring directories, and each'
+               ' completion is listed below. Where no directory comes after them, or it gives'
+               ' another form, the shorter form is kept and listed. A directory that gives more'
+               ' than the one before it is the standard growing and is not listed.')
         d.note('CONTRL and the service segments UNH, UNT, UNS, UCI, UCM, UCS, UCD, UCF are those'
                ' of the syntax version 3 service directory (%s); their code lists are the'
                ' directory\'s service_codes_v3.xml.' % SERVICE)
@@ -205,7 +248,9 @@ class Converter:
         self.read_codes(os.path.join(ddir, 'codes.xml'))
         self.read_codes(os.path.join(ddir, 'service_codes_v3.xml'))
         mdir = os.path.join(ddir, 'messages')
-        for name in sorted(os.listdir(mdir)):
+        if not os.path.isdir(mdir):
+            d.gap('Directories without a messages folder', self.directory)
+        for name in (sorted(os.listdir(mdir)) if os.path.isdir(mdir) else ()):
             if name.endswith('.xml'):
                 self.message(os.path.join(mdir, name))
         self.message(os.path.join(sdir, 'messages', 'contrl.xml'))
@@ -217,6 +262,10 @@ class Converter:
                 if node.get('id') in missing:
                     d.gap('Segments taken from the syntax version 4 service directory', node.get('id'))
                     self.segment(node)
+
+    def finish(self):
+        """The dictionary of what read() and the cross-directory check left."""
+        d = self.dct
         d.txns.sort(key=lambda t: t[0])
         for t in list(d.txns):
             missing = sorted({r.tag for r in t[3] if r.tag not in self.segments})
@@ -252,14 +301,109 @@ class Converter:
         return d
 
 
+def directory_order(name):
+    """Sort key of a directory name in publication order: D96A < D99B < D01B (years 90-99 are 19xx)."""
+    year = int(name[1:3])
+    return (year + (1900 if year >= 90 else 2000), name[3:])
+
+
+def same_definition(kind, one, other):
+    """Elements alike in type and lengths, composites alike in their components (titles aside)."""
+    return one[:3] == other[:3] if kind == 'elements' else one[1] == other[1]
+
+
+def is_shorter_form(short, full):
+    """True when the ids of short are those of full with some left out, in the same order."""
+    rest = iter(full)
+    return len(short) < len(full) and all(item in rest for item in short)
+
+
+class Entry:
+    """A composite's components or a segment's positions as the directories give them."""
+
+    def __init__(self, kind, table, ids, requirement):
+        self.kind = kind                # 'Composite' or 'Segment'
+        self.table = table              # Converter attribute: 'composites' or 'segments'
+        self.ids = ids                  # (title, members) -> ids of the members, in order
+        self.requirement = requirement  # (title, members) -> (id, requirement) pairs the sides must agree on
+
+
+NOT_COMPLETED = '%ss shorter than in the directory before (reported, not completed)'
+
+ENTRIES = (
+    Entry('Composite', 'composites', lambda e: tuple(c for c, _ in e[1]), lambda e: tuple(e[1])),
+    Entry('Segment', 'segments', lambda e: tuple(p[0] for p in e[1]), lambda e: tuple(p[:2] for p in e[1])),
+)
+
+
+def cross_check(converters):
+    """Compares every composite and segment across the directories (in publication order).
+
+    The source sometimes leaves members out of a composite in one or more consecutive
+    directories (D01B and D03B give C819 as 3055 alone, D97A and D98B give C509 without 5375).
+    A run of directories that agree on a shorter form of what the directories on both sides of the
+    run give is reported in each run directory's report; when the two sides agree with each other
+    the run takes their members (the source's own data for the neighbouring directories), and each
+    such completion is listed. With only one side, or sides that disagree, the run is reported only.
+    """
+    converters = sorted(converters, key=lambda c: directory_order(c.directory))
+    for entry in ENTRIES:
+        names = sorted({n for c in converters for n in getattr(c, entry.table)})
+        for name in names:
+            have = [c for c in converters if name in getattr(c, entry.table)]
+            start = 0
+            while start < len(have):
+                ids = entry.ids(getattr(have[start], entry.table)[name])
+                end = start
+                while end + 1 < len(have) and entry.ids(getattr(have[end + 1], entry.table)[name]) == ids:
+                    end += 1
+                before = have[start - 1] if start > 0 else None
+                after = have[end + 1] if end + 1 < len(have) else None
+                check_run(entry, name, have[start:end + 1], before, after)
+                start = end + 1
+
+
+def check_run(entry, name, run, before, after):
+    """Reports (and where both sides agree, completes) one run of directories with a shorter form."""
+    members = lambda c: getattr(c, entry.table)[name]  # noqa: E731
+    ids = entry.ids(members(run[0]))
+    # Only a run that lost members against the directory before it is suspect: directories that
+    # give more than the ones before them are the standard growing.
+    if not before or not is_shorter_form(ids, entry.ids(members(before))):
+        return
+    sides = [c for c in (before, after) if c]
+    span = run[0].directory + ('' if len(run) == 1 else '-' + run[-1].directory)
+    given = '; '.join('%s gives %s' % (c.directory, ' '.join(entry.ids(members(c)))) for c in sides)
+    if not after or entry.requirement(members(before)) != entry.requirement(members(after)):
+        why = 'the two sides differ' if after else 'no directory after %s has it' % run[-1].directory
+        for c in run:
+            c.dct.gap(NOT_COMPLETED % entry.kind, '%s: %s gives %s; %s (%s)' % (name, span, ' '.join(ids), given, why))
+        return
+    for c in run:
+        if not c.adopt_members(entry.table, name, members(before)[1], before, after):
+            c.dct.gap(NOT_COMPLETED % entry.kind, '%s: %s gives %s; %s (a member is not defined alike on the two sides)'
+                      % (name, span, ' '.join(ids), given))
+            continue
+        c.dct.gap('%ss shorter than in the directories before and after (completed from them)' % entry.kind,
+                  '%s: %s gave %s; now %s as %s and %s give it'
+                  % (name, c.directory, ' '.join(ids), ' '.join(entry.ids(members(c))), before.directory, after.directory))
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
     mapping, outdir = argv[1], argv[2]
-    dirs = argv[3:] or sorted(d for d in os.listdir(mapping) if re.fullmatch(r'D\d\d[A-Z]', d))
-    for directory in dirs:
-        dct = Converter(directory).convert(mapping)
+    every = sorted((d for d in os.listdir(mapping) if re.fullmatch(r'D\d\d[A-Z]', d)), key=directory_order)
+    wanted = argv[3:] or every
+    # Every directory of the source is read so that each one is compared with its neighbours,
+    # also when only some are written.
+    converters = {d: Converter(d) for d in sorted(set(every) | set(wanted), key=directory_order)}
+    for converter in converters.values():
+        converter.read(mapping)
+    cross_check(converters.values())
+    for directory in wanted:
+        dct = converters[directory].finish()
         name = 'un' + directory.lower()
         dct.write(outdir, name, ORIGIN + ', src/Mapping/%s and src/Mapping/%s' % (directory, SERVICE))
         print('%s: %d messages, %d segments' % (name, len(dct.txns), len(dct.segs)))

@@ -83,13 +83,14 @@ const std::vector<Expected> kExpected = {
     {"edifact/edinet__edifact.Issue188.edi", 13,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
      "segment, so BGM (and UNS) are missing"},
-    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 16,
-     "components beyond C502 (MEA, CCI) and C819 (NAD) as the public D01B source defines them (2 "
-     "and fewer than sent), and filler text in LIN04"},
-    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 16, "the same interchange in ISO 8859-2"},
-    {"edifact/medici__invtax.edi", 3,
-     "a name in NAD02's code; the public D97A source's C509 lacks 5375, so PRI's 'CT' falls on the "
-     "numeric unit price basis"},
+    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 14,
+     "the public D01B source gives C502 (MEA, CCI) as 6313 6321 where D98B gives 4 components, and "
+     "C829 (LIN04) as 1082 where D96A gives 5495 1082; no later directory of the source gives the "
+     "longer forms, so they are not completed (listed in und01b.report): 12 MEA02, CCI02 and LIN04 "
+     "send more components than the shipped D01B allows"},
+    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 14, "the same interchange in ISO 8859-2"},
+    {"edifact/medici__invtax.edi", 0,
+     "well-formed (C082 and C509 of the public D97A source completed from D96A, D98B and D01B)"},
     {"edifact/medici__pricat.edi", 0, "well-formed"},
     {"edifact/pydifact__aperak_rejected.edi", 1, "UNT01 8 for 7"},
     {"edifact/smooks__INVOIC_D.03B_Interchange_with_UNA.txt", 1, "UNT01 36 for 35"},
@@ -103,7 +104,7 @@ const std::vector<Expected> kExpected = {
     {"bad/imsweb__x12_segments_out_of_order.txt", 25, "SE01 wrong and segments out of order"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
      "what is left after the damage is a well-formed message"},
-    {"bad/smooks__bad-paxlst.txt", 3, "the extra RFF, UNT01 16 for 17, NAD07 beyond the source's C819"},
+    {"bad/smooks__bad-paxlst.txt", 2, "the extra RFF and UNT01 16 for 17"},
     {"bad/staedi__invalid997.edi", 3, "AK101 too long, AK402 too long and not numeric"},
     {"bad/staedi__invalid997_min.edi", 4, "GS04 date, GS05 time, GE02, AK101 too long"},
     {"bad/staedi__invalid999.edi", 9, "SE01, IK5 before AK2's end, extra AK2 elements, bad codes and CTX"},

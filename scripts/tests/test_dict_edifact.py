@@ -1,4 +1,5 @@
-"""The EDIFACT converter on a cut-down edifact-mapping tree (fixtures/edifact, directory D99Z)."""
+"""The EDIFACT converter on a cut-down edifact-mapping tree (fixtures/edifact: directory D99Z, and
+D98Y and D00Y before and after it for the comparison across directories)."""
 
 import os
 import sys
@@ -65,6 +66,49 @@ class EdifactConverterTest(unittest.TestCase):
                          "ORDERS QTY: '0'",
                          'Segments taken from the syntax version 4 service directory (2):\n  UIH\n  UIT'):
             self.assertIn(expected, self.report)
+
+    def test_composite_shorter_than_on_both_sides_is_completed_from_them(self):
+        # D98Y and D00Y give C819 the same four components; D99Z gives 3055 alone.
+        self.assertEqual(block(self.src, 'composite C819 Country sub entity details'),
+                         ['comp 3229 C', 'comp 1131 C', 'comp 3055 C', 'comp 3228 C'])
+        # Elements D99Z does not define come from the directory before; lengths that differ on
+        # the two sides are listed.
+        self.assertIn('element 3228 AN 1 35 Country sub entity\nend', self.src)
+        self.assertIn('element 3229 AN 1 9 Country sub entity identification\nend', self.src)
+        for expected in ('C819: D99Z gave 3055; now 3229 1131 3055 3228 as D98Y and D00Y give it',
+                         '3228 (for C819, as D98Y gives it); D98Y gives an/1..35, D00Y gives an/1..70'):
+            self.assertIn(expected, self.report)
+
+    def test_shorter_composite_without_agreeing_sides_is_reported_only(self):
+        self.assertEqual(block(self.src, 'composite C509 Price information'),
+                         ['comp 5125 C', 'comp 5118 C', 'comp 5387 C'])
+        self.assertEqual(block(self.src, 'composite C502 Measurement details'), ['comp 6313 C', 'comp 6321 C'])
+        self.assertNotIn('element 6155 ', self.src)
+        for expected in ('C509: D99Z gives 5125 5118 5387; D98Y gives 5125 5118 5375 5387; '
+                         'D00Y gives 5125 5118 5375 5387 5284 (the two sides differ)',
+                         'C502: D99Z gives 6313 6321; D98Y gives 6313 6321 6155 6154 '
+                         '(no directory after D99Z has it)'):
+            self.assertIn(expected, self.report)
+
+    def test_growth_in_a_later_directory_is_not_listed(self):
+        # D00Y's QTY adds 6411 to D99Z's: the standard growing, not a gap of D99Z.
+        self.assertEqual(block(self.src, 'segment QTY Quantity'), ['pos 6060 M 1', 'pos 1004 C 1'])
+        self.assertNotIn('QTY: D99Z', self.report)
+
+    def test_directories_compare_in_publication_order(self):
+        names = ['D01B', 'D99Z', 'D00Y', 'D96A', 'D98Y']
+        self.assertEqual(sorted(names, key=dict_edifact.directory_order), ['D96A', 'D98Y', 'D99Z', 'D00Y', 'D01B'])
+
+    def test_shorter_form(self):
+        for short, full, expected in (
+                (('3055',), ('3229', '1131', '3055', '3228'), True),
+                (('5125', '5387'), ('5125', '5375', '5387'), True),
+                (('5387', '5125'), ('5125', '5375', '5387'), False),   # order differs
+                (('5125', '5375'), ('5125', '5375'), False),           # not shorter
+                (('9999',), ('5125', '5375'), False),                  # a member the other lacks
+                (('8246', '8246'), ('8246', '8246', '8246'), True)):
+            with self.subTest(short=short, full=full):
+                self.assertEqual(dict_edifact.is_shorter_form(short, full), expected)
 
 
 if __name__ == '__main__':
