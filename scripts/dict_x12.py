@@ -288,6 +288,7 @@ class Builder:
                 req = required(s['req'][seq], s['uses'])
                 positions.append((ids[0], req, s['rep'].get(seq, 1)))
             d.add_seg(tag, s['title'], positions, '|'.join(s['notes']))
+        self.take_undescribed_composites()
         for ident in sorted(self.elements):
             if ident not in self.dataele:
                 d.gap('Elements that dataele.xml does not define (written as AN without lengths)', ident)
@@ -299,6 +300,9 @@ class Builder:
             d.add_usage(ident, ctx, lines)
         for ident, c in self.comps.items():
             comps = []
+            if ident in self.taken:
+                d.add_comp(ident, c['title'], self.taken[ident])
+                continue
             if not c['pos']:
                 d.gap('Composites whose components the maps never describe (no components)', ident)
             for seq in range(1, max(c['pos'], default=0) + 1):
@@ -313,6 +317,25 @@ class Builder:
             d.add_comp(ident, c['title'], comps)
         if self.placeholder:
             d.add_elem(UNDESCRIBED, 'AN', 0, 0, 'Position not described by the source')
+
+
+    def take_undescribed_composites(self):
+        """A composite the guides of this dictionary use but never describe (they mark it not
+        used, so it has no components) is taken from the first base dictionary that describes
+        it: without components an empty composite sent at the end of a segment reads as too
+        many components."""
+        self.taken = {}
+        for ident, c in self.comps.items():
+            if c['pos']:
+                continue
+            for name, base in self.bases:
+                found = base.comps.get(ident)
+                if found and found[1]:
+                    self.taken[ident] = found[1]
+                    self.elements.update(e for e, _ in found[1])
+                    self.dct.gap('Composites the maps of this dictionary never describe (taken from a'
+                                 ' base dictionary)', '%s from %s' % (ident, name))
+                    break
 
 
 def read_dataele(mapdir):
@@ -351,11 +374,14 @@ EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its 
                  ' usage with the guide\'s code values for that row.')
 
 
-def build(mapdir, name, version, fmt, maps, dataele, codesets, heading):
+def build(mapdir, name, version, fmt, maps, dataele, codesets, heading, bases=()):
+    """The dictionary of the maps; bases are (name, Dictionary) pairs that lend the composites
+    these maps never describe."""
     extended = version.startswith('5010X')
     dct = dictsrc.Dictionary('X12', version, fmt, heading)
     builder = Builder(dct, dataele, codesets, extended)
     builder.pending_usages = []
+    builder.bases = bases
     for n in NOTES:
         dct.note(n)
     if extended:
@@ -396,17 +422,28 @@ def main(argv):
     base['5010'].append(ACK_4010)
     targets['4010'] = base['4010']
     targets['5010'] = base['5010']
-    for version, maps in targets.items():
+
+    def convert(version, bases=()):
+        maps = targets[version]
         name = 'ansi' + version.lower()
-        if only and name not in only:
-            continue
         present = [(f, g) for f, g in maps if os.path.exists(os.path.join(mapdir, f))]
         fmt = 0x400 if version.startswith('4010') else (0x502 if version.startswith('5010X') else 0x500)
         kind = 'implementation guide %s' % version if 'X' in version else 'base version %s' % version
         heading = ['ANSI X12 %s, converted by scripts/dict_x12.py from %s.' % (kind, ORIGIN),
                    'Maps: ' + ' '.join(sorted({f for f, _ in present})),
                    'See %s.report for what the conversion could not carry.' % name]
-        dct = build(mapdir, name, version, fmt, present, dataele, codesets, heading)
+        dct = build(mapdir, name, version, fmt, present, dataele, codesets, heading, bases)
+        return name, maps, present, dct
+
+    # The base dictionaries as the maps give them lend composites to every dictionary, the base
+    # of the dictionary's own version first.
+    plain = {v: convert(v)[3] for v in ('4010', '5010')}
+    for version in targets:
+        if only and 'ansi' + version.lower() not in only:
+            continue
+        own = version[:4]
+        bases = [('ansi' + v, plain[v]) for v in (own, '5010' if own == '4010' else '4010') if v != version]
+        name, maps, present, dct = convert(version, bases)
         for f, _ in maps:
             if (f, _) not in present:
                 dct.gap('Maps missing from the source folder', f)

@@ -64,8 +64,7 @@ const std::vector<Expected> kExpected = {
      "IEA01 1 for 3 groups, SE01 25 for 34 in each of 3 claims, and 4 HI values each (BK and its "
      "code sent as two elements, so the code stands in the qualifier)"},
     {"x12/imsweb__x12_multiple_isa.txt", 10, "per interchange: SE01 25 for 34 and the 4 split HI values"},
-    {"x12/imsweb__x270.txt", 4,
-     "ISA13/IEA02, SE01 and SE02 disagree; trailing empty REF04 that the guide map does not describe"},
+    {"x12/imsweb__x270.txt", 3, "ISA13/IEA02, SE01 and SE02 disagree"},
     {"x12/pyx12__834_lui_id_5010.999.txt", 0, "well-formed"},
     {"x12/pyx12__835_mult_loops.txt", 0, "well-formed"},
     {"x12/pyx12__example834_5010.txt", 1, "INS06 'C   ' with trailing blanks in a one-character code"},

@@ -90,6 +90,18 @@ class X12ConverterTest(unittest.TestCase):
                          'Elements that dataele.xml does not define (written as AN without lengths) (2):\n  717\n  719'):
             self.assertIn(expected, self.report)
 
+    def test_undescribed_composites_come_from_the_base(self):
+        # The 999 guide marks C040 not used and gives no components; the base, built with the 837
+        # map too, describes it. C035 no map describes: it stays without components.
+        self.assertEqual(block(self.guide, 'composite C040 Reference Identifier'), ['comp 128 M', 'comp 127 O'])
+        self.assertIn('element 127 AN 1 50 Reference Identification\nend', self.guide)
+        self.assertEqual(block(self.guide, 'composite C035 Provider Specialty Information'), [])
+        for expected in ('Composites the maps of this dictionary never describe (taken from a base dictionary)'
+                         ' (1):\n  C040 from ansi5010',
+                         'Composites whose components the maps never describe (no components) (1):\n  C035'):
+            self.assertIn(expected, self.report)
+        self.assertEqual(block(self.base, 'composite C040 Reference Identifier'), ['comp 128 M', 'comp 127 O'])
+
 
 if __name__ == '__main__':
     unittest.main()
