@@ -22,23 +22,41 @@ struct Region {
   std::size_t live;
 };
 
-// A region chunks are carved from, and how far.
+// Free bytes [pos, end) inside one region: the rest of an earlier region, or
+// the tail of a trimmed chunk.
 struct Carving {
-  char* region;
-  std::size_t used;  // the header included
+  char* pos;
+  char* end;
 };
 
-constexpr std::size_t kKeptPartials = 8;
-constexpr std::size_t kUsefulRest = 16 * 1024;
+constexpr std::size_t kKeptPartials = 64;
+constexpr std::size_t kUsefulRest = 4 * 1024;
 
 struct State {
   std::mutex mutex;
   char* current = nullptr;  // the region chunks are carved from
   std::size_t used = 0;     // bytes of it carved, the header included
-  // Earlier regions with room left, for requests that fit there.
+  // Free bytes elsewhere, for requests that fit there.
   std::vector<Carving> partial;
   std::size_t regions = 0;
 };
+
+char* RegionOf(const void* p) {
+  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~(kRegionSize - 1));
+}
+
+// Keeps free bytes for later requests; when the list is full the smallest
+// rest is let go.
+void KeepRest(State& s, char* pos, char* end) {
+  if (static_cast<std::size_t>(end - pos) < kUsefulRest) return;
+  s.partial.push_back({pos, end});
+  if (s.partial.size() > kKeptPartials) {
+    auto smallest = std::min_element(s.partial.begin(), s.partial.end(), [](const Carving& a, const Carving& b) {
+      return a.end - a.pos < b.end - b.pos;
+    });
+    s.partial.erase(smallest);
+  }
+}
 
 State& Chunks() {
   static State* state = new State;  // never destroyed: chunks may be freed at exit
@@ -74,24 +92,23 @@ void* Allocate(std::size_t size) {
   if (size > kRegionSize - kHeader) return MapRegion(RoundUp(size, kRegionSize));
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
+  // Kept free bytes first, the smallest piece that fits: pieces left over
+  // elsewhere fill up before the current region is carved on.
+  auto best = s.partial.end();
+  for (auto p = s.partial.begin(); p != s.partial.end(); ++p) {
+    const auto room = static_cast<std::size_t>(p->end - p->pos);
+    if (room >= size && (best == s.partial.end() || room < static_cast<std::size_t>(best->end - best->pos))) best = p;
+  }
+  if (best != s.partial.end()) {
+    char* chunk = best->pos;
+    best->pos += size;
+    ++reinterpret_cast<Region*>(RegionOf(chunk))->live;
+    if (static_cast<std::size_t>(best->end - best->pos) < kAlign) s.partial.erase(best);
+    return chunk;
+  }
   if (!s.current || s.used + size > kRegionSize) {
-    for (Carving& p : s.partial) {
-      if (p.used + size > kRegionSize) continue;
-      char* chunk = p.region + p.used;
-      p.used += size;
-      ++reinterpret_cast<Region*>(p.region)->live;
-      return chunk;
-    }
-    // The rest of the current region waits for smaller requests; the fullest
-    // kept region makes room when the list is full.
-    if (s.current && kRegionSize - s.used >= kUsefulRest) {
-      s.partial.push_back({s.current, s.used});
-      if (s.partial.size() > kKeptPartials) {
-        auto fullest = std::max_element(s.partial.begin(), s.partial.end(),
-                                        [](const Carving& a, const Carving& b) { return a.used < b.used; });
-        s.partial.erase(fullest);
-      }
-    }
+    // The rest of the current region waits for smaller requests.
+    if (s.current) KeepRest(s, s.current + s.used, s.current + kRegionSize);
     s.current = MapRegion(kRegionSize);
     new (s.current) Region{0};
     s.used = kHeader;
@@ -110,17 +127,33 @@ void Free(void* chunk, std::size_t size) {
     munmap(chunk, RoundUp(size, kRegionSize));
     return;
   }
-  char* region = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(chunk) & ~(kRegionSize - 1));
+  char* region = RegionOf(chunk);
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (--reinterpret_cast<Region*>(region)->live != 0) return;
+  std::erase_if(s.partial, [region](const Carving& p) { return RegionOf(p.pos) == region; });
   if (region == s.current) {
     s.used = kHeader;  // carved again from the start
     return;
   }
-  std::erase_if(s.partial, [region](const Carving& p) { return p.region == region; });
   munmap(region, kRegionSize);
   --s.regions;
+}
+
+void Trim(void* chunk, std::size_t size, std::size_t keep) {
+  if (!chunk) return;
+  size = RoundUp(size == 0 ? 1 : size, kAlign);
+  keep = RoundUp(keep == 0 ? 1 : keep, kAlign);
+  if (size > kRegionSize - kHeader || keep >= size) return;
+  char* tail = static_cast<char*>(chunk) + keep;
+  char* end = static_cast<char*>(chunk) + size;
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.current && end == s.current + s.used) {
+    s.used -= size - keep;  // the latest chunk: carving goes on from its new end
+    return;
+  }
+  KeepRest(s, tail, end);
 }
 
 namespace {

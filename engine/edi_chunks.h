@@ -18,8 +18,11 @@ inline constexpr std::size_t kRegionSize = std::size_t{2} << 20;
 // A chunk of at least `size` bytes, aligned to 64 bytes. Throws
 // std::bad_alloc when no memory can be had.
 void* Allocate(std::size_t size);
-// Gives back a chunk with the size it was asked for.
+// Gives back a chunk with the size it was asked for (or was trimmed to).
 void Free(void* chunk, std::size_t size);
+// Keeps the first `keep` bytes of a chunk of `size` bytes and hands the rest
+// out again to later requests (a chunk with its own mapping stays whole).
+void Trim(void* chunk, std::size_t size, std::size_t keep);
 // Regions mapped now (for tests).
 std::size_t RegionCount();
 

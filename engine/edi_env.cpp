@@ -189,7 +189,7 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
     m_rawBody = source.m_rawBody;
     m_rawBodyFlag = 1;  // the copy writes the same raw body
   }
-  for (const auto& [key, value] : source.m_properties) SetProperty(key, value);
+  for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;
 }
 

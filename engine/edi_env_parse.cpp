@@ -452,7 +452,9 @@ void CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
 
 int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
   CEDIBodyParser parser(*this, stream);
-  return parser.Run(count, firstTag);
+  const int result = parser.Run(count, firstTag);
+  m_segPool.Trim();
+  return result;
 }
 
 int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {

@@ -38,13 +38,13 @@ std::string Upper(std::string_view text) {
 
 CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
-  m_properties[EDIKey::kDate] = EDIClock::Format("%Y%m%d");
-  m_properties[EDIKey::kTime] = EDIClock::Format("%H%M");
-  m_properties[EDIKey::kControl] = EDIClockControl();
+  m_properties.Set(EDIKey::kDate, EDIClock::Format("%Y%m%d"));
+  m_properties.Set(EDIKey::kTime, EDIClock::Format("%H%M"));
+  m_properties.Set(EDIKey::kControl, EDIClockControl());
   m_standard = EDIStandard::X12;
-  m_properties[EDIKey::kVersion] = "003070";
-  m_properties[EDIKey::kStandard] = "X";
-  m_properties[EDIKey::kVisible] = EDIKey::kTrue;
+  m_properties.Set(EDIKey::kVersion, "003070");
+  m_properties.Set(EDIKey::kStandard, "X");
+  m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
 }
 
 CEDIGrp::~CEDIGrp() { DestroyAll(); }
@@ -66,8 +66,8 @@ CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) {
 
 void CEDIGrp::SetStandard(int standard) {
   if (standard != m_standard) {
-    if (standard == EDIStandard::X12) m_properties[EDIKey::kStandard] = "X";
-    else if (standard == EDIStandard::EDIFACT) m_properties[EDIKey::kStandard] = "UN";
+    if (standard == EDIStandard::X12) m_properties.Set(EDIKey::kStandard, "X");
+    else if (standard == EDIStandard::EDIFACT) m_properties.Set(EDIKey::kStandard, "UN");
   }
   CEDIParseObject::SetStandard(standard);
   for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->SetStandard(standard);
@@ -105,7 +105,7 @@ void CEDIGrp::ParseGS(const CEDISeg& header) {
   if (header.GetElementCount() > 8) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInGS);
   for (int i = 0; i < 8; ++i) {
     std::string_view value = header.GetElement(i);
-    m_properties[kGSKeys[i]] = std::string(value);
+    m_properties.Set(kGSKeys[i], value);
     if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(401, i, EDIText::kGSElementMissing, i + 1));
   }
   if (IsVisible() && GetStandard() == EDIStandard::X12) {
@@ -122,7 +122,7 @@ void CEDIGrp::ParseGS(const CEDISeg& header) {
 }
 
 void CEDIGrp::ParseUNG(const CEDISeg& header) {
-  auto set = [&](const char* key, std::string_view value) { m_properties[key] = std::string(value); };
+  auto set = [&](const char* key, std::string_view value) { m_properties.Set(key, value); };
   set(EDIKey::kGroup, header.GetComponent(0, 0));
   set(EDIKey::kSender, header.GetComponent(1, 0));
   set(EDIKey::kSenderQual, Upper(header.GetComponent(1, 1)));
@@ -150,13 +150,13 @@ void CEDIGrp::ParseBHS(const CEDISeg& header) {
   static const char* const kFields[] = {EDIKey::kEncodingChars, EDIKey::kSenderApp, EDIKey::kSenderId,
                                         EDIKey::kReceiverApp,   EDIKey::kReceiverId, EDIKey::kDate,
                                         EDIKey::kSecurityId,    EDIKey::kName,      EDIKey::kHeaderComment};
-  m_properties[EDIKey::kSeparator] = "|";
-  for (int i = 0; i < 9; ++i) m_properties[kFields[i]] = std::string(header.GetElement(i + 1));
+  m_properties.Set(EDIKey::kSeparator, "|");
+  for (int i = 0; i < 9; ++i) m_properties.Set(kFields[i], header.GetElement(i + 1));
   std::string_view bhs11 = header.GetElement(10), bhs12 = header.GetElement(11);
-  m_properties[EDIKey::kControl] = std::string(bhs11.empty() ? bhs12 : bhs11);
-  m_properties[EDIKey::kReferenceId] = std::string(bhs12);
-  m_properties[EDIKey::kSender] = std::string(header.GetElement(3));
-  m_properties[EDIKey::kReceiver] = std::string(header.GetElement(5));
+  m_properties.Set(EDIKey::kControl, bhs11.empty() ? bhs12 : bhs11);
+  m_properties.Set(EDIKey::kReferenceId, bhs12);
+  m_properties.Set(EDIKey::kSender, header.GetElement(3));
+  m_properties.Set(EDIKey::kReceiver, header.GetElement(5));
 }
 
 const std::vector<std::string>& CEDIGrp::GetHeaderKeys(int standard) {
@@ -169,9 +169,9 @@ const std::vector<std::string>& CEDIGrp::GetHeaderKeys(int standard) {
 }
 
 int CEDIGrp::GetDateLength() const {
-  auto it = m_properties.find(EDIKey::kVersion);
-  if (it == m_properties.end()) return 8;
-  const std::string& version = it->second;
+  const std::string* held = m_properties.Find(EDIKey::kVersion);
+  if (!held) return 8;
+  const std::string& version = *held;
   if (GetStandard() == EDIStandard::X12 && version.size() == 6 && version >= "003072") return 8;
   if (version.size() > 3 && (version[2] == '1' || version[2] == '2' || version[2] == '3')) return 6;
   return 8;
@@ -193,9 +193,11 @@ int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
 }
 
 int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
+  CEDITxn* previous = nullptr;
   if (txn == m_last && txn) {
     txn->SetNext(txn);  // added again: the list stays as it is
   } else {
+    previous = m_last;
     txn->SetNext(nullptr);
     if (m_last) m_last->SetNext(txn);
     else m_first = txn;
@@ -211,6 +213,8 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
     txn->SetProperty(EDIKey::kVersion, GetProperty(EDIKey::kVersion));
     txn->SetProperty(EDIKey::kRelease, "");
   }
+  // Transactions of a group mostly carry the same properties: one map serves them.
+  if (previous) txn->SharePropertiesWith(*previous);
   return m_dictionary ? txn->BindDefinition(bindOption) : 1;
 }
 
@@ -509,6 +513,6 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
     m_last = raw;
     ++m_count;
   }
-  for (const auto& [key, value] : source.m_properties) SetProperty(key, value);
+  for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;
 }

@@ -66,22 +66,22 @@ void CEDIMessageList::Init() {
 void CEDIMessageList::Clear() {
   // Unlink one node at a time so a long list never recurses deeply.
   while (m_first) m_first = std::move(m_first->m_next);
-  m_last = nullptr;
   m_errorCount = 0;
   m_flaggedCount = 0;
 }
 
 bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool flagged) {
   if (!message) return false;
-  for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
+  // The walk for an equal message ends at the last one, where the new one goes.
+  CEDIParseMessage* last = nullptr;
+  for (CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
     if (m->m_code == message->m_code && m->m_position == message->m_position && m->m_text == message->m_text)
       return false;
+    last = m;
   }
   if (flagged) message->SetFlagged(true);
-  CEDIParseMessage* raw = message.get();
-  if (m_last) m_last->m_next = std::move(message);
+  if (last) last->m_next = std::move(message);
   else m_first = std::move(message);
-  m_last = raw;
   if (flagged) ++m_flaggedCount;
   else ++m_errorCount;
   return true;
@@ -125,10 +125,72 @@ void CEDIParseObject::operator delete(void* object, std::size_t size) {
   else ::operator delete(object);
 }
 
-const std::string& CEDIParseObject::GetProperty(std::string_view key) const {
-  auto it = m_properties.find(key);
-  return it == m_properties.end() ? EDIEmptyText() : it->second;
+// --- Shared property maps ---------------------------------------------------
+
+struct EDIProperties::Shared {
+  static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
+  static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
+
+  mutable std::atomic<std::int32_t> refs{1};
+  EDIPropertyMap map;
+};
+
+void EDIProperties::Drop() {
+  if (m_shared && m_shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_shared;
+  m_shared = nullptr;
 }
+
+const std::string* EDIProperties::Find(std::string_view key) const {
+  if (!m_shared) return nullptr;
+  auto it = m_shared->map.find(key);
+  return it == m_shared->map.end() ? nullptr : &it->second;
+}
+
+const std::string& EDIProperties::Get(std::string_view key) const {
+  const std::string* value = Find(key);
+  return value ? *value : EDIEmptyText();
+}
+
+const EDIPropertyMap& EDIProperties::Map() const {
+  static const EDIPropertyMap* empty = new EDIPropertyMap;  // never destroyed: objects may die at exit
+  return m_shared ? m_shared->map : *empty;
+}
+
+void EDIProperties::Set(std::string_view key, std::string_view value) {
+  if (!m_shared) {
+    m_shared = new Shared;
+  } else if (m_shared->refs.load(std::memory_order_acquire) != 1) {
+    const std::string* held = Find(key);
+    if (held && *held == value) return;  // no change: the map stays shared
+    // A map of its own; the shared one stays alive (and `value` with it) while it is copied.
+    auto own = std::make_unique<Shared>();
+    own->map = m_shared->map;
+    Drop();
+    m_shared = own.release();
+  }
+  EDIPropertyMap& map = m_shared->map;
+  auto it = map.find(key);
+  if (it != map.end()) it->second.assign(value.data(), value.size());
+  else map.emplace(std::string(key), std::string(value));
+}
+
+void EDIProperties::Share(const EDIProperties& other) {
+  if (m_shared == other.m_shared) return;
+  Drop();
+  m_shared = other.m_shared;
+  if (m_shared) m_shared->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool EDIProperties::ShareIfEqual(const EDIProperties& other) {
+  if (m_shared == other.m_shared) return true;
+  if (!m_shared || !other.m_shared || m_shared->map != other.m_shared->map) return false;
+  Share(other);
+  return true;
+}
+
+// --- Parse objects -------------------------------------------------------------
+
+const std::string& CEDIParseObject::GetProperty(std::string_view key) const { return m_properties.Get(key); }
 
 void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) {
   struct DelimiterKey {
@@ -150,9 +212,7 @@ void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) 
       return;
     }
   }
-  auto it = m_properties.find(key);
-  if (it != m_properties.end()) it->second.assign(value);
-  else m_properties.emplace(std::string(key), std::string(value));
+  m_properties.Set(key, value);
   if (key == EDIKey::kX12RepeatSupport && m_delimiters && GetKind() == CEDINodeKind::Interchange)
     m_delimiters->x12Repeats = X12RepeatsOn(value) ? 1 : 0;
 }

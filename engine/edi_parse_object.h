@@ -11,6 +11,7 @@
 // and its list, but neither its dictionary (the dictionary manager owns it) nor
 // its delimiter record (the interchange's own).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,11 +99,10 @@ class CEDIMessageList {
   bool Append(std::unique_ptr<CEDIParseMessage> message, bool flagged);
 
   std::unique_ptr<CEDIParseMessage> m_first;
-  CEDIParseMessage* m_last = nullptr;
+  CEDIParseObject* m_parent = nullptr;
   std::int32_t m_errorCount = 0;
   std::int32_t m_flaggedCount = 0;
-  CEDINodeKind m_kind;
-  CEDIParseObject* m_parent = nullptr;
+  CEDINodeKind m_kind;  // last: an owner may place small fields in the padding behind it
 };
 
 // Empty interface base of the parse objects.
@@ -114,6 +114,37 @@ class CEDISimpleParseObject {
 // Property values by key, in key order; nodes from the model's small-object memory.
 using EDIPropertyMap = std::map<std::string, std::string, std::less<>,
                                 EDISmallAllocator<std::pair<const std::string, std::string>>>;
+
+// The properties of one parse object. A big file holds many objects with the
+// same keys and values (the transactions of a group all carry the group's
+// version and standard), so objects may share one map; a change first gives
+// the object a map of its own. No properties take no memory beyond the pointer.
+class EDIProperties {
+ public:
+  EDIProperties() = default;
+  ~EDIProperties() { Drop(); }
+  EDIProperties(const EDIProperties&) = delete;
+  EDIProperties& operator=(const EDIProperties&) = delete;
+
+  // The value of a key; the empty text for a key not held.
+  const std::string& Get(std::string_view key) const;
+  // The value of a key, or null when the key is not held.
+  const std::string* Find(std::string_view key) const;
+  // Stores a value (the value may be a view of this map's own text).
+  void Set(std::string_view key, std::string_view value);
+  // Every key and value, in key order.
+  const EDIPropertyMap& Map() const;
+  // Shares the other's map (dropping this one's).
+  void Share(const EDIProperties& other);
+  // Shares the other's map when it holds the same keys and values; true when
+  // the two share one map now.
+  bool ShareIfEqual(const EDIProperties& other);
+
+ private:
+  struct Shared;
+  void Drop();
+  Shared* m_shared = nullptr;
+};
 
 // Base of the file, interchange, group and transaction objects. A big file
 // makes many of them: they come from the model's small-object memory.
@@ -135,7 +166,10 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
-  const EDIPropertyMap& GetPropertyMap() const { return m_properties; }
+  const EDIPropertyMap& GetPropertyMap() const { return m_properties.Map(); }
+  // Takes the other object's property map when it holds the same keys and
+  // values; the two share it until either changes. True when shared.
+  bool SharePropertiesWith(const CEDIParseObject& other) { return m_properties.ShareIfEqual(other.m_properties); }
   // Empties the own list and those of everything below.
   virtual void ClearMessages() = 0;
   // Errors / flagged messages of the object and everything below it.
@@ -161,10 +195,13 @@ class CEDIParseObject : public CEDISimpleParseObject {
   void SetDelimiters(CEDIDelimiters* delimiters) { m_delimiters = delimiters; }
 
  protected:
-  CEDIMessageList m_messages;
+  // A big file makes many of these objects: the two bytes below sit in the
+  // padding at the end of the message list.
+  [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
+  std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself
   CEDIDictionary* m_dictionary;
-  EDIPropertyMap m_properties;
+  EDIProperties m_properties;
   CEDIDelimiters* m_delimiters;
 };
 

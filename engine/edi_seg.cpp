@@ -1003,7 +1003,8 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
 }
 
 void CEDISegPool::NewBlock() {
-  const int size = m_first ? std::min(m_first->capacity * 2, kMaxBlockRecords) : kFirstBlockRecords;
+  const int size = m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords)
+                           : kFirstBlockRecords;
   const std::size_t bytes = kBlockHeader + static_cast<std::size_t>(size) * sizeof(CEDISeg);
   char* chunk = static_cast<char*>(EDIChunks::Allocate(bytes));
   auto* records = reinterpret_cast<CEDISeg*>(chunk + kBlockHeader);
@@ -1046,6 +1047,26 @@ void CEDISegPool::FreeAll() {
   FreeChunks();
 }
 
+void CEDISegPool::Trim() {
+  if (m_first && m_fresh != m_freshEnd) {
+    for (CEDISeg* r = m_fresh; r != m_freshEnd; ++r) r->~CEDISeg();  // never handed out
+    const int used = static_cast<int>(m_fresh - m_first->records);
+    const std::size_t keep = kBlockHeader + static_cast<std::size_t>(used) * sizeof(CEDISeg);
+    EDIChunks::Trim(m_first, m_first->bytes, keep);
+    m_first->capacity = used;
+    m_first->bytes = keep;
+    m_fresh = m_freshEnd = nullptr;
+  }
+  if (m_byteLeft > 0 && !m_byteChunks.empty()) {
+    Chunk& last = m_byteChunks.back();
+    const std::size_t keep = last.size - m_byteLeft;
+    EDIChunks::Trim(last.bytes, last.size, keep);
+    last.size = keep;
+  }
+  m_bytePos = nullptr;
+  m_byteLeft = 0;
+}
+
 void CEDISegPool::FreeChunks() {
   for (const Chunk& c : m_byteChunks) EDIChunks::Free(c.bytes, c.size);
   m_byteChunks.clear();
@@ -1063,7 +1084,8 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
     const std::size_t chunk =
-        m_byteChunks.empty() ? kFirstByteChunk : std::min(m_byteChunks.back().size * 2, kMaxByteChunk);
+        m_byteChunks.empty() ? kFirstByteChunk
+                             : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
     m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
     m_bytePos = m_byteChunks.back().bytes;
     m_byteLeft = chunk;

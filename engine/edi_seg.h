@@ -248,6 +248,10 @@ class CEDISegPool {
   // owners release their segments first.
   void FreeAll();
 
+  // Hands back what the newest block and byte chunk have not used (a parsed
+  // interchange rarely grows much); later requests take new ones.
+  void Trim();
+
   // Bytes for packed values, freed with the pool.
   char* AllocateBytes(std::size_t size);
   // Gives bytes back: only the latest bytes handed out are taken back (and

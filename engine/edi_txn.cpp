@@ -103,12 +103,26 @@ std::string EDIFACTDictionaryName(const std::string& version, const std::string&
   return name;
 }
 
+namespace {
+
+// The properties a new transaction starts with, one map for all of them.
+const EDIProperties& NewTxnProperties() {
+  static const EDIProperties* defaults = [] {
+    auto* p = new EDIProperties;  // never destroyed: transactions may die at exit
+    p->Set(EDIKey::kVersion, "D");
+    p->Set(EDIKey::kRelease, "98B");
+    p->Set(EDIKey::kStandard, "UN");
+    return p;
+  }();
+  return *defaults;
+}
+
+}  // namespace
+
 CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters), m_txn(type) {
   m_control = EDIClockControl();
-  m_properties[EDIKey::kVersion] = "D";
-  m_properties[EDIKey::kRelease] = "98B";
-  m_properties[EDIKey::kStandard] = "UN";
+  m_properties.Share(NewTxnProperties());
 }
 
 CEDITxn::~CEDITxn() {
@@ -144,18 +158,18 @@ void CEDITxn::SetStandard(int standard) {
   CEDIParseObject::SetStandard(standard);
   switch (standard) {
     case EDIStandard::X12:
-      m_properties[EDIKey::kStandard] = "U";
-      m_properties[EDIKey::kVersion] = "003070";
+      m_properties.Set(EDIKey::kStandard, "U");
+      m_properties.Set(EDIKey::kVersion, "003070");
       break;
     case EDIStandard::EDIFACT:
-      m_properties[EDIKey::kVersion] = "D";
-      m_properties[EDIKey::kRelease] = "98B";
-      m_properties[EDIKey::kStandard] = "UN";
+      m_properties.Set(EDIKey::kVersion, "D");
+      m_properties.Set(EDIKey::kRelease, "98B");
+      m_properties.Set(EDIKey::kStandard, "UN");
       break;
     case EDIStandard::HL7:
-      m_properties[EDIKey::kVersion] = "2.5";
-      m_properties[EDIKey::kRelease] = "2.5";
-      m_properties[EDIKey::kStandard] = "HL7";
+      m_properties.Set(EDIKey::kVersion, "2.5");
+      m_properties.Set(EDIKey::kRelease, "2.5");
+      m_properties.Set(EDIKey::kStandard, "HL7");
       break;
     default: break;
   }
@@ -164,9 +178,9 @@ void CEDITxn::SetStandard(int standard) {
 const std::string& CEDITxn::GetProperty(std::string_view key) const {
   if (key == EDIKey::kTxn) return m_txn;
   if (key == EDIKey::kControl) return m_control;
-  if (key == EDIKey::kTrailerControl) return m_trailerControl;
+  if (key == EDIKey::kTrailerControl) return TrailerControl();
   if (key == EDIKey::kTrailerCount) return m_trailerCount;
-  if (key == EDIKey::kMessageCount) return m_messageCount;
+  if (key == EDIKey::kMessageCount) return m_rare ? m_rare->messageCount : EDIEmptyText();
   return CEDIParseObject::GetProperty(key);
 }
 
@@ -175,17 +189,46 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
     m_txn = value;
     UpdateHeaderSegment(key, value);
   } else if (key == EDIKey::kControl) {
-    m_control = value;
+    SetControl(value);
     UpdateHeaderSegment(key, value);
   } else if (key == EDIKey::kTrailerControl) {
-    m_trailerControl = value;
+    SetTrailerControl(value);
   } else if (key == EDIKey::kTrailerCount) {
     m_trailerCount = value;
     m_trailerSegmentCount = std::atoi(m_trailerCount.c_str());
   } else if (key == EDIKey::kMessageCount) {
-    m_messageCount = value;
+    MakeRare().messageCount.assign(value.data(), value.size());
   } else {
     CEDIParseObject::SetProperty(key, value);
+  }
+}
+
+CEDITxn::Rare& CEDITxn::MakeRare() {
+  if (!m_rare) m_rare = std::make_unique<Rare>();
+  return *m_rare;
+}
+
+const std::string& CEDITxn::TrailerControl() const {
+  if (m_ownFlags & kTrailerIsControl) return m_control;
+  return m_rare ? m_rare->trailerControl : EDIEmptyText();
+}
+
+void CEDITxn::SetControl(std::string_view control) {
+  if (m_ownFlags & kTrailerIsControl) {
+    // The trailer keeps the number it had.
+    MakeRare().trailerControl = m_control;
+    m_ownFlags &= static_cast<std::uint8_t>(~kTrailerIsControl);
+  }
+  m_control.assign(control.data(), control.size());
+}
+
+void CEDITxn::SetTrailerControl(std::string_view control) {
+  if (control == m_control) {
+    m_ownFlags |= kTrailerIsControl;
+    if (m_rare) m_rare->trailerControl.clear();
+  } else {
+    MakeRare().trailerControl.assign(control.data(), control.size());
+    m_ownFlags &= static_cast<std::uint8_t>(~kTrailerIsControl);
   }
 }
 
@@ -230,8 +273,8 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInST);
       m_txn = header.GetElement(0);
-      m_control = header.GetElement(1);
-      if (header.GetElementCount() >= 3) m_properties[EDIKey::kIcRef] = header.GetElement(2);
+      SetControl(header.GetElement(1));
+      if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
     case EDIStandard::EDIFACT: {
       const auto& table = UnhKeys();
@@ -245,13 +288,13 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
       return 1;
     }
     case EDIStandard::HL7:
-      m_properties[EDIKey::kVersion] = header.GetComponent(11, 0);
-      m_control = header.GetElement(9);
+      m_properties.Set(EDIKey::kVersion, header.GetComponent(11, 0));
+      SetControl(header.GetElement(9));
       return 1;
     case EDIStandard::TRADACOMS:
-      m_control = header.GetElement(0);
+      SetControl(header.GetElement(0));
       m_txn = header.GetComponent(1, 0);
-      m_properties[EDIKey::kVersion] = header.GetComponent(1, 1);
+      m_properties.Set(EDIKey::kVersion, header.GetComponent(1, 1));
       return 1;
     default: return 0;
   }
@@ -365,7 +408,7 @@ int CEDITxn::ValidateStructure(CEDIValidateContext* sink, int checkRepeats) {
     };
     if (group && !group->IsNewControl(m_control)) report(223);
     if (m_trailerSegmentCount >= 0 && m_trailerSegmentCount != m_segmentCount) report(204);
-    if (!m_trailerControl.empty() && !SameNoCase(m_trailerControl, m_control)) report(203);
+    if (!TrailerControl().empty() && !SameNoCase(TrailerControl(), m_control)) report(203);
   }
   if (!m_definition) return 0;
   CEDIDictionary* dict = m_definition->GetDictionary();
@@ -518,9 +561,9 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_messages.SetKind(other.GetKind());
   m_txn = other.m_txn;
   m_control = other.m_control;
-  m_trailerControl = other.m_trailerControl;
+  m_ownFlags = other.m_ownFlags;
+  m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
   m_trailerCount = other.m_trailerCount;
-  m_messageCount = other.m_messageCount;
   m_trailerSegmentCount = other.m_trailerSegmentCount;
   m_dictionary = other.m_dictionary;
   m_standard = other.m_standard;
@@ -531,5 +574,5 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
     CEDISeg* copy = CloneSegment(*seg);
     if (copy) AppendSegment(copy);
   }
-  for (const auto& [key, value] : other.m_properties) SetProperty(key, value);
+  for (const auto& [key, value] : other.m_properties.Map()) SetProperty(key, value);
 }

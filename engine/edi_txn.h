@@ -125,15 +125,28 @@ class CEDITxn : public CEDIParseObject {
   void SetDefinition(CEDIDictTxn* definition);
   void ReleaseAllSegments();
 
+  // A big file makes many transactions: the fields every one of them uses
+  // are kept here, values few have out of line. The trailer's control number
+  // mostly equals the control number: then it is not stored again (the
+  // kTrailerIsControl flag) and reads as "control".
+  struct Rare {
+    std::string trailerControl;
+    std::string messageCount;
+  };
+  static constexpr std::uint8_t kTrailerIsControl = 1;
+  Rare& MakeRare();
+  const std::string& TrailerControl() const;
+  void SetControl(std::string_view control);
+  void SetTrailerControl(std::string_view control);
+
   std::string m_txn;
   std::string m_control;
-  std::string m_trailerControl;
   std::string m_trailerCount;
-  std::string m_messageCount;
+  std::unique_ptr<Rare> m_rare;  // null: no message count, no trailer control of its own
   std::int32_t m_trailerSegmentCount = -1;
+  std::int32_t m_segmentCount = 0;
   CEDISeg* m_first = nullptr;
   CEDISeg* m_last = nullptr;
-  std::int32_t m_segmentCount = 0;
   CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions
   CEDIDictTxn* m_definition = nullptr;
 };

@@ -35,6 +35,39 @@ TEST(Chunks, RegionsComeBackWithTheirLastChunk) {
   EDIChunks::Free(huge, big);
 }
 
+TEST(Chunks, TrimmedTailsAreHandedOutAgain) {
+  // Two chunks so that the first is not the latest one carved.
+  const std::size_t size = 96 * 1024;
+  char* first = static_cast<char*>(EDIChunks::Allocate(size));
+  char* second = static_cast<char*>(EDIChunks::Allocate(size));
+  std::memset(first, 1, size);
+  EDIChunks::Trim(first, size, 1000);  // keeps 1,024 bytes (rounded up)
+  // The tail comes back to later requests (smaller kept pieces go first).
+  const std::size_t piece = 32 * 1024;
+  std::vector<char*> taken;
+  bool reused = false;
+  for (int i = 0; i < 400 && !reused; ++i) {
+    taken.push_back(static_cast<char*>(EDIChunks::Allocate(piece)));
+    reused = taken.back() == first + 1024;
+  }
+  EXPECT_TRUE(reused);
+  std::memset(taken.back(), 2, piece);
+  EXPECT_EQ(first[1023], 1);
+
+  // The latest chunk and a chunk with a mapping of its own: the kept part stays usable.
+  EDIChunks::Trim(second, size, 64);
+  second[63] = 4;
+  const std::size_t big = EDIChunks::kRegionSize * 2;
+  char* huge = static_cast<char*>(EDIChunks::Allocate(big));
+  EDIChunks::Trim(huge, big, 64);
+  huge[big - 1] = 3;  // stays whole
+  EDIChunks::Free(huge, big);
+
+  for (char* p : taken) EDIChunks::Free(p, piece);
+  EDIChunks::Free(first, 1000);
+  EDIChunks::Free(second, 64);
+}
+
 TEST(Chunks, SmallObjectsAreDistinctAndReused) {
   for (std::size_t size : {1u, 16u, 24u, 100u, 1024u}) {
     SCOPED_TRACE(size);

@@ -221,6 +221,27 @@ TEST_F(GrpTest, TransactionListOperations) {
   EXPECT_EQ(WriteGrp(copy), WriteGrp(grp));
 }
 
+TEST_F(GrpTest, TransactionsOfAGroupShareEqualProperties) {
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  grp.SetProperty(EDIKey::kVersion, "004010");
+  for (const char* control : {"1", "2", "3"}) grp.AddTransaction(Txn850(control), 0);
+  CEDITxn* first = grp.GetFirstTransaction();
+  CEDITxn* second = CEDIGrp::NextOf(first);
+  CEDITxn* third = CEDIGrp::NextOf(second);
+  EXPECT_EQ(&second->GetPropertyMap(), &first->GetPropertyMap());
+  EXPECT_EQ(&third->GetPropertyMap(), &first->GetPropertyMap());
+  EXPECT_EQ(third->GetProperty(EDIKey::kVersion), "004010");
+  EXPECT_EQ(third->GetProperty(EDIKey::kControl), "3");  // the transaction's own field
+
+  second->SetProperty(EDIKey::kIcRef, "005010X222");  // a change stays with its transaction
+  EXPECT_EQ(second->GetProperty(EDIKey::kIcRef), "005010X222");
+  EXPECT_EQ(first->GetProperty(EDIKey::kIcRef), "");
+  EXPECT_EQ(third->GetProperty(EDIKey::kIcRef), "");
+  grp.RemoveTransaction(first);  // the others keep the map
+  EXPECT_EQ(third->GetProperty(EDIKey::kVersion), "004010");
+  EXPECT_EQ(third->GetPropertyMap().size(), 3u);
+}
+
 TEST_F(GrpTest, DictionaryNames) {
   CEDIEnv un;
   un.SetStandard(EDIStandard::EDIFACT);

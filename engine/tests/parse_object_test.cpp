@@ -73,6 +73,38 @@ TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
   EXPECT_EQ(obj.IsVisible(), 1);
 }
 
+TEST(ParseObject, SharedPropertiesCopyOnChange) {
+  CTestObject a, b, c;
+  for (CTestObject* o : {&a, &b}) {
+    o->SetProperty("version", "004010");
+    o->SetProperty("release", "");
+  }
+  c.SetProperty("version", "005010");
+  EXPECT_FALSE(c.SharePropertiesWith(a));  // other values: nothing shared
+  EXPECT_NE(&c.GetPropertyMap(), &a.GetPropertyMap());
+  ASSERT_TRUE(b.SharePropertiesWith(a));
+  EXPECT_EQ(&b.GetPropertyMap(), &a.GetPropertyMap());
+  const std::string& held = a.GetProperty("version");
+  b.SetProperty("version", "004010");  // the same value: still shared
+  EXPECT_EQ(&b.GetPropertyMap(), &a.GetPropertyMap());
+  b.SetProperty("version", "003070");  // b gets a map of its own; a keeps its value
+  EXPECT_NE(&b.GetPropertyMap(), &a.GetPropertyMap());
+  EXPECT_EQ(held, "004010");
+  EXPECT_EQ(a.GetProperty("version"), "004010");
+  EXPECT_EQ(b.GetProperty("version"), "003070");
+  EXPECT_EQ(b.GetProperty("release"), "");
+  EXPECT_EQ(b.GetPropertyMap().size(), 2u);  // the empty value is held as a key
+  b.SetProperty("extra", b.GetProperty("version"));  // a value read from the same map
+  EXPECT_EQ(b.GetProperty("extra"), "003070");
+  {
+    CTestObject d;
+    d.SetProperty("version", "004010");
+    d.SetProperty("release", "");
+    ASSERT_TRUE(d.SharePropertiesWith(a));
+  }  // the last but one holder goes: the map stays with a
+  EXPECT_EQ(a.GetProperty("version"), "004010");
+}
+
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   struct Case {
     const char* key;

@@ -420,6 +420,33 @@ TEST(SegPool, BlocksDoubleAndRecordsReturn) {
   EXPECT_TRUE(pool.BlockSizes().empty());
 }
 
+TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
+  CEDISegPool pool;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 300; ++i) {
+    CEDISeg* s = pool.Allocate("N1");
+    s->SetElement(0, "value " + std::to_string(i));
+    segs.push_back(s);
+  }
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{512, 256}));
+  pool.Trim();
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{44, 256}));  // the records in use
+  EXPECT_TRUE(pool.Owns(segs[299]));
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(segs[i]->GetElement(0), "value " + std::to_string(i));
+  CEDISeg* later = pool.Allocate("N2");  // a new block, no smaller than the first
+  later->SetElement(0, "later");
+  segs[299]->SetElement(0, "grown past its bytes");
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 44, 256}));
+  EXPECT_EQ(later->GetElement(0), "later");
+  EXPECT_EQ(segs[299]->GetElement(0), "grown past its bytes");
+  EXPECT_EQ(segs[298]->GetElement(0), "value 298");
+  pool.Trim();
+  pool.Trim();  // nothing left to give back
+  for (CEDISeg* s : segs) EXPECT_EQ(pool.Release(s), 1);
+  EXPECT_EQ(pool.Release(later), 1);
+  pool.FreeAll();
+}
+
 TEST(SegPool, ReleasedRecordIsReusedFresh) {
   CEDISegPool pool;
   std::vector<CEDISeg*> segs;

@@ -35,6 +35,37 @@ TEST_F(TxnTest, ConstructionDefaults) {
   EXPECT_EQ(txn.GetProperty(EDIKey::kTrailerCount), "7");
 }
 
+TEST_F(TxnTest, TrailerControlKeepsItsValueWhenControlChanges) {
+  struct Case {
+    const char *name, *control, *trailerControl, *newControl, *messageCount;
+  } cases[] = {
+      {"equal", "0001", "0001", "0009", ""},
+      {"different", "0001", "0002", "0009", ""},
+      {"empty trailer", "0001", "", "0009", ""},
+      {"both empty", "", "", "0009", "3"},
+      {"control set to the same", "0001", "0001", "0001", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto txn = MakeTxn("850");
+    txn->SetProperty(EDIKey::kControl, c.control);
+    txn->SetProperty(EDIKey::kTrailerControl, c.trailerControl);
+    if (*c.messageCount) txn->SetProperty(EDIKey::kMessageCount, c.messageCount);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerControl), c.trailerControl);
+    txn->SetProperty(EDIKey::kControl, c.newControl);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kControl), c.newControl);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerControl), c.trailerControl);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kMessageCount), c.messageCount);
+    CEDITxn copy("X", nullptr, &env.Delimiters());
+    copy.CopyFrom(*txn);
+    EXPECT_EQ(copy.GetProperty(EDIKey::kTrailerControl), c.trailerControl);
+    EXPECT_EQ(copy.GetProperty(EDIKey::kMessageCount), c.messageCount);
+    copy.SetProperty(EDIKey::kTrailerControl, c.newControl);  // now equal to the control number
+    copy.SetProperty(EDIKey::kControl, "77");
+    EXPECT_EQ(copy.GetProperty(EDIKey::kTrailerControl), c.newControl);
+  }
+}
+
 TEST_F(TxnTest, StandardDefaults) {
   struct Case {
     int standard;
