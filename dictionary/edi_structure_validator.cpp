@@ -41,6 +41,7 @@ bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRe
 int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(row); }
 bool CEDIValidator::IsX12() const { return m_txn && m_txn->GetStandard() == EDIStandard::X12; }
 bool CEDIValidator::IsHL7() const { return m_txn && m_txn->GetStandard() == EDIStandard::HL7; }
+bool CEDIValidator::IsTradacoms() const { return m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS; }
 
 CEDIDictionary* CEDIValidator::Dictionary() const { return m_definition ? m_definition->GetDictionary() : nullptr; }
 
@@ -179,6 +180,10 @@ int CEDIValidator::NextRowWhenFull(int row, int end, int level, std::string_view
 }
 
 bool CEDIValidator::NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
+  return NextRowAfter(row, segment, next, nextStrict) != -1;
+}
+
+int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
   const int savedDepth = m_depth;
   const int savedLast = m_lastRow;
   const Level saved = At(m_depth);
@@ -194,7 +199,29 @@ bool CEDIValidator::NextFits(int row, CEDISeg* segment, CEDISeg* next, bool next
   m_depth = savedDepth;
   m_lastRow = savedLast;
   At(m_depth) = saved;
-  return probe != -1;
+  return probe;
+}
+
+int CEDIValidator::LaterMessageTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict) {
+  const int row = m_currentRow;
+  if (!OpensLoop(row)) return -1;
+  auto takesNext = [&](int opener) {
+    const int r = NextRowAfter(opener, segment, next, nextStrict);
+    return r >= opener && r <= LoopEnd(opener);
+  };
+  if (takesNext(row)) return -1;
+  // A loop started again was matched at its own level; its siblings belong to the level around it.
+  const int around = m_matchedLevel > 0 && row == At(m_matchedLevel).first ? m_matchedLevel - 1 : m_matchedLevel;
+  const int level = RowLevel(row);
+  const int end = std::min(At(around).end, RowCount());
+  for (int r = LoopEnd(row) + 1; r < end && RowLevel(r) >= level; ++r) {
+    if (RowLevel(r) == level && OpensLoop(r) && segment->GetTag() == std::string_view(m_definition->GetRowTag(r)) &&
+        takesNext(r)) {
+      m_matchedLevel = around;
+      return r;
+    }
+  }
+  return -1;
 }
 
 int CEDIValidator::SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict) {
@@ -213,6 +240,9 @@ int CEDIValidator::SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool n
 int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
   const bool nextStrict = IsStrict(*next);
+  // Every message of a TRADACOMS file opens its loop with MHD: the next segment tells them apart.
+  const int message = IsTradacoms() ? LaterMessageTakingNext(segment, next, nextStrict) : -1;
+  if (message != -1) return message;
   if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
   const int sibling = SiblingLoopTakingNext(segment, next, nextStrict);
   if (sibling != -1) return sibling;
@@ -269,7 +299,8 @@ void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
 CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg*, bool strict) {
   const bool nested = RowLevel(m_currentRow) != 0;
   const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
-  if (nested && !jump) return Mandatory::Pass;
+  // A TRADACOMS file is one transaction whose messages are loops: rows inside them are checked too.
+  if (nested && !jump && !IsTradacoms()) return Mandatory::Pass;
   bool failed = false;
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
     if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;

@@ -50,6 +50,12 @@ class CEDIValidator {
   int NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const;
   // Whether the next segment finds a row once the segment stands on `row`.
   bool NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
+  // The row the next segment finds once the segment stands on `row`; -1 when none.
+  int NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
+  // TRADACOMS: a later message loop of the same level, opened by the segment's tag, whose own
+  // rows take the next segment when the loop the segment opens does not (a trailer message's
+  // MHD after the detail messages); -1 when none.
+  int LaterMessageTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
   // A later loop of the enclosing level opened by the segment's tag whose rows take the next
   // segment (sibling loops told apart only by qualifiers: 2310A ... 2310E); -1 when none.
   int SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
@@ -80,6 +86,7 @@ class CEDIValidator {
   int LoopEnd(int row) const;
   bool IsX12() const;
   bool IsHL7() const;
+  bool IsTradacoms() const;
 
   // A finding of the walk: 'S' report and a message on the transaction.
   void Finding(int code, std::string_view tag, const char* format, bool addMessage = true);

@@ -184,6 +184,18 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
                          "MTR=6'" +
            orderTrailer + "END=3'",
        {"E1 G1 T1 #307 ORD - is out of order"}},
+      // Mandatory segments inside the detail messages are checked too.
+      {"order without its order references",
+       stx + orderHeader + "MHD=2+ORDERS:9'CLO=5010000000123'DIN=261220'OLD=1+5000000000123+50000000001234++12+10'"
+                         "OTR=1'MTR=6'" +
+           orderTrailer + "END=3'",
+       {"E1 G1 T1 #303 Mandatory segment 'ORD' missing"}},
+      {"second invoice without its customer",
+       stx + invoices.substr(0, invoices.find("MHD=3")) +
+           "MHD=3+INVOIC:9'IRF=INV002+261213+261213'ODD=1+PO2::261210+DN2:261211'"
+           "ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'STL=1+S+17500+1'TLR=1+15000'MTR=7'" +
+           invoices.substr(invoices.find("MHD=3"), invoices.find("END=") - invoices.find("MHD=3")) + "END=5'",
+       {"E1 G1 T1 #303 Mandatory segment 'CLO' missing"}},
   };
   dictmgr_test::TempFolder folder;
   for (const Case& c : cases) {
@@ -201,6 +213,47 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
     ErrorList errors;
     errors.Collect(file);
     EXPECT_EQ(errors.Lines(), c.errors);
+  }
+}
+
+// Every message of a TRADACOMS file opens with MHD; each MHD is bound to the row of its own
+// message, the trailer messages' too (they are not taken for one more detail message).
+TEST_F(ShippedDictionaryTest, TradacomsMessagesBindToTheirOwnLoops) {
+  const std::string stx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOMER+261213:103000+REF1'";
+  const std::string header = "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'"
+                             "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
+  const std::string invoice = "MHD=2+INVOIC:9'CLO=5010000000123'IRF=INV001+261213+261213'"
+                              "ODD=1+PO1::261210+DN1:261211'ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'"
+                              "STL=1+S+17500+1'TLR=1+15000'MTR=7'";
+  const std::string vat = "MHD=4+VATTLR:9'VRS=1+S+17500'MTR=3'";
+  const std::string total = "MHD=5+INVTLR:9'TOT=15000'MTR=3'";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys;  // the table key of each MHD
+  };
+  const Case cases[] = {
+      {"two invoices, VAT and file trailers", stx + header + invoice + invoice + vat + total + "END=5'",
+       {"H.MHD", "B.INVOIC.MHD", "B.INVOIC.MHD", "T.VATTLR.MHD", "T.INVTLR.MHD"}},
+      {"file trailer straight after the invoice", stx + header + invoice + total + "END=3'",
+       {"H.MHD", "B.INVOIC.MHD", "T.INVTLR.MHD"}},
+  };
+  dictmgr_test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "file.edi";
+    dictmgr_test::WriteText(path, c.text);
+    CEDIFile file;
+    ASSERT_EQ(file.ParseFile(path), 0) << ErrorText(file);
+    EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 0), 1) << ErrorText(file);
+    std::vector<std::string> keys;
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+      for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+        for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+          for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
+            if (std::string_view(seg->GetTag()) == "MHD") keys.push_back(seg->GetTableKey());
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(ErrorText(file), "");
   }
 }
 
