@@ -153,6 +153,13 @@ class CEDIDictTxn : public CEDIDictItem {
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
 };
 
+// What a user of definitions derives from one and keeps with it (the segment
+// checks' plan); the definition drops it whenever it changes.
+class CEDIDictDerived {
+ public:
+  virtual ~CEDIDictDerived() = default;
+};
+
 // A segment definition: one element definition per position.
 class CEDIDictSeg : public CEDIDictItem {
  public:
@@ -178,6 +185,9 @@ class CEDIDictSeg : public CEDIDictItem {
   void SetIndex(int n) { m_index = n; }
   void BindContextElements(std::string_view firstKey, std::string_view otherKey,
                            std::string_view txnId);
+  // What the segment checks derived from this definition as it stands (null: nothing yet).
+  CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
+  void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
   friend class CEDIDictionary;
@@ -192,6 +202,7 @@ class CEDIDictSeg : public CEDIDictItem {
   std::vector<int> m_elemIndex;  // table-4 index per position
   std::vector<CEDIDictElem*> m_elems;
   int m_index = -1;
+  mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
 };
 
 // A simple element (one component) or a composite with its components and sub-components.

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/edi_seg_checks.h"
+
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_datatypes.h"
 #include "dictionary/edi_dictionary.h"
@@ -74,6 +76,8 @@ std::string_view SinkElementId(const CEDIDictElem& def) {
   return id;
 }
 
+thread_local std::uint64_t t_findings = 0;
+
 // Syntax notes hold two-digit positions up to 25.
 constexpr int kMaxNotePosition = 25;
 
@@ -81,6 +85,121 @@ constexpr int kMaxNotePosition = 25;
 struct CheckMode {
   bool context = false;  // the context driver's checks
   bool report = true;    // add messages and report; off: only answer whether the segment passes
+};
+
+}  // namespace
+
+// --- Check plans -------------------------------------------------------------
+
+namespace {
+
+// What the checks of one component read of its definition.
+struct PartPlan {
+  int type = 0;
+  int minimum = 0;
+  int maximum = 0;
+  int requirement = 0;
+};
+
+PartPlan PartOf(const CEDIDictElem& def, int k) {
+  return PartPlan{def.GetDataType(k), def.GetMinLength(k), def.GetMaxLength(k), def.GetRequirement(k)};
+}
+
+// One position of a segment definition.
+struct PositionPlan {
+  const CEDIDictElem* def = nullptr;
+  int requirement = 0;      // the position's requirement letter
+  int maxRepeat = 0;
+  int components = 0;       // defined components (0 without an element definition)
+  bool checkParts = false;  // components after the first are checked (the first is not of type 'V')
+  std::string_view sinkId;
+  std::vector<PartPlan> parts;
+};
+
+// One syntax note that is checked: its positions 1 to 25 in order, each with
+// whether it is the note's first written position.
+struct NotePlan {
+  std::string_view text;
+  std::vector<std::pair<int, bool>> positions;
+};
+
+bool IsCheckedNote(std::string_view note) {
+  return note.size() >= 2 && note[0] >= 'A' && note[0] <= 'Z' && note[1] >= '0' && note[1] <= '9';
+}
+
+// Calls f(position, first) for each two-digit position of a note ("P0304": 3, 4).
+template <typename F>
+void ForEachNotePosition(std::string_view note, F f) {
+  for (std::size_t i = 1; i + 2 <= note.size(); i += 2) {
+    const char a = note[i], b = note[i + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') break;
+    f((a - '0') * 10 + (b - '0'), i == 1);
+  }
+}
+
+// The checked notes of a "|"-separated list.
+std::vector<NotePlan> ParseNotes(const char* notes) {
+  std::vector<NotePlan> plans;
+  if (!notes) return plans;
+  std::string_view rest(notes);
+  for (;;) {
+    const std::size_t bar = rest.find('|');
+    const std::string_view note = rest.substr(0, bar);
+    if (IsCheckedNote(note)) {
+      NotePlan plan{note, {}};
+      ForEachNotePosition(note, [&](int p, bool first) {
+        if (p != 0 && p <= kMaxNotePosition) plan.positions.emplace_back(p, first);
+      });
+      plans.push_back(std::move(plan));
+    }
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return plans;
+}
+
+// Everything the checks read of a segment definition, read once per definition
+// (the definition drops it when it changes).
+class SegmentPlan : public CEDIDictDerived {
+ public:
+  explicit SegmentPlan(const CEDIDictSeg& def) : tag(def.GetId()), positions(def.GetElementCount()) {
+    at.resize(static_cast<std::size_t>(positions));
+    for (int i = 0; i < positions; ++i) {
+      PositionPlan& p = at[static_cast<std::size_t>(i)];
+      p.def = def.GetElementDef(i);
+      p.requirement = def.GetRequirement(i);
+      p.maxRepeat = def.GetMaxRepeat(i);
+      if (!p.def) continue;
+      lastDefined = i;
+      p.components = p.def->GetComponentCount();
+      p.checkParts = p.def->GetDataType(0) != 'V';
+      p.sinkId = SinkElementId(*p.def);
+      for (int k = 0; k < p.components; ++k) p.parts.push_back(PartOf(*p.def, k));
+    }
+    notes = ParseNotes(def.GetSyntaxNotes());
+  }
+
+  const char* tag;
+  int positions;
+  std::vector<PositionPlan> at;
+  std::vector<NotePlan> notes;
+  int lastDefined = -1;  // the last position with an element definition
+};
+
+const SegmentPlan& PlanOf(const CEDIDictSeg& def) {
+  if (CEDIDictDerived* plan = def.GetCheckPlan()) return static_cast<const SegmentPlan&>(*plan);
+  auto plan = std::make_unique<SegmentPlan>(def);
+  const SegmentPlan& made = *plan;
+  def.SetCheckPlan(std::move(plan));
+  return made;
+}
+
+// The settings the element checks of one segment read.
+struct CheckSettings {
+  explicit CheckSettings(const CEDISeg& seg)
+      : d(DelimitersOf(seg)), verifyCodes(ManagerVerifiesCodes() || d.verifyPartnerCodes) {}
+  const CEDIDelimiters& d;
+  bool verifyCodes;  // coded values are looked up (always in the context checks)
 };
 
 }  // namespace
@@ -100,6 +219,7 @@ class ElementCheck {
   template <typename... Args>
   bool Finding(int code, std::string_view value, const char* format, Args... args) {
     if (!m_mode.report) return false;
+    ++t_findings;
     if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, value);
     m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, m_element, format, args...));
     return true;
@@ -113,38 +233,47 @@ class ElementCheck {
   CheckMode m_mode;
 };
 
-bool CheckElementImpl(CEDISeg& seg, std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
-                      int element, int k, CheckMode mode, char* writable);
+// One value to check: its text, its own bytes in the segment (or null; with
+// the replace flag set invalid characters are overwritten there), and where it
+// stands.
+struct CheckedValue {
+  std::string_view text;
+  char* writable;
+  int element;
+  int component;
+};
+
+bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
+                      const CheckSettings& settings, CEDIValidateContext* sink, CheckMode mode);
+
+char* WritableIn(char* data, std::size_t size, std::string_view value) {
+  if (!data || value.data() < data || value.data() + value.size() > data + size) return nullptr;
+  return data + (value.data() - data);
+}
 
 }  // namespace
 
 bool CEDISeg::CheckElement(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink, int element,
                            int component, int /*repeat*/) {
-  char* writable = nullptr;
-  if (m_data && value.data() >= m_data && value.data() + value.size() <= m_data + m_size)
-    writable = m_data + (value.data() - m_data);
-  CheckElementImpl(*this, value, def, sink, element, component, CheckMode{false, true}, writable);
+  const CheckedValue checked{value, WritableIn(m_data, m_size, value), element, component};
+  CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink, CheckMode{false, true});
   return true;
 }
 
 bool CEDISeg::CheckElementInContext(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
                                     int element, int component, int /*repeat*/, bool report) {
-  char* writable = nullptr;
-  if (m_data && value.data() >= m_data && value.data() + value.size() <= m_data + m_size)
-    writable = m_data + (value.data() - m_data);
-  return CheckElementImpl(*this, value, def, sink, element, component, CheckMode{true, report}, writable);
+  const CheckedValue checked{value, WritableIn(m_data, m_size, value), element, component};
+  return CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink,
+                          CheckMode{true, report});
 }
 
 namespace {
 
-// Invalid characters of an 'A' value. `writable` is the value's own bytes in
-// the segment (or null); with the replace flag set each invalid character is
-// overwritten there.
-bool CheckCharacters(CEDISeg& seg, std::string_view value, const CEDIDelimiters& d, ElementCheck& check,
-                     char* writable) {
+// Invalid characters of an 'A' value.
+bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimiters& d, ElementCheck& check) {
   const bool restricted = d.restrictExtended != 0;
-  if (IsValidCharacterSet(value, d.standard, restricted)) return true;
-  std::string work(value);
+  if (IsValidCharacterSet(value.text, d.standard, restricted)) return true;
+  std::string work(value.text);
   int position = -1;
   char found = 0;
   for (;;) {
@@ -153,6 +282,7 @@ bool CheckCharacters(CEDISeg& seg, std::string_view value, const CEDIDelimiters&
                                  false, d.replacement))
       return true;
     const unsigned char byte = static_cast<unsigned char>(found);
+    ++t_findings;  // a replacement changes the value even when it is silent
     if (d.replaceInvalid && d.standard == EDIStandard::X12) {
       if (check.Silent()) {
         // Replaced silently: not a failure of the context check.
@@ -166,70 +296,72 @@ bool CheckCharacters(CEDISeg& seg, std::string_view value, const CEDIDelimiters&
     }
     if (d.replaceInvalid) {
       work[static_cast<std::size_t>(position)] = d.replacement;
-      if (writable) writable[position] = d.replacement;
+      if (value.writable) value.writable[position] = d.replacement;
     }
   }
 }
 
-bool CheckCode(const CEDISeg& seg, std::string_view value, const CEDIDictElem& def, int element, int k,
-               int standard, ElementCheck& check, bool context) {
-  const CEDIDelimiters& d = DelimitersOf(seg);
-  if (!context && !ManagerVerifiesCodes() && !d.verifyPartnerCodes) return true;
-  if (!def.HasCodeList(k) || value == "ZZZ" || value == "ZZ") return true;
+bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, int standard,
+               ElementCheck& check) {
+  const int k = value.component;
+  const std::string_view text = value.text;
+  if (!def.HasCodeList(k) || text == "ZZZ" || text == "ZZ") return true;
   bool known;
   if (standard == EDIStandard::X12 && def.GetComponentId(k) == "103") {
     std::string description;
-    known = seg.DescribePackagingCode(value, description, element, k);
+    known = seg.DescribePackagingCode(text, description, value.element, k);
   } else {
-    known = def.HasCode(k, value);
+    known = def.HasCode(k, text);
     if (!known && def.GetDictionary() && def.GetDictionary()->IsHL7()) {
       std::string description;  // HL7 matches a few code families by prefix
-      def.GetCodeDescription(value, description, k);
+      def.GetCodeDescription(text, description, k);
       known = !description.empty();
     }
   }
   if (known) return true;
-  std::string text(value);
-  return check.Finding(407, value, EDICheckText::kInvalidCode, text.c_str());
+  const std::string quoted(text);
+  return check.Finding(407, text, EDICheckText::kInvalidCode, quoted.c_str());
 }
 
-bool CheckElementImpl(CEDISeg& seg, std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
-                      int element, int k, CheckMode mode, char* writable) {
-  const CEDIDelimiters& d = DelimitersOf(seg);
+bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
+                      const CheckSettings& settings, CEDIValidateContext* sink, CheckMode mode) {
+  const CEDIDelimiters& d = settings.d;
   const int standard = d.standard;
-  const int type = def.GetDataType(k);
-  const int minimum = def.GetMinLength(k);
-  const int maximum = def.GetMaxLength(k);
+  const int type = part.type;
+  const int minimum = part.minimum;
+  const int maximum = part.maximum;
   if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
-  ElementCheck check(seg, sink, element, mode);
-  const int length = GetValueLength(type, value, d.decimal);
-  auto text = [&] { return std::string(value); };
+  ElementCheck check(seg, sink, value.element, mode);
+  const std::string_view text = value.text;
+  const int length = GetValueLength(type, text, d.decimal);
+  auto quoted = [&] { return std::string(text); };
   const bool bounded = minimum >= 1 && minimum <= maximum && maximum >= 1;
-  if ((def.GetRequirement(k) == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
-    if (!check.Finding(404, value, EDICheckText::kElementTooShort, text().c_str(), length, minimum)) return false;
+  if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
+    if (!check.Finding(404, text, EDICheckText::kElementTooShort, quoted().c_str(), length, minimum)) return false;
   }
   if (length > maximum && bounded && maximum <= 999) {
-    if (!check.Finding(405, value, EDICheckText::kElementTooLong, text().c_str(), length, maximum)) return false;
+    if (!check.Finding(405, text, EDICheckText::kElementTooLong, quoted().c_str(), length, maximum)) return false;
   }
   switch (type) {
     case 'A':
-      return CheckCharacters(seg, value, d, check, writable);
+      return CheckCharacters(seg, value, d, check);
     case 'D':
-      if (!IsValidDate(value)) return check.Finding(408, value, EDICheckText::kInvalidDate, text().c_str());
+      if (!IsValidDate(text)) return check.Finding(408, text, EDICheckText::kInvalidDate, quoted().c_str());
       return true;
     case 'I':
-      return CheckCode(seg, value, def, element, k, standard, check, mode.context);
+      if (!mode.context && !settings.verifyCodes) return true;
+      return CheckCode(seg, value, def, standard, check);
     case 'N': {
       const bool real = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
-      if (!(real ? IsValidReal(value, d.decimal) : IsValidInteger(value)))
-        return check.Finding(406, value, EDICheckText::kInvalidNumber, text().c_str());
+      if (!(real ? IsValidReal(text, d.decimal) : IsValidInteger(text)))
+        return check.Finding(406, text, EDICheckText::kInvalidNumber, quoted().c_str());
       return true;
     }
     case 'R':
-      if (!IsValidReal(value, d.decimal)) return check.Finding(406, value, EDICheckText::kInvalidReal, text().c_str());
+      if (!IsValidReal(text, d.decimal)) return check.Finding(406, text, EDICheckText::kInvalidReal, quoted().c_str());
       return true;
     case 'T':
-      if (!IsValidTime(value)) return check.Finding(409, value, EDICheckText::kInvalidTime, text().c_str());
+      if (!IsValidTime(text)) return check.Finding(409, text, EDICheckText::kInvalidTime, quoted().c_str());
       return true;
     default:
       return true;
@@ -241,20 +373,6 @@ bool CheckElementImpl(CEDISeg& seg, std::string_view value, const CEDIDictElem& 
 // --- Syntax notes ------------------------------------------------------------
 
 namespace {
-
-bool IsCheckedNote(std::string_view note) {
-  return note.size() >= 2 && note[0] >= 'A' && note[0] <= 'Z' && note[1] >= '0' && note[1] <= '9';
-}
-
-// Calls f(position) for each two-digit position of a note ("P0304": 3, 4).
-template <typename F>
-void ForEachNotePosition(std::string_view note, F f) {
-  for (std::size_t i = 1; i + 2 <= note.size(); i += 2) {
-    const char a = note[i], b = note[i + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') break;
-    f((a - '0') * 10 + (b - '0'), i == 1);
-  }
-}
 
 // Bit p set for each note position p (1 to 25) whose element's first value is
 // not empty: one pass over the segment serves all its notes.
@@ -277,28 +395,27 @@ std::uint32_t FilledPositions(const CEDISeg& seg) {
   return filled;
 }
 
-// Whether a note holds for the segment (`filled` from FilledPositions).
-bool NoteHolds(const CEDISeg& seg, std::string_view note, std::uint32_t filledPositions) {
+// Whether a note holds for the segment (`filledPositions` as FilledPositions gives).
+bool NoteHolds(const CEDISeg& seg, const NotePlan& note, std::uint32_t filledPositions) {
   const CEDIDictSeg* def = seg.GetDefinition();
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   int counted = 0, present = 0;
   bool firstPresent = false;
-  ForEachNotePosition(note, [&](int p, bool first) {
-    if (p == 0 || p > kMaxNotePosition) return;
+  for (const auto& [p, first] : note.positions) {
     const bool reached = p - 1 < seg.GetElementCount();
     const bool filled = reached && (filledPositions >> p & 1) != 0;
     if (custom && !filled) {
-      if (!reached) return;
+      if (!reached) continue;
       const CEDIDictElem* elem = def->GetElementDef(p - 1);
-      if (elem && elem->GetRequirement(0) == 'O') return;
+      if (elem && elem->GetRequirement(0) == 'O') continue;
     }
     ++counted;
     if (filled) {
       ++present;
       if (first) firstPresent = true;
     }
-  });
-  switch (note[0]) {
+  }
+  switch (note.text[0]) {
     case 'P': return present == 0 || present == counted;
     case 'R': return present != 0;
     case 'E': return present < 2;
@@ -308,28 +425,29 @@ bool NoteHolds(const CEDISeg& seg, std::string_view note, std::uint32_t filledPo
   }
 }
 
+// The notes' checks: a violated note is reported and added unless `report` is off.
+bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t filled, CEDIValidateContext* sink,
+                bool report) {
+  bool ok = true;
+  for (const NotePlan& note : notes) {
+    if (NoteHolds(seg, note, filled)) continue;
+    ok = false;
+    if (!report) return false;
+    ++t_findings;
+    if (sink) sink->Report(EDIValidateKind::kElement, 410, note.text);
+    std::string text;
+    const CEDIDictSeg* def = seg.GetDefinition();
+    CEDISeg::GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
+    seg.Messages().AddError(std::make_unique<CEDIParseMessage>(410, text));
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool CEDISeg::CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, bool report) {
   if (!notes) return true;
-  bool ok = true;
-  std::string_view rest(notes);
-  const std::uint32_t filled = FilledPositions(*this);
-  for (;;) {
-    std::size_t bar = rest.find('|');
-    std::string_view note = rest.substr(0, bar);
-    if (IsCheckedNote(note) && !NoteHolds(*this, note, filled)) {
-      ok = false;
-      if (!report) return false;
-      if (sink) sink->Report(EDIValidateKind::kElement, 410, note);
-      std::string text;
-      GetSyntaxNoteText(note, text, m_definition ? m_definition->GetId() : GetTag());
-      Messages().AddError(std::make_unique<CEDIParseMessage>(410, text));
-    }
-    if (bar == std::string_view::npos) break;
-    rest.remove_prefix(bar + 1);
-  }
-  return ok;
+  return CheckNotes(*this, ParseNotes(notes), FilledPositions(*this), sink, report);
 }
 
 void CEDISeg::GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag) {
@@ -369,12 +487,23 @@ void CEDISeg::GetSyntaxNoteText(std::string_view note, std::string& out, std::st
 
 namespace {
 
+// Counts the separators of one level in a packed range, plus one.
+int CountPieces(std::string_view range, char level) {
+  int count = 1;
+  for (std::size_t k = 0; k + 1 < range.size(); ++k) {
+    if (range[k] != 0) continue;
+    if (range[k + 1] == level) ++count;
+    ++k;
+  }
+  return count;
+}
+
 // The checks of one segment, ordinary or in context. A silent run (context
 // probe) stops at its first failure.
 class SegmentCheck {
  public:
   SegmentCheck(CEDISeg& seg, CEDIValidateContext* sink, CheckMode mode, bool checkRepeats)
-      : m_seg(seg), m_sink(sink), m_mode(mode), m_checkRepeats(checkRepeats) {}
+      : m_seg(seg), m_sink(sink), m_mode(mode), m_checkRepeats(checkRepeats), m_settings(seg) {}
 
   bool Run();
 
@@ -387,28 +516,38 @@ class SegmentCheck {
       m_stop = true;
       return;
     }
+    ++t_findings;
     if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, reportText);
     m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, position, format, args...));
   }
-  void CheckPosition(int i, std::string_view element, bool exists);
+  // Position i; `plain`: the element holds no repeat, component or sub-component separator.
+  void CheckPosition(int i, std::string_view element, bool exists, bool plain);
   void CheckAbsentPositions(int first, int positions);
-  // False when the element's remaining repeats are not checked.
-  bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, const CEDIDictElem* def);
-  void CheckValue(std::string_view value, const CEDIDictElem& def, int i, int k, int j) {
-    if (!m_mode.context) {
-      m_seg.CheckElement(value, def, m_sink, i, k, j);
-    } else if (!m_seg.CheckElementInContext(value, def, m_sink, i, k, j, m_mode.report)) {
+  // False when the element's remaining repeats are not checked. `components`:
+  // the repeat's component count, -1 when not counted yet.
+  bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components);
+  void CheckValue(std::string_view value, const PositionPlan& at, int i, int k) {
+    const CheckedValue checked{value, value.empty() ? nullptr : const_cast<char*>(value.data()), i, k};
+    if (!CheckElementImpl(m_seg, checked, *at.def, at.parts[static_cast<std::size_t>(k)], m_settings, m_sink,
+                          m_mode)) {
       m_ok = false;
       m_stop = true;
     }
   }
   bool IsEncodingCharacters(std::string_view value) const;
+  // The sink is told the element under check.
+  void Tell(int i, const PositionPlan& at) {
+    m_sink->elementPosition = i + 1;
+    m_sink->elementRef.assign(at.sinkId);
+  }
 
   CEDISeg& m_seg;
   CEDIValidateContext* m_sink;
   CheckMode m_mode;
   bool m_checkRepeats;
+  CheckSettings m_settings;
   CEDIDictSeg* m_def = nullptr;
+  const SegmentPlan* m_plan = nullptr;
   const char* m_tag = "";
   bool m_ok = true;
   bool m_stop = false;
@@ -422,26 +561,57 @@ bool SegmentCheck::Run() {
   if (!m_seg.GetDefinition()) m_seg.BindDefinition();
   m_def = m_seg.GetDefinition();
   if (!m_def) {
-    const bool hl7Z = StandardOf(m_seg) == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
-    if (!hl7Z && m_mode.report) m_seg.Messages().AddErrorF(301, EDICheckText::kSegmentNotInStandard, m_seg.GetTag());
+    const bool hl7Z = m_settings.d.standard == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
+    if (!hl7Z && m_mode.report) {
+      ++t_findings;
+      m_seg.Messages().AddErrorF(301, EDICheckText::kSegmentNotInStandard, m_seg.GetTag());
+    }
     return false;
   }
-  m_tag = m_def->GetId();
-  const int positions = m_def->GetElementCount();
-  if (m_seg.GetElementCount() > positions) Finding(403, -1, "", EDICheckText::kTooManyElements, m_tag);
-  std::string_view buffer = m_seg.GetBuffer();
-  PackedPieces elements(buffer.substr(0, buffer.size() - 2), EDIPacked::kElement);
-  const int present = std::min(positions, m_seg.GetElementCount());
+  m_plan = &PlanOf(*m_def);
+  m_tag = m_plan->tag;
+  const int positions = m_plan->positions;
+  const int elements = m_seg.GetElementCount();
+  if (elements > positions) Finding(403, -1, "", EDICheckText::kTooManyElements, m_tag);
+  // One pass over the packed values: each element's range up to the next
+  // element separator, noting whether deeper separators stand in it.
+  const std::string_view buffer = m_seg.GetBuffer();
+  const std::string_view content = buffer.substr(0, buffer.size() - 2);
+  const std::size_t size = content.size();
+  const int present = std::min(positions, elements);
+  std::uint32_t filled = 0;  // as FilledPositions gives, for the positions walked
+  std::size_t begin = 0;
+  bool more = true;  // the range holds another element
   int i = 0;
   for (; i < present && !m_stop; ++i) {
-    std::string_view element;
-    const bool exists = elements.Next(element);
-    CheckPosition(i, exists ? element : std::string_view(), exists);
+    if (!more) {
+      CheckPosition(i, {}, false, true);
+      continue;
+    }
+    std::size_t end = begin;
+    bool plain = true;
+    while (end < size) {
+      if (content[end] != 0) {
+        ++end;
+        continue;
+      }
+      if (end + 1 < size && content[end + 1] == EDIPacked::kElement) break;
+      plain = false;
+      end += 2;
+    }
+    end = std::min(end, size);
+    const std::string_view element = content.substr(begin, end - begin);
+    if (i < kMaxNotePosition && !element.empty() && element[0] != 0) filled |= std::uint32_t{1} << (i + 1);
+    more = end < size;
+    begin = more ? end + 2 : size;
+    CheckPosition(i, element, true, plain);
   }
   if (!m_stop) CheckAbsentPositions(i, positions);
   if (m_stop) return false;
-  if (const char* notes = m_def->GetSyntaxNotes()) {
-    if (!m_seg.CheckSyntaxNotes(notes, m_sink, m_mode.report)) m_ok = false;
+  if (!m_plan->notes.empty()) {
+    // Positions past the definition's count only a segment with too many elements has.
+    if (elements > present) filled = FilledPositions(m_seg);
+    if (!CheckNotes(m_seg, m_plan->notes, filled, m_sink, m_mode.report)) m_ok = false;
   }
   if (m_sink && m_mode.report) {
     m_sink->End(EDIValidateKind::kSegment);
@@ -450,74 +620,60 @@ bool SegmentCheck::Run() {
   return m_ok;
 }
 
-// Counts the separators of one level in a packed range, plus one.
-int CountPieces(std::string_view range, char level) {
-  int count = 1;
-  for (std::size_t k = 0; k + 1 < range.size(); ++k) {
-    if (range[k] != 0) continue;
-    if (range[k + 1] == level) ++count;
-    ++k;
-  }
-  return count;
-}
-
-// Position i of the definition.
 // Positions from `first` on that the segment does not reach: only a mandatory
 // one is a finding. The sink is told the element under check before a finding
 // and at the end, as a walk through every position would leave it.
 void SegmentCheck::CheckAbsentPositions(int first, int positions) {
   const bool tellSink = m_sink && m_mode.report;
-  const CEDIDictElem* untold = nullptr;  // the latest defined position not told yet
-  int untoldPosition = 0;
+  int untold = -1;  // the latest defined position not told yet
   auto tell = [&] {
-    if (!untold) return;
-    m_sink->elementPosition = untoldPosition;
-    m_sink->elementRef.assign(SinkElementId(*untold));
-    untold = nullptr;
+    if (untold < 0) return;
+    Tell(untold, m_plan->at[static_cast<std::size_t>(untold)]);
+    untold = -1;
   };
   for (int i = first; i < positions && !m_stop; ++i) {
-    if (tellSink) {
-      if (const CEDIDictElem* def = m_def->GetElementDef(i)) {
-        untold = def;
-        untoldPosition = i + 1;
-      }
-    }
-    if (m_def->GetRequirement(i) != 'M') continue;
+    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+    if (at.def) untold = i;
+    if (at.requirement != 'M') continue;
     if (tellSink) tell();
     Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
   }
   if (tellSink) tell();
 }
 
-void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists) {
-  const CEDIDictElem* def = m_def->GetElementDef(i);
+void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, bool plain) {
+  const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
   int repeats = 1;
   if (m_checkRepeats && exists) {
-    repeats = CountPieces(element, EDIPacked::kRepeat);
-    if (repeats > m_def->GetMaxRepeat(i)) {
+    repeats = plain ? 1 : CountPieces(element, EDIPacked::kRepeat);
+    if (repeats > at.maxRepeat) {
       Finding(403, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
       if (m_stop) return;
     }
+  }
+  if (plain) {
+    CheckRepeat(i, 0, element, exists, 1);
+    return;
   }
   PackedPieces pieces(element, EDIPacked::kRepeat);
   for (int j = 0; j < repeats && !m_stop; ++j) {
     std::string_view repeat;
     if (!(exists && pieces.Next(repeat))) repeat = {};
-    if (!CheckRepeat(i, j, repeat, exists, def)) return;
+    if (!CheckRepeat(i, j, repeat, exists, -1)) return;
   }
 }
 
 bool SegmentCheck::IsEncodingCharacters(std::string_view value) const {
-  const CEDIDelimiters& d = DelimitersOf(m_seg);
+  const CEDIDelimiters& d = m_settings.d;
   const char chars[4] = {d.component, d.repetition, d.release, d.subComponent};
   return value == std::string_view(chars, 4);
 }
 
 // Repeat j of position i.
-bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, const CEDIDictElem* def) {
-  const int components = CountPieces(repeat, EDIPacked::kComponent);
-  const int defined = def ? def->GetComponentCount() : 0;
-  if (exists && defined < components) {
+bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components) {
+  const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+  if (components < 0) components = CountPieces(repeat, EDIPacked::kComponent);
+  if (exists && at.components < components) {
     if (j == 0) {
       Finding(403, -1, "", EDICheckText::kTooManySubElements, m_tag, static_cast<long>(i + 1));
     } else {
@@ -527,31 +683,27 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
     return false;
   }
   const std::string_view value = ValueOf(repeat);
-  if (!m_mode.context && StandardOf(m_seg) == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;
-  if (m_sink && m_mode.report && def) {
-    m_sink->elementPosition = i + 1;
-    m_sink->elementRef.assign(SinkElementId(*def));
-  }
+  if (!m_mode.context && m_settings.d.standard == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;
+  if (m_sink && m_mode.report && at.def) Tell(i, at);
   bool anyComponent = !value.empty();
-  if (components >= 2 && def) {
+  if (components >= 2 && at.def) {
     PackedPieces parts(repeat, EDIPacked::kComponent);
     std::string_view part;
     parts.Next(part);  // component 0 is the value itself
-    const bool checkParts = def->GetDataType(0) != 'V';
     for (int k = 1; parts.Next(part) && !m_stop; ++k) {
       const std::string_view component = ValueOf(part);
       if (component.empty()) continue;
       anyComponent = true;
-      if (checkParts) CheckValue(component, *def, i, k, j);
+      if (at.checkParts) CheckValue(component, at, i, k);
     }
     if (m_stop) return false;
   }
   if (value.empty()) {
-    if (m_def->GetRequirement(i) == 'M' && !anyComponent)
+    if (at.requirement == 'M' && !anyComponent)
       Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
     return !m_stop;
   }
-  if (def) CheckValue(value, *def, i, 0, j);
+  if (at.def) CheckValue(value, at, i, 0);
   return !m_stop;
 }
 
@@ -563,6 +715,24 @@ bool CEDISeg::Validate(CEDIValidateContext* sink, bool checkRepeats) {
 
 bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool checkRepeats) {
   return SegmentCheck(*this, sink, CheckMode{true, report}, checkRepeats).Run();
+}
+
+std::uint64_t EDISegCheckFindings() { return t_findings; }
+
+void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
+  sink.currentSegment = &segment;
+  sink.Begin(EDIValidateKind::kSegment);
+  // A check that finds nothing tells the sink every defined position in
+  // turn; the last one is what stays.
+  if (const CEDIDictSeg* def = segment.GetDefinition()) {
+    const SegmentPlan& plan = PlanOf(*def);
+    if (plan.lastDefined >= 0) {
+      sink.elementPosition = plan.lastDefined + 1;
+      sink.elementRef.assign(plan.at[static_cast<std::size_t>(plan.lastDefined)].sinkId);
+    }
+  }
+  sink.End(EDIValidateKind::kSegment);
+  sink.currentSegment = nullptr;
 }
 
 // --- Display values and the packaging codes --------------------------------

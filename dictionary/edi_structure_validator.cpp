@@ -9,7 +9,10 @@
 
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_validate_context.h"
+#include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
@@ -55,10 +58,13 @@ void CEDIValidator::Reset() {
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
   m_siblingRetries = 0;
+  m_findings = 0;
+  m_bindingsMattered = false;
 }
 
 void CEDIValidator::Finding(int code, std::string_view tag, const char* format, bool addMessage) {
   std::string text(tag);
+  ++m_findings;
   if (m_sink) m_sink->Report(EDIValidateKind::kSegment, code, text);
   if (addMessage && m_txn) m_txn->Messages().AddErrorF(code, format, text.c_str());
 }
@@ -93,19 +99,26 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
     if (m_rowsOf) std::memcpy(m_rowsTag, tag.data(), tag.size());
   }
   const std::vector<int>& rows = *m_rows;
+  // The answer for a strict and for a loose search, found together: where they
+  // differ, the walk depends on the segments' earlier bindings (strictness).
+  int strictAnswer = -1, looseAnswer = -1;
   for (auto it = std::lower_bound(rows.begin(), rows.end(), start); it != rows.end() && *it < end; ++it) {
     const int r = *it;
     const int lr = RowLevel(r);
     const bool opens = OpensLoop(r);
-    bool preferred = false;
-    if (base >= lr || strict)
-      preferred = (lr == level && !opens) || (lr == level + 1 && opens) || (lr == level && opens && r == start);
     const bool candidate = lr - base <= 1 && (lr <= level || opens || tradacoms);
     if (!candidate) continue;
-    if (level == 99 || preferred) return r;
     if (fallback < 0) fallback = r;
+    const bool shaped =
+        level == 99 || (lr == level && !opens) || (lr == level + 1 && opens) || (lr == level && opens && r == start);
+    if (strictAnswer < 0 && shaped) strictAnswer = r;
+    if (looseAnswer < 0 && shaped && (level == 99 || base >= lr)) looseAnswer = r;
+    if (strictAnswer >= 0 && looseAnswer >= 0) break;
   }
-  return fallback;
+  if (strictAnswer < 0) strictAnswer = fallback;
+  if (looseAnswer < 0) looseAnswer = fallback;
+  if (strictAnswer != looseAnswer) m_bindingsMattered = true;
+  return strict ? strictAnswer : looseAnswer;
 }
 
 bool CEDIValidator::KeepsCurrentRow(bool probe, bool force) {
@@ -304,7 +317,10 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg
   bool failed = false;
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
     if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;
-    if (strict && !jump) return Mandatory::Retry;
+    if (strict && !jump) {
+      m_bindingsMattered = true;  // a loose search would have reported instead
+      return Mandatory::Retry;
+    }
     Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
     failed = true;
   }
@@ -313,6 +329,8 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg
 
 void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   if (!segment || !anchor) return;
+  // A row kept from an earlier walk that differs from the one taken now.
+  if (segment->GetRowIndex() >= 0 && segment->GetRowIndex() != m_currentRow) m_bindingsMattered = true;
   const std::string& a = anchor->GetTableKey();
   const std::string& s = segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty()
                              ? segment->GetTableKey()
@@ -328,7 +346,9 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
 }
 
 int CEDIValidator::NoteRow() const {
+  const bool mattered = m_bindingsMattered;  // a loose search whatever the bindings
   const int n = FindRow(0, RowCount(), 0, "NTE", -1, false);
+  m_bindingsMattered = mattered;
   return n >= 0 && m_definition->GetRowRequirement(n) == 'F' ? n : -1;
 }
 
@@ -343,6 +363,7 @@ void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
   // An "LS" out of order is reported to the sink only.
   if (!(code == 307 && TagIs(segment, "LS")))
     m_txn->Messages().AddErrorF(code, EDICheckText::kTagAndReason, segment->GetTag(), reason);
+  ++m_findings;
 }
 
 void CEDIValidator::CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous) {
@@ -726,14 +747,121 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 namespace {
 
+// Builds a 64-bit digest of bytes and numbers.
+class Digest {
+ public:
+  void Mix(std::uint64_t v) {
+    m_h ^= v * 0x9E3779B97F4A7C15ull;
+    m_h = ((m_h << 31) | (m_h >> 33)) * 0xBF58476D1CE4E5B9ull;
+  }
+  void Bytes(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    Mix(n);
+    for (; n >= 8; n -= 8, p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      Mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    Mix(tail);
+  }
+  std::uint64_t Value() const {
+    std::uint64_t h = m_h;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  std::uint64_t m_h = 0x243F6A8885A308D3ull;
+};
+
+// Everything a walk of the ordinary driver and the segment checks read, apart
+// from the segments' earlier bindings: the definitions (which the transaction
+// and its segments hold, so they stay the same objects), the standard, the
+// interchange's check settings, the manager's verify-codes flag, and every
+// segment's tag and values. 0 when the transaction cannot be remembered.
+std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
+  Digest d;
+  d.Mix(reinterpret_cast<std::uintptr_t>(&definition));
+  d.Mix(static_cast<std::uint64_t>(txn.GetStandard()));
+  const CEDIDelimiters* delimiters = txn.GetDelimiters();
+  if (!delimiters) return 0;
+  const CEDIDelimiters& x = *delimiters;
+  d.Mix(static_cast<std::uint64_t>(x.standard));
+  d.Mix(static_cast<std::uint64_t>(x.restrictExtended));
+  const unsigned char chars[] = {static_cast<unsigned char>(x.decimal),      static_cast<unsigned char>(x.component),
+                                 static_cast<unsigned char>(x.repetition),   static_cast<unsigned char>(x.release),
+                                 static_cast<unsigned char>(x.subComponent), x.verifyPartnerCodes,
+                                 x.replaceInvalid,                           static_cast<unsigned char>(x.replacement)};
+  d.Bytes(std::string_view(reinterpret_cast<const char*>(chars), sizeof chars));
+  const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  d.Mix(reinterpret_cast<std::uintptr_t>(manager));
+  d.Mix(manager ? static_cast<std::uint64_t>(manager->GetVerifyCodes()) : 0);
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    if (seg->GetParent() != &txn) return 0;
+    d.Mix(reinterpret_cast<std::uintptr_t>(seg->GetDefinition()));
+    d.Bytes(seg->GetTag());
+    d.Bytes(seg->GetBuffer());
+  }
+  return d.Value();
+}
+
+// The memo of a clean walk over these inputs; a walk that checked element
+// repeats also answers for one that does not.
+std::uint64_t MemoOf(std::uint64_t inputs, bool checkRepeats) {
+  const std::uint64_t memo = (inputs & ~std::uint64_t{1}) | (checkRepeats ? 1 : 0);
+  return memo == 0 ? 2 : memo;
+}
+
+bool Remembered(const CEDITxn& txn, const CEDIDictTxn& definition, bool checkRepeats) {
+  const std::uint64_t memo = txn.GetStructureMemo();
+  if (memo == 0) return false;
+  const std::uint64_t inputs = WalkInputs(txn, definition);
+  if (inputs == 0) return false;
+  return memo == MemoOf(inputs, checkRepeats) || (!checkRepeats && memo == MemoOf(inputs, true));
+}
+
+// What a clean walk tells the sink: every segment's position, and the segment
+// checks of each (every segment is bound and placed, or the walk would have
+// found something).
+void TellCleanWalk(CEDIValidateContext& sink, CEDITxn& txn) {
+  int position = 0;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    sink.segmentPosition = ++position;
+    sink.currentSegment = seg;
+    EDITellCleanSegmentCheck(*seg, sink);
+    sink.currentSegment = seg;
+  }
+}
+
 int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
                           bool extended) {
+  // The ordinary walk over data it found clean before finds nothing again and
+  // places every segment where it stands: only the sink needs telling. (Binding
+  // walks a transaction once before validation walks it again.) HL7 walks skip
+  // their encoding-character fields and Z segments, so they always run.
+  const bool memorable = !extended && txn.GetStandard() != EDIStandard::HL7;
+  if (memorable && Remembered(txn, definition, checkRepeats != 0)) {
+    if (sink) TellCleanWalk(*sink, txn);
+    return 1;
+  }
   CEDIValidator validator;
   validator.SetSink(sink);
   validator.SetDefinition(&definition);
   validator.SetTransaction(&txn);
   validator.SetCheckRepeats(checkRepeats != 0);
-  return extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
+  const std::uint64_t findingsBefore = EDISegCheckFindings();
+  const int result = extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
+  std::uint64_t memo = 0;
+  if (memorable && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
+    if (const std::uint64_t inputs = WalkInputs(txn, definition)) memo = MemoOf(inputs, checkRepeats != 0);
+  }
+  txn.SetStructureMemo(memo);
+  return result;
 }
 
 }  // namespace

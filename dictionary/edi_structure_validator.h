@@ -60,6 +60,10 @@ class CEDIValidator {
   // segment (sibling loops told apart only by qualifiers: 2310A ... 2310E); -1 when none.
   int SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
   static bool IsStrict(const CEDISeg& segment);
+  // True when the last walk found nothing (no finding of its own, none of the
+  // segment checks) and no decision of it depended on the bindings the
+  // segments had before: the same walk over the same data finds nothing again.
+  bool WalkedClean() const { return m_findings == 0 && !m_bindingsMattered; }
 
  private:
   struct Level {
@@ -131,6 +135,9 @@ class CEDIValidator {
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
   int m_siblingRetries = 0;
+  // What WalkedClean answers from.
+  int m_findings = 0;
+  mutable bool m_bindingsMattered = false;
   // The rows of the tag searched last (a segment is searched for several times).
   mutable const CEDIDictTxn* m_rowsOf = nullptr;
   mutable char m_rowsTag[9] = {};

@@ -44,6 +44,10 @@ class CEDITxn : public CEDIParseObject {
   // Binds dictionary, definition and segments and places the segments; 1 when all succeeded.
   int BindDefinition(int checkRepeats);
   CEDIDictTxn* GetDefinition() const { return m_definition; }
+  // What the structure check remembers of its last run over this transaction
+  // (0: nothing); the check alone reads and writes it.
+  std::uint64_t GetStructureMemo() const { return m_structureMemo; }
+  void SetStructureMemo(std::uint64_t memo) { m_structureMemo = memo; }
 
   // --- Segment list ---
   // A new unlinked segment for a tag or a row path ("B.N1.N1"); null when a
@@ -149,6 +153,7 @@ class CEDITxn : public CEDIParseObject {
   CEDISeg* m_last = nullptr;
   CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions
   CEDIDictTxn* m_definition = nullptr;
+  std::uint64_t m_structureMemo = 0;
 };
 
 // The structure check a transaction hands its segments to: sink (or null),

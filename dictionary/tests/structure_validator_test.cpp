@@ -3,6 +3,8 @@
 // usages of dictionaries with extended tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
 
@@ -175,6 +177,88 @@ TEST_F(StructureTest, SegmentChecksRunOnPlacedSegments) {
     if (e.call == CEDIRecordingValidateContext::Call::Report) {
       EXPECT_EQ(e.segmentPosition, 2);
     }
+  }
+}
+
+// Binding walks a transaction before validation walks it again; over data the
+// first walk found clean the second is not repeated but told to the sink. What
+// the sink sees must be what a full walk shows it, call by call.
+TEST_F(StructureTest, CleanWalkToldAgainAsAFullWalkTellsIt) {
+  using Call = CEDIRecordingValidateContext::Call;
+  const char* bodies[] = {
+      "BEG*00~REF*A~N1*A~N3*B~PO1*1~CTT*1~",
+      "BEG*00~NTE*B~N1*A~N3*B~PO1*1~LS*1~PID*X~PID*Y~LE*1~PO1*2~CTT*1~",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + body + "SE*9*0001");
+    ASSERT_NE(txn->GetStructureMemo(), 0u);  // the binding walk found nothing
+    CEDIRecordingValidateContext told, walked;
+    told.elementRef = walked.elementRef = "start";
+    EXPECT_EQ(txn->ValidateStructure(&told, 0), 1);
+    const Texts keys = Keys();
+    txn->SetStructureMemo(0);  // forgotten: the next run walks
+    EXPECT_EQ(txn->ValidateStructure(&walked, 0), 1);
+    EXPECT_EQ(Keys(), keys);
+    ASSERT_EQ(told.Events().size(), walked.Events().size());
+    for (std::size_t n = 0; n < told.Events().size(); ++n) {
+      const auto& a = told.Events()[n];
+      const auto& b = walked.Events()[n];
+      SCOPED_TRACE(n);
+      EXPECT_EQ(a.call, b.call);
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(a.segmentPosition, b.segmentPosition);
+      EXPECT_EQ(a.elementPosition, b.elementPosition);
+      EXPECT_EQ(a.elementRef, b.elementRef);
+    }
+    EXPECT_EQ(told.segmentPosition, walked.segmentPosition);
+    EXPECT_EQ(told.currentSegment, walked.currentSegment);
+    EXPECT_TRUE(std::none_of(told.Events().begin(), told.Events().end(),
+                             [](const auto& e) { return e.call == Call::Report; }));
+  }
+}
+
+// Whatever changed since the clean walk is walked and checked again: a value
+// of the same length, a removed segment, the check settings.
+TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
+  struct Case {
+    const char* name;
+    const char* ref;  // REF01
+    int restrictedWhenBound;
+    void (*change)(CEDITxn& txn, CEDIDelimiters& d);
+    Texts reports;
+  } cases[] = {
+      {"value of the same length", "A", 1, [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->SetElement(0, "\x01"); },
+       {"406 \x01"}},
+      {"segment removed", "A", 1, [](CEDITxn& t, CEDIDelimiters&) { t.DeleteSegment(SegmentAt(t, 1)); },
+       {"303 BEG"}},
+      {"character set restricted", "A\xA4", 0, [](CEDITxn&, CEDIDelimiters& d) { d.SetRestrictExtended(1); },
+       {"406 A\xA4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    x12.Delimiters().SetRestrictExtended(c.restrictedWhenBound);
+    txn = x12.Build(*dict, "850",
+                    std::string("ST*850*0001~BEG*00~REF*") + c.ref + "~N1*A~N3*B~PO1*1~CTT*1~SE*8*0001");
+    ASSERT_NE(txn->GetStructureMemo(), 0u);
+    c.change(*txn, x12.Delimiters());
+    CEDIRecordingValidateContext sink;
+    txn->ValidateStructure(&sink, 0);
+    EXPECT_EQ(Reports(sink), c.reports);
+  }
+  x12.Delimiters().SetRestrictExtended(1);
+}
+
+// A walk that found something is never taken as clean: validating twice
+// reports twice.
+TEST_F(StructureTest, WalkWithFindingsRunsEveryTime) {
+  txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*A~REF*B~PO1*1~SE*9*0001");
+  EXPECT_EQ(txn->GetStructureMemo(), 0u);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    CEDIRecordingValidateContext sink;
+    txn->ValidateStructure(&sink, 0);
+    EXPECT_EQ(Reports(sink), Texts{"305 REF"});
   }
 }
 
