@@ -31,6 +31,9 @@ struct CEDIDelimiters {
   // every segment: 1 yes, 0 no, -1 not known yet. Kept by the interchange's
   // SetProperty.
   std::int8_t x12Repeats = -1;
+  // The interchange was wrapped at a fixed line length (line ends inside its
+  // ISA): line ends inside segments and tags are left out when reading.
+  std::uint8_t lineWrapped = 0;
 
   // The bytes written after every terminator: the trailing byte, with a CR ahead
   // of an LF when the file's line ends were CR LF; empty when there is none.

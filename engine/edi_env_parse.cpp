@@ -476,6 +476,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
     }
     const char c = static_cast<char>(b);
     if (c == '\r' && m_crLf) continue;
+    if (n > 0 && d.lineWrapped && (c == '\n' || c == '\r')) continue;  // a wrapped file breaks tags too
     if (n == 0) {
       if (c == ' ' || c == '\t' || c == 0) continue;  // blanks (and indentation) before a tag
       if (c == '\n' || c == '\r') {

@@ -1,5 +1,6 @@
 #include "engine/edi_headers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,39 @@ constexpr EDIFixedField kISAFields[] = {
 };
 constexpr int kISASize = 106;
 constexpr int kISAComponentAt = 104;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Every field of ISA01-ISA14 is followed by the element separator (position 3),
+// and ISA16 is not a line end.
+bool ISAFieldsInPlace(const char (&header)[kISASize]) {
+  if (IsLineEnd(header[kISAComponentAt])) return false;
+  for (std::size_t i = 0; i + 1 < std::size(kISAFields); ++i)
+    if (header[kISAFields[i].start + kISAFields[i].width] != header[3]) return false;
+  return true;
+}
+
+// Reads header positions 3 to 105 behind "ISA". A file wrapped at a fixed line
+// length (80 columns, say) breaks lines inside the ISA: when the fields are not
+// in place as read, the line ends in positions 3 to 104 are left out and made up
+// for from the stream, so that the fixed positions hold (`unwrapped` is then
+// set). False when the stream ends first.
+bool ReadISAPositions(CFileStream& stream, char (&header)[kISASize], bool& unwrapped) {
+  unwrapped = false;
+  if (stream.Read(header + 3, kISASize - 3) != kISASize - 3) return false;
+  if (!std::any_of(header + 3, header + kISASize - 1, IsLineEnd) || ISAFieldsInPlace(header)) return true;
+  unwrapped = true;
+  std::size_t from = 3;
+  for (;;) {
+    std::size_t kept = from;
+    for (std::size_t i = from; i < kISASize; ++i)
+      if (!IsLineEnd(header[i]) || kept == kISASize - 1) header[kept++] = header[i];
+    if (kept == kISASize) return true;
+    const std::size_t want = kISASize - kept;
+    if (stream.Read(header + kept, want) != want) return false;
+    from = kept;
+  }
+}
 
 constexpr EDIHeaderField kUNBFields[] = {
     {kStandard, 1, 1, false},     {kVersion, 1, 2, false},       {kSenderId, 2, 1, true},
@@ -175,7 +209,8 @@ std::span<const char* const> BGHeaderKeys() { return kBGKeys; }
 int CEDIEnv::ParseISA(CFileStream& stream) {
   for (const EDIFixedField& f : kISAFields) SetProperty(f.key, "");
   char header[kISASize] = {'I', 'S', 'A'};
-  if (stream.Read(header + 3, kISASize - 3) != kISASize - 3) {
+  bool unwrapped = false;
+  if (!ReadISAPositions(stream, header, unwrapped)) {
     m_messages.AddErrorF(4, "%s", kIsaTooShort);
     return 0;
   }
@@ -183,7 +218,9 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   d.element = header[3];
   d.component = header[kISAComponentAt];
   d.terminator = header[kISASize - 1];
-  if (std::memchr(header + 3, '\n', kISASize - 4)) m_messages.AddErrorF(4, "%s", kIsaEmbeddedNewline);
+  d.lineWrapped = unwrapped ? 1 : 0;
+  if (unwrapped || std::memchr(header + 3, '\n', kISASize - 4))
+    m_messages.AddErrorF(4, "%s", kIsaEmbeddedNewline);
   if (!IsLegalTerminator(d.terminator) && IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
     DescribeDelimiter(d.terminator);
     m_messages.AddErrorF(4, "%s", kIsaTerminatorAlnum);

@@ -866,8 +866,8 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
         if (next < 0) break;
         storeChar(next);
       }
-    } else if (b == '\r' && term == '\n') {
-      // dropped: CR LF line ends
+    } else if ((b == '\r' && term == '\n') || (d.lineWrapped && (b == '\r' || b == '\n'))) {
+      // dropped: CR LF line ends, and the line ends of a wrapped file
     } else {
       storeChar(b);
     }

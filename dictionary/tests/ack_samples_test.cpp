@@ -31,8 +31,6 @@ const Skipped kSkipped[] = {
     {"odd/apfelfrisch__custom-una.txt", Skip::NotOpened, "UNA only"},
     {"odd/apfelfrisch__edifact.txt", Skip::NotOpened, "UNH without UNB"},
     {"odd/edinet__edifact.D95B.Issue137.EDI", Skip::NotOpened, "UNH without UNB"},
-    {"odd/edinet__x12.214.edi", Skip::NotOpened, "line break inside the ISA"},
-    {"odd/staedi__ts210_80char.edi", Skip::NotOpened, "ISA wrapped at 80 columns"},
     {"bad/nhapi__id_000001,sig_02,src_000000,op_havoc,rep_16", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__id_000055,sig_02,src_000959+000226,op_splice,rep_16", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__id_000064,sig_02,src_000051+000380,op_splice,rep_16", Skip::NoAcknowledgement, "damaged HL7"},
@@ -62,6 +60,7 @@ const Skipped kSkipped[] = {
     {"x12/edifabric__X12_810_00204_NonDefaultSeparators.txt", Skip::NoDictionary, "X12 2040"},
     {"x12/edifabric__X12_810_00204_RepetitionSeparator.txt", Skip::NoDictionary, "X12 2040"},
     {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", Skip::NoDictionary, "X12 2040"},
+    {"odd/edinet__x12.214.edi", Skip::NoDictionary, "X12 4030 (its ISA has a line break inside, read whole)"},
     {"x12/edifabric__X12_810_00204_VersionFromSt.txt", Skip::NoDictionary, "GS08 UNKNOWN"},
     {"x12/nodex12__856.edi", Skip::NoDictionary, "X12 4060"},
 };

@@ -99,6 +99,10 @@ const std::vector<Expected> kExpected = {
     {"hl7/hapi__cv.04_001_chem.hl7", 2, "PID and NTE in a custom ERP^Z99 message, outside its definition"},
     // TRADACOMS
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
+    // Odd
+    {"odd/staedi__ts210_80char.edi", 1,
+     "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
+     "segments read whole"},
     // Damaged on purpose
     {"bad/imsweb__x12_segments_out_of_order.txt", 25, "SE01 wrong and segments out of order"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,

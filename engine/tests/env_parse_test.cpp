@@ -32,6 +32,13 @@ std::string Isa(const char* control = "000000001", char terminator = '~') {
   return isa;
 }
 
+// The text broken into lines of `width` bytes, each ended by `lineEnd`.
+std::string Wrapped(const std::string& text, std::size_t width, const char* lineEnd = "\n") {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += width) out += text.substr(i, width) + lineEnd;
+  return out;
+}
+
 const char kGroup1[] =
     "GS*PO*SENDER*RECEIVER*20231114*1200*1*X*004010~"
     "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~SE*4*0001~"
@@ -187,6 +194,29 @@ TEST_F(EnvParseTest, X12Interchanges) {
          }
          EXPECT_EQ(env.GetServiceSegment(1).segment->GetElement(2), "04");
        }},
+      {"file wrapped at 80 columns: line ends inside the ISA, tags and values are left out",
+       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 80), nullptr, 0, {"E4 Embedded NEWLINE in the ISA."},
+       "850(ST BEG PO1 SE)",
+       [](CEDIEnv& env) {
+         EXPECT_EQ(env.GetProperty("control"), "000000001");
+         EXPECT_EQ(env.GetProperty("date"), "231114");
+         EXPECT_EQ(env.Delimiters().terminator, '~');
+         // Every value of the interchange, in order, without a line end in any.
+         std::string values;
+         for (CEDISeg* s = env.GetFirstGroup()->GetFirstTransaction()->GetFirstSegment(); s; s = s->GetNext()) {
+           values += s->GetTag();
+           for (int i = 0; i < s->GetElementCount(); ++i) {
+             values += '|';
+             values += s->GetElement(i);
+           }
+           values += ";";
+         }
+         EXPECT_EQ(values, "ST|850|0001;BEG|00|SA|PO1||20231114;PO1|1|2|EA|9.5;SE|4|0001;");
+         EXPECT_EQ(env.GetFirstGroup()->GetProperty("control"), "1");
+       }},
+      {"CR LF wrapped at 104 columns, the break right before ISA16",
+       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 104, "\r\n"), nullptr, 0, {"E4 Embedded NEWLINE in the ISA."},
+       "850(ST BEG PO1 SE)", [](CEDIEnv& env) { EXPECT_EQ(env.Delimiters().component, ':'); }},
       {"TA1 of four elements is dropped", Isa() + "TA1*7*231114*1200*A~" + kGroup1 + "IEA*1*1~", nullptr, 0, {},
        "-", [](CEDIEnv& env) { EXPECT_EQ(env.GetInterchangeAckCount(), 0); }},
       {"UNZ inside X12 stops the parse", Isa() + kGroup1 + "UNZ*1*1~IEA*1*1~", nullptr, 2,
