@@ -1,6 +1,7 @@
 #include "engine/edi_seg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -139,6 +140,63 @@ bool IsHeaderTag(const char* tag) {
 
 }  // namespace
 
+// --- Numbered tags -----------------------------------------------------------
+
+char CEDISeg::s_tagNames[256][9] = {};
+
+namespace {
+
+// The numbers given so far, by tag: open addressing, read without a lock (a
+// slot's key is published after its number and name), written under the mutex.
+struct TagNumbers {
+  static constexpr std::size_t kSlots = 1024;  // a power of two, four times the numbers
+  std::mutex mutex;
+  std::atomic<std::uint64_t> keys[kSlots] = {};
+  std::uint8_t ids[kSlots] = {};
+  int next = 1;
+};
+
+TagNumbers& Numbers() {
+  static TagNumbers* numbers = new TagNumbers;  // never destroyed: records may die at exit
+  return *numbers;
+}
+
+// Two or three upper-case letters or digits: the tags of the standards.
+bool Numberable(std::string_view tag) {
+  if (tag.size() < 2 || tag.size() > 3) return false;
+  for (char c : tag) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CEDISeg::TagNumber(std::string_view tag) {
+  if (!Numberable(tag)) return 0;
+  std::uint64_t key = 0;
+  std::memcpy(&key, tag.data(), tag.size());
+  TagNumbers& t = Numbers();
+  const std::size_t home = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54);
+  auto find = [&](std::memory_order order, std::size_t& slot) {
+    for (slot = home;; slot = (slot + 1) & (TagNumbers::kSlots - 1)) {
+      const std::uint64_t held = t.keys[slot].load(order);
+      if (held == key) return true;
+      if (held == 0) return false;
+    }
+  };
+  std::size_t slot;
+  if (find(std::memory_order_acquire, slot)) return t.ids[slot];
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (find(std::memory_order_relaxed, slot)) return t.ids[slot];
+  if (t.next >= 256) return 0;  // all numbers given: the tag is kept with the values
+  const int id = t.next++;
+  std::memcpy(s_tagNames[id], tag.data(), tag.size());
+  t.ids[slot] = static_cast<std::uint8_t>(id);
+  t.keys[slot].store(key, std::memory_order_release);
+  return id;
+}
+
 // --- Out-of-line parts ------------------------------------------------------
 
 // Messages and binary flags of the segments that have them, by record address.
@@ -251,6 +309,7 @@ void CEDISeg::Reset() {
   m_parent = nullptr;
   m_next = m_prev = nullptr;
   m_elementCount = 0;
+  m_tagId = 0;
   m_rowIndex = -1;
 }
 
@@ -258,6 +317,12 @@ void CEDISeg::SetTag(std::string_view tag) {
   char name[9] = {};
   std::size_t n = std::min<std::size_t>(tag.size(), 8);
   for (std::size_t i = 0; i < n && tag[i]; ++i) name[i] = tag[i];
+  const int id = TagNumber(name);
+  if (id && !m_data) {  // a fresh record: the number is all it needs
+    m_tagId = static_cast<std::uint8_t>(id);
+    return;
+  }
+  if (id) return StoreNumbered(Content(), id, {});
   CEDISegPool* pool = BytePool();
   if (!m_data && pool && name[0]) {
     // A fresh pool record: no values yet, the tag's bytes straight from the pool.
@@ -266,9 +331,10 @@ void CEDISeg::SetTag(std::string_view tag) {
     m_data[0] = m_data[1] = 0;
     std::memcpy(m_data + 2, name, length + 1);
     m_size = 2;
+    m_tagId = 0;
     return;
   }
-  Store(Content(), name);
+  StoreNumbered(Content(), 0, name);
 }
 
 std::string_view CEDISeg::GetBuffer() const {
@@ -318,7 +384,7 @@ std::string_view CEDISeg::GetComponent(int element, int component, int repeat) c
 }
 
 std::string_view CEDISeg::GetSubComponentChecked(int element, int component, int subComponent, int repeat) const {
-  if (element < 0 || element >= m_elementCount) return {};
+  if (element < 0 || element >= GetElementCount()) return {};
   if (repeat >= GetRepeatCount(element)) return {};
   int r = std::max(repeat, 0);
   if (component < 0 || component >= GetComponentCount(element, r)) return {};
@@ -335,7 +401,7 @@ std::string_view CEDISeg::GetComponentChecked(int element, int component, int re
 }
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
-  if (element < 0 || element >= m_elementCount) return false;
+  if (element < 0 || element >= GetElementCount()) return false;
   std::string_view buf = GetBuffer();
   begin = 0;
   end = buf.size() - 2;
@@ -359,7 +425,7 @@ int CEDISeg::GetComponentCount(int element, int repeat) const {
 }
 
 int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const {
-  if (element < 0 || element >= m_elementCount) return 0;
+  if (element < 0 || element >= GetElementCount()) return 0;
   if (component < 0 || component >= GetComponentCount(element, 0)) return 0;
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
@@ -396,17 +462,28 @@ CEDISegPool* CEDISeg::BytePool() const {
   return d ? d->segPool : nullptr;
 }
 
-void CEDISeg::Store(std::string_view content) { Store(content, GetTag()); }
+void CEDISeg::Store(std::string_view content) {
+  if (m_tagId) StoreNumbered(content, m_tagId, {});
+  else StoreNumbered(content, 0, GetTag());
+}
 
 void CEDISeg::Store(std::string_view content, std::string_view tag) {
-  char name[9] = {};
-  tag = tag.substr(0, tag.find('\0'));
-  std::memcpy(name, tag.data(), std::min<std::size_t>(tag.size(), 8));
+  tag = tag.substr(0, std::min<std::size_t>(tag.find('\0'), 8));
+  StoreNumbered(content, TagNumber(tag), tag);
+}
+
+void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_view tag) {
+  char name[9] = {};  // copied first: the tag may be text of this record
+  if (!tagId) std::memcpy(name, tag.data(), std::min<std::size_t>(tag.substr(0, tag.find('\0')).size(), 8));
   const std::size_t tagLength = std::strlen(name);
-  if (!m_data && content.empty() && tagLength == 0) return;  // nothing to hold
+  if (!m_data && content.empty() && tagLength == 0) {  // nothing to hold
+    m_tagId = static_cast<std::uint8_t>(tagId);
+    return;
+  }
   if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
-  const std::size_t need = content.size() + 2 + tagLength + 1;
-  const std::size_t have = m_data ? m_size + std::strlen(m_data + m_size) + 1 : 0;
+  const std::size_t tagBytes = tagId ? 0 : tagLength + 1;
+  const std::size_t need = content.size() + 2 + tagBytes;
+  const std::size_t have = !m_data ? 0 : m_size + (m_tagId ? 0 : std::strlen(m_data + m_size) + 1);
   if (!m_data || need > have) {
     char* fresh;
     CEDISegPool* pool = BytePool();
@@ -428,15 +505,22 @@ void CEDISeg::Store(std::string_view content, std::string_view tag) {
   }
   m_data[content.size()] = 0;
   m_data[content.size() + 1] = 0;
-  std::memcpy(m_data + content.size() + 2, name, tagLength + 1);
+  if (tagBytes) std::memcpy(m_data + content.size() + 2, name, tagBytes);
   m_size = static_cast<std::uint32_t>(content.size() + 2);
+  m_tagId = static_cast<std::uint8_t>(tagId);
 }
 
-void CEDISeg::Recount() {
+int CEDISeg::CountElements() const {
   std::string_view c = Content();
   const int count = c.empty() ? 0 : 1 + CountSeps(GetBuffer(), 0, c.size(), kElement);
-  m_elementCount = static_cast<std::uint16_t>(std::min(count, kMaxElements));
+  return std::min(count, kMaxElements);
 }
+
+void CEDISeg::SetElementCount(int count) {
+  m_elementCount = static_cast<std::uint8_t>(std::min(count, static_cast<int>(kCountOnDemand)));
+}
+
+void CEDISeg::Recount() { SetElementCount(CountElements()); }
 
 void CEDISeg::Install(std::string_view content) {
   // Cut behind the last value byte: trailing empty positions go.
@@ -555,7 +639,7 @@ void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
   if (!ElementRange(element, eb, ee)) {
     // Fewer elements: add empty ones up to this element.
     out.assign(buf);
-    for (int k = std::max<int>(m_elementCount, 1); k <= element; ++k) AppendSep(out, kElement);
+    for (int k = std::max(GetElementCount(), 1); k <= element; ++k) AppendSep(out, kElement);
     AppendValue(out, packed);
     Install(out);
     return;
@@ -619,7 +703,8 @@ std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
 
 void CEDISeg::CopyFrom(const CEDISeg& other) {
   if (&other == this) return;
-  Store(other.Content(), other.GetTag());
+  if (other.m_tagId) StoreNumbered(other.Content(), other.m_tagId, {});
+  else Store(other.Content(), other.GetTag());
   Recount();
   const Extra* from = other.FindExtra();
   if (from && from->binaryFlags) {
@@ -878,7 +963,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   }
   Store(std::string_view(buf, n));  // kept as read: trailing empties stay until a change or a write
   const int count = n == 0 ? 0 : 1 + elementSeps;  // as Recount would count
-  m_elementCount = static_cast<std::uint16_t>(std::min(count, kMaxElements));
+  SetElementCount(std::min(count, kMaxElements));
   if (tooLong) return 0;
   if (d.trailing) {
     // The line end that follows each terminator; a segment without one keeps

@@ -66,7 +66,7 @@ class CEDISeg {
   CEDIParseObject* GetParent() const { return m_parent; }
   void SetParent(CEDIParseObject* parent) { m_parent = parent; }
 
-  const char* GetTag() const { return m_data ? m_data + m_size : ""; }
+  const char* GetTag() const { return m_tagId ? s_tagNames[m_tagId] : m_data ? m_data + m_size : ""; }
   void SetTag(std::string_view tag);  // at most 8 characters are kept
 
   // Neighbours in the owning transaction's list.
@@ -84,7 +84,7 @@ class CEDISeg {
   std::string_view GetComponentChecked(int element, int component, int repeat = 0) const;
   std::string_view GetSubComponentChecked(int element, int component, int subComponent, int repeat = 0) const;
 
-  int GetElementCount() const { return m_elementCount; }
+  int GetElementCount() const { return m_elementCount != kCountOnDemand ? m_elementCount : CountElements(); }
   // The most elements a segment holds; a change further out is ignored.
   static constexpr int kMaxElements = 0xFFFF;
   int GetRepeatCount(int element) const;
@@ -200,17 +200,30 @@ class CEDISeg {
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
   void Store(std::string_view content, std::string_view tag);
   void Store(std::string_view content);  // keeps the tag
+  // The same with the tag's number (0: the tag's text, kept with the values).
+  void StoreNumbered(std::string_view content, int tagId, std::string_view tag);
   void FreeBytes();
   CEDISegPool* BytePool() const;
   void Recount();
+  void SetElementCount(int count);
+  int CountElements() const;
+  // The number of a tag, given now when it has none; 0 for a tag that gets no number.
+  static int TagNumber(std::string_view tag);
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 
+  // A big file makes millions of records: 48 bytes each, and the common tags
+  // take no bytes of their own. A tag of two or three letters and digits gets
+  // a number for the life of the process (while numbers last) and the record
+  // holds the number; other tags follow the values in m_data.
+  static constexpr std::uint8_t kCountOnDemand = 255;  // m_elementCount: too many to hold, counted
+  static char s_tagNames[256][9];                       // by number; [0] is the empty text
+
   CEDISeg* m_next = nullptr;
   CEDISeg* m_prev = nullptr;
-  // Packed values, their final NUL NUL, then the tag and a NUL; null for a
-  // segment without tag and values. From the parent's pool for pool records,
-  // else owned here (m_heapBytes).
+  // Packed values, their final NUL NUL, then (for a tag without a number) the
+  // tag and a NUL; null for a segment without values and without such a tag.
+  // From the parent's pool for pool records, else owned here (m_heapBytes).
   char* m_data = nullptr;
   CEDIParseObject* m_parent = nullptr;
   CEDIDictSeg* m_definition = nullptr;
@@ -218,7 +231,8 @@ class CEDISeg {
   std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
   std::uint32_t m_heapBytes : 1 = 0;   // m_data is owned by the record
   std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
-  std::uint16_t m_elementCount = 0;
+  std::uint8_t m_elementCount = 0;  // kCountOnDemand and up: counted when asked
+  std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag is in m_data
   std::int16_t m_rowIndex = -1;
 };
 

@@ -507,6 +507,30 @@ TEST(SegStorage, TagAndValuesSurviveEachOther) {
          s.SetTag("");
        },
        "", "A"},
+      // Common tags are held by number, others with the values: changes between the two.
+      {"long tag and back to a common one",
+       [](CEDISeg& s) {
+         s.SetElement(1, "B");
+         s.SetTag("ABCDEFGHIJ");
+         s.SetElement(0, "A");
+         s.SetTag("BEG");
+       },
+       "BEG", "A*B"},
+      {"lower case and one letter stay with the values",
+       [](CEDISeg& s) {
+         s.SetTag("n1");
+         s.SetElement(0, "A");
+         s.SetTag("Q");
+         s.SetElement(2, "C");
+       },
+       "Q", "A**C"},
+      {"tag without values, then values",
+       [](CEDISeg& s) {
+         s.SetTag("ZZZZ");
+         s.SetTag("PO1");
+         s.SetBuffer(std::string_view("1\0\1\0\1EA", 7));
+       },
+       "PO1", "1**EA"},
   };
   CEDIEnv env;  // a parent with a pool: pooled records take their bytes there
   for (const Case& c : cases) {
@@ -519,6 +543,35 @@ TEST(SegStorage, TagAndValuesSurviveEachOther) {
       EXPECT_EQ(Show(*seg), c.shown);
       EXPECT_EQ(seg->GetBuffer().substr(seg->GetBuffer().size() - 2), std::string_view("\0\0", 2));
     }
+    env.SegmentPool().Release(pooled);
+  }
+}
+
+TEST(SegStorage, CopiesAndCountsKeepTagsAndManyElements) {
+  CEDIEnv env;
+  struct Case {
+    const char* tag;
+    int elements;
+  } cases[] = {{"N1", 3}, {"lower", 2}, {"N1", 254}, {"ABCDEFGH", 255}, {"PID", 300}, {"", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.elements));
+    CEDISeg source(c.tag);
+    source.SetElement(0, "first");
+    source.SetElement(c.elements - 1, "last");
+    ASSERT_EQ(source.GetElementCount(), c.elements);
+    CEDISeg* pooled = env.SegmentPool().Allocate("X", &env);
+    pooled->CopyFrom(source);
+    CEDISeg loose("UNH");
+    loose.CopyFrom(*pooled);
+    for (CEDISeg* seg : {&source, pooled, &loose}) {
+      EXPECT_STREQ(seg->GetTag(), c.tag);
+      EXPECT_EQ(seg->GetElementCount(), c.elements);
+      EXPECT_EQ(seg->GetElement(c.elements - 1), "last");
+      EXPECT_EQ(seg->GetBuffer(), source.GetBuffer());
+    }
+    pooled->SetElement(c.elements - 1, "");  // trailing empties go: the first stays
+    EXPECT_EQ(pooled->GetElementCount(), 1);
+    EXPECT_STREQ(pooled->GetTag(), c.tag);
     env.SegmentPool().Release(pooled);
   }
 }
