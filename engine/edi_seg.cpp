@@ -315,9 +315,10 @@ void CEDISeg::Reset() {
 
 void CEDISeg::SetTag(std::string_view tag) {
   char name[9] = {};
-  std::size_t n = std::min<std::size_t>(tag.size(), 8);
-  for (std::size_t i = 0; i < n && tag[i]; ++i) name[i] = tag[i];
-  const int id = TagNumber(name);
+  const std::size_t most = std::min<std::size_t>(tag.size(), 8);
+  std::size_t n = 0;
+  for (; n < most && tag[n]; ++n) name[n] = tag[n];
+  const int id = TagNumber(std::string_view(name, n));
   if (id && !m_data) {  // a fresh record: the number is all it needs
     m_tagId = static_cast<std::uint8_t>(id);
     return;
@@ -825,7 +826,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   // as element 0 and the encoding characters as element 1.
   const char* tag = GetTag();
   const bool msh = hl7 && IsHeaderTag(tag);
-  const bool unb = std::strcmp(tag, "UNB") == 0;
+  const bool unb = tag[0] == 'U' && tag[1] == 'N' && tag[2] == 'B' && tag[3] == 0;
   auto byteOf = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : -1; };
   const int elem = byteOf(d.element);
   const int comp = byteOf(d.component);
