@@ -251,6 +251,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   }
   BuildRowPaths();
   IndexRowsByTag();
+  FindLoopEnds();
   return true;
 }
 
@@ -319,16 +320,23 @@ const std::vector<int>& CEDIDictTxn::GetRowsOfTag(std::string_view tag) const {
   return it == m_rowsByTag.end() || it->first != key || key == 0 ? kNone : it->second;
 }
 
-int CEDIDictTxn::GetLoopEndRow(int n) const {
-  if (!RowAt(n)) return -1;
-  int base = m_rows[n].level;
-  int r = n;
-  while (r + 1 < GetRowCount()) {
-    const Row& next = m_rows[r + 1];
-    if (next.level < base || (next.loopRepeat > 0 && next.level == base)) break;
-    ++r;
+int CEDIDictTxn::GetLoopEndRow(int n) const { return RowAt(n) ? m_loopEnds[static_cast<std::size_t>(n)] : -1; }
+
+void CEDIDictTxn::FindLoopEnds() {
+  // Row n's loop ends before the first later row of a lower level, or of its
+  // level that opens a loop; found once, as the rows load.
+  const int count = GetRowCount();
+  m_loopEnds.assign(static_cast<std::size_t>(count), 0);
+  for (int n = count - 1; n >= 0; --n) {
+    int r = n;
+    const int base = m_rows[static_cast<std::size_t>(n)].level;
+    while (r + 1 < count) {
+      const Row& next = m_rows[static_cast<std::size_t>(r) + 1];
+      if (next.level < base || (next.loopRepeat > 0 && next.level == base)) break;
+      ++r;
+    }
+    m_loopEnds[static_cast<std::size_t>(n)] = r;
   }
-  return r;
 }
 
 // ---- CEDIDictSeg ----

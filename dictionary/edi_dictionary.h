@@ -144,6 +144,7 @@ class CEDIDictTxn : public CEDIDictItem {
   };
   void BuildRowPaths();
   void IndexRowsByTag();
+  void FindLoopEnds();
   const Row* RowAt(int n) const { return n >= 0 && n < GetRowCount() ? &m_rows[static_cast<std::size_t>(n)] : nullptr; }
 
   std::string m_group;
@@ -151,6 +152,7 @@ class CEDIDictTxn : public CEDIDictItem {
   std::vector<std::string> m_paths;
   // The rows of each tag, by the tag's bytes packed into a number; sorted.
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
+  std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
 };
 
 // What a user of definitions derives from one and keeps with it (the segment

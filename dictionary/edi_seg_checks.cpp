@@ -525,7 +525,8 @@ class SegmentCheck {
   void CheckAbsentPositions(int first, int positions);
   // False when the element's remaining repeats are not checked. `components`:
   // the repeat's component count, -1 when not counted yet.
-  bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components);
+  // `plain`: the repeat holds no separator at all.
+  bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain);
   void CheckValue(std::string_view value, const PositionPlan& at, int i, int k) {
     const CheckedValue checked{value, value.empty() ? nullptr : const_cast<char*>(value.data()), i, k};
     if (!CheckElementImpl(m_seg, checked, *at.def, at.parts[static_cast<std::size_t>(k)], m_settings, m_sink,
@@ -652,14 +653,14 @@ void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, b
     }
   }
   if (plain) {
-    CheckRepeat(i, 0, element, exists, 1);
+    CheckRepeat(i, 0, element, exists, 1, true);
     return;
   }
   PackedPieces pieces(element, EDIPacked::kRepeat);
   for (int j = 0; j < repeats && !m_stop; ++j) {
     std::string_view repeat;
     if (!(exists && pieces.Next(repeat))) repeat = {};
-    if (!CheckRepeat(i, j, repeat, exists, -1)) return;
+    if (!CheckRepeat(i, j, repeat, exists, -1, false)) return;
   }
 }
 
@@ -670,7 +671,7 @@ bool SegmentCheck::IsEncodingCharacters(std::string_view value) const {
 }
 
 // Repeat j of position i.
-bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components) {
+bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain) {
   const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
   if (components < 0) components = CountPieces(repeat, EDIPacked::kComponent);
   if (exists && at.components < components) {
@@ -682,7 +683,8 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
     }
     return false;
   }
-  const std::string_view value = ValueOf(repeat);
+  // A repeat of one component without separators is its value.
+  const std::string_view value = plain ? repeat : ValueOf(repeat);
   if (!m_mode.context && m_settings.d.standard == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;
   if (m_sink && m_mode.report && at.def) Tell(i, at);
   bool anyComponent = !value.empty();

@@ -92,11 +92,13 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
   int fallback = -1;
   // Only the rows of the tag, from the definition's index.
-  if (m_rowsOf != m_definition || tag.size() >= sizeof m_rowsTag || tag != m_rowsTag) {
+  std::uint64_t key = 0;  // the tag's bytes as one number
+  for (std::size_t k = 0; k < tag.size() && k < 8; ++k)
+    key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  if (m_rowsOf != m_definition || tag.size() > 8 || key != m_rowsTag) {
     m_rows = &m_definition->GetRowsOfTag(tag);
-    m_rowsOf = tag.size() < sizeof m_rowsTag ? m_definition : nullptr;
-    std::memset(m_rowsTag, 0, sizeof m_rowsTag);
-    if (m_rowsOf) std::memcpy(m_rowsTag, tag.data(), tag.size());
+    m_rowsOf = tag.size() <= 8 ? m_definition : nullptr;
+    m_rowsTag = key;
   }
   const std::vector<int>& rows = *m_rows;
   // The answer for a strict and for a loose search, found together: where they
@@ -422,6 +424,7 @@ int CEDIValidator::ValidateTransaction() {
       m_sink->currentSegment = segment;
     }
     if (CheckUnknownSegment(segment)) continue;
+    if (m_digest) m_digest->Segment(*segment, *m_txn);
     m_matchedLevel = 0;
     m_currentRow = -1;
     bool strict = IsStrict(*segment);
@@ -745,51 +748,30 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 // --- Installation ------------------------------------------------------------
 
+void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn) {
+  if (segment.GetParent() != &txn) m_spoilt = true;
+  Mix(reinterpret_cast<std::uintptr_t>(segment.GetDefinition()));
+  // The tag (at most 8 characters) as one number.
+  const char* tag = segment.GetTag();
+  std::uint64_t word = 0;
+  for (int k = 0; k < 8 && tag[k]; ++k) word |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  Mix(word);
+  Bytes(segment.GetBuffer());
+}
+
 namespace {
-
-// Builds a 64-bit digest of bytes and numbers.
-class Digest {
- public:
-  void Mix(std::uint64_t v) {
-    m_h ^= v * 0x9E3779B97F4A7C15ull;
-    m_h = ((m_h << 31) | (m_h >> 33)) * 0xBF58476D1CE4E5B9ull;
-  }
-  void Bytes(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    Mix(n);
-    for (; n >= 8; n -= 8, p += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      Mix(word);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    Mix(tail);
-  }
-  std::uint64_t Value() const {
-    std::uint64_t h = m_h;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-  }
-
- private:
-  std::uint64_t m_h = 0x243F6A8885A308D3ull;
-};
 
 // Everything a walk of the ordinary driver and the segment checks read, apart
 // from the segments' earlier bindings: the definitions (which the transaction
 // and its segments hold, so they stay the same objects), the standard, the
 // interchange's check settings, the manager's verify-codes flag, and every
-// segment's tag and values. 0 when the transaction cannot be remembered.
-std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
-  Digest d;
+// segment's tag and values (CEDIWalkDigest::Segment). Here the settings;
+// false when the transaction has none to read.
+bool DigestSettings(CEDIWalkDigest& d, const CEDITxn& txn, const CEDIDictTxn& definition) {
   d.Mix(reinterpret_cast<std::uintptr_t>(&definition));
   d.Mix(static_cast<std::uint64_t>(txn.GetStandard()));
   const CEDIDelimiters* delimiters = txn.GetDelimiters();
-  if (!delimiters) return 0;
+  if (!delimiters) return false;
   const CEDIDelimiters& x = *delimiters;
   d.Mix(static_cast<std::uint64_t>(x.standard));
   d.Mix(static_cast<std::uint64_t>(x.restrictExtended));
@@ -801,12 +783,13 @@ std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
   const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
   d.Mix(reinterpret_cast<std::uintptr_t>(manager));
   d.Mix(manager ? static_cast<std::uint64_t>(manager->GetVerifyCodes()) : 0);
-  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
-    if (seg->GetParent() != &txn) return 0;
-    d.Mix(reinterpret_cast<std::uintptr_t>(seg->GetDefinition()));
-    d.Bytes(seg->GetTag());
-    d.Bytes(seg->GetBuffer());
-  }
+  return true;
+}
+
+std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
+  CEDIWalkDigest d;
+  if (!DigestSettings(d, txn, definition)) return 0;
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn);
   return d.Value();
 }
 
@@ -854,12 +837,17 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
   validator.SetDefinition(&definition);
   validator.SetTransaction(&txn);
   validator.SetCheckRepeats(checkRepeats != 0);
+  // The walk digests every segment as it passes (a clean walk leaves them as
+  // they were, so the digest is that of the data it leaves).
+  CEDIWalkDigest digest;
+  const bool digesting = memorable && DigestSettings(digest, txn, definition);
+  if (digesting) validator.SetDigest(&digest);
   const std::uint64_t findingsBefore = EDISegCheckFindings();
   const int result = extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
   std::uint64_t memo = 0;
-  if (memorable && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
-    if (const std::uint64_t inputs = WalkInputs(txn, definition)) memo = MemoOf(inputs, checkRepeats != 0);
-  }
+  if (digesting && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore &&
+      digest.Value() != 0)
+    memo = MemoOf(digest.Value(), checkRepeats != 0);
   txn.SetStructureMemo(memo);
   return result;
 }

@@ -9,6 +9,7 @@
 // with the definition: no nesting depth or row count can overflow them.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,58 @@ class CEDIDictionary;
 class CEDISeg;
 class CEDITxn;
 class CEDIValidateContext;
+
+// A 64-bit digest of numbers and bytes: what a walk read, to know it again.
+// Bytes go in 16 at a time on two independent lanes.
+class CEDIWalkDigest {
+ public:
+  void Mix(std::uint64_t v) { m_a = Step(m_a ^ v, 0x9E3779B97F4A7C15ull); }
+  void Bytes(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t a = m_a ^ n, b = m_b;
+    for (; n >= 16; n -= 16, p += 16) {
+      a = Step(a ^ Load(p), 0x9E3779B97F4A7C15ull);
+      b = Step(b ^ Load(p + 8), 0xC2B2AE3D27D4EB4Full);
+    }
+    if (n >= 8) {
+      a = Step(a ^ Load(p), 0x9E3779B97F4A7C15ull);
+      n -= 8;
+      p += 8;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    m_a = Step(a ^ tail, 0x165667B19E3779F9ull);
+    m_b = b;
+  }
+  // A segment of the transaction: its definition, tag and values. A segment
+  // that belongs elsewhere spoils the digest (Value answers 0).
+  void Segment(const CEDISeg& segment, const CEDITxn& txn);
+  // 0 when spoilt.
+  std::uint64_t Value() const {
+    if (m_spoilt) return 0;
+    std::uint64_t h = m_a ^ Step(m_b, 0xFF51AFD7ED558CCDull);
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h == 0 ? 1 : h;
+  }
+
+ private:
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  static std::uint64_t Step(std::uint64_t h, std::uint64_t k) {
+    h *= k;
+    return h ^ (h >> 29);
+  }
+
+  std::uint64_t m_a = 0x243F6A8885A308D3ull;
+  std::uint64_t m_b = 0x13198A2E03707344ull;
+  bool m_spoilt = false;
+};
 
 class CEDIValidator {
  public:
@@ -33,6 +86,8 @@ class CEDIValidator {
   }
   void SetTransaction(CEDITxn* txn) { m_txn = txn; }
   void SetCheckRepeats(bool flag) { m_checkRepeats = flag; }
+  // The ordinary driver digests every segment it checks into `digest` (not owned; null: none).
+  void SetDigest(CEDIWalkDigest* digest) { m_digest = digest; }
   bool GetCheckRepeats() const { return m_checkRepeats; }
 
   void Reset();
@@ -131,6 +186,7 @@ class CEDIValidator {
   int m_currentRow = -1;
   std::vector<std::int32_t> m_rowUseCounts;
   bool m_checkRepeats = false;
+  CEDIWalkDigest* m_digest = nullptr;
   // Context driver state.
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
@@ -140,7 +196,7 @@ class CEDIValidator {
   mutable bool m_bindingsMattered = false;
   // The rows of the tag searched last (a segment is searched for several times).
   mutable const CEDIDictTxn* m_rowsOf = nullptr;
-  mutable char m_rowsTag[9] = {};
+  mutable std::uint64_t m_rowsTag = 0;  // its bytes as one number
   mutable const std::vector<int>* m_rows = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,39 @@ int MessagesBefore(const CEDITxn& txn) {
   }
   return 0;
 }
+// Binds the segments of a transaction to their definitions, asking the
+// dictionary once per tag: the segments of one tag share one definition.
+class SegmentDefinitions {
+ public:
+  explicit SegmentDefinitions(const CEDITxn& txn) : m_txn(txn) {}
+
+  // CEDISeg::BindDefinition's answer.
+  int Bind(CEDISeg& seg) {
+    const char* tag = seg.GetTag();
+    std::uint64_t key = 0;  // the tag (at most 8 characters) as one number
+    for (int k = 0; k < 8 && tag[k]; ++k) key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+    if (seg.GetParent() != &m_txn || key == 0) return seg.BindDefinition();
+    for (std::size_t n = 0; n < m_count; ++n) {
+      if (m_known[n].key != key) continue;
+      m_known[n].definition->AddRef();  // the reference the segment takes over
+      seg.SetDefinition(m_known[n].definition);
+      return 1;
+    }
+    const int bound = seg.BindDefinition();
+    if (seg.GetDefinition() && m_count < m_known.size()) m_known[m_count++] = {key, seg.GetDefinition()};
+    return bound;
+  }
+
+ private:
+  struct Known {
+    std::uint64_t key;
+    CEDIDictSeg* definition;
+  };
+  const CEDITxn& m_txn;
+  std::array<Known, 16> m_known{};
+  std::size_t m_count = 0;
+};
+
 }  // namespace
 
 void SetStructureCheck(EDIStructureCheck check) { g_structureCheck = check ? check : &NoStructureCheck; }
@@ -383,8 +417,9 @@ int CEDITxn::BindDefinition(int checkRepeats) {
   SetDefinition(m_dictionary->GetTransaction(m_txn));
   if (!m_definition) return 0;
   bool all = true;
+  SegmentDefinitions definitions(*this);
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
-    if (!seg->BindDefinition()) all = false;
+    if (!definitions.Bind(*seg)) all = false;
   }
   int placed = ValidateStructure(nullptr, checkRepeats);
   return all && placed ? 1 : 0;
