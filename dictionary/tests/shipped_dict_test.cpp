@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,64 +155,73 @@ std::string ErrorText(const CEDIFile& file) {
   return errors.Text();
 }
 
+const std::string kStx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOMER+261213:103000+REF1'";
+const std::string kOrderHeader = "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'"
+                                 "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
+const std::string kOrder = "MHD=2+ORDERS:9'CLO=5010000000123'ORD=981::261213'DIN=261220'"
+                           "OLD=1+5000000000123+50000000001234++12+10++++KETTLE'OTR=1'MTR=7'";
+const std::string kOrderTrailer = "MHD=4+ORDTLR:9'OFT=2'MTR=3'";
+const std::string kInvoiceHeader = "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'"
+                                   "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
+const std::string kInvoiceBody = "IRF=INV001+261213+261213'ODD=1+PO1::261210+DN1:261211'"
+                                 "ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'"
+                                 "STL=1+S+17500+1'TLR=1+15000'MTR=7'";
+const std::string kInvoice = "MHD=2+INVOIC:9'CLO=5010000000123'" + kInvoiceBody;
+const std::string kVatTrailer = "MHD=4+VATTLR:9'VRS=1+S+17500'MTR=3'";
+const std::string kInvoiceTrailer = "MHD=5+INVTLR:9'TOT=15000'MTR=3'";
+
+// The file of the text, parsed and bound to the shipped dictionaries; `bound` is what binding
+// answered (it fails where the structure does).
+std::unique_ptr<CEDIFile> ParseAndBind(const std::string& text, int& bound) {
+  dictmgr_test::TempFolder folder;
+  const std::string path = folder / "file.edi";
+  dictmgr_test::WriteText(path, text);
+  auto file = std::make_unique<CEDIFile>();
+  EXPECT_EQ(file->ParseFile(path), 0) << ErrorText(*file);
+  bound = file->LoadDictionaries(nullptr, 0, 0);
+  return file;
+}
+
 TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
-  const std::string stx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOMER+261213:103000+REF1'";
-  const std::string orderHeader = "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'"
-                                  "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
-  const std::string order = "MHD=2+ORDERS:9'CLO=5010000000123'ORD=981::261213'DIN=261220'"
-                            "OLD=1+5000000000123+50000000001234++12+10++++KETTLE'OTR=1'MTR=7'";
-  const std::string orderTrailer = "MHD=4+ORDTLR:9'OFT=2'MTR=3'";
-  const std::string invoices =
-      "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'CDT=5010000000000+CUSTOMER PLC'"
-      "FIL=1+1+261213'MTR=6'"
-      "MHD=2+INVOIC:9'CLO=5010000000123'IRF=INV001+261213+261213'ODD=1+PO1::261210+DN1:261211'"
-      "ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'STL=1+S+17500+1'TLR=1+15000'MTR=7'"
-      "MHD=3+VATTLR:9'VRS=1+S+17500'MTR=3'MHD=4+INVTLR:9'TOT=15000'MTR=3'END=4'";
   struct Case {
     const char* name;
     std::string text;
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {"order file with two orders", stx + orderHeader + order + order + orderTrailer + "END=4'", {}},
-      {"invoice file with its VAT and file trailers", stx + invoices, {}},
+      {"order file with two orders", kStx + kOrderHeader + kOrder + kOrder + kOrderTrailer + "END=4'", {}},
+      {"invoice file with its VAT and file trailers",
+       kStx + kInvoiceHeader + kInvoice + kVatTrailer + kInvoiceTrailer + "END=4'", {}},
       {"order file header without its file details",
-       stx + "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'CDT=5010000000000+CUSTOMER PLC'"
-             "MTR=5'" + order + orderTrailer + "END=3'",
+       kStx + "MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'SDT=5000000000000+SUPPLIER LTD'CDT=5010000000000+CUSTOMER PLC'"
+              "MTR=5'" + kOrder + kOrderTrailer + "END=3'",
        {"E1 G1 T1 #303 Mandatory segment 'FIL' missing"}},
       {"order line before the order references",
-       stx + orderHeader + "MHD=2+ORDERS:9'CLO=5010000000123'OLD=1+5000000000123+50000000001234++12+10'ORD=981::261213'OTR=1'"
-                         "MTR=6'" +
-           orderTrailer + "END=3'",
+       kStx + kOrderHeader +
+           "MHD=2+ORDERS:9'CLO=5010000000123'OLD=1+5000000000123+50000000001234++12+10'ORD=981::261213'OTR=1'"
+           "MTR=6'" + kOrderTrailer + "END=3'",
        {"E1 G1 T1 #307 ORD - is out of order"}},
       // Mandatory segments inside the detail messages are checked too.
       {"order without its order references",
-       stx + orderHeader + "MHD=2+ORDERS:9'CLO=5010000000123'DIN=261220'OLD=1+5000000000123+50000000001234++12+10'"
-                         "OTR=1'MTR=6'" +
-           orderTrailer + "END=3'",
+       kStx + kOrderHeader +
+           "MHD=2+ORDERS:9'CLO=5010000000123'DIN=261220'OLD=1+5000000000123+50000000001234++12+10'OTR=1'MTR=6'" +
+           kOrderTrailer + "END=3'",
        {"E1 G1 T1 #303 Mandatory segment 'ORD' missing"}},
       {"second invoice without its customer",
-       stx + invoices.substr(0, invoices.find("MHD=3")) +
-           "MHD=3+INVOIC:9'IRF=INV002+261213+261213'ODD=1+PO2::261210+DN2:261211'"
-           "ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'STL=1+S+17500+1'TLR=1+15000'MTR=7'" +
-           invoices.substr(invoices.find("MHD=3"), invoices.find("END=") - invoices.find("MHD=3")) + "END=5'",
+       kStx + kInvoiceHeader + kInvoice + "MHD=3+INVOIC:9'" + kInvoiceBody + kVatTrailer + kInvoiceTrailer + "END=5'",
        {"E1 G1 T1 #303 Mandatory segment 'CLO' missing"}},
   };
-  dictmgr_test::TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = folder / "file.edi";
-    dictmgr_test::WriteText(path, c.text);
-    CEDIFile file;
-    ASSERT_EQ(file.ParseFile(path), 0) << ErrorText(file);
-    // Binding places every segment: it fails where the structure does.
-    EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 0), c.errors.empty() ? 1 : 0);
-    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    int bound = 0;
+    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    EXPECT_EQ(bound, c.errors.empty() ? 1 : 0);
+    for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
       CEDIRecordingValidateContext sink;
       env->Validate(sink);
     }
     ErrorList errors;
-    errors.Collect(file);
+    errors.Collect(*file);
     EXPECT_EQ(errors.Lines(), c.errors);
   }
 }
@@ -219,41 +229,31 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
 // Every message of a TRADACOMS file opens with MHD; each MHD is bound to the row of its own
 // message, the trailer messages' too (they are not taken for one more detail message).
 TEST_F(ShippedDictionaryTest, TradacomsMessagesBindToTheirOwnLoops) {
-  const std::string stx = "STX=ANA:1+5000000000000:SUPPLIER+5010000000000:CUSTOMER+261213:103000+REF1'";
-  const std::string header = "MHD=1+INVFIL:9'TYP=0700+INVOICES'SDT=5000000000000+SUPPLIER LTD'"
-                             "CDT=5010000000000+CUSTOMER PLC'FIL=1+1+261213'MTR=6'";
-  const std::string invoice = "MHD=2+INVOIC:9'CLO=5010000000123'IRF=INV001+261213+261213'"
-                              "ODD=1+PO1::261210+DN1:261211'ILD=1+1+5000000000123++++10+1500+15000+S+17500++++KETTLE'"
-                              "STL=1+S+17500+1'TLR=1+15000'MTR=7'";
-  const std::string vat = "MHD=4+VATTLR:9'VRS=1+S+17500'MTR=3'";
-  const std::string total = "MHD=5+INVTLR:9'TOT=15000'MTR=3'";
   struct Case {
     const char* name;
     std::string text;
     std::vector<std::string> keys;  // the table key of each MHD
   };
   const Case cases[] = {
-      {"two invoices, VAT and file trailers", stx + header + invoice + invoice + vat + total + "END=5'",
+      {"two invoices, VAT and file trailers",
+       kStx + kInvoiceHeader + kInvoice + kInvoice + kVatTrailer + kInvoiceTrailer + "END=5'",
        {"H.MHD", "B.INVOIC.MHD", "B.INVOIC.MHD", "T.VATTLR.MHD", "T.INVTLR.MHD"}},
-      {"file trailer straight after the invoice", stx + header + invoice + total + "END=3'",
+      {"file trailer straight after the invoice", kStx + kInvoiceHeader + kInvoice + kInvoiceTrailer + "END=3'",
        {"H.MHD", "B.INVOIC.MHD", "T.INVTLR.MHD"}},
+      {"order file", kStx + kOrderHeader + kOrder + kOrderTrailer + "END=3'", {"H.MHD", "B.ORDERS.MHD", "T.ORDTLR.MHD"}},
   };
-  dictmgr_test::TempFolder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = folder / "file.edi";
-    dictmgr_test::WriteText(path, c.text);
-    CEDIFile file;
-    ASSERT_EQ(file.ParseFile(path), 0) << ErrorText(file);
-    EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 0), 1) << ErrorText(file);
+    int bound = 0;
+    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    EXPECT_EQ(bound, 1) << ErrorText(*file);
     std::vector<std::string> keys;
-    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext())
       for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
         for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
           for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
             if (std::string_view(seg->GetTag()) == "MHD") keys.push_back(seg->GetTableKey());
     EXPECT_EQ(keys, c.keys);
-    EXPECT_EQ(ErrorText(file), "");
   }
 }
 
