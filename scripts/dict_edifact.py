@@ -286,6 +286,13 @@ class Converter:
         for cid in sorted(self.composites):
             if cid in wanted:
                 wanted.update(e for e, _ in self.composites[cid][1])
+        # A code list of an element nothing uses is a sign of a member the source left out
+        # (D01B lists codes for 6155, which C502 lacks). Interchange elements (0001 ...) stand in
+        # the service code lists without a segment of the directory.
+        for eid in sorted(set(self.codes) - wanted):
+            if not eid.startswith('0'):
+                d.gap('Code lists of elements that no segment or composite uses (a member the source may'
+                      ' have left out)', eid)
         for eid in sorted(self.elements):
             if eid not in wanted:
                 continue

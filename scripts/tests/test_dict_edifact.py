@@ -84,6 +84,9 @@ class EdifactConverterTest(unittest.TestCase):
                          ['comp 5125 C', 'comp 5118 C', 'comp 5387 C'])
         self.assertEqual(block(self.src, 'composite C502 Measurement details'), ['comp 6313 C', 'comp 6321 C'])
         self.assertNotIn('element 6155 ', self.src)
+        # D99Z lists codes for 6155, which none of its composites holds.
+        self.assertIn('Code lists of elements that no segment or composite uses (a member the source may have'
+                      ' left out) (1):\n  6155\n', self.report)
         for expected in ('C509: D99Z gives 5125 5118 5387; D98Y gives 5125 5118 5375 5387; '
                          'D00Y gives 5125 5118 5375 5387 5284 (the two sides differ)',
                          'C502: D99Z gives 6313 6321; D98Y gives 6313 6321 6155 6154 '
