@@ -396,9 +396,9 @@ std::uint32_t FilledPositions(const CEDISeg& seg) {
 }
 
 // Whether a note holds for the segment (`filledPositions` as FilledPositions gives).
-bool NoteHolds(const CEDISeg& seg, const NotePlan& note, std::uint32_t filledPositions) {
+// `custom`: the definition is from a custom dictionary.
+bool NoteHolds(const CEDISeg& seg, const NotePlan& note, std::uint32_t filledPositions, bool custom) {
   const CEDIDictSeg* def = seg.GetDefinition();
-  const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   int counted = 0, present = 0;
   bool firstPresent = false;
   for (const auto& [p, first] : note.positions) {
@@ -429,14 +429,15 @@ bool NoteHolds(const CEDISeg& seg, const NotePlan& note, std::uint32_t filledPos
 bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t filled, CEDIValidateContext* sink,
                 bool report) {
   bool ok = true;
+  const CEDIDictSeg* def = seg.GetDefinition();
+  const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   for (const NotePlan& note : notes) {
-    if (NoteHolds(seg, note, filled)) continue;
+    if (NoteHolds(seg, note, filled, custom)) continue;
     ok = false;
     if (!report) return false;
     ++t_findings;
     if (sink) sink->Report(EDIValidateKind::kElement, 410, note.text);
     std::string text;
-    const CEDIDictSeg* def = seg.GetDefinition();
     CEDISeg::GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
     seg.Messages().AddError(std::make_unique<CEDIParseMessage>(410, text));
   }

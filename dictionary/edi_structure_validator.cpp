@@ -95,12 +95,20 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   std::uint64_t key = 0;  // the tag's bytes as one number
   for (std::size_t k = 0; k < tag.size() && k < 8; ++k)
     key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
-  if (m_rowsOf != m_definition || tag.size() > 8 || key != m_rowsTag) {
-    m_rows = &m_definition->GetRowsOfTag(tag);
+  // The two tags searched last (a segment's and the next one's) are kept.
+  if (m_rowsOf != m_definition || tag.size() > 8) {
     m_rowsOf = tag.size() <= 8 ? m_definition : nullptr;
-    m_rowsTag = key;
+    m_tagRows[0] = {key, &m_definition->GetRowsOfTag(tag)};
+    m_tagRows[1] = {};
+  } else if (m_tagRows[0].rows == nullptr || m_tagRows[0].key != key) {
+    if (m_tagRows[1].rows != nullptr && m_tagRows[1].key == key) {
+      std::swap(m_tagRows[0], m_tagRows[1]);
+    } else {
+      m_tagRows[1] = m_tagRows[0];
+      m_tagRows[0] = {key, &m_definition->GetRowsOfTag(tag)};
+    }
   }
-  const std::vector<int>& rows = *m_rows;
+  const std::vector<int>& rows = *m_tagRows[0].rows;
   // The answer for a strict and for a loose search, found together: where they
   // differ, the walk depends on the segments' earlier bindings (strictness).
   int strictAnswer = -1, looseAnswer = -1;

@@ -194,10 +194,14 @@ class CEDIValidator {
   // What WalkedClean answers from.
   int m_findings = 0;
   mutable bool m_bindingsMattered = false;
-  // The rows of the tag searched last (a segment is searched for several times).
+  // The rows of the tags searched last (a segment is searched for several
+  // times), by the tag's bytes as one number; most recent first.
+  struct TagRows {
+    std::uint64_t key = 0;
+    const std::vector<int>* rows = nullptr;
+  };
   mutable const CEDIDictTxn* m_rowsOf = nullptr;
-  mutable std::uint64_t m_rowsTag = 0;  // its bytes as one number
-  mutable const std::vector<int>* m_rows = nullptr;
+  mutable TagRows m_tagRows[2];
 };
 
 // Installs the validator as the transactions' structure check.
