@@ -366,7 +366,7 @@ void CEDIDictSeg::Decode(std::span<const unsigned char> record) {
   CEDIDictionary* dict = GetDictionary();
   const SegLayout& L = SegFor(dict->GetStandardCode());
   ReleaseElements();
-  m_checkPlan.reset();
+  Changed();
   m_record.fill(0);
   std::copy_n(record.begin(), std::min(record.size(), L.size), m_record.begin());
   const unsigned char* r = m_record.data();
@@ -409,7 +409,7 @@ int CEDIDictSeg::GetMaxRepeat(int n) const {
 
 void CEDIDictSeg::SetMaxRepeat(int n, int value) {
   if (IsHL7() || n < 0 || n >= MaxPositions()) return;
-  m_checkPlan.reset();
+  Changed();
   PutU32(m_record.data() + kSeg.repeats + 4 * n, static_cast<std::uint32_t>(value));
 }
 
@@ -431,7 +431,7 @@ void CEDIDictSeg::SetRecord(std::span<const unsigned char> record) {
 void CEDIDictSeg::BindContextElements(std::string_view firstKey, std::string_view otherKey,
                                       std::string_view txnId) {
   CEDIDictionary* dict = GetDictionary();
-  m_checkPlan.reset();
+  Changed();
   for (int p = 0; p < m_count; ++p) {
     std::string id = m_elems[p]->GetId();
     CEDIDictElem* bound = dict->GetContextElement(id, firstKey, p + 1, otherKey, txnId);

@@ -189,6 +189,8 @@ class CEDIDictSeg : public CEDIDictItem {
                            std::string_view txnId);
   // What the segment checks derived from this definition as it stands (null: nothing yet).
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
+  // Counts the changes of the definition since it was made.
+  std::uint32_t GetRevision() const { return m_revision; }
   void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
@@ -205,6 +207,11 @@ class CEDIDictSeg : public CEDIDictItem {
   std::vector<CEDIDictElem*> m_elems;
   int m_index = -1;
   mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
+  std::uint32_t m_revision = 0;
+  void Changed() {
+    m_checkPlan.reset();
+    ++m_revision;
+  }
 };
 
 // A simple element (one component) or a composite with its components and sub-components.

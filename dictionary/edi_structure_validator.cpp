@@ -758,7 +758,9 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn) {
   if (segment.GetParent() != &txn) m_spoilt = true;
-  Mix(reinterpret_cast<std::uintptr_t>(segment.GetDefinition()));
+  const CEDIDictSeg* definition = segment.GetDefinition();
+  Mix(reinterpret_cast<std::uintptr_t>(definition));
+  Mix(definition ? definition->GetRevision() : 0);
   // The tag (at most 8 characters) as one number.
   const char* tag = segment.GetTag();
   std::uint64_t word = 0;
@@ -771,7 +773,8 @@ namespace {
 
 // Everything a walk of the ordinary driver and the segment checks read, apart
 // from the segments' earlier bindings: the definitions (which the transaction
-// and its segments hold, so they stay the same objects), the standard, the
+// and its segments hold, so they stay the same objects; a segment definition
+// counts its changes), the standard, the
 // interchange's check settings, the manager's verify-codes flag, and every
 // segment's tag and values (CEDIWalkDigest::Segment). Here the settings;
 // false when the transaction has none to read.

@@ -249,6 +249,20 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
   x12.Delimiters().SetRestrictExtended(1);
 }
 
+// A definition changed after the clean walk (here its maximum repeats) is
+// checked against again.
+TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {
+  txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*A~PO1*1~SE*5*0001");
+  ASSERT_EQ(txn->ValidateStructure(nullptr, 1), 1);  // element repeats checked: clean
+  ASSERT_NE(txn->GetStructureMemo(), 0u);
+  SegmentAt(*txn, 2)->GetDefinition()->SetMaxRepeat(0, 0);
+  CEDIRecordingValidateContext sink;
+  txn->ValidateStructure(&sink, 1);
+  EXPECT_EQ(Reports(sink), Texts{"403 "});
+  EXPECT_EQ(MessageTexts(SegmentAt(*txn, 2)->Messages()),
+            Texts{"Repeat count exceeded for segment 'REF', at position 1"});
+}
+
 // A walk that found something is never taken as clean: validating twice
 // reports twice.
 TEST_F(StructureTest, WalkWithFindingsRunsEveryTime) {
