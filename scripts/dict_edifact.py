@@ -48,6 +48,7 @@ class Converter:
         self.codes = {}      # element id -> [code lines]
         self.segments = {}   # tag -> (title, positions)
         self.composites = {}
+        self.unused = set()  # unused_definitions() of the source as read, set by cross_check()
 
     # ---- segments, composites, elements ----
 
@@ -151,6 +152,45 @@ class Converter:
         getattr(self, table)[name] = (title, list(members))
         return True
 
+    def users(self, eid):
+        """The segments and composites of this directory that hold element eid."""
+        return [name for table in (self.segments, self.composites)
+                for name, (_, members) in sorted(table.items()) if any(m[0] == eid for m in members)]
+
+    def unused_definitions(self):
+        """Elements this directory defines (by a definition or a code list) that none of its
+        segments and composites holds: the trace of a member the source left out."""
+        return (set(self.elements) | set(self.codes)) - {
+            m[0] for table in (self.segments, self.composites) for _, members in table.values() for m in members}
+
+    def evidence_against(self, lacked, before):
+        """Why lacked (members the directory before gives) cannot be restored here; None when each
+        is an element this directory defines but uses nowhere."""
+        for mid in lacked:
+            if mid not in before.elements:
+                return '%s is a composite' % mid
+            if mid not in self.unused:
+                users = self.users(mid)
+                if users:
+                    return '%s is used by %s in %s' % (mid, ' '.join(users), self.directory)
+                return '%s is not defined in %s' % (mid, self.directory)
+        return None
+
+    def restore_members(self, name, before):
+        """Gives composite name the components the directory before gives it; the components it
+        has keep their own requirement, elements it does not define come from that directory."""
+        own = iter(self.composites[name][1])
+        mine = next(own, None)
+        merged = []
+        for member in before.composites[name][1]:
+            if mine and mine[0] == member[0]:
+                merged.append(mine)
+                mine = next(own, None)
+            else:
+                merged.append(member)
+                self.elements.setdefault(member[0], before.elements[member[0]])
+        self.composites[name] = (self.composites[name][0], merged)
+
     # ---- messages ----
 
     def message(self, path, service_only=False):
@@ -232,9 +272,13 @@ class Converter:
                ' form (members left out, the rest in the same order) of what the directories on'
                ' both sides of them give, and those two agree, the shorter form is completed from'
                ' them: it is the source\'s own data for the neighbouring directories, and each'
-               ' completion is listed below. Where no directory comes after them, or it gives'
-               ' another form, the shorter form is kept and listed. A directory that gives more'
-               ' than the one before it is the standard growing and is not listed.')
+               ' completion is listed below. Where no directory comes after them, a composite is'
+               ' completed from the directory before only where each component it lacks is an'
+               ' element this directory still defines (a code list here) and holds in no segment or'
+               ' composite; each such completion is listed with that evidence. Otherwise, and where'
+               ' the directory after gives another form, the shorter form is kept and listed. A'
+               ' directory that gives more than the one before it is the standard growing and is not'
+               ' listed.')
         d.note('CONTRL and the service segments UNH, UNT, UNS, UCI, UCM, UCS, UCD, UCF are those'
                ' of the syntax version 3 service directory (%s); their code lists are the'
                ' directory\'s service_codes_v3.xml.' % SERVICE)
@@ -351,9 +395,14 @@ def cross_check(converters):
     A run of directories that agree on a shorter form of what the directories on both sides of the
     run give is reported in each run directory's report; when the two sides agree with each other
     the run takes their members (the source's own data for the neighbouring directories), and each
-    such completion is listed. With only one side, or sides that disagree, the run is reported only.
+    such completion is listed. A composite with only the side before is completed per directory of
+    the run where that directory's own data shows the members it lacks (D01B lists codes for 6155
+    and 5495 but holds them nowhere); otherwise, and where the sides disagree, it is reported only.
     """
     converters = sorted(converters, key=lambda c: directory_order(c.directory))
+    # The evidence for one-sided completions is the source as read, before any completion.
+    for c in converters:
+        c.unused = c.unused_definitions()
     for entry in ENTRIES:
         names = sorted({n for c in converters for n in getattr(c, entry.table)})
         for name in names:
@@ -381,6 +430,24 @@ def check_run(entry, name, run, before, after):
     sides = [c for c in (before, after) if c]
     span = run[0].directory + ('' if len(run) == 1 else '-' + run[-1].directory)
     given = '; '.join('%s gives %s' % (c.directory, ' '.join(entry.ids(members(c)))) for c in sides)
+    if not after and entry.table == 'composites':
+        # Only the directory before gives the longer form: each directory of the run is completed
+        # from it where its own data shows the lacked members (their element still defined, by a
+        # code list, and held by nothing else), and reported only otherwise.
+        lacked = [m for m in entry.ids(members(before)) if m not in ids]
+        for c in run:
+            against = c.evidence_against(lacked, before)
+            if against:
+                c.dct.gap(NOT_COMPLETED % entry.kind, '%s: %s gives %s; %s (no directory after %s has it; %s)'
+                          % (name, span, ' '.join(ids), given, run[-1].directory, against))
+                continue
+            c.restore_members(name, before)
+            c.dct.gap('Composites shorter than in the directory before, whose lacked components the directory'
+                      ' defines but uses nowhere (completed from it)',
+                      '%s: %s gave %s; now %s, completed from %s: %s %s defined in %s but used nowhere'
+                      % (name, c.directory, ' '.join(ids), ' '.join(entry.ids(members(c))), before.directory,
+                         ' and '.join(lacked), 'is' if len(lacked) == 1 else 'are', c.directory))
+        return
     if not after or entry.requirement(members(before)) != entry.requirement(members(after)):
         why = 'the two sides differ' if after else 'no directory after %s has it' % run[-1].directory
         for c in run:

@@ -82,13 +82,13 @@ const std::vector<Expected> kExpected = {
     {"edifact/edinet__edifact.Issue188.edi", 13,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
      "segment, so BGM (and UNS) are missing"},
-    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 14,
-     "the public D01B source gives C502 (MEA, CCI) as 6313 6321 where D98B gives 4 components, and "
-     "C829 (LIN04) as 1082 where D96A gives 5495 1082; no later directory of the source gives the "
-     "longer forms, so they are not completed (listed in und01b.report, which also lists the code "
-     "lists of 6155 and 5495 that no D01B composite uses): 12 MEA02, CCI02 and LIN04 send more "
-     "components than the shipped D01B allows"},
-    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 14, "the same interchange in ISO 8859-2"},
+    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 13,
+     "the public D01B source gives C502 (MEA, CCI) as 6313 6321 where D98B gives 6313 6321 6155 "
+     "6154, and no later directory gives the longer form; D01B still lists codes for 6155 but "
+     "defines 6154 nowhere, so C502 is not completed (und01b.report): 12 MEA02 and 1 CCI02 send "
+     "4 components. C829 (LIN04) is completed to 5495 1082 from D96A, as D01B lists codes for "
+     "5495 and uses it nowhere"},
+    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 13, "the same interchange in ISO 8859-2"},
     {"edifact/medici__invtax.edi", 0,
      "well-formed (C082 and C509 of the public D97A source completed from D96A, D98B and D01B)"},
     {"edifact/medici__pricat.edi", 0, "well-formed"},

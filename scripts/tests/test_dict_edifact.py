@@ -90,8 +90,24 @@ class EdifactConverterTest(unittest.TestCase):
         for expected in ('C509: D99Z gives 5125 5118 5387; D98Y gives 5125 5118 5375 5387; '
                          'D00Y gives 5125 5118 5375 5387 5284 (the two sides differ)',
                          'C502: D99Z gives 6313 6321; D98Y gives 6313 6321 6155 6154 '
-                         '(no directory after D99Z has it)'):
+                         '(no directory after D99Z has it; 6154 is not defined in D99Z)'):
             self.assertIn(expected, self.report)
+
+    def test_composite_with_only_the_side_before_is_completed_on_the_directory_evidence(self):
+        # D98Y gives C829 as 5495 1082 and no later directory has it; D99Z gives 1082 alone but
+        # lists codes for 5495, which none of its segments or composites holds.
+        self.assertEqual(block(self.src, 'composite C829 Sub line information'), ['comp 5495 C', 'comp 1082 C'])
+        self.assertEqual(block(self.src, 'element 5495 ID 1 3 Subline indicator coded'),
+                         ['code 1=Sub-line information'])
+        self.assertIn('C829: D99Z gave 1082; now 5495 1082, completed from D98Y: 5495 is defined in D99Z but'
+                      ' used nowhere', self.report)
+        self.assertNotIn('C829: D99Z gives', self.report)
+        # Without that evidence the shorter form stays: 1054 is held by ERC itself, and 6154 of
+        # C502 (above) is defined nowhere in D99Z, though 6155 has its code list.
+        self.assertEqual(block(self.src, 'composite C701 Error point details'), ['comp 1049 C', 'comp 1052 C'])
+        self.assertIn('C701: D99Z gives 1049 1052; D98Y gives 1049 1052 1054 (no directory after D99Z has it;'
+                      ' 1054 is used by ERC in D99Z)', self.report)
+        self.assertNotIn('C701: D99Z gave', self.report)
 
     def test_growth_in_a_later_directory_is_not_listed(self):
         # D00Y's QTY adds 6411 to D99Z's: the standard growing, not a gap of D99Z.
