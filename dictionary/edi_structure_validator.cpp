@@ -797,10 +797,18 @@ bool DigestSettings(CEDIWalkDigest& d, const CEDITxn& txn, const CEDIDictTxn& de
   return true;
 }
 
+// The rows the segments stand on: a walk over the same data puts them there
+// again, so a changed one means the walk must run.
+void DigestRows(CEDIWalkDigest& d, const CEDITxn& txn) {
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext())
+    d.Mix(static_cast<std::uint64_t>(seg->GetRowIndex() + 1));
+}
+
 std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
   CEDIWalkDigest d;
   if (!DigestSettings(d, txn, definition)) return 0;
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn);
+  DigestRows(d, txn);
   return d.Value();
 }
 
@@ -856,9 +864,10 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
   const std::uint64_t findingsBefore = EDISegCheckFindings();
   const int result = extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
   std::uint64_t memo = 0;
-  if (digesting && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore &&
-      digest.Value() != 0)
-    memo = MemoOf(digest.Value(), checkRepeats != 0);
+  if (digesting && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
+    DigestRows(digest, txn);
+    if (digest.Value() != 0) memo = MemoOf(digest.Value(), checkRepeats != 0);
+  }
   txn.SetStructureMemo(memo);
   return result;
 }

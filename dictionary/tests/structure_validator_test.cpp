@@ -234,6 +234,8 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
        {"303 BEG"}},
       {"character set restricted", "A\xA4", 0, [](CEDITxn&, CEDIDelimiters& d) { d.SetRestrictExtended(1); },
        {"406 A\xA4"}},
+      // Nothing to report, but the walk puts the segment back on its row.
+      {"row changed", "A", 1, [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->SetRowIndex(7); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +247,7 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
     CEDIRecordingValidateContext sink;
     txn->ValidateStructure(&sink, 0);
     EXPECT_EQ(Reports(sink), c.reports);
+    if (c.reports.empty()) EXPECT_EQ(SegmentAt(*txn, 2)->GetTableKey(), "H.REF");
   }
   x12.Delimiters().SetRestrictExtended(1);
 }
