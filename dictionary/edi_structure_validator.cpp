@@ -92,9 +92,7 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
   int fallback = -1;
   // Only the rows of the tag, from the definition's index.
-  std::uint64_t key = 0;  // the tag's bytes as one number
-  for (std::size_t k = 0; k < tag.size() && k < 8; ++k)
-    key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  const std::uint64_t key = EDITagKey(tag);
   // The two tags searched last (a segment's and the next one's) are kept.
   if (m_rowsOf != m_definition || tag.size() > 8) {
     m_rowsOf = tag.size() <= 8 ? m_definition : nullptr;
@@ -761,11 +759,7 @@ void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn) {
   const CEDIDictSeg* definition = segment.GetDefinition();
   Mix(reinterpret_cast<std::uintptr_t>(definition));
   Mix(definition ? definition->GetRevision() : 0);
-  // The tag (at most 8 characters) as one number.
-  const char* tag = segment.GetTag();
-  std::uint64_t word = 0;
-  for (int k = 0; k < 8 && tag[k]; ++k) word |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
-  Mix(word);
+  Mix(EDITagKey(segment.GetTag()));
   Bytes(segment.GetBuffer());
 }
 

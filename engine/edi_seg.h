@@ -46,6 +46,15 @@ inline constexpr std::size_t kMaxReadBytes = 9996;
 inline constexpr std::size_t kMaxBytes = (std::size_t{1} << 29) - 3;
 }  // namespace EDIPacked
 
+// A segment tag (at most 8 characters, as a record keeps it) as one number, its
+// first byte lowest: a key for tables of tags. 0 for the empty tag.
+inline std::uint64_t EDITagKey(std::string_view tag) {
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < tag.size() && k < 8; ++k)
+    key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  return key;
+}
+
 class CEDISeg {
  public:
   CEDISeg() : CEDISeg(nullptr) {}

@@ -85,9 +85,7 @@ class SegmentDefinitions {
 
   // CEDISeg::BindDefinition's answer.
   int Bind(CEDISeg& seg) {
-    const char* tag = seg.GetTag();
-    std::uint64_t key = 0;  // the tag (at most 8 characters) as one number
-    for (int k = 0; k < 8 && tag[k]; ++k) key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+    const std::uint64_t key = EDITagKey(seg.GetTag());
     if (seg.GetParent() != &m_txn || key == 0) return seg.BindDefinition();
     for (std::size_t n = 0; n < m_count; ++n) {
       if (m_known[n].key != key) continue;
