@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -31,6 +33,22 @@ inline std::unique_ptr<CEDIDictionaryManager> StartManagerOn(const std::string& 
   manager->Initialize();
   return manager;
 }
+
+#ifdef TARNIX_SHIPPED_DICTIONARY_DIR
+// Tests against the dictionaries the program ships, through a manager started on their folder
+// (the build names the folder to the dictionary tests).
+class ShippedDictionariesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { manager_ = StartManagerOn(TARNIX_SHIPPED_DICTIONARY_DIR); }
+  void TearDown() override {
+    manager_.reset();
+    ResetStandardVersionLists();
+  }
+
+  ScopedRegistry registry_;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+};
+#endif
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

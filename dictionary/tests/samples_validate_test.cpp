@@ -118,19 +118,7 @@ const std::vector<Expected> kExpected = {
     {"big/imsweb__x12_many_claims.txt", 1641, "SE01 25 for 11486, and 4 split HI values in each of 410 claims"},
 };
 
-class SamplesValidateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_SHIPPED_DICTIONARY_DIR);
-  }
-  void TearDown() override {
-    manager_.reset();
-    ResetStandardVersionLists();
-  }
-
-  dictmgr_test::ScopedRegistry registry_;
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-};
+class SamplesValidateTest : public dictmgr_test::ShippedDictionariesTest {};
 
 // Binds the dictionaries of every interchange; true when at least one group found one.
 bool BindShippedDictionaries(CEDIFile& file) {

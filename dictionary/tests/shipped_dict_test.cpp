@@ -21,19 +21,7 @@ namespace {
 
 namespace reg = tarn::reg;
 
-class ShippedDictionaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_SHIPPED_DICTIONARY_DIR);
-  }
-  void TearDown() override {
-    manager_.reset();
-    ResetStandardVersionLists();
-  }
-
-  dictmgr_test::ScopedRegistry registry_;
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-};
+class ShippedDictionaryTest : public dictmgr_test::ShippedDictionariesTest {};
 
 struct Lookup {
   int standard;

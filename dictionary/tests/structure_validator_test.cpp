@@ -247,7 +247,9 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
     CEDIRecordingValidateContext sink;
     txn->ValidateStructure(&sink, 0);
     EXPECT_EQ(Reports(sink), c.reports);
-    if (c.reports.empty()) EXPECT_EQ(SegmentAt(*txn, 2)->GetTableKey(), "H.REF");
+    if (c.reports.empty()) {
+      EXPECT_EQ(SegmentAt(*txn, 2)->GetTableKey(), "H.REF");
+    }
   }
   x12.Delimiters().SetRestrictExtended(1);
 }
