@@ -372,7 +372,7 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
 
 // --- Writers ---
 
-int CEDIGrp::Write(CFileStream& stream) {
+int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
   const bool visible = IsVisible() != 0;
   CEDIParseObject* parent = GetParent();
   const bool interchangeVisible = parent && parent->GetKind() == CEDINodeKind::Interchange &&
@@ -389,7 +389,7 @@ int CEDIGrp::Write(CFileStream& stream) {
       default: break;
     }
   }
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->Write(stream);
+  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->Write(stream, messagesWritten);
   if (standard == EDIStandard::TRADACOMS) {
     if (visible) WriteEOB(stream);
   } else if (standard == EDIStandard::HL7) {

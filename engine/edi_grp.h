@@ -35,7 +35,9 @@ class CEDIGrp : public CEDIParseObject {
 
   // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards.
   int ParseHeader(const CEDISeg& header);
-  int Write(CFileStream& stream);
+  // Header, transactions and trailer. `messagesWritten` (or null) is the running
+  // number of TRADACOMS messages the interchange has written before this group.
+  int Write(CFileStream& stream, int* messagesWritten = nullptr);
   void WriteGS(CFileStream& stream, std::string* out = nullptr);
   void WriteUNG(CFileStream& stream);
   void WriteBHS(CFileStream& stream);

@@ -366,7 +366,7 @@ void CEDITxn::WriteUNH(CFileStream& stream, const CEDIDelimiters& d) {
   unh.Write(stream, d);
 }
 
-int CEDITxn::Write(CFileStream& stream) {
+int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   if (!m_delimiters) return 0;
   CEDIDelimiters& d = *m_delimiters;
   const int standard = GetStandard();
@@ -374,7 +374,8 @@ int CEDITxn::Write(CFileStream& stream) {
   else if (standard == EDIStandard::EDIFACT) WriteUNH(stream, d);
 
   int counter = 1;
-  int headers = standard == EDIStandard::TRADACOMS ? MessagesBefore(*this) : 0;
+  int headers = 0;
+  if (standard == EDIStandard::TRADACOMS) headers = messagesWritten ? *messagesWritten : MessagesBefore(*this);
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
     std::string_view tag = seg->GetTag();
     if (standard == EDIStandard::TRADACOMS && tag == "MHD") {
@@ -390,6 +391,7 @@ int CEDITxn::Write(CFileStream& stream) {
     seg->Write(stream, d);
     ++counter;
   }
+  if (standard == EDIStandard::TRADACOMS && messagesWritten) *messagesWritten = headers;
 
   ++counter;
   const char* trailer = standard == EDIStandard::X12 ? "SE" : standard == EDIStandard::EDIFACT ? "UNT" : nullptr;

@@ -40,7 +40,10 @@ class CEDITxn : public CEDIParseObject {
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
   // Header, segments and trailer (counts and control computed from the model); 1.
-  int Write(CFileStream& stream);
+  // TRADACOMS numbers its messages through the transmission: `messagesWritten`
+  // is the number written before this transaction and is advanced (null: counted
+  // from the transactions before it in its interchange).
+  int Write(CFileStream& stream, int* messagesWritten = nullptr);
   // Binds dictionary, definition and segments and places the segments; 1 when all succeeded.
   int BindDefinition(int checkRepeats);
   CEDIDictTxn* GetDefinition() const { return m_definition; }

@@ -124,8 +124,9 @@ int CEDIEnv::Write(CFileStream& stream) {
   }
   if (HasRawBody()) stream.Write(m_rawBody);
   int groupsWritten = 0;
+  int messagesWritten = 0;  // TRADACOMS message numbers run through the transmission
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
-    g->Write(stream);
+    g->Write(stream, &messagesWritten);
     if (standard == EDIStandard::X12) WriteServiceSegments(stream, ++groupsWritten);
   }
   switch (standard) {
