@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/batch_log.h"
+#include "common/quiet.h"
 #include "common/file_util.h"
 #include "macros/tallvex_options.h"
 #include "macros/tallvex_texts.h"

@@ -1,6 +1,7 @@
 #include "render/script_host.h"
 
-#include "app/batch_log.h"
+#include "common/log_file.h"
+#include "common/quiet.h"
 
 #include <cstdio>
 #include <fstream>

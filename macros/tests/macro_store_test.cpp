@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/batch_log.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "macros/expr_eval.h"
 #include "macros/macro_store.h"

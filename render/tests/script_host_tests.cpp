@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_log.h"
+#include "common/log_file.h"
+#include "common/quiet.h"
 #include "render/tests/script_test_util.h"
 
 namespace tarn {

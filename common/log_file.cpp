@@ -1,14 +1,11 @@
-#include "app/batch_log.h"
+#include "common/log_file.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 namespace tarn {
 namespace {
-
-std::atomic<int> g_quiet{0};
 
 std::string FormatDate(const std::tm& t) {
   char buf[32];
@@ -62,8 +59,5 @@ bool WriteLog(const std::string& text, const std::string& log_file) {
   localtime_r(&now, &local);
   return WriteLogAt(text, log_file, local);
 }
-
-int GetQuietFlag() { return g_quiet.load(); }
-void SetQuietFlag(int quiet) { g_quiet.store(quiet); }
 
 }  // namespace tarn

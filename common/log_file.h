@@ -1,0 +1,20 @@
+#pragma once
+// The batch log: one line per event, appended to the day's log file or to the file named on
+// the command line (LOG or VERBOSE).
+#include <ctime>
+#include <string>
+
+namespace tarn {
+
+// The folder of the day's log files: $XDG_STATE_HOME (default ~/.local/state)/tarnwell/Logs/.
+std::string GetLogFolder();
+
+// The file a line goes to: `log_file` when not empty, else "<folder>Tarnix<YYYY-MM-DD>.log".
+std::string GetLogPath(const std::string& log_file, const std::tm& local);
+
+// Appends "YYYY-MM-DD hh:mm:ss - text\n" stamped with the local time. Returns false when the
+// line could not be written (it is then lost, as a log line is never worth failing a job for).
+bool WriteLog(const std::string& text, const std::string& log_file);
+bool WriteLogAt(const std::string& text, const std::string& log_file, const std::tm& local);
+
+}  // namespace tarn
