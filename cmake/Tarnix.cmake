@@ -1,31 +1,122 @@
 # Helpers shared by every folder's CMakeLists.txt.
+#
+# A folder lists its files once per library (paths relative to the folder):
+#   target_sources(tarn_edi PRIVATE
+#     edi_file.cpp
+#     edi_grp.cpp)
+#   if(TARNIX_GUI)
+#     target_sources(tarnui PRIVATE
+#       ui/edi_tree_view.cpp)
+#   endif()
+#   tarnix_tests(engine_tests LIBS tarn_edi)
+# Test programs take every tests/*.cpp of the folder; nothing else is globbed.
 
-# tarnix_core_sources(): adds every .cpp below the calling folder to the core library,
-# except tests/ (test programs), ui/ (window code) and cli/ (program entry points).
-function(tarnix_core_sources)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  list(FILTER srcs EXCLUDE REGEX "/(tests|ui|cli)/")
-  if(srcs)
-    target_sources(tarncore PRIVATE ${srcs})
-  endif()
-endfunction()
-
-# tarnix_tests(NAME [LIBS ...] [PROPERTIES key value ...]): one GoogleTest program from
-# tests/*.cpp of the calling folder; PROPERTIES are added to every discovered test.
+# tarnix_tests(NAME LIBS lib... [PROPERTIES key value ...]): one GoogleTest program from
+# tests/*.cpp of the calling folder, linked with LIBS (the folder's library and whatever its
+# tests call directly); PROPERTIES are added to every discovered test.
 function(tarnix_tests name)
   if(NOT TARNIX_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
+  if(NOT T_LIBS)
+    message(FATAL_ERROR "tarnix_tests(${name}): name the libraries to link with LIBS")
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE tarncore GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
+endfunction()
+
+# All targets defined in `dir` and the folders below it.
+function(_tarnix_targets_below dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _tarnix_targets_below("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# tarnix_check_sources(folder...): fails the configure step when a .cpp of a folder (outside
+# tests/, and outside ui/ when the window is not built) is in no target's sources.
+function(tarnix_check_sources)
+  _tarnix_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  set(listed)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(srcs ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(src IN LISTS srcs)
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" NORMALIZE)
+      list(APPEND listed "${src}")
+    endforeach()
+  endforeach()
+  set(missing)
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+    list(FILTER srcs EXCLUDE REGEX "/tests/")
+    if(NOT TARNIX_GUI)
+      list(FILTER srcs EXCLUDE REGEX "/(ui|cli)/")
+    endif()
+    foreach(src IN LISTS srcs)
+      if(NOT src IN_LIST listed)
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+        list(APPEND missing "${rel}")
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " text)
+    message(FATAL_ERROR "These files are in no target; add each to the target_sources() list "
+                        "of its folder's CMakeLists.txt:\n  ${text}")
+  endif()
+endfunction()
+
+# tarnix_write_layers(lib...): writes what each layer library links (its LINK_LIBRARIES) into
+# build/layers.txt, one "lib: item;item" line each, and adds the test that compares them with
+# the allowed table in cmake/check_layers.cmake.
+function(tarnix_write_layers)
+  set(text "")
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(links ${lib} LINK_LIBRARIES)
+      if(NOT links)
+        set(links "")
+      endif()
+      string(APPEND text "${lib}: ${links}\n")
+    endif()
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/layers.txt" "${text}")
+  if(TARNIX_TESTS)
+    add_test(NAME cmake_layers
+      COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers.txt
+              -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
+    # The check itself fails on a layer that links more than it may.
+    file(WRITE "${CMAKE_BINARY_DIR}/layers-broken.txt"
+         "tarn_common: Threads::Threads;CURL::libcurl;ODBC::ODBC\n"
+         "tarn_edi: tarn_common;LibXml2::LibXml2\n"
+         "tarn_app: tarn_edi;ODBC::ODBC;LibXml2::LibXml2;LibXslt::LibXslt\n")
+    add_test(NAME cmake_layers_rejects_more
+      COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers-broken.txt
+              -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
+    set_tests_properties(cmake_layers_rejects_more PROPERTIES WILL_FAIL TRUE)
+    add_test(NAME include_rules
+      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-includes" "${CMAKE_SOURCE_DIR}")
+    add_test(NAME include_rules_checker
+      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
+              -p "test_check_includes.py")
+    set_tests_properties(include_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+  endif()
 endfunction()

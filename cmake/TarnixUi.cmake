@@ -1,5 +1,6 @@
-# The window code: every .cpp in a ui/ subfolder (outside tests/) builds the static library
-# tarnui on wxWidgets 3.2 (GTK3). Only the tarnix program links it; the core never does.
+# The window code: the static library tarnui on wxWidgets 3.2 (GTK3), built from the files each
+# folder lists for it (its ui/ subfolder). Only the tarnix program and the window tests link it;
+# the layers below never find wxWidgets. Included only when TARNIX_GUI is on.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS aui core base)
 
 add_library(tarnix_wx INTERFACE)
@@ -8,10 +9,8 @@ target_compile_definitions(tarnix_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(tarnix_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(tarnix_wx INTERFACE ${wxWidgets_LIBRARIES})
 
-file(GLOB_RECURSE tarnui_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/*/ui/*.cpp")
-list(FILTER tarnui_srcs EXCLUDE REGEX "/(tests|build[^/]*)/")
-add_library(tarnui STATIC ${tarnui_srcs})
-target_link_libraries(tarnui PUBLIC tarncore tarnix_wx)
+add_library(tarnui STATIC)
+target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
 # under a virtual display with its own settings folder. Leak checks are off: the toolkit keeps caches for the

@@ -97,6 +97,9 @@ bool IsFindingLine(const std::string& line) {
 class Tarnix : public testing::Test {
  protected:
   void SetUp() override {
+#ifndef TARNIX_PROGRAM_BUILT
+    GTEST_SKIP() << "the tarnix program is built only with TARNIX_GUI=ON";
+#endif
     for (const char* sub : {"reg", "data", "state", "run", "home", "work"})
       std::filesystem::create_directories(dir_ / sub);
     registry_.emplace("TARNIX_REGISTRY_DIR", dir_ / "reg");

@@ -41,7 +41,9 @@ TEST(PaneLayout, DecideDock) {
     SCOPED_TRACE(c.state);
     const PaneDockDecision d = DecidePaneDock(c.state, c.side, c.useDefault, c.row);
     EXPECT_EQ(d.side, c.wantSide);
-    if (d.side != kDockFloat) EXPECT_EQ(d.row, c.wantRow);
+    if (d.side != kDockFloat) {
+      EXPECT_EQ(d.row, c.wantRow);
+    }
     EXPECT_EQ(d.group, c.wantGroup);
     EXPECT_EQ(d.key, c.wantKey);
   }
