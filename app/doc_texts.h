@@ -14,6 +14,7 @@ inline constexpr char kParseErrorsHead[] = "While parsing the file, the followin
 inline constexpr char kParseErrorsStop[] = "(Stopping after the first five errors.)";
 inline constexpr char kNoEnvelopes[] = "No EDI envelopes were found in the data.";
 inline constexpr char kCouldNotOpenCopy[] = "Could not open '%s', the error message was\n%s";
+inline constexpr char kNotAFile[] = "Could not open '%s': it is not a file or a pipe that can be read.";
 inline constexpr char kVersionUnsupported[] = "The dictionary version %s is unsupported by this application.";
 inline constexpr char kNoTxnDictionary[] = "Unable to find the assocated dictionary.";
 inline constexpr char kUnknownTxnSet[] = "The transaction set '%s' does not exist in dictionany ''.";

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "common/file_util.h"
+
 namespace tarn {
 
 // Writes `bytes` to `path` as above. A target that is a symbolic link is written through
@@ -15,11 +17,7 @@ namespace tarn {
 bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string& error);
 
 // The system calls of the save, replaceable by tests to make one of them fail.
-struct SafeSaveCalls {
-  ssize_t (*write)(int fd, const void* buf, size_t n);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-SafeSaveCalls& GetSafeSaveCalls();
+using SafeSaveCalls = FileReplaceCalls;
+inline SafeSaveCalls& GetSafeSaveCalls() { return GetFileReplaceCalls(); }
 
 }  // namespace tarn

@@ -41,6 +41,8 @@ inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
 inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
 inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
+inline constexpr char kLogTargetIsInput[] = "ERROR - The target '%s' is the input file '%s'";
+inline constexpr char kLogNotWritten[] = "tarnix: the log '%s' could not be written\n";
 inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
 inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
 inline constexpr char kLogTransaction[] = "Tranaction Error/Warning - %s/%s/%s - '%s'";
@@ -120,7 +122,8 @@ class CVeltraApp {
   void Report(const std::string& text) const;
   bool ConnectServerDatabase();
   bool ConnectLocalDatabase(int mode);
-  // Writes a line to the batch log when LOG or VERBOSE is on.
+  // Writes a line to the batch log when LOG or VERBOSE is on; a line that cannot be written
+  // fails the job.
   void Log(const std::string& line) const;
   // The job the command line asks for; -1 when it failed (logged), 0 otherwise.
   int RunBatchJob(CVeltraDoc& doc);
@@ -131,6 +134,7 @@ class CVeltraApp {
   std::string m_serverSettingsFile;
   std::string m_serverName;
   int m_exitCode = 0;
+  mutable bool m_logFailed = false;  // a log line could not be written
   bool m_printJob = false;
   std::string m_urlOverride;
   int m_enableWelcome = 1;

@@ -1,6 +1,8 @@
 // The batch run of the application: one file loaded without a window, one job, a log line for
 // every failure and an exit code.
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "app/batch_log.h"
@@ -32,8 +34,8 @@ void ForEachMessage(const Object& object, Fn line) {
 
 // One log line for every message below the file: each interchange, then its groups, each group's
 // transactions and each transaction's segments, depth first in file order.
-void LogEveryMessage(const CEDIFile& file, const std::string& logFile) {
-  const auto log = [&](const std::string& text) { WriteLog(text, logFile); };
+template <typename Log>
+void LogEveryMessage(const CEDIFile& file, Log log) {
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     const char* e = env->GetProperty(EDIKey::kControl).c_str();
     ForEachMessage(*env, [&](const std::string& t) { log(FormatDocText(app_text::kLogEnvelope, e, t.c_str())); });
@@ -70,7 +72,7 @@ void FillEmpty(T& value, const T& stored) {
 }  // namespace
 
 void CVeltraApp::Log(const std::string& line) const {
-  if (m_cmdInfo.m_log) WriteLog(line, m_cmdInfo.m_logFile);
+  if (m_cmdInfo.m_log && !WriteLog(line, m_cmdInfo.m_logFile)) m_logFailed = true;
 }
 
 int CVeltraApp::RunBatch() {
@@ -85,6 +87,14 @@ int CVeltraApp::RunBatch() {
   } else if (RunBatchJob(doc) != 0) {
     m_exitCode = kJobFailed;
   }
+  // A log cut short (a full disk) must not pass for a complete one.
+  if (m_logFailed) {
+    m_exitCode = kJobFailed;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::fprintf(stderr, app_text::kLogNotWritten, GetLogPath(m_cmdInfo.m_logFile, local).c_str());
+  }
   return m_exitCode;
 }
 
@@ -94,6 +104,10 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
     Log(FormatDocText(app_text::kLogCommandFailed, command, c.m_strFileName.c_str()));
     return kJobFailed;
   };
+  if ((c.m_acknowledge || c.m_printXml) && IsSameFile(c.m_target, c.m_strFileName)) {
+    Log(FormatDocText(app_text::kLogTargetIsInput, c.m_target.c_str(), c.m_strFileName.c_str()));
+    return failed(c.m_acknowledge ? app_text::kSwitchAck : app_text::kSwitchPrintXml);
+  }
   if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
   if (c.m_acknowledge) return RunBatchAck(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchAck);
   if (c.m_validate) return RunBatchValidate(doc);
@@ -114,7 +128,7 @@ int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
     return kJobFailed;
   }
   if (file.GetErrorCount() == 0 && file.GetFlaggedCount() == 0) return 0;
-  LogEveryMessage(file, m_cmdInfo.m_logFile);
+  LogEveryMessage(file, [this](const std::string& text) { Log(text); });
   return kJobFailed;
 }
 
@@ -125,7 +139,8 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   CEDIValidateFA builder;
   first->Validate(builder);
   CEDIFile* reply = builder.GetReplyFile();
-  if (!reply || !reply->GetFirstEnvelope()) return kJobFailed;
+  // A reply whose control numbers could not be stored would go out with blank numbers.
+  if (!reply || !reply->GetFirstEnvelope() || builder.ControlStoreFailed()) return kJobFailed;
   // An HL7 reply is its acknowledgement messages alone: when no message has one (types
   // without an acknowledgement), there is nothing to write and the job fails.
   bool answered = reply->GetFirstEnvelope()->GetStandard() != EDIStandard::HL7;

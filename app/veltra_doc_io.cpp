@@ -18,6 +18,7 @@
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_stream.h"
 
 namespace tarn {
 
@@ -59,6 +60,12 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
     Tell(quiet, {FormatDocText(doctext::kCouldNotOpenSize, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
+  // A device or folder has no end to read to (/dev/zero) or no bytes at all; a pipe is read
+  // once, to its end.
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    Tell(quiet, {FormatDocText(doctext::kNotAFile, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    return false;
+  }
   if (static_cast<std::size_t>(st.st_size) > kLargeFile && viewMode_ == kViewHtml &&
       GetProfileInt("View", "PromptLargeHTML", 1) != 0) {
     const DocAnswer answer =
@@ -72,8 +79,19 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
 int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   quiet = quiet || batch;
   if (file_) file_->ClearMessages();
+  // The file is read once: the model is parsed from the same bytes the document keeps.
+  int err = 0;
+  if (!ReadFileBytes(path, rawData_, err)) {
+    rawData_.clear();
+    file_ = std::make_unique<CEDIFile>();
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(err)), DocIcon::Error, DocButtons::Ok,
+                 DocAnswer::Ok, {}});
+    return 0;
+  }
   file_ = std::make_unique<CEDIFile>();
-  file_->ParseFile(path);
+  CFileStream stream;
+  stream.OpenMemory(rawData_);
+  file_->Parse(stream, -1);
   int result = 1;
 
   const std::string summary = ParseErrorSummary(*file_);
@@ -85,14 +103,6 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   }
 
   BindModelDictionaries(*file_);
-
-  int err = 0;
-  if (!ReadFileBytes(path, rawData_, err)) {
-    rawData_.clear();
-    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(err)), DocIcon::Error, DocButtons::Ok,
-                 DocAnswer::Ok, {}});
-    return 0;
-  }
 
   CheckDictionaries();
   refreshNeeded_ = false;

@@ -25,6 +25,46 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
+FileReplaceCalls& GetFileReplaceCalls() {
+  static FileReplaceCalls calls{&::write, &::fsync, &::rename};
+  return calls;
+}
+
+mode_t ReplacementMode(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing entry
+  if (fd < 0) return errno;
+  const auto& calls = GetFileReplaceCalls();
+  int err = 0;
+  if (::fchmod(fd, mode) != 0) err = errno;
+  for (std::string_view left = bytes; err == 0 && !left.empty();) {
+    const ssize_t n = calls.write(fd, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) err = n == 0 ? EIO : errno;
+    else left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (err == 0 && calls.fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && calls.rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  SyncFolderOf(target);
+  return 0;
+}
+
 bool WriteToHandle(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -58,19 +98,7 @@ bool WriteFileReplacing(const std::string& given, std::string_view bytes) {
     const bool ok = WriteToHandle(fd, bytes);
     return ::close(fd) == 0 && ok;
   }
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  bool ok = WriteToHandle(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
-    SyncFolderOf(path);
-    return true;
-  }
-  std::remove(temp.c_str());
-  return false;
+  return ReplaceFileContents(path, bytes, ReplacementMode(path)) == 0;
 }
 
 CFileLock::CFileLock(const std::string& lockPath) {

@@ -1,12 +1,32 @@
 #pragma once
 // Small file helpers shared by the subsystems.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 namespace tarn {
 
-// Writes `bytes` to `path` through a temporary file beside it ("<path>.tmp") that is flushed to
-// disk and renamed over the target only when completely written, so a failed write or a crash
+// Replaces the file `target` (not a link: resolve it first) by `bytes`: they go to a new file
+// with a unique name in the target's folder (created exclusively, so nothing planted there is
+// followed or overwritten), are flushed to disk, given `mode` and renamed over the target. On
+// any failure the target stays as it was and the new file is removed. Returns 0, or the errno
+// of the step that failed.
+int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode);
+
+// The permission bits for a replaced file: those of the existing file, else 0666 less the umask.
+mode_t ReplacementMode(const std::string& target);
+
+// The system calls of a replacement, replaceable by tests to make one of them fail.
+struct FileReplaceCalls {
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+FileReplaceCalls& GetFileReplaceCalls();
+
+// Writes `bytes` to `path` through ReplaceFileContents: the new bytes are flushed to disk and
+// renamed over the target only when completely written, so a failed write or a crash
 // never leaves half a file: the target holds either its old or its new contents. An existing
 // target keeps its permission bits; a symbolic link is written through (the file it names is
 // replaced); a device or pipe is written to directly. Returns false (and removes the temporary

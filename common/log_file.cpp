@@ -22,6 +22,26 @@ bool AppendLine(const std::string& path, const std::string& line) {
 
 }  // namespace
 
+std::string EscapeLogText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string GetLogFolder() {
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
@@ -44,7 +64,7 @@ bool WriteLogAt(const std::string& text, const std::string& log_file, const std:
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  const std::string line = stamp + text + "\n";
+  const std::string line = stamp + EscapeLogText(text) + "\n";
   if (AppendLine(path, line)) return true;
   // The folder may not exist yet: make it and try once more.
   std::error_code ec;

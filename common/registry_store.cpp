@@ -1,5 +1,7 @@
 #include "common/registry_store.h"
 
+#include "common/file_util.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -545,40 +547,11 @@ long MakeDirs(const std::string& dir, mode_t mode) {
   return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the tree to a temporary file beside the hive and renames it over the hive.
+// Writes the tree to a new file beside the hive and renames it over the hive.
 long Save(Hive& h) {
   std::string text = Serialize(h.root, h.rootName);
-  std::string tmp = h.path + ".tmp";
-  mode_t mode = h.machine ? 0644 : 0600;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return CodeOfErrno(errno);
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmp.c_str(), h.path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return CodeOfErrno(err);
-  }
-  int dfd = ::open(HiveDir(h).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  const int err = ReplaceFileContents(h.path, text, h.machine ? 0644 : 0600);
+  if (err != 0) return CodeOfErrno(err);
   struct stat st {};
   if (::stat(h.path.c_str(), &st) == 0) h.sig = SigOf(st);
   return ERROR_SUCCESS;

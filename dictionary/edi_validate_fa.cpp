@@ -165,6 +165,11 @@ void CEDIValidateFA::SetDatabase(CEDIDatabase* store) {
   m_store = store;
 }
 
+const char* CEDIValidateFA::Drawn(const char* number) {
+  if (Store().LastWriteFailed()) m_controlStoreFailed = true;
+  return number;
+}
+
 CEDIDatabase& CEDIValidateFA::Store() {
   if (!m_store) {
     m_ownedStore = std::make_unique<CEDIDatabase>();
@@ -228,7 +233,7 @@ void CEDIValidateFA::BeginInterchange() {
     to.repetition = from.repetition;
     source->CopySwappedHeader(*m_replyEnv);
   }
-  const std::string control = Store().GetNextEnvelopeControl(m_replyEnv);
+  const std::string control = Drawn(Store().GetNextEnvelopeControl(m_replyEnv));
   m_replyEnv->SetProperty(EDIKey::kControl, control);
   if (IsHl7(m_standard)) {
     if (source) {
@@ -287,7 +292,7 @@ void CEDIValidateFA::NewReplyGroup() {
     group.SetProperty(EDIKey::kSenderId, sender);
     group.SetProperty(EDIKey::kReceiverId, receiver);
   }
-  group.SetProperty(EDIKey::kControl, Store().GetNextGroupControl(m_replyEnv, nullptr));
+  group.SetProperty(EDIKey::kControl, Drawn(Store().GetNextGroupControl(m_replyEnv, nullptr)));
   group.SetProperty(EDIKey::kDate, Store().GetDate(source ? source->GetDateLength() : 6));
   group.SetProperty(EDIKey::kTime, Store().GetTime(4));
   for (const char* key : {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kRelease}) {
@@ -311,7 +316,7 @@ void CEDIValidateFA::NewResponse() {
   CEDITxn& response = *m_response;
   m_ucm = m_ucf = m_uci = nullptr;
   if (!IsHl7(m_standard)) {
-    response.SetProperty(EDIKey::kControl, Store().GetNextTransactionControl(m_replyEnv, m_response.get()));
+    response.SetProperty(EDIKey::kControl, Drawn(Store().GetNextTransactionControl(m_replyEnv, m_response.get())));
   }
   response.SetProperty(EDIKey::kAcknowledgement, EDIKey::kTrue);
   response.SetStandard(m_standard);
@@ -672,7 +677,7 @@ void CEDIValidateFA::BuildHl7Acks() {
       }
       if (msh->GetComponentCount(8) > 2) msh->SetValue(8, 2, 0, name);
       // The writer writes MSH-10 from the message's control: the store's number goes there.
-      const std::string control = Store().GetNextTransactionControl(m_replyEnv, ack.get());
+      const std::string control = Drawn(Store().GetNextTransactionControl(m_replyEnv, ack.get()));
       ack->SetProperty(EDIKey::kControl, control);
       msh->SetElement(9, control);
       msh->SetElement(10, "P");

@@ -60,6 +60,9 @@ class CEDIValidateFA : public CEDIValidateContext {
 
   // The reply file; owned by the builder.
   CEDIFile* GetReplyFile() const { return m_replyFile.get(); }
+  // True when a control number of the reply could not be stored (a read-only or full store):
+  // the reply then lacks that number and must not be sent.
+  bool ControlStoreFailed() const { return m_controlStoreFailed; }
 
   void StartReplyGroup();
   void AddTransactionResponse();
@@ -88,6 +91,8 @@ class CEDIValidateFA : public CEDIValidateContext {
   bool Rejects() const { return (m_options & kRejectAsE) != 0; }
   const char* RejectCode() const { return Rejects() ? "E" : "R"; }
   CEDIDatabase& Store();
+  // Notes a failed store after a number was drawn; gives the number back.
+  const char* Drawn(const char* number);
 
   std::unique_ptr<CEDIFile> m_replyFile;
   CEDIEnv* m_replyEnv = nullptr;            // owned by the reply file
@@ -106,6 +111,7 @@ class CEDIValidateFA : public CEDIValidateContext {
   int m_groupCodeCount = 0;
   CEDIDatabase* m_store = nullptr;
   std::unique_ptr<CEDIDatabase> m_ownedStore;
+  bool m_controlStoreFailed = false;
   int m_standard = 0;
   int m_options = kAddResponseAtBegin;
   int m_ak2Written = 0;

@@ -57,4 +57,21 @@ TEST_F(BatchLog, UnwritableLogReportsFailure) {
   EXPECT_FALSE(tarn::WriteLogAt("x", "/proc/no/such/dir/x.log", Day(1)));
 }
 
+TEST_F(BatchLog, ControlBytesAreWrittenVisibly) {
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"plain 'x' \\ text", "plain 'x' \\ text"},
+      {"a\nb", "a\\nb"},
+      {"a\r\nINFO - File validated OK", "a\\r\\nINFO - File validated OK"},
+      {"tab\there\x1b[2J\x7f", "tab\\x09here\\x1B[2J\\x7F"},
+      {"\xe9t\xe9", "\xe9t\xe9"},  // bytes of the code page stay as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(tarn::EscapeLogText(c.text), c.logged) << c.text;
+  const std::string path = dir_ + "/escaped.log";
+  ASSERT_TRUE(tarn::WriteLogAt("name\nfake line", path, Day(1)));
+  EXPECT_EQ(ReadAll(path), "2026-12-03 01:04:05 - name\\nfake line\n");
+}
+
 }  // namespace

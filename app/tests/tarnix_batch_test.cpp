@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <mutex>
 #include <string_view>
 #include <string>
@@ -94,6 +98,8 @@ bool IsFindingLine(const std::string& line) {
 }
 
 // A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
+constexpr std::chrono::seconds kRunLimit{60};
+
 class Tarnix : public testing::Test {
  protected:
   void SetUp() override {
@@ -151,8 +157,17 @@ class Tarnix : public testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << program;
     if (spawned != 0) return -1000;
+    // A run that hangs is ended and fails the test instead of hanging the suite.
     int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done == 0) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "tarnix did not end within " << kRunLimit.count() << " s";
+    }
     output_ = ReadAll(output);
     EXPECT_TRUE(WIFEXITED(status)) << output_;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -324,6 +339,92 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
     EXPECT_EQ(LogLines(log), std::vector<std::string>{c.line});
   }
   EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
+}
+
+TEST_F(Tarnix, AcknowledgementWhoseNumbersCannotBeStoredFails) {
+  // The store's lock is a folder: no number can be drawn (this stops root as well).
+  const std::string program = dir_ / "program";
+  std::filesystem::create_directories(program + "/zevuzoz/controls.ini.lock");
+  std::ofstream(program + "/zevuzoz/controls.ini").close();
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
+                          program, error))
+      << error;
+  const std::string file = Fixture("good.x12.edi");
+  const std::string ack = dir_ / "work/ack.edi";
+  const std::string log = dir_ / "work/ack.log";
+  EXPECT_EQ(Run({file, "/FA:" + ack, "/LOG:" + log}), kFailed) << output_;
+  EXPECT_FALSE(std::filesystem::exists(ack));
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - Command failed /FA '" + file + "'"});
+}
+
+TEST_F(Tarnix, TargetThatIsTheInputIsRefused) {
+  const std::string input = dir_ / "work/in.edi";
+  const std::string original = ReadAll(Fixture("good.x12.edi"));
+  std::filesystem::create_symlink(input, dir_ / "work/link.edi");
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    const char* command;
+  } cases[] = {
+      {"acknowledgement", {"/FA:" + input}, "/FA"},
+      {"xml", {"/PRINT:XML", "/target:" + input}, "/PRINT:XML"},
+      {"same file by another name", {"/PRINT:XML", "/target:./link.edi"}, "/PRINT:XML"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << original;
+    const std::string log = dir_ / "work/jobs.log";
+    std::filesystem::remove(log);
+    std::vector<std::string> words{input, "/LOG:" + log};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(Run(words), kFailed) << output_;
+    EXPECT_EQ(ReadAll(input), original);
+    const std::string target = c.words.back().substr(c.words.back().find(':') + 1);
+    EXPECT_EQ(LogLines(log), (std::vector<std::string>{"ERROR - The target '" + target + "' is the input file '" +
+                                                           input + "'",
+                                                       std::string("ERROR - Command failed ") + c.command + " '" +
+                                                           input + "'"}));
+  }
+}
+
+TEST_F(Tarnix, LogThatCannotBeWrittenFailsTheJobAndSaysSo) {
+  // A full disk: every write of the log fails.
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE:/dev/full"}), kFailed);
+  EXPECT_NE(output_.find("the log '/dev/full' could not be written"), std::string::npos) << output_;
+  EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE", "/LOG:/dev/full"}), 0) << output_;
+}
+
+TEST_F(Tarnix, LogLinesCannotBeForged) {
+  // A file name with a line feed cannot add a line of its own to the log.
+  const std::string name = dir_ / "work/x\n2026-01-01 00:00:00 - INFO - File validated OK.edi";
+  std::ofstream(name, std::ios::binary) << ReadAll(Fixture("bad.x12.edi"));
+  const std::string log = dir_ / "work/forged.log";
+  EXPECT_EQ(Run({name, "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
+  const auto lines = Lines(ReadAll(log));
+  ASSERT_EQ(lines.size(), 1u) << ReadAll(log);
+  EXPECT_NE(lines[0].find("x\\n2026-01-01 00:00:00 - INFO"), std::string::npos) << lines[0];
+}
+
+TEST_F(Tarnix, SpecialFilesAreReadOnceOrRefused) {
+  // A device without an end is refused at once.
+  const std::string log = dir_ / "work/special.log";
+  EXPECT_EQ(Run({"/dev/zero", "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - File '/dev/zero' cannot be opened"});
+  std::filesystem::remove(log);
+  EXPECT_EQ(Run({std::string(dir_ / "work"), "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
+
+  // A pipe is read once, to its end.
+  const std::string fifo = dir_ / "work/in.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = ReadAll(Fixture("good.x12.edi"));
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+  EXPECT_EQ(Run({fifo, "/VALIDATE"}), 0) << output_;
+  // Should the run not have opened the pipe, this open lets the writer go.
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {

@@ -11,6 +11,7 @@
 
 #include "common/file_util.h"
 #include "common/ini_file.h"
+#include "common/tests/scratch.h"
 
 namespace {
 
@@ -104,11 +105,11 @@ TEST_F(IniFileTest, NamesAndValuesFromOutsideNeverAddLines) {
 
 TEST_F(IniFileTest, FailedWritesAreReportedAndLeaveTheFileAsItWas) {
   Write("[A]\nB=1\n");
-  // A folder in the place of the temporary file makes the write fail (even for root).
-  std::filesystem::create_directory(path_ + ".tmp");
-  EXPECT_FALSE(tarn::WriteProfileString(path_, "A", "B", "2"));
+  {
+    tarn::test::ScopedReplaceFailure failing;  // the replacement cannot be written
+    EXPECT_FALSE(tarn::WriteProfileString(path_, "A", "B", "2"));
+  }
   EXPECT_EQ(Read(), "[A]\nB=1\n");
-  std::filesystem::remove(path_ + ".tmp");
 
   // A lock that cannot be taken.
   std::filesystem::remove(path_ + ".lock");
@@ -122,7 +123,7 @@ TEST_F(IniFileTest, FailedWritesAreReportedAndLeaveTheFileAsItWas) {
 
   ASSERT_TRUE(tarn::WriteProfileString(path_, "A", "B", "2"));
   EXPECT_EQ(Read(), "[A]\nB=2\n");
-  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(path_));
 }
 
 TEST_F(IniFileTest, ReplacingKeepsThePermissionBits) {

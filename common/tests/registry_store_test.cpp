@@ -348,8 +348,8 @@ TEST_F(StoreTest, UserHiveIsPrivate) {
   ASSERT_EQ(stat(UserFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // No temporary file is left behind.
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(UserFile()));
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(MachineFile()));
 }
 
 TEST_F(StoreTest, HiveLocations) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "common/file_util.h"
 
 namespace tarn::test {
 
@@ -66,5 +69,34 @@ class ScopedRegistry {
   ScratchDir m_dir{"tarnwell-registry"};
   ScopedEnv m_env;
 };
+
+// Makes every file replacement fail for the object's lifetime: the rename over the target is
+// refused (EIO), so the target keeps its old contents, as on a full or read-only disk.
+class ScopedReplaceFailure {
+ public:
+  ScopedReplaceFailure() : m_real(GetFileReplaceCalls()) {
+    GetFileReplaceCalls().rename = [](const char*, const char*) {
+      errno = EIO;
+      return -1;
+    };
+  }
+  ~ScopedReplaceFailure() { GetFileReplaceCalls() = m_real; }
+  ScopedReplaceFailure(const ScopedReplaceFailure&) = delete;
+  ScopedReplaceFailure& operator=(const ScopedReplaceFailure&) = delete;
+
+ private:
+  FileReplaceCalls m_real;
+};
+
+// True when a replacement of `path` left its temporary file (".<name>.XXXXXX") behind.
+inline bool ReplacementLeftBehind(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string prefix = "." + p.filename().string() + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace tarn::test

@@ -170,13 +170,14 @@ TEST_F(ControlStoreTest, DateAndTimeInHeaderForms) {
 TEST_F(ControlStoreTest, NumberThatCannotBeStoredIsNotHandedOut) {
   CEDIDatabase store;
   EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
-  std::filesystem::create_directory(path_ + ".tmp");  // the replacement cannot be written
-  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
-  EXPECT_TRUE(store.LastWriteFailed());
-  store.SetGroupControl(&partner_, nullptr, "5");
-  EXPECT_TRUE(store.LastWriteFailed());
+  {
+    tarn::test::ScopedReplaceFailure failing;  // the replacement cannot be written
+    EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
+    EXPECT_TRUE(store.LastWriteFailed());
+    store.SetGroupControl(&partner_, nullptr, "5");
+    EXPECT_TRUE(store.LastWriteFailed());
+  }
   EXPECT_EQ(Read(), "[ZZ_ACME]\nENVELOPE=000000001\n");
-  std::filesystem::remove(path_ + ".tmp");
   EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000002");
   EXPECT_FALSE(store.LastWriteFailed());
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/tests/scratch.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
@@ -360,12 +361,14 @@ TEST_F(WriterTest, WriteErrorsAreReported) {
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const std::string path = tmpl + "/out.edi";
   std::ofstream(path) << "old contents";
-  std::filesystem::create_directory(path + ".tmp");
-  EXPECT_EQ(file.WriteFile(path, false), 0);
+  {
+    tarn::test::ScopedReplaceFailure failing;
+    EXPECT_EQ(file.WriteFile(path, false), 0);
+  }
   std::stringstream kept;
   kept << std::ifstream(path).rdbuf();
   EXPECT_EQ(kept.str(), "old contents");
-  std::filesystem::remove(path + ".tmp");
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(path));
   EXPECT_EQ(file.WriteFile(path, false), 1);
   EXPECT_EQ(file.WriteFile(path, true), 1);
   std::stringstream written;

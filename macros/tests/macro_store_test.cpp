@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/quiet.h"
+#include "common/tests/scratch.h"
 #include "common/registry.h"
 #include "macros/expr_eval.h"
 #include "macros/macro_store.h"
@@ -235,7 +236,7 @@ TEST_F(MacroStoreTest, SaveWritesOnlyChangedMacrosAndReadsBack) {
   ASSERT_EQ(store.SaveCustomMacros(), 1);
   fs::path saved = CustomFolder() / "Tallvex_Custom.map";
   ExpectGolden(ReadFile(saved), "saved_custom.golden");
-  EXPECT_FALSE(fs::exists(saved.string() + ".tmp"));
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(saved.string()));
 
   CTallvexMacroStore reread;
   SetFolders(reread);

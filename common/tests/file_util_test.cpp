@@ -1,0 +1,102 @@
+#include "common/file_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "common/ini_file.h"
+#include "common/registry.h"
+#include "common/tests/registry_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarn::test::ScratchDir;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A writer that replaces a file; each must ignore whatever is planted beside the target.
+struct Writer {
+  const char* name;
+  std::function<bool(const std::string& target)> write;
+  const char* expected;  // what the target holds afterwards
+};
+
+class ReplaceTest : public RegistryTest {};
+
+TEST_F(ReplaceTest, WritersNeverFollowAPlantedTemporaryName) {
+  const Writer writers[] = {
+      {"WriteFileReplacing", [](const std::string& t) { return tarn::WriteFileReplacing(t, "new bytes"); },
+       "new bytes"},
+      {"CIniFile::Save",
+       [](const std::string& t) {
+         tarn::CIniFile ini;
+         ini.SetString("Section", "Key", "1");
+         return ini.Save(t);
+       },
+       nullptr},
+  };
+  for (const auto& w : writers) {
+    ScratchDir dir;
+    const std::string target = dir / "out.dat";
+    const std::string victim = dir / "victim";
+    Write(victim, "precious");
+    Write(target, "old");
+    // The names a careless writer would choose.
+    fs::create_symlink(victim, target + ".tmp");
+    fs::create_symlink(victim, dir / ".out.dat.tmp");
+    ASSERT_TRUE(w.write(target)) << w.name;
+    EXPECT_EQ(Read(victim), "precious") << w.name;
+    if (w.expected) EXPECT_EQ(Read(target), w.expected) << w.name;
+    EXPECT_NE(Read(target), "old") << w.name;
+    EXPECT_TRUE(fs::is_symlink(target + ".tmp")) << w.name;
+    // Nothing but the target, the victim and the planted links is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4) << w.name;
+  }
+}
+
+TEST_F(ReplaceTest, SettingsHiveIgnoresAPlantedTemporaryName) {
+  const std::string victim = dir_ + "/victim";
+  Write(victim, "precious");
+  fs::create_symlink(victim, UserFile() + ".tmp");
+  ASSERT_TRUE(tarn::WriteProfileString("Section", "Entry", "value"));
+  EXPECT_EQ(Read(victim), "precious");
+  EXPECT_NE(Read(UserFile()).find("value"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(UserFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ReplaceTest, FailedReplacementKeepsTheTargetAndLeavesNoFile) {
+  ScratchDir dir;
+  const std::string target = dir / "keep.dat";
+  Write(target, "old");
+  ::chmod(target.c_str(), 0640);
+  const tarn::FileReplaceCalls real = tarn::GetFileReplaceCalls();
+  tarn::GetFileReplaceCalls().fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const int err = tarn::ReplaceFileContents(target, "new", tarn::ReplacementMode(target));
+  tarn::GetFileReplaceCalls() = real;
+  EXPECT_EQ(err, EIO);
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  // A successful replacement keeps the file's permission bits.
+  ASSERT_EQ(tarn::ReplaceFileContents(target, "new", tarn::ReplacementMode(target)), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Read(target), "new");
+}
+
+}  // namespace
