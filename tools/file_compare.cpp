@@ -6,6 +6,7 @@
 
 #include "app/doc_util.h"
 #include "app/safe_save.h"
+#include "common/app_globals.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {
@@ -69,23 +70,34 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 // Escapes a piece of a line for a report cell. `leading` is true while no character other
 // than a blank or a tab has been seen on the line, and is updated.
 void AppendEscaped(std::string& out, std::string_view text, bool& leading) {
-  for (char c : text) {
-    if (leading && c == ' ') {
+  std::size_t i = 0;
+  for (; leading && i < text.size(); ++i) {
+    if (text[i] == ' ') {
       out += "&nbsp;";
-      continue;
-    }
-    if (leading && c == '\t') {
+    } else if (text[i] == '\t') {
       out += "&nbsp;&nbsp;&nbsp;&nbsp;";
-      continue;
-    }
-    leading = false;
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      default: out += c; break;
+    } else {
+      leading = false;
+      break;
     }
   }
+  while (i < text.size()) {
+    const std::size_t special = text.find_first_of("<>&", i);
+    const std::size_t end = special == std::string_view::npos ? text.size() : special;
+    out.append(text.data() + i, end - i);
+    if (end == text.size()) break;
+    out += text[end] == '<' ? "&lt;" : text[end] == '>' ? "&gt;" : "&amp;";
+    i = end + 1;
+  }
+}
+
+void AppendCellText(std::string& out, std::string_view text) {
+  if (text.empty()) {
+    out += "&nbsp;";
+    return;
+  }
+  bool leading = true;
+  AppendEscaped(out, text, leading);
 }
 
 const char* StatusClass(LineStatus status) {
@@ -128,7 +140,7 @@ bool CEdiReader::ReadTextLine(std::string& out) {
   return true;
 }
 
-bool CEdiReader::ClosesElement(const std::string& piece) const {
+bool CEdiReader::ClosesElement(std::string_view piece) const {
   if (!piece.empty() && piece.back() == '/') return true;
   const int next = Peek(0);
   const int after = Peek(1);
@@ -143,7 +155,18 @@ bool CEdiReader::ReadSegment(std::string& out, char terminator, char release) {
   const int term = static_cast<unsigned char>(terminator);
   const int rel = release ? static_cast<unsigned char>(release) : -1;
   const bool xmlLike = terminator == '>' && release == 0;
-  for (int c = Get(); c >= 0; c = Get()) {
+  for (;;) {
+    // Copy the run of ordinary bytes up to the next one that needs a decision.
+    std::size_t end = m_pos;
+    while (end < m_bytes.size()) {
+      const int b = static_cast<unsigned char>(m_bytes[end]);
+      if (b == term || b == rel || IsLineBreak(b)) break;
+      ++end;
+    }
+    out.append(m_bytes.data() + m_pos, end - m_pos);
+    m_pos = end;
+    int c = Get();
+    if (c < 0) break;
     if (IsLineBreak(c) && c != term) {
       int last = c;
       // A break that is the terminator ends the run (a CR LF pair reads as one line feed).
@@ -152,12 +175,9 @@ bool CEdiReader::ReadSegment(std::string& out, char terminator, char release) {
       if (c < 0) c = last;  // a line break at the very end is a piece of its own
     }
     if (c == term) {
-      if (xmlLike && !ClosesElement(out)) {
-        out += static_cast<char>(c);
-        continue;
-      }
       out += static_cast<char>(c);
-      return true;
+      if (!xmlLike || ClosesElement(std::string_view(out).substr(0, out.size() - 1))) return true;
+      continue;
     }
     if (c == rel) {
       const int literal = Get();
@@ -203,9 +223,10 @@ void CFilePartition::LoadBytes(std::string_view bytes, const std::string& path) 
   std::vector<std::string> collected;  // "<variable " pieces waiting to be sorted
   auto flushCollected = [&] {
     std::sort(collected.begin(), collected.end(), LessNoCase);
-    for (auto& piece : collected) AddLine(std::move(piece));
+    for (const auto& piece : collected) AddLine(piece);
     collected.clear();
   };
+  m_text.reserve(bytes.size());
   std::int64_t pieces = 0;
   std::string piece;
   while (reader.ReadSegment(piece, mode.terminator, mode.release)) {
@@ -229,19 +250,22 @@ void CFilePartition::SetPath(std::string path, std::string name) {
   m_name = std::move(name);
 }
 
-void CFilePartition::AddLine(std::string text) {
+void CFilePartition::AddLine(std::string_view text) {
   m_hashes.push_back(LineHash(text));
-  m_lines.push_back({std::move(text), LineStatus::Normal});
+  AppendLine(text, LineStatus::Normal);
   m_index.clear();
 }
 
-void CFilePartition::AppendLine(std::string text, LineStatus status) { m_lines.push_back({std::move(text), status}); }
+void CFilePartition::AppendLine(std::string_view text, LineStatus status) {
+  m_lines.push_back({m_text.size(), static_cast<std::uint32_t>(text.size()), status});
+  m_text.append(text);
+}
 
-void CFilePartition::AppendBlank() { m_lines.push_back({}); }
+void CFilePartition::AppendBlank() { m_lines.push_back({m_text.size(), 0, LineStatus::Normal}); }
 
-const std::string& CFilePartition::GetLineText(std::size_t index) const {
-  static const std::string empty;
-  return index < m_lines.size() ? m_lines[index].text : empty;
+std::string_view CFilePartition::GetLineText(std::size_t index) const {
+  if (index >= m_lines.size()) return {};
+  return std::string_view(m_text).substr(m_lines[index].offset, m_lines[index].length);
 }
 
 LineStatus CFilePartition::GetLineStatus(std::size_t index) const {
@@ -260,10 +284,15 @@ DiffCounts CFilePartition::CountStatuses() const {
 
 bool CFilePartition::FindLine(std::size_t line, const CFilePartition& other, std::size_t& start) const {
   if (m_hashes.empty() || line >= m_lines.size()) return false;
-  return other.FindText(m_hashes[line], m_lines[line].text, start);
+  return other.FindText(m_hashes[line], GetLineText(line), start);
 }
 
-bool CFilePartition::FindText(std::int32_t hash, const std::string& text, std::size_t& start) const {
+bool CFilePartition::SameLine(std::size_t line, const CFilePartition& other, std::size_t otherLine) const {
+  if (line >= m_hashes.size() || otherLine >= other.m_hashes.size()) return false;
+  return m_hashes[line] == other.m_hashes[otherLine] && GetLineText(line) == other.GetLineText(otherLine);
+}
+
+bool CFilePartition::FindText(std::int32_t hash, std::string_view text, std::size_t& start) const {
   // The lines are indexed by hash, so a search visits only the lines of the same hash from
   // `start` on instead of every line to the end of the file.
   if (m_index.size() != m_hashes.size()) {
@@ -274,7 +303,7 @@ bool CFilePartition::FindText(std::int32_t hash, const std::string& text, std::s
   }
   auto it = std::lower_bound(m_index.begin(), m_index.end(), std::make_pair(hash, static_cast<std::uint32_t>(start)));
   for (; it != m_index.end() && it->first == hash; ++it) {
-    if (m_lines[it->second].text == text) {
+    if (GetLineText(it->second) == text) {
       start = it->second;
       return true;
     }
@@ -284,6 +313,39 @@ bool CFilePartition::FindText(std::int32_t hash, const std::string& text, std::s
 
 // ---------------------------------------------------------------------------------------------
 // CDiffEngine
+
+namespace {
+
+constexpr std::size_t kAnchorLines = 3;  // lines after a far match that must agree
+
+// True when the lines after a's line `x` and b's line `y` agree for a few lines, or one of
+// the files ends first.
+bool RunsOn(const CFilePartition& a, std::size_t x, const CFilePartition& b, std::size_t y) {
+  for (std::size_t t = 1; t <= kAnchorLines; ++t) {
+    if (x + t >= a.GetCount() || y + t >= b.GetCount()) return true;
+    if (a.GetLineText(x + t) != b.GetLineText(y + t)) return false;
+  }
+  return true;
+}
+
+// Looks for p's line `line` in q from `start`. A match right at `start` or the line after it
+// is taken as it is; one further ahead only where the files run on together after it, so a
+// line repeated elsewhere in a file (the same N4 or DTM in every transaction) is not paired
+// with a far copy of itself.
+bool FindAnchored(const CFilePartition& p, std::size_t line, const CFilePartition& q, std::size_t& start) {
+  if (p.SameLine(line, q, start)) return true;  // the common case, without a search
+  std::size_t at = start;
+  while (p.FindLine(line, q, at)) {
+    if (at <= start + 1 || RunsOn(p, line, q, at)) {
+      start = at;
+      return true;
+    }
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace
 
 void CDiffEngine::Compare(const CFilePartition& a, const CFilePartition& b, CFilePartition& l,
                           CFilePartition& r) const {
@@ -310,16 +372,16 @@ void CDiffEngine::Compare(const CFilePartition& a, const CFilePartition& b, CFil
     }
     std::size_t jj = j;
     std::size_t k = i;
-    if (a.FindLine(i, b, jj)) {
+    if (FindAnchored(a, i, b, jj)) {
       if (jj == j) {
         paired(i++, j++, LineStatus::Normal);
-      } else if (b.FindLine(j, a, k) && k < jj) {
+      } else if (FindAnchored(b, j, a, k) && k < jj) {
         for (; i < k; ++i) deleted(i);
       } else {
         for (; j < jj; ++j) added(j);
         paired(i++, j++, LineStatus::Normal);
       }
-    } else if (b.FindLine(j, a, k)) {
+    } else if (FindAnchored(b, j, a, k)) {
       for (; i < k; ++i) deleted(i);
     } else {
       paired(i++, j++, LineStatus::Changed);
@@ -335,10 +397,8 @@ int CDiffEngine::CountDifferences(const CFilePartition& leftOut, const CFilePart
 }
 
 std::string FormatCellText(std::string_view text) {
-  if (text.empty()) return "&nbsp;";
   std::string out;
-  bool leading = true;
-  AppendEscaped(out, text, leading);
+  AppendCellText(out, text);
   return out;
 }
 
@@ -359,6 +419,9 @@ std::pair<std::string, std::string> FormatChangedCells(std::string_view left, st
 
 void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFilePartition& r) const {
   out.clear();
+  std::size_t textBytes = 0;
+  for (std::size_t n = 0; n < l.GetCount(); ++n) textBytes += l.GetLineText(n).size() + r.GetLineText(n).size();
+  out.reserve(2048 + textBytes + l.GetCount() * 160);
   out += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<HTML>\r\n<HEAD>\r\n<TITLE>";
   out += m_title;
   out += "</TITLE>\r\n<style type='text/css'>\r\n<!--\r\n.N { background-color:white; }\r\n.C { background-color:";
@@ -407,11 +470,28 @@ void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFi
     for (std::size_t n = 0; n < l.GetCount(); ++n) {
       const LineStatus ls = l.GetLineStatus(n);
       const LineStatus rs = r.GetLineStatus(n);
-      auto cells = FormatChangedCells(l.GetLineText(n), r.GetLineText(n), ls == LineStatus::Changed,
-                                      rs == LineStatus::Changed);
-      const std::string number = "<td width=0% align=right valign=top><b>" + std::to_string(n + 1) + "</b>&nbsp;</td>";
-      out += "<tr>" + number + "<td width=50%" + StatusClass(ls) + ">" + cells.first + "</td>" + number +
-             "<td width=50%" + StatusClass(rs) + ">" + cells.second + "</td></tr>";
+      const std::string number = std::to_string(n + 1);
+      auto appendCell = [&](LineStatus status, std::string_view text, const std::string* highlighted) {
+        out += "<td width=0% align=right valign=top><b>";
+        out += number;
+        out += "</b>&nbsp;</td><td width=50%";
+        out += StatusClass(status);
+        out += '>';
+        if (highlighted) {
+          out += *highlighted;
+        } else {
+          AppendCellText(out, text);
+        }
+        out += "</td>";
+      };
+      const bool changed = ls == LineStatus::Changed || rs == LineStatus::Changed;
+      const auto cells = changed ? FormatChangedCells(l.GetLineText(n), r.GetLineText(n), ls == LineStatus::Changed,
+                                                      rs == LineStatus::Changed)
+                                 : std::pair<std::string, std::string>();
+      out += "<tr>";
+      appendCell(ls, l.GetLineText(n), changed ? &cells.first : nullptr);
+      appendCell(rs, r.GetLineText(n), changed ? &cells.second : nullptr);
+      out += "</tr>";
     }
     out += "</table></td></tr></table>\r\n";
   }
@@ -431,6 +511,20 @@ bool CDiffEngine::WriteReport(const std::string& path, const std::string& report
 std::string FileDisplayName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> CompareFileChoices(const std::vector<std::string>& openFiles,
+                                            const std::vector<std::string>& recentFiles) {
+  std::vector<std::string> choices = openFiles;
+  for (const auto& path : recentFiles) {
+    if (std::find(choices.begin(), choices.end(), path) == choices.end()) choices.push_back(path);
+  }
+  return choices;
+}
+
+std::string CompareReportPath() {
+  const std::string folder = GetPrivateTempFolder();
+  return folder.empty() ? std::string() : folder + tooltext::kReportFileName;
 }
 
 bool CompareFiles(const std::string& leftPath, const std::string& rightPath, const std::string& reportPath,

@@ -14,10 +14,12 @@ namespace tarn {
 
 enum class LineStatus : std::int32_t { Normal = 0, Changed = 1, Added = 2, Deleted = 3 };
 
-// One line of a compared file. For a segment the text ends with its terminator and holds
-// neither the line breaks nor the release characters the reader dropped.
+// One line of a compared file: its text lies in the partition's byte store. For a segment the
+// text ends with its terminator and holds neither the line breaks nor the release characters
+// the reader dropped.
 struct CFileLine {
-  std::string text;
+  std::size_t offset = 0;
+  std::uint32_t length = 0;
   LineStatus status = LineStatus::Normal;
 };
 
@@ -39,7 +41,7 @@ class CEdiReader {
  private:
   bool ReadTextLine(std::string& out);
   // True when the '>' just read closes an XML-like element.
-  bool ClosesElement(const std::string& piece) const;
+  bool ClosesElement(std::string_view piece) const;
   int Get() { return m_pos < m_bytes.size() ? static_cast<unsigned char>(m_bytes[m_pos++]) : -1; }
   int Peek(std::size_t ahead) const {
     return m_pos + ahead < m_bytes.size() ? static_cast<unsigned char>(m_bytes[m_pos + ahead]) : -1;
@@ -63,17 +65,19 @@ class CFilePartition {
   // Reads bytes as LoadFile reads a file's contents (the path decides the reading modes).
   void LoadBytes(std::string_view bytes, const std::string& path);
 
-  void AddLine(std::string text);
-  void AppendLine(std::string text, LineStatus status);
+  void AddLine(std::string_view text);
+  void AppendLine(std::string_view text, LineStatus status);
   void AppendBlank();
 
   std::size_t GetCount() const { return m_lines.size(); }
-  const std::string& GetLineText(std::size_t index) const;
+  std::string_view GetLineText(std::size_t index) const;
   LineStatus GetLineStatus(std::size_t index) const;
   DiffCounts CountStatuses() const;
   // Looks for this partition's line `line` in `other` from `start` on; on a match `start`
   // becomes its index.
   bool FindLine(std::size_t line, const CFilePartition& other, std::size_t& start) const;
+  // True when this partition's line `line` and the other's line `otherLine` are equal.
+  bool SameLine(std::size_t line, const CFilePartition& other, std::size_t otherLine) const;
 
   const std::string& GetPath() const { return m_path; }
   const std::string& GetName() const { return m_name; }
@@ -83,11 +87,12 @@ class CFilePartition {
 
  private:
   // The first index at or after `start` whose hash is `hash` and whose text is `text`.
-  bool FindText(std::int32_t hash, const std::string& text, std::size_t& start) const;
+  bool FindText(std::int32_t hash, std::string_view text, std::size_t& start) const;
 
   std::string m_path;
   std::string m_name;
   std::vector<CFileLine> m_lines;
+  std::string m_text;  // the texts of all lines, one after the other
   std::vector<std::int32_t> m_hashes;  // input partitions only, one per line
   // (hash, index) of every line, sorted; built on the first search.
   mutable std::vector<std::pair<std::int32_t, std::uint32_t>> m_index;
@@ -132,6 +137,15 @@ std::pair<std::string, std::string> FormatChangedCells(std::string_view left, st
 
 // The display name of a path: the part after its last '/'.
 std::string FileDisplayName(const std::string& path);
+
+// The entries of the Compare dialog's two lists: the open documents' paths in their order
+// (duplicates kept), then each recent file not already listed.
+std::vector<std::string> CompareFileChoices(const std::vector<std::string>& openFiles,
+                                            const std::vector<std::string>& recentFiles);
+
+// Where the difference report goes: "diff.html" in the user's private temporary folder
+// (replaced by each comparison); empty when there is no such folder.
+std::string CompareReportPath();
 
 // Compares two files and writes the report to `reportPath`. False (error set) when the
 // report cannot be written; a file that cannot be read takes part as a file without lines.

@@ -42,7 +42,7 @@ CFilePartition Read(std::string_view bytes, const std::string& path = "/data/in.
 
 std::vector<std::string> Texts(const CFilePartition& p) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < p.GetCount(); ++i) out.push_back(p.GetLineText(i));
+  for (std::size_t i = 0; i < p.GetCount(); ++i) out.emplace_back(p.GetLineText(i));
   return out;
 }
 
@@ -53,7 +53,7 @@ std::vector<std::string> Rows(const CFilePartition& a, const CFilePartition& b) 
   EXPECT_EQ(l.GetCount(), r.GetCount());
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < l.GetCount(); ++i) {
-    rows.push_back(l.GetLineText(i) + "|" + "NCAD"[static_cast<int>(l.GetLineStatus(i))] + "|" + r.GetLineText(i) +
+    rows.push_back(std::string(l.GetLineText(i)) + "|" + "NCAD"[static_cast<int>(l.GetLineStatus(i))] + "|" + std::string(r.GetLineText(i)) +
                    "|" + "NCAD"[static_cast<int>(r.GetLineStatus(i))]);
   }
   return rows;
@@ -246,4 +246,43 @@ TEST(FileCompareTest, LoadFileReportsWhatFailed) {
   EXPECT_EQ(p.GetCount(), 0u);
   EXPECT_EQ(FileDisplayName("/data/in.edi"), "in.edi");
   EXPECT_EQ(FileDisplayName("in.edi"), "in.edi");
+}
+
+TEST(FileCompareTest, ListsOpenThenRecentFiles) {
+  EXPECT_EQ(CompareFileChoices({"/a.edi", "/b.edi", "/a.edi"}, {"/c.edi", "/b.edi", "/C.edi"}),
+            (std::vector<std::string>{"/a.edi", "/b.edi", "/a.edi", "/c.edi", "/C.edi"}));
+  EXPECT_TRUE(CompareFileChoices({}, {}).empty());
+}
+
+TEST(FileCompareTest, ReportGoesToThePrivateTemporaryFolder) {
+  tarn::test::ScratchDir dir;
+  tarn::test::ScopedEnv env("XDG_RUNTIME_DIR", dir.Path());
+  const std::string path = CompareReportPath();
+  EXPECT_EQ(path, dir.Path() + "/tarnwell/diff.html");
+  EXPECT_EQ(fs::status(dir.Path() + "/tarnwell").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(FileCompareTest, RepeatedLinesDoNotPairAcrossTheFile) {
+  // Every transaction repeats the same N4 and PID lines; one changed, one deleted and one
+  // added line must give three differences, not a cascade against far copies.
+  std::vector<std::string> a;
+  for (int t = 0; t < 50; ++t) {
+    a.push_back("ST*850*" + std::to_string(t) + "~");
+    a.push_back("N4*SPRINGFIELD*IL~");
+    a.push_back("PID*F****WIDGET " + std::to_string(t % 5) + "~");
+    a.push_back("PO1*" + std::to_string(t) + "~");
+    a.push_back("SE*4*" + std::to_string(t) + "~");
+  }
+  std::vector<std::string> b = a;
+  b[12] = "PID*F****WIDGET 2X~";           // changed (a repeated line)
+  b.erase(b.begin() + 31);                 // deleted: the N4 of transaction 6
+  b.insert(b.begin() + 70, "NTE*INSERTED~");  // added
+  CFilePartition pa, pb, l, r;
+  for (const auto& s : a) pa.AddLine(s);
+  for (const auto& s : b) pb.AddLine(s);
+  CDiffEngine().Compare(pa, pb, l, r);
+  EXPECT_EQ(CDiffEngine::CountDifferences(l, r), 3);
+  EXPECT_EQ(l.GetCount(), a.size() + 1);
+  EXPECT_EQ(l.GetLineStatus(12), LineStatus::Changed);
+  EXPECT_EQ(l.GetLineStatus(31), LineStatus::Deleted);
 }
