@@ -1,6 +1,6 @@
 #include "app/command_state.h"
 
-#include "app/ui/commands.h"
+#include "app/command_ids.h"
 
 namespace tarn {
 

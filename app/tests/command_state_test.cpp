@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/ui/commands.h"
+#include "app/command_ids.h"
 
 namespace tarn {
 namespace {

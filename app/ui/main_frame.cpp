@@ -466,8 +466,9 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   const int mode = GetViewComboMode();
   CChildFrame* child = GetActiveChild();
   if (!child || mode < 0 || mode > 4 || child->GetDocument()->GetViewMode() == mode) return;
+  // Through the frame's handlers, so the command's own questions are asked.
   wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
-  OnViewMode(cmd);
+  ProcessWindowEvent(cmd);
 }
 
 int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {

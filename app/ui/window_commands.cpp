@@ -15,6 +15,7 @@
 #include "app/batch_log.h"
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
+#include "app/doc_util.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
@@ -33,18 +34,6 @@ namespace tarn::ui {
 
 namespace {
 
-std::string Format1(const char* format, const std::string& arg) {
-  std::vector<char> buf(std::strlen(format) + arg.size() + 1);
-  std::snprintf(buf.data(), buf.size(), format, arg.c_str());
-  return buf.data();
-}
-
-std::string Format2(const char* format, const std::string& a, const std::string& b) {
-  std::vector<char> buf(std::strlen(format) + a.size() + b.size() + 1);
-  std::snprintf(buf.data(), buf.size(), format, a.c_str(), b.c_str());
-  return buf.data();
-}
-
 DocAnswer Ask(const std::string& text, DocButtons buttons, DocAnswer preset,
               DocIcon icon = DocIcon::Question, const std::string& caption = {}) {
   DocPrompt prompt;
@@ -62,8 +51,10 @@ constexpr int kHandled[] = {
     ID_FILE_RELOAD,       ID_VIEW_REFRESH,        ID_VIEW_SEGMENT_NAME, ID_VIEW_SEGMENT_POSITION,
     ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT,      ID_FILE_PRINT_SETUP,  ID_HELP_CONTENTS,
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,           ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
-    ID_EDIT_PASTE,
+    ID_EDIT_PASTE,        ID_VIEW_HTML,
 };
+
+constexpr size_t kLargeHtmlBytes = 1000000;
 
 }  // namespace
 
@@ -102,6 +93,10 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
   CChildFrame* child = Active();
   switch (event.GetId()) {
     case ID_FILE_NEW: NewDocument(); return;
+    case ID_VIEW_HTML:
+      // The frame switches the view once the size question is answered.
+      if (ConfirmHtmlView(child)) event.Skip();
+      return;
     case ID_EDIT_PASTE:
       // With a document its views paste; without one the clipboard makes a new document.
       if (child) {
@@ -220,7 +215,7 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
   std::string path = FromWx(dialog.GetPath());
   if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += "." + extension;
   if (::access(path.c_str(), F_OK) == 0 &&
-      Ask(Format1(doctext::kOverwrite, path), DocButtons::YesNo, DocAnswer::No) != DocAnswer::Yes)
+      Ask(FormatDocText(doctext::kOverwrite, path.c_str()), DocButtons::YesNo, DocAnswer::No) != DocAnswer::Yes)
     return false;
   return SaveAs(child, path, asXml);
 }
@@ -269,7 +264,7 @@ bool CWindowCommands::CanCloseDocument(CChildFrame* child) {
   if (!child || !child->GetDocument()->IsModified()) return true;
   CVeltraDoc* doc = child->GetDocument();
   // A quiet run asks nobody and saves nothing it was not told to.
-  switch (Ask(Format1(doctext::kAskToSave, doc->GetTitle()), DocButtons::YesNoCancel,
+  switch (Ask(FormatDocText(doctext::kAskToSave, doc->GetTitle().c_str()), DocButtons::YesNoCancel,
               DocAnswer::No, DocIcon::Question)) {
     case DocAnswer::Yes: return Save(child);
     case DocAnswer::No: return true;
@@ -321,8 +316,20 @@ bool CWindowCommands::LaunchDictionaryTool() {
   std::string error;
   if (!tool.empty() && StartProgram({tool}, &error)) return true;
   if (!GetQuietFlag())
-    wxMessageBox(ToWx(Format2(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
+    wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
                  kAppTitle, wxOK | wxICON_ERROR, frame_);
+  return false;
+}
+
+bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {
+  if (!child) return true;
+  CVeltraDoc* doc = child->GetDocument();
+  if (doc->GetViewMode() == kViewHtml || doc->GetRawLength() <= kLargeHtmlBytes ||
+      GetProfileInt("View", "PromptLargeHTML", 1) == 0 || GetQuietFlag())
+    return true;
+  if (Ask(doctext::kLargeHtmlSwitch, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes)
+    return true;
+  frame_->SelectViewMode(doc->GetViewMode());
   return false;
 }
 

@@ -334,16 +334,28 @@ COurToolTip::COurToolTip() : timer_(this) {
   Bind(wxEVT_TIMER, &COurToolTip::OnTimer, this);
 }
 
-COurToolTip::~COurToolTip() {
-  timer_.Stop();
-  if (tip_window_ && owner_) tip_window_->Destroy();
-}
+COurToolTip::~COurToolTip() { SetOwner(nullptr); }
 
 void COurToolTip::SetOwner(wxWindow* owner) {
   if (owner == owner_) return;
-  if (tip_window_) tip_window_->Destroy();
+  timer_.Stop();
+  if (owner_) {
+    owner_->Unbind(wxEVT_DESTROY, &COurToolTip::OnOwnerDestroy, this);
+    if (tip_window_) tip_window_->Destroy();
+  }
   tip_window_ = nullptr;
   owner_ = owner;
+  drawn_ = wxRect();
+  last_point_ = wxPoint(-1, -1);
+  if (owner_) owner_->Bind(wxEVT_DESTROY, &COurToolTip::OnOwnerDestroy, this);
+}
+
+void COurToolTip::OnOwnerDestroy(wxWindowDestroyEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() != owner_) return;  // a child of the owner
+  timer_.Stop();
+  owner_ = nullptr;
+  tip_window_ = nullptr;  // destroyed with its parent
   drawn_ = wxRect();
 }
 

@@ -167,6 +167,8 @@ class COurToolTip : public wxEvtHandler {
  private:
   void Draw(const ToolTipInfo& info, int x, int y);
   void OnTimer(wxTimerEvent& event);
+  // The owner (and with it the tip window) going away before the tooltip.
+  void OnOwnerDestroy(wxWindowDestroyEvent& event);
 
   std::vector<std::unique_ptr<ToolTipInfo>> tips_;
   wxWindow* owner_ = nullptr;

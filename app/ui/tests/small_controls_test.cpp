@@ -310,6 +310,20 @@ TEST_F(SmallControlsTest, TooltipShowsAfterTheDelayAndStaysInside) {
   EXPECT_TRUE(tips.GetDrawnRect().IsEmpty());
 }
 
+TEST_F(SmallControlsTest, TooltipOutlivesItsOwner) {
+  auto* owner = new wxPanel(panel_, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+  COurToolTip tips;
+  tips.SetOwner(owner);
+  tips.AddTool(owner, "tip", *wxWHITE, *wxBLACK);
+  tips.ShowFor(owner, owner->ClientToScreen(wxPoint(5, 5)));
+  EXPECT_FALSE(tips.GetDrawnRect().IsEmpty());
+  owner->Destroy();
+  EXPECT_EQ(tips.GetOwner(), nullptr);
+  EXPECT_FALSE(tips.IsTimerRunning());
+  tips.Hide();  // nothing left to touch
+  tips.Tick();
+}
+
 // ---- context menu ---------------------------------------------------------------------------
 
 TEST_F(SmallControlsTest, PopupMenuItemsByPositionAndFlags) {

@@ -303,6 +303,40 @@ TEST_F(WindowCommandsTest, SwitchPaneOrderOffersTheDefaultOnce) {
   EXPECT_EQ(GetProfileInt("View", "DefaultLayout", 9), 1);
 }
 
+TEST_F(WindowCommandsTest, HtmlViewOfALargeFileAsksFirst) {
+  // Over 1,000,000 bytes: the interchanges followed by line ends (a small tree).
+  const std::string big = Fixture("orders.x12.edi") + std::string(2000000, '\n');
+  ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("big.edi", big)));
+  Pump();
+  CChildFrame* child = frame_->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  Run(ID_VIEW_EDIT);
+  ASSERT_EQ(child->GetDocument()->GetViewMode(), 1);
+  Loud loud;
+  {
+    // No: the Edit view and the view box stay.
+    Answers answers([](wxDialog*) { return int(wxID_NO); });
+    Run(ID_VIEW_HTML);
+    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(child->GetDocument()->GetViewMode(), 1);
+    EXPECT_EQ(frame_->GetViewComboMode(), 1);
+  }
+  {
+    Answers answers([](wxDialog*) { return int(wxID_YES); });
+    Run(ID_VIEW_HTML);
+    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
+  }
+  // Already HTML, or the question turned off: nothing is asked.
+  Answers none([](wxDialog*) { return int(wxID_NO); });
+  Run(ID_VIEW_HTML);
+  Run(ID_VIEW_EDIT);
+  WriteProfileInt("View", "PromptLargeHTML", 0);
+  Run(ID_VIEW_HTML);
+  EXPECT_EQ(none.shown, 0);
+  EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
+}
+
 TEST_F(WindowCommandsTest, SegmentRowLabelsAreStored) {
   CChildFrame* child = Open("rows.edi");
   Run(ID_VIEW_SEGMENT_POSITION);
