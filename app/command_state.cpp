@@ -20,6 +20,8 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_TOOL_LEXDOR, R::Always},
     {ID_APP_ABOUT, R::Always},
     {ID_APP_EXIT, R::Always},
+    // Without a document Edit > Paste pastes into a new one; the views take it over later.
+    {ID_EDIT_PASTE, R::NoDocument},
     // Document commands.
     {ID_FILE_CLOSE, R::Document},
     {ID_FILE_RELOAD, R::Document},
@@ -49,7 +51,6 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_TOOLS_PURGE, R::Later},
     {ID_TOOLS_REPORT, R::Later},
     {ID_EDIT_COPY, R::Later},
-    {ID_EDIT_PASTE, R::Later},
     {ID_EDIT_DELETE, R::Later},
     {ID_EDIT_FIND, R::Later},
     {ID_EDIT_REPLACE, R::Later},
@@ -83,6 +84,7 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
   switch (rule) {
     case R::Always: return true;
     case R::Document: return c.hasDocument;
+    case R::NoDocument: return !c.hasDocument;
     case R::File: return c.hasDocument && c.hasFile;
     case R::FileNotFreeForm: return c.hasDocument && c.hasFile && !c.freeForm;
     case R::NotFreeForm: return c.hasDocument && !c.freeForm;

@@ -22,6 +22,7 @@ struct CommandContext {
 enum class CommandRule {
   Always,            // enabled with or without a document
   Document,          // a document is active
+  NoDocument,        // no document is active (Edit > Paste makes a new one then)
   File,              // the active document holds a file
   FileNotFreeForm,   // ... and is not in free-form editing
   NotFreeForm,       // a document is active and not in free-form editing

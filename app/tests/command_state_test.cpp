@@ -41,6 +41,7 @@ TEST(CommandStateTest, EnabledByDocumentState) {
       {ID_APP_ABOUT, "About", true, true, true},
       {ID_TOOL_LEXDOR, "Lexdor", true, true, true},
       {ID_FILE_MRU_FIRST, "recent file", true, true, true},
+      {ID_EDIT_PASTE, "Paste", true, false, false},
       {ID_FILE_CLOSE, "Close", false, true, true},
       {ID_FILE_SAVE, "Save", false, true, true},
       {ID_FILE_SAVE_AS, "Save As", false, true, true},

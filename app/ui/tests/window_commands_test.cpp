@@ -118,6 +118,7 @@ TEST_F(WindowCommandsTest, EnabledStatesWithoutAndWithADocument) {
   } cases[] = {
       {ID_FILE_NEW, true, true, true},          {ID_FILE_OPEN, true, true, true},
       {ID_PASTE_NEW, true, true, true},         {ID_FILE_PRINT_SETUP, true, true, true},
+      {ID_EDIT_PASTE, true, false, false},
       {ID_HELP_CONTENTS, true, true, true},     {ID_APP_ABOUT, true, true, true},
       {ID_FILE_CLOSE, false, true, true},       {ID_FILE_SAVE, false, true, true},
       {ID_FILE_SAVE_AS, false, true, true},     {ID_FILE_RELOAD, false, true, true},
