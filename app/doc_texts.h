@@ -46,3 +46,28 @@ inline constexpr char kContentX12[] = "application/edi-x12";
 inline constexpr char kContentEdifact[] = "application/edifact";
 
 }  // namespace tarn::doctext
+
+namespace tarn::doctext {
+
+// Window commands.
+inline constexpr char kPasteNotEdi[] = "Information in copy buffer is not a legal EDI file.";
+inline constexpr char kPasteCaption[] = "Cannot Paste EDI text";
+inline constexpr char kSwapDefault[] =
+    "Would you like to make this be the default setting?\r\n\r\nSetting can be changed via "
+    "TOOLS->SETTINGS";
+inline constexpr char kSwapEntry[] = "SwapViews";
+inline constexpr char kAskToSave[] = "Save changes to %s?";
+inline constexpr char kToolMissing[] = "%s could not be located. %s failed to launch.";
+inline constexpr char kLexdorExe[] = "LEXDOR.EXE";
+inline constexpr char kLexdorTitle[] = "Lexdor Viewer";
+inline constexpr char kGuideMissing[] = "Corvane Tarnwell Guide is missing.";
+inline constexpr char kVersionLine[] = "Version: %d.%d (Build %d)";
+inline constexpr char kLargeHtmlSwitch[] =
+    "HTML view can take a long time rendering EDI files greater than 1MB in size. Are you sure "
+    "you would like to switch to HTML view?";
+inline constexpr char kOpenFilter[] =
+    "EDI Files (*.edi)|*.edi;|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*.*||";
+inline constexpr char kAboutTitle[] = "About Corvane Tarnwell";
+inline constexpr char kDataLicences[] = "Standards data shipped with the program:";
+
+}  // namespace tarn::doctext

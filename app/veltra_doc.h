@@ -136,6 +136,8 @@ class CVeltraDoc {
   std::size_t GetRawLength() const { return rawData_.size(); }
   const std::string& GetPathName() const { return pathName_; }
   const std::string& GetTitle() const { return title_; }
+  // The title of a document without a path (a new or pasted one).
+  void SetTitle(const std::string& title) { title_ = title; }
   void SetPathName(const std::string& path);
 
   int GetViewMode() const { return viewMode_; }

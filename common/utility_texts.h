@@ -29,3 +29,26 @@ inline constexpr const char kScrambleMarker[] = "::S1:";
 inline constexpr const char kScrambleScheme[] = "S1";
 
 }  // namespace tarn::utiltext
+
+namespace tarn::utiltext {
+
+// Yes/no boxes: the button captions, the check box and the profile section of the second box.
+inline constexpr const char kCaptionOk[] = "&OK";
+inline constexpr const char kCaptionAbort[] = "&Abort";
+inline constexpr const char kCaptionRetry[] = "&Retry";
+inline constexpr const char kCaptionCancel[] = "&Cancel";
+inline constexpr const char kCaptionSend[] = "&Send";
+inline constexpr const char kCaptionIgnore[] = "&Ignore";
+inline constexpr const char kCaptionYes[] = "&Yes";
+inline constexpr const char kCaptionNo[] = "&No";
+inline constexpr const char kCaptionYesToAll[] = "Yes to &All";
+inline constexpr const char kCaptionNoToAll[] = "No to All";
+inline constexpr const char kRememberCheck[] = "&Do not show this message again";
+inline constexpr const char kAgainBoxTitle[] = "Corvane Tarnwell";
+inline constexpr const char kDontShowCheck[] = "Do not show this message again";
+inline constexpr const char kDontShowTitle[] = "Dialog";
+inline constexpr const char kDontShowYes[] = "Yes";
+inline constexpr const char kDontShowNo[] = "No";
+inline constexpr const char kDontShowSection[] = "DontShow";
+
+}  // namespace tarn::utiltext

@@ -15,11 +15,15 @@
 
 #include "app/batch_log.h"
 #include "app/single_instance.h"
+#include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
+#include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
+#include "app/doc_commands.h"
+#include "app/doc_texts.h"
 #include "common/registry.h"
 #include "engine/edi_parse_object.h"
 #include "views/ui/edi_tree_view.h"
@@ -34,8 +38,6 @@ CMainFrame* g_main_frame = nullptr;
 constexpr int kRecentCount = 6;
 constexpr int kPrintTimer = 500;
 constexpr int kPrintTimeoutMs = 60000;
-constexpr const char* kOpenFilter =
-    "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*";
 
 // Show commands of the saved placement.
 constexpr int kShowNormal = 1;
@@ -64,6 +66,9 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   LoadRecentFiles();
   if (options_.printJob) print_timer_.StartOnce(kPrintTimeoutMs);
   if (options_.handOff) StartHandOff();
+  // The product picture while the window is made, unless turned off or printing.
+  if (!options_.printJob && GetProfileInt("EDI", "DisableSplash", 0) == 0)
+    CSplashWnd::ShowSplashScreen(this);
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
@@ -72,10 +77,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kPrintTimer);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
-  Bind(wxEVT_MENU, &CMainFrame::OnFileClose, this, ID_FILE_CLOSE);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
   Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
-  Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
   for (int id : {int(ID_VIEW_FIND_PANE), int(ID_VIEW_DIAGNOSTICS_PANE), int(ID_VIEW_TOOLBAR),
                  int(ID_VIEW_STATUS_BAR)}) {
     Bind(wxEVT_MENU, &CMainFrame::OnPaneToggle, this, id);
@@ -84,30 +87,16 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   for (int id : {int(ID_VIEW_HTML), int(ID_VIEW_EDIT), int(ID_VIEW_TEXT), int(ID_VIEW_HEX),
                  int(ID_VIEW_XML)}) {
     Bind(wxEVT_MENU, &CMainFrame::OnViewMode, this, id);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewMode, this, id);
   }
   Bind(wxEVT_CHOICE, &CMainFrame::OnViewCombo, this, ID_VIEW_COMBO);
   Bind(wxEVT_MENU, &CMainFrame::OnViewErrors, this, ID_VIEW_ERRORS);
-  Bind(wxEVT_MENU, &CMainFrame::OnSwitchPaneOrder, this, ID_SWITCH_PANE_ORDER);
-  Bind(wxEVT_MENU, &CMainFrame::OnCloseAllButThis, this, ID_CLOSE_ALL_BUT_THIS);
-  for (int id : {int(ID_VIEW_ERRORS), int(ID_FILE_CLOSE), int(ID_VIEW_COMBO)})
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateHasDocument, this, id);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCloseAllButThis, this, ID_CLOSE_ALL_BUT_THIS);
-  // Commands whose tools are not part of the window yet stay disabled.
-  for (int id : {int(ID_FILE_NEW), int(ID_FILE_RELOAD), int(ID_FILE_SAVE), int(ID_FILE_SAVE_AS),
-                 int(ID_PASTE_NEW), int(ID_FILE_COMPARE), int(ID_FILE_SEND),
-                 int(ID_FILE_PRINT_SETUP), int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW),
-                 int(ID_FILE_PRINT_DIRECT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE),
-                 int(ID_EDIT_DELETE), int(ID_EDIT_FIND), int(ID_EDIT_REPLACE),
-                 int(ID_FIND_IN_TRANSACTIONS), int(ID_EDIT_INCREMENT), int(ID_FREE_FORM_EDIT),
-                 int(ID_VIEW_SEGMENT_NAME), int(ID_VIEW_SEGMENT_POSITION), int(ID_VIEW_REFRESH),
-                 int(ID_TOOLS_PURGE), int(ID_TOOLS_REPORT), int(ID_MANAGE_CONTROL_NUMBERS),
-                 int(ID_MANAGE_MACROS), int(ID_TOOLS_SETTINGS), int(ID_HELP_CONTENTS),
-                 int(ID_HELP_WEB_SITE), int(ID_HELP_SUPPORT), int(ID_TOOL_LEXDOR)})
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnavailable, this, id);
+  // Commands and their enabled states: the command handler sees the frame's events first.
+  commands_ = new CWindowCommands(this);
+  PushEventHandler(commands_);
 }
 
 CMainFrame::~CMainFrame() {
+  if (commands_) PopEventHandler(true);
   closing_->store(true);
   hand_off_.reset();
   aui_.UnInit();
@@ -222,6 +211,13 @@ void CMainFrame::SaveState() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // Each modified document is offered for saving first; Cancel keeps the window open.
+  for (int i = 0; i < GetDocumentCount(); ++i) {
+    if (commands_ && !commands_->CanCloseDocument(GetChildAt(i)) && event.CanVeto()) {
+      event.Veto();
+      return;
+    }
+  }
   closing_->store(true);
   SaveState();
   if (hand_off_) hand_off_->Stop();
@@ -298,6 +294,16 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
 // ---- documents ----------------------------------------------------------------------------------
 
 bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
+  // A file that is open already: its tab comes to the front.
+  for (int i = 0; i < GetDocumentCount(); ++i) {
+    CChildFrame* child = GetChildAt(i);
+    if (child && IsSameFile(child->GetDocument()->GetPathName(), path)) {
+      tabs_->SetSelection(i);
+      SetActiveDocument(child->GetDocument());
+      AddRecentFile(path);
+      return true;
+    }
+  }
   std::string error;
   std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error);
   if (!doc) {
@@ -380,7 +386,12 @@ void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnTabClose(wxAuiNotebookEvent& event) {
-  if (CChildFrame* child = GetChildAt(event.GetSelection())) OnDocumentClosed(child->GetDocument());
+  CChildFrame* child = GetChildAt(event.GetSelection());
+  if (child && commands_ && !commands_->CanCloseDocument(child)) {
+    event.Veto();
+    return;
+  }
+  if (child) OnDocumentClosed(child->GetDocument());
   event.Skip();
 }
 
@@ -399,42 +410,13 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
-  wxFileDialog dlg(this, "Open", wxString(), wxString(), kOpenFilter,
+  wxFileDialog dlg(this, "Open", wxString(), wxString(), DialogFilter(doctext::kOpenFilter),
                    wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  int filter = 0;
-  if (active_doc_) {
-    const std::string& p = active_doc_->GetPathName();
-    if (p.find(".hl7", 1) != std::string::npos) filter = 1;
-    else if (p.find(".mim", 1) != std::string::npos) filter = 2;
-  }
-  dlg.SetFilterIndex(filter);
+  dlg.SetFilterIndex(OpenFilterIndex(active_doc_ ? active_doc_->GetPathName() : std::string()));
   if (dlg.ShowModal() != wxID_OK) return;
   wxArrayString paths;
   dlg.GetPaths(paths);
   for (const auto& p : paths) OpenDocumentFile(FromWx(p));
-}
-
-void CMainFrame::OnFileClose(wxCommandEvent&) {
-  const int sel = tabs_->GetSelection();
-  if (sel == wxNOT_FOUND) return;
-  if (CChildFrame* child = GetChildAt(sel)) OnDocumentClosed(child->GetDocument());
-  tabs_->DeletePage(sel);
-  if (CChildFrame* now = GetActiveChild()) SetActiveDocument(now->GetDocument());
-}
-
-void CMainFrame::OnCloseAllButThis(wxCommandEvent&) {
-  CChildFrame* keep = GetActiveChild();
-  for (int i = GetDocumentCount() - 1; i >= 0; --i) {
-    CChildFrame* child = GetChildAt(i);
-    if (child == keep || (child && child->GetDocument()->IsModified())) continue;
-    tabs_->DeletePage(i);
-  }
-  if (keep) tabs_->SetSelection(tabs_->GetPageIndex(keep));
-  Refresh();
-}
-
-void CMainFrame::OnUpdateCloseAllButThis(wxUpdateUIEvent& event) {
-  event.Enable(GetDocumentCount() > (active_doc_ ? 1 : 0));
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
@@ -443,12 +425,6 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
-
-void CMainFrame::OnAbout(wxCommandEvent&) {
-  if (!GetQuietFlag())
-    wxMessageBox("Corvane Tarnwell\nEDI workbench", "About Corvane Tarnwell",
-                 wxOK | wxICON_INFORMATION, this);
-}
 
 // ---- view modes -------------------------------------------------------------------------------
 
@@ -485,19 +461,14 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
 }
 
-void CMainFrame::OnUpdateViewMode(wxUpdateUIEvent& event) {
-  CChildFrame* child = GetActiveChild();
-  event.Enable(child != nullptr);
-  event.Check(child && child->GetDocument()->GetViewMode() == ModeOfCommand(event.GetId()));
-}
-
 void CMainFrame::OnViewCombo(wxCommandEvent&) {
   static const int kIds[] = {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML};
   const int mode = GetViewComboMode();
   CChildFrame* child = GetActiveChild();
   if (!child || mode < 0 || mode > 4 || child->GetDocument()->GetViewMode() == mode) return;
+  // Through the frame's handlers, so the command's own questions are asked.
   wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
-  OnViewMode(cmd);
+  ProcessWindowEvent(cmd);
 }
 
 int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
@@ -536,17 +507,11 @@ int CMainFrame::SwitchPaneOrder() {
   return 1;
 }
 
-void CMainFrame::OnSwitchPaneOrder(wxCommandEvent&) { SwitchPaneOrder(); }
 
 void CMainFrame::OnViewErrors(wxCommandEvent&) {
   if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->OnViewErrors();
 }
 
-void CMainFrame::OnUpdateHasDocument(wxUpdateUIEvent& event) {
-  event.Enable(GetActiveChild() != nullptr);
-}
-
-void CMainFrame::OnUpdateUnavailable(wxUpdateUIEvent& event) { event.Enable(false); }
 
 // ---- locations ----------------------------------------------------------------------------------
 

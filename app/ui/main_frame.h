@@ -28,6 +28,7 @@ namespace tarn::ui {
 
 class CChildFrame;
 class CEDIParseErrors;
+class CWindowCommands;
 
 // The Find pane's place holder until the search pane exists.
 class CSearchAll : public COurControlBarClient {
@@ -102,6 +103,9 @@ class CMainFrame : public wxFrame {
   // Writes placement, tree width and pane layout (also done when the frame closes).
   void SaveState();
 
+  // The document and application commands (the first handler of the frame's events).
+  CWindowCommands* GetCommands() const { return commands_; }
+
  private:
   void CreateBars();
   void CreatePanes();
@@ -118,21 +122,13 @@ class CMainFrame : public wxFrame {
   void OnTimer(wxTimerEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnFileOpen(wxCommandEvent& event);
-  void OnFileClose(wxCommandEvent& event);
   void OnRecentFile(wxCommandEvent& event);
   void OnExit(wxCommandEvent& event);
   void OnPaneToggle(wxCommandEvent& event);
   void OnUpdatePaneToggle(wxUpdateUIEvent& event);
   void OnViewMode(wxCommandEvent& event);
-  void OnUpdateViewMode(wxUpdateUIEvent& event);
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
-  void OnSwitchPaneOrder(wxCommandEvent& event);
-  void OnCloseAllButThis(wxCommandEvent& event);
-  void OnUpdateHasDocument(wxUpdateUIEvent& event);
-  void OnUpdateCloseAllButThis(wxUpdateUIEvent& event);
-  void OnUpdateUnavailable(wxUpdateUIEvent& event);
-  void OnAbout(wxCommandEvent& event);
   void OnTabChanged(wxAuiNotebookEvent& event);
   void OnTabClose(wxAuiNotebookEvent& event);
   void OnTabRightUp(wxAuiNotebookEvent& event);
@@ -153,6 +149,7 @@ class CMainFrame : public wxFrame {
   wxTimer print_timer_;
   std::unique_ptr<CHandOffServer> hand_off_;
   std::shared_ptr<std::atomic<bool>> closing_;
+  CWindowCommands* commands_ = nullptr;
 };
 
 // The main frame of the running program, or null.

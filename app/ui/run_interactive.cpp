@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "app/command_line.h"
+#include "app/ui/about_box.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
@@ -31,9 +32,12 @@ class CTarnixApp : public wxApp {
     MainFrameOptions options;
     options.handOff = hand_off_;
     options.printJob = info_.m_printText || info_.m_printHex;
+    // The splash may show while the main window is made, and not after the files are open.
+    CSplashWnd::EnableSplashScreen(true);
     auto* frame = new CMainFrame(options);
     frame->Show();
     OpenCommandLineFiles(frame);
+    CSplashWnd::EnableSplashScreen(false);
     return true;
   }
 

@@ -1,12 +1,26 @@
 #include "common/ui/our_list.h"
 
+#include <wx/settings.h>
+
+#include "common/control_logic.h"
 #include "common/string_util.h"
 
 namespace tarn {
 
 COurList::COurList(wxWindow* parent, wxWindowID id, long style)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style | wxLC_REPORT) {
+  const wxColour bg = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  band_colour_ = wxColour(BandChannel(bg.Red()), BandChannel(bg.Green()), BandChannel(bg.Blue()));
   Bind(wxEVT_KEY_DOWN, &COurList::OnKeyDown, this);
+  Bind(wxEVT_LIST_COL_CLICK, &COurList::OnColumnClick, this);
+  // The rows are drawn by an inner window in this toolkit: the tips follow the mouse there.
+  if (wxWindow* rows = RowsWindow()) rows->Bind(wxEVT_MOTION, &COurList::OnMouseMotion, this);
+}
+
+wxWindow* COurList::RowsWindow() const {
+  for (wxWindow* child : GetChildren())
+    if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin)) return child;
+  return nullptr;
 }
 
 void COurList::SetOptions(int sortableMask, bool moveRows, bool selectAll, bool deleteRows,
@@ -19,17 +33,97 @@ void COurList::SetOptions(int sortableMask, bool moveRows, bool selectAll, bool 
   tooltips_ = tooltips;
 }
 
-long COurList::InsertColumn(long column, const wxString& heading, int format, int width) {
+long COurList::InsertColumn(long column, const wxString& heading, int format, int width,
+                            int value) {
+  columns_.push_back({column, heading, value});
   return wxListCtrl::InsertColumn(column, heading, format, width);
+}
+
+int COurList::GetColumnValue(int column) const {
+  for (const auto& c : columns_)
+    if (c.column == column) return c.value;
+  return 0;
+}
+
+int COurList::GetColumnValueByHeading(const wxString& heading) const {
+  if (heading.Strip(wxString::both).empty()) return 0;
+  for (const auto& c : columns_)
+    if (c.heading.CmpNoCase(heading) == 0) return c.value;
+  return 0;
+}
+
+void COurList::SetBandSize(int rows) { band_size_ = rows > 0 ? rows : 0; }
+
+void COurList::RebandRows() {
+  if (band_size_ == 0) return;
+  const std::vector<bool> flags = BandFlags(static_cast<int>(rows_.size()), band_size_);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i]->band = flags[i];
+    rows_[i]->index = static_cast<long>(i);
+    ApplyRowColour(static_cast<long>(i));
+  }
+}
+
+void COurList::OnColumnClick(wxListEvent& event) {
+  // The list never reorders its rows; a sortable column re-bands them.
+  const int column = event.GetColumn();
+  if (column >= 0 && column < 31 && (sortable_mask_ >> column & 1)) RebandRows();
+}
+
+long COurList::HitTestCell(const wxPoint& point, wxRect* cell, int* column) const {
+  const long count = GetItemCount();
+  if (count == 0) return -1;
+  const long top = GetTopItem();
+  const long last = std::min(top + GetCountPerPage(), count - 1);
+  const int client = GetClientSize().x;
+  for (long row = std::max(top, 0L); row <= last; ++row) {
+    wxRect bounds;
+    if (!GetItemRect(row, bounds, wxLIST_RECT_BOUNDS) || !bounds.Contains(point)) continue;
+    int left = bounds.x;
+    for (int col = 0; col < GetColumnCount(); ++col) {
+      const int width = GetColumnWidth(col);
+      if (point.x >= left && point.x < left + width) {
+        if (cell) *cell = wxRect(left, bounds.y, std::min(left + width, client) - left,
+                                 bounds.height);
+        if (column) *column = col;
+        return row;
+      }
+      left += width;
+    }
+  }
+  return -1;
+}
+
+wxString COurList::GetCellTipText(const wxPoint& point) const {
+  if (!tooltips_) return wxString();
+  int column = 0;
+  const long row = HitTestCell(point, nullptr, &column);
+  if (row < 0) return wxString();
+  const wxString text = GetItemText(row, column);
+  return text.Left(79);
+}
+
+void COurList::OnMouseMotion(wxMouseEvent& event) {
+  event.Skip();
+  if (!tooltips_) return;
+  wxWindow* rows = RowsWindow();
+  if (!rows) return;
+  const wxString tip = GetCellTipText(ScreenToClient(rows->ClientToScreen(event.GetPosition())));
+  if (tip.empty()) rows->UnsetToolTip();
+  else if (!rows->GetToolTip() || rows->GetToolTipText() != tip) rows->SetToolTip(tip);
 }
 
 long COurList::InsertRow(long row, const wxString& text, int image, long value) {
   auto rec = std::make_unique<RowDetails>();
   rec->value = value;
+  rec->band = band_size_ != 0 && band_counter_ >= band_size_;
+  rec->index = row;
+  if (band_size_ != 0 && ++band_counter_ >= 2 * band_size_) band_counter_ = 0;
   rec->texts[0] = std::make_unique<wxString>(text);
   const long at = InsertItem(row, text, image);
   if (at < 0) return -1;
   rows_.insert(rows_.begin() + at, std::move(rec));
+  ApplyRowColour(at);
   return at;
 }
 
@@ -88,6 +182,8 @@ void COurList::ApplyRowColour(long row) {
   const RowDetails& rec = *rows_[row];
   if (red_changed_ && rec.changedColumn >= 0) SetItemTextColour(row, *wxRED);
   else if (rec.textColour.IsOk()) SetItemTextColour(row, rec.textColour);
+  if (band_size_ != 0)
+    SetItemBackgroundColour(row, rec.band ? band_colour_ : GetBackgroundColour());
 }
 
 long COurList::FindItemText(int column, const wxString& text) const {
@@ -99,11 +195,14 @@ long COurList::FindItemText(int column, const wxString& text) const {
 bool COurList::DeleteRow(long row) {
   if (row < 0 || row >= static_cast<long>(rows_.size())) return false;
   rows_.erase(rows_.begin() + row);
-  return DeleteItem(row);
+  const bool done = DeleteItem(row);
+  RebandRows();
+  return done;
 }
 
 bool COurList::DeleteAllRows() {
   rows_.clear();
+  band_counter_ = 0;
   return DeleteAllItems();
 }
 
@@ -136,6 +235,7 @@ void COurList::SwapRows(long a, long b) {
   SetItemState(b, sa, mask);
   ApplyRowColour(a);
   ApplyRowColour(b);
+  RebandRows();
   EnsureVisible(b);
 }
 

@@ -4,6 +4,8 @@
 // the tree and go with their items.
 #include <wx/treectrl.h>
 
+class wxDC;
+
 namespace tarn {
 
 class COurTree : public wxTreeCtrl {
@@ -32,6 +34,14 @@ class COurTree : public wxTreeCtrl {
   wxTreeItemId AppendRootItem(const wxString& text, int image, wxTreeItemData* data = nullptr);
   // The depth of an item below the hidden root (top-level items: 0).
   int GetDepth(const wxTreeItemId& item) const;
+
+  // Lines a page of `drawRect` holds with the tree's font on `dc`: the rectangle's height over
+  // the height of "A", less one.
+  int LinesPerPage(wxDC& dc, const wxRect& drawRect) const;
+  // Prints page `page` (from 1) of the tree into `drawRect`: every item in pre-order, one per
+  // line, indented by depth with connector lines, the text cut with an ellipsis, the item's
+  // picture as a square as high as the line. Returns the number of items printed.
+  int PrintPage(wxDC& dc, int page, const wxRect& drawRect);
 };
 
 }  // namespace tarn

@@ -1,0 +1,122 @@
+#include "app/command_state.h"
+
+#include "app/command_ids.h"
+
+namespace tarn {
+
+namespace {
+
+using R = CommandRule;
+using C = CheckRule;
+using namespace tarn::ui;
+
+const std::vector<CommandRuleEntry> kRules = {
+    // Application commands: no document needed.
+    {ID_FILE_NEW, R::Always},
+    {ID_FILE_OPEN, R::Always},
+    {ID_PASTE_NEW, R::Always},
+    {ID_FILE_PRINT_SETUP, R::Always},
+    {ID_HELP_CONTENTS, R::Always},
+    {ID_TOOL_LEXDOR, R::Always},
+    {ID_APP_ABOUT, R::Always},
+    {ID_APP_EXIT, R::Always},
+    // Without a document Edit > Paste pastes into a new one; the views take it over later.
+    {ID_EDIT_PASTE, R::NoDocument},
+    // Document commands.
+    {ID_FILE_CLOSE, R::Document},
+    {ID_FILE_RELOAD, R::Document},
+    {ID_FILE_SAVE, R::FileNotFreeForm},
+    {ID_FILE_SAVE_AS, R::Document},
+    {ID_VIEW_HTML, R::FileNotFreeForm, C::ViewMode, 0},
+    {ID_VIEW_EDIT, R::FileNotFreeForm, C::ViewMode, 1},
+    {ID_VIEW_TEXT, R::FileNotFreeForm, C::ViewMode, 2},
+    {ID_VIEW_HEX, R::FileNotFreeForm, C::ViewMode, 3},
+    {ID_VIEW_XML, R::FileNotFreeForm, C::ViewMode, 4},
+    {ID_VIEW_COMBO, R::NotFreeForm},
+    {ID_VIEW_SEGMENT_NAME, R::EditView, C::RowStyle, 0},
+    {ID_VIEW_SEGMENT_POSITION, R::EditView, C::RowStyle, 1},
+    {ID_VIEW_REFRESH, R::FileNotFreeForm},
+    {ID_VIEW_ERRORS, R::FileNotFreeForm},
+    {ID_SWITCH_PANE_ORDER, R::Document},
+    {ID_EDIT_INCREMENT, R::TreeItems},
+    {ID_CLOSE_ALL_BUT_THIS, R::OtherDocuments},
+    {ID_DUMP_XML, R::Later},
+    // Tools of later work: present and disabled until they land.
+    {ID_FILE_SEND, R::Later},
+    {ID_FILE_COMPARE, R::Later},
+    {ID_FILE_PRINT, R::Later},
+    {ID_FILE_PRINT_PREVIEW, R::Later},
+    {ID_FILE_PRINT_DIRECT, R::Later},
+    {ID_FILE_PROPERTIES, R::Later},
+    {ID_TOOLS_PURGE, R::Later},
+    {ID_TOOLS_REPORT, R::Later},
+    {ID_EDIT_COPY, R::Later},
+    {ID_EDIT_DELETE, R::Later},
+    {ID_EDIT_FIND, R::Later},
+    {ID_EDIT_REPLACE, R::Later},
+    {ID_FIND_IN_TRANSACTIONS, R::Later},
+    {ID_FREE_FORM_EDIT, R::Later},
+    {ID_MANAGE_CONTROL_NUMBERS, R::Later},
+    {ID_MANAGE_MACROS, R::Later},
+    {ID_TOOLS_SETTINGS, R::Later},
+    {ID_OPTIONS, R::Later},
+    {ID_HELP_WEB_SITE, R::Later},
+    {ID_HELP_SUPPORT, R::Later},
+    // Bars and panes answer for themselves.
+    {ID_VIEW_MENU_BAR, R::Own},
+    {ID_VIEW_TOOLBAR, R::Own},
+    {ID_VIEW_STATUS_BAR, R::Own},
+    {ID_VIEW_FIND_PANE, R::Own},
+    {ID_VIEW_DIAGNOSTICS_PANE, R::Own},
+};
+
+}  // namespace
+
+const std::vector<CommandRuleEntry>& GetCommandRules() { return kRules; }
+
+const CommandRuleEntry* FindCommandRule(int id) {
+  for (const auto& r : kRules)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+bool IsRuleMet(CommandRule rule, const CommandContext& c) {
+  switch (rule) {
+    case R::Always: return true;
+    case R::Document: return c.hasDocument;
+    case R::NoDocument: return !c.hasDocument;
+    case R::File: return c.hasDocument && c.hasFile;
+    case R::FileNotFreeForm: return c.hasDocument && c.hasFile && !c.freeForm;
+    case R::NotFreeForm: return c.hasDocument && !c.freeForm;
+    case R::EditView: return c.hasDocument && c.viewMode == 1;
+    case R::TreeItems: return c.hasDocument && c.hasTreeItems;
+    case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
+    case R::Later:
+    case R::Own: return false;
+  }
+  return false;
+}
+
+CommandState EvaluateCommand(int id, const CommandContext& c) {
+  CommandState state;
+  const CommandRuleEntry* entry = FindCommandRule(id);
+  if (!entry) {
+    if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) state.enabled = true;
+    return state;
+  }
+  state.enabled = IsRuleMet(entry->rule, c);
+  switch (entry->check) {
+    case C::None: break;
+    case C::ViewMode:
+      state.checkable = true;
+      state.checked = c.hasDocument && c.viewMode == entry->value;
+      break;
+    case C::RowStyle:
+      state.checkable = true;
+      state.checked = c.hasDocument && c.rowStyle == entry->value;
+      break;
+  }
+  return state;
+}
+
+}  // namespace tarn

@@ -1,0 +1,47 @@
+#pragma once
+// The work behind the window's document and application commands that needs no window:
+// control-number increments over a document, the file written for Paste to New, the file
+// dialogs' filters and the test for a file that is already open.
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CEDIParseObject;
+
+namespace tarn {
+
+class CVeltraDoc;
+
+// Adds `step` to the object's "control" property and writes it back zero-padded to the old
+// text's length (0009 + 1 = 0010, 9 + 1 = 10; an empty number counts as 0). The new number,
+// or -1 without an object.
+long IncrementControlNumber(CEDIParseObject* object, int step);
+// Writes `number` into "control", zero-padded to the old text's length.
+void SetControlNumber(CEDIParseObject* object, long number);
+
+// The next number a partner store holds for an interchange (kind 0), group (1) or
+// transaction (2) of the receiver (qualifier, id); empty when it holds none.
+using NextControlNumber =
+    std::function<std::string(int kind, const std::string& qualifier, const std::string& id)>;
+// Gives every interchange, group and transaction of the document its next number from the
+// store, or increments its own by `step`; marks the document modified and rebuilds its bytes.
+void IncrementAllControlNumbers(CVeltraDoc& doc, int step, const NextControlNumber& next = {});
+
+// The clipboard text as Paste to New writes it: each line feed as carriage return and line
+// feed (a text-mode file).
+std::string PasteFileText(std::string_view text);
+// "EDI Document<n>.edi" in `folder` (which ends with "/"), and the title "EDI Document<n>".
+std::string PasteFilePath(const std::string& folder, int n);
+std::string UntitledTitle(int n);
+
+// A filter of the form "Name|*.a;*.b|...||" as the toolkit's file dialogs take it: the
+// closing bars dropped, blanks inside patterns removed, "*.*" as "*".
+std::string DialogFilter(std::string_view filter);
+// The Open dialog's first filter for the active document's path: 1 HL7 when ".hl7" stands
+// after its first character, 2 MIME for ".mim", else 0 EDI.
+int OpenFilterIndex(std::string_view activePath);
+
+// Whether two paths name the same existing file (links and relative parts resolved).
+bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace tarn

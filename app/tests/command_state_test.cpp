@@ -1,0 +1,134 @@
+#include "app/command_state.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/command_ids.h"
+
+namespace tarn {
+namespace {
+
+using namespace tarn::ui;
+
+// The three states of a document the window can be in.
+CommandContext NoDocument() { return {}; }
+CommandContext Unmodified() {
+  CommandContext c;
+  c.hasDocument = c.hasFile = c.hasTreeItems = true;
+  c.viewMode = 1;
+  c.comboMode = 1;
+  c.documentCount = 1;
+  return c;
+}
+CommandContext Modified() {
+  CommandContext c = Unmodified();
+  c.modified = true;
+  return c;
+}
+
+TEST(CommandStateTest, EnabledByDocumentState) {
+  struct Case {
+    int id;
+    const char* name;
+    bool none, unmodified, modified;
+  } cases[] = {
+      {ID_FILE_NEW, "New", true, true, true},
+      {ID_FILE_OPEN, "Open", true, true, true},
+      {ID_PASTE_NEW, "Paste to New", true, true, true},
+      {ID_FILE_PRINT_SETUP, "Print Setup", true, true, true},
+      {ID_HELP_CONTENTS, "Contents", true, true, true},
+      {ID_APP_ABOUT, "About", true, true, true},
+      {ID_TOOL_LEXDOR, "Lexdor", true, true, true},
+      {ID_FILE_MRU_FIRST, "recent file", true, true, true},
+      {ID_EDIT_PASTE, "Paste", true, false, false},
+      {ID_FILE_CLOSE, "Close", false, true, true},
+      {ID_FILE_SAVE, "Save", false, true, true},
+      {ID_FILE_SAVE_AS, "Save As", false, true, true},
+      {ID_FILE_RELOAD, "Reload", false, true, true},
+      {ID_VIEW_REFRESH, "Refresh", false, true, true},
+      {ID_VIEW_ERRORS, "Errors", false, true, true},
+      {ID_VIEW_HTML, "HTML", false, true, true},
+      {ID_VIEW_XML, "XML", false, true, true},
+      {ID_VIEW_COMBO, "view combo", false, true, true},
+      {ID_VIEW_SEGMENT_NAME, "Segment Name", false, true, true},
+      {ID_SWITCH_PANE_ORDER, "Switch Pane Order", false, true, true},
+      {ID_EDIT_INCREMENT, "Increment", false, true, true},
+      {ID_CLOSE_ALL_BUT_THIS, "Close all but this", false, false, false},
+      {ID_FILE_COMPARE, "Compare", false, false, false},
+      {ID_FILE_SEND, "Send", false, false, false},
+      {ID_TOOLS_PURGE, "Purge", false, false, false},
+      {ID_TOOLS_REPORT, "Report", false, false, false},
+      {ID_FILE_PRINT, "Print", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EvaluateCommand(c.id, NoDocument()).enabled, c.none) << c.name << " without document";
+    EXPECT_EQ(EvaluateCommand(c.id, Unmodified()).enabled, c.unmodified) << c.name << " unmodified";
+    EXPECT_EQ(EvaluateCommand(c.id, Modified()).enabled, c.modified) << c.name << " modified";
+  }
+}
+
+TEST(CommandStateTest, FreeFormEditingDisablesTheViewCommands) {
+  CommandContext c = Unmodified();
+  c.freeForm = true;
+  for (int id : {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML, ID_VIEW_COMBO,
+                 ID_VIEW_REFRESH, ID_VIEW_ERRORS, ID_FILE_SAVE})
+    EXPECT_FALSE(EvaluateCommand(id, c).enabled) << id;
+  for (int id : {ID_FILE_SAVE_AS, ID_FILE_RELOAD, ID_SWITCH_PANE_ORDER})
+    EXPECT_TRUE(EvaluateCommand(id, c).enabled) << id;
+}
+
+TEST(CommandStateTest, DocumentWithoutFile) {
+  // A new document holds no file until its first interchange is made.
+  CommandContext c = Unmodified();
+  c.hasFile = false;
+  c.hasTreeItems = false;
+  EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_VIEW_REFRESH, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_EDIT_INCREMENT, c).enabled);
+  EXPECT_TRUE(EvaluateCommand(ID_FILE_SAVE_AS, c).enabled);
+  EXPECT_TRUE(EvaluateCommand(ID_VIEW_COMBO, c).enabled);
+}
+
+TEST(CommandStateTest, ChecksFollowViewModeAndRowStyle) {
+  CommandContext c = Unmodified();
+  c.viewMode = 3;
+  c.rowStyle = 1;
+  EXPECT_TRUE(EvaluateCommand(ID_VIEW_HEX, c).checked);
+  EXPECT_FALSE(EvaluateCommand(ID_VIEW_EDIT, c).checked);
+  EXPECT_TRUE(EvaluateCommand(ID_VIEW_HEX, c).checkable);
+  // Segment Name and Position are disabled outside the Edit view, and keep their radio mark.
+  EXPECT_FALSE(EvaluateCommand(ID_VIEW_SEGMENT_NAME, c).enabled);
+  EXPECT_TRUE(EvaluateCommand(ID_VIEW_SEGMENT_POSITION, c).checked);
+  EXPECT_FALSE(EvaluateCommand(ID_VIEW_SEGMENT_NAME, c).checked);
+  c.viewMode = 1;
+  EXPECT_TRUE(EvaluateCommand(ID_VIEW_SEGMENT_NAME, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).checkable);
+  // Nothing is checked without a document.
+  EXPECT_FALSE(EvaluateCommand(ID_VIEW_HTML, NoDocument()).checked);
+}
+
+TEST(CommandStateTest, CloseAllButThisNeedsAnotherDocument) {
+  CommandContext c = Unmodified();
+  c.documentCount = 2;
+  EXPECT_TRUE(EvaluateCommand(ID_CLOSE_ALL_BUT_THIS, c).enabled);
+  c.documentCount = 1;
+  EXPECT_FALSE(EvaluateCommand(ID_CLOSE_ALL_BUT_THIS, c).enabled);
+  // Documents open while none is active: all of them are "others".
+  CommandContext none;
+  none.documentCount = 1;
+  EXPECT_TRUE(EvaluateCommand(ID_CLOSE_ALL_BUT_THIS, none).enabled);
+}
+
+TEST(CommandStateTest, IdsAreDistinctAndEveryRuleIsUnique) {
+  EXPECT_NE(int(ID_VIEW_MENU_BAR), int(ID_ERRORS_COPY));
+  std::set<int> seen;
+  for (const auto& rule : GetCommandRules()) EXPECT_TRUE(seen.insert(rule.id).second) << rule.id;
+  // An id without a rule is disabled.
+  EXPECT_FALSE(EvaluateCommand(999, Unmodified()).enabled);
+  // The pane toggles are left to their own handlers.
+  EXPECT_EQ(FindCommandRule(ID_VIEW_FIND_PANE)->rule, CommandRule::Own);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,51 @@
+#pragma once
+// The product picture's two windows: the splash shown while the main window is made (750 ms,
+// once a run) and the About box with the version line and the licences of the shipped data.
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+namespace tarn::ui {
+
+// The product picture, drawn at `size`.
+wxBitmap MakeProductPicture(const wxSize& size);
+
+class CSplashWnd : public wxFrame {
+ public:
+  // Start-up allows the splash before the main window is made and forbids it afterwards.
+  static void EnableSplashScreen(bool allow);
+  static bool IsSplashAllowed();
+  // Shows the splash once, when allowed and none is shown; the shown splash or null.
+  static CSplashWnd* ShowSplashScreen(wxWindow* parent);
+  static CSplashWnd* GetShown();
+  // Hides (destroys) the splash and updates the main window at once.
+  static void HideSplashScreen();
+
+ private:
+  explicit CSplashWnd(wxWindow* parent);
+  ~CSplashWnd() override;
+  void OnPaint(wxPaintEvent& event);
+
+  wxBitmap picture_;
+  wxTimer timer_;
+};
+
+class CAboutDlg : public wxDialog {
+ public:
+  explicit CAboutDlg(wxWindow* parent);
+  // The version line ("Version: 0.1 (Build 0)"; empty when the version cannot be read).
+  const std::string& GetVersionLine() const { return version_; }
+  const std::string& GetLicenceText() const { return licences_; }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+
+  wxBitmap picture_;
+  std::string version_;
+  std::string licences_;
+};
+
+}  // namespace tarn::ui

@@ -1,0 +1,341 @@
+#include "app/ui/window_commands.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <wx/aui/auibook.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/printdlg.h>
+
+#include "app/app_info.h"
+#include "app/batch_log.h"
+#include "app/doc_commands.h"
+#include "app/doc_texts.h"
+#include "app/doc_util.h"
+#include "app/ui/about_box.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/edi_document.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/wx_text.h"
+#include "common/app_globals.h"
+#include "common/control_logic.h"
+#include "common/registry.h"
+#include "common/string_util.h"
+#include "common/ui/yes_no_dialogs.h"
+#include "engine/edi_file.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui {
+
+namespace {
+
+DocAnswer Ask(const std::string& text, DocButtons buttons, DocAnswer preset,
+              DocIcon icon = DocIcon::Question, const std::string& caption = {}) {
+  DocPrompt prompt;
+  prompt.text = text;
+  prompt.icon = icon;
+  prompt.buttons = buttons;
+  prompt.preset = preset;
+  prompt.caption = caption;
+  return ShowDocPrompt(prompt);
+}
+
+// The commands this handler carries out; the others keep their handlers in the frame.
+constexpr int kHandled[] = {
+    ID_FILE_NEW,          ID_PASTE_NEW,           ID_FILE_SAVE,         ID_FILE_SAVE_AS,
+    ID_FILE_RELOAD,       ID_VIEW_REFRESH,        ID_VIEW_SEGMENT_NAME, ID_VIEW_SEGMENT_POSITION,
+    ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT,      ID_FILE_PRINT_SETUP,  ID_HELP_CONTENTS,
+    ID_TOOL_LEXDOR,       ID_APP_ABOUT,           ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
+    ID_EDIT_PASTE,        ID_VIEW_HTML,
+};
+
+constexpr size_t kLargeHtmlBytes = 1000000;
+
+}  // namespace
+
+CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame) {
+  for (const auto& rule : GetCommandRules())
+    if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
+  Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
+  for (int id : kHandled) Bind(wxEVT_MENU, &CWindowCommands::OnCommand, this, id);
+}
+
+CChildFrame* CWindowCommands::Active() const { return frame_->GetActiveChild(); }
+
+CommandContext CWindowCommands::GetContext() const {
+  CommandContext c;
+  c.documentCount = frame_->GetDocumentCount();
+  c.comboMode = frame_->GetViewComboMode();
+  CChildFrame* child = Active();
+  CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
+  if (!doc) return c;
+  c.hasDocument = true;
+  c.hasFile = doc->GetFile() != nullptr;
+  c.modified = doc->IsModified();
+  c.viewMode = doc->GetViewMode();
+  c.rowStyle = doc->GetRowStyle();
+  c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
+  return c;
+}
+
+void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
+  const CommandState state = EvaluateCommand(event.GetId(), GetContext());
+  event.Enable(state.enabled);
+  if (state.checkable) event.Check(state.checked);
+}
+
+void CWindowCommands::OnCommand(wxCommandEvent& event) {
+  CChildFrame* child = Active();
+  switch (event.GetId()) {
+    case ID_FILE_NEW: NewDocument(); return;
+    case ID_VIEW_HTML:
+      // The frame switches the view once the size question is answered.
+      if (ConfirmHtmlView(child)) event.Skip();
+      return;
+    case ID_EDIT_PASTE:
+      // With a document its views paste; without one the clipboard makes a new document.
+      if (child) {
+        event.Skip();
+        return;
+      }
+      [[fallthrough]];
+    case ID_PASTE_NEW: {
+      std::string text;
+      PasteTextFromClipboard(text);
+      PasteToNew(text);
+      return;
+    }
+    case ID_FILE_SAVE: Save(child); return;
+    case ID_FILE_SAVE_AS: SaveAsWithDialog(child); return;
+    case ID_FILE_RELOAD: Reload(child); return;
+    case ID_VIEW_REFRESH: Refresh(child); return;
+    case ID_VIEW_SEGMENT_NAME: SetRowStyle(0); return;
+    case ID_VIEW_SEGMENT_POSITION: SetRowStyle(1); return;
+    case ID_SWITCH_PANE_ORDER: SwitchPaneOrder(); return;
+    case ID_EDIT_INCREMENT: IncrementControlNumbers(); return;
+    case ID_FILE_PRINT_SETUP: {
+      wxPageSetupDialog dialog(frame_);
+      dialog.ShowModal();
+      return;
+    }
+    case ID_HELP_CONTENTS: OpenHelpContents(); return;
+    case ID_TOOL_LEXDOR: LaunchDictionaryTool(); return;
+    case ID_APP_ABOUT: ShowAbout(); return;
+    case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
+    case ID_FILE_CLOSE: CloseDocument(child); return;
+    default: event.Skip();
+  }
+}
+
+// ---- new documents ------------------------------------------------------------------------
+
+CChildFrame* CWindowCommands::NewDocument() {
+  auto doc = std::make_unique<CVeltraDoc>();
+  doc->SetReporter(ShowDocPrompt);
+  doc->OnNewDocument();
+  doc->SetTitle(UntitledTitle(++untitled_));
+  return frame_->OpenDocument(std::move(doc));
+}
+
+CChildFrame* CWindowCommands::PasteToNew(const std::string& text) {
+  const int n = untitled_ + 1;
+  const std::string folder = GetPrivateTempFolder();
+  const std::string path = PasteFilePath(folder, n);
+  bool written = false;
+  if (!folder.empty()) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << PasteFileText(text);
+    written = static_cast<bool>(out);
+  }
+  auto doc = std::make_unique<CVeltraDoc>();
+  doc->SetReporter(ShowDocPrompt);
+  // Opened quietly: data that is no EDI gets the one message below, nothing else.
+  const bool opened = written && doc->OpenFile(path, true, false);
+  if (!opened || !doc->GetFile() || doc->GetFile()->GetEnvelopeCount() < 1) {
+    if (!GetQuietFlag())
+      wxMessageBox(doctext::kPasteNotEdi, doctext::kPasteCaption, wxOK | wxICON_INFORMATION,
+                   frame_);
+    return nullptr;
+  }
+  // The path stays out, so closing asks where to save it.
+  doc->SetTitle(UntitledTitle(n));
+  untitled_ = n;
+  doc->SetModifiedFlag(true);
+  return frame_->OpenDocument(std::move(doc));
+}
+
+// ---- save ---------------------------------------------------------------------------------
+
+bool CWindowCommands::Save(CChildFrame* child) {
+  if (!child) return false;
+  CVeltraDoc* doc = child->GetDocument();
+  if (doc->GetPathName().empty()) return SaveAsWithDialog(child);
+  return doc->OnSaveDocument(doc->GetPathName());
+}
+
+bool CWindowCommands::SaveAs(CChildFrame* child, const std::string& path, bool asXml) {
+  if (!child || path.empty()) return false;
+  const bool saved = child->GetDocument()->SaveAs(path, asXml);
+  if (saved && !asXml) AfterRename(child);
+  return saved;
+}
+
+void CWindowCommands::AfterRename(CChildFrame* child) {
+  CVeltraDoc* doc = child->GetDocument();
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  const int page = tabs->GetPageIndex(child);
+  if (page != wxNOT_FOUND) {
+    tabs->SetPageText(page, CMainFrame::TabText(*doc));
+    tabs->SetPageToolTip(page, ToWx(doc->GetPathName()));
+  }
+  if (doc == frame_->GetActiveDocument()) frame_->SetTitle(ToWx(doc->GetTitle()) + " - " + kAppTitle);
+  frame_->AddRecentFile(doc->GetPathName());
+}
+
+bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
+  if (!child) return false;
+  CVeltraDoc* doc = child->GetDocument();
+  bool asXml = false;
+  std::string filter = doctext::kEdiFilter;
+  std::string extension = "edi";
+  if (doc->GetViewMode() == kViewXml && !GetQuietFlag() &&
+      Ask(doctext::kSaveAsXml, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes) {
+    asXml = true;
+    filter = doctext::kXmlFilter;
+    extension = "xml";
+  }
+  wxFileDialog dialog(frame_, "Save As", wxString(), ToWx(doc->GetTitle()),
+                      ToWx(DialogFilter(filter)), wxFD_SAVE);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  std::string path = FromWx(dialog.GetPath());
+  if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += "." + extension;
+  if (::access(path.c_str(), F_OK) == 0 &&
+      Ask(FormatDocText(doctext::kOverwrite, path.c_str()), DocButtons::YesNo, DocAnswer::No) != DocAnswer::Yes)
+    return false;
+  return SaveAs(child, path, asXml);
+}
+
+// ---- reload, refresh, rows, panes ------------------------------------------------------------
+
+void CWindowCommands::Reload(CChildFrame* child) {
+  if (!child || child->GetDocument()->GetPathName().empty()) return;
+  child->GetDocument()->OnFileReload();
+  frame_->SetActiveDocument(child->GetDocument());
+}
+
+void CWindowCommands::Refresh(CChildFrame* child) {
+  if (child) child->GetDocument()->OnViewRefresh();
+}
+
+void CWindowCommands::SetRowStyle(int style) {
+  CChildFrame* child = Active();
+  if (!child) return;
+  child->GetDocument()->SetRowStyle(style);
+  child->GetDocument()->UpdateAllViews(nullptr, 82);
+}
+
+void CWindowCommands::SwitchPaneOrder() {
+  if (!Active()) return;
+  const bool wasRight = frame_->IsTreeRight();
+  frame_->SwitchPaneOrder();
+  if (GetQuietFlag()) return;
+  CYesNoDontShowDlg ask(frame_);
+  ask.SetCaption(kAppTitle);
+  ask.SetMessage(doctext::kSwapDefault);
+  ask.SetEntry(doctext::kSwapEntry);
+  if (ask.DoModal() == 1) WriteProfileInt("View", "DefaultLayout", wasRight ? 0 : 1);
+}
+
+void CWindowCommands::IncrementControlNumbers() {
+  CChildFrame* child = Active();
+  if (!child) return;
+  // No partner store of next numbers yet: every number is incremented.
+  IncrementAllControlNumbers(*child->GetDocument(), 1);
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+bool CWindowCommands::CanCloseDocument(CChildFrame* child) {
+  if (!child || !child->GetDocument()->IsModified()) return true;
+  CVeltraDoc* doc = child->GetDocument();
+  // A quiet run asks nobody and saves nothing it was not told to.
+  switch (Ask(FormatDocText(doctext::kAskToSave, doc->GetTitle().c_str()), DocButtons::YesNoCancel,
+              DocAnswer::No, DocIcon::Question)) {
+    case DocAnswer::Yes: return Save(child);
+    case DocAnswer::No: return true;
+    default: return false;
+  }
+}
+
+bool CWindowCommands::CloseDocument(CChildFrame* child) {
+  if (!child || !CanCloseDocument(child)) return false;
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  const int page = tabs->GetPageIndex(child);
+  if (page == wxNOT_FOUND) return false;
+  frame_->OnDocumentClosed(child->GetDocument());
+  tabs->DeletePage(page);
+  if (CChildFrame* now = frame_->GetActiveChild()) frame_->SetActiveDocument(now->GetDocument());
+  return true;
+}
+
+bool CWindowCommands::CloseAllButThis() {
+  CChildFrame* keep = Active();
+  for (int i = frame_->GetDocumentCount() - 1; i >= 0; --i) {
+    CChildFrame* child = frame_->GetChildAt(i);
+    if (!child || child == keep) continue;
+    if (!CanCloseDocument(child)) return false;
+    frame_->OnDocumentClosed(child->GetDocument());
+    frame_->GetDocumentTabs()->DeletePage(i);
+  }
+  if (keep) {
+    frame_->GetDocumentTabs()->SetSelection(frame_->GetDocumentTabs()->GetPageIndex(keep));
+    frame_->SetActiveDocument(keep->GetDocument());
+  }
+  return true;
+}
+
+// ---- help, tools, about ---------------------------------------------------------------------
+
+bool CWindowCommands::OpenHelpContents() {
+  const std::string guide = FindUserGuide(UserGuideCandidates());
+  if (guide.empty()) {
+    if (!GetQuietFlag()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
+    return false;
+  }
+  std::string error;
+  return OpenWithDesktop(guide, &error);
+}
+
+bool CWindowCommands::LaunchDictionaryTool() {
+  const std::string tool = ConfiguredDictionaryTool();
+  std::string error;
+  if (!tool.empty() && StartProgram({tool}, &error)) return true;
+  if (!GetQuietFlag())
+    wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
+                 kAppTitle, wxOK | wxICON_ERROR, frame_);
+  return false;
+}
+
+bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {
+  if (!child) return true;
+  CVeltraDoc* doc = child->GetDocument();
+  if (doc->GetViewMode() == kViewHtml || doc->GetRawLength() <= kLargeHtmlBytes ||
+      GetProfileInt("View", "PromptLargeHTML", 1) == 0 || GetQuietFlag())
+    return true;
+  if (Ask(doctext::kLargeHtmlSwitch, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes)
+    return true;
+  frame_->SelectViewMode(doc->GetViewMode());
+  return false;
+}
+
+void CWindowCommands::ShowAbout() {
+  CAboutDlg about(frame_);
+  about.ShowModal();
+}
+
+}  // namespace tarn::ui

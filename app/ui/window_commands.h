@@ -1,0 +1,69 @@
+#pragma once
+// The document and application commands of the main window, as one event handler pushed
+// onto the main frame: New, Paste to New, Save, Save As, Reload, Refresh, the segment row
+// labels, pane order, control-number increment, Print Setup, Help > Contents, the dictionary
+// tool and About. Every command's enabled and checked state comes from the command state
+// table; closing a modified document asks to save it first.
+#include <string>
+
+#include <wx/event.h>
+
+#include "app/command_state.h"
+
+namespace tarn::ui {
+
+class CMainFrame;
+class CChildFrame;
+
+class CWindowCommands : public wxEvtHandler {
+ public:
+  explicit CWindowCommands(CMainFrame* frame);
+
+  // The facts the state table looks at, from the frame and its active document.
+  CommandContext GetContext() const;
+
+  // ---- the commands, callable without their menus ----
+  // A new, empty document titled "EDI Document<n>".
+  CChildFrame* NewDocument();
+  // A document made from EDI text, titled "EDI Document<n>" and marked modified; null (after
+  // the "not a legal EDI file" message) when the text holds no interchange.
+  CChildFrame* PasteToNew(const std::string& text);
+  // Saves to the document's path (through Save As when it has none); false when not saved.
+  bool Save(CChildFrame* child);
+  // Writes the document to `path` (as XML when asked); the tab, title and recent list
+  // follow the new name of a saved EDI file.
+  bool SaveAs(CChildFrame* child, const std::string& path, bool asXml);
+  // Save As with its questions and file dialog.
+  bool SaveAsWithDialog(CChildFrame* child);
+  void Reload(CChildFrame* child);
+  void Refresh(CChildFrame* child);
+  void SetRowStyle(int style);
+  void SwitchPaneOrder();
+  void IncrementControlNumbers();
+  // Asks to save a modified document: false when the user cancels or the save fails.
+  bool CanCloseDocument(CChildFrame* child);
+  // Closes every document but the active one, each asked for as Close asks; false when the
+  // user cancelled.
+  bool CloseAllButThis();
+  bool CloseDocument(CChildFrame* child);
+  // Opens the user guide with the desktop's browser; false (with a message) when missing.
+  bool OpenHelpContents();
+  // Starts the configured dictionary tool; false (with a message) when none can be found.
+  bool LaunchDictionaryTool();
+  void ShowAbout();
+  // Whether the HTML view may be shown: a file over 1,000,000 bytes asks first (unless
+  // "View" "PromptLargeHTML" is 0); a No puts the view box back on the current mode.
+  bool ConfirmHtmlView(CChildFrame* child);
+  int GetUntitledCount() const { return untitled_; }
+
+ private:
+  void OnUpdate(wxUpdateUIEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  CChildFrame* Active() const;
+  void AfterRename(CChildFrame* child);
+
+  CMainFrame* frame_;
+  int untitled_ = 0;
+};
+
+}  // namespace tarn::ui

@@ -1,0 +1,241 @@
+#include "common/control_logic.h"
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "common/registry.h"
+#include "common/utility_texts.h"
+
+extern char** environ;
+
+namespace tarn {
+
+std::vector<std::string> SplitTipLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TipRect PlaceTip(int x, int y, int lines, int extentWidth, int extentHeight, int ownerWidth,
+                 int ownerHeight) {
+  TipRect r{x, y, extentWidth + 10, lines * extentHeight + 3};
+  if (r.top + r.height >= ownerHeight) r.top = ownerHeight - 2 - r.height;
+  if (r.left + r.width >= ownerWidth) r.left = ownerWidth - 2 - r.width;
+  return r;
+}
+
+size_t LongestLine(const std::vector<std::string>& lines) {
+  size_t best = 0;
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].size() > lines[best].size()) best = i;
+  return best;
+}
+
+std::string CellTipText(std::string_view text) {
+  return std::string(text.substr(0, std::min<size_t>(text.size(), 79)));
+}
+
+std::vector<bool> BandFlags(int rows, int bandSize) {
+  std::vector<bool> flags(rows > 0 ? rows : 0, false);
+  if (bandSize <= 0) return flags;
+  int counter = 0;
+  for (auto&& f : flags) {
+    f = counter >= bandSize;
+    if (++counter >= 2 * bandSize) counter = 0;
+  }
+  return flags;
+}
+
+bool IsOpenableLink(std::string_view address) {
+  for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
+    if (address.size() > scheme.size() &&
+        strncasecmp(address.data(), scheme.data(), scheme.size()) == 0)
+      return true;
+  }
+  return false;
+}
+
+int FindPrefix(const std::vector<std::string>& items, std::string_view prefix) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].size() >= prefix.size() &&
+        strncasecmp(items[i].data(), prefix.data(), prefix.size()) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TypeAhead::OnKey(int keyCode, std::int64_t now, const std::vector<std::string>& items) {
+  if (now - last_ > 1) prefix_.clear();
+  if (keyCode < 0 || keyCode > 255 || !std::isalnum(keyCode)) return -1;
+  last_ = now;
+  prefix_ += static_cast<char>(keyCode);
+  const int hit = FindPrefix(items, prefix_);
+  if (hit < 0) prefix_.clear();
+  return hit;
+}
+
+YesNoButtons ButtonsOfStyle(int style) {
+  using namespace utiltext;
+  YesNoButtons b;
+  switch (style) {
+    case kStyleOk:
+      b.yes = {kCaptionOk, kAnswerOk};
+      b.centreYes = b.focusFirst = true;
+      break;
+    case kStyleOkCancel:
+      b.yes = {kCaptionOk, kAnswerOk};
+      b.no = {kCaptionCancel, kAnswerCancel};
+      b.focusFirst = true;
+      break;
+    case kStyleAbortRetryIgnore:
+      b.yes = {kCaptionAbort, kAnswerAbort};
+      b.no = {kCaptionRetry, kAnswerRetry};
+      b.noToAll = {kCaptionIgnore, kAnswerIgnore};
+      b.focusFirst = true;
+      break;
+    case kStyleYesNoCancel:
+      b.yes = {kCaptionYes, kAnswerYes};
+      b.no = {kCaptionNo, kAnswerNo};
+      b.noToAll = {kCaptionCancel, kAnswerCancel};
+      break;
+    case kStyleRetryCancel:
+      b.yes = {kCaptionRetry, kAnswerRetry};
+      b.no = {kCaptionCancel, kAnswerCancel};
+      b.focusFirst = true;
+      break;
+    case kStyleAll:
+      b.yesToAll = {kCaptionYesToAll, kAnswerYesToAll};
+      b.yes = {kCaptionYes, kAnswerYes};
+      b.no = {kCaptionNo, kAnswerNo};
+      b.noToAll = {kCaptionNoToAll, kAnswerNoToAll};
+      break;
+    case kStyleSendCancel:
+      b.yes = {kCaptionSend, kAnswerSend};
+      b.no = {kCaptionCancel, kAnswerNo};
+      b.focusFirst = true;
+      break;
+    default:  // Yes, No and any other style
+      b.yes = {kCaptionYes, kAnswerYes};
+      b.no = {kCaptionNo, kAnswerNo};
+      break;
+  }
+  return b;
+}
+
+bool RemembersAnswer(bool flag, std::string_view subkey, std::string_view valueName, int style) {
+  return flag && !subkey.empty() && !valueName.empty() && style != 16 && style != 256 &&
+         style != 512;
+}
+
+MessageExtent MeasureMessage(std::string_view message) {
+  MessageExtent m;
+  int current = 0;
+  for (char c : message) {
+    if (c == '\n') {
+      ++m.lines;
+      current = 0;
+      continue;
+    }
+    current += c == '\t' ? 8 : 1;
+    m.longest = std::max(m.longest, current);
+  }
+  return m;
+}
+
+BoxGrowth GrowBox(int labelW, int labelH, int needW, int needH, int roomW, int roomH,
+                  bool remember, int checkHeight) {
+  BoxGrowth g;
+  g.dx = std::clamp(needW - labelW, 0, std::max(roomW, 0));
+  g.dy = std::clamp(needH - labelH, 0, std::max(roomH, 0));
+  g.dialogDy = remember ? g.dy : g.dy - (3 * checkHeight) / 2;
+  g.buttonsDx = g.dx / 2;
+  return g;
+}
+
+namespace {
+std::string RememberKey(std::string_view subkey) {
+  std::string path;
+  GetAppRegistryPath(path);
+  path += '\\';
+  path += subkey;
+  return path;
+}
+HKEY RememberRoot(bool machineWide) {
+  return machineWide ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+}  // namespace
+
+bool IsAnswerRemembered(bool machineWide, std::string_view subkey, std::string_view valueName) {
+  std::uint32_t value = 0;
+  std::string error;
+  return QueryRegistryDword(RememberRoot(machineWide), RememberKey(subkey), valueName, value,
+                            error) &&
+         value == 1;
+}
+
+void StoreRememberState(bool machineWide, std::string_view subkey, std::string_view valueName,
+                        bool checked) {
+  std::string error;  // a failed write is not reported
+  SetRegistry(RememberRoot(machineWide), RememberKey(subkey), valueName, checked ? 1u : 0u,
+              error);
+}
+
+bool IsDontShowSet(std::string_view entry) {
+  return GetProfileInt(utiltext::kDontShowSection, std::string(entry).c_str(), 0) == 1;
+}
+
+void StoreDontShow(std::string_view entry, bool checked) {
+  WriteProfileInt(utiltext::kDontShowSection, std::string(entry).c_str(), checked ? 1 : 0);
+}
+
+namespace {
+ProgramStarter& Starter() {
+  static ProgramStarter starter;
+  return starter;
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "no program given";
+    return false;
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) {
+    if (error) *error = argv[0] + ": " + std::strerror(rc);
+    return false;
+  }
+  // The program runs on its own; a thread collects its exit so no zombie stays behind.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+}  // namespace
+
+void SetProgramStarter(ProgramStarter starter) { Starter() = std::move(starter); }
+
+bool StartProgram(const std::vector<std::string>& argv, std::string* error) {
+  if (Starter()) return Starter()(argv, error);
+  return SpawnDetached(argv, error);
+}
+
+bool OpenWithDesktop(const std::string& target, std::string* error) {
+  return StartProgram({"xdg-open", target}, error);
+}
+
+}  // namespace tarn

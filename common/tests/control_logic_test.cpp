@@ -1,0 +1,244 @@
+#include "common/control_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "common/registry.h"
+#include "common/tests/scratch.h"
+
+namespace tarn {
+namespace {
+
+TEST(TipLinesTest, SplitDropsEmptyPieces) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"two\nwords", {"two", "words"}},
+      {"two\n\nwords", {"two", "words"}},
+      {"\nlead\n", {"lead"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitTipLines(c.text), c.lines) << c.text;
+}
+
+TEST(TipLinesTest, LongestLineByCharacters) {
+  EXPECT_EQ(LongestLine({"ab", "abcd", "abcd", "a"}), 1u);
+  EXPECT_EQ(LongestLine({}), 0u);
+}
+
+TEST(TipPlacementTest, SizeFromLinesAndMovedInsideOwner) {
+  // Two lines of 13 pixels: 2 x 13 + 3 high; 50 + 10 wide.
+  TipRect r = PlaceTip(20, 30, 2, 50, 13, 400, 300);
+  EXPECT_EQ(r.left, 20);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.width, 60);
+  EXPECT_EQ(r.height, 29);
+  // Reaching the bottom edge moves the tip up to end 2 pixels above it.
+  r = PlaceTip(20, 280, 2, 50, 13, 400, 300);
+  EXPECT_EQ(r.top, 300 - 2 - 29);
+  // Reaching the right edge moves it left the same way.
+  r = PlaceTip(350, 30, 1, 50, 13, 400, 300);
+  EXPECT_EQ(r.left, 400 - 2 - 60);
+  // Exactly touching counts as reaching.
+  r = PlaceTip(0, 300 - 29, 2, 50, 13, 400, 300);
+  EXPECT_EQ(r.top, 269);
+}
+
+TEST(ListCellTest, ToolIdAndTipText) {
+  EXPECT_EQ(CellToolId(3, 2), 3075);
+  EXPECT_EQ(CellToolId(0, 0), 1);
+  EXPECT_EQ(CellToolId(1, 0x401), (1 << 10 | 1) + 1);  // the column keeps ten bits
+  EXPECT_EQ(CellTipText(std::string(100, 'x')), std::string(79, 'x'));
+  EXPECT_EQ(CellTipText("short"), "short");
+}
+
+TEST(ListCellTest, BandFlags) {
+  EXPECT_EQ(BandFlags(6, 2), (std::vector<bool>{false, false, true, true, false, false}));
+  EXPECT_EQ(BandFlags(3, 1), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(BandFlags(3, 0), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(BandChannel(255), 239);
+  EXPECT_EQ(BandChannel(0), 0);
+}
+
+TEST(ControlColourTest, Derivations) {
+  EXPECT_EQ(LightenHalf(0), 128);
+  EXPECT_EQ(LightenHalf(255), 255);
+  EXPECT_EQ(LightenHalf(100), 178);
+  EXPECT_EQ(HotBorderChannel(255), 255);
+  EXPECT_EQ(HotBorderChannel(200), 145);
+  EXPECT_EQ(HotBorderChannel(0), 1);  // (2 x 255) mod 256 = 254
+  EXPECT_EQ(CheckBoxTop(15), 1);      // a box from y = 1 to y = 14
+  EXPECT_EQ(CheckBoxTop(13), 0);
+}
+
+TEST(HyperlinkTest, OnlyWebAndMailAddressesOpen) {
+  struct Case {
+    const char* address;
+    bool open;
+  } cases[] = {
+      {"http://example.com", true},  {"HTTPS://example.com/a?b", true},
+      {"mailto:edi@example.com", true}, {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false}, {"ftp://example.com", false},
+      {"http://", false},             {"", false},
+      {"/usr/bin/xterm", false},      {"-e http://x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsOpenableLink(c.address), c.open) << c.address;
+}
+
+TEST(TypeAheadTest, PrefixBuildsWithinASecond) {
+  const std::vector<std::string> items = {"Alpha", "beta", "Bear", "Error"};
+  TypeAhead t;
+  EXPECT_EQ(t.OnKey('B', 100, items), 1);
+  EXPECT_EQ(t.OnKey('E', 100, items), 1);  // "BE" in either case
+  EXPECT_EQ(t.OnKey('A', 101, items), 2);  // "BEA": one second later still counts
+  EXPECT_EQ(t.Prefix(), "BEA");
+  // Two seconds on: a new prefix of one letter.
+  EXPECT_EQ(t.OnKey('E', 103, items), 3);
+  EXPECT_EQ(t.Prefix(), "E");
+  // A letter that matches nothing empties the prefix, so the next starts afresh.
+  EXPECT_EQ(t.OnKey('Z', 103, items), -1);
+  EXPECT_EQ(t.Prefix(), "");
+  EXPECT_EQ(t.OnKey('A', 103, items), 0);
+  // A key that is no letter or digit after a pause empties it without selecting.
+  EXPECT_EQ(t.OnKey(317, 110, items), -1);
+  EXPECT_EQ(t.Prefix(), "");
+}
+
+TEST(TypeAheadTest, FindPrefixIgnoresCase) {
+  const std::vector<std::string> items = {"Warning", "error", "Errors only"};
+  EXPECT_EQ(FindPrefix(items, "ERR"), 1);
+  EXPECT_EQ(FindPrefix(items, "errors"), 2);
+  EXPECT_EQ(FindPrefix(items, "x"), -1);
+  EXPECT_EQ(FindPrefix(items, ""), 0);
+}
+
+TEST(YesNoStyleTest, ButtonsAndAnswers) {
+  struct Case {
+    int style;
+    const char *yesToAll, *yes, *no, *noToAll;
+    int aYesToAll, aYes, aNo, aNoToAll;
+  } cases[] = {
+      {0, "", "&OK", "", "", 0, 1, 0, 0},
+      {1, "", "&OK", "&Cancel", "", 0, 1, 2, 0},
+      {3, "", "&Yes", "&No", "&Cancel", 0, 6, 7, 2},
+      {4, "", "&Yes", "&No", "", 0, 6, 7, 0},
+      {5, "", "&Retry", "&Cancel", "", 0, 4, 2, 0},
+      {16, "Yes to &All", "&Yes", "&No", "No to All", 256, 6, 7, 512},
+      {32, "", "&Send", "&Cancel", "", 0, 2048, 7, 0},
+      {99, "", "&Yes", "&No", "", 0, 6, 7, 0},
+  };
+  for (const auto& c : cases) {
+    const YesNoButtons b = ButtonsOfStyle(c.style);
+    EXPECT_EQ(b.yesToAll.caption, c.yesToAll) << c.style;
+    EXPECT_EQ(b.yes.caption, c.yes) << c.style;
+    EXPECT_EQ(b.no.caption, c.no) << c.style;
+    EXPECT_EQ(b.noToAll.caption, c.noToAll) << c.style;
+    EXPECT_EQ(b.yesToAll.answer, c.aYesToAll) << c.style;
+    EXPECT_EQ(b.yes.answer, c.aYes) << c.style;
+    EXPECT_EQ(b.no.answer, c.aNo) << c.style;
+    EXPECT_EQ(b.noToAll.answer, c.aNoToAll) << c.style;
+  }
+  EXPECT_TRUE(ButtonsOfStyle(0).centreYes);
+  EXPECT_FALSE(ButtonsOfStyle(4).centreYes);
+  for (int style : {0, 1, 2, 5, 32}) EXPECT_TRUE(ButtonsOfStyle(style).focusFirst) << style;
+  for (int style : {3, 4, 16}) EXPECT_FALSE(ButtonsOfStyle(style).focusFirst) << style;
+}
+
+TEST(YesNoStyleTest, RememberNeedsNamesAndAPlainStyle) {
+  EXPECT_TRUE(RemembersAnswer(true, "Preferences", "AcrobatCheck", 4));
+  EXPECT_FALSE(RemembersAnswer(false, "Preferences", "AcrobatCheck", 4));
+  EXPECT_FALSE(RemembersAnswer(true, "", "AcrobatCheck", 4));
+  EXPECT_FALSE(RemembersAnswer(true, "Preferences", "", 4));
+  for (int style : {16, 256, 512})
+    EXPECT_FALSE(RemembersAnswer(true, "Preferences", "AcrobatCheck", style)) << style;
+}
+
+TEST(YesNoLayoutTest, MessageMeasure) {
+  struct Case {
+    const char* text;
+    int lines, longest;
+  } cases[] = {
+      {"", 1, 0},
+      {"abc", 1, 3},
+      {"a\tb", 1, 10},
+      {"a\r\nbcd", 2, 3},
+      {"abcd\r\nb", 2, 5},  // the carriage return counts
+      {"\n\n", 3, 0},
+  };
+  for (const auto& c : cases) {
+    const MessageExtent m = MeasureMessage(c.text);
+    EXPECT_EQ(m.lines, c.lines) << c.text;
+    EXPECT_EQ(m.longest, c.longest) << c.text;
+  }
+}
+
+TEST(YesNoLayoutTest, Growth) {
+  // A short line leaves the label at its design size; without remember the box loses one
+  // and a half check box heights.
+  BoxGrowth g = GrowBox(264, 49, 100, 13, 1000, 900, false, 15);
+  EXPECT_EQ(g.dx, 0);
+  EXPECT_EQ(g.dy, 0);
+  EXPECT_EQ(g.dialogDy, -22);
+  g = GrowBox(264, 49, 100, 13, 1000, 900, true, 15);
+  EXPECT_EQ(g.dialogDy, 0);
+  // Forty lines grow by forty lines less the design height ...
+  g = GrowBox(264, 49, 100, 40 * 13, 1000, 900, true, 15);
+  EXPECT_EQ(g.dy, 40 * 13 - 49);
+  // ... at most by what the screen leaves.
+  g = GrowBox(264, 49, 100, 40 * 13, 1000, 300, true, 15);
+  EXPECT_EQ(g.dy, 300);
+  // Wide text moves the buttons right by half the growth.
+  g = GrowBox(264, 49, 365, 13, 1000, 900, true, 15);
+  EXPECT_EQ(g.dx, 101);
+  EXPECT_EQ(g.buttonsDx, 50);
+}
+
+TEST(YesNoRememberTest, AnswerRememberedOnlyForOne) {
+  test::ScopedRegistry registry;
+  EXPECT_FALSE(IsAnswerRemembered(false, "Preferences", "AcrobatCheck"));
+  StoreRememberState(false, "Preferences", "AcrobatCheck", true);
+  EXPECT_TRUE(IsAnswerRemembered(false, "Preferences", "AcrobatCheck"));
+  // The value lives under the application key of the current user only.
+  EXPECT_EQ(ReadAppRegistryDword(HKEY_CURRENT_USER, "Preferences", "AcrobatCheck", 9), 1u);
+  EXPECT_FALSE(IsAnswerRemembered(true, "Preferences", "AcrobatCheck"));
+  // A box closed with the check box clear writes 0 and asks again.
+  StoreRememberState(false, "Preferences", "AcrobatCheck", false);
+  EXPECT_FALSE(IsAnswerRemembered(false, "Preferences", "AcrobatCheck"));
+  EXPECT_EQ(ReadAppRegistryDword(HKEY_CURRENT_USER, "Preferences", "AcrobatCheck", 9), 0u);
+  // Any value but 1 asks.
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Preferences", "AcrobatCheck", 2);
+  EXPECT_FALSE(IsAnswerRemembered(false, "Preferences", "AcrobatCheck"));
+  StoreRememberState(true, "Preferences", "AcrobatCheck", true);
+  EXPECT_TRUE(IsAnswerRemembered(true, "Preferences", "AcrobatCheck"));
+}
+
+TEST(YesNoRememberTest, DontShowProfileEntry) {
+  test::ScopedRegistry registry;
+  EXPECT_FALSE(IsDontShowSet("SwapViews"));
+  StoreDontShow("SwapViews", true);
+  EXPECT_TRUE(IsDontShowSet("SwapViews"));
+  EXPECT_EQ(GetProfileInt("DontShow", "SwapViews", 9), 1);
+  StoreDontShow("SwapViews", false);
+  EXPECT_FALSE(IsDontShowSet("SwapViews"));
+}
+
+TEST(StartProgramTest, ArgumentListWithoutShell) {
+  std::string error;
+  EXPECT_TRUE(StartProgram({"true"}, &error)) << error;
+  // A shell line is one program name that does not exist, not a command.
+  EXPECT_FALSE(StartProgram({"true; touch /tmp/never"}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(StartProgram({}, &error));
+  std::vector<std::string> seen;
+  SetProgramStarter([&](const std::vector<std::string>& argv, std::string*) {
+    seen = argv;
+    return true;
+  });
+  EXPECT_TRUE(OpenWithDesktop("https://example.com/a b", nullptr));
+  SetProgramStarter(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"xdg-open", "https://example.com/a b"}));
+}
+
+}  // namespace
+}  // namespace tarn

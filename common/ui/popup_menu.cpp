@@ -1,0 +1,68 @@
+#include "common/ui/popup_menu.h"
+
+#include <wx/artprov.h>
+#include <wx/window.h>
+
+namespace tarn {
+
+COurPopupMenu::COurPopupMenu(wxWindow* owner) : menu_(new wxMenu), owner_(owner) {}
+
+COurPopupMenu::~COurPopupMenu() = default;
+
+void COurPopupMenu::Create() {
+  if (!menu_) menu_.reset(new wxMenu);
+}
+
+namespace {
+// The caption before the first tab, the shortcut after it (shown as the menu's
+// accelerator text).
+wxString MenuLabel(const std::string& text) { return wxString::FromUTF8(text); }
+}  // namespace
+
+bool COurPopupMenu::AppendItem(int position, unsigned flags, int id, const std::string& text,
+                               const std::string& picture) {
+  if (!menu_) return false;
+  if (position < 0) position = last_position_ + 1;
+  if (position > static_cast<int>(menu_->GetMenuItemCount())) return false;
+  last_position_ = position;
+  wxMenuItem* item = nullptr;
+  if (flags & kMenuSeparator) {
+    item = menu_->InsertSeparator(position);
+  } else {
+    item = new wxMenuItem(menu_.get(), id, MenuLabel(text));
+    if (flags & kMenuChecked)
+      item->SetBitmap(wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_MENU, wxSize(16, 16)));
+    else if (!picture.empty())
+      item->SetBitmap(wxArtProvider::GetBitmap(picture, wxART_MENU, wxSize(16, 16)));
+    item = menu_->Insert(position, item);
+  }
+  if (!item) {
+    --last_position_;
+    return false;
+  }
+  if (flags & kMenuSeparator) return true;
+  if (flags & kMenuDisabled) item->Enable(false);
+  if (flags & (kMenuDefault | kMenuHilite)) default_id_ = id;
+  return true;
+}
+
+bool COurPopupMenu::AppendSubMenu(int position, COurPopupMenu* submenu, const std::string& text) {
+  if (!menu_ || !submenu || !submenu->menu_) return false;
+  if (position < 0) position = last_position_ + 1;
+  if (position > static_cast<int>(menu_->GetMenuItemCount())) return false;
+  last_position_ = position;
+  wxMenu* sub = submenu->menu_.release();
+  menu_->Insert(position, wxID_ANY, MenuLabel(text), sub);
+  submenu_ = submenu;
+  submenu_position_ = position;
+  return true;
+}
+
+bool COurPopupMenu::Track(unsigned /*flags*/, int screenX, int screenY) {
+  if (!menu_ || !owner_) return false;
+  tracked_ = true;
+  const wxPoint at = owner_->ScreenToClient(wxPoint(screenX, screenY));
+  return owner_->PopupMenu(menu_.get(), at);
+}
+
+}  // namespace tarn
