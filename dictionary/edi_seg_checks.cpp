@@ -85,6 +85,8 @@ constexpr int kMaxNotePosition = 25;
 struct CheckMode {
   bool context = false;  // the context driver's checks
   bool report = true;    // add messages and report; off: only answer whether the segment passes
+  // Counts the coded values its code lists lack, and checks nothing else (silent).
+  int* codeMismatches = nullptr;
 };
 
 }  // namespace
@@ -218,6 +220,10 @@ class ElementCheck {
   // A finding: false in silent mode (the caller stops), else reported and added.
   template <typename... Args>
   bool Finding(int code, std::string_view value, const char* format, Args... args) {
+    if (m_mode.codeMismatches) {
+      ++*m_mode.codeMismatches;
+      return true;
+    }
     if (!m_mode.report) return false;
     ++t_findings;
     if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, value);
@@ -332,6 +338,7 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const int maximum = part.maximum;
   if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
   ElementCheck check(seg, sink, value.element, mode);
+  if (mode.codeMismatches) return type != 'I' || CheckCode(seg, value, def, standard, check);
   const std::string_view text = value.text;
   const int length = GetValueLength(type, text, d.decimal);
   auto quoted = [&] { return std::string(text); };
@@ -512,6 +519,7 @@ class SegmentCheck {
   // A segment-level finding (403, 401): reported and added unless silent.
   template <typename... Args>
   void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
+    if (m_mode.codeMismatches) return;  // only coded values are counted
     m_ok = false;
     if (!m_mode.report) {
       m_stop = true;
@@ -721,6 +729,13 @@ bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool che
 }
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }
+
+int EDICountCodeMismatches(CEDISeg& segment) {
+  int mismatches = 0;
+  CheckMode mode{true, false, &mismatches};
+  SegmentCheck(segment, nullptr, mode, false).Run();
+  return mismatches;
+}
 
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
   sink.currentSegment = &segment;

@@ -57,6 +57,7 @@ void CEDIValidator::Reset() {
   m_levels.assign(4, Level{});
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
+  m_blamed = Blamed{};
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
@@ -621,13 +622,21 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictSegContext record;
   if (dict->GetSegmentContextRecord(ctx, record) && segment->GetDefinition())
     segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
-  if (!segment->ValidateInContext(nullptr, false, false)) {
+  // Back in the usage its qualifiers name after every other one failed: report there.
+  const bool blamedHere = segment == m_blamed.segment && m_currentRow == m_blamed.row && segment == m_lastFailed;
+  const bool failed = blamedHere || !segment->ValidateInContext(nullptr, false, false);
+  if (failed && !blamedHere) {
     int start = ctx;
     bool exclude = true;
     if (segment != m_lastFailed) {
       start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
       m_lastFailed = segment;
+      m_blamed = Blamed{segment, m_currentRow, EDICountCodeMismatches(*segment)};
       exclude = !(start < ctx);
+    } else {
+      // The usage whose code lists take the most of its values is the one its qualifiers name.
+      const int mismatches = EDICountCodeMismatches(*segment);
+      if (mismatches < m_blamed.mismatches) m_blamed = Blamed{segment, m_currentRow, mismatches};
     }
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
@@ -635,8 +644,14 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       m_currentRow = alt - m_base;
       return ContextCheck::Relocate;
     }
-    segment->ValidateInContext(m_sink, true, false);
+    if (m_blamed.segment == segment && m_blamed.row != m_currentRow &&
+        InstallRecord(*segment, m_base + m_blamed.row)) {
+      // No usage takes it: it is reported in the one its qualifiers name, not the last one tried.
+      m_currentRow = m_blamed.row;
+      return ContextCheck::Relocate;
+    }
   }
+  if (failed) segment->ValidateInContext(m_sink, true, false);
   const int row = m_currentRow;
   const int uses = ++m_rowUseCounts[static_cast<std::size_t>(row)];
   m_lastRow = row;

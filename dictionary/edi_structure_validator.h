@@ -190,6 +190,14 @@ class CEDIValidator {
   // Context driver state.
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
+  // The usage a segment that failed its context check is reported in, when no usage takes it:
+  // of those tried, the first whose code lists lack the fewest of its values.
+  struct Blamed {
+    const CEDISeg* segment = nullptr;
+    int row = -1;
+    int mismatches = 0;
+  };
+  Blamed m_blamed;
   int m_siblingRetries = 0;
   // What WalkedClean answers from.
   int m_findings = 0;

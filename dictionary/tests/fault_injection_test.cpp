@@ -1,0 +1,164 @@
+// One fault at a time, injected into a clean file (cut from scripts/gen-edi output, in faults/),
+// validated against the shipped dictionaries: each fault gives exactly the findings it should,
+// in the place it should (the segment's position, tag and loop), and nothing else. A clean base
+// gives none.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/tests/scratch.h"
+#include "dictionary/edi_validate_context.h"
+#include "dictionary/tests/shipped_fixture.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+// Every report as "S<position> <tag> <loop> <kind> <code> <text>": the segment's position in its
+// transaction, its tag and the last loop of the row it ends bound to (the row path without area
+// and tag); a report outside any segment as "<kind> <code> <text>".
+class FindingSink : public CEDIValidateContext {
+ public:
+  void Report(char kind, int code, std::string_view text) override {
+    m_found.push_back({kind, code, std::string(text), kind == 'S' || kind == 'L' ? currentSegment : nullptr,
+                       segmentPosition});
+  }
+  void Begin(char) override {}
+  void End(char) override {}
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const Found& f : m_found) {
+      std::string line;
+      if (f.segment) line = "S" + std::to_string(f.position) + " " + f.segment->GetTag() + " " + LoopOf(*f.segment) + " ";
+      line += std::string(1, f.kind) + " " + std::to_string(f.code) + " " + f.text;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  struct Found {
+    char kind;
+    int code;
+    std::string text;
+    const CEDISeg* segment;
+    int position;
+  };
+  // "2300" of "B1.2000B.2300.CLM"; "-" at the top level or unbound.
+  static std::string LoopOf(const CEDISeg& seg) {
+    const std::string& key = seg.GetTableKey();
+    const std::size_t last = key.rfind('.');
+    if (last == std::string::npos) return "-";
+    const std::size_t before = key.rfind('.', last - 1);
+    if (before == std::string::npos) return "-";
+    return key.substr(before + 1, last - before - 1);
+  }
+  std::vector<Found> m_found;
+};
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TARNIX_TEST_DIR) + "/faults/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One fault: `find` (its first occurrence) is replaced by `replace` in the base file.
+struct Fault {
+  std::string name;
+  std::string find;
+  std::string replace;
+  std::vector<std::string> expected;
+};
+
+class FaultInjectionTest : public ShippedDictionariesTest {
+ protected:
+  // The findings of the base file with the fault applied, and how many messages the model holds.
+  std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
+    std::string text = ReadFixture(base);
+    EXPECT_FALSE(text.empty()) << base;
+    if (!fault.find.empty()) {
+      const std::size_t at = text.find(fault.find);
+      EXPECT_NE(at, std::string::npos) << fault.find;
+      if (at != std::string::npos) text.replace(at, fault.find.size(), fault.replace);
+    }
+    const std::string path = scratch_ / "fault.edi";
+    std::ofstream(path, std::ios::binary) << text;
+    CEDIFile file;
+    file.ParseFile(path);
+    file.LoadDictionaries(nullptr, 0, 0);
+    FindingSink sink;
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(sink);
+    if (messages) *messages = CountMessages(file);
+    return sink.Lines();
+  }
+
+  void RunTable(const std::string& base, const std::vector<Fault>& faults) {
+    {
+      SCOPED_TRACE(base + ": clean");
+      EXPECT_EQ(Validate(base, Fault{"clean", "", "", {}}), std::vector<std::string>{});
+    }
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(base + ": " + f.name);
+      int messages = 0;
+      const std::vector<std::string> found = Validate(base, f, &messages);
+      EXPECT_EQ(found, f.expected) << Joined(found);
+    }
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "  " + l + "\n";
+    return out;
+  }
+
+ private:
+  static int CountMessages(const CEDIFile& file) {
+    int n = 0;
+    auto count = [&](const CEDIMessageList& list) {
+      for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) n += m->IsFlagged() ? 0 : 1;
+    };
+    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+      count(env->Messages());
+      for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+        count(grp->Messages());
+        for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+          count(txn->Messages());
+          for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) count(seg->Messages());
+        }
+      }
+    }
+    return n;
+  }
+
+  tarn::test::ScratchDir scratch_{"faults"};
+};
+
+const std::string k61(61, 'D');
+
+TEST_F(FaultInjectionTest, X12_837Professional) {
+  RunTable("837p.edi",
+           {
+               {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {}},
+               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {}},
+               {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {}},
+               {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {}},
+               {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {}},
+               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {}},
+               {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {}},
+               {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {}},
+               {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {}},
+               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {}},
+               {"HI01-1 not a code", "HI*ABK:J209~", "HI*XYZ:J209~", {}},
+           });
+}
+
+}  // namespace
