@@ -545,6 +545,17 @@ class SegmentCheck {
     }
   }
   bool IsEncodingCharacters(std::string_view value) const;
+  // The first mandatory component from `k` on, -1 when none.
+  static int MandatoryComponentFrom(int k, const PositionPlan& at) {
+    for (; k < at.components; ++k)
+      if (at.parts[static_cast<std::size_t>(k)].requirement == 'M') return k;
+    return -1;
+  }
+  // An element sent as its first component alone: a later mandatory component is missing.
+  void CheckMissingComponents(int i, int components, const PositionPlan& at) {
+    const int k = MandatoryComponentFrom(std::max(components, 1), at);
+    if (k >= 0) CheckValue({}, at, i, k);
+  }
   // The sink is told the element under check.
   void Tell(int i, const PositionPlan& at) {
     m_sink->elementPosition = i + 1;
@@ -701,12 +712,26 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
     PackedPieces parts(repeat, EDIPacked::kComponent);
     std::string_view part;
     parts.Next(part);  // component 0 is the value itself
-    for (int k = 1; parts.Next(part) && !m_stop; ++k) {
+    // A mandatory component left empty or left out in a composite that is there is too short
+    // (HI01-2 without its code): the first one is reported.
+    int emptyMandatory = -1;
+    int k = 1;
+    for (; parts.Next(part) && !m_stop; ++k) {
       const std::string_view component = ValueOf(part);
-      if (component.empty()) continue;
+      if (component.empty()) {
+        if (emptyMandatory < 0 && k < at.components && at.parts[static_cast<std::size_t>(k)].requirement == 'M')
+          emptyMandatory = k;
+        continue;
+      }
       anyComponent = true;
       if (at.checkParts) CheckValue(component, at, i, k);
     }
+    if (m_stop) return false;
+    if (emptyMandatory < 0) emptyMandatory = MandatoryComponentFrom(k, at);
+    if (emptyMandatory >= 0 && anyComponent && at.checkParts) CheckValue({}, at, i, emptyMandatory);
+    if (m_stop) return false;
+  } else if (at.def && at.checkParts && !value.empty()) {
+    CheckMissingComponents(i, components, at);
     if (m_stop) return false;
   }
   if (value.empty()) {

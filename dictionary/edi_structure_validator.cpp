@@ -58,6 +58,9 @@ void CEDIValidator::Reset() {
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
   m_blamed = Blamed{};
+  m_deferMandatory = false;
+  m_mandatoryMissed = false;
+  m_skippedRows.clear();
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
@@ -272,9 +275,17 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
   const int savedMatched = m_matchedLevel;
   const int alt = LocateRow(segment, previous, nextStrict, false, true);
   if (alt == -1) {
-    // Nothing further out either: keep the placement as it was.
     ++m_depth;
     m_matchedLevel = savedMatched;
+    // The segment would strand the next one, which fits where the walk stands: the segment is
+    // the one out of place (a CUX before the DTM it should follow, an N4 before its N3), and the
+    // walk keeps its place for the segments after it.
+    const int here = m_currentRow;
+    m_currentRow = -1;
+    const bool nextFitsHere = LocateRow(next, previous, nextStrict, true, false) != -1;
+    m_currentRow = here;
+    if (nextFitsHere) return -1;
+    // Nothing further out either: keep the placement as it was.
     return m_currentRow;
   }
   return alt;
@@ -318,17 +329,24 @@ void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
   }
 }
 
-CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg*, bool strict) {
+CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment, CEDISeg*, bool strict) {
   const bool nested = RowLevel(m_currentRow) != 0;
   const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
-  // A TRADACOMS file is one transaction whose messages are loops: rows inside them are checked too.
-  if (nested && !jump && !IsTradacoms()) return Mandatory::Pass;
   bool failed = false;
+  // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop).
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
     if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;
+    // A row of the segment's own tag: the segment stands for one of the tag's usages there.
+    if (nested && std::strcmp(m_definition->GetRowTag(r), segment->GetTag()) == 0) continue;
+    // The row's segment comes next: two segments swapped, the next one is out of order.
+    if (nested && TagIs(segment->GetNext(), m_definition->GetRowTag(r))) continue;
     if (strict && !jump) {
       m_bindingsMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
+    }
+    if (m_deferMandatory) {
+      m_skippedRows.push_back(r);  // the driver's result is set when they are reported
+      continue;
     }
     Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
     failed = true;
@@ -623,7 +641,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   if (dict->GetSegmentContextRecord(ctx, record) && segment->GetDefinition())
     segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
   // Back in the usage its qualifiers name after every other one failed: report there.
-  const bool blamedHere = segment == m_blamed.segment && m_currentRow == m_blamed.row && segment == m_lastFailed;
+  const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
   const bool failed = blamedHere || !segment->ValidateInContext(nullptr, false, false);
   if (failed && !blamedHere) {
     int start = ctx;
@@ -631,12 +649,12 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     if (segment != m_lastFailed) {
       start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
       m_lastFailed = segment;
-      m_blamed = Blamed{segment, m_currentRow, EDICountCodeMismatches(*segment)};
+      m_blamed = Blamed{segment, m_currentRow, EDICountCodeMismatches(*segment), false};
       exclude = !(start < ctx);
     } else {
       // The usage whose code lists take the most of its values is the one its qualifiers name.
       const int mismatches = EDICountCodeMismatches(*segment);
-      if (mismatches < m_blamed.mismatches) m_blamed = Blamed{segment, m_currentRow, mismatches};
+      if (mismatches < m_blamed.mismatches) m_blamed = Blamed{segment, m_currentRow, mismatches, false};
     }
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
@@ -648,9 +666,16 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
         InstallRecord(*segment, m_base + m_blamed.row)) {
       // No usage takes it: it is reported in the one its qualifiers name, not the last one tried.
       m_currentRow = m_blamed.row;
+      m_blamed.final = true;
       return ContextCheck::Relocate;
     }
   }
+  // The rows the segment's final placement skipped (earlier passes tried other usages).
+  for (int r : m_skippedRows) {
+    Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+    m_mandatoryMissed = true;
+  }
+  m_skippedRows.clear();
   if (failed) segment->ValidateInContext(m_sink, true, false);
   const int row = m_currentRow;
   const int uses = ++m_rowUseCounts[static_cast<std::size_t>(row)];
@@ -686,6 +711,7 @@ int CEDIValidator::ValidateTransactionInContext() {
   // Without context records for this transaction the ordinary rules apply.
   if (m_base < 0) return ValidateTransaction();
   Reset();
+  m_deferMandatory = true;
   At(0).end = RowCount();
   const int noteRow = NoteRow();
   int result = 1;
@@ -740,6 +766,7 @@ int CEDIValidator::ValidateTransactionInContext() {
         }
       }
       onNote = false;
+      m_skippedRows.clear();
       if (PlaceRow(segment, previous, strict, noteRow, result) == 1) {
         m_currentRow = -1;
         strict = false;
@@ -753,6 +780,9 @@ int CEDIValidator::ValidateTransactionInContext() {
       EnterRelocatedRow(depthBefore);
     }
     if (answered) {
+      // The segments after the answered one are walked again, at their own positions.
+      position = 0;
+      for (CEDISeg* s = m_txn->GetFirstSegment(); s && s != answered->GetNext(); s = s->GetNext()) ++position;
       previous = answered;
       segment = answered->GetNext();
       continue;
@@ -764,7 +794,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     previous = segment;
     segment = next;
   }
-  return result;
+  return m_mandatoryMissed ? 0 : result;
 }
 
 // --- Installation ------------------------------------------------------------

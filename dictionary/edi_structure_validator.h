@@ -196,8 +196,13 @@ class CEDIValidator {
     const CEDISeg* segment = nullptr;
     int row = -1;
     int mismatches = 0;
+    bool final = false;  // every usage failed: the segment is back on `row` to be reported
   };
   Blamed m_blamed;
+  // The context driver reports skipped mandatory rows once a segment's usage is settled.
+  bool m_deferMandatory = false;
+  std::vector<int> m_skippedRows;
+  bool m_mandatoryMissed = false;
   int m_siblingRetries = 0;
   // What WalkedClean answers from.
   int m_findings = 0;

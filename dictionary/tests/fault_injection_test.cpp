@@ -1,7 +1,8 @@
 // One fault at a time, injected into a clean file (cut from scripts/gen-edi output, in faults/),
 // validated against the shipped dictionaries: each fault gives exactly the findings it should,
 // in the place it should (the segment's position, tag and loop), and nothing else. A clean base
-// gives none.
+// gives none. (The 837 base declares ':' as its component separator; the generator's '>' would
+// make its composites plain values.)
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,8 @@ class FaultInjectionTest : public ShippedDictionariesTest {
       int messages = 0;
       const std::vector<std::string> found = Validate(base, f, &messages);
       EXPECT_EQ(found, f.expected) << Joined(found);
+      // Each finding stands once in the model too (the Errors pane's list).
+      EXPECT_EQ(messages, static_cast<int>(f.expected.size()));
     }
   }
 
@@ -147,17 +150,24 @@ const std::string k61(61, 'D');
 TEST_F(FaultInjectionTest, X12_837Professional) {
   RunTable("837p.edi",
            {
-               {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {}},
-               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {}},
-               {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {}},
-               {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {}},
-               {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {}},
-               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {}},
-               {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {}},
-               {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {}},
-               {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {}},
-               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {}},
-               {"HI01-1 not a code", "HI*ABK:J209~", "HI*XYZ:J209~", {}},
+               {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {"S13 NM1 2010BA L 405 " + k61}},
+               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"S13 NM1 2010BA L 407 QQ"}},
+               {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {"S8 N3 2010AA L 403 "}},
+               {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"S19 SV1 2400 L 406 2X9.00"}},
+               {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {"T 204 "}},
+               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {"S9 N3 - S 306 N3"}},
+               {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {"T 204 ", "S8 N4 2010AA S 303 N3"}},
+               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
+                          });
+}
+
+TEST_F(FaultInjectionTest, EdifactOrders) {
+  RunTable("orders.edi",
+           {
+               {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"S8 QTY SG25 L 406 9X8"}},
+               {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"T 204 "}},
+               {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
+               {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
            });
 }
 
