@@ -61,6 +61,7 @@ void CEDIValidator::Reset() {
   m_deferMandatory = false;
   m_mandatoryMissed = false;
   m_skippedRows.clear();
+  m_outOfPlace.clear();
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
@@ -332,18 +333,30 @@ void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
 CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment, CEDISeg*, bool strict) {
   const bool nested = RowLevel(m_currentRow) != 0;
   const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
-  bool failed = false;
-  // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop).
+  // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop); a row
+  // of the segment's own tag is not skipped: the segment stands for one of the tag's usages there.
+  // Nor is the row of a segment reported out of place in this loop: it was there, elsewhere.
+  auto skipped = [&](int r) {
+    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) return false;
+    const char* tag = m_definition->GetRowTag(r);
+    return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
+  };
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
-    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;
-    // A row of the segment's own tag: the segment stands for one of the tag's usages there.
-    if (nested && std::strcmp(m_definition->GetRowTag(r), segment->GetTag()) == 0) continue;
-    // The row's segment comes next: two segments swapped, the next one is out of order.
-    if (nested && TagIs(segment->GetNext(), m_definition->GetRowTag(r))) continue;
+    if (!skipped(r)) continue;
     if (strict && !jump) {
       m_bindingsMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
     }
+    // The skipped row's segment comes next: this segment is out of place (a CUX before the DTM
+    // it should follow, an N4 before its N3), not the next one missing.
+    if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) {
+      m_outOfPlace = segment->GetTag();
+      return Mandatory::Misplaced;
+    }
+  }
+  bool failed = false;
+  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+    if (!skipped(r)) continue;
     if (m_deferMandatory) {
       m_skippedRows.push_back(r);  // the driver's result is set when they are reported
       continue;
@@ -409,6 +422,7 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
     open.repeat = 1;
     open.first = m_currentRow;
     open.end = LoopEnd(m_currentRow) + 1;
+    m_outOfPlace.clear();
     RecordBoundedLoop(previous, false);
     ++m_depth;
   } else {
@@ -416,21 +430,60 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
   }
 }
 
+bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment) {
+  const std::string_view tag = segment->GetTag();
+  for (int i = m_depth - 1; i >= 0; --i) {
+    const Level& level = At(i);
+    const int end = std::min(level.end, RowCount());
+    // A child loop of level i not entered yet whose own rows (not its first) hold the tag.
+    int opener = -1;
+    for (int r = std::max(m_lastRow + 1, level.first + 1); r < end; ++r) {
+      if (RowLevel(r) <= i) {
+        // A mandatory row of the level before the loop: the segment came early, it is not the
+        // loop that lacks its start (an IK5 before the AK1).
+        if (m_definition->GetRowRequirement(r) == 'M' && !OpensLoop(r)) break;
+        opener = -1;
+        continue;
+      }
+      if (RowLevel(r) == i + 1 && OpensLoop(r)) {
+        opener = r;
+        continue;
+      }
+      if (opener < 0 || RowLevel(r) != i + 1 || tag != m_definition->GetRowTag(r)) continue;
+      // The loop's first segment comes next: this one is out of order, the loop is not headless.
+      if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
+      // The loop's first segment is missing (a loop stands on its first segment whatever the
+      // loop's own requirement): reported once, and the walk goes on inside the loop.
+      Finding(303, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
+      m_mandatoryMissed = true;
+      Level& open = At(i + 1);
+      open.first = opener;
+      open.end = LoopEnd(opener) + 1;
+      open.repeat = 1;
+      open.boundedId.clear();
+      m_depth = i + 2;
+      m_lastRow = opener;
+      m_currentRow = r;
+      return true;
+    }
+  }
+  return false;
+}
+
 int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result) {
   const bool onNote = m_currentRow == noteRow;
+  const int depthBefore = m_depth;
   if (!onNote) m_depth = m_matchedLevel + 1;
-  if (onNote || RowLevel(m_currentRow) != 0) {
-    if (RowLevel(m_currentRow) >= RowLevel(m_lastRow)) {
-      const Mandatory m = CheckMandatorySegments(segment, previous, strict);
-      if (m == Mandatory::Failed) result = 0;
-      if (m == Mandatory::Retry) return 1;
-    }
-  } else {
-    const Mandatory m = CheckMandatorySegments(segment, previous, false);
-    At(m_depth - 1).first = m_currentRow;
-    if (m == Mandatory::Failed) result = 0;
+  const bool topLevel = !onNote && RowLevel(m_currentRow) == 0;
+  if (!topLevel && RowLevel(m_currentRow) < RowLevel(m_lastRow)) return 0;
+  const Mandatory m = CheckMandatorySegments(segment, previous, topLevel ? false : strict);
+  if (m == Mandatory::Misplaced) {
+    m_depth = depthBefore;  // the walk keeps its place
+    return 2;
   }
-  return 0;
+  if (topLevel) At(m_depth - 1).first = m_currentRow;
+  if (m == Mandatory::Failed) result = 0;
+  return m == Mandatory::Retry ? 1 : 0;
 }
 
 // --- The ordinary driver -----------------------------------------------------
@@ -461,14 +514,21 @@ int CEDIValidator::ValidateTransaction() {
     } else if (!CheckBoundedLoop(segment, previous)) {
       result = 0;
     }
+    bool resynchronised = false;
     for (;;) {
       if (!onNote) {
         m_currentRow = LocateRow(segment, previous, strict, false, false);
         if (next && m_currentRow != -1) m_currentRow = LookAhead(segment, previous, next);
+        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+          resynchronised = true;
+          continue;
+        }
         if (m_currentRow == -1) break;
       }
       onNote = false;
-      if (PlaceRow(segment, previous, strict, noteRow, result) == 0) break;
+      const int placed = PlaceRow(segment, previous, strict, noteRow, result);
+      if (placed == 2) m_currentRow = -1;  // out of place
+      if (placed != 1) break;
       m_currentRow = -1;  // search again without strictness
       strict = false;
     }
@@ -493,7 +553,7 @@ int CEDIValidator::ValidateTransaction() {
     segment->Validate(m_sink, m_checkRepeats);
     if (m_sink) m_sink->currentSegment = segment;
   }
-  return result;
+  return m_mandatoryMissed ? 0 : result;
 }
 
 // --- The context driver ------------------------------------------------------
@@ -554,9 +614,15 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
-  if (NextFits(m_currentRow, segment, next, IsStrict(*next))) return m_currentRow;
-  const int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true);
-  return alt >= 0 ? alt - m_base : -1;
+  const bool nextStrict = IsStrict(*next);
+  if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
+  // A later usage of the segment after which the next one fits; when none, the segment stays
+  // (a usage the next segment cannot follow either would only move the fault).
+  for (int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true); alt >= 0;
+       alt = FindNextContextRecord(*segment, alt, true)) {
+    if (NextFits(alt - m_base, segment, next, nextStrict)) return alt - m_base;
+  }
+  return m_currentRow;
 }
 
 int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
@@ -745,6 +811,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     // keeps damaged data from cycling.
     const int passes = 2 * RowCount() + 2;
     const int depthBefore = m_depth;
+    bool resynchronised = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
@@ -752,6 +819,10 @@ int CEDIValidator::ValidateTransactionInContext() {
       }
       if (!onNote) {
         m_currentRow = LocateRowInContext(segment, previous, strict, false, false);
+        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+          resynchronised = true;
+          continue;
+        }
         if (m_currentRow == -1) {
           answered = RetryInSiblingContext(segment);
           unplaced = !answered;
@@ -767,10 +838,15 @@ int CEDIValidator::ValidateTransactionInContext() {
       }
       onNote = false;
       m_skippedRows.clear();
-      if (PlaceRow(segment, previous, strict, noteRow, result) == 1) {
+      const int placed = PlaceRow(segment, previous, strict, noteRow, result);
+      if (placed == 1) {
         m_currentRow = -1;
         strict = false;
         continue;
+      }
+      if (placed == 2) {
+        unplaced = true;
+        break;
       }
       CheckHeadingToTrailer(segment, previous);
       OpenLoopOrRecord(segment, previous);

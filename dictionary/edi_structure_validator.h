@@ -135,7 +135,7 @@ class CEDIValidator {
   int FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const;
   // An X12 bounded loop's first row met without its "LS" before it.
   bool MissesItsLS(int row, int i, CEDISeg* previous);
-  enum class Mandatory { Pass, Retry, Failed };
+  enum class Mandatory { Pass, Retry, Failed, Misplaced };
   enum class ContextCheck { Placed, Relocate, Done };
 
   Level& At(int level);  // grows the stack on demand
@@ -158,7 +158,13 @@ class CEDIValidator {
   void ReportUnplaced(CEDISeg* segment, bool strict);
   void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
   void OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous);
-  // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness.
+  // A segment no row takes whose tag stands inside a loop of an open level that was not entered:
+  // the loop's first segment is reported missing (303) and the loop is opened
+  // with the segment on its row, so the segments after it are placed (a claim without its CLM,
+  // a subscriber loop without its HL). False when there is no such loop.
+  bool OpenLoopOfMissingStart(CEDISeg* segment);
+  // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness, 2 the segment is
+  // out of place (the walk keeps its place).
   int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);
 
   // Context driver.
@@ -203,6 +209,8 @@ class CEDIValidator {
   bool m_deferMandatory = false;
   std::vector<int> m_skippedRows;
   bool m_mandatoryMissed = false;
+  // The tag of the last segment reported out of place, until a loop opens: its row is not missing.
+  std::string m_outOfPlace;
   int m_siblingRetries = 0;
   // What WalkedClean answers from.
   int m_findings = 0;

@@ -155,8 +155,10 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {"S8 N3 2010AA L 403 "}},
                {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"S19 SV1 2400 L 406 2X9.00"}},
                {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {"T 204 "}},
-               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {"S9 N3 - S 306 N3"}},
+               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {"S8 N4 - S 306 N4"}},
                {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {"T 204 ", "S8 N4 2010AA S 303 N3"}},
+               {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {"T 204 ", "S16 HI 2300 S 303 CLM"}},
+               {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
                {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
                           });
 }
@@ -167,6 +169,7 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"S8 QTY SG25 L 406 9X8"}},
                {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"T 204 "}},
                {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
+               {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
                {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
            });
 }

@@ -108,10 +108,10 @@ const std::vector<Expected> kExpected = {
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
     // Damaged on purpose
-    {"bad/imsweb__x12_segments_out_of_order.txt", 17,
-     "SE01 wrong and segments out of order: the N4 of 2010AA after its REF, two PER after it, and N4 "
-     "before N3 in 2010AB (the walk keeps its place: the HL, claim and service lines after them are "
-     "placed); the split HI values and the code each of the 8 split HI elements lacks"},
+    {"bad/imsweb__x12_segments_out_of_order.txt", 15,
+     "SE01 wrong and two segments out of place: the REF of 2010AA before its N4, and the N4 of "
+     "2010AB before its N3 (the walk keeps its place: every other segment is placed); the split HI "
+     "values and the code each of the 8 split HI elements lacks"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
      "what is left after the damage is a well-formed message"},
     {"bad/smooks__bad-paxlst.txt", 2, "the extra RFF and UNT01 16 for 17"},
