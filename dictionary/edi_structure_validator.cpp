@@ -349,10 +349,7 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     }
     // The skipped row's segment comes next: this segment is out of place (a CUX before the DTM
     // it should follow, an N4 before its N3), not the next one missing.
-    if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) {
-      m_outOfPlace = segment->GetTag();
-      return Mandatory::Misplaced;
-    }
+    if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) return Mandatory::Misplaced;
   }
   bool failed = false;
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
@@ -404,6 +401,7 @@ void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
   if (!(code == 307 && TagIs(segment, "LS")))
     m_txn->Messages().AddErrorF(code, EDICheckText::kTagAndReason, segment->GetTag(), reason);
   ++m_findings;
+  m_outOfPlace = segment->GetTag();
 }
 
 void CEDIValidator::CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous) {
