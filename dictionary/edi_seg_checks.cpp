@@ -737,6 +737,9 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
   if (value.empty()) {
     if (at.requirement == 'M' && !anyComponent)
       Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+    // A composite that is there without its mandatory first component.
+    if (anyComponent && at.def && at.components >= 2 && at.parts[0].requirement == 'M' && !m_stop)
+      CheckValue(value, at, i, 0);
     return !m_stop;
   }
   if (at.def) CheckValue(value, at, i, 0);
