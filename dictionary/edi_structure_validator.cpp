@@ -160,7 +160,9 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
   for (; i >= 0; --i) {
     Level& level = At(i);
     int r = FindRowInLevel(last, level, i, tag, strict);
-    if (r != -1 && r == level.first) {
+    // The top level is no loop, and a loop's first segment repeated while its row allows more
+    // uses is counted against that row (two ODS in one diet group).
+    if (r != -1 && r == level.first && i > 0 && !RepeatsFirstRow(r, m_useCount)) {
       // The loop of level i starts again.
       if (probe) return r;
       const int limit = m_definition->GetRowLoopRepeat(r);
@@ -196,6 +198,11 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     m_lastRow = last;
   }
   return -1;
+}
+
+bool CEDIValidator::RepeatsFirstRow(int row, int uses) const {
+  const int maxUse = m_definition->GetRowMaxUse(row);
+  return row == m_lastRow && maxUse > 1 && (maxUse == kDctUnbounded || uses < maxUse);
 }
 
 int CEDIValidator::NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const {
@@ -283,7 +290,11 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
     // walk keeps its place for the segments after it.
     const int here = m_currentRow;
     m_currentRow = -1;
-    const bool nextFitsHere = LocateRow(next, previous, nextStrict, true, false) != -1;
+    const int nextHere = LocateRow(next, previous, nextStrict, true, false);
+    const int maxUse = nextHere == -1 ? 0 : m_definition->GetRowMaxUse(nextHere);
+    // (a row the walk has used up does not count: the next segment is the one too many)
+    const bool nextFitsHere = nextHere != -1 && !(nextHere == m_lastRow && maxUse != kDctUnbounded &&
+                                                  m_useCount >= maxUse && !OpensLoop(nextHere));
     m_currentRow = here;
     if (nextFitsHere) return -1;
     // Nothing further out either: keep the placement as it was.
@@ -564,7 +575,8 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
   for (; i >= 0; --i) {
     Level& level = At(i);
     int r = FindRowInLevel(last, level, i, tag, strict);
-    if (r != -1 && r == level.first) {
+    if (r != -1 && r == level.first && i > 0 &&
+        !RepeatsFirstRow(r, m_rowUseCounts[static_cast<std::size_t>(r)])) {
       if (probe) return r;
       const int limit = m_definition->GetRowLoopRepeat(r);
       if (i > 0) {

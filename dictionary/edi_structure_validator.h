@@ -103,6 +103,9 @@ class CEDIValidator {
   // The row itself, or when the segment's previous uses have filled it, a later row of the same
   // tag and level (DTP rows told apart only by their qualifiers).
   int NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const;
+  // Whether a segment met again on the first row of its loop, right after standing there `uses`
+  // times, is one more use of that row (its maximum use allows it) rather than a new loop.
+  bool RepeatsFirstRow(int row, int uses) const;
   // Whether the next segment finds a row once the segment stands on `row`.
   bool NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
   // The row the next segment finds once the segment stands on `row`; -1 when none.

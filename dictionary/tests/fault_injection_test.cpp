@@ -66,7 +66,8 @@ class FindingSink : public CEDIValidateContext {
 };
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(TARNIX_TEST_DIR) + "/faults/" + name, std::ios::binary);
+  std::ifstream in(name.find('/') == std::string::npos ? std::string(TARNIX_TEST_DIR) + "/faults/" + name : name,
+                   std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -101,6 +102,13 @@ class FaultInjectionTest : public ShippedDictionariesTest {
     if (messages) *messages = CountMessages(file);
     return sink.Lines();
   }
+
+  // A base written for one test, in the scratch folder; Validate reads it by its full name.
+  void WriteFixture(const std::string& name, const std::string& text) {
+    m_written = scratch_ / name;
+    std::ofstream(m_written, std::ios::binary) << text;
+  }
+  std::string Written() const { return m_written; }
 
   void RunTable(const std::string& base, const std::vector<Fault>& faults) {
     {
@@ -143,6 +151,7 @@ class FaultInjectionTest : public ShippedDictionariesTest {
   }
 
   tarn::test::ScratchDir scratch_{"faults"};
+  std::string m_written;
 };
 
 const std::string k61(61, 'D');
@@ -172,6 +181,25 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
                {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
            });
+}
+
+// HL7 messages whose repeats their definitions allow: no finding.
+TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
+  const std::string msh = "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"ADT^A24 with two PID", msh + "ADT^A24^ADT_A24|M1|P|2.5\rEVN|A24|20261213120000\rPID|1||111^^^H^MR||DOE^JOHN\r"
+                                      "PID|2||222^^^H^MR||DOE^JANE\r"},
+      {"OMD^O03 with two ODS", msh + "OMD^O03^OMD_O03|M2|P|2.5\rORC|NW|1\rODS|D||DIET1\rODS|D||DIET2\r"},
+      {"OML^O21 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFixture("hl7.hl7", c.text);
+    EXPECT_EQ(Validate(Written(), Fault{c.name, "", "", {}}), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
