@@ -256,7 +256,10 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
 
 // Loops with mandatory rows inside: one fault gives one finding, and the walk
 // keeps its place for the segments after it.
-const char kLoopsSource[] = R"(standard X12
+// The transaction's own rows, with the segments and elements of the fixture above.
+std::string LoopsSource() {
+  const std::string shared(kX12Source);
+  return std::string(R"(standard X12
 version 4010
 format 0x500
 transaction 850 PO Purchase Order
@@ -272,27 +275,7 @@ transaction 850 PO Purchase Order
   row 2 1 PID O 1
   row 3 0 SE M 1
 end
-segment ST Header
-  pos 143 M 1
-  pos 329 M 1
-end
-segment SE Trailer
-  pos 96 M 1
-  pos 329 M 1
-end
-segment BEG Beginning
-  pos 352 M 1
-end
 segment DTM Date
-  pos 352 M 1
-end
-segment REF Reference
-  pos 352 M 1
-end
-segment N1 Name
-  pos 352 M 1
-end
-segment N3 Address
   pos 352 M 1
 end
 segment N4 Place
@@ -301,26 +284,13 @@ end
 segment PER Contact
   pos 352 M 1
 end
-segment PO1 Line
-  pos 352 O 1
-end
-segment PID Description
-  pos 352 O 1
-end
-element 96 N0 1 10 Number of Included Segments
-end
-element 143 ID 3 3 Transaction Set Identifier Code
-end
-element 329 AN 4 9 Transaction Set Control Number
-end
-element 352 AN 1 80 Description
-end
-)";
+)") + shared.substr(shared.find("segment ST"));
+}
 
 TEST(StructureLoops, OneFaultGivesOneFinding) {
   InstallStructureValidator();
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  std::unique_ptr<CEDIDictionary> dict = LoadFixture(kLoopsSource);
+  std::unique_ptr<CEDIDictionary> dict = LoadFixture(LoopsSource());
   struct Case {
     const char* name;
     const char* body;
@@ -328,16 +298,16 @@ TEST(StructureLoops, OneFaultGivesOneFinding) {
     Texts reports;
     Texts keys;  // row paths of the segments after ST, when given
   } cases[] = {
-      {"valid", "BEG*A~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 1, {}, {}},
-      {"mandatory row skipped inside a loop", "BEG*A~DTM*A~N1*A~N4*A~PER*A~PO1*A~", 0, {"303 N3"}, {}},
-      {"two rows of a loop swapped", "BEG*A~DTM*A~N1*A~N4*A~N3*A~PER*A~PO1*A~", 0, {"307 N4"},
+      {"valid", "BEG*00~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 1, {}, {}},
+      {"mandatory row skipped inside a loop", "BEG*00~DTM*A~N1*A~N4*A~PER*A~PO1*A~", 0, {"303 N3"}, {}},
+      {"two rows of a loop swapped", "BEG*00~DTM*A~N1*A~N4*A~N3*A~PER*A~PO1*A~", 0, {"307 N4"},
        {"H.BEG", "H.DTM", "H.N1.N1", "", "H.N1.N3", "H.N1.PER", "B.PO1.PO1", "T.SE"}},
-      {"two top-level rows swapped", "BEG*A~REF*A~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 REF"}, {}},
-      {"loop without its first segment", "BEG*A~DTM*A~N3*A~N4*A~PER*A~PO1*A~PID*A~", 0, {"303 N1"},
+      {"two top-level rows swapped", "BEG*00~REF*A~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 REF"}, {}},
+      {"loop without its first segment", "BEG*00~DTM*A~N3*A~N4*A~PER*A~PO1*A~PID*A~", 0, {"303 N1"},
        {"H.BEG", "H.DTM", "H.N1.N3", "H.N1.N4", "H.N1.PER", "B.PO1.PO1", "B.PO1.PID", "T.SE"}},
-      {"body loop without its first segment", "BEG*A~DTM*A~PID*A~", 0, {"303 PO1"}, {}},
-      {"loop segment before the loop's first", "BEG*A~DTM*A~N3*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 N3"}, {}},
-      {"early segment before a mandatory row", "BEG*A~PID*A~DTM*A~PO1*A~", 0, {"307 PID"}, {}},
+      {"body loop without its first segment", "BEG*00~DTM*A~PID*A~", 0, {"303 PO1"}, {}},
+      {"loop segment before the loop's first", "BEG*00~DTM*A~N3*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 N3"}, {}},
+      {"early segment before a mandatory row", "BEG*00~PID*A~DTM*A~PO1*A~", 0, {"307 PID"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
