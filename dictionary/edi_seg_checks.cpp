@@ -85,6 +85,8 @@ constexpr int kMaxNotePosition = 25;
 struct CheckMode {
   bool context = false;  // the context driver's checks
   bool report = true;    // add messages and report; off: only answer whether the segment passes
+  // Counts the coded values its code lists lack, and checks nothing else (silent).
+  int* codeMismatches = nullptr;
 };
 
 }  // namespace
@@ -218,6 +220,10 @@ class ElementCheck {
   // A finding: false in silent mode (the caller stops), else reported and added.
   template <typename... Args>
   bool Finding(int code, std::string_view value, const char* format, Args... args) {
+    if (m_mode.codeMismatches) {
+      ++*m_mode.codeMismatches;
+      return true;
+    }
     if (!m_mode.report) return false;
     ++t_findings;
     if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, value);
@@ -332,6 +338,7 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const int maximum = part.maximum;
   if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
   ElementCheck check(seg, sink, value.element, mode);
+  if (mode.codeMismatches) return type != 'I' || CheckCode(seg, value, def, standard, check);
   const std::string_view text = value.text;
   const int length = GetValueLength(type, text, d.decimal);
   auto quoted = [&] { return std::string(text); };
@@ -512,6 +519,7 @@ class SegmentCheck {
   // A segment-level finding (403, 401): reported and added unless silent.
   template <typename... Args>
   void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
+    if (m_mode.codeMismatches) return;  // only coded values are counted
     m_ok = false;
     if (!m_mode.report) {
       m_stop = true;
@@ -537,6 +545,17 @@ class SegmentCheck {
     }
   }
   bool IsEncodingCharacters(std::string_view value) const;
+  // The first mandatory component from `k` on, -1 when none.
+  static int MandatoryComponentFrom(int k, const PositionPlan& at) {
+    for (; k < at.components; ++k)
+      if (at.parts[static_cast<std::size_t>(k)].requirement == 'M') return k;
+    return -1;
+  }
+  // An element sent as its first component alone: a later mandatory component is missing.
+  void CheckMissingComponents(int i, int components, const PositionPlan& at) {
+    const int k = MandatoryComponentFrom(std::max(components, 1), at);
+    if (k >= 0) CheckValue({}, at, i, k);
+  }
   // The sink is told the element under check.
   void Tell(int i, const PositionPlan& at) {
     m_sink->elementPosition = i + 1;
@@ -693,17 +712,34 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
     PackedPieces parts(repeat, EDIPacked::kComponent);
     std::string_view part;
     parts.Next(part);  // component 0 is the value itself
-    for (int k = 1; parts.Next(part) && !m_stop; ++k) {
+    // A mandatory component left empty or left out in a composite that is there is too short
+    // (HI01-2 without its code): the first one is reported.
+    int emptyMandatory = -1;
+    int k = 1;
+    for (; parts.Next(part) && !m_stop; ++k) {
       const std::string_view component = ValueOf(part);
-      if (component.empty()) continue;
+      if (component.empty()) {
+        if (emptyMandatory < 0 && k < at.components && at.parts[static_cast<std::size_t>(k)].requirement == 'M')
+          emptyMandatory = k;
+        continue;
+      }
       anyComponent = true;
       if (at.checkParts) CheckValue(component, at, i, k);
     }
+    if (m_stop) return false;
+    if (emptyMandatory < 0) emptyMandatory = MandatoryComponentFrom(k, at);
+    if (emptyMandatory >= 0 && anyComponent && at.checkParts) CheckValue({}, at, i, emptyMandatory);
+    if (m_stop) return false;
+  } else if (at.def && at.checkParts && !value.empty()) {
+    CheckMissingComponents(i, components, at);
     if (m_stop) return false;
   }
   if (value.empty()) {
     if (at.requirement == 'M' && !anyComponent)
       Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+    // A composite that is there without its mandatory first component.
+    if (anyComponent && at.def && at.components >= 2 && at.parts[0].requirement == 'M' && !m_stop)
+      CheckValue(value, at, i, 0);
     return !m_stop;
   }
   if (at.def) CheckValue(value, at, i, 0);
@@ -721,6 +757,13 @@ bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool che
 }
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }
+
+int EDICountCodeMismatches(CEDISeg& segment) {
+  int mismatches = 0;
+  CheckMode mode{true, false, &mismatches};
+  SegmentCheck(segment, nullptr, mode, false).Run();
+  return mismatches;
+}
 
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
   sink.currentSegment = &segment;

@@ -13,6 +13,12 @@ class CEDIValidateContext;
 // this thread have made so far; compare two readings.
 std::uint64_t EDISegCheckFindings();
 
+// How many coded values of the segment (elements and components) the code
+// lists of its current definition lack, codes checked whatever the flags; no
+// other check runs and nothing is reported. Tells apart the usages one tag
+// has in one place: the one its qualifiers name lacks the fewest.
+int EDICountCodeMismatches(CEDISeg& segment);
+
 // The sink calls of CEDISeg::Validate on a bound segment of a non-HL7
 // transaction for which it finds nothing: Begin('S'), the element under check
 // left at the last defined position, End('S').

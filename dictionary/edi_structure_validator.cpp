@@ -57,6 +57,11 @@ void CEDIValidator::Reset() {
   m_levels.assign(4, Level{});
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
+  m_blamed = Blamed{};
+  m_deferMandatory = false;
+  m_mandatoryMissed = false;
+  m_skippedRows.clear();
+  m_outOfPlace.clear();
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
@@ -155,7 +160,9 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
   for (; i >= 0; --i) {
     Level& level = At(i);
     int r = FindRowInLevel(last, level, i, tag, strict);
-    if (r != -1 && r == level.first) {
+    // The top level is no loop, and a loop's first segment repeated while its row allows more
+    // uses is counted against that row (two ODS in one diet group).
+    if (r != -1 && r == level.first && i > 0 && !RepeatsFirstRow(r, m_useCount)) {
       // The loop of level i starts again.
       if (probe) return r;
       const int limit = m_definition->GetRowLoopRepeat(r);
@@ -191,6 +198,11 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     m_lastRow = last;
   }
   return -1;
+}
+
+bool CEDIValidator::RepeatsFirstRow(int row, int uses) const {
+  const int maxUse = m_definition->GetRowMaxUse(row);
+  return row == m_lastRow && maxUse > 1 && (maxUse == kDctUnbounded || uses < maxUse);
 }
 
 int CEDIValidator::NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const {
@@ -271,9 +283,21 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
   const int savedMatched = m_matchedLevel;
   const int alt = LocateRow(segment, previous, nextStrict, false, true);
   if (alt == -1) {
-    // Nothing further out either: keep the placement as it was.
     ++m_depth;
     m_matchedLevel = savedMatched;
+    // The segment would strand the next one, which fits where the walk stands: the segment is
+    // the one out of place (a CUX before the DTM it should follow, an N4 before its N3), and the
+    // walk keeps its place for the segments after it.
+    const int here = m_currentRow;
+    m_currentRow = -1;
+    const int nextHere = LocateRow(next, previous, nextStrict, true, false);
+    const int maxUse = nextHere == -1 ? 0 : m_definition->GetRowMaxUse(nextHere);
+    // (a row the walk has used up does not count: the next segment is the one too many)
+    const bool nextFitsHere = nextHere != -1 && !(nextHere == m_lastRow && maxUse != kDctUnbounded &&
+                                                  m_useCount >= maxUse && !OpensLoop(nextHere));
+    m_currentRow = here;
+    if (nextFitsHere) return -1;
+    // Nothing further out either: keep the placement as it was.
     return m_currentRow;
   }
   return alt;
@@ -317,17 +341,33 @@ void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
   }
 }
 
-CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg*, CEDISeg*, bool strict) {
+CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment, CEDISeg*, bool strict) {
   const bool nested = RowLevel(m_currentRow) != 0;
   const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
-  // A TRADACOMS file is one transaction whose messages are loops: rows inside them are checked too.
-  if (nested && !jump && !IsTradacoms()) return Mandatory::Pass;
-  bool failed = false;
+  // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop); a row
+  // of the segment's own tag is not skipped: the segment stands for one of the tag's usages there.
+  // Nor is the row of a segment reported out of place in this loop: it was there, elsewhere.
+  auto skipped = [&](int r) {
+    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) return false;
+    const char* tag = m_definition->GetRowTag(r);
+    return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
+  };
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
-    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) continue;
+    if (!skipped(r)) continue;
     if (strict && !jump) {
       m_bindingsMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
+    }
+    // The skipped row's segment comes next: this segment is out of place (a CUX before the DTM
+    // it should follow, an N4 before its N3), not the next one missing.
+    if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) return Mandatory::Misplaced;
+  }
+  bool failed = false;
+  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+    if (!skipped(r)) continue;
+    if (m_deferMandatory) {
+      m_skippedRows.push_back(r);  // the driver's result is set when they are reported
+      continue;
     }
     Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
     failed = true;
@@ -372,6 +412,7 @@ void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
   if (!(code == 307 && TagIs(segment, "LS")))
     m_txn->Messages().AddErrorF(code, EDICheckText::kTagAndReason, segment->GetTag(), reason);
   ++m_findings;
+  m_outOfPlace = segment->GetTag();
 }
 
 void CEDIValidator::CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous) {
@@ -390,6 +431,7 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
     open.repeat = 1;
     open.first = m_currentRow;
     open.end = LoopEnd(m_currentRow) + 1;
+    m_outOfPlace.clear();
     RecordBoundedLoop(previous, false);
     ++m_depth;
   } else {
@@ -397,21 +439,60 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
   }
 }
 
+bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment) {
+  const std::string_view tag = segment->GetTag();
+  for (int i = m_depth - 1; i >= 0; --i) {
+    const Level& level = At(i);
+    const int end = std::min(level.end, RowCount());
+    // A child loop of level i not entered yet whose own rows (not its first) hold the tag.
+    int opener = -1;
+    for (int r = std::max(m_lastRow + 1, level.first + 1); r < end; ++r) {
+      if (RowLevel(r) <= i) {
+        // A mandatory row of the level before the loop: the segment came early, it is not the
+        // loop that lacks its start (an IK5 before the AK1).
+        if (m_definition->GetRowRequirement(r) == 'M' && !OpensLoop(r)) break;
+        opener = -1;
+        continue;
+      }
+      if (RowLevel(r) == i + 1 && OpensLoop(r)) {
+        opener = r;
+        continue;
+      }
+      if (opener < 0 || RowLevel(r) != i + 1 || tag != m_definition->GetRowTag(r)) continue;
+      // The loop's first segment comes next: this one is out of order, the loop is not headless.
+      if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
+      // The loop's first segment is missing (a loop stands on its first segment whatever the
+      // loop's own requirement): reported once, and the walk goes on inside the loop.
+      Finding(303, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
+      m_mandatoryMissed = true;
+      Level& open = At(i + 1);
+      open.first = opener;
+      open.end = LoopEnd(opener) + 1;
+      open.repeat = 1;
+      open.boundedId.clear();
+      m_depth = i + 2;
+      m_lastRow = opener;
+      m_currentRow = r;
+      return true;
+    }
+  }
+  return false;
+}
+
 int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result) {
   const bool onNote = m_currentRow == noteRow;
+  const int depthBefore = m_depth;
   if (!onNote) m_depth = m_matchedLevel + 1;
-  if (onNote || RowLevel(m_currentRow) != 0) {
-    if (RowLevel(m_currentRow) >= RowLevel(m_lastRow)) {
-      const Mandatory m = CheckMandatorySegments(segment, previous, strict);
-      if (m == Mandatory::Failed) result = 0;
-      if (m == Mandatory::Retry) return 1;
-    }
-  } else {
-    const Mandatory m = CheckMandatorySegments(segment, previous, false);
-    At(m_depth - 1).first = m_currentRow;
-    if (m == Mandatory::Failed) result = 0;
+  const bool topLevel = !onNote && RowLevel(m_currentRow) == 0;
+  if (!topLevel && RowLevel(m_currentRow) < RowLevel(m_lastRow)) return 0;
+  const Mandatory m = CheckMandatorySegments(segment, previous, topLevel ? false : strict);
+  if (m == Mandatory::Misplaced) {
+    m_depth = depthBefore;  // the walk keeps its place
+    return 2;
   }
-  return 0;
+  if (topLevel) At(m_depth - 1).first = m_currentRow;
+  if (m == Mandatory::Failed) result = 0;
+  return m == Mandatory::Retry ? 1 : 0;
 }
 
 // --- The ordinary driver -----------------------------------------------------
@@ -442,14 +523,21 @@ int CEDIValidator::ValidateTransaction() {
     } else if (!CheckBoundedLoop(segment, previous)) {
       result = 0;
     }
+    bool resynchronised = false;
     for (;;) {
       if (!onNote) {
         m_currentRow = LocateRow(segment, previous, strict, false, false);
         if (next && m_currentRow != -1) m_currentRow = LookAhead(segment, previous, next);
+        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+          resynchronised = true;
+          continue;
+        }
         if (m_currentRow == -1) break;
       }
       onNote = false;
-      if (PlaceRow(segment, previous, strict, noteRow, result) == 0) break;
+      const int placed = PlaceRow(segment, previous, strict, noteRow, result);
+      if (placed == 2) m_currentRow = -1;  // out of place
+      if (placed != 1) break;
       m_currentRow = -1;  // search again without strictness
       strict = false;
     }
@@ -474,7 +562,7 @@ int CEDIValidator::ValidateTransaction() {
     segment->Validate(m_sink, m_checkRepeats);
     if (m_sink) m_sink->currentSegment = segment;
   }
-  return result;
+  return m_mandatoryMissed ? 0 : result;
 }
 
 // --- The context driver ------------------------------------------------------
@@ -487,7 +575,8 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
   for (; i >= 0; --i) {
     Level& level = At(i);
     int r = FindRowInLevel(last, level, i, tag, strict);
-    if (r != -1 && r == level.first) {
+    if (r != -1 && r == level.first && i > 0 &&
+        !RepeatsFirstRow(r, m_rowUseCounts[static_cast<std::size_t>(r)])) {
       if (probe) return r;
       const int limit = m_definition->GetRowLoopRepeat(r);
       if (i > 0) {
@@ -535,9 +624,15 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
-  if (NextFits(m_currentRow, segment, next, IsStrict(*next))) return m_currentRow;
-  const int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true);
-  return alt >= 0 ? alt - m_base : -1;
+  const bool nextStrict = IsStrict(*next);
+  if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
+  // A later usage of the segment after which the next one fits; when none, the segment stays
+  // (a usage the next segment cannot follow either would only move the fault).
+  for (int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true); alt >= 0;
+       alt = FindNextContextRecord(*segment, alt, true)) {
+    if (NextFits(alt - m_base, segment, next, nextStrict)) return alt - m_base;
+  }
+  return m_currentRow;
 }
 
 int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
@@ -621,13 +716,21 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictSegContext record;
   if (dict->GetSegmentContextRecord(ctx, record) && segment->GetDefinition())
     segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
-  if (!segment->ValidateInContext(nullptr, false, false)) {
+  // Back in the usage its qualifiers name after every other one failed: report there.
+  const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
+  const bool failed = blamedHere || !segment->ValidateInContext(nullptr, false, false);
+  if (failed && !blamedHere) {
     int start = ctx;
     bool exclude = true;
     if (segment != m_lastFailed) {
       start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
       m_lastFailed = segment;
+      m_blamed = Blamed{segment, m_currentRow, EDICountCodeMismatches(*segment), false};
       exclude = !(start < ctx);
+    } else {
+      // The usage whose code lists take the most of its values is the one its qualifiers name.
+      const int mismatches = EDICountCodeMismatches(*segment);
+      if (mismatches < m_blamed.mismatches) m_blamed = Blamed{segment, m_currentRow, mismatches, false};
     }
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
@@ -635,8 +738,21 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       m_currentRow = alt - m_base;
       return ContextCheck::Relocate;
     }
-    segment->ValidateInContext(m_sink, true, false);
+    if (m_blamed.segment == segment && m_blamed.row != m_currentRow &&
+        InstallRecord(*segment, m_base + m_blamed.row)) {
+      // No usage takes it: it is reported in the one its qualifiers name, not the last one tried.
+      m_currentRow = m_blamed.row;
+      m_blamed.final = true;
+      return ContextCheck::Relocate;
+    }
   }
+  // The rows the segment's final placement skipped (earlier passes tried other usages).
+  for (int r : m_skippedRows) {
+    Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+    m_mandatoryMissed = true;
+  }
+  m_skippedRows.clear();
+  if (failed) segment->ValidateInContext(m_sink, true, false);
   const int row = m_currentRow;
   const int uses = ++m_rowUseCounts[static_cast<std::size_t>(row)];
   m_lastRow = row;
@@ -671,6 +787,7 @@ int CEDIValidator::ValidateTransactionInContext() {
   // Without context records for this transaction the ordinary rules apply.
   if (m_base < 0) return ValidateTransaction();
   Reset();
+  m_deferMandatory = true;
   At(0).end = RowCount();
   const int noteRow = NoteRow();
   int result = 1;
@@ -704,6 +821,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     // keeps damaged data from cycling.
     const int passes = 2 * RowCount() + 2;
     const int depthBefore = m_depth;
+    bool resynchronised = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
@@ -711,6 +829,10 @@ int CEDIValidator::ValidateTransactionInContext() {
       }
       if (!onNote) {
         m_currentRow = LocateRowInContext(segment, previous, strict, false, false);
+        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+          resynchronised = true;
+          continue;
+        }
         if (m_currentRow == -1) {
           answered = RetryInSiblingContext(segment);
           unplaced = !answered;
@@ -725,10 +847,16 @@ int CEDIValidator::ValidateTransactionInContext() {
         }
       }
       onNote = false;
-      if (PlaceRow(segment, previous, strict, noteRow, result) == 1) {
+      m_skippedRows.clear();
+      const int placed = PlaceRow(segment, previous, strict, noteRow, result);
+      if (placed == 1) {
         m_currentRow = -1;
         strict = false;
         continue;
+      }
+      if (placed == 2) {
+        unplaced = true;
+        break;
       }
       CheckHeadingToTrailer(segment, previous);
       OpenLoopOrRecord(segment, previous);
@@ -738,6 +866,9 @@ int CEDIValidator::ValidateTransactionInContext() {
       EnterRelocatedRow(depthBefore);
     }
     if (answered) {
+      // The segments after the answered one are walked again, at their own positions.
+      position = 0;
+      for (CEDISeg* s = m_txn->GetFirstSegment(); s && s != answered->GetNext(); s = s->GetNext()) ++position;
       previous = answered;
       segment = answered->GetNext();
       continue;
@@ -749,7 +880,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     previous = segment;
     segment = next;
   }
-  return result;
+  return m_mandatoryMissed ? 0 : result;
 }
 
 // --- Installation ------------------------------------------------------------

@@ -103,6 +103,9 @@ class CEDIValidator {
   // The row itself, or when the segment's previous uses have filled it, a later row of the same
   // tag and level (DTP rows told apart only by their qualifiers).
   int NextRowWhenFull(int row, int end, int level, std::string_view tag, bool strict) const;
+  // Whether a segment met again on the first row of its loop, right after standing there `uses`
+  // times, is one more use of that row (its maximum use allows it) rather than a new loop.
+  bool RepeatsFirstRow(int row, int uses) const;
   // Whether the next segment finds a row once the segment stands on `row`.
   bool NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
   // The row the next segment finds once the segment stands on `row`; -1 when none.
@@ -135,7 +138,7 @@ class CEDIValidator {
   int FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const;
   // An X12 bounded loop's first row met without its "LS" before it.
   bool MissesItsLS(int row, int i, CEDISeg* previous);
-  enum class Mandatory { Pass, Retry, Failed };
+  enum class Mandatory { Pass, Retry, Failed, Misplaced };
   enum class ContextCheck { Placed, Relocate, Done };
 
   Level& At(int level);  // grows the stack on demand
@@ -158,7 +161,13 @@ class CEDIValidator {
   void ReportUnplaced(CEDISeg* segment, bool strict);
   void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
   void OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous);
-  // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness.
+  // A segment no row takes whose tag stands inside a loop of an open level that was not entered:
+  // the loop's first segment is reported missing (303) and the loop is opened
+  // with the segment on its row, so the segments after it are placed (a claim without its CLM,
+  // a subscriber loop without its HL). False when there is no such loop.
+  bool OpenLoopOfMissingStart(CEDISeg* segment);
+  // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness, 2 the segment is
+  // out of place (the walk keeps its place).
   int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);
 
   // Context driver.
@@ -190,6 +199,21 @@ class CEDIValidator {
   // Context driver state.
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
+  // The usage a segment that failed its context check is reported in, when no usage takes it:
+  // of those tried, the first whose code lists lack the fewest of its values.
+  struct Blamed {
+    const CEDISeg* segment = nullptr;
+    int row = -1;
+    int mismatches = 0;
+    bool final = false;  // every usage failed: the segment is back on `row` to be reported
+  };
+  Blamed m_blamed;
+  // The context driver reports skipped mandatory rows once a segment's usage is settled.
+  bool m_deferMandatory = false;
+  std::vector<int> m_skippedRows;
+  bool m_mandatoryMissed = false;
+  // The tag of the last segment reported out of place, until a loop opens: its row is not missing.
+  std::string m_outOfPlace;
   int m_siblingRetries = 0;
   // What WalkedClean answers from.
   int m_findings = 0;

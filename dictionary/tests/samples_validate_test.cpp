@@ -60,10 +60,13 @@ const std::vector<Expected> kExpected = {
      "the 4010 guide's header REF (transmission type, REF*87) is missing, and ST03 is sent though "
      "4010 has no ST03"},
     {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", 1, "SE01 says 41, there are 38"},
-    {"x12/imsweb__x12_multiple_gs.txt", 16,
+    {"x12/imsweb__x12_multiple_gs.txt", 40,
      "IEA01 1 for 3 groups, SE01 25 for 34 in each of 3 claims, and 4 HI values each (BK and its "
-     "code sent as two elements, so the code stands in the qualifier)"},
-    {"x12/imsweb__x12_multiple_isa.txt", 10, "per interchange: SE01 25 for 34 and the 4 split HI values"},
+     "code sent as two elements, so the code stands in the qualifier) plus the code each of the 8 "
+     "split HI elements lacks (a mandatory component)"},
+    {"x12/imsweb__x12_multiple_isa.txt", 26,
+     "per interchange: SE01 25 for 34, the 4 split HI values and the code each of the 8 split HI "
+     "elements lacks"},
     {"x12/imsweb__x270.txt", 3, "ISA13/IEA02, SE01 and SE02 disagree"},
     {"x12/pyx12__834_lui_id_5010.999.txt", 0, "well-formed"},
     {"x12/pyx12__835_mult_loops.txt", 0, "well-formed"},
@@ -105,17 +108,26 @@ const std::vector<Expected> kExpected = {
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
     // Damaged on purpose
-    {"bad/imsweb__x12_segments_out_of_order.txt", 25, "SE01 wrong and segments out of order"},
+    {"bad/imsweb__x12_segments_out_of_order.txt", 15,
+     "SE01 wrong and two segments out of place: the REF of 2010AA before its N4, and the N4 of "
+     "2010AB before its N3 (the walk keeps its place: every other segment is placed); the split HI "
+     "values and the code each of the 8 split HI elements lacks"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
      "what is left after the damage is a well-formed message"},
     {"bad/smooks__bad-paxlst.txt", 2, "the extra RFF and UNT01 16 for 17"},
     {"bad/staedi__invalid997.edi", 3, "AK101 too long, AK402 too long and not numeric"},
     {"bad/staedi__invalid997_min.edi", 4, "GS04 date, GS05 time, GE02, AK101 too long"},
-    {"bad/staedi__invalid999.edi", 9, "SE01, IK5 before AK2's end, extra AK2 elements, bad codes and CTX"},
+    {"bad/staedi__invalid999.edi", 8,
+     "SE01, IK5 before AK2's end (and a second one), extra AK2 elements, bad codes and CTX; the "
+     "second CTX of the IK3 loop is a usage of its own"},
     // Large
-    {"big/edifabric__Hipaa_837P_00501_LF.txt", 347,
-     "placeholder values 'D_<element>_<name>' in every element: codes, dates and lengths fail"},
-    {"big/imsweb__x12_many_claims.txt", 1641, "SE01 25 for 11486, and 4 split HI values in each of 410 claims"},
+    {"big/edifabric__Hipaa_837P_00501_LF.txt", 2051,
+     "placeholder values 'D_<element>_<name>' in every element: codes, dates and lengths fail; each "
+     "segment is reported in the usage its qualifiers name (no segment is left unplaced, so the "
+     "elements of every segment are checked)"},
+    {"big/imsweb__x12_many_claims.txt", 4921,
+     "SE01 25 for 11486, and 4 split HI values in each of 410 claims, with the code each of their 8 "
+     "split HI elements lacks"},
 };
 
 class SamplesValidateTest : public dictmgr_test::ShippedDictionariesTest {};

@@ -155,7 +155,11 @@ TEST_F(SegChecksTest, FindingsOfOneSegment) {
       {"sub-elements on a simple element", "TXT*A:B", false, {403},
        {"Too many sub-elements for segment 'TXT', at position 1"}},
       {"composite component checked", "CMP*PO:X:PO", true, {}, {}},
-      {"composite mandatory first missing", "CMP*:ABC", true, {}, {}},
+      // The mandatory element rules hold for the components of a composite that is there.
+      {"composite mandatory first missing", "CMP*:ABC", true, {404}, {"element too short '' - actually:0, standard:2"}},
+      {"composite mandatory second empty", "CMP*PO:", true, {404}, {"element too short '' - actually:0, standard:1"}},
+      {"composite mandatory second left out", "CMP*PO", true, {404}, {"element too short '' - actually:0, standard:1"}},
+      {"composite conditional components left out", "CMP*PO:X", true, {}, {}},
       {"composite too long component", "CMP*PO:0123456789012345678901234567890", true, {405},
        {"element too long '0123456789012345678901234567890' - actually:31, standard:30"}},
       {"unknown segment", "XYZ*1", false, {301}, {"Segment could not be found in the standard 'XYZ'"}},

@@ -254,6 +254,75 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
   x12.Delimiters().SetRestrictExtended(1);
 }
 
+// Loops with mandatory rows inside: one fault gives one finding, and the walk
+// keeps its place for the segments after it.
+// The transaction's own rows, with the segments and elements of the fixture above.
+std::string LoopsSource() {
+  const std::string shared(kX12Source);
+  return std::string(R"(standard X12
+version 4010
+format 0x500
+transaction 850 PO Purchase Order
+  row 1 0 ST M 1
+  row 1 0 BEG M 1
+  row 1 0 DTM M 1
+  row 1 0 REF O 1
+  row 1 1 N1 O 1 loop N1 200
+  row 1 1 N3 M 1
+  row 1 1 N4 M 1
+  row 1 1 PER O 1
+  row 2 1 PO1 M 1 loop PO1 999999
+  row 2 1 PID O 1
+  row 3 0 SE M 1
+end
+segment DTM Date
+  pos 352 M 1
+end
+segment N4 Place
+  pos 352 M 1
+end
+segment PER Contact
+  pos 352 M 1
+end
+)") + shared.substr(shared.find("segment ST"));
+}
+
+TEST(StructureLoops, OneFaultGivesOneFinding) {
+  InstallStructureValidator();
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  std::unique_ptr<CEDIDictionary> dict = LoadFixture(LoopsSource());
+  struct Case {
+    const char* name;
+    const char* body;
+    int result;
+    Texts reports;
+    Texts keys;  // row paths of the segments after ST, when given
+  } cases[] = {
+      {"valid", "BEG*00~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 1, {}, {}},
+      {"mandatory row skipped inside a loop", "BEG*00~DTM*A~N1*A~N4*A~PER*A~PO1*A~", 0, {"303 N3"}, {}},
+      {"two rows of a loop swapped", "BEG*00~DTM*A~N1*A~N4*A~N3*A~PER*A~PO1*A~", 0, {"307 N4"},
+       {"H.BEG", "H.DTM", "H.N1.N1", "", "H.N1.N3", "H.N1.PER", "B.PO1.PO1", "T.SE"}},
+      {"two top-level rows swapped", "BEG*00~REF*A~DTM*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 REF"}, {}},
+      {"loop without its first segment", "BEG*00~DTM*A~N3*A~N4*A~PER*A~PO1*A~PID*A~", 0, {"303 N1"},
+       {"H.BEG", "H.DTM", "H.N1.N3", "H.N1.N4", "H.N1.PER", "B.PO1.PO1", "B.PO1.PID", "T.SE"}},
+      {"body loop without its first segment", "BEG*00~DTM*A~PID*A~", 0, {"303 PO1"}, {}},
+      {"loop segment before the loop's first", "BEG*00~DTM*A~N3*A~N1*A~N3*A~N4*A~PO1*A~", 0, {"307 N3"}, {}},
+      {"early segment before a mandatory row", "BEG*00~PID*A~DTM*A~PO1*A~", 0, {"307 PID"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + c.body + "SE*9*0001");
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(txn->ValidateStructure(&sink, 0), c.result);
+    EXPECT_EQ(Reports(sink), c.reports);
+    if (!c.keys.empty()) {
+      Texts keys;
+      for (CEDISeg* seg = txn->GetFirstSegment()->GetNext(); seg; seg = seg->GetNext()) keys.push_back(seg->GetTableKey());
+      EXPECT_EQ(keys, c.keys);
+    }
+  }
+}
+
 // A definition changed after the clean walk (here its maximum repeats) is
 // checked against again.
 TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {

@@ -1,0 +1,215 @@
+// One fault at a time, injected into a clean file (cut from scripts/gen-edi output, in faults/),
+// validated against the shipped dictionaries: each fault gives exactly the findings it should,
+// in the place it should (the segment's position, tag and loop), and nothing else. A clean base
+// gives none. (The 837 base declares ':' as its component separator; the generator's '>' would
+// make its composites plain values.)
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/tests/scratch.h"
+#include "dictionary/edi_validate_context.h"
+#include "dictionary/tests/shipped_fixture.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+// Every report as "S<position> <tag> <loop> <kind> <code> <text>": the segment's position in its
+// transaction, its tag and the last loop of the row it ends bound to (the row path without area
+// and tag); a report outside any segment as "<kind> <code> <text>".
+class FindingSink : public CEDIValidateContext {
+ public:
+  void Report(char kind, int code, std::string_view text) override {
+    m_found.push_back({kind, code, std::string(text), kind == 'S' || kind == 'L' ? currentSegment : nullptr,
+                       segmentPosition});
+  }
+  void Begin(char) override {}
+  void End(char) override {}
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const Found& f : m_found) {
+      std::string line;
+      if (f.segment) line = "S" + std::to_string(f.position) + " " + f.segment->GetTag() + " " + LoopOf(*f.segment) + " ";
+      line += std::string(1, f.kind) + " " + std::to_string(f.code) + " " + f.text;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+ private:
+  struct Found {
+    char kind;
+    int code;
+    std::string text;
+    const CEDISeg* segment;
+    int position;
+  };
+  // "2300" of "B1.2000B.2300.CLM"; "-" at the top level or unbound.
+  static std::string LoopOf(const CEDISeg& seg) {
+    const std::string& key = seg.GetTableKey();
+    const std::size_t last = key.rfind('.');
+    if (last == std::string::npos) return "-";
+    const std::size_t before = key.rfind('.', last - 1);
+    if (before == std::string::npos) return "-";
+    return key.substr(before + 1, last - before - 1);
+  }
+  std::vector<Found> m_found;
+};
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(name.find('/') == std::string::npos ? std::string(TARNIX_TEST_DIR) + "/faults/" + name : name,
+                   std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One fault: `find` (its first occurrence) is replaced by `replace` in the base file.
+struct Fault {
+  std::string name;
+  std::string find;
+  std::string replace;
+  std::vector<std::string> expected;
+};
+
+class FaultInjectionTest : public ShippedDictionariesTest {
+ protected:
+  // The findings of the base file with the fault applied, and how many messages the model holds.
+  std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
+    std::string text = ReadFixture(base);
+    EXPECT_FALSE(text.empty()) << base;
+    if (!fault.find.empty()) {
+      const std::size_t at = text.find(fault.find);
+      EXPECT_NE(at, std::string::npos) << fault.find;
+      if (at != std::string::npos) text.replace(at, fault.find.size(), fault.replace);
+    }
+    const std::string path = scratch_ / "fault.edi";
+    std::ofstream(path, std::ios::binary) << text;
+    CEDIFile file;
+    file.ParseFile(path);
+    file.LoadDictionaries(nullptr, 0, 0);
+    FindingSink sink;
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(sink);
+    if (messages) *messages = CountMessages(file);
+    return sink.Lines();
+  }
+
+  // A base written for one test, in the scratch folder; Validate reads it by its full name.
+  void WriteFixture(const std::string& name, const std::string& text) {
+    m_written = scratch_ / name;
+    std::ofstream(m_written, std::ios::binary) << text;
+  }
+  std::string Written() const { return m_written; }
+
+  void RunTable(const std::string& base, const std::vector<Fault>& faults) {
+    {
+      SCOPED_TRACE(base + ": clean");
+      EXPECT_EQ(Validate(base, Fault{"clean", "", "", {}}), std::vector<std::string>{});
+    }
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(base + ": " + f.name);
+      int messages = 0;
+      const std::vector<std::string> found = Validate(base, f, &messages);
+      EXPECT_EQ(found, f.expected) << Joined(found);
+      // Each finding stands once in the model too (the Errors pane's list).
+      EXPECT_EQ(messages, static_cast<int>(f.expected.size()));
+    }
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "  " + l + "\n";
+    return out;
+  }
+
+ private:
+  static int CountMessages(const CEDIFile& file) {
+    int n = 0;
+    auto count = [&](const CEDIMessageList& list) {
+      for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) n += m->IsFlagged() ? 0 : 1;
+    };
+    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+      count(env->Messages());
+      for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+        count(grp->Messages());
+        for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+          count(txn->Messages());
+          for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) count(seg->Messages());
+        }
+      }
+    }
+    return n;
+  }
+
+  tarn::test::ScratchDir scratch_{"faults"};
+  std::string m_written;
+};
+
+const std::string k61(61, 'D');
+
+TEST_F(FaultInjectionTest, X12_837Professional) {
+  RunTable("837p.edi",
+           {
+               {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {"S13 NM1 2010BA L 405 " + k61}},
+               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"S13 NM1 2010BA L 407 QQ"}},
+               {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {"S8 N3 2010AA L 403 "}},
+               {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"S19 SV1 2400 L 406 2X9.00"}},
+               {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {"T 204 "}},
+               {"N4 before N3", "N3*1 HEALTH WAY~\nN4*CITY*NY*10001~", "N4*CITY*NY*10001~\nN3*1 HEALTH WAY~", {"S8 N4 - S 306 N4"}},
+               {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {"T 204 ", "S8 N4 2010AA S 303 N3"}},
+               {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {"T 204 ", "S16 HI 2300 S 303 CLM"}},
+               {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
+               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
+                          });
+}
+
+TEST_F(FaultInjectionTest, EdifactOrders) {
+  RunTable("orders.edi",
+           {
+               {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"S8 QTY SG25 L 406 9X8"}},
+               {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"T 204 "}},
+               {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
+               {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
+               {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
+           });
+}
+
+// HL7 messages whose repeats their definitions allow: no finding.
+TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
+  const std::string msh = "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"ADT^A24 with two PID", msh + "ADT^A24^ADT_A24|M1|P|2.5\rEVN|A24|20261213120000\rPID|1||111^^^H^MR||DOE^JOHN\r"
+                                      "PID|2||222^^^H^MR||DOE^JANE\r"},
+      {"OMD^O03 with two ODS", msh + "OMD^O03^OMD_O03|M2|P|2.5\rORC|NW|1\rODS|D||DIET1\rODS|D||DIET2\r"},
+      {"OML^O21 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFixture("hl7.hl7", c.text);
+    EXPECT_EQ(Validate(Written(), Fault{c.name, "", "", {}}), std::vector<std::string>{});
+  }
+}
+
+// A file of HL7 messages of several versions: each message is validated against its own
+// version; one without a dictionary gets one finding and stops nothing.
+TEST_F(FaultInjectionTest, HL7MessageOfAnUnsupportedVersion) {
+  const std::string msh = "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ADT^A01|";
+  WriteFixture("mixed.hl7", msh + "M1|P|2.5\rEVN|A01|20261213120000\rPID|1||1^^^H^MR||DOE^JOHN\rPV1|1|I\r" +
+                                msh + "M2|P|2.1\rEVN|A01|20261213120000\rPID|1||2^^^H^MR||DOE^JANE\rPV1|1|I\r" +
+                                msh + "M3|P|2.5\rPID|1||3^^^H^MR||DOE^JIM\rPV1|1|I\r");
+  EXPECT_EQ(Validate(Written(), Fault{"mixed", "", "", {}}), (std::vector<std::string>{"T 206 ADT_A01", "S2 PID - S 303 EVN"}));
+}
+
+}  // namespace
