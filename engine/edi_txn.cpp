@@ -119,6 +119,13 @@ std::string EDIClockControl() {
   return control;
 }
 
+// Numbers and controls the writer puts into stored segments: a segment that already holds the
+// value is left alone, so that it keeps the form it was read in (a change cuts trailing empty
+// positions away).
+static void SetElementIfDifferent(CEDISeg& seg, int element, std::string_view value) {
+  if (seg.GetElement(element) != value) seg.SetElement(element, value);
+}
+
 void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d) {
   stream.PutByte(d.terminator);
   stream.Write(d.LineEnd());
@@ -379,12 +386,12 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
     std::string_view tag = seg->GetTag();
     if (standard == EDIStandard::TRADACOMS && tag == "MHD") {
-      seg->SetElement(0, std::to_string(++headers));
+      SetElementIfDifferent(*seg, 0, std::to_string(++headers));
       counter = 0;
     } else if (standard == EDIStandard::TRADACOMS && tag == "MTR") {
-      seg->SetElement(0, std::to_string(counter + 1));
+      SetElementIfDifferent(*seg, 0, std::to_string(counter + 1));
     } else if (standard == EDIStandard::HL7 && tag == "MSH") {
-      seg->SetElement(9, m_control);
+      SetElementIfDifferent(*seg, 9, m_control);
       d.standard = EDIStandard::HL7;
     }
     if (IsHeaderOrTrailer(standard, tag)) continue;
