@@ -518,6 +518,32 @@ void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement
   m_segPool.Release(seg);
 }
 
+void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
+  const int standard = GetStandard();
+  const char terminator = m_delimiterRecord.terminator;
+  const bool lineTerminator = terminator == '\n' || terminator == '\r';
+  if ((standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS) ||
+      lineTerminator || GetProperty(EDIKey::kEnvelope) == "BG")
+    return;
+  std::int64_t behind = stream.Tell();  // behind the terminator, or behind one line-end byte after it
+  if (behind > 0) {
+    stream.Seek(behind - 1, CFileStream::Begin);
+    const int last = stream.GetByte();
+    if (last == '\n' || last == '\r') --behind;
+    stream.Seek(behind, CFileStream::Begin);
+  }
+  const int first = stream.GetByte();
+  if (first == '\r' && stream.PeekByte() == '\n') {
+    stream.GetByte();
+    m_trailerEnd = kCRLF;
+  } else if (first == '\r' || first == '\n') {
+    m_trailerEnd = first == '\r' ? kCR : kLF;
+  } else {
+    if (first >= 0) stream.Seek(behind, CFileStream::Begin);
+    m_trailerEnd = kNoLineEnd;
+  }
+}
+
 int CEDIEnv::ParseIEA(CFileStream& stream) {
   if (GetProperty(EDIKey::kEnvelope) == "BG") ReadTrailer(stream, "EG", 1, 0);
   else ReadTrailer(stream, "IEA", 0, 1);
@@ -628,6 +654,7 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr); break;
   }
   if (result != 0) return result;
+  NoteTrailerLineEnd(stream);
 
   if (GetStandard() != EDIStandard::HL7) {
     const std::string& reported = GetProperty(EDIKey::kTrailerCount);

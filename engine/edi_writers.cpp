@@ -91,6 +91,17 @@ const char* ISADefaultOf(std::string_view key, bool columnA) {
 
 // --- Interchange -------------------------------------------------------------------------
 
+std::string_view CEDIEnv::TrailerLineEnd() const {
+  switch (m_trailerEnd) {
+    case kNoLineEnd: return {};
+    case kLF: return "\n";
+    case kCRLF: return "\r\n";
+    case kCR: return "\r";
+    case kLineEndOfRecord: break;
+  }
+  return m_delimiterRecord.LineEnd();
+}
+
 int CEDIEnv::Write(CFileStream& stream) {
   const int standard = GetStandard();
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
@@ -205,7 +216,8 @@ void CEDIEnv::WriteIEA(CFileStream& stream) {
   text += std::to_string(m_groupCount);
   text += d.element;
   text += GetProperty(kControl);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
@@ -306,7 +318,8 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
   text += std::to_string(count);
   text += d.element;
   text += GetProperty(kControl);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
@@ -339,7 +352,8 @@ void CEDIEnv::WriteEND(CFileStream& stream) {
   std::string text = "END";
   if (d.tagSeparator) text += d.tagSeparator;
   text += std::to_string(count);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
@@ -433,6 +447,7 @@ void CEDIFile::WriteIASegments(CFileStream& stream) {
 }
 
 int CEDIFile::Write(CFileStream& stream) {
+  if (m_byteOrderMark) stream.Write(kByteOrderMark);
   if (IsMailbag()) {
     std::string text = "IH";
     for (const char* key : kMailbagHeaderKeys) text += "*" + GetProperty(key);
