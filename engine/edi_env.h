@@ -16,6 +16,7 @@
 #include "engine/edi_standard.h"
 
 class CEDIGrp;
+class CEDIHeaderAsRead;
 class CFileStream;
 namespace tarn {
 class IPartnerSession;
@@ -236,6 +237,8 @@ class CEDIEnv : public CEDIParseObject {
   // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
   enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };
   TrailerEnd m_trailerEnd = kLineEndOfRecord;
+  // The UNB or STX segment as read, written back with only the changed fields put in.
+  std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
   std::uint8_t m_envStandard = 0;
   std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
   std::vector<CEDIServiceSegment> m_serviceSegments;

@@ -10,6 +10,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_header_as_read.h"
 #include "engine/edi_headers.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -255,6 +256,15 @@ void CEDIEnv::AppendParty(std::string& text, const char* idKey, const char* qual
 
 void CEDIEnv::WriteUNB(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
+  if (m_headerAsRead) {
+    m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
+      if (changed && f.key == std::string_view(kAck)) return std::optional<std::string>(value == "1" ? value : "");
+      if (changed && f.key == std::string_view(kTest))
+        return std::optional<std::string>(value == "T" ? "1" : value == "P" ? "" : value);
+      return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
+    });
+    return;
+  }
   std::string text = "UNB";
   text += d.element;
   text += GetProperty(kStandard);
@@ -325,10 +335,17 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
 
 void CEDIEnv::WriteSTX(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  std::string text = "STX";
-  text += d.tagSeparator;
   std::string standard = GetProperty(kStandard);
   if (IsReconciliationFile() && standard.size() < 4) standard += 'A';
+  if (m_headerAsRead) {
+    m_headerAsRead->Write(stream, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
+      if (f.key == std::string_view(kStandard) && standard != value) return std::optional<std::string>(standard);
+      return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
+    });
+    return;
+  }
+  std::string text = "STX";
+  text += d.tagSeparator;
   text += standard;
   text += d.component;
   text += GetProperty(kVersion);
