@@ -214,6 +214,8 @@ class CEDIEnv : public CEDIParseObject {
   // Moves the messages the segment reader attached to a header segment to the interchange.
   void TakeSegmentMessages(CEDISeg& segment);
 
+  // The writer behind Write: header, body and trailer.
+  int WriteInterchange(CFileStream& stream);
   void DestroyGroups();
   void ReleaseServiceSegments();
   // Writes the service segments that stood after `groupsBefore` groups.

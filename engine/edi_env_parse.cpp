@@ -158,8 +158,10 @@ void CEDIBodyParser::NoteLineEnds() {
     if (ahead[i] == '\n') return;
     if (ahead[i] == '\r') {
       // A CR as the last byte of the data (a file of one segment) is a line end of its own.
+      // CR LF: CR ends each segment and the LF after it is the line end written back.
       const bool last = i + 1 == n && n < sizeof ahead;
-      if (last || (i + 1 < n && ahead[i + 1] != '\n')) m_d.terminator = '\r';
+      if (last || i + 1 < n) m_d.terminator = '\r';
+      if (i + 1 < n && ahead[i + 1] == '\n') m_d.trailing = '\n';
       return;
     }
   }
@@ -522,6 +524,15 @@ void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
   const int standard = GetStandard();
   const char terminator = m_delimiterRecord.terminator;
   const bool lineTerminator = terminator == '\n' || terminator == '\r';
+  if (standard == EDIStandard::HL7) {
+    // HL7 segments end at a line end; the data may end without one after its last segment.
+    const std::int64_t at = stream.Tell();
+    if (at > 0 && stream.PeekByte() < 0 && stream.Seek(at - 1, CFileStream::Begin)) {
+      const int last = stream.GetByte();
+      if (last != '\n' && last != '\r') m_trailerEnd = kNoLineEnd;
+    }
+    return;
+  }
   if ((standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS) ||
       lineTerminator || GetProperty(EDIKey::kEnvelope) == "BG")
     return;

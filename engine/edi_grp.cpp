@@ -500,6 +500,7 @@ void CEDIGrp::WriteBHS(CFileStream& stream) {
   for (const char* key : kFields) text += d.element + GetProperty(key);
   while (!text.empty() && text.back() == d.element) text.pop_back();
   text += d.terminator;
+  text += d.LineEnd();  // HL7 has a line end byte only when read with CR LF
   stream.Write(text);
 }
 
@@ -518,6 +519,7 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
   text += d.element + std::to_string(m_count);
   if (standard == EDIStandard::HL7 && IsVisible()) {
     text += d.terminator;
+    text += d.LineEnd();
     stream.Write(text);
     return;
   }

@@ -104,6 +104,23 @@ std::string_view CEDIEnv::TrailerLineEnd() const {
 }
 
 int CEDIEnv::Write(CFileStream& stream) {
+  if (GetStandard() == EDIStandard::HL7 && m_trailerEnd == kNoLineEnd) {
+    // HL7 read without a line end after its last segment: written the same way.
+    std::string text;
+    CFileStream buffer;
+    buffer.OpenMemoryOutput(text);
+    WriteInterchange(buffer);
+    buffer.Close();
+    const std::string end = m_delimiterRecord.terminator + std::string(m_delimiterRecord.LineEnd());
+    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+      text.resize(text.size() - end.size());
+    stream.Write(text);
+    return stream.WriteError() ? 0 : 1;
+  }
+  return WriteInterchange(stream);
+}
+
+int CEDIEnv::WriteInterchange(CFileStream& stream) {
   const int standard = GetStandard();
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
     g->SetStandard(standard);
@@ -398,7 +415,7 @@ void CEDIEnv::WriteFHS(CFileStream& stream) {
     text += GetProperty(key);
   }
   while (!text.empty() && text.back() == d.element) text.pop_back();
-  text += d.terminator;
+  AppendEnd(text, d);  // HL7 has a line end byte only when read with CR LF
   stream.Write(text);
 }
 
@@ -409,7 +426,7 @@ void CEDIEnv::WriteFTS(CFileStream& stream) {
   std::string text = "FTS";
   text += d.element;
   text += std::to_string(count);
-  text += d.terminator;
+  AppendEnd(text, d);
   stream.Write(text);
 }
 
