@@ -1,4 +1,5 @@
 #include "engine/edi_env.h"
+#include "engine/edi_header_as_read.h"
 
 #include <string>
 #include <string_view>

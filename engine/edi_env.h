@@ -16,6 +16,7 @@
 #include "engine/edi_standard.h"
 
 class CEDIGrp;
+class CEDIHeaderAsRead;
 class CFileStream;
 namespace tarn {
 class IPartnerSession;
@@ -145,6 +146,9 @@ class CEDIEnv : public CEDIParseObject {
   CEDISegPool& SegmentPool() { return m_segPool; }
   bool HadUNA() const { return m_hadUNA != 0; }
   void SetHadUNA(bool had) { m_hadUNA = had ? 1 : 0; }
+  // The bytes written after the interchange trailer's terminator: the line end that followed it
+  // in the file it was read from (none, LF, CR LF or CR), else the delimiter record's line end.
+  std::string_view TrailerLineEnd() const;
 
   // Header readers: each is called after the start tag has been consumed,
   // fills the delimiter record and the header properties, attaches messages to
@@ -198,6 +202,9 @@ class CEDIEnv : public CEDIParseObject {
 
  private:
   friend class CEDIBodyParser;
+  // After the trailer: notes the line end that follows its terminator in the file (the segment
+  // reader may have taken one byte of it) and leaves the stream behind that line end.
+  void NoteTrailerLineEnd(CFileStream& stream);
   // Reads the rest of a trailer segment (unless its tag ended at the
   // terminator) and stores two of its elements.
   void ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement);
@@ -207,6 +214,8 @@ class CEDIEnv : public CEDIParseObject {
   // Moves the messages the segment reader attached to a header segment to the interchange.
   void TakeSegmentMessages(CEDISeg& segment);
 
+  // The writer behind Write: header, body and trailer.
+  int WriteInterchange(CFileStream& stream);
   void DestroyGroups();
   void ReleaseServiceSegments();
   // Writes the service segments that stood after `groupsBefore` groups.
@@ -227,6 +236,11 @@ class CEDIEnv : public CEDIParseObject {
   std::int32_t m_crLf = 0;
   std::int32_t m_newlineNoted = 0;
   std::int32_t m_hadUNA = 0;
+  // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
+  enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };
+  TrailerEnd m_trailerEnd = kLineEndOfRecord;
+  // The UNB or STX segment as read, written back with only the changed fields put in.
+  std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
   std::uint8_t m_envStandard = 0;
   std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
   std::vector<CEDIServiceSegment> m_serviceSegments;

@@ -158,8 +158,10 @@ void CEDIBodyParser::NoteLineEnds() {
     if (ahead[i] == '\n') return;
     if (ahead[i] == '\r') {
       // A CR as the last byte of the data (a file of one segment) is a line end of its own.
+      // CR LF: CR ends each segment and the LF after it is the line end written back.
       const bool last = i + 1 == n && n < sizeof ahead;
-      if (last || (i + 1 < n && ahead[i + 1] != '\n')) m_d.terminator = '\r';
+      if (last || i + 1 < n) m_d.terminator = '\r';
+      if (i + 1 < n && ahead[i + 1] == '\n') m_d.trailing = '\n';
       return;
     }
   }
@@ -518,6 +520,41 @@ void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement
   m_segPool.Release(seg);
 }
 
+void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
+  const int standard = GetStandard();
+  const char terminator = m_delimiterRecord.terminator;
+  const bool lineTerminator = terminator == '\n' || terminator == '\r';
+  if (standard == EDIStandard::HL7) {
+    // HL7 segments end at a line end; the data may end without one after its last segment.
+    const std::int64_t at = stream.Tell();
+    if (at > 0 && stream.PeekByte() < 0 && stream.Seek(at - 1, CFileStream::Begin)) {
+      const int last = stream.GetByte();
+      if (last != '\n' && last != '\r') m_trailerEnd = kNoLineEnd;
+    }
+    return;
+  }
+  if ((standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS) ||
+      lineTerminator || GetProperty(EDIKey::kEnvelope) == "BG")
+    return;
+  std::int64_t behind = stream.Tell();  // behind the terminator, or behind one line-end byte after it
+  if (behind > 0) {
+    stream.Seek(behind - 1, CFileStream::Begin);
+    const int last = stream.GetByte();
+    if (last == '\n' || last == '\r') --behind;
+    stream.Seek(behind, CFileStream::Begin);
+  }
+  const int first = stream.GetByte();
+  if (first == '\r' && stream.PeekByte() == '\n') {
+    stream.GetByte();
+    m_trailerEnd = kCRLF;
+  } else if (first == '\r' || first == '\n') {
+    m_trailerEnd = first == '\r' ? kCR : kLF;
+  } else {
+    if (first >= 0) stream.Seek(behind, CFileStream::Begin);
+    m_trailerEnd = kNoLineEnd;
+  }
+}
+
 int CEDIEnv::ParseIEA(CFileStream& stream) {
   if (GetProperty(EDIKey::kEnvelope) == "BG") ReadTrailer(stream, "EG", 1, 0);
   else ReadTrailer(stream, "IEA", 0, 1);
@@ -628,6 +665,7 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr); break;
   }
   if (result != 0) return result;
+  NoteTrailerLineEnd(stream);
 
   if (GetStandard() != EDIStandard::HL7) {
     const std::string& reported = GetProperty(EDIKey::kTrailerCount);

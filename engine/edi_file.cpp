@@ -81,6 +81,7 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
     AddEnvelope(std::move(copy));
   }
   for (const auto& [key, value] : other.GetPropertyMap()) SetProperty(key, value);
+  m_byteOrderMark = other.m_byteOrderMark;
   return this;
 }
 
@@ -277,6 +278,12 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   bool inMailbag = false;
   int taken = 0;
   m_scanLine.clear();
+  if (stream.Tell() == 0) {
+    char mark[3];
+    const std::size_t got = stream.Read(mark, sizeof mark);
+    m_byteOrderMark = got == sizeof mark && std::string_view(mark, got) == kByteOrderMark ? 1 : 0;
+    if (!m_byteOrderMark) stream.Seek(0, CFileStream::Begin);
+  }
   char tag[4];
   for (;;) {
     const int kind = ScanForEnvelope(stream, tag);

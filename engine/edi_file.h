@@ -51,6 +51,11 @@ class CEDIFile : public CEDIParseObject {
   // another one in beside itself.
   void NoteInsertedEnvelope(CEDIEnv* inserted, CEDIEnv* after);
 
+  // The UTF-8 byte-order mark the file began with: written back in front of everything.
+  bool HasByteOrderMark() const { return m_byteOrderMark != 0; }
+  void SetByteOrderMark(bool mark) { m_byteOrderMark = mark ? 1 : 0; }
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
   bool IsMailbag() const { return m_mailbag != 0; }
   void SetMailbag(bool mailbag) { m_mailbag = mailbag ? 1 : 0; }
   // IA records read from the file (and added by AddMailbagAck).
@@ -113,6 +118,7 @@ class CEDIFile : public CEDIParseObject {
   CEDIEnv* m_lastEnv = nullptr;
   std::int32_t m_envCount = 0;
   std::int32_t m_mailbag = 0;
+  std::uint8_t m_byteOrderMark = 0;
   std::vector<CEDIMailbagAck> m_acksRead;
   std::vector<CEDIMailbagAck> m_acksGenerated;
 

@@ -1,4 +1,5 @@
 #include "engine/edi_grp.h"
+#include "engine/edi_header_as_read.h"
 
 #include <strings.h>
 
@@ -27,6 +28,19 @@ namespace {
 
 const char* const kGSKeys[] = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiver, EDIKey::kDate,
                                EDIKey::kTime,  EDIKey::kControl, EDIKey::kStandard, EDIKey::kVersion};
+
+// Where GS and UNG hold each key (element and component from 1), for writing them back as read.
+constexpr EDIHeaderField kGSFields[] = {
+    {EDIKey::kGroup, 1, 1, false}, {EDIKey::kSender, 2, 1, false},  {EDIKey::kReceiver, 3, 1, false},
+    {EDIKey::kDate, 4, 1, false},  {EDIKey::kTime, 5, 1, false},    {EDIKey::kControl, 6, 1, false},
+    {EDIKey::kStandard, 7, 1, false}, {EDIKey::kVersion, 8, 1, false},
+};
+constexpr EDIHeaderField kUNGFields[] = {
+    {EDIKey::kGroup, 1, 1, false},       {EDIKey::kSender, 2, 1, true},    {EDIKey::kSenderQual, 2, 2, true},
+    {EDIKey::kReceiver, 3, 1, true},     {EDIKey::kReceiverQual, 3, 2, true}, {EDIKey::kDate, 4, 1, false},
+    {EDIKey::kTime, 4, 2, false},        {EDIKey::kControl, 5, 1, false},  {EDIKey::kStandard, 6, 1, false},
+    {EDIKey::kVersion, 7, 1, false},     {EDIKey::kRelease, 7, 2, false},  {EDIKey::kPassword, 8, 1, false},
+};
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -94,8 +108,14 @@ int CEDIGrp::GetFlaggedCount() const {
 
 int CEDIGrp::ParseHeader(const CEDISeg& header) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
-    case EDIStandard::X12: ParseGS(header); return 1;
-    case EDIStandard::EDIFACT: ParseUNG(header); return 1;
+    case EDIStandard::X12:
+      ParseGS(header);
+      m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(header, kGSFields, *this);
+      return 1;
+    case EDIStandard::EDIFACT:
+      ParseUNG(header);
+      m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(header, kUNGFields, *this);
+      return 1;
     case EDIStandard::HL7: ParseBHS(header); return 1;
     default: return 0;
   }
@@ -402,15 +422,32 @@ int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
 
 void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
   const CEDIDelimiters& d = *m_delimiters;
-  std::string text = "GS";
-  for (const char* key : kGSKeys) {
-    std::string value = GetProperty(key);
-    if (key == EDIKey::kDate && value.size() == 8 && GetDateLength() == 6) value.erase(0, 2);
+  // The date loses its century in versions before 003072, unless it is the date as read; an
+  // empty group code is taken from the first transaction's definition.
+  auto form = [&](const char* key, std::string value, bool changed) {
+    if (key == EDIKey::kDate && changed && value.size() == 8 && GetDateLength() == 6) value.erase(0, 2);
     if (key == EDIKey::kGroup && value.empty() && m_first && m_first->GetDefinition()) {
       value = m_first->GetDefinition()->GetFunctionalGroupId();
     }
+    return value;
+  };
+  if (m_headerAsRead) {
+    std::string text;
+    CFileStream buffer;
+    buffer.OpenMemoryOutput(text);
+    m_headerAsRead->Write(buffer, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
+      std::string written = form(f.key, value, changed);
+      return changed || written != value ? std::optional<std::string>(written) : std::nullopt;
+    });
+    buffer.Close();
+    stream.Write(text);
+    if (out) *out = text;
+    return;
+  }
+  std::string text = "GS";
+  for (const char* key : kGSKeys) {
     text += d.element;
-    text += value;
+    text += form(key, GetProperty(key), true);
   }
   text += d.terminator;
   text += d.LineEnd();
@@ -420,6 +457,14 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
 
 void CEDIGrp::WriteUNG(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
+  if (m_headerAsRead) {
+    m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
+      if (changed && f.key == std::string_view(EDIKey::kDate) && value.size() == 8)
+        return std::optional<std::string>(value.substr(2));
+      return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
+    });
+    return;
+  }
   auto party = [&](const char* key, const char* qualKey) {
     std::string text(1, d.element);
     text += Upper(GetProperty(key));
@@ -455,6 +500,7 @@ void CEDIGrp::WriteBHS(CFileStream& stream) {
   for (const char* key : kFields) text += d.element + GetProperty(key);
   while (!text.empty() && text.back() == d.element) text.pop_back();
   text += d.terminator;
+  text += d.LineEnd();  // HL7 has a line end byte only when read with CR LF
   stream.Write(text);
 }
 
@@ -473,6 +519,7 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
   text += d.element + std::to_string(m_count);
   if (standard == EDIStandard::HL7 && IsVisible()) {
     text += d.terminator;
+    text += d.LineEnd();
     stream.Write(text);
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "engine/edi_parse_object.h"
 
+class CEDIHeaderAsRead;
 class CEDISeg;
 class CEDITxn;
 class CFileStream;
@@ -94,4 +95,6 @@ class CEDIGrp : public CEDIParseObject {
   CEDIGrp* m_next = nullptr;
   std::int32_t m_count = 0;
   std::map<std::string, std::string, std::less<>> m_controls;
+  // The GS or UNG segment as read, written back with only the changed fields put in.
+  std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
 };

@@ -8,6 +8,7 @@
 
 #include "dictionary/edi_datatypes.h"
 #include "engine/edi_env.h"
+#include "engine/edi_header_as_read.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_standard.h"
@@ -351,6 +352,7 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   }
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::EDIFACT);
+  m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(*seg, UNBHeaderFields(), *this);
   m_segPool.Release(seg);
   return 1;
 }
@@ -373,6 +375,7 @@ int CEDIEnv::ParseSTX(CFileStream& stream) {
   seg->Read(stream, d);
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::TRADACOMS);
+  m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(*seg, STXHeaderFields(), *this);
   m_segPool.Release(seg);
   return 1;
 }

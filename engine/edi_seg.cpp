@@ -860,7 +860,6 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   }
   const std::size_t prefix = n;
   bool mshReleaseSeen = false;
-  int pending = -2;  // a byte read ahead (-1: the end), -2 none
   bool tooLong = false;
   auto storeChar = [&](int c) {
     if (c != 0) buf[n++] = static_cast<char>(c);  // a NUL byte cannot be held in a value
@@ -886,40 +885,25 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     specialKey = key;
   }
   for (;;) {
-    int b;
-    if (pending != -2) {
-      b = pending;
-      pending = -2;
-    } else {
-      // Ordinary bytes are copied in runs straight from the stream's buffer.
-      const std::string_view window = stream.Window();
-      if (window.empty()) break;
-      const auto* p = reinterpret_cast<const unsigned char*>(window.data());
-      const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - n);
-      std::size_t k = 0;
-      while (k < avail && !special[p[k]]) ++k;
-      std::memcpy(buf + n, p, k);
-      n += k;
-      if (k == avail) {
-        stream.Advance(k);
-        if (n > kMaxReadBytes) {
-          tooLong = true;
-          break;
-        }
-        continue;
-      }
-      b = p[k];
-      stream.Advance(k + 1);
-    }
-    if (b < 0) break;
-    if (!special[b]) {
-      buf[n++] = static_cast<char>(b);
+    // Ordinary bytes are copied in runs straight from the stream's buffer.
+    const std::string_view window = stream.Window();
+    if (window.empty()) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(window.data());
+    const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - n);
+    std::size_t k = 0;
+    while (k < avail && !special[p[k]]) ++k;
+    std::memcpy(buf + n, p, k);
+    n += k;
+    if (k == avail) {
+      stream.Advance(k);
       if (n > kMaxReadBytes) {
         tooLong = true;
         break;
       }
       continue;
     }
+    const int b = p[k];
+    stream.Advance(k + 1);
     const int term = static_cast<unsigned char>(d.terminator);
     if (unb && term == '\r' && b == '\n') break;
     if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {
@@ -929,10 +913,6 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     }
     if (b == term) break;
     if (b == elem) {
-      if (hl7) {
-        pending = stream.GetByte();
-        if (pending == '\r' || pending == '\n') continue;  // no trailing empty field before a line end
-      }
       storeSep(kElement);
     } else if (b == comp) {
       if (msh && n == prefix) storeChar(b);
@@ -986,12 +966,10 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     return 1;
   };
   out.Write(GetTag());
+  // Every position is written, trailing empty ones included: the reader keeps them as read and
+  // a change cuts them away, so a segment nobody changed goes out as it came in.
   std::string_view buf = Content();
-  std::size_t end = 0;  // behind the last value byte: trailing empty positions are not written
-  for (std::size_t i = 0; i < buf.size(); ++i) {
-    if (buf[i] == 0) ++i;
-    else end = i + 1;
-  }
+  const std::size_t end = buf.size();
   if (end == 0) return finish();
   const bool header = IsHeaderTag(GetTag());
   std::size_t i = 0;

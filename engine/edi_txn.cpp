@@ -119,6 +119,13 @@ std::string EDIClockControl() {
   return control;
 }
 
+// Numbers and controls the writer puts into stored segments: a segment that already holds the
+// value is left alone, so that it keeps the form it was read in (a change cuts trailing empty
+// positions away).
+static void SetElementIfDifferent(CEDISeg& seg, int element, std::string_view value) {
+  if (seg.GetElement(element) != value) seg.SetElement(element, value);
+}
+
 void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d) {
   stream.PutByte(d.terminator);
   stream.Write(d.LineEnd());
@@ -356,14 +363,34 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
 }
 
 void CEDITxn::WriteUNH(CFileStream& stream, const CEDIDelimiters& d) {
+  // The UNH as read stays the transaction's first segment. What it holds is what the properties
+  // held after reading (a component it lacks left the property at its default); only properties
+  // changed since are put in, so a UNH without agency or with trailing empty parts stays so.
+  const CEDISeg* read = m_first && std::string_view(m_first->GetTag()) == "UNH" ? m_first : nullptr;
+  auto asRead = [&](int element, int component, const char* key) -> std::string_view {
+    if (element < read->GetElementCount() && component < read->GetComponentCount(element))
+      return read->GetComponent(element, component);
+    const std::string_view name(key);
+    if (name == EDIKey::kVersion) return "D";
+    if (name == EDIKey::kRelease) return "98B";
+    if (name == EDIKey::kStandard) return "UN";
+    return {};
+  };
   CEDISeg unh("UNH");
+  unh.SetParent(this);  // a copied definition goes back through the transaction's dictionary
+  bool changed = false;
   const auto& table = UnhKeys();
   for (std::size_t i = 0; i < table.size(); ++i) {
     for (std::size_t j = 0; j < table[i].size(); ++j) {
-      unh.SetValue(static_cast<int>(i), static_cast<int>(j), 0, GetProperty(table[i][j]));
+      const int element = static_cast<int>(i), component = static_cast<int>(j);
+      const std::string& value = GetProperty(table[i][j]);
+      if (read && value == asRead(element, component, table[i][j])) continue;
+      if (read && !changed) unh.CopyFrom(*read);
+      changed = true;
+      unh.SetValue(element, component, 0, value);
     }
   }
-  unh.Write(stream, d);
+  (read && !changed ? *read : unh).Write(stream, d);
 }
 
 int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
@@ -379,12 +406,12 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
     std::string_view tag = seg->GetTag();
     if (standard == EDIStandard::TRADACOMS && tag == "MHD") {
-      seg->SetElement(0, std::to_string(++headers));
+      SetElementIfDifferent(*seg, 0, std::to_string(++headers));
       counter = 0;
     } else if (standard == EDIStandard::TRADACOMS && tag == "MTR") {
-      seg->SetElement(0, std::to_string(counter + 1));
+      SetElementIfDifferent(*seg, 0, std::to_string(counter + 1));
     } else if (standard == EDIStandard::HL7 && tag == "MSH") {
-      seg->SetElement(9, m_control);
+      SetElementIfDifferent(*seg, 9, m_control);
       d.standard = EDIStandard::HL7;
     }
     if (IsHeaderOrTrailer(standard, tag)) continue;

@@ -10,6 +10,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_header_as_read.h"
 #include "engine/edi_headers.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -91,7 +92,35 @@ const char* ISADefaultOf(std::string_view key, bool columnA) {
 
 // --- Interchange -------------------------------------------------------------------------
 
+std::string_view CEDIEnv::TrailerLineEnd() const {
+  switch (m_trailerEnd) {
+    case kNoLineEnd: return {};
+    case kLF: return "\n";
+    case kCRLF: return "\r\n";
+    case kCR: return "\r";
+    case kLineEndOfRecord: break;
+  }
+  return m_delimiterRecord.LineEnd();
+}
+
 int CEDIEnv::Write(CFileStream& stream) {
+  if (GetStandard() == EDIStandard::HL7 && m_trailerEnd == kNoLineEnd) {
+    // HL7 read without a line end after its last segment: written the same way.
+    std::string text;
+    CFileStream buffer;
+    buffer.OpenMemoryOutput(text);
+    WriteInterchange(buffer);
+    buffer.Close();
+    const std::string end = m_delimiterRecord.terminator + std::string(m_delimiterRecord.LineEnd());
+    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+      text.resize(text.size() - end.size());
+    stream.Write(text);
+    return stream.WriteError() ? 0 : 1;
+  }
+  return WriteInterchange(stream);
+}
+
+int CEDIEnv::WriteInterchange(CFileStream& stream) {
   const int standard = GetStandard();
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
     g->SetStandard(standard);
@@ -205,7 +234,8 @@ void CEDIEnv::WriteIEA(CFileStream& stream) {
   text += std::to_string(m_groupCount);
   text += d.element;
   text += GetProperty(kControl);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
@@ -243,6 +273,15 @@ void CEDIEnv::AppendParty(std::string& text, const char* idKey, const char* qual
 
 void CEDIEnv::WriteUNB(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
+  if (m_headerAsRead) {
+    m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
+      if (changed && f.key == std::string_view(kAck)) return std::optional<std::string>(value == "1" ? value : "");
+      if (changed && f.key == std::string_view(kTest))
+        return std::optional<std::string>(value == "T" ? "1" : value == "P" ? "" : value);
+      return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
+    });
+    return;
+  }
   std::string text = "UNB";
   text += d.element;
   text += GetProperty(kStandard);
@@ -306,16 +345,24 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
   text += std::to_string(count);
   text += d.element;
   text += GetProperty(kControl);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
 void CEDIEnv::WriteSTX(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  std::string text = "STX";
-  text += d.tagSeparator;
   std::string standard = GetProperty(kStandard);
   if (IsReconciliationFile() && standard.size() < 4) standard += 'A';
+  if (m_headerAsRead) {
+    m_headerAsRead->Write(stream, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
+      if (f.key == std::string_view(kStandard) && standard != value) return std::optional<std::string>(standard);
+      return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
+    });
+    return;
+  }
+  std::string text = "STX";
+  text += d.tagSeparator;
   text += standard;
   text += d.component;
   text += GetProperty(kVersion);
@@ -339,7 +386,8 @@ void CEDIEnv::WriteEND(CFileStream& stream) {
   std::string text = "END";
   if (d.tagSeparator) text += d.tagSeparator;
   text += std::to_string(count);
-  AppendEnd(text, d);
+  text += d.terminator;
+  text += TrailerLineEnd();
   stream.Write(text);
 }
 
@@ -367,7 +415,7 @@ void CEDIEnv::WriteFHS(CFileStream& stream) {
     text += GetProperty(key);
   }
   while (!text.empty() && text.back() == d.element) text.pop_back();
-  text += d.terminator;
+  AppendEnd(text, d);  // HL7 has a line end byte only when read with CR LF
   stream.Write(text);
 }
 
@@ -378,7 +426,7 @@ void CEDIEnv::WriteFTS(CFileStream& stream) {
   std::string text = "FTS";
   text += d.element;
   text += std::to_string(count);
-  text += d.terminator;
+  AppendEnd(text, d);
   stream.Write(text);
 }
 
@@ -433,6 +481,7 @@ void CEDIFile::WriteIASegments(CFileStream& stream) {
 }
 
 int CEDIFile::Write(CFileStream& stream) {
+  if (m_byteOrderMark) stream.Write(kByteOrderMark);
   if (IsMailbag()) {
     std::string text = "IH";
     for (const char* key : kMailbagHeaderKeys) text += "*" + GetProperty(key);

@@ -130,11 +130,19 @@ TEST_F(GrpTest, X12WriteWithComputedTrailer) {
   grp.SetProperty(EDIKey::kTrailerCount, "9");
   grp.AddTransaction(Txn850("0001"), 0);
   grp.AddTransaction(Txn850("0002", "BEG*00*SA~PO1*1~"), 0);
+  // The GS goes out as read (its eight-digit date too); counts come from the model.
   EXPECT_EQ(WriteGrp(grp),
-            "GS*PO*S*R*240101*1200*7*X*003040~"
+            "GS*PO*S*R*20240101*1200*7*X*003040~"
             "ST*850*0001~BEG*00*SA~SE*3*0001~"
             "ST*850*0002~BEG*00*SA~PO1*1~SE*4*0002~"
             "GE*2*7~");
+  // A date set since loses its century before version 003072; the other fields stay as read.
+  grp.SetProperty(EDIKey::kDate, "20240202");
+  EXPECT_EQ(WriteGrp(grp).substr(0, 34), "GS*PO*S*R*240202*1200*7*X*003040~S");
+  grp.SetProperty(EDIKey::kDate, "20240101");
+  grp.SetProperty(EDIKey::kControl, "8");
+  EXPECT_EQ(WriteGrp(grp).substr(0, 34), "GS*PO*S*R*20240101*1200*8*X*003040");
+  grp.SetProperty(EDIKey::kControl, "7");
   grp.SetProperty(EDIKey::kVersion, "004010");
   std::string gsText;
   std::string out;
@@ -162,10 +170,20 @@ TEST_F(GrpTest, EdifactWrite) {
   txn->SetProperty(EDIKey::kRelease, "96A");
   AddSegments(*txn, "BGM+220+PO1'");
   grp.AddTransaction(std::move(txn), 0);
+  // As read: the sender keeps its case, the date its century.
   EXPECT_EQ(WriteGrp(grp),
-            "UNG+ORDERS+SND:ZZ+RCV+240101:1200+G1+UN+D:96A'"
+            "UNG+ORDERS+snd:zz+rcv+20240101:1200+G1+UN+D:96A'"
             "UNH+M1+ORDERS:D:96A:UN'BGM+220+PO1'UNT+3+M1'"
             "UNE+1+G1'");
+  // Changed values go in as the writer puts them (upper case, six-digit date); the rest stays.
+  grp.SetProperty(EDIKey::kReceiver, "new");
+  grp.SetProperty(EDIKey::kDate, "20240202");
+  EXPECT_EQ(WriteGrp(grp).substr(0, 46), "UNG+ORDERS+snd:zz+NEW+240202:1200+G1+UN+D:96A'");
+  // A group the program builds is written from its properties alone.
+  CEDIGrp built(nullptr, &un.Delimiters());
+  built.SetStandard(EDIStandard::EDIFACT);
+  built.CopyFrom(grp);
+  EXPECT_EQ(WriteGrp(built).substr(0, 46), "UNG+ORDERS+SND:ZZ+NEW+240202:1200+G1+UN+D:96A'");
 }
 
 TEST_F(GrpTest, TransactionListOperations) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -67,20 +68,19 @@ void ExpectStable(const RoundTrip& first) {
   EXPECT_TRUE(second.written == first.written) << FirstDifference(first.written, second.written);
 }
 
-// Fixtures whose written form differs from the input, and why.
+// Fixtures whose written form differs from the input, and why. What remains corrects the file
+// (counts and control numbers taken from the model), follows a fixed form the writers are
+// given (TA1, GEIS and mailbag records), or lies outside the model (layout blanks, text that is
+// no EDI).
 const std::map<std::string, const char*> kNormalisedFixtures = {
     {"norm-x12-stale-counts.edi", "SE, GE and IEA counts are computed from the model"},
     {"norm-edifact-stale-counts.edi", "UNT, UNE and UNZ counts are computed from the model"},
     {"norm-x12-layout.edi",
-     "blanks before a tag and after a terminator are skipped, trailing empty elements are trimmed, "
-     "the line end follows the last terminator too (a tab before a tag is a blank too)"},
-    {"norm-x12-old-version-gs-date.edi", "GS04 has six digits in versions before 003072"},
+     "blanks before a tag and after a terminator are skipped (a tab before a tag is a blank too)"},
     {"norm-x12-ta1.edi", "a TA1 record is written without a line end"},
-    {"norm-hl7-trailing-fields.hl7", "trailing empty fields and components are trimmed"},
-    {"norm-tradacoms-stx-without-time.edi", "STX04 is written as date and time, the time being empty"},
     {"norm-geis-crlf.edi", "GES and GEE lines end with LF; the body is kept as read"},
     {"norm-text-around-interchanges.edi",
-     "bytes outside any interchange (a byte-order mark, a text line) are not part of the model"},
+     "a text line between interchanges is not part of the model (the byte-order mark is kept)"},
     {"norm-mailbag-line-breaks.edi", "mailbag records are written without line breaks"},
 };
 
@@ -127,12 +127,7 @@ TEST(RoundTrip, FixturesWriteBackAsReadOrAsNormalised) {
 // The documented differences a sample's written form may show; each is undone on the input
 // by Normalise, so the comparison stays exact.
 enum Normalisation : unsigned {
-  kByteOrderMark = 1,       // a byte-order mark before the first interchange is not kept
-  kLineEndAfterLast = 2,    // the line end after each terminator follows the last one too
-  kBlanksAroundTags = 4,    // blanks and tabs before a tag or after a terminator are skipped
-  kShortGroupDate = 8,      // GS04 is written with six digits in versions before 003072
-  kTrailingEmptyFields = 16,  // trailing empty HL7 fields, components and repeats are trimmed
-  kTradacomsDateTime = 32,  // STX04 is written as date and time, the time being empty
+  kBlanksAroundTags = 1,  // blanks and tabs before a tag or after a terminator are skipped
 };
 
 struct NormalisedSample {
@@ -140,21 +135,10 @@ struct NormalisedSample {
   unsigned normalisations;
 };
 const NormalisedSample kNormalisedSamples[] = {
-    {"edifact/edifabric__Edifact_INVOIC_D00A_BOM.txt", kByteOrderMark},
-    {"x12/edifabric__Hipaa_837P_00401.txt", kByteOrderMark},
-    {"tradacoms/edinet__tradacoms.order9.edi", kByteOrderMark | kTradacomsDateTime | kLineEndAfterLast},
-    {"x12/nodex12__856.edi", kLineEndAfterLast},
-    {"x12/edifabric__X12_810_00204_BlankRepetition.txt", kShortGroupDate},
-    {"x12/edifabric__X12_810_00204_MultipleGroups.txt", kShortGroupDate},
-    {"x12/edifabric__X12_810_00204_MultipleInterchanges.txt", kShortGroupDate},
-    {"x12/edifabric__X12_810_00204_NonDefaultSeparators.txt", kShortGroupDate | kLineEndAfterLast},
-    {"x12/edifabric__X12_810_00204_RepetitionSeparator.txt", kShortGroupDate},
-    {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", kShortGroupDate | kBlanksAroundTags},
+    {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", kBlanksAroundTags},
     {"x12/pyx12__example834_5010.txt", kBlanksAroundTags},
     {"x12/staedi__sample837-HL-nested.edi", kBlanksAroundTags},
     {"x12/staedi__sample837-original.edi", kBlanksAroundTags},
-    {"hl7/hapi__adt_a03.txt", kTrailingEmptyFields | kLineEndAfterLast},
-    {"hl7/hapi__cv.04_001_chem.hl7", kTrailingEmptyFields},
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -172,50 +156,16 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The n-th field of a line split at `sep` (0 is the tag).
-std::string* Field(std::vector<std::string>& fields, std::size_t n) { return n < fields.size() ? &fields[n] : nullptr; }
-
-std::vector<std::string> SplitAt(const std::string& line, char sep) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t p; (p = line.find(sep, start)) != std::string::npos; start = p + 1)
-    fields.push_back(line.substr(start, p - start));
-  fields.push_back(line.substr(start));
-  return fields;
-}
-
-std::string JoinAt(const std::vector<std::string>& fields, char sep) {
-  std::string out;
-  for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? std::string(1, sep) : "") + fields[i];
-  return out;
-}
-
 // The input as the writers give it back under the listed normalisations (the samples have one
 // segment per line).
 std::string Normalise(std::string text, unsigned what) {
-  if ((what & kByteOrderMark) && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> lines = SplitLines(text);
   for (std::string& line : lines) {
     if (what & kBlanksAroundTags) {
       line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
       while (!line.empty() && line.back() == ' ') line.pop_back();
     }
-    if ((what & kShortGroupDate) && line.size() > 3 && line.compare(0, 2, "GS") == 0) {
-      const char sep = line[2];
-      std::vector<std::string> fields = SplitAt(line, sep);
-      if (std::string* date = Field(fields, 4); date && date->size() == 8) date->erase(0, 2);
-      line = JoinAt(fields, sep);
-    }
-    if (what & kTrailingEmptyFields) {
-      while (!line.empty() && std::strchr("|^~&", line.back())) line.pop_back();
-    }
-    if ((what & kTradacomsDateTime) && line.rfind("STX=", 0) == 0) {
-      std::vector<std::string> fields = SplitAt(line, '+');
-      if (std::string* dt = Field(fields, 3); dt && dt->find(':') == std::string::npos) *dt += ':';
-      line = JoinAt(fields, '+');
-    }
   }
-  if ((what & kLineEndAfterLast) && !lines.back().empty()) lines.push_back("");
   return JoinLines(lines);
 }
 
@@ -226,18 +176,8 @@ TEST(RoundTrip, SampleNormalisationsUndoOnlyWhatTheyName) {
     unsigned what;
     const char* expected;
   } cases[] = {
-      {"byte-order mark", "\xEF\xBB\xBFISA*x~\n", kByteOrderMark, "ISA*x~\n"},
-      {"line end added once", "A~\nB~", kLineEndAfterLast, "A~\nB~\n"},
-      {"line end already there", "A~\nB~\n", kLineEndAfterLast, "A~\nB~\n"},
       {"blanks around tags", "  A*1~ \n\tB~\n", kBlanksAroundTags, "A*1~\nB~\n"},
-      {"GS date of eight digits", "GS|IN|S|R|20071214|1406|1|X|002040~\n", kShortGroupDate,
-       "GS|IN|S|R|071214|1406|1|X|002040~\n"},
-      {"GS date of six digits stays", "GS*IN*S*R*071214*1406~\n", kShortGroupDate, "GS*IN*S*R*071214*1406~\n"},
-      {"trailing HL7 fields", "PID|1||\nPV1|2\n", kTrailingEmptyFields, "PID|1\nPV1|2\n"},
-      {"trailing HL7 components and repeats", "PID|1|A^B^~\n", kTrailingEmptyFields, "PID|1|A^B\n"},
-      {"STX time added", "STX=ANA:1+A+B+940321+REF'\n", kTradacomsDateTime, "STX=ANA:1+A+B+940321:+REF'\n"},
-      {"STX with time stays", "STX=ANA:1+A+B+940321:1200+REF'\n", kTradacomsDateTime,
-       "STX=ANA:1+A+B+940321:1200+REF'\n"},
+      {"a line without blanks stays", "GS*A*B*C*20071214~\n", kBlanksAroundTags, "GS*A*B*C*20071214~\n"},
       {"nothing named", "  GS*A*B*C*20071214~ ", 0, "  GS*A*B*C*20071214~ "},
   };
   for (const auto& c : cases) {
@@ -277,6 +217,43 @@ TEST(RoundTrip, SamplesWriteBackByteForByte) {
     ExpectStable(r);
   }
   EXPECT_GT(wellFormed, 20);
+}
+
+// Samples that parse to the end but with findings (trailer counts or control numbers that do
+// not match, dates that are no dates) come back with corrected trailers and every other line
+// as read.
+TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
+  const fs::path dir = samples::Dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
+  static const std::vector<std::string> kTrailers = {"SE", "GE", "IEA", "UNT", "UNE", "UNZ", "MTR", "END"};
+  auto trailerTag = [](const std::string& line) {
+    for (const std::string& tag : kTrailers)
+      if (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 && !std::isalnum(static_cast<unsigned char>(line[tag.size()])))
+        return tag;
+    return std::string();
+  };
+  int checked = 0;
+  for (const std::string& name : samples::Files(dir)) {
+    if (fs::file_size(dir / name) > (64u << 20)) continue;
+    const auto expected = manifest.find(name);
+    if (expected != manifest.end() && expected->second == "bad") continue;
+    const std::string input = samples::ReadBytes(dir / name);
+    const RoundTrip r = ParseAndWrite(input);
+    // One segment per line: the lines pair up (layout blanks are skipped, as listed).
+    const std::vector<std::string> in = SplitLines(Normalise(input, kBlanksAroundTags));
+    const std::vector<std::string> out = SplitLines(r.written);
+    if (r.result != 0 || r.errors == 0 || in.size() < 4 || in.size() != out.size()) continue;
+    SCOPED_TRACE(name);
+    ++checked;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (in[i] == out[i]) continue;
+      const std::string tag = trailerTag(in[i]);
+      EXPECT_FALSE(tag.empty()) << "line " << i + 1 << " changed: \"" << in[i] << "\" -> \"" << out[i] << "\"";
+      EXPECT_EQ(trailerTag(out[i]), tag);
+    }
+  }
+  EXPECT_GT(checked, 5);
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ TEST(SegRead, X12ElementsAndTrailingEmpties) {
   CEDISeg empties("N1");
   ReadSegment(empties, "ST**~", d);
   EXPECT_EQ(empties.GetElementCount(), 3);  // read as it stands
-  EXPECT_EQ(WriteSegment(empties, d), "N1*ST~");
+  EXPECT_EQ(WriteSegment(empties, d), "N1*ST**~");  // and written as read
+  empties.SetElement(0, "SF");
+  EXPECT_EQ(empties.GetElementCount(), 1);  // a change cuts the trailing empties away
+  EXPECT_EQ(WriteSegment(empties, d), "N1*SF~");
 }
 
 TEST(SegRead, StopsAtTerminatorAndLeavesTheRest) {
@@ -120,11 +123,15 @@ TEST(SegRead, Hl7MshAndFields) {
 
   CEDISeg pid("PID");
   ReadSegment(pid, "1|R1~R2|A^B&C|X\\|Y|\r\n", d);
-  EXPECT_EQ(pid.GetElementCount(), 4);  // the empty field before the line end is not kept
+  EXPECT_EQ(pid.GetElementCount(), 5);  // the empty field before the line end is kept as read
+  EXPECT_EQ(pid.GetElement(4), "");
   EXPECT_EQ(pid.GetElement(1, 1), "R2");
   EXPECT_EQ(pid.GetSubComponent(2, 1, 1), "C");
   EXPECT_EQ(pid.GetSubComponentCount(2, 1), 2);
   EXPECT_EQ(pid.GetElement(3), "X|Y");  // escape character releases the next byte
+  CEDISeg pv1("PV1");
+  ReadSegment(pv1, "2|^~|\n", d);
+  EXPECT_EQ(WriteSegment(pv1, d), "PV1|2|^~|\n");  // empty fields, components and repeats as read
 
   // Written with other delimiters, MSH carries the new encoding characters.
   CEDIDelimiters other = d;

@@ -171,6 +171,21 @@ TEST_F(TxnTest, EdifactWriteEscapesAndDropsTrailingEmpties) {
   EXPECT_EQ(WriteTxn(txn), "UNH+M1+ORDERS:D:96A:UN'BGM+220+PO?+1'DTM+137:20240101:102'UNT+4+M1'");
 }
 
+TEST_F(TxnTest, EdifactUNHKeepsTheFormItWasReadIn) {
+  CEDIEnv un;
+  SetSyntax(un, EDIStandard::EDIFACT, '+', ':', '\'');
+  CEDITxn txn("NETACK", nullptr, &un.Delimiters());
+  txn.SetStandard(EDIStandard::EDIFACT);
+  AddSegments(txn, "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'");
+  txn.ParseHeader(*txn.GetFirstSegment());
+  // No agency was read: none is added (the property still holds its default "UN").
+  EXPECT_EQ(WriteTxn(txn), "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'");
+  // Changed values go in where they belong; what was read stays.
+  txn.SetProperty(EDIKey::kVersion, "3");
+  txn.SetProperty("reference", "REF");
+  EXPECT_EQ(WriteTxn(txn), "UNH+1+NETACK:3:93+REF'BGM+7'UNT+3+1'");
+}
+
 TEST_F(TxnTest, TradacomsCountsMhdAndMtr) {
   CEDIEnv tr;
   SetSyntax(tr, EDIStandard::TRADACOMS, '+', ':', '\'');

@@ -156,6 +156,29 @@ TEST_F(WriterTest, UNAIsWrittenWhenReadOrNeeded) {
   EXPECT_EQ(WriteEnv(noRelease).rfind("UNA:+. *'\nUNB", 0), 0u);
 }
 
+TEST_F(WriterTest, HeadersReadFromAFileKeepTheirFormUntilChanged) {
+  const std::string text =
+      "UNB+UNOC:3+sender:zz+unbekannt:14+261213:1200+17++APP++0'"
+      "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'UNZ+1+17'";
+  CFileStream in;
+  in.OpenMemory(text);
+  CEDIFile file;
+  ASSERT_EQ(file.Parse(in, -1), 0);
+  EXPECT_EQ(WriteFileModel(file), text);
+  CEDIEnv& env = *file.GetFirstEnvelope();
+  EXPECT_EQ(env.GetProperty(kReceiverId), "UNBEKANNT");  // stored in upper case for matching
+  // A changed field goes in; the others keep the form they were read in.
+  env.SetProperty(kControl, "18");
+  env.SetProperty(kSenderId, "other");
+  EXPECT_EQ(WriteFileModel(file),
+            "UNB+UNOC:3+OTHER:zz+unbekannt:14+261213:1200+18++APP++0'"
+            "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'UNZ+1+18'");
+  // A copy (a split, a reply) is written from its properties in the writer's own form.
+  CEDIEnv copy;
+  copy.CopyFrom(env);
+  EXPECT_EQ(WriteEnv(copy).substr(0, 53), "UNB+UNOC:3+OTHER:ZZ+UNBEKANNT:14+261213:1200+18++APP'");
+}
+
 TEST_F(WriterTest, UNBPartiesAndOptionalElements) {
   struct Case {
     const char* name;

@@ -1,0 +1,48 @@
+#pragma once
+// A header segment as it was read (UNB, STX, GS, UNG) with the values the reader stored from it.
+// The reader keeps some values in a form of its own (ids in upper case, defaults for empty
+// parts) and the writers build a header in theirs, so a header built from its properties alone
+// changes bytes nobody edited: the case of an id, an eight-digit date, trailing empty elements,
+// components no key holds. The writer starts from the segment as read instead and puts in only
+// what the caller's form asks for (in practice: the fields whose property changed since, in
+// the writer's form). Kept out of line, one per interchange or group read from a file; copies
+// and objects the program builds have none and are written from their properties.
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/edi_headers.h"
+#include "engine/edi_seg.h"
+
+class CEDIParseObject;
+class CFileStream;
+struct CEDIDelimiters;
+
+class CEDIHeaderAsRead {
+ public:
+  // `fields` says where the segment holds each key (a static table); the owner's values of
+  // those keys are taken now, as the reader left them.
+  CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields, const CEDIParseObject& owner);
+
+  // The value the reader stored for a key of the table; null for any other key.
+  const std::string* ValueRead(std::string_view key) const;
+
+  // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
+  // whether the owner's value differs from the one read.
+  using FieldForm =
+      std::function<std::optional<std::string>(const EDIHeaderField& field, const std::string& value, bool changed)>;
+  // The field as the writers put a changed value: in upper case where the field is stored so.
+  static std::optional<std::string> ChangedOnly(const EDIHeaderField& field, const std::string& value, bool changed);
+
+  // Writes the segment as read, with every field the form gives a text set to it (terminator
+  // and line end from `d`).
+  void Write(CFileStream& stream, const CEDIDelimiters& d, const CEDIParseObject& owner, const FieldForm& form) const;
+
+ private:
+  CEDISeg m_segment;
+  std::span<const EDIHeaderField> m_fields;
+  std::vector<std::string> m_values;  // by field, as the reader stored them
+};
