@@ -82,6 +82,7 @@ class CVeltraApp {
   int RunBatchAck(CVeltraDoc& doc, const std::string& target);
   int RunBatchValidate(CVeltraDoc& doc);
   int RunBatchPrintXml(CVeltraDoc& doc, const std::string& target);
+  int RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target);
   int RunBatchSend(CVeltraDoc& doc);
   void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 

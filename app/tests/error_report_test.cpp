@@ -64,7 +64,7 @@ TEST(ErrorReport, FlaggedInterchangeMessage) {
   EXPECT_EQ(html.rfind("<table border=0 width=100%><TR><TD colspan=4><IMG border=0 "
                        "src=\"res://QuenbyRes.DLL/envelope.gif\" "
                        "onclick=\"javascript:Toggle(2)\"/>&nbsp;<b>At envelope "
-                       "ZZ/A->01/B, Ctrl=000000001:</b></TD></TR>",
+                       "ZZ/A-&gt;01/B, Ctrl=000000001:</b></TD></TR>",
                        0),
             0u);
   EXPECT_NE(html.find("<TR><TD colspan=4>&nbsp;&nbsp;&nbsp;&bull;&nbsp;<font "
