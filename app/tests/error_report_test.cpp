@@ -100,7 +100,7 @@ TEST(ErrorReport, SegmentMessagesCarryTheirRow) {
   EXPECT_EQ(Count(html, "<BR/>"), 1u);
   EXPECT_LT(html.find("850 Ctrl=0001"), html.find("<BR/>"));
   EXPECT_LT(html.find("<BR/>"), html.find("810 Ctrl=0002"));
-  EXPECT_NE(html.find("second &lt;txn> &amp; more"), std::string::npos);
+  EXPECT_NE(html.find("second &lt;txn&gt; &amp; more"), std::string::npos);
   EXPECT_EQ(html.find("<txn>"), std::string::npos);
   EXPECT_NE(html.find("<b>In segment N1:</b>"), std::string::npos);
   EXPECT_NE(html.find("Toggle(5)"), std::string::npos);

@@ -153,11 +153,11 @@ Sub ValueRow(ref, title, value, code, coded)
   End If
 End Sub
 
-Function Ref(seg, e)
+Function RefOf(seg, e)
   If e < 10 Then
-    Ref = seg.Type & "0" & e
+    RefOf = seg.Type & "0" & e
   Else
-    Ref = seg.Type & e
+    RefOf = seg.Type & e
   End If
 End Function
 
@@ -167,7 +167,7 @@ Sub SegmentRows(seg)
   For e = 1 To seg.Count
     reps = seg.RepeatCount(e)
     For r = 1 To reps
-      ref = Ref(seg, e)
+      ref = RefOf(seg, e)
       If reps > 1 Then ref = ref & " [" & r & "]"
       comps = seg.SubElementCount(e)
       If r > 1 Then comps = CountComponents(seg, e, r)

@@ -62,8 +62,12 @@ TEST(EnvelopePropertyKeys, ListingsByKind) {
   EXPECT_EQ(envLines.back().row->displayName, std::string("Application Reference"));
   EXPECT_EQ(envLines.back().value, "");  // an X12 interchange has no application reference
   for (const auto& line : envLines) {
-    if (std::string(line.row->key) == "env.sender-id") EXPECT_EQ(line.value, "ACME");
-    if (std::string(line.row->key) == "env.control") EXPECT_EQ(line.value, "000000042");
+    if (std::string(line.row->key) == "env.sender-id") {
+      EXPECT_EQ(line.value, "ACME");
+    }
+    if (std::string(line.row->key) == "env.control") {
+      EXPECT_EQ(line.value, "000000042");
+    }
   }
 
   CEDIGrp group(nullptr, nullptr);
