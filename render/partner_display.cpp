@@ -192,7 +192,7 @@ void SetPartnerStatusHandler(PartnerStatusHandler handler) {
 }
 
 std::string PartnerInfoUrl() {
-  const std::string ini = GetDictionaryDataPath() + "/tarnix.ini";
+  const std::string ini = GetRenderDataFolder() + "/tarnix.ini";
   std::string host = ReadProfileString(ini, "Settings", "PartnerServer", "");
   if (host.size() > 1023) host.resize(1023);
   if (host.empty()) return {};

@@ -200,6 +200,11 @@ const char* TemplateFileName(int standard) {
   }
 }
 
+std::string GetRenderDataFolder() {
+  if (const CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance()) return manager->GetDataPath();
+  return GetDictionaryDataPath();
+}
+
 std::string LoopPathOfKey(std::string_view key) {
   if (key.size() < 2) return {};
   const std::string_view rest = key.substr(2);
@@ -214,7 +219,7 @@ CScriptRenderer::CScriptRenderer() = default;
 CScriptRenderer::~CScriptRenderer() = default;
 
 std::string CScriptRenderer::GetTemplateFolder() const {
-  return templateFolder_.empty() ? GetDictionaryDataPath() : templateFolder_;
+  return templateFolder_.empty() ? GetRenderDataFolder() : templateFolder_;
 }
 
 bool CScriptRenderer::LoadScript(const std::string& path) {
@@ -395,7 +400,7 @@ std::string StyleBlockText() {
     path = folder + "/telvo.css";
     if (!FileExists(path)) path.clear();
   }
-  if (path.empty()) path = GetDictionaryDataPath() + "/" + kStyleSheet;
+  if (path.empty()) path = GetRenderDataFolder() + "/" + kStyleSheet;
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string css((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

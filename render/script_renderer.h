@@ -107,6 +107,10 @@ void WriteStyleBlock(IFormatStream& stream);
 // The same as text, for pages built in memory; empty when no stylesheet file is found.
 std::string StyleBlockText();
 
+// The dictionary data folder the templates, the stylesheet and "tarnix.ini" come from: the
+// running dictionary manager's, else the one the last started manager resolved.
+std::string GetRenderDataFolder();
+
 // The loop path of a segment table key ("B.N1.N3" gives "N1"): the key without its first two
 // characters and its last "."-separated part.
 std::string LoopPathOfKey(std::string_view tableKey);
