@@ -12,6 +12,7 @@
 class CEDIDictionaryManager;
 namespace tarn {
 class CPartnerDatabase;
+class CAppPartnerDisplay;
 class CVeltraDoc;
 class IMailClient;
 }
@@ -128,6 +129,8 @@ class CVeltraApp {
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
+  // What the rendered pages' partner display asks of the partner database.
+  std::unique_ptr<CAppPartnerDisplay> m_partnerDisplay;
   int m_connected = 0;
   std::string m_serverSettingsFile;
   std::string m_serverName;

@@ -181,6 +181,11 @@ void SetPartnerDisplayDatabase(IPartnerDisplayDatabase* database) {
   TheHooks().database = database;
 }
 
+IPartnerDisplayDatabase* GetPartnerDisplayDatabase() {
+  std::lock_guard<std::mutex> lock(TheHooks().lock);
+  return TheHooks().database;
+}
+
 void SetPartnerInfoTransport(PartnerInfoTransport transport) {
   std::lock_guard<std::mutex> lock(TheHooks().lock);
   TheHooks().transport = std::move(transport);

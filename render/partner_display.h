@@ -37,6 +37,7 @@ class IPartnerDisplayDatabase {
   virtual bool LogoImageExists(const std::string& logo) = 0;
 };
 void SetPartnerDisplayDatabase(IPartnerDisplayDatabase* database);
+IPartnerDisplayDatabase* GetPartnerDisplayDatabase();
 
 // An HTTP POST of the service request: status and reply out; false when no connection or
 // request could be made. The default goes through libcurl; tests install their own.
