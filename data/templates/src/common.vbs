@@ -1,9 +1,5 @@
-' Tarnwell rendering template: HL7 Messages.
-' The renderer calls the event procedures below while it walks the selected interchanges,
-' groups and transactions; everything the page holds is written here through "document".
-' Segment values arrive HTML-escaped (web addresses as links); titles, code descriptions and
-' the envelope's values do not, so they pass through Esc.
-Option Explicit
+' The part every template shares: page, header tables, segments, errors.
+' It follows the standard's own part, which sets kPageTitle.
 
 Dim gLogo, gColor, gExpand, gOpenSet
 
@@ -48,7 +44,7 @@ Sub On_Begin_Form(autoExpand, expand)
   document.writeln "<!DOCTYPE html PUBLIC ""-//W3C//DTD HTML 4.01//EN"" ""http://www.w3.org/TR/html4/strict.dtd"">"
   document.writeln "<html><head>"
   document.writeln "<meta http-equiv=""Content-Type"" content=""text/html; charset=iso-8859-1"">"
-  document.writeln "<title>HL7 Messages</title>"
+  document.writeln "<title>" & kPageTitle & "</title>"
 End Sub
 
 Sub On_Print_StyleSheet()
@@ -78,7 +74,7 @@ Sub On_Print_Body()
   document.writeln "</head><body>"
   document.write "<div class=""banner"" style=""background: " & Esc(gColor) & """>"
   If gLogo <> "" Then document.write "<img src=""" & gLogo & """ alt=""Partner logo"" height=""40""> "
-  document.writeln "<h1>HL7 Messages</h1></div>"
+  document.writeln "<h1>" & kPageTitle & "</h1></div>"
 End Sub
 
 Sub On_End_Body()
@@ -232,34 +228,4 @@ Sub CloseTransaction(seg)
   On_Default seg
   If gOpenSet Then document.writeln "</div>"
   gOpenSet = False
-End Sub
-
-Sub On_Print_Envelope(env)
-  document.writeln "<h2>File " & Esc(env.Control) & "</h2>"
-  document.writeln "<table>"
-  HeaderRow "Sending Application", "env-sender", env.Sender
-  HeaderRow "Receiving Application", "env-receiver", env.Receiver
-  HeaderRow "Control Id", "env-control", env.Control
-  HeaderRow "Date", "env-date", env.Date
-  HeaderRow "Time", "env-time", env.Time
-  HeaderRow "Version", "env-version", env.Version
-  document.writeln "</table>"
-  GroupList env, "Batch"
-End Sub
-
-Sub On_Print_Group(grp)
-  document.writeln "<h2>Batch " & Esc(grp.Control) & "</h2>"
-  document.writeln "<table>"
-  HeaderRow "Sending Application", "", grp.Sender
-  HeaderRow "Receiving Application", "", grp.Receiver
-  HeaderRow "Control Id", "grp-control", grp.Control
-  HeaderRow "Date", "grp-date", grp.Date
-  HeaderRow "Time", "grp-time", grp.Time
-  HeaderRow "Version", "grp-version", grp.Version
-  document.writeln "</table>"
-  TransactionList grp
-End Sub
-
-Sub On_MSH(seg)
-  OpenTransaction "Message " & seg.SubElementData(9, 1) & " " & seg.SubElementData(9, 2) & " " & seg.Data(10), seg
 End Sub
