@@ -209,6 +209,17 @@ TEST_F(OleObjects, DelimitersChangeWhatWriteProduces) {
   EXPECT_FALSE(Get(*env_, "Read", {Variant::String(dir / "missing.edi")}).b);
 }
 
+TEST_F(OleObjects, ReadParsesIntoANewEnvelope) {
+  auto fresh = std::make_shared<COleEDIEnvelope>();
+  ASSERT_TRUE(Get(*fresh, "Read", {Variant::String(RenderFixture("po.x12.edi"))}).b);
+  EXPECT_EQ(Str(*fresh, "Control"), "000000001");
+  EXPECT_EQ(Str(*fresh, "Sender"), "ZZ,SENDER");
+  auto groups = Get(*fresh, "Groups").obj;
+  ASSERT_EQ(Get(*groups, "Count").i, 1);
+  auto txns = Get(*Get(*groups, "Item", {I(1)}).obj, "Transactions").obj;
+  EXPECT_EQ(Str(*Get(*txns, "Item", {I(1)}).obj, "Type"), "850");
+}
+
 TEST_F(OleObjects, ValidateWritesTheAcknowledgement) {
   test::ScratchDir dir("tarnix-ole");
   EXPECT_FALSE(Get(*env_, "Validate", {Variant::String(dir / "no/such/ack.edi")}).b);
