@@ -1,6 +1,5 @@
 #include "render/partner_display.h"
 
-#include <curl/curl.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/http_post.h"
 #include "common/ini_file.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -95,30 +95,11 @@ const char* StandardName(int standard) {
   }
 }
 
-std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-bool CurlPost(const std::string& url, const std::string& body, long& status, std::string& reply) {
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return false;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Corvane Tarnwell");
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kServiceTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  const CURLcode rc = curl_easy_perform(c);
-  curl_slist_free_all(headers);
-  if (rc != CURLE_OK) return false;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+bool PostRequest(const std::string& url, const std::string& body, long& status, std::string& reply) {
+  HttpReply answer;
+  if (!HttpPost(url, "text/xml", body, "Corvane Tarnwell", kServiceTimeoutSeconds, answer)) return false;
+  status = answer.status;
+  reply = std::move(answer.body);
   return true;
 }
 
@@ -149,7 +130,7 @@ bool RequestDisplay(const std::string& url, const std::string& request, const Pa
     std::lock_guard<std::mutex> lock(TheHooks().lock);
     transport = TheHooks().transport;
   }
-  if (!transport) transport = CurlPost;
+  if (!transport) transport = PostRequest;
   long status = 0;
   std::string reply;
   bool ok = false;
