@@ -12,6 +12,7 @@
 
 #include "common/http_post.h"
 #include "common/ini_file.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -43,7 +44,7 @@ Hooks& TheHooks() {
 }
 
 void ShowStatus(const std::string& text, bool quiet) {
-  if (quiet) return;
+  if (IsQuiet(quiet)) return;
   PartnerStatusHandler handler;
   {
     std::lock_guard<std::mutex> lock(TheHooks().lock);

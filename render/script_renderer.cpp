@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/html_text.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -181,7 +182,7 @@ void SetRenderWarningHandler(RenderWarningHandler handler) {
 }
 
 void ShowRenderWarning(const std::string& text, bool quiet) {
-  if (quiet) return;
+  if (IsQuiet(quiet)) return;
   RenderWarningHandler handler;
   {
     std::lock_guard<std::mutex> lock(WarningMutex());

@@ -32,11 +32,11 @@ inline constexpr char kStyleSheet[] = "tarnix.css";
 // The template file of a standard: X12, EDIFACT, HL7, else TRADACOMS.
 const char* TemplateFileName(int standard);
 
-// Where the renderer's warning boxes go (never while rendering quietly). The window installs a
+// Where the renderer's warning boxes go (never while rendering quietly or in a batch run). The window installs a
 // handler; without one a warning is written to standard error.
 using RenderWarningHandler = std::function<void(const std::string& text)>;
 void SetRenderWarningHandler(RenderWarningHandler handler);
-// Shows a warning unless `quiet`.
+// Shows a warning unless `quiet` or the process-wide quiet flag is set.
 void ShowRenderWarning(const std::string& text, bool quiet);
 
 class CScriptRenderer {

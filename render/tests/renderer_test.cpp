@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/html_text.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_keys.h"
@@ -176,6 +177,14 @@ TEST_F(Renderer, MissingTemplateTextInThePageAndNoBoxWhenQuiet) {
     EXPECT_EQ(page.Text(), "Tarnwell is unable to render the html.\nFile not found " + EscapeHtml(path) + ".");
     EXPECT_EQ(warnings.size(), quiet ? 0u : 1u);
   }
+  // A batch run (the process-wide quiet flag) shows no box either.
+  SetQuietFlag(1);
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer_, 'E', env, nullptr, nullptr, partner, false, false, false);
+  SetQuietFlag(0);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_NE(page.Text().find("File not found"), std::string::npos);
   SetRenderWarningHandler(nullptr);
   EXPECT_EQ(renderer_.GetEngineCount(), 0u);
 }
