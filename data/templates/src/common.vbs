@@ -55,10 +55,11 @@ Sub On_Print_StyleSheet()
   document.writeln "table { border-collapse: collapse; margin: 2px 0 8px 0; }"
   document.writeln "th, td { border: 1px solid #C8C8C8; padding: 2px 6px; text-align: left; vertical-align: top; font-size: 9pt; }"
   document.writeln "th { background: #EEEEF4; font-weight: normal; }"
-  document.writeln "table.seg { width: 96%; }"
+  document.writeln "table.seg { width: 96%; table-layout: fixed; }"
   document.writeln "table.seg caption { text-align: left; font-weight: bold; padding: 4px 0 2px 0; }"
   document.writeln "td.ref { width: 5em; font-family: monospace; }"
   document.writeln "td.title { width: 35%; }"
+  document.writeln "td.value { width: 30%; word-wrap: break-word; }"
   document.writeln "td.code { color: #404080; }"
   document.writeln "span.tag { font-family: monospace; background: #E0E0E0; padding: 0 3px; }"
   document.writeln "div.loop { border-left: 2px solid #D0D0E8; padding-left: 8px; }"
@@ -141,7 +142,7 @@ End Function
 
 ' One value row: reference, title, value, and the code's description when it has one.
 Sub ValueRow(ref, title, value, code, coded)
-  document.write "<tr><td class=""ref"">" & Esc(ref) & "</td><td class=""title"">" & Esc(title) & "</td><td>" & value & "</td>"
+  document.write "<tr><td class=""ref"">" & Esc(ref) & "</td><td class=""title"">" & Esc(title) & "</td><td class=""value"">" & value & "</td>"
   If coded And code <> "" Then
     document.writeln "<td class=""code"">" & Esc(code) & "</td></tr>"
   Else
