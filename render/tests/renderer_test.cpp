@@ -249,6 +249,23 @@ TEST_F(Renderer, NodeKindsCallTheirEventsAndTheFirstNodeOpensThePage) {
   EXPECT_TRUE(errors_.messages.empty());
 }
 
+TEST_F(Renderer, LaterNodesOfAnotherStandardUseTheFirstNodesTemplate) {
+  auto x12 = ParseText(ReadText(RenderFixture("po.x12.edi")));
+  auto edifact = ParseText("UNA:+.? 'UNB+UNOA:1+S+R+261213:1030+7'UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'UNT+3+1'UNZ+1+7'");
+  ASSERT_NE(edifact->GetFirstEnvelope(), nullptr);
+  WriteTextFile(dir_ / "ansibase5.vbs", "Sub On_Print_Envelope(e)\r\n document.write \"x12:\" & e.Control & \";\"\r\nEnd Sub\r\n");
+  WriteTextFile(dir_ / "unbase5.vbs", "Sub On_Print_Envelope(e)\r\n document.write \"un:\" & e.Control & \";\"\r\nEnd Sub\r\n");
+  renderer_.SetTemplateFolder(dir_.Path());
+  PartnerDisplayFields partner;
+  RenderHtml(page_, renderer_, 'E', x12->GetFirstEnvelope(), nullptr, nullptr, partner, false, true, false);
+  RenderHtml(page_, renderer_, 'E', edifact->GetFirstEnvelope(), nullptr, nullptr, partner, true, true, false);
+  const std::string text = page_.Text();
+  EXPECT_NE(text.find("x12:000000001;"), std::string::npos) << text;
+  EXPECT_NE(text.find("x12:7;"), std::string::npos) << text;
+  EXPECT_EQ(text.find("un:"), std::string::npos);
+  EXPECT_EQ(renderer_.GetEngineCount(), 1u);
+}
+
 TEST_F(Renderer, ObjectsKeptBeyondTheirEventRaiseAScriptError) {
   auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDIEnv* env = file->GetFirstEnvelope();
