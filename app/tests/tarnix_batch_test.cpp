@@ -28,6 +28,7 @@
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "render/ole_edi.h"
+#include "render/tests/render_fixture.h"
 
 extern char** environ;
 
@@ -97,7 +98,7 @@ bool IsFindingLine(const std::string& line) {
 }
 
 // A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
-class Tarnix : public testing::Test {
+class Tarnix : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef TARNIX_PROGRAM_BUILT
@@ -299,19 +300,6 @@ TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
 }
 
-// What an HTML checker says about a page: its complaints, empty when there are none.
-std::string HtmlCheckerComplaints(const std::string& path) {
-  const std::string command = "xmllint --html --noout '" + path + "' 2>&1";
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buf[512];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-    const int status = pclose(pipe);
-    if (status != 0 && text.empty()) text = "xmllint failed with " + std::to_string(status);
-  }
-  return text;
-}
-
 // Every value of every segment of a file (element, repeat, component, sub-component), as the
 // page shows it: escaped, with web addresses as links.
 std::vector<std::string> SegmentValues(const CEDIFile& file) {
@@ -360,7 +348,7 @@ TEST_F(Tarnix, PrintHtmlWritesTheRenderedPageOfEachStandard) {
       EXPECT_NE(html.find("charset=iso-8859-1"), std::string::npos);
       EXPECT_NE(html.find("</html>"), std::string::npos);
       EXPECT_EQ(html.find("class='error'"), std::string::npos);  // every transaction had its definition
-      EXPECT_EQ(HtmlCheckerComplaints(page), "");
+      EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
       // No script error went to the day's log.
       EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
       CVeltraDoc doc;
@@ -384,7 +372,7 @@ TEST_F(Tarnix, PrintHtmlEscapesValuesThatLookLikeMarkup) {
   EXPECT_EQ(html.find("<img src=x"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("\"&gt;&lt;img src=x onerror=y&gt;"), std::string::npos);
-  EXPECT_EQ(HtmlCheckerComplaints(page), "");
+  EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
 }
 
 TEST_F(Tarnix, JobsThatCannotWriteFail) {

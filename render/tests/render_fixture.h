@@ -39,6 +39,19 @@ inline void WriteTextFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// What an HTML checker (xmllint --html) says about a page file: its complaints, empty when
+// there are none.
+inline std::string HtmlCheckerComplaints(const std::string& path) {
+  std::string text;
+  if (FILE* pipe = popen(("xmllint --html --noout '" + path + "' 2>&1").c_str(), "r")) {
+    char buf[512];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+    const int status = pclose(pipe);
+    if (status != 0 && text.empty()) text = "xmllint failed with " + std::to_string(status);
+  }
+  return text;
+}
+
 // A dictionary manager on the build's test dictionaries, in a registry of the test's own.
 class DictionaryScope {
  public:

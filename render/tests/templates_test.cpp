@@ -20,18 +20,6 @@ using testing::ReadText;
 
 std::string AppFixture(const char* name) { return std::string(TARNIX_SOURCE_DIR) + "/app/tests/data/" + name; }
 
-// The complaints of an HTML checker about a page; empty when there are none.
-std::string HtmlComplaints(const std::string& html, const std::string& path) {
-  testing::WriteTextFile(path, html);
-  std::string text;
-  if (FILE* pipe = popen(("xmllint --html --noout '" + path + "' 2>&1").c_str(), "r")) {
-    char buf[512];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
-    if (pclose(pipe) != 0 && text.empty()) text = "xmllint failed";
-  }
-  return text;
-}
-
 TEST(Templates, EveryNodeKindOfEachStandard) {
   DictionaryScope dictionaries;
   std::vector<std::string> errors;
@@ -71,7 +59,8 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
     EXPECT_NE(html.find("<a href=\"app:grp-control\">"), std::string::npos);
     EXPECT_NE(html.find("charset=iso-8859-1"), std::string::npos);
     EXPECT_EQ(html.find("class='error'"), std::string::npos);
-    EXPECT_EQ(HtmlComplaints(html, dir / "page.html"), "");
+    testing::WriteTextFile(dir / "page.html", html);
+    EXPECT_EQ(testing::HtmlCheckerComplaints(dir / "page.html"), "");
   }
   SetScriptErrorReporter(nullptr);
 }
