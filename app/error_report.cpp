@@ -1,10 +1,13 @@
 #include "app/error_report.h"
 
+#include "common/html_text.h"
+
 #include <cstdio>
 
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
+#include "render/script_renderer.h"
 #include "views/edi_nodes.h"
 
 namespace tarn {
@@ -43,20 +46,8 @@ constexpr char kToggleScript[] =
 constexpr char kStyleBlock[] =
     "<STYLE>BODY{font-family:sans-serif;font-size:10pt}TD{font-size:10pt}</STYLE>";
 
-// Message texts and labels carry bytes from the file: written as text, never as markup
-// (in a text node only '<' and '&' start markup).
-std::string Html(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '&': out += "&amp;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// Message texts and labels carry bytes from the file: written as text, never as markup.
+std::string Html(const std::string& text) { return EscapeHtml(text); }
 
 int HeaderImage(const CEDIParseObject& object, int flaggedImage, int errorImage) {
   return object.GetErrorCount() > 0 ? errorImage : flaggedImage;
@@ -199,7 +190,9 @@ std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
 
 std::string CErrorReport::Page(const std::string& body, const std::string& validation) {
   std::string page = "<HTML>";
-  page += kStyleBlock;
+  // The user's forms stylesheet; the built-in look when none is installed.
+  const std::string style = StyleBlockText();
+  page += style.empty() ? std::string(kStyleBlock) : style;
   page += kToggleScript;
   page += "<BODY>";
   page += body;

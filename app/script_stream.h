@@ -6,26 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "render/format_stream.h"
+
 namespace tarn {
 
-namespace script {
-class IScriptObject;
-}
 class CMessageViewStream;
-
-// A text output stream. Printf formats at most 1,023 characters per call.
-class IFormatStream {
- public:
-  virtual bool Open() = 0;
-  virtual void Write(const void* bytes, std::size_t length) = 0;
-  virtual void WriteString(const char* text) = 0;
-  virtual void Printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
-  // The script-visible object of the stream; shared ownership stands for the added reference.
-  virtual std::shared_ptr<script::IScriptObject> GetDispatch() = 0;
-
- protected:
-  ~IFormatStream() = default;
-};
 
 // IFormatStream over a file: a value holding a '/' is the full path of the output file, any
 // other value the extension of a new temporary file in the user's private temporary folder

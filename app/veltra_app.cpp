@@ -6,6 +6,7 @@
 
 #include "app/batch_log.h"
 #include "app/data_paths.h"
+#include "app/partner_display_db.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"
@@ -24,6 +25,7 @@ std::string Format1(const char* format, const std::string& arg) {
 CVeltraApp::CVeltraApp() = default;
 
 CVeltraApp::~CVeltraApp() {
+  if (m_partnerDisplay && GetPartnerDisplayDatabase() == m_partnerDisplay.get()) SetPartnerDisplayDatabase(nullptr);
   // The dictionary manager holds the partner session: it goes first.
   m_dictionaryManager.reset();
   m_partnerDatabase.reset();
@@ -48,6 +50,8 @@ RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   m_dictionaryManager->SetVerifyCodes(GetProfileInt("EDI", "VerifyCodes", 1));
   m_dictionaryManager->SetSession(nullptr, 0);
   m_dictionaryManager->Initialize();
+  m_partnerDisplay = std::make_unique<CAppPartnerDisplay>(*this);
+  SetPartnerDisplayDatabase(m_partnerDisplay.get());
 
   SetQuietFlag(m_cmdInfo.m_batch ? 1 : 0);
   if (m_cmdInfo.m_batch && !m_cmdInfo.m_printText && !m_cmdInfo.m_printHex) return RunKind::Batch;

@@ -12,6 +12,7 @@
 class CEDIDictionaryManager;
 namespace tarn {
 class CPartnerDatabase;
+class CAppPartnerDisplay;
 class CVeltraDoc;
 class IMailClient;
 }
@@ -84,6 +85,7 @@ class CVeltraApp {
   int RunBatchAck(CVeltraDoc& doc, const std::string& target);
   int RunBatchValidate(CVeltraDoc& doc);
   int RunBatchPrintXml(CVeltraDoc& doc, const std::string& target);
+  int RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target);
   int RunBatchSend(CVeltraDoc& doc);
   void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 
@@ -130,6 +132,8 @@ class CVeltraApp {
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
+  // What the rendered pages' partner display asks of the partner database.
+  std::unique_ptr<CAppPartnerDisplay> m_partnerDisplay;
   int m_connected = 0;
   std::string m_serverSettingsFile;
   std::string m_serverName;

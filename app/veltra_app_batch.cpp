@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "app/batch_log.h"
 #include "app/doc_util.h"
 #include "app/mail_message.h"
 #include "app/safe_save.h"
+#include "app/script_stream.h"
 #include "app/send_settings.h"
 #include "app/veltra_app.h"
 #include "app/veltra_doc.h"
@@ -20,6 +22,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "render/script_renderer.h"
 
 namespace tarn {
 namespace {
@@ -62,6 +65,29 @@ void LogEveryMessage(const CEDIFile& file, Log log) {
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Renders every transaction of the file, interchange by interchange and group by group, as
+// transaction nodes of one page, quietly, and finishes the page.
+void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand) {
+  CScriptRenderer renderer;
+  PartnerDisplayFields partner;
+  bool continuation = false;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
+      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        RenderHtml(stream, renderer, 'T', env, group, txn, partner, continuation, true, expand);
+        continuation = true;
+      }
+    }
+  }
+  FinishHtmlPage(stream, renderer);
+}
+
+// The file name without its extension, with ".html".
+std::string HtmlName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".html";
 }
 
 template <typename T>
@@ -111,10 +137,9 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
   if (c.m_acknowledge) return RunBatchAck(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchAck);
   if (c.m_validate) return RunBatchValidate(doc);
-  // Splitting and the HTML rendering are not part of the program yet: the job fails rather
-  // than reporting work it did not do.
+  // Splitting is not part of the program yet: the job fails rather than reporting work it did not do.
   if (!c.m_splitPattern.empty()) return failed(app_text::kSwitchSplit);
-  if (c.m_printHtml) return failed(app_text::kSwitchPrintHtml);
+  if (c.m_printHtml) return RunBatchPrintHtml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintHtml);
   if (c.m_printXml) return RunBatchPrintXml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintXml);
   return 0;
 }
@@ -157,6 +182,16 @@ int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
   return SaveFileSafely(target, xml, error) ? 0 : kJobFailed;
 }
 
+// The page goes to the target. Printing it needs an HTML printing tool, which this platform does
+// not have: without a target the job fails instead of claiming a print.
+int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
+  if (target.empty() || !doc.GetFile()) return kJobFailed;
+  CStreamToFile stream(target);
+  if (!stream.Open()) return kJobFailed;
+  RenderEveryTransaction(stream, *doc.GetFile(), true);
+  return stream.Close() ? 0 : kJobFailed;
+}
+
 int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   const CTarnixCommandLineInfo& c = m_cmdInfo;
   MailMessageFields fields;
@@ -186,13 +221,24 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
     FillEmpty(session.acceptTimeout, std::atoi(stored.timeout.c_str()));
     if (!c.m_formatGiven && !html) html = stored.saveType == 1;
   }
-  // The HTML rendering of a batch run needs the renderer, which the program does not have yet.
-  if (html || !m_mailClientFactory) return kJobFailed;
-  const std::unique_ptr<IMailClient> client = m_mailClientFactory();
-  if (!client) return kJobFailed;
+  if (!m_mailClientFactory) return kJobFailed;
   fields.attachmentName = BaseName(c.m_strFileName);
   fields.contentType = MailContentType(doc.GetFirstEnvelope()->GetStandard());
-  return BuildMailMessage(true, *client, c.m_strFileName, fields, session, {});
+  std::string attachment = c.m_strFileName;
+  // The HTML form: the rendered page, in a temporary file deleted with its stream.
+  std::optional<CStreamToFile> page;
+  if (html) {
+    page.emplace("html");
+    if (!page->Open()) return kJobFailed;
+    RenderEveryTransaction(*page, *doc.GetFile(), false);
+    if (!page->Close()) return kJobFailed;
+    attachment = page->GetName();
+    fields.attachmentName = HtmlName(fields.attachmentName);
+    fields.contentType = "text/html";
+  }
+  const std::unique_ptr<IMailClient> client = m_mailClientFactory();
+  if (!client) return kJobFailed;
+  return BuildMailMessage(true, *client, attachment, fields, session, {});
 }
 
 }  // namespace tarn

@@ -91,6 +91,10 @@ KeyList GroupKeys(int standard) {
 }
 
 // ---- Escaping ----
+// Not the pages' EscapeHtml: XML needs more than "&", "<" and ">". Attribute values also need
+// '"' and their line ends and tabs as character references (or a reader folds them into
+// blanks), and control bytes, which XML forbids even escaped, are written as private-use
+// characters so that no byte of the file is lost. One table pass keeps the export fast.
 
 enum : unsigned char { kPlain = 0, kEntity = 1, kControl = 2, kAttrOnly = 4 };
 

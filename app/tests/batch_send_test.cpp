@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_app.h"
 #include "app/mime_wrap.h"
+#include "net/mime_codec.h"
 
 namespace tarn {
 namespace {
@@ -91,6 +93,32 @@ TEST_F(BatchSend, CommandLineValuesReachTheClientWithTheFileAttached) {
   EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());
 }
 
+// The rendered page of the message's base64 attachment, decoded.
+std::string AttachedPage(const std::string& message) {
+  const auto head = message.rfind("Content-Transfer-Encoding: base64\n");
+  const auto body = head == std::string::npos ? head : message.find("\n\n", head);
+  if (body == std::string::npos) return {};
+  std::istringstream in(message.substr(body + 2));
+  std::ostringstream out;
+  DecodeBase64(in, out);
+  return out.str();
+}
+
+TEST_F(BatchSend, HtmlFormSendsTheRenderedPage) {
+  ASSERT_EQ(Run({"/to:buyer@example.com", "/format:HTML", "/nodefault"}), 0) << ReadAll(LogPath());
+  ASSERT_EQ(sent_.calls, 1);
+  EXPECT_NE(sent_.message.find("Content-Type: text/html; name=\"good.x12.html\"\n"), std::string::npos)
+      << sent_.message;
+  const std::string page = AttachedPage(sent_.message);
+  EXPECT_NE(page.find("<html>"), std::string::npos) << sent_.message;
+  EXPECT_NE(page.find("charset=iso-8859-1"), std::string::npos);
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+  EXPECT_NE(page.find("BEG"), std::string::npos);
+  // The EDI file itself is not what was sent.
+  EXPECT_EQ(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), true)), std::string::npos);
+  EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());
+}
+
 TEST_F(BatchSend, StoredSettingsFillWhatTheCommandLineLeavesEmpty) {
   SendToSettings stored = LoadSendToSettings();
   stored.to = "stored-to@example.com";
@@ -130,7 +158,6 @@ TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {
       {"server refuses", {"/to:a@example.com"}, "550 5.7.1 Relaying denied", true, 1},
       {"no reply", {"/to:a@example.com"}, "", true, 1},
       {"no mail client", {"/to:a@example.com"}, "250 Ok", false, 0},
-      {"HTML rendering asked for", {"/to:a@example.com", "/format:HTML"}, "250 Ok", true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

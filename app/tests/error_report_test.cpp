@@ -64,7 +64,7 @@ TEST(ErrorReport, FlaggedInterchangeMessage) {
   EXPECT_EQ(html.rfind("<table border=0 width=100%><TR><TD colspan=4><IMG border=0 "
                        "src=\"res://QuenbyRes.DLL/envelope.gif\" "
                        "onclick=\"javascript:Toggle(2)\"/>&nbsp;<b>At envelope "
-                       "ZZ/A->01/B, Ctrl=000000001:</b></TD></TR>",
+                       "ZZ/A-&gt;01/B, Ctrl=000000001:</b></TD></TR>",
                        0),
             0u);
   EXPECT_NE(html.find("<TR><TD colspan=4>&nbsp;&nbsp;&nbsp;&bull;&nbsp;<font "
@@ -100,7 +100,7 @@ TEST(ErrorReport, SegmentMessagesCarryTheirRow) {
   EXPECT_EQ(Count(html, "<BR/>"), 1u);
   EXPECT_LT(html.find("850 Ctrl=0001"), html.find("<BR/>"));
   EXPECT_LT(html.find("<BR/>"), html.find("810 Ctrl=0002"));
-  EXPECT_NE(html.find("second &lt;txn> &amp; more"), std::string::npos);
+  EXPECT_NE(html.find("second &lt;txn&gt; &amp; more"), std::string::npos);
   EXPECT_EQ(html.find("<txn>"), std::string::npos);
   EXPECT_NE(html.find("<b>In segment N1:</b>"), std::string::npos);
   EXPECT_NE(html.find("Toggle(5)"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -29,6 +30,9 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
+#include "render/ole_edi.h"
+#include "render/tests/render_fixture.h"
 
 extern char** environ;
 
@@ -100,7 +104,7 @@ bool IsFindingLine(const std::string& line) {
 // A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
 constexpr std::chrono::seconds kRunLimit{60};
 
-class Tarnix : public testing::Test {
+class Tarnix : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef TARNIX_PROGRAM_BUILT
@@ -311,6 +315,81 @@ TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
 }
 
+// Every value of every segment of a file (element, repeat, component, sub-component), as the
+// page shows it: escaped, with web addresses as links.
+std::vector<std::string> SegmentValues(const CEDIFile& file) {
+  std::vector<std::string> values;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext())
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t))
+        for (const CEDISeg* seg = t->GetFirstSegment(); seg; seg = seg->GetNext())
+          for (int e = 0; e < seg->GetElementCount(); ++e)
+            for (int r = 0; r < seg->GetRepeatCount(e); ++r)
+              for (int c = 0; c < seg->GetComponentCount(e, r); ++c)
+                for (int sub = 0; sub < std::max(1, seg->GetSubComponentCount(e, c, r)); ++sub) {
+                  const std::string_view v = seg->GetSubComponentChecked(e, c, sub, r);
+                  if (!v.empty()) values.push_back(EscapeHtmlWithLinks(v));
+                }
+  return values;
+}
+
+TEST_F(Tarnix, PrintHtmlWritesTheRenderedPageOfEachStandard) {
+  // The small files of each standard against the build's test dictionaries, then real-world
+  // samples against the dictionaries the program ships (where the shared samples are at hand).
+  const std::vector<std::string> fixtures = {Fixture("good.x12.edi"), Fixture("order.edifact.edi"),
+                                             Fixture("admit.hl7"), Fixture("order.tradacoms.edi")};
+  std::vector<std::string> samples;
+  for (const char* sample : {"x12/pyx12__835_mult_loops.txt", "x12/edifabric__Hipaa_837P_00401.txt",
+                             "edifact/medici__pricat.edi", "edifact/edireader__ORDERS-D01B-UNOC.edi",
+                             "hl7/hapi__adt_a03.txt", "hl7/hapi__cv.04_001_chem.hl7",
+                             "tradacoms/edinet__tradacoms.order9.edi"}) {
+    const std::filesystem::path path = samples::Dir() / sample;
+    if (std::filesystem::exists(path)) samples.push_back(path.string());
+  }
+  const std::vector<std::string>* lists[] = {&fixtures, &samples};
+  for (const std::vector<std::string>* list : lists) {
+    if (list == &samples) {
+      const std::string shipped = std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries";
+      ASSERT_EQ(reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ,
+                              shipped.c_str(), static_cast<std::uint32_t>(shipped.size() + 1)),
+                reg::ERROR_SUCCESS);
+    }
+    for (const std::string& file : *list) {
+      SCOPED_TRACE(file);
+      const std::string page = dir_ / "work/page.html";
+      std::filesystem::remove(page);
+      ASSERT_EQ(Run({file, "/PRINT:HTML", "/target:" + page}), 0) << output_;
+      const std::string html = ReadAll(page);
+      EXPECT_NE(html.find("charset=iso-8859-1"), std::string::npos);
+      EXPECT_NE(html.find("</html>"), std::string::npos);
+      EXPECT_EQ(html.find("class='error'"), std::string::npos);  // every transaction had its definition
+      EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
+      // No script error went to the day's log.
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
+      CVeltraDoc doc;
+      ASSERT_TRUE(doc.OpenFile(file, true, true));
+      const std::vector<std::string> values = SegmentValues(*doc.GetFile());
+      EXPECT_FALSE(values.empty());
+      for (const std::string& value : values) EXPECT_NE(html.find(">" + value + "<"), std::string::npos) << value;
+    }
+  }
+}
+
+TEST_F(Tarnix, PrintHtmlEscapesValuesThatLookLikeMarkup) {
+  std::ofstream(dir_ / "work/markup.edi", std::ios::binary)
+      << "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+         "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~ST*850*0001~"
+         "BEG*00*SA*<script>alert(1)</script>**20261213~N1*ST*\"><img src=x onerror=y>~SE*4*0001~GE*1*1~IEA*1*000000001~";
+  const std::string page = dir_ / "work/markup.html";
+  ASSERT_EQ(Run({dir_ / "work/markup.edi", "/PRINT:HTML", "/target:" + page}), 0) << output_;
+  const std::string html = ReadAll(page);
+  EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("\"&gt;&lt;img src=x onerror=y&gt;"), std::string::npos);
+  EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
+}
+
 TEST_F(Tarnix, JobsThatCannotWriteFail) {
   // A folder that cannot exist: its parent is a regular file (this stops root as well).
   std::ofstream(dir_ / "work/plain").close();
@@ -326,7 +405,8 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
       {"acknowledgement", {"/FA:" + blocked}, "ERROR - Command failed /FA '" + file + "'"},
       {"send without a mail client", {"/SEND", "/to:a@example.com", "/server:127.0.0.1"},
        "ERROR - Command failed /SEND '" + file + "'"},
-      {"html without a renderer", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"html without a target (no printing tool)", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"html", {"/PRINT:HTML", "/target:" + blocked}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
       {"split not available", {"/SPLIT:{seq}.edi"}, "ERROR - Command failed /SPLIT '" + file + "'"},
   };
   for (const auto& c : cases) {

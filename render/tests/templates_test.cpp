@@ -1,0 +1,87 @@
+// The program's own templates: every node kind of a file of each standard renders without a
+// script error into a page an HTML checker accepts, with the header tables and their links.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/edi_keys.h"
+#include "render/script_renderer.h"
+#include "render/tests/render_fixture.h"
+
+namespace tarn {
+namespace {
+
+using testing::DictionaryScope;
+using testing::MemoryStream;
+using testing::ParseText;
+using testing::ReadText;
+
+std::string AppFixture(const char* name) { return std::string(TARNIX_SOURCE_DIR) + "/app/tests/data/" + name; }
+
+TEST(Templates, EveryNodeKindOfEachStandard) {
+  DictionaryScope dictionaries;
+  std::vector<std::string> errors;
+  SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
+  test::ScratchDir dir("tarnix-templates");
+  const struct {
+    const char* file;
+    const char* heading;
+  } cases[] = {
+      {"good.x12.edi", "<h2>Interchange 000000101</h2>"},
+      {"order.edifact.edi", "<h2>Interchange 1</h2>"},
+      {"admit.hl7", "<h2>File "},
+      {"order.tradacoms.edi", "<h2>Transmission "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    errors.clear();
+    auto file = ParseText(ReadText(AppFixture(c.file)));
+    CEDIEnv* env = file->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    CEDIGrp* group = env->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    CEDITxn* txn = group->GetFirstTransaction();
+    CScriptRenderer renderer;
+    MemoryStream page;
+    PartnerDisplayFields partner;
+    RenderHtml(page, renderer, 'E', env, nullptr, nullptr, partner, false, true, false);
+    RenderHtml(page, renderer, 'G', env, group, nullptr, partner, true, true, false);
+    RenderHtml(page, renderer, 'T', env, group, txn, partner, true, true, false);
+    FinishHtmlPage(page, renderer);
+    const std::string html = page.Text();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    EXPECT_NE(html.find(c.heading), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"app:env-control\">"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"app:env-grp:id=1\">"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"app:grp-trans:id=1\">"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"app:grp-control\">"), std::string::npos);
+    EXPECT_NE(html.find("charset=iso-8859-1"), std::string::npos);
+    EXPECT_EQ(html.find("class='error'"), std::string::npos);
+    testing::WriteTextFile(dir / "page.html", html);
+    EXPECT_EQ(testing::HtmlCheckerComplaints(dir / "page.html"), "");
+  }
+  SetScriptErrorReporter(nullptr);
+}
+
+TEST(Templates, FindingsAreMarked) {
+  DictionaryScope dictionaries;
+  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
+  CEDITxn* txn = testing::FirstTxn(*file);
+  CEDISeg* beg = txn->GetFirstSegment()->GetNext();
+  beg->Messages().AddErrorF(323, "Element <BEG03> is too long");
+  CScriptRenderer renderer;
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
+             false, true, false);
+  FinishHtmlPage(page, renderer);
+  const std::string html = page.Text();
+  EXPECT_NE(html.find("<table class=\"seg error\"><caption><span class=\"tag\">BEG</span>"), std::string::npos);
+  EXPECT_NE(html.find("<ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>"), std::string::npos);
+  EXPECT_EQ(html.find("<table class=\"seg error\"><caption><span class=\"tag\">ST</span>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarn
