@@ -11,9 +11,6 @@ std::string FormatDocText(const char* format, ...) __attribute__((format(printf,
 // True when text begins with prefix, letters compared without regard to case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-// True when both paths name one existing file (the same device and inode).
-bool IsSameFile(const std::string& a, const std::string& b);
-
 // Reads every byte of the file. False with the errno in `err` when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/batch_log.h"
+#include "app/doc_commands.h"
 #include "app/doc_util.h"
 #include "app/mail_message.h"
 #include "app/safe_save.h"
@@ -130,9 +131,14 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
     Log(FormatDocText(app_text::kLogCommandFailed, command, c.m_strFileName.c_str()));
     return kJobFailed;
   };
-  if ((c.m_acknowledge || c.m_printXml) && IsSameFile(c.m_target, c.m_strFileName)) {
+  // A job that writes must never replace the file it reads.
+  const char* writer = c.m_acknowledge ? app_text::kSwitchAck
+                       : c.m_printHtml ? app_text::kSwitchPrintHtml
+                       : c.m_printXml  ? app_text::kSwitchPrintXml
+                                       : nullptr;
+  if (writer && !c.m_send && IsSameFile(c.m_target, c.m_strFileName)) {
     Log(FormatDocText(app_text::kLogTargetIsInput, c.m_target.c_str(), c.m_strFileName.c_str()));
-    return failed(c.m_acknowledge ? app_text::kSwitchAck : app_text::kSwitchPrintXml);
+    return failed(writer);
   }
   if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
   if (c.m_acknowledge) return RunBatchAck(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchAck);

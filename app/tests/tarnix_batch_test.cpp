@@ -449,6 +449,7 @@ TEST_F(Tarnix, TargetThatIsTheInputIsRefused) {
   } cases[] = {
       {"acknowledgement", {"/FA:" + input}, "/FA"},
       {"xml", {"/PRINT:XML", "/target:" + input}, "/PRINT:XML"},
+      {"html", {"/PRINT:HTML", "/target:" + input}, "/PRINT:HTML"},
       {"same file by another name", {"/PRINT:XML", "/target:./link.edi"}, "/PRINT:XML"},
   };
   for (const auto& c : cases) {
