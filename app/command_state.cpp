@@ -43,7 +43,7 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_DUMP_XML, R::Later},
     // Tools of later work: present and disabled until they land.
     {ID_FILE_SEND, R::Later},
-    {ID_FILE_COMPARE, R::Later},
+    {ID_FILE_COMPARE, R::Always},
     {ID_FILE_PRINT, R::Later},
     {ID_FILE_PRINT_PREVIEW, R::Later},
     {ID_FILE_PRINT_DIRECT, R::Later},

@@ -20,6 +20,5 @@ inline constexpr const char kLeftFile[] = "Left file";
 inline constexpr const char kRightFile[] = "Right file";
 inline constexpr const char kOpenForCompare[] = "Open for Compare";
 inline constexpr const char kCompareFilter[] = "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|All files|*.*";
-inline constexpr const char kCompareMenu[] = "Compa&re...";
 
 }  // namespace tarn::tooltext

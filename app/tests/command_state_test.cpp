@@ -55,7 +55,7 @@ TEST(CommandStateTest, EnabledByDocumentState) {
       {ID_SWITCH_PANE_ORDER, "Switch Pane Order", false, true, true},
       {ID_EDIT_INCREMENT, "Increment", false, true, true},
       {ID_CLOSE_ALL_BUT_THIS, "Close all but this", false, false, false},
-      {ID_FILE_COMPARE, "Compare", false, false, false},
+      {ID_FILE_COMPARE, "Compare", true, true, true},
       {ID_FILE_SEND, "Send", false, false, false},
       {ID_TOOLS_PURGE, "Purge", false, false, false},
       {ID_TOOLS_REPORT, "Report", false, false, false},

@@ -13,7 +13,7 @@ namespace {
 const char* const kArt[] = {
     wxART_NEW, wxART_FILE_OPEN, wxART_FILE_SAVE, wxART_PRINT, wxART_COPY, wxART_DELETE,
     wxART_PASTE, wxART_FIND, wxART_REDO, wxART_WARNING, wxART_GOTO_LAST, wxART_CUT,
-    wxART_REPORT_VIEW, wxART_HELP_BOOK, wxART_HELP,
+    wxART_REPORT_VIEW, wxART_HELP_BOOK, wxART_HELP, wxART_LIST_VIEW,
 };
 
 const std::vector<CommandInfo> kCommands = {
@@ -26,7 +26,7 @@ const std::vector<CommandInfo> kCommands = {
     {ID_FILE_SAVE_AS, "Save &As...", "Save the active document with a new name", "", -1, false},
     {ID_PASTE_NEW, "Paste to New EDI &File", "Open the clipboard's EDI text as a new document",
      "Ctrl+Shift+V", -1, false},
-    {ID_FILE_COMPARE, "Co&mpare...", "Compare two EDI files", "", -1, false},
+    {ID_FILE_COMPARE, "Compa&re...", "Compare two EDI files", "", 15, false},
     {ID_FILE_SEND, "Sen&d...", "Send the document by mail", "", -1, false},
     {ID_FILE_PROPERTIES, "Propert&ies", "Show the properties of the selection", "", -1, false},
     {ID_FILE_PRINT_SETUP, "Print Set&up...", "Change the printer and printing options", "", -1,
@@ -108,7 +108,7 @@ const std::vector<MenuInfo> kMenus = {
 // separator behind it.
 const std::vector<int> kToolbar = {
     ID_FILE_NEW,   ID_FILE_OPEN,     ID_FILE_SAVE,     ID_FILE_PRINT_DIRECT, 0,
-    ID_EDIT_COPY,  ID_EDIT_DELETE,   0,                ID_EDIT_PASTE,        ID_EDIT_FIND, 0,
+    ID_EDIT_COPY,  ID_EDIT_DELETE,   0,                ID_EDIT_PASTE,        ID_EDIT_FIND, ID_FILE_COMPARE, 0,
     ID_VIEW_COMBO, ID_VIEW_REFRESH,  ID_VIEW_ERRORS,   ID_SWITCH_PANE_ORDER, 0,
     ID_TOOLS_PURGE, ID_TOOLS_REPORT, ID_TOOL_LEXDOR,   0,                    ID_APP_ABOUT,
 };

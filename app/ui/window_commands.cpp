@@ -1,5 +1,7 @@
 #include "app/ui/window_commands.h"
 
+#include "tools/ui/compare_dialog.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +128,7 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_HELP_CONTENTS: OpenHelpContents(); return;
     case ID_TOOL_LEXDOR: LaunchDictionaryTool(); return;
     case ID_APP_ABOUT: ShowAbout(); return;
+    case ID_FILE_COMPARE: CompareFiles(); return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     default: event.Skip();
@@ -319,6 +322,22 @@ bool CWindowCommands::LaunchDictionaryTool() {
     wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
                  kAppTitle, wxOK | wxICON_ERROR, frame_);
   return false;
+}
+
+void CWindowCommands::CompareFiles() {
+  std::vector<std::string> open;
+  for (int i = 0; i < frame_->GetDocumentCount(); ++i) {
+    const CChildFrame* child = frame_->GetChildAt(i);
+    if (child && child->GetDocument() && !child->GetDocument()->GetPathName().empty())
+      open.push_back(child->GetDocument()->GetPathName());
+  }
+  const CChildFrame* active = Active();
+  const std::string current = active && active->GetDocument() ? active->GetDocument()->GetPathName() : std::string();
+  CDlgFileDiff dialog(frame_, open, frame_->GetRecentFiles(), current, [](const std::string& report) {
+    std::string error;
+    OpenWithDesktop(report, &error);
+  });
+  dialog.ShowModal();
 }
 
 bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {

@@ -51,6 +51,9 @@ class CWindowCommands : public wxEvtHandler {
   // Starts the configured dictionary tool; false (with a message) when none can be found.
   bool LaunchDictionaryTool();
   void ShowAbout();
+  // "Compare files": the active document's file on the left; the report opens in the
+  // desktop's browser.
+  void CompareFiles();
   // Whether the HTML view may be shown: a file over 1,000,000 bytes asks first (unless
   // "View" "PromptLargeHTML" is 0); a No puts the view box back on the current mode.
   bool ConfirmHtmlView(CChildFrame* child);
