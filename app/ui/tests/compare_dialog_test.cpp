@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <wx/combobox.h>
 #include <wx/frame.h>
 
@@ -46,6 +48,13 @@ TEST_F(CompareDialogTest, ComparesAndShowsTheReport) {
   std::string shown;
   CDlgFileDiff dlg(frame_, {left}, {}, left, [&](const std::string& path) { shown = path; });
   dlg.GetRightBox()->SetValue(wxString::FromUTF8(right));
+  dlg.Show();
+  Pump();
+  // TARNIX_SHOT_DIR set: a picture of the screen with the dialog, for a person to look at.
+  if (const char* shots = std::getenv("TARNIX_SHOT_DIR")) {
+    const std::string command = "import -window root '" + std::string(shots) + "/compare-dialog.png'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
   ASSERT_TRUE(dlg.RunCompare());
   EXPECT_EQ(shown, dir_ + "/tarnwell/diff.html");
   std::ifstream in(shown, std::ios::binary);
