@@ -108,12 +108,6 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateBars() {
   wxMenuBar* menuBar = BuildMenuBar();
   SetMenuBar(menuBar);
-  if (wxMenu* file = menuBar->GetMenu(0)) {
-    // The recent files stand above Exit.
-    const int exitPos = file->GetMenuItemCount() - 1;
-    file->InsertSeparator(exitPos);
-    history_.UseMenu(file);
-  }
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, ID_VIEW_TOOLBAR);
   wxArrayString modes;
   for (const auto& name : GetViewModeNames()) modes.Add(wxString::FromUTF8(name));
@@ -250,6 +244,26 @@ void CMainFrame::LoadRecentFiles() {
     const std::string path = GetProfileString("Recent File List", entry.c_str(), "");
     if (!path.empty()) history_.AddFileToHistory(ToWx(path));
   }
+  RefreshRecentMenu();
+}
+
+void CMainFrame::RefreshRecentMenu() {
+  // The recent files stand above Exit, numbered, each with a separator after the list.
+  wxMenu* file = GetMenuBar() ? GetMenuBar()->GetMenu(0) : nullptr;
+  if (!file) return;
+  for (int id = ID_FILE_MRU_FIRST; id <= ID_FILE_MRU_LAST; ++id)
+    if (file->FindChildItem(id)) file->Destroy(id);
+  if (recent_separator_) file->Destroy(recent_separator_);
+  recent_separator_ = nullptr;
+  size_t exitPos = 0;
+  if (history_.GetCount() == 0 || !file->FindChildItem(ID_APP_EXIT, &exitPos)) return;
+  for (size_t i = 0; i < history_.GetCount(); ++i) {
+    const wxString path = history_.GetHistoryFile(i);
+    const wxString name = path.AfterLast('/');
+    file->Insert(exitPos + i, ID_FILE_MRU_FIRST + static_cast<int>(i),
+                 wxString::Format("&%zu %s", i + 1, name), path);
+  }
+  recent_separator_ = file->InsertSeparator(exitPos + history_.GetCount());
 }
 
 void CMainFrame::SaveRecentFiles() {
@@ -266,12 +280,14 @@ void CMainFrame::SaveRecentFiles() {
 void CMainFrame::AddRecentFile(const std::string& path) {
   RemoveRecentFile(path);
   history_.AddFileToHistory(ToWx(path));
+  RefreshRecentMenu();
 }
 
 void CMainFrame::RemoveRecentFile(const std::string& path) {
   for (size_t i = 0; i < history_.GetCount(); ++i) {
     if (strcasecmp(FromWx(history_.GetHistoryFile(i)).c_str(), path.c_str()) == 0) {
       history_.RemoveFileFromHistory(i);
+      RefreshRecentMenu();
       return;
     }
   }

@@ -113,6 +113,8 @@ class CMainFrame : public wxFrame {
   void SavePlacement();
   void LoadRecentFiles();
   void SaveRecentFiles();
+  // Puts the recent-file items of the File menu back in step with the list.
+  void RefreshRecentMenu();
   void StartHandOff();
 
   void OnClose(wxCloseEvent& event);
@@ -143,6 +145,7 @@ class CMainFrame : public wxFrame {
   wxChoice* view_combo_ = nullptr;
   wxAuiNotebook* tabs_ = nullptr;
   wxFileHistory history_;
+  wxMenuItem* recent_separator_ = nullptr;
   CVeltraDoc* active_doc_ = nullptr;
   int tree_width_ = -1;
   wxRect normal_rect_;

@@ -214,6 +214,29 @@ TEST_F(WindowCommandsTest, PastingTextThatIsNoEdiLeavesNoWindow) {
   EXPECT_EQ(commands_->GetUntitledCount(), 0);
 }
 
+TEST_F(WindowCommandsTest, RecentFilesStandAboveExit) {
+  Open("a.edi");
+  Open("b.edi");
+  wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
+  size_t first = 0, second = 0, exit = 0;
+  ASSERT_NE(file->FindChildItem(ID_FILE_MRU_FIRST, &first), nullptr);
+  ASSERT_NE(file->FindChildItem(ID_FILE_MRU_FIRST + 1, &second), nullptr);
+  ASSERT_NE(file->FindChildItem(ID_APP_EXIT, &exit), nullptr);
+  EXPECT_EQ(file->FindItem(ID_FILE_MRU_FIRST)->GetItemLabel(), "&1 b.edi");
+  EXPECT_EQ(file->FindItem(ID_FILE_MRU_FIRST + 1)->GetItemLabel(), "&2 a.edi");
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(exit, second + 2);  // a separator between the list and Exit
+  EXPECT_TRUE(file->FindItemByPosition(second + 1)->IsSeparator());
+  EXPECT_TRUE(file->FindItemByPosition(first - 1)->IsSeparator());
+  EXPECT_EQ(file->FindChildItem(ID_FILE_MRU_FIRST + 2), nullptr);
+  EXPECT_TRUE(Enabled(ID_FILE_MRU_FIRST));
+  // Choosing the second entry brings a.edi's tab to the front.
+  Run(ID_FILE_MRU_FIRST + 1);
+  EXPECT_EQ(frame_->GetActiveDocument()->GetTitle(), "a.edi");
+  EXPECT_EQ(frame_->GetDocumentCount(), 2);
+  EXPECT_EQ(file->FindItem(ID_FILE_MRU_FIRST)->GetItemLabel(), "&1 a.edi");
+}
+
 TEST_F(WindowCommandsTest, NewDocumentIsUntitledWithoutAFile) {
   Run(ID_FILE_NEW);
   ASSERT_EQ(frame_->GetDocumentCount(), 1);
