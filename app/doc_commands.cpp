@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/veltra_doc.h"
 #include "engine/edi_env.h"
@@ -109,6 +110,13 @@ int OpenFilterIndex(std::string_view activePath) {
   if (activePath.size() > 1 && activePath.find(".hl7", 1) != std::string_view::npos) return 1;
   if (activePath.size() > 1 && activePath.find(".mim", 1) != std::string_view::npos) return 2;
   return 0;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(a, b, ec);
+  return !ec && same;
 }
 
 }  // namespace tarn

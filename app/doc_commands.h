@@ -1,7 +1,7 @@
 #pragma once
 // The work behind the window's document and application commands that needs no window:
 // control-number increments over a document, the file written for Paste to New, the file
-// dialogs' filters.
+// dialogs' filters and the test for a file that is already open.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,5 +40,8 @@ std::string DialogFilter(std::string_view filter);
 // The Open dialog's first filter for the active document's path: 1 HL7 when ".hl7" stands
 // after its first character, 2 MIME for ".mim", else 0 EDI.
 int OpenFilterIndex(std::string_view activePath);
+
+// Whether two paths name the same existing file (links and relative parts resolved).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace tarn

@@ -1,5 +1,4 @@
 #include "app/doc_commands.h"
-#include "app/doc_util.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -24,7 +24,6 @@
 #include "app/ui/wx_text.h"
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
-#include "app/doc_util.h"
 #include "common/registry.h"
 #include "engine/edi_parse_object.h"
 #include "views/ui/edi_tree_view.h"
