@@ -96,34 +96,39 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
   }
 }
 
-// The walk that checks element repeats answers for one that does not, not the other way.
-TEST(WalkMemo, CheckingRepeatsWalksAfterAWalkThatDidNot) {
+// One clean transaction, remembered by the binding's walk.
+class CleanWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    txn = x12.Build(*dict, "850", kBody);
+    memo = txn->GetStructureMemo();
+    ASSERT_NE(memo, 0u);
+  }
   const std::unique_ptr<CEDIDictionary> dict = LoadFixture(kSource);
-  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", kBody);
-  const std::uint64_t without = txn->GetStructureMemo();
-  ASSERT_NE(without, 0u);
+  CheckFixture x12{EDIStandard::X12, '*', ':', '~'};
+  std::unique_ptr<CEDITxn> txn;
+  std::uint64_t memo = 0;
+};
+
+// The walk that checks element repeats answers for one that does not, not the other way.
+TEST_F(CleanWalk, CheckingRepeatsWalksAfterAWalkThatDidNot) {
   txn->ValidateStructure(nullptr, 1);
   const std::uint64_t with = txn->GetStructureMemo();
-  EXPECT_NE(with, without);
+  EXPECT_NE(with, memo);
   EXPECT_NE(with, 0u);
   txn->ValidateStructure(nullptr, 0);
   EXPECT_EQ(txn->GetStructureMemo(), with);
 }
 
 // The dictionary manager and its code check are inputs too: a walk remembered under one
-// manager (or none) runs again under another, and again when the manager's code check is switched.
-TEST(WalkMemo, TheManagerAndItsCodeCheckAreInputs) {
-  const std::unique_ptr<CEDIDictionary> dict = LoadFixture(kSource);
-  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", kBody);
-  const std::uint64_t alone = txn->GetStructureMemo();
-  ASSERT_NE(alone, 0u);
+// manager (or none) runs again under another, and again when the manager's code check is
+// switched.
+TEST_F(CleanWalk, TheManagerAndItsCodeCheckAreInputs) {
   CEDIDictionaryManager manager;
   manager.SetVerifyCodes(0);
   txn->ValidateStructure(nullptr, 0);
   const std::uint64_t managed = txn->GetStructureMemo();
-  EXPECT_NE(managed, alone);
+  EXPECT_NE(managed, memo);
   manager.SetVerifyCodes(1);
   txn->ValidateStructure(nullptr, 0);
   EXPECT_NE(txn->GetStructureMemo(), managed);
