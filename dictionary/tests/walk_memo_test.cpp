@@ -54,7 +54,7 @@ element 353 ID 2 2 Transaction Set Purpose Code
 end
 )";
 
-const char kBody[] = "ST*850*0001~BEG*00~REF*A:B~REF*C~N1*D~SE*6*0001";
+const char kBody[] = "ST*850*0001~BEG*00~REF*A*B~REF*C~N1*D~SE*6*0001";
 
 struct Input {
   const char* name;
@@ -75,7 +75,7 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
       {"the character set", [](CEDITxn&, CEDIDelimiters& d) { d.SetRestrictExtended(0); }},
       {"the decimal mark", [](CEDITxn&, CEDIDelimiters& d) { d.decimal = ','; }},
       {"the component separator", [](CEDITxn&, CEDIDelimiters& d) { d.component = '>'; }},
-      {"the repetition separator", [](CEDITxn&, CEDIDelimiters& d) { d.repetition = '^'; }},
+      {"the repetition separator", [](CEDITxn&, CEDIDelimiters& d) { d.repetition = '|'; }},
       {"the release character", [](CEDITxn&, CEDIDelimiters& d) { d.release = '!'; }},
       {"the sub-component separator", [](CEDITxn&, CEDIDelimiters& d) { d.subComponent = '#'; }},
       {"the partner's code check", [](CEDITxn&, CEDIDelimiters& d) { d.SetVerifyPartnerCodes(1); }},
