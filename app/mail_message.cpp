@@ -28,7 +28,7 @@ std::string ReadAttachment(const std::string& path) {
 }
 
 void Report(bool quiet, const DocReporter& reporter, std::string text) {
-  if (quiet || GetQuietFlag() || !reporter) return;
+  if (IsQuiet(quiet) || !reporter) return;
   DocPrompt prompt;
   prompt.text = std::move(text);
   prompt.icon = DocIcon::Error;

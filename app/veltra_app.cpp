@@ -7,6 +7,7 @@
 #include "app/batch_log.h"
 #include "app/data_paths.h"
 #include "app/partner_display_db.h"
+#include "app/settings.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"
@@ -37,7 +38,7 @@ bool CVeltraApp::IsRegistrationRun(int argc, const char* const* argv) {
 
 RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   if (IsRegistrationRun(argc, argv)) return RunKind::Registration;
-  m_enableWelcome = GetProfileInt("EDI", "EnableWelcome", 1);
+  m_enableWelcome = EdiSettings::EnableWelcome();
   m_cmdInfo.ParseCommandLine(argc, argv);
   // A start without file names opens no empty document.
   if (m_cmdInfo.m_nShellCommand == CTarnixCommandLineInfo::FileNew) {
@@ -47,7 +48,7 @@ RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   ReadValidationSettings();
 
   m_dictionaryManager = std::make_unique<CEDIDictionaryManager>();
-  m_dictionaryManager->SetVerifyCodes(GetProfileInt("EDI", "VerifyCodes", 1));
+  m_dictionaryManager->SetVerifyCodes(EdiSettings::VerifyCodes());
   m_dictionaryManager->SetSession(nullptr, 0);
   m_dictionaryManager->Initialize();
   m_partnerDisplay = std::make_unique<CAppPartnerDisplay>(*this);
@@ -79,7 +80,7 @@ void CVeltraApp::SetVerifyCodes(int flag) {
 }
 
 void CVeltraApp::Report(const std::string& text) const {
-  if (!GetQuietFlag() && m_messageSink) m_messageSink(text);
+  if (!IsQuiet() && m_messageSink) m_messageSink(text);
 }
 
 bool CVeltraApp::ConnectPartnerDatabase() {
@@ -129,7 +130,7 @@ bool CVeltraApp::ConnectLocalDatabase(int mode) {
 
 void CVeltraApp::RefreshDictionaryManager() {
   if (!m_dictionaryManager) return;
-  m_dictionaryManager->SetVerifyCodes(GetProfileInt("EDI", "VerifyCodes", 1));
+  m_dictionaryManager->SetVerifyCodes(EdiSettings::VerifyCodes());
   if (m_connected && m_partnerDatabase) {
     m_dictionaryManager->SetSession(m_partnerDatabase->GetSession(), m_partnerDatabase->IsMySqlDialect() ? 1 : 0);
   } else {

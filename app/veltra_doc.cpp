@@ -7,20 +7,22 @@
 #include "app/batch_log.h"
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
+#include "app/settings.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_txn.h"
 
 namespace tarn {
 namespace {
 
 constexpr int kMaxSummaryErrors = 5;
-constexpr int kLineFeedCode = 500;
-constexpr int kDictionaryCode = 2;
+constexpr int kLineFeedCode = EDICode::kParse;
+constexpr int kDictionaryCode = EDICode::kVersionUnsupported;
 
 // A byte that makes data look binary: outside 0x20..0x7F and none of tab, LF, CR.
 bool IsBinaryByte(unsigned char c) { return (c < 0x20 || c > 0x7F) && c != '\t' && c != '\n' && c != '\r'; }
@@ -111,7 +113,7 @@ std::string ParseErrorSummary(const CEDIFile& file) {
 // ---- Document ----------------------------------------------------------------------------------
 
 CVeltraDoc::CVeltraDoc()
-    : rowStyle_(GetProfileInt("View", "Style", 0)), viewMode_(GetProfileInt("View", "DefaultView", kViewHtml)) {}
+    : rowStyle_(ViewSettings::Style()), viewMode_(ViewSettings::DefaultView()) {}
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
 
@@ -123,7 +125,7 @@ void CVeltraDoc::DropModel() {
 
 DocAnswer CVeltraDoc::Tell(bool quiet, DocPrompt prompt) {
   lastMessage_ = prompt.text;
-  if (quiet || GetQuietFlag() || !reporter_) return prompt.preset;
+  if (IsQuiet(quiet) || !reporter_) return prompt.preset;
   return reporter_(prompt);
 }
 
@@ -144,7 +146,7 @@ void CVeltraDoc::SetPathName(const std::string& path) {
 
 void CVeltraDoc::SetRowStyle(int style) {
   rowStyle_ = style;
-  WriteProfileInt("View", "Style", style);
+  ViewSettings::SetStyle(style);
 }
 
 void CVeltraDoc::SetSelectionPath(const std::string& path) {

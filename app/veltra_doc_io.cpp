@@ -14,6 +14,7 @@
 #include "app/mail_message.h"
 #include "app/mime_wrap.h"
 #include "app/safe_save.h"
+#include "app/settings.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
@@ -67,7 +68,7 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
     return false;
   }
   if (static_cast<std::size_t>(st.st_size) > kLargeFile && viewMode_ == kViewHtml &&
-      GetProfileInt("View", "PromptLargeHTML", 1) != 0) {
+      ViewSettings::PromptLargeHtml()) {
     const DocAnswer answer =
         Tell(quiet, {doctext::kLargeHtml, DocIcon::Question, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Cancel) return false;
@@ -184,7 +185,7 @@ bool CVeltraDoc::SaveBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {
-  if (file_ && file_->IsMailbag() && !GetQuietFlag() && reporter_) {
+  if (file_ && file_->IsMailbag() && !IsQuiet() && reporter_) {
     const DocAnswer keep = Tell(false, {doctext::kKeepMailbag, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}});
     if (keep == DocAnswer::No) file_->SetMailbag(false);
   }
@@ -217,7 +218,7 @@ int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const Mai
     Tell(quiet, {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
     return kMailFailed;
   }
-  if (GetProfileInt("EDI", "VerifyOnSend", 1) != 0 && file_->GetErrorCount() > 0 && !quiet && !GetQuietFlag()) {
+  if (EdiSettings::VerifyOnSend() && file_->GetErrorCount() > 0 && !IsQuiet(quiet)) {
     if (Tell(quiet, {doctext::kSendWithErrors, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}}) !=
         DocAnswer::Yes)
       return kMailFailed;

@@ -42,7 +42,7 @@ int RunXmlBench(int argc, char** argv) {
   const int bound = file.LoadDictionaries(nullptr, 0, 0);
   const double bindSeconds = NowSeconds() - start;
   start = NowSeconds();
-  const int exported = file.ExportXml(out, nullptr, nullptr);
+  const XmlExportStatus exported = file.ExportXml(out, nullptr, nullptr);
   const double exportSeconds = NowSeconds() - start;
   std::printf("file: %.1f MB, parse result %d, %d interchanges, dictionaries %s (%s)\n", mb, result,
               file.GetEnvelopeCount(), bound ? "bound" : "not all bound", manager->GetDataPath().c_str());

@@ -93,6 +93,7 @@ CEDIUrlDownload DownloadUrlToFile(const std::string& url, const std::string& pat
 }
 
 void SetDictionaryDownloadPrompt(CEDIDownloadPrompt* prompt) { g_prompt = prompt; }
+CEDIDownloadPrompt* GetDictionaryDownloadPrompt() { return g_prompt; }
 
 CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version) {
   if (CEDIDictionary* found = GetDictionary(standard, version)) return found;

@@ -1,7 +1,9 @@
 #pragma once
 // Every message text of the segment and element checks and of the structure
 // validator, in one place. Texts are kept exactly as users and existing tools
-// know them.
+// know them. Their codes (3xx segment, 4xx element) are the EDICode constants.
+
+#include "engine/edi_messages.h"
 
 namespace EDICheckText {
 // Segment and element checks (messages on the segment).

@@ -44,7 +44,18 @@ constexpr std::string_view kOldHipaaPrefix = "oldhipaa\\";
 // Normalised names work in a 128-byte buffer; longer names are not dictionaries.
 constexpr std::size_t kMaxNameLength = 127;
 
+// The manager of the moment: the newest one alive. Every manager is on the live list, oldest
+// first, so that when one goes the one before it (the application's, when a test or a tool
+// made a second) is the manager of the moment again.
 std::atomic<CEDIDictionaryManager*> g_instance{nullptr};
+struct LiveManagers {
+  std::mutex lock;
+  std::vector<CEDIDictionaryManager*> list;
+};
+LiveManagers& Live() {
+  static LiveManagers live;
+  return live;
+}
 
 // The data folder every part reads its files from.
 struct DataPathHolder {
@@ -201,7 +212,12 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
     std::lock_guard<std::mutex> guard(DataPath().lock);
     m_dataPath = DataPath().path;
   }
-  g_instance = this;
+  {
+    LiveManagers& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.list.push_back(this);
+    g_instance = this;
+  }
   // Groups and transactions find their dictionaries through the manager of the moment, and
   // their structure checks through the validator.
   SetDictionaryLookup([](int standard, const std::string& version) -> CEDIDictionary* {
@@ -212,9 +228,14 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
 }
 
 CEDIDictionaryManager::~CEDIDictionaryManager() {
-  CEDIDictionaryManager* self = this;
-  // The structure check goes with the manager that installed it.
-  if (g_instance.compare_exchange_strong(self, nullptr)) SetStructureCheck(nullptr);
+  {
+    // The manager before this one takes over again; the structure check goes with the last.
+    LiveManagers& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.list.erase(std::remove(live.list.begin(), live.list.end(), this), live.list.end());
+    g_instance = live.list.empty() ? nullptr : live.list.back();
+    if (live.list.empty()) SetStructureCheck(nullptr);
+  }
   {
     CEDIDictionaryManagerRef& holder = Holder();
     std::lock_guard<std::mutex> guard(holder.lock);

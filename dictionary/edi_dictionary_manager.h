@@ -44,7 +44,9 @@ class CEDIDictionaryManager {
   CEDIDictionaryManager(const CEDIDictionaryManager&) = delete;
   CEDIDictionaryManager& operator=(const CEDIDictionaryManager&) = delete;
 
-  // The manager the process uses, or null.
+  // The manager the process uses: the newest one alive, or null. A second manager (a test's,
+  // a tool's) takes over while it lives; when it goes, the one before it is used again and
+  // keeps the structure check, which goes only with the last manager.
   static CEDIDictionaryManager* Instance();
 
   // Resolves the data folder, rebuilds the version lists, loads the map files and, with a
@@ -147,5 +149,6 @@ class CEDIDownloadPrompt {
 
 // Sets the prompt the download offer uses (not owned; null for none).
 void SetDictionaryDownloadPrompt(CEDIDownloadPrompt* prompt);
+CEDIDownloadPrompt* GetDictionaryDownloadPrompt();
 // As GetDictionary, but offers to download a missing dictionary from the distribution site.
 CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version);

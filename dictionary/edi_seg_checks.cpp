@@ -76,7 +76,28 @@ std::string_view SinkElementId(const CEDIDictElem& def) {
   return id;
 }
 
+// Findings of this thread's segment checks (EDISegCheckFindings). Only AddFinding and
+// CountSilentChange move it: a check that added a message any other way would leave the
+// count still, and the walk's memo would take its walk as clean and skip it from then on.
 thread_local std::uint64_t t_findings = 0;
+
+enum class FindingAs { kError, kFlagged };
+
+// Every finding of the segment checks goes through here: it is counted, reported to the sink
+// when one is given (as an element finding with `sinkText`), and added to the segment.
+void AddFinding(CEDISeg& seg, std::unique_ptr<CEDIParseMessage> message, CEDIValidateContext* sink = nullptr,
+                std::string_view sinkText = {}, FindingAs as = FindingAs::kError) {
+  ++t_findings;
+  if (sink) sink->Report(EDIValidateKind::kElement, message->GetCode(), sinkText);
+  if (as == FindingAs::kFlagged) {
+    seg.Messages().AddFlagged(std::move(message));
+  } else {
+    seg.Messages().AddError(std::move(message));
+  }
+}
+
+// A finding of a silent check (no message), or a value changed without one, counts too.
+void CountSilentChange() { ++t_findings; }
 
 // Syntax notes hold two-digit positions up to 25.
 constexpr int kMaxNotePosition = 25;
@@ -225,9 +246,7 @@ class ElementCheck {
       return true;
     }
     if (!m_mode.report) return false;
-    ++t_findings;
-    if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, value);
-    m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, m_element, format, args...));
+    AddFinding(m_seg, CEDIParseMessage::FormatAt(code, m_element, format, args...), m_sink, value);
     return true;
   }
   bool Silent() const { return !m_mode.report; }
@@ -288,16 +307,19 @@ bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimite
                                  false, d.replacement))
       return true;
     const unsigned char byte = static_cast<unsigned char>(found);
-    ++t_findings;  // a replacement changes the value even when it is silent
     if (d.replaceInvalid && d.standard == EDIStandard::X12) {
       if (check.Silent()) {
-        // Replaced silently: not a failure of the context check.
+        CountSilentChange();  // replaced silently: not a failure of the context check
       } else {
-        seg.Messages().AddFlagged(CEDIParseMessage::FormatAt(
-            406, -1, EDICheckText::kInvalidCharacterChanged, found, byte, work.c_str(), d.replacement,
-            static_cast<unsigned char>(d.replacement)));
+        AddFinding(seg,
+                   CEDIParseMessage::FormatAt(EDICode::kInvalidCharacter, -1, EDICheckText::kInvalidCharacterChanged,
+                                              found, byte, work.c_str(), d.replacement,
+                                              static_cast<unsigned char>(d.replacement)),
+                   nullptr, {}, FindingAs::kFlagged);
       }
-    } else if (!check.Finding(406, work, EDICheckText::kInvalidCharacter, found, byte, work.c_str())) {
+    } else if (!check.Finding(EDICode::kInvalidCharacter, work, EDICheckText::kInvalidCharacter, found, byte,
+                              work.c_str())) {
+      CountSilentChange();
       return false;
     }
     if (d.replaceInvalid) {
@@ -326,7 +348,7 @@ bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem
   }
   if (known) return true;
   const std::string quoted(text);
-  return check.Finding(407, text, EDICheckText::kInvalidCode, quoted.c_str());
+  return check.Finding(EDICode::kInvalidCode, text, EDICheckText::kInvalidCode, quoted.c_str());
 }
 
 bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
@@ -344,16 +366,16 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   auto quoted = [&] { return std::string(text); };
   const bool bounded = minimum >= 1 && minimum <= maximum && maximum >= 1;
   if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
-    if (!check.Finding(404, text, EDICheckText::kElementTooShort, quoted().c_str(), length, minimum)) return false;
+    if (!check.Finding(EDICode::kElementTooShort, text, EDICheckText::kElementTooShort, quoted().c_str(), length, minimum)) return false;
   }
   if (length > maximum && bounded && maximum <= 999) {
-    if (!check.Finding(405, text, EDICheckText::kElementTooLong, quoted().c_str(), length, maximum)) return false;
+    if (!check.Finding(EDICode::kElementTooLong, text, EDICheckText::kElementTooLong, quoted().c_str(), length, maximum)) return false;
   }
   switch (type) {
     case 'A':
       return CheckCharacters(seg, value, d, check);
     case 'D':
-      if (!IsValidDate(text)) return check.Finding(408, text, EDICheckText::kInvalidDate, quoted().c_str());
+      if (!IsValidDate(text)) return check.Finding(EDICode::kInvalidElementDate, text, EDICheckText::kInvalidDate, quoted().c_str());
       return true;
     case 'I':
       if (!mode.context && !settings.verifyCodes) return true;
@@ -361,14 +383,14 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     case 'N': {
       const bool real = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
       if (!(real ? IsValidReal(text, d.decimal) : IsValidInteger(text)))
-        return check.Finding(406, text, EDICheckText::kInvalidNumber, quoted().c_str());
+        return check.Finding(EDICode::kInvalidCharacter, text, EDICheckText::kInvalidNumber, quoted().c_str());
       return true;
     }
     case 'R':
-      if (!IsValidReal(text, d.decimal)) return check.Finding(406, text, EDICheckText::kInvalidReal, quoted().c_str());
+      if (!IsValidReal(text, d.decimal)) return check.Finding(EDICode::kInvalidCharacter, text, EDICheckText::kInvalidReal, quoted().c_str());
       return true;
     case 'T':
-      if (!IsValidTime(text)) return check.Finding(409, text, EDICheckText::kInvalidTime, quoted().c_str());
+      if (!IsValidTime(text)) return check.Finding(EDICode::kInvalidElementTime, text, EDICheckText::kInvalidTime, quoted().c_str());
       return true;
     default:
       return true;
@@ -442,11 +464,9 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
     if (NoteHolds(seg, note, filled, custom)) continue;
     ok = false;
     if (!report) return false;
-    ++t_findings;
-    if (sink) sink->Report(EDIValidateKind::kElement, 410, note.text);
     std::string text;
     CEDISeg::GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
-    seg.Messages().AddError(std::make_unique<CEDIParseMessage>(410, text));
+    AddFinding(seg, std::make_unique<CEDIParseMessage>(EDICode::kSyntaxNote, text), sink, note.text);
   }
   return ok;
 }
@@ -525,9 +545,7 @@ class SegmentCheck {
       m_stop = true;
       return;
     }
-    ++t_findings;
-    if (m_sink) m_sink->Report(EDIValidateKind::kElement, code, reportText);
-    m_seg.Messages().AddError(CEDIParseMessage::FormatAt(code, position, format, args...));
+    AddFinding(m_seg, CEDIParseMessage::FormatAt(code, position, format, args...), m_sink, reportText);
   }
   // Position i; `plain`: the element holds no repeat, component or sub-component separator.
   void CheckPosition(int i, std::string_view element, bool exists, bool plain);
@@ -584,8 +602,8 @@ bool SegmentCheck::Run() {
   if (!m_def) {
     const bool hl7Z = m_settings.d.standard == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
     if (!hl7Z && m_mode.report) {
-      ++t_findings;
-      m_seg.Messages().AddErrorF(301, EDICheckText::kSegmentNotInStandard, m_seg.GetTag());
+      AddFinding(m_seg, CEDIParseMessage::Format(EDICode::kUnknownSegment, EDICheckText::kSegmentNotInStandard,
+                                                 m_seg.GetTag()));
     }
     return false;
   }
@@ -593,7 +611,7 @@ bool SegmentCheck::Run() {
   m_tag = m_plan->tag;
   const int positions = m_plan->positions;
   const int elements = m_seg.GetElementCount();
-  if (elements > positions) Finding(403, -1, "", EDICheckText::kTooManyElements, m_tag);
+  if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
   // One pass over the packed values: each element's range up to the next
   // element separator, noting whether deeper separators stand in it.
   const std::string_view buffer = m_seg.GetBuffer();
@@ -657,7 +675,7 @@ void SegmentCheck::CheckAbsentPositions(int first, int positions) {
     if (at.def) untold = i;
     if (at.requirement != 'M') continue;
     if (tellSink) tell();
-    Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+    Finding(EDICode::kMandatoryElementMissing, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
   }
   if (tellSink) tell();
 }
@@ -668,7 +686,7 @@ void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, b
   if (m_checkRepeats && exists) {
     repeats = plain ? 1 : CountPieces(element, EDIPacked::kRepeat);
     if (repeats > at.maxRepeat) {
-      Finding(403, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
+      Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
       if (m_stop) return;
     }
   }
@@ -696,9 +714,9 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
   if (components < 0) components = CountPieces(repeat, EDIPacked::kComponent);
   if (exists && at.components < components) {
     if (j == 0) {
-      Finding(403, -1, "", EDICheckText::kTooManySubElements, m_tag, static_cast<long>(i + 1));
+      Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManySubElements, m_tag, static_cast<long>(i + 1));
     } else {
-      Finding(403, -1, "", EDICheckText::kTooManySubElementsRepeat, m_tag, static_cast<long>(i + 1),
+      Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManySubElementsRepeat, m_tag, static_cast<long>(i + 1),
               static_cast<long>(j + 1));
     }
     return false;
@@ -736,7 +754,7 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
   }
   if (value.empty()) {
     if (at.requirement == 'M' && !anyComponent)
-      Finding(401, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
+      Finding(EDICode::kMandatoryElementMissing, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing, m_tag, i + 1);
     // A composite that is there without its mandatory first component.
     if (anyComponent && at.def && at.components >= 2 && at.parts[0].requirement == 'M' && !m_stop)
       CheckValue(value, at, i, 0);

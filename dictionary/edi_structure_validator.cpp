@@ -174,7 +174,7 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
       }
       if (i > 0) ++level.repeat;
       if (limit != kDctUnbounded && level.repeat > limit)
-        Finding(304, tag, EDICheckText::kLoopMaxedOut);
+        Finding(EDICode::kLoopMaxedOut, tag, EDICheckText::kLoopMaxedOut);
       m_matchedLevel = i;
       m_lastRow = last;
       return r;
@@ -309,7 +309,7 @@ bool CEDIValidator::CheckUnknownSegment(CEDISeg* segment) {
   if (!segment->GetDefinition()) segment->BindDefinition();
   if (segment->GetDefinition()) return false;
   const bool hl7Z = IsHL7() && segment->GetTag()[0] == 'Z';
-  if (!hl7Z) Finding(301, segment->GetTag(), EDICheckText::kUnknownSegment);
+  if (!hl7Z) Finding(EDICode::kUnknownSegment, segment->GetTag(), EDICheckText::kUnknownSegment);
   segment->SetRowIndex(-1);
   return true;
 }
@@ -326,7 +326,7 @@ bool CEDIValidator::CheckBoundedLoop(CEDISeg* segment, CEDISeg* previous) {
     return true;
   }
   if (TagIs(previous, "LS") && previous->GetElement(0) == id) return true;  // an empty bounded loop
-  Finding(302, segment->GetTag(), EDICheckText::kBoundedLoopEnder);
+  Finding(EDICode::kUnexpectedSegment, segment->GetTag(), EDICheckText::kBoundedLoopEnder);
   return false;
 }
 
@@ -369,7 +369,7 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
       m_skippedRows.push_back(r);  // the driver's result is set when they are reported
       continue;
     }
-    Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+    Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
     failed = true;
   }
   return failed ? Mandatory::Failed : Mandatory::Pass;
@@ -387,7 +387,7 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   for (int r = 0; r < m_currentRow; ++r) {
     if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
         RowLevel(r) == 1) {
-      Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+      Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
       return;
     }
   }
@@ -401,15 +401,15 @@ int CEDIValidator::NoteRow() const {
 }
 
 void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
-  int code = 306;
+  int code = EDICode::kNotInSet;
   const char* reason = EDICheckText::kNotInSet;
   if (FindRow(0, RowCount(), 99, segment->GetTag(), -1, strict) != -1) {
-    code = 307;
+    code = EDICode::kOutOfOrder;
     reason = EDICheckText::kOutOfOrder;
   }
   if (m_sink) m_sink->Report(EDIValidateKind::kSegment, code, segment->GetTag());
   // An "LS" out of order is reported to the sink only.
-  if (!(code == 307 && TagIs(segment, "LS")))
+  if (!(code == EDICode::kOutOfOrder && TagIs(segment, "LS")))
     m_txn->Messages().AddErrorF(code, EDICheckText::kTagAndReason, segment->GetTag(), reason);
   ++m_findings;
   m_outOfPlace = segment->GetTag();
@@ -463,7 +463,7 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment) {
       if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
       // The loop's first segment is missing (a loop stands on its first segment whatever the
       // loop's own requirement): reported once, and the walk goes on inside the loop.
-      Finding(303, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
+      Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
       m_mandatoryMissed = true;
       Level& open = At(i + 1);
       open.first = opener;
@@ -553,7 +553,7 @@ int CEDIValidator::ValidateTransaction() {
       ++m_useCount;
       const int maxUse = m_definition->GetRowMaxUse(row);
       if (maxUse != kDctUnbounded && m_useCount > maxUse && !OpensLoop(row))
-        Finding(305, segment->GetTag(), EDICheckText::kSegmentMaxUse);
+        Finding(EDICode::kSegmentMaxUse, segment->GetTag(), EDICheckText::kSegmentMaxUse);
     } else {
       m_useCount = 1;
       if (row != noteRow) m_lastRow = row;
@@ -748,7 +748,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   }
   // The rows the segment's final placement skipped (earlier passes tried other usages).
   for (int r : m_skippedRows) {
-    Finding(303, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+    Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
     m_mandatoryMissed = true;
   }
   m_skippedRows.clear();
@@ -758,7 +758,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   m_lastRow = row;
   const int maxUse = m_definition->GetRowMaxUse(row);
   if (maxUse != kDctUnbounded && uses > maxUse && !OpensLoop(row))
-    Finding(305, segment->GetTag(), EDICheckText::kSegmentMaxUse);
+    Finding(EDICode::kSegmentMaxUse, segment->GetTag(), EDICheckText::kSegmentMaxUse);
   if (m_sink) m_sink->currentSegment = segment;
   return ContextCheck::Placed;
 }

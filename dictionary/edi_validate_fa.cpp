@@ -10,6 +10,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
@@ -359,8 +360,8 @@ void CEDIValidateFA::NewResponse() {
     uci->SetElement(3, "7");
   } else {
     uci->SetElement(3, "4");
-    if (first->GetCode() == 1 || first->GetCode() == 21) {
-      uci->SetElement(4, first->GetCode() == 1 ? "28" : "29");
+    if (first->GetCode() == EDICode::kEnvControlMismatch || first->GetCode() == EDICode::kCountWrong) {
+      uci->SetElement(4, first->GetCode() == EDICode::kEnvControlMismatch ? "28" : "29");
       uci->SetElement(5, "UNZ");
     }
   }
@@ -452,13 +453,13 @@ CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view findingTag) {
   CEDISeg* ak3 = m_response->AddSegment(reply999 ? "IK3" : "AK3");
   // A segment finding names its segment (for 303 the missing one); the structure validator
   // reports some before it makes that segment the current one.
-  std::string_view tag = code == 303 || !findingTag.empty()
+  std::string_view tag = code == EDICode::kMandatorySegmentMissing || !findingTag.empty()
                              ? findingTag
                              : std::string_view(currentSegment ? currentSegment->GetTag() : "");
   ak3->SetElement(0, tag.substr(0, 3));
   ak3->SetElement(1, std::to_string(segmentPosition));
   ak3->SetElement(2, loopId);
-  if (code >= 301 && code <= 308) ak3->SetElement(3, std::to_string(code - 300));
+  if (code >= EDICode::kUnknownSegment && code <= EDICode::kSegmentHasErrors) ak3->SetElement(3, std::to_string(code - 300));
   return ak3;
 }
 
@@ -488,7 +489,7 @@ void CEDIValidateFA::ReportElement(int code, std::string_view text) {
   } else if (IsEdifact(m_standard) && !(m_options & kDropBadGroups)) {
     CEDISeg* ucs = m_response->AddSegment("UCS");
     ucs->SetElement(0, std::to_string(segmentPosition));
-    ucs->SetElement(1, GetAckErrorCode(308, AckCodeColumn::Contrl));
+    ucs->SetElement(1, GetAckErrorCode(EDICode::kSegmentHasErrors, AckCodeColumn::Contrl));
     CEDISeg* ucd = m_response->AddSegment("UCD");
     ucd->SetElement(0, GetAckErrorCode(code, AckCodeColumn::Contrl));
     ucd->SetValue(1, 0, 0, std::to_string(elementPosition));
@@ -643,13 +644,13 @@ void CEDIValidateFA::BuildHl7Acks() {
     const std::string version(sourceMsh ? sourceMsh->GetElement(11) : std::string_view());
     const std::string name = Hl7AckStructure(id, version);
     if (name.empty()) {
-      m_replyGroup->Messages().AddFlaggedF(309, "%s - %s", id.c_str(), "Does not have an acknowledgment mapping.");
+      m_replyGroup->Messages().AddFlaggedF(EDICode::kNoAckMapping, "%s - %s", id.c_str(), "Does not have an acknowledgment mapping.");
       continue;
     }
     CEDIDictionary* dictionary = message->GetDictionary();
     CEDIDictTxn* definition = dictionary ? dictionary->GetTransaction(name) : nullptr;
     if (!definition) {
-      m_replyGroup->Messages().AddFlaggedF(309, "%s - %s", id.c_str(),
+      m_replyGroup->Messages().AddFlaggedF(EDICode::kNoAckMapping, "%s - %s", id.c_str(),
                                            "Application can not find a dictionary acknowledgment mapping.");
       continue;
     }

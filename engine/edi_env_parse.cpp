@@ -187,7 +187,7 @@ CEDIBodyParser::Damaged CEDIBodyParser::SkipDamaged(const char* partial) {
     bytes += static_cast<char>(b);
     if (static_cast<char>(b) == m_d.terminator) break;
   }
-  m_env.m_messages.AddErrorF(500, kDamagedSegment, bytes.c_str());
+  m_env.m_messages.AddErrorF(EDICode::kParse, kDamagedSegment, bytes.c_str());
   return Damaged::Skipped;
 }
 
@@ -217,7 +217,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (damaged == Damaged::Skipped) continue;
       // Bare HL7 messages end with the file.
       if (m_countTxns && m_standard == EDIStandard::HL7) return Finish(count);
-      if (damaged == Damaged::RunsOn) m_env.m_messages.AddErrorF(21, "%s", kEnvelopeIncomplete);
+      if (damaged == Damaged::RunsOn) m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
       return 2;
     }
 
@@ -225,7 +225,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     if (Is(tag, "IEA") || Is(tag, "EG")) {
       m_env.ParseIEA(m_stream);
       if (m_standard == EDIStandard::EDIFACT) {
-        m_env.m_messages.AddErrorF(302, "%s", kIeaInEdifact);
+        m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kIeaInEdifact);
         return 2;
       }
       return Finish(count);
@@ -233,7 +233,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     if (Is(tag, "UNZ")) {
       m_env.ParseUNZ(m_stream);
       if (m_standard == EDIStandard::X12) {
-        m_env.m_messages.AddErrorF(302, "%s", kUnzInX12);
+        m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnzInX12);
         return 2;
       }
       return Finish(count);
@@ -255,7 +255,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
 
     CEDISeg* seg = m_pool.Allocate(tag, &m_env);
     if (separator != m_d.terminator && !seg->Read(m_stream, m_d)) {
-      m_env.m_messages.AddErrorF(302, "%s", kSegmentTooLong);
+      m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
       return 2;
     }
@@ -275,14 +275,14 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
 }
 
 void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
-  if (m_group) m_env.m_messages.AddErrorF(302, "%s", kNestedGroups);
+  if (m_group) m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kNestedGroups);
   if (m_txn) {
     if (m_standard == EDIStandard::TRADACOMS) {
       m_txn->SetNext(nullptr);
       m_txn = nullptr;
       m_messageIndex = 0;
     } else {
-      m_env.m_messages.AddErrorF(302, "%s", kUnclosedTransaction);
+      m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnclosedTransaction);
     }
   }
   auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
@@ -297,7 +297,7 @@ void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
 
 void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
   if (!m_group) {
-    m_env.m_messages.AddErrorF(302, kGroupEndOutside, seg->GetTag());
+    m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, kGroupEndOutside, seg->GetTag());
   } else if (m_standard == EDIStandard::HL7) {
     std::string_view messages = seg->GetElement(0);
     m_env.SetProperty(EDIKey::kMessageCount, messages);
@@ -308,11 +308,11 @@ void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
     m_group->SetProperty(EDIKey::kTrailerControl, seg->GetElement(1));
     const std::string& reported = m_group->GetProperty(EDIKey::kTrailerCount);
     if (AsNumber(reported) != m_group->GetTransactionCount())
-      m_group->Messages().AddErrorF(21, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
+      m_group->Messages().AddErrorF(EDICode::kCountWrong, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
     const std::string& control = m_group->GetProperty(EDIKey::kControl);
     const std::string& trailerControl = m_group->GetProperty(EDIKey::kTrailerControl);
     if (trailerControl != control)
-      m_group->Messages().AddErrorF(1, kGroupControlWrong, control.c_str(), trailerControl.c_str());
+      m_group->Messages().AddErrorF(EDICode::kEnvControlMismatch, kGroupControlWrong, control.c_str(), trailerControl.c_str());
   }
   if (m_standard == EDIStandard::TRADACOMS && m_txn) {
     // A TRADACOMS file of messages does not run on past its batch.
@@ -348,7 +348,7 @@ CEDIGrp* CEDIBodyParser::NewImplicitGroup(const CEDITxn& txn) {
 // X12 transactions met outside GS ... GE are kept in one hidden group (made at
 // the first of them and reused while it is the last group), with a message.
 CEDIGrp* CEDIBodyParser::StrayX12Group(const char* tag) {
-  m_env.m_messages.AddErrorF(302, kTxnOutsideGroup, tag);
+  m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, kTxnOutsideGroup, tag);
   if (m_strayGroup && m_strayGroup == m_env.GetLastGroup()) return m_strayGroup;
   auto group = std::make_unique<CEDIGrp>(nullptr, &m_d);
   group->SetStandard(EDIStandard::X12);
@@ -397,7 +397,7 @@ int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
 void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   ++m_count;
   if (!m_txn) {
-    m_env.m_messages.AddErrorF(302, kTxnEndOutside, seg->GetTag());
+    m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, kTxnEndOutside, seg->GetTag());
     m_pool.Release(seg);
     return;
   }
@@ -410,9 +410,9 @@ void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   txn->AppendSegment(seg);
   const long long count = AsNumber(reported);
   if (count != txn->GetSegmentCount())
-    txn->Messages().AddErrorF(204, kTxnCountWrong, static_cast<int>(count), txn->GetSegmentCount());
+    txn->Messages().AddErrorF(EDICode::kTxnSegmentCount, kTxnCountWrong, static_cast<int>(count), txn->GetSegmentCount());
   const std::string& own = txn->GetProperty(EDIKey::kControl);
-  if (control != own) txn->Messages().AddErrorF(203, kTxnControlWrong, control.c_str(), own.c_str());
+  if (control != own) txn->Messages().AddErrorF(EDICode::kTxnControlMismatch, kTxnControlWrong, control.c_str(), own.c_str());
 }
 
 // TRADACOMS: one transaction holds a file of messages (header message, detail
@@ -489,7 +489,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
           if (c != d.terminator) d.trailing = c;
         } else if (!m_newlineNoted) {
           m_newlineNoted = 1;
-          m_messages.AddErrorF(302, "%s", kExtraneousNewlines);
+          m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kExtraneousNewlines);
         }
         continue;
       }
@@ -599,7 +599,7 @@ int CEDIEnv::HandleStrayX12Segment(CEDISeg& seg) {
 }
 
 int CEDIEnv::ReportStraySegment(CEDISeg& seg) {
-  m_messages.AddErrorF(302, kSegmentOutside, seg.GetTag());
+  m_messages.AddErrorF(EDICode::kUnexpectedSegment, kSegmentOutside, seg.GetTag());
   return 0;
 }
 
@@ -669,14 +669,14 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
 
   if (GetStandard() != EDIStandard::HL7) {
     const std::string& reported = GetProperty(EDIKey::kTrailerCount);
-    if (AsNumber(reported) != count) m_messages.AddErrorF(21, kEnvCountWrong, reported.c_str(), count);
+    if (AsNumber(reported) != count) m_messages.AddErrorF(EDICode::kCountWrong, kEnvCountWrong, reported.c_str(), count);
     const std::string& control = GetProperty(EDIKey::kControl);
     const std::string& trailerControl = GetProperty(EDIKey::kTrailerControl);
     if (AsNumber(control) != AsNumber(trailerControl))
-      m_messages.AddErrorF(1, kEnvControlWrong, control.c_str(), trailerControl.c_str());
+      m_messages.AddErrorF(EDICode::kEnvControlMismatch, kEnvControlWrong, control.c_str(), trailerControl.c_str());
   } else if (IsVisible()) {
     const std::string& reported = GetProperty(EDIKey::kMessageCount);
-    if (AsNumber(reported) != count) m_messages.AddErrorF(21, kEnvCountWrong, reported.c_str(), count);
+    if (AsNumber(reported) != count) m_messages.AddErrorF(EDICode::kCountWrong, kEnvCountWrong, reported.c_str(), count);
   }
   return 0;
 }

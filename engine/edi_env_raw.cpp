@@ -128,7 +128,7 @@ int CEDIEnv::ParseGEIS(CFileStream& stream, int& count) {
     }
     body += line;
   }
-  m_messages.AddErrorF(21, "%s", EDIText::kGeisIncomplete);
+  m_messages.AddErrorF(EDICode::kCountWrong, "%s", EDIText::kGeisIncomplete);
   return 2;
 }
 
@@ -138,7 +138,7 @@ int CEDIEnv::ParsePrivateFile(CFileStream& stream, int& count) {
   char header[kPRHSize] = {'P', 'R', 'H'};
   if (stream.Read(header + 3, kPRHSize - 3) != kPRHSize - 3) {
     // The file ends inside the header: none of its fields is taken.
-    m_messages.AddErrorF(4, "%s", EDIText::kPrhTooShort);
+    m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", EDIText::kPrhTooShort);
     return 2;
   }
   const std::string_view headerText(header, kPRHSize);
@@ -161,6 +161,6 @@ int CEDIEnv::ParsePrivateFile(CFileStream& stream, int& count) {
       return 0;
     }
   }
-  m_messages.AddErrorF(21, "%s", EDIText::kPrivateIncomplete);
+  m_messages.AddErrorF(EDICode::kCountWrong, "%s", EDIText::kPrivateIncomplete);
   return 2;
 }

@@ -200,7 +200,7 @@ void CEDIFile::AddScanLineMessage() {
   if (HasPrintableCharacter(m_scanLine)) {
     std::string text = EDIText::kNonEdiData;
     text.replace(text.find("%s"), 2, m_scanLine);
-    m_messages.AddError(std::make_unique<CEDIParseMessage>(500, std::move(text), ToPosition(m_scanLineStart)));
+    m_messages.AddError(std::make_unique<CEDIParseMessage>(EDICode::kParse, std::move(text), ToPosition(m_scanLineStart)));
   }
   m_scanLine.clear();
 }
@@ -251,7 +251,7 @@ void CEDIFile::ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset) {
   if (first) {
     m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
   } else {
-    m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kEnvelopeNotParsed));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kEnvelopeNotParsed));
   }
 }
 
@@ -259,7 +259,7 @@ void CEDIFile::ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffs
   if (const CEDIParseMessage* first = env.Messages().GetFirst()) {
     m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
   }
-  m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), EDIText::kEnvelopeUnusable,
+  m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), EDIText::kEnvelopeUnusable,
                                                  m_envCount + 1, env.GetProperty(EDIKey::kControl).c_str()));
 }
 
@@ -267,8 +267,8 @@ void CEDIFile::ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffs
 static const char* DroppedEnvelopeCode(const CEDIEnv& env) {
   const CEDIParseMessage* first = env.Messages().GetFirst();
   if (!first) return nullptr;
-  if (first->GetCode() == 4) return "T1";
-  if (first->GetCode() == 26) return "S1";
+  if (first->GetCode() == EDICode::kSegmentTerminator) return "T1";
+  if (first->GetCode() == EDICode::kElementSeparator) return "S1";
   return nullptr;
 }
 
@@ -342,14 +342,14 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     found = true;
     const std::string_view recordTag(tag, 3);
     if (recordTag == "IH*" && inMailbag) {
-      m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
+      m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
       result = 2;
       std::vector<std::string> skipped;
       ReadMailbagValues(stream, skipped);
       continue;
     }
     if (recordTag == "IT*" && !inMailbag) {
-      m_messages.AddError(CEDIParseMessage::FormatAt(500, ToPosition(tagOffset), "%s", EDIText::kMailbagEndOutside));
+      m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagEndOutside));
       result = 2;
       std::vector<std::string> skipped;
       ReadMailbagValues(stream, skipped);
@@ -362,7 +362,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   }
   if (inMailbag) {
     AddGeneratedAck("R").codes.emplace_back("V1");
-    m_messages.AddErrorF(505, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
+    m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
   }
   return found ? result : 1;
 }
@@ -428,23 +428,23 @@ int CEDIFile::CheckMailbagTrailer(int position) {
   };
   const int acksRead = static_cast<int>(m_acksRead.size());
   if (ReadDecimal(ackCount) != acksRead) {
-    m_messages.AddError(CEDIParseMessage::FormatAt(504, position, EDIText::kMailbagAckCount, ackCount.c_str(), acksRead));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagAckCount, position, EDIText::kMailbagAckCount, ackCount.c_str(), acksRead));
     return fail("A1", 2);
   }
   if (ReadDecimal(envCount) != m_envCount) {
-    m_messages.AddError(CEDIParseMessage::FormatAt(503, position, EDIText::kMailbagEnvelopeCount, envCount.c_str(), m_envCount));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagEnvelopeCount, position, EDIText::kMailbagEnvelopeCount, envCount.c_str(), m_envCount));
     return fail("B1", 2);
   }
   if (trailerControl != control) {
-    m_messages.AddError(CEDIParseMessage::FormatAt(502, position, EDIText::kMailbagControls, control.c_str(), trailerControl.c_str()));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagControls, position, EDIText::kMailbagControls, control.c_str(), trailerControl.c_str()));
     return fail("C1", 2);
   }
   if (!IsValidDate(GetProperty(EDIKey::kDate))) {
-    m_messages.AddError(CEDIParseMessage::FormatAt(506, position, EDIText::kMailbagDate, control.c_str()));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagDateTime, position, EDIText::kMailbagDate, control.c_str()));
     return fail("J1", 4);
   }
   if (!IsValidTime(GetProperty(EDIKey::kTime))) {
-    m_messages.AddError(CEDIParseMessage::FormatAt(506, position, EDIText::kMailbagTime, control.c_str()));
+    m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagDateTime, position, EDIText::kMailbagTime, control.c_str()));
     return fail("K1", 4);
   }
   return 0;

@@ -17,6 +17,7 @@ class CEDIEnv;
 class CEDITxn;
 class CFileStream;
 struct CXmlStylesheetRef;
+enum class XmlExportStatus : int;
 namespace tarn {
 class IPartnerSession;
 }
@@ -107,7 +108,7 @@ class CEDIFile : public CEDIParseObject {
   // The XML export (edi_xml_export.h): the document into a new (or truncated)
   // file with every LF stored as CR LF; kXmlExportOk, or kXmlExportFailed when
   // the file cannot be created or a write fails. Null stylesheet and name map: none.
-  int ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
+  XmlExportStatus ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
                 const std::map<std::string, std::string, std::less<>>* names) const;
   // The document to an open stream, line ends as written (LF); 0.
   int WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet,

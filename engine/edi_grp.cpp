@@ -122,23 +122,23 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
 }
 
 void CEDIGrp::ParseGS(const CEDISeg& header) {
-  if (header.GetElementCount() > 8) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInGS);
+  if (header.GetElementCount() > 8) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInGS);
   for (int i = 0; i < 8; ++i) {
     std::string_view value = header.GetElement(i);
     m_properties.Set(kGSKeys[i], value);
-    if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(401, i, EDIText::kGSElementMissing, i + 1));
+    if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
   }
   if (IsVisible() && GetStandard() == EDIStandard::X12) {
     int length = static_cast<int>(GetProperty(EDIKey::kGroup).size());
-    if (length < 2) m_messages.AddErrorF(404, EDIText::kGSGroupTooShort, length);
-    if (length > 2) m_messages.AddErrorF(405, EDIText::kGSGroupTooLong, length);
+    if (length < 2) m_messages.AddErrorF(EDICode::kElementTooShort, EDIText::kGSGroupTooShort, length);
+    if (length > 2) m_messages.AddErrorF(EDICode::kElementTooLong, EDIText::kGSGroupTooLong, length);
   }
   const std::string& control = GetProperty(EDIKey::kControl);
   const std::string& date = GetProperty(EDIKey::kDate);
   const std::string& time = GetProperty(EDIKey::kTime);
-  if (!IsValidInteger(control)) m_messages.AddErrorF(406, EDIText::kInvalidControl, control.c_str());
-  if (!IsValidDate(date)) m_messages.AddErrorF(408, EDIText::kInvalidDate, date.c_str());
-  if (!IsValidTime(time)) m_messages.AddErrorF(409, EDIText::kInvalidTime, time.c_str());
+  if (!IsValidInteger(control)) m_messages.AddErrorF(EDICode::kInvalidCharacter, EDIText::kInvalidControl, control.c_str());
+  if (!IsValidDate(date)) m_messages.AddErrorF(EDICode::kInvalidElementDate, EDIText::kInvalidDate, date.c_str());
+  if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidElementTime, EDIText::kInvalidTime, time.c_str());
 }
 
 void CEDIGrp::ParseUNG(const CEDISeg& header) {
@@ -161,8 +161,8 @@ void CEDIGrp::ParseUNG(const CEDISeg& header) {
   if (count > 7) set(EDIKey::kPassword, header.GetElement(7));
   const std::string& date = GetProperty(EDIKey::kDate);
   const std::string& time = GetProperty(EDIKey::kTime);
-  if (!IsValidDate(date)) m_messages.AddErrorF(408, EDIText::kInvalidDate, date.c_str());
-  if (!IsValidTime(time)) m_messages.AddErrorF(409, EDIText::kInvalidTime, time.c_str());
+  if (!IsValidDate(date)) m_messages.AddErrorF(EDICode::kInvalidElementDate, EDIText::kInvalidDate, date.c_str());
+  if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidElementTime, EDIText::kInvalidTime, time.c_str());
 }
 
 void CEDIGrp::ParseBHS(const CEDISeg& header) {
@@ -277,7 +277,7 @@ std::string CEDIGrp::DictionaryName() {
       const std::string& agency = GetProperty(EDIKey::kStandard);
       if (!(agency.size() == 1 && (std::toupper(static_cast<unsigned char>(agency[0])) == 'X' ||
                                    std::toupper(static_cast<unsigned char>(agency[0])) == 'T'))) {
-        m_messages.AddErrorF(102, EDIText::kGroupStandardUnknown, agency.c_str());
+        m_messages.AddErrorF(EDICode::kGroupStandardUnknown, EDIText::kGroupStandardUnknown, agency.c_str());
         return {};
       }
       return version.size() < 6 ? std::string() : version.substr(2, 32);
@@ -333,7 +333,7 @@ void CEDIGrp::ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerI
     flags = *read;
   } else {
     // A failed query must not switch checks off: no flags, and a note saying why.
-    m_messages.AddFlaggedF(100, EDIText::kPartnerFlagsUnread, partnerId);
+    m_messages.AddFlaggedF(EDICode::kGroupNote, EDIText::kPartnerFlagsUnread, partnerId);
   }
   if (flags & tarn::kPartnerFlagExtendedChars) m_delimiters->SetRestrictExtended(0);
   m_delimiters->SetVerifyPartnerCodes((flags & tarn::kPartnerFlagVerifyCodes) ? 1 : 0);
@@ -355,7 +355,7 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
     m_controls.clear();
     // Without a dictionary nothing can be checked against definitions: say so
     // once, and leave the transactions unchecked rather than failing them.
-    if (!m_dictionary) m_messages.AddFlaggedF(100, "%s", EDIText::kGroupNoDictionary);
+    if (!m_dictionary) m_messages.AddFlaggedF(EDICode::kGroupNote, "%s", EDIText::kGroupNoDictionary);
     int ordinal = 0;
     for (CEDITxn* txn = m_dictionary ? m_first : nullptr; txn; txn = NextOf(txn)) {
       sink.transactionOrdinal = ++ordinal;

@@ -60,6 +60,34 @@ class CEDIGrp : public CEDIParseObject {
   // The successor of a transaction in the list; null at the end (self-link included).
   static CEDITxn* NextOf(const CEDITxn* txn);
 
+  // The group's transactions in order, for a range-for that always ends:
+  //   for (CEDITxn* txn : group.Transactions()) ...
+  // (the last message of a TRADACOMS group is linked to itself, so a loop over
+  // CEDITxn::GetNext alone never ends there).
+  class TransactionRange {
+   public:
+    class Iterator {
+     public:
+      explicit Iterator(CEDITxn* txn) : m_txn(txn) {}
+      CEDITxn* operator*() const { return m_txn; }
+      Iterator& operator++() {
+        m_txn = NextOf(m_txn);
+        return *this;
+      }
+      bool operator==(const Iterator& other) const { return m_txn == other.m_txn; }
+
+     private:
+      CEDITxn* m_txn;
+    };
+    explicit TransactionRange(CEDITxn* first) : m_first(first) {}
+    Iterator begin() const { return Iterator(m_first); }
+    Iterator end() const { return Iterator(nullptr); }
+
+   private:
+    CEDITxn* m_first;
+  };
+  TransactionRange Transactions() const { return TransactionRange(m_first); }
+
   CEDIGrp* GetNext() const { return m_next; }
   void SetNext(CEDIGrp* next) { m_next = next; }
 

@@ -97,43 +97,43 @@ using D = CEDIDelimiters;
 using namespace EDIText;
 
 constexpr Conflict kISAConflicts[] = {
-    {&D::terminator, &D::element, 26, kElementIsSegment, false},
-    {&D::terminator, &D::component, 27, kSubElementIsSegment, false},
-    {&D::terminator, &D::repetition, 29, kRepeatIsSegment, true},
-    {&D::element, &D::component, 27, kSubElementIsElement, false},
-    {&D::element, &D::repetition, 29, kRepeatIsElement, true},
-    {&D::component, &D::repetition, 29, kRepeatIsSubElement, true},
+    {&D::terminator, &D::element, EDICode::kElementSeparator, kElementIsSegment, false},
+    {&D::terminator, &D::component, EDICode::kComponentSeparator, kSubElementIsSegment, false},
+    {&D::terminator, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSegment, true},
+    {&D::element, &D::component, EDICode::kComponentSeparator, kSubElementIsElement, false},
+    {&D::element, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsElement, true},
+    {&D::component, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSubElement, true},
 };
 
 constexpr Conflict kUNAConflicts[] = {
-    {&D::terminator, &D::element, 26, kElementIsSegment, false},
-    {&D::terminator, &D::component, 27, kSubElementIsSegment, false},
-    {&D::terminator, &D::repetition, 29, kRepeatIsSegment, false},
-    {&D::terminator, &D::release, 31, kReleaseIsSegment, false},
-    {&D::terminator, &D::decimal, 30, kDecimalIsSegment, false},
-    {&D::element, &D::component, 27, kSubElementIsElement, false},
-    {&D::element, &D::repetition, 29, kRepeatIsElement, false},
-    {&D::element, &D::release, 31, kReleaseIsElement, false},
-    {&D::element, &D::decimal, 30, kDecimalIsElement, false},
-    {&D::component, &D::repetition, 29, kRepeatIsSubElement, false},
-    {&D::component, &D::release, 31, kReleaseIsSubElement, false},
-    {&D::component, &D::decimal, 30, kDecimalIsSubElement, false},
-    {&D::repetition, &D::release, 30, kReleaseIsRepeat, false},
-    {&D::repetition, &D::decimal, 30, kDecimalIsRepeat, false},
-    {&D::release, &D::decimal, 30, kDecimalIsRelease, false},
+    {&D::terminator, &D::element, EDICode::kElementSeparator, kElementIsSegment, false},
+    {&D::terminator, &D::component, EDICode::kComponentSeparator, kSubElementIsSegment, false},
+    {&D::terminator, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSegment, false},
+    {&D::terminator, &D::release, EDICode::kReleaseSeparator, kReleaseIsSegment, false},
+    {&D::terminator, &D::decimal, EDICode::kDecimalSeparator, kDecimalIsSegment, false},
+    {&D::element, &D::component, EDICode::kComponentSeparator, kSubElementIsElement, false},
+    {&D::element, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsElement, false},
+    {&D::element, &D::release, EDICode::kReleaseSeparator, kReleaseIsElement, false},
+    {&D::element, &D::decimal, EDICode::kDecimalSeparator, kDecimalIsElement, false},
+    {&D::component, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSubElement, false},
+    {&D::component, &D::release, EDICode::kReleaseSeparator, kReleaseIsSubElement, false},
+    {&D::component, &D::decimal, EDICode::kDecimalSeparator, kDecimalIsSubElement, false},
+    {&D::repetition, &D::release, EDICode::kDecimalSeparator, kReleaseIsRepeat, false},
+    {&D::repetition, &D::decimal, EDICode::kDecimalSeparator, kDecimalIsRepeat, false},
+    {&D::release, &D::decimal, EDICode::kDecimalSeparator, kDecimalIsRelease, false},
 };
 
 constexpr Conflict kFHSConflicts[] = {
-    {&D::element, &D::component, 27, kSubElementIsElement, false},
-    {&D::element, &D::subComponent, 31, kSubSubIsElement, false},
-    {&D::element, &D::repetition, 29, kRepeatIsElement, false},
-    {&D::element, &D::release, 31, kReleaseIsElement, false},
-    {&D::component, &D::subComponent, 31, kSubSubIsSubElement, false},
-    {&D::component, &D::repetition, 29, kRepeatIsSubElement, false},
-    {&D::component, &D::release, 31, kReleaseIsSubElement, false},
-    {&D::subComponent, &D::repetition, 29, kRepeatIsSubSub, false},
-    {&D::subComponent, &D::release, 31, kReleaseIsSubSub, false},
-    {&D::repetition, &D::release, 29, kReleaseIsRepeat, false},
+    {&D::element, &D::component, EDICode::kComponentSeparator, kSubElementIsElement, false},
+    {&D::element, &D::subComponent, EDICode::kReleaseSeparator, kSubSubIsElement, false},
+    {&D::element, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsElement, false},
+    {&D::element, &D::release, EDICode::kReleaseSeparator, kReleaseIsElement, false},
+    {&D::component, &D::subComponent, EDICode::kReleaseSeparator, kSubSubIsSubElement, false},
+    {&D::component, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSubElement, false},
+    {&D::component, &D::release, EDICode::kReleaseSeparator, kReleaseIsSubElement, false},
+    {&D::subComponent, &D::repetition, EDICode::kRepeatSeparator, kRepeatIsSubSub, false},
+    {&D::subComponent, &D::release, EDICode::kReleaseSeparator, kReleaseIsSubSub, false},
+    {&D::repetition, &D::release, EDICode::kRepeatSeparator, kReleaseIsRepeat, false},
 };
 
 // Each pair of equal delimiters adds a flagged message; parsing goes on. A
@@ -212,7 +212,7 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   char header[kISASize] = {'I', 'S', 'A'};
   bool unwrapped = false;
   if (!ReadISAPositions(stream, header, unwrapped)) {
-    m_messages.AddErrorF(4, "%s", kIsaTooShort);
+    m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTooShort);
     return 0;
   }
   CEDIDelimiters& d = m_delimiterRecord;
@@ -221,33 +221,33 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   d.terminator = header[kISASize - 1];
   d.lineWrapped = unwrapped ? 1 : 0;
   if (unwrapped || std::memchr(header + 3, '\n', kISASize - 4))
-    m_messages.AddErrorF(4, "%s", kIsaEmbeddedNewline);
+    m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaEmbeddedNewline);
   if (!IsLegalTerminator(d.terminator) && IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
     DescribeDelimiter(d.terminator);
-    m_messages.AddErrorF(4, "%s", kIsaTerminatorAlnum);
+    m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTerminatorAlnum);
     return 0;
   }
   if (!IsLegalElementSeparator(d.element) &&
       (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.element)) || d.element == ' ')) {
     DescribeDelimiter(d.element);
-    m_messages.AddErrorF(26, "%s", kIsaElementAlnum);
+    m_messages.AddErrorF(EDICode::kElementSeparator, "%s", kIsaElementAlnum);
     return 0;
   }
   for (std::size_t i = 0; i < std::size(kISAFields); ++i) {
     const EDIFixedField& f = kISAFields[i];
     const bool last = i + 1 == std::size(kISAFields);  // ISA15 is followed by ISA16, not checked here
     if (!last && header[f.start + f.width] != d.element) {
-      m_messages.AddErrorF(26, kIsaFieldWrong, static_cast<int>(i + 1), f.key);
+      m_messages.AddErrorF(EDICode::kElementSeparator, kIsaFieldWrong, static_cast<int>(i + 1), f.key);
       return 0;
     }
     SetProperty(f.key, TrimTrailingBlanks(std::string_view(header + f.start, f.width)));
   }
   const std::string& control = GetProperty(kControl);
-  if (!IsValidInteger(control)) m_messages.AddErrorF(18, kInvalidControl, control.c_str());
+  if (!IsValidInteger(control)) m_messages.AddErrorF(EDICode::kInvalidControl, kInvalidControl, control.c_str());
   const std::string& date = GetProperty(kDate);
-  if (!IsValidDate(date)) m_messages.AddErrorF(14, kInvalidDate, date.c_str());
+  if (!IsValidDate(date)) m_messages.AddErrorF(EDICode::kInvalidDate, kInvalidDate, date.c_str());
   const std::string& time = GetProperty(kTime);
-  if (!IsValidTime(time)) m_messages.AddErrorF(15, kInvalidTime, time.c_str());
+  if (!IsValidTime(time)) m_messages.AddErrorF(EDICode::kInvalidTime, kInvalidTime, time.c_str());
 
   const bool version402 = FromVersion402(*this);
   const char isa11 = header[82];
@@ -256,7 +256,7 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   const std::string& standard = GetProperty(kStandard);
   d.repetition = standard.empty() ? 0 : standard[0];
   CheckConflicts(*this, kISAConflicts, version402);
-  if (version402 && d.repetition == 'U') m_messages.AddFlaggedF(29, "%s", kRepeatIsU);
+  if (version402 && d.repetition == 'U') m_messages.AddFlaggedF(EDICode::kRepeatSeparator, "%s", kRepeatIsU);
   return 1;
 }
 
@@ -339,7 +339,7 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   }
   if (first < 0 || static_cast<char>(first) != d.element) {
     if (first >= 0) DescribeDelimiter(static_cast<char>(first));
-    m_messages.AddErrorF(26, "%s", kUnbElementUnexpected);
+    m_messages.AddErrorF(EDICode::kElementSeparator, "%s", kUnbElementUnexpected);
     return 0;
   }
   d.standard = EDIStandard::EDIFACT;
@@ -348,7 +348,7 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   if (!seg->Read(stream, d)) {
     CEDIParseObject* file = GetParent();
     CEDIMessageList& target = file && file->GetKind() == CEDINodeKind::File ? file->Messages() : m_messages;
-    target.AddErrorF(4, "%s", kUnbNoTerminator);
+    target.AddErrorF(EDICode::kSegmentTerminator, "%s", kUnbNoTerminator);
   }
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::EDIFACT);
@@ -387,9 +387,9 @@ void CEDIEnv::StoreHeaderSegment(CEDISeg& seg, int standard) {
   for (const EDIHeaderField& f : edifact ? UNBHeaderFields() : STXHeaderFields()) {
     std::string value(seg.GetComponent(f.element - 1, f.component - 1, 0));
     if (f.upperCase) value = UpperCase(value);
-    if (std::strcmp(f.key, kDate) == 0 && !IsValidDate(value)) m_messages.AddErrorF(14, kInvalidDate, value.c_str());
+    if (std::strcmp(f.key, kDate) == 0 && !IsValidDate(value)) m_messages.AddErrorF(EDICode::kInvalidDate, kInvalidDate, value.c_str());
     if (std::strcmp(f.key, kTime) == 0 && (edifact || !value.empty()) && !IsValidTime(value))
-      m_messages.AddErrorF(15, kInvalidTime, value.c_str());
+      m_messages.AddErrorF(EDICode::kInvalidTime, kInvalidTime, value.c_str());
     SetProperty(f.key, value);
   }
   if (!edifact) SetProperty(kSenderQual, "");

@@ -2,6 +2,61 @@
 // Every message text of the engine, in one place. Texts are kept exactly as
 // users and existing tools know them (spelling included).
 
+// Message codes (CEDIParseMessage::GetCode), beside the texts that use them. A code is the
+// level times 100 plus the acknowledgement code of that level; acknowledgements, reports and
+// stored files carry the numbers, so they never change. The segment and element checks'
+// texts are in dictionary/edi_check_messages.h and use the 3xx and 4xx codes below.
+namespace EDICode {
+// Interchange (the interchange acknowledgement's note codes).
+inline constexpr int kEnvControlMismatch = 1;      // kEnvControlWrong, kGroupControlWrong (UNE)
+inline constexpr int kVersionUnsupported = 2;      // kVersionUnsupported
+inline constexpr int kSegmentTerminator = 4;       // kIsaTooShort, kIsaEmbeddedNewline, kIsaTerminatorAlnum,
+                                                   // kUnbNoTerminator, kPrhTooShort, kLinefeedInData, ...
+inline constexpr int kInvalidDate = 14;            // kInvalidDate
+inline constexpr int kInvalidTime = 15;            // kInvalidTime
+inline constexpr int kInvalidControl = 18;         // kInvalidControl
+inline constexpr int kCountWrong = 21;             // kEnvCountWrong, kGroupCountWrong, kEnvelopeIncomplete, ...
+inline constexpr int kElementSeparator = 26;       // kIsaElementAlnum, kIsaFieldWrong, kUnbElementUnexpected, kElementIs*
+inline constexpr int kComponentSeparator = 27;     // kSubElementIs*
+inline constexpr int kRepeatSeparator = 29;        // kRepeatIsU, kRepeatIs*
+inline constexpr int kDecimalSeparator = 30;       // kDecimalIs*
+inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
+// Group.
+inline constexpr int kGroupNote = 100;             // kGroupNoDictionary, kPartnerFlagsUnread
+inline constexpr int kGroupStandardUnknown = 102;  // kGroupStandardUnknown
+// Transaction.
+inline constexpr int kTxnControlMismatch = 203;    // kTxnControlWrong
+inline constexpr int kTxnSegmentCount = 204;       // kTxnCountWrong
+// Segment.
+inline constexpr int kUnknownSegment = 301;        // kSegmentNotInStandard, kUnknownSegment
+inline constexpr int kUnexpectedSegment = 302;     // kBoundedLoopEnder, kSegmentOutside, kNestedGroups, ...
+inline constexpr int kMandatorySegmentMissing = 303;  // kMandatorySegmentMissing
+inline constexpr int kLoopMaxedOut = 304;          // kLoopMaxedOut
+inline constexpr int kSegmentMaxUse = 305;         // kSegmentMaxUse
+inline constexpr int kNotInSet = 306;              // kTagAndReason with kNotInSet
+inline constexpr int kOutOfOrder = 307;            // kTagAndReason with kOutOfOrder
+inline constexpr int kSegmentHasErrors = 308;      // (acknowledgements only)
+inline constexpr int kNoAckMapping = 309;          // the reply group's "Does not have an acknowledgment mapping."
+// Element.
+inline constexpr int kMandatoryElementMissing = 401;  // kMandatoryElementMissing, kGSElementMissing
+inline constexpr int kTooManyElements = 403;       // kTooManyElements, kRepeatCountExceeded, kTooManySubElements*,
+                                                   // kTooManyInST, kTooManyInGS
+inline constexpr int kElementTooShort = 404;       // kElementTooShort, kGSGroupTooShort
+inline constexpr int kElementTooLong = 405;        // kElementTooLong, kGSGroupTooLong
+inline constexpr int kInvalidCharacter = 406;      // kInvalidCharacter*, kInvalidNumber, kInvalidReal, kInvalidControl (GS)
+inline constexpr int kInvalidCode = 407;           // kInvalidCode
+inline constexpr int kInvalidElementDate = 408;    // kInvalidDate (element, GS)
+inline constexpr int kInvalidElementTime = 409;    // kInvalidTime (element, GS)
+inline constexpr int kSyntaxNote = 410;            // the syntax notes (kNote*)
+// File and mailbag.
+inline constexpr int kParse = 500;                 // kDamagedSegment, kEnvelopeNotParsed, kNonEdiData, kMailbag*Inside/Outside
+inline constexpr int kMailbagControls = 502;       // kMailbagControls
+inline constexpr int kMailbagEnvelopeCount = 503;  // kMailbagEnvelopeCount
+inline constexpr int kMailbagAckCount = 504;       // kMailbagAckCount
+inline constexpr int kMailbagNoTrailer = 505;      // kMailbagNoTrailer
+inline constexpr int kMailbagDateTime = 506;       // kMailbagDate, kMailbagTime
+}  // namespace EDICode
+
 namespace EDIText {
 // Dictionary binding.
 inline constexpr char kVersionUnsupported[] = "The version %s '%s' is unsupported by this application.";

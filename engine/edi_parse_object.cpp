@@ -227,7 +227,7 @@ int CEDIParseObject::OpenDictionary(const std::string& version) {
   if (m_dictionary) return 1;
   const char* name = GetStandardName(GetStandard());
   if (!*name) name = EDIText::kUnknownStandard;
-  m_messages.AddErrorF(2, EDIText::kVersionUnsupported, name, version.c_str());
+  m_messages.AddErrorF(EDICode::kVersionUnsupported, EDIText::kVersionUnsupported, name, version.c_str());
   return 0;
 }
 
@@ -242,3 +242,4 @@ char ParseDelimiterValue(std::string_view text) {
 }
 
 void SetDictionaryLookup(EDIDictionaryLookup lookup) { DictionaryLookup() = std::move(lookup); }
+EDIDictionaryLookup GetDictionaryLookup() { return DictionaryLookup(); }

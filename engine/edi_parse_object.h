@@ -216,6 +216,7 @@ char ParseDelimiterValue(std::string_view text);
 // (tests install their own). Without one, no dictionary is found.
 using EDIDictionaryLookup = std::function<CEDIDictionary*(int standard, const std::string& version)>;
 void SetDictionaryLookup(EDIDictionaryLookup lookup);
+EDIDictionaryLookup GetDictionaryLookup();
 
 // Whether a "X12RepeatSupport" value turns repeats on (it reads as the number 1).
 bool X12RepeatsOn(std::string_view value);

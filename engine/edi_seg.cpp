@@ -908,7 +908,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     if (unb && term == '\r' && b == '\n') break;
     if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {
       d.terminator = static_cast<char>(b);
-      Messages().AddErrorF(4, "%s", b == '\n' ? EDIText::kLinefeedInData : EDIText::kCarriageReturnInData);
+      Messages().AddErrorF(EDICode::kSegmentTerminator, "%s", b == '\n' ? EDIText::kLinefeedInData : EDIText::kCarriageReturnInData);
       break;
     }
     if (b == term) break;

@@ -310,7 +310,7 @@ bool CEDITxn::IsHeaderOrTrailer(int standard, std::string_view tag) {
 int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
-      if (header.GetElementCount() > 3) m_messages.AddErrorF(403, "%s", EDIText::kTooManyInST);
+      if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
       m_txn = header.GetElement(0);
       SetControl(header.GetElement(1));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));

@@ -624,7 +624,7 @@ int CEDIFile::WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet,
   return 0;
 }
 
-int CEDIFile::ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
+XmlExportStatus CEDIFile::ExportXml(const std::string& path, const CXmlStylesheetRef* stylesheet,
                         const CXmlNameMap* names) const {
   CFileStream stream;
   if (!stream.OpenWrite(path)) return kXmlExportFailed;

@@ -22,9 +22,11 @@ class CEDISeg;
 class CEDITxn;
 class CFileStream;
 
-// The result codes of CEDIFile::ExportXml.
-inline constexpr int kXmlExportOk = 0;                                          // S_OK
-inline constexpr int kXmlExportFailed = static_cast<int>(0x80004005u);          // E_FAIL
+// The result of CEDIFile::ExportXml, with the values callers of the export have always seen
+// (S_OK and E_FAIL).
+enum class XmlExportStatus : int { Ok = 0, Failed = static_cast<int>(0x80004005u) };
+inline constexpr XmlExportStatus kXmlExportOk = XmlExportStatus::Ok;
+inline constexpr XmlExportStatus kXmlExportFailed = XmlExportStatus::Failed;
 
 // A stylesheet reference: without an href no stylesheet line is written; an
 // empty type means "text/xsl".

@@ -212,7 +212,7 @@ CTallvexMacro* CTallvexMacroStore::UpdateMacro(CTallvexMacro* existing, const st
   const bool identityChanged = existing->m_standard != standard || existing->m_document != document ||
                                existing->m_element != element || existing->m_partner != partner ||
                                existing->m_version != version;
-  if (identityChanged && existing->m_default && !tarn::GetQuietFlag() && m_ask &&
+  if (identityChanged && existing->m_default && !tarn::IsQuiet() && m_ask &&
       m_ask(tallvex_text::kAskCreateNew))
     return addNew();
   if (!identityChanged && existing->m_expression == expression) return nullptr;

@@ -56,6 +56,11 @@ void SetScriptErrorReporter(ScriptErrorReporter reporter) {
   Reporter() = std::move(reporter);
 }
 
+ScriptErrorReporter GetScriptErrorReporter() {
+  std::lock_guard<std::mutex> lock(ReporterMutex());
+  return Reporter();
+}
+
 // ---------------------------------------------------------------- site
 
 bool CActiveScriptSite::AddNamedItem(std::string name, std::shared_ptr<IScriptObject> object) {
@@ -89,7 +94,7 @@ void CActiveScriptSite::OnScriptError(const ScriptErrorInfo& info) {
   }
   if (reporter) {
     reporter(message, info);
-  } else if (GetQuietFlag()) {
+  } else if (IsQuiet()) {
     // A batch job: no box (it would hang a job without a window); one log line.
     WriteLog(FormatScriptErrorLogLine(info), std::string());
   } else {

@@ -52,6 +52,7 @@ std::string FormatScriptErrorLogLine(const ScriptErrorInfo& info);
 // batch log and any other process writes it to standard error.
 using ScriptErrorReporter = std::function<void(const std::string& message, const ScriptErrorInfo& info)>;
 void SetScriptErrorReporter(ScriptErrorReporter reporter);
+ScriptErrorReporter GetScriptErrorReporter();
 
 // The site: the engine's named objects (at most 32, names compared exactly) and the
 // receiver of script errors. It keeps a reference to each object it lists.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/file_types.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/ui/run_interactive.h"
 #include "app/veltra_app.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   tarn::CInstanceLock lock;
   const tarn::InstanceStart start =
       tarn::StartSingleInstance(lock, info.m_fileNames, info.m_printText || info.m_printHex,
-                                tarn::GetProfileInt("EDI", "OpenMultipleInstances", 0) != 0, kHandOffTimeoutMs);
+                                tarn::EdiSettings::OpenMultipleInstances(), kHandOffTimeoutMs);
   if (start == tarn::InstanceStart::HandedOff) return 0;
   return tarn::ui::RunInteractive(argc, argv, info, start == tarn::InstanceStart::Owner);
 }

@@ -14,6 +14,7 @@
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_app.h"
 #include "app/mime_wrap.h"
+#include "common/scoped_override.h"
 #include "net/mime_codec.h"
 
 namespace tarn {
@@ -55,10 +56,8 @@ class RecordingClient : public IMailClient {
 
 class BatchSend : public RegistrySandbox {
  protected:
-  void TearDown() override {
-    SetQuietFlag(0);
-    RegistrySandbox::TearDown();
-  }
+  // A batch run sets the quiet flag; put back as it was after each test.
+  ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
   // Runs tarnix FILE /SEND /LOG:... with the further words; the exit code.
   int Run(std::vector<std::string> words, bool withClient = true) {
     words.insert(words.begin(), {"tarnix", Fixture("good.x12.edi"), "/SEND", "/LOG:" + LogPath()});

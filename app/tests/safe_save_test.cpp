@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/tests/doc_test_util.h"
+#include "common/scoped_override.h"
 
 namespace tarn {
 namespace {
@@ -67,10 +68,12 @@ TEST(SafeSave, AFailingStepKeepsTheOriginal) {
     ScratchDir dir;
     const std::string path = dir.File("keep.edi");
     WriteFileBytes(path, "original");
-    GetSafeSaveCalls() = c.calls;
     std::string error;
-    const bool saved = SaveFileSafely(path, "replacement", error);
-    GetSafeSaveCalls() = real;
+    bool saved = false;
+    {
+      ScopedOverride calls(GetSafeSaveCalls(), c.calls);
+      saved = SaveFileSafely(path, "replacement", error);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(error.find("Could not save '" + path + "': "), 0u) << error;
     EXPECT_EQ(ReadFileBytes(path), "original");

@@ -9,6 +9,7 @@
 #include "app/tests/registry_sandbox.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"
+#include "common/scoped_override.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ using tarn::reg::HKEY_LOCAL_MACHINE;
 
 class VeltraApp : public RegistrySandbox {
  protected:
-  void TearDown() override {
-    tarn::SetQuietFlag(0);
-    RegistrySandbox::TearDown();
-  }
+  // Start-up sets the quiet flag of a batch run; put back as it was after each test.
+  tarn::ScopedOverride quiet_{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
   tarn::RunKind Start(std::vector<const char*> args) {
     args.insert(args.begin(), "tarnix");
     return app_.StartCore(static_cast<int>(args.size()), args.data());

@@ -21,6 +21,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "common/scoped_override.h"
 
 namespace tarn {
 namespace {
@@ -326,13 +327,14 @@ TEST(VeltraDocFiles, SaveFailureKeepsTheFileAndTheModifiedFlag) {
   ASSERT_TRUE(d.doc.OnOpenDocument(path));
   d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
   d.doc.SetModifiedFlag(true);
-  const SafeSaveCalls real = GetSafeSaveCalls();
-  GetSafeSaveCalls().rename = [](const char*, const char*) {
-    errno = EROFS;
-    return -1;
-  };
-  const bool saved = d.doc.OnSaveDocument(path);
-  GetSafeSaveCalls() = real;
+  bool saved = false;
+  {
+    ScopedOverride rename(GetSafeSaveCalls().rename, [](const char*, const char*) {
+      errno = EROFS;
+      return -1;
+    });
+    saved = d.doc.OnSaveDocument(path);
+  }
   EXPECT_FALSE(saved);
   EXPECT_TRUE(d.doc.IsModified());
   EXPECT_EQ(ReadFileBytes(path), original);

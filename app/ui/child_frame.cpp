@@ -4,6 +4,8 @@
 
 #include <wx/sizer.h>
 
+#include "app/settings.h"
+#include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "common/registry.h"
 #include "views/ui/edi_tree_view.h"
@@ -29,14 +31,14 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   splitter_ = new CSplitter(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxSP_LIVE_UPDATE | wxSP_3D);
   splitter_->SetMinimumPaneSize(1);
-  const bool treeRight = GetProfileInt("View", "DefaultLayout", 0) == 1;
+  const bool treeRight = ViewSettings::DefaultLayout() == 1;
   if (treeRight) {
     width = std::min(width, 180);
   } else if (width == 1) {
     width = 180;
   }
-  tree_ = new CEDITreeView(splitter_, doc_.get());
-  const int mode = GetProfileInt("View", "DefaultView", 0);
+  tree_ = new CEDITreeView(splitter_, doc_.get(), this);
+  const int mode = ViewSettings::DefaultView();
   if (doc_) doc_->SetViewMode(mode >= 0 && mode <= 4 ? mode : 0);
   CSecondView* second = CreateSecondView(splitter_, doc_.get(), mode);
   if (!second) {
@@ -81,6 +83,31 @@ bool CChildFrame::ApplyViewMode(int mode) {
 }
 
 void CChildFrame::InitialUpdate() { tree_->OnInitialUpdate(); }
+
+ViewMode CChildFrame::ChosenViewMode() const {
+  if (CMainFrame* frame = GetMainFrame()) return static_cast<ViewMode>(frame->GetViewComboMode());
+  return static_cast<ViewMode>(doc_ ? doc_->GetViewMode() : kViewHtml);
+}
+
+void CChildFrame::SelectViewMode(ViewMode mode) {
+  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(mode);
+}
+
+void CChildFrame::SetTreeWidth(int width) {
+  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(width);
+}
+
+int CChildFrame::ListErrors(CEDIParseObject* root) {
+  CMainFrame* frame = GetMainFrame();
+  CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr;
+  if (!pane) return -1;
+  pane->ClearErrors();
+  return pane->ShowErrors(root);
+}
+
+void CChildFrame::ShowErrorsPane() {
+  if (CMainFrame* frame = GetMainFrame()) frame->ShowErrorsPane();
+}
 
 void CChildFrame::SwitchPaneOrder() {
   wxWindow* left = splitter_->GetWindow1();

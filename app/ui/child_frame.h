@@ -8,6 +8,7 @@
 #include <wx/splitter.h>
 
 #include "app/veltra_doc.h"
+#include "views/ui/view_frame.h"
 
 namespace tarn::ui {
 
@@ -23,7 +24,10 @@ class CSplitter : public wxSplitterWindow {
   wxWindow* GetPane(int column) const { return column == 0 ? GetWindow1() : GetWindow2(); }
 };
 
-class CChildFrame : public wxPanel {
+// The document window: a tree and a second view in a splitter. It is the frame its views
+// talk to (IViewFrame); what belongs to the main window (view combo, Errors pane, tree width)
+// it passes on.
+class CChildFrame : public wxPanel, public IViewFrame {
  public:
   // `treeWidth` is the main frame's tree width (-1: the default of 180).
   CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
@@ -38,8 +42,16 @@ class CChildFrame : public wxPanel {
   int GetSecondViewWidth() const;
   bool IsTreeRight() const { return tree_column_ == 1; }
 
-  void* GetActiveNode() const { return active_node_; }
-  void SetActiveNode(void* node) { active_node_ = node; }
+  void* GetActiveNode() const override { return active_node_; }
+  void SetActiveNode(void* node) override { active_node_ = node; }
+
+  // IViewFrame.
+  ViewMode ChosenViewMode() const override;
+  void SelectViewMode(ViewMode mode) override;
+  void ShowSecondView(ViewMode mode) override { ApplyViewMode(mode); }
+  void SetTreeWidth(int width) override;
+  int ListErrors(CEDIParseObject* root) override;
+  void ShowErrorsPane() override;
 
   // Sets the document's view mode and puts the second view of that mode in place; true when
   // the view was replaced.

@@ -13,7 +13,7 @@
 namespace tarn::ui {
 
 DocAnswer ShowDocPrompt(const DocPrompt& prompt) {
-  if (GetQuietFlag()) return prompt.preset;
+  if (IsQuiet()) return prompt.preset;
   long style = prompt.icon == DocIcon::Error      ? wxICON_ERROR
                : prompt.icon == DocIcon::Question ? wxICON_QUESTION
                                                   : wxICON_INFORMATION;

@@ -164,7 +164,7 @@ void CEDIParseErrors::OnClose(wxCommandEvent&) {
 
 void CEDIParseErrors::OnPrint(wxCommandEvent&) {
   // The report opens in the desktop's browser, whose print dialog prints it.
-  if (report_path_.empty() || GetQuietFlag()) return;
+  if (report_path_.empty() || IsQuiet()) return;
   wxLaunchDefaultBrowser(wxFileName(ToWx(report_path_)).GetFullPath().Prepend("file://"));
 }
 

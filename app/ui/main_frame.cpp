@@ -14,6 +14,7 @@
 #include <wx/toolbar.h>
 
 #include "app/batch_log.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
@@ -61,7 +62,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   DragAcceptFiles(true);
   CreateBars();
   CreatePanes();
-  tree_width_ = GetProfileInt("Application", "TreeWidth", -1);
+  tree_width_ = ApplicationSettings::TreeWidth();
   RestorePlacement();
   LoadRecentFiles();
   if (options_.printJob) print_timer_.StartOnce(kPrintTimeoutMs);
@@ -112,7 +113,7 @@ void CMainFrame::CreateBars() {
   wxArrayString modes;
   for (const auto& name : GetViewModeNames()) modes.Add(wxString::FromUTF8(name));
   view_combo_ = new wxChoice(bar, ID_VIEW_COMBO, wxDefaultPosition, wxSize(100, -1), modes);
-  const int mode = GetProfileInt("View", "DefaultView", 0);
+  const int mode = ViewSettings::DefaultView();
   if (mode >= 0 && mode < static_cast<int>(modes.size())) view_combo_->SetSelection(mode);
   // The dictionary browser is a separate program that this platform does not ship.
   BuildToolBar(bar, false, view_combo_);
@@ -197,7 +198,7 @@ void CMainFrame::OnSize(wxSizeEvent& event) {
 
 void CMainFrame::SaveState() {
   SavePlacement();
-  WriteProfileInt("Application", "TreeWidth", tree_width_);
+  ApplicationSettings::SetTreeWidth(tree_width_);
   OpenPaneLayoutKey(kPanesKey);
   for (COurControlBar* bar : {&find_bar_, &errors_bar_})
     if (bar->IsCreated()) bar->SaveLayout();

@@ -18,6 +18,7 @@
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
+#include "app/settings.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
@@ -160,7 +161,7 @@ CChildFrame* CWindowCommands::PasteToNew(const std::string& text) {
   // Opened quietly: data that is no EDI gets the one message below, nothing else.
   const bool opened = written && doc->OpenFile(path, true, false);
   if (!opened || !doc->GetFile() || doc->GetFile()->GetEnvelopeCount() < 1) {
-    if (!GetQuietFlag())
+    if (!IsQuiet())
       wxMessageBox(doctext::kPasteNotEdi, doctext::kPasteCaption, wxOK | wxICON_INFORMATION,
                    frame_);
     return nullptr;
@@ -206,7 +207,7 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
   bool asXml = false;
   std::string filter = doctext::kEdiFilter;
   std::string extension = "edi";
-  if (doc->GetViewMode() == kViewXml && !GetQuietFlag() &&
+  if (doc->GetViewMode() == kViewXml && !IsQuiet() &&
       Ask(doctext::kSaveAsXml, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes) {
     asXml = true;
     filter = doctext::kXmlFilter;
@@ -246,7 +247,7 @@ void CWindowCommands::SwitchPaneOrder() {
   if (!Active()) return;
   const bool wasRight = frame_->IsTreeRight();
   frame_->SwitchPaneOrder();
-  if (GetQuietFlag()) return;
+  if (IsQuiet()) return;
   CYesNoDontShowDlg ask(frame_);
   ask.SetCaption(kAppTitle);
   ask.SetMessage(doctext::kSwapDefault);
@@ -307,7 +308,7 @@ bool CWindowCommands::CloseAllButThis() {
 bool CWindowCommands::OpenHelpContents() {
   const std::string guide = FindUserGuide(UserGuideCandidates());
   if (guide.empty()) {
-    if (!GetQuietFlag()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
+    if (!IsQuiet()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
     return false;
   }
   std::string error;
@@ -318,7 +319,7 @@ bool CWindowCommands::LaunchDictionaryTool() {
   const std::string tool = ConfiguredDictionaryTool();
   std::string error;
   if (!tool.empty() && StartProgram({tool}, &error)) return true;
-  if (!GetQuietFlag())
+  if (!IsQuiet())
     wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
                  kAppTitle, wxOK | wxICON_ERROR, frame_);
   return false;
@@ -344,7 +345,7 @@ bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {
   if (!child) return true;
   CVeltraDoc* doc = child->GetDocument();
   if (doc->GetViewMode() == kViewHtml || doc->GetRawLength() <= kLargeHtmlBytes ||
-      GetProfileInt("View", "PromptLargeHTML", 1) == 0 || GetQuietFlag())
+      !ViewSettings::PromptLargeHtml() || IsQuiet())
     return true;
   if (Ask(doctext::kLargeHtmlSwitch, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes)
     return true;

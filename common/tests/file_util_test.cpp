@@ -56,7 +56,9 @@ TEST_F(ReplaceTest, WritersNeverFollowAPlantedTemporaryName) {
     fs::create_symlink(victim, dir / ".out.dat.tmp");
     ASSERT_TRUE(w.write(target)) << w.name;
     EXPECT_EQ(Read(victim), "precious") << w.name;
-    if (w.expected) EXPECT_EQ(Read(target), w.expected) << w.name;
+    if (w.expected) {
+      EXPECT_EQ(Read(target), w.expected) << w.name;
+    }
     EXPECT_NE(Read(target), "old") << w.name;
     EXPECT_TRUE(fs::is_symlink(target + ".tmp")) << w.name;
     // Nothing but the target, the victim and the planted links is left.

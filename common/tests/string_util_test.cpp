@@ -1,4 +1,5 @@
 #include "common/string_util.h"
+#include "common/scoped_override.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +213,17 @@ TEST(Clipboard, CopyAndPasteThroughTheInterface) {
   EXPECT_FALSE(PasteTextFromClipboard(out, &board));
 
   EXPECT_FALSE(CopyTextToClipboard("x", nullptr));
-  SetClipboard(nullptr);
-  EXPECT_FALSE(CopyTextToClipboard("x"));  // no window layer yet
+  {
+    ScopedOverride none(GetClipboard, SetClipboard, nullptr);
+    EXPECT_FALSE(CopyTextToClipboard("x"));  // no window layer yet
+  }
   FakeClipboard installed;
-  SetClipboard(&installed);
-  EXPECT_TRUE(CopyTextToClipboard("y"));
-  EXPECT_EQ(installed.text, "y");
-  SetClipboard(nullptr);
+  {
+    ScopedOverride clipboard(GetClipboard, SetClipboard, &installed);
+    EXPECT_TRUE(CopyTextToClipboard("y"));
+    EXPECT_EQ(installed.text, "y");
+  }
+  EXPECT_NE(GetClipboard(), &installed);
 }
 
 }  // namespace

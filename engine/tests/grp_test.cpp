@@ -363,4 +363,31 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
   EXPECT_EQ(bare.GetFlaggedCount(), 1);
 }
 
+// The range over a group's transactions ends at a self-linked last transaction (as the
+// TRADACOMS parser leaves a message it added again), at a null link, and at once when the
+// group has none.
+TEST_F(GrpTest, TransactionRangeEndsAtEveryKindOfEnd) {
+  CEDIGrp empty(nullptr, &env.Delimiters());
+  int seen = 0;
+  for (CEDITxn* txn : empty.Transactions()) seen += txn != nullptr;
+  EXPECT_EQ(seen, 0);
+
+  for (bool selfLinked : {false, true}) {
+    SCOPED_TRACE(selfLinked ? "self-linked last" : "null-linked last");
+    CEDIGrp grp(nullptr, &env.Delimiters());
+    grp.AddTransaction(Txn850("1"), 0);
+    auto last = Txn850("2");
+    CEDITxn* lastRaw = last.get();
+    grp.AddTransaction(std::move(last), 0);
+    if (selfLinked) grp.AddTransaction(lastRaw, 0);
+    ASSERT_EQ(lastRaw->GetNext() == lastRaw, selfLinked);
+    std::string order;
+    for (CEDITxn* txn : grp.Transactions()) {
+      order += txn->GetProperty(EDIKey::kControl);
+      ASSERT_LE(order.size(), 2u) << "the range did not end";
+    }
+    EXPECT_EQ(order, "12");
+  }
+}
+
 }  // namespace

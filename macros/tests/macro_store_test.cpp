@@ -11,6 +11,7 @@
 #include "macros/expr_eval.h"
 #include "macros/macro_store.h"
 #include "macros/tallvex_options.h"
+#include "common/scoped_override.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +50,8 @@ protected:
     fs::create_directories(m_root / "common");
     fs::create_directories(m_root / "registry");
     setenv("TARNIX_REGISTRY_DIR", (m_root / "registry").c_str(), 1);
-    tarn::SetQuietFlag(0);
   }
-  void TearDown() override {
-    tarn::SetQuietFlag(0);
-    fs::remove_all(m_root);
-  }
+  void TearDown() override { fs::remove_all(m_root); }
 
   // Copies the fixture files into place and loads a store over them.
   void LoadFixtures(CTallvexMacroStore& store, bool withCustom = true) {
@@ -76,6 +73,8 @@ protected:
     return nullptr;
   }
 
+  // Not quiet, unless a test sets it; put back as it was after each test.
+  tarn::ScopedOverride m_quiet{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
   fs::path m_root;
 };
 

@@ -14,6 +14,7 @@
 #include "common/log_file.h"
 #include "common/quiet.h"
 #include "render/tests/script_test_util.h"
+#include "common/scoped_override.h"
 
 namespace tarn {
 namespace {
@@ -250,13 +251,16 @@ TEST(ScriptHost, ErrorMessageText) {
 
 TEST(ScriptHost, ErrorsGoToTheProcessReporterWithoutSiteHandler) {
   std::vector<std::string> messages;
-  SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { messages.push_back(message); });
-  TempScript file("Dim a\na = 1 / 0\n");
-  CScriptEngine engine;
-  ASSERT_EQ(engine.Create(nullptr, "VBScript"), ScriptResult::Ok);
-  engine.SetState(ScriptState::Started);
-  EXPECT_EQ(engine.LoadFile(file.path()), ScriptResult::Failed);
-  SetScriptErrorReporter(nullptr);
+  {
+    ScopedOverride reporter(GetScriptErrorReporter, SetScriptErrorReporter,
+                            [&](const std::string& message, const ScriptErrorInfo&) { messages.push_back(message); });
+    TempScript file("Dim a\na = 1 / 0\n");
+    CScriptEngine engine;
+    ASSERT_EQ(engine.Create(nullptr, "VBScript"), ScriptResult::Ok);
+    engine.SetState(ScriptState::Started);
+    EXPECT_EQ(engine.LoadFile(file.path()), ScriptResult::Failed);
+  }
+  EXPECT_FALSE(GetScriptErrorReporter());  // put back as it was
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Microsoft VBScript runtime error\n[Line: 2] Division by zero\na = 1 / 0");
 }
@@ -267,15 +271,14 @@ TEST(ScriptHost, QuietProcessLogsErrorsInsteadOfShowingThem) {
   const char* old = std::getenv("XDG_STATE_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_STATE_HOME", folder, 1);
-  SetQuietFlag(1);
   {
+    ScopedOverride quiet(GetQuietFlag, SetQuietFlag, 1);
     TempScript file("Dim a\na = 1 / 0\n");
     CScriptEngine engine;
     ASSERT_EQ(engine.Create(nullptr, "VBScript"), ScriptResult::Ok);
     engine.SetState(ScriptState::Started);
     EXPECT_EQ(engine.LoadFile(file.path()), ScriptResult::Failed);
   }
-  SetQuietFlag(0);
   if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
   else unsetenv("XDG_STATE_HOME");
   std::string log;

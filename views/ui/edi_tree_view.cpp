@@ -1,13 +1,9 @@
 #include "views/ui/edi_tree_view.h"
 
-#include <strings.h>
-
 #include <wx/app.h>
 
-#include "app/ui/child_frame.h"
+#include "app/settings.h"
 #include "app/ui/edi_images.h"
-#include "app/ui/errors_pane.h"
-#include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
@@ -22,36 +18,14 @@ namespace tarn::ui {
 namespace {
 
 constexpr int kInitialImages = 6;
-constexpr int kEditMode = 1;
-
-// Splits a selection path at "/".
-std::vector<std::string> SplitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
-
-// The identifier of a "sender=" or "receiver=" part (prefix without regard to case); false
-// when the part is neither.
-bool PartValue(const std::string& part, const char* prefix, std::string* value) {
-  const size_t n = std::char_traits<char>::length(prefix);
-  if (part.size() < n || strncasecmp(part.c_str(), prefix, n) != 0) return false;
-  *value = part.substr(n);
-  return true;
-}
 
 }  // namespace
 
-CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc)
+CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : COurTree(parent, wxID_ANY,
                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_FULL_ROW_HIGHLIGHT),
       doc_(doc),
+      frame_(frame),
       alive_(std::make_shared<bool>(true)) {
   AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
@@ -64,26 +38,17 @@ CEDITreeView::~CEDITreeView() {
   if (doc_) doc_->RemoveView(this);
 }
 
-CChildFrame* CEDITreeView::GetChildFrame() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* child = dynamic_cast<CChildFrame*>(w)) return child;
-  return nullptr;
-}
-
-void* CEDITreeView::ActiveNode() const {
-  CChildFrame* child = GetChildFrame();
-  return child ? child->GetActiveNode() : nullptr;
-}
+void* CEDITreeView::ActiveNode() const { return frame_ ? frame_->GetActiveNode() : nullptr; }
 
 void CEDITreeView::SetActiveNode(void* node) {
-  if (CChildFrame* child = GetChildFrame()) child->SetActiveNode(node);
+  if (frame_) frame_->SetActiveNode(node);
 }
 
 void CEDITreeView::OnInitialUpdate() {
   SetActiveNode(nullptr);
   active_kind_ = 0;
   if (!doc_) return;
-  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(doc_->GetViewMode());
+  if (frame_) frame_->SelectViewMode(static_cast<ViewMode>(doc_->GetViewMode()));
   BuildTree();
 }
 
@@ -217,8 +182,9 @@ wxTreeItemId CEDITreeView::ChildWithObject(const wxTreeItemId& parent,
 
 void CEDITreeView::SelectByPath(const std::string& path) {
   const wxTreeItemId root = GetRootItem();
-  if (path == "-") {
-    int level = GetProfileInt("View", "DefaultLevel", 0);
+  const SelectionPath parsed = ParseSelectionPath(path);
+  if (parsed.defaultLevel) {
+    int level = ViewSettings::DefaultLevel();
     UnselectAll();
     SetActiveNode(nullptr);
     if (!root.IsOk()) return;
@@ -236,19 +202,15 @@ void CEDITreeView::SelectByPath(const std::string& path) {
     SetCaret(item);
     return;
   }
-  const std::vector<std::string> parts = SplitPath(path);
-  if (parts.size() < 3 || !root.IsOk()) return;
-  std::string sender, receiver;
-  for (size_t i = 3; i < parts.size() && i < 5; ++i) {
-    if (!PartValue(parts[i], "sender=", &sender)) PartValue(parts[i], "receiver=", &receiver);
-  }
+  if (!parsed.valid || !root.IsOk()) return;
+  const std::string* controls[] = {&parsed.interchange, &parsed.group, &parsed.transaction};
   wxTreeItemIdValue cookie;
   wxTreeItemId top;
   for (wxTreeItemId i = GetFirstChild(root, cookie); i.IsOk(); i = GetNextChild(root, cookie)) {
     const CEDIParseObject* o = GetItemObject(i);
-    if (!o || o->GetProperty(EDIKey::kControl) != parts[0]) continue;
-    if (!sender.empty() && o->GetProperty(EDIKey::kSenderId) != sender) continue;
-    if (!receiver.empty() && o->GetProperty(EDIKey::kReceiverId) != receiver) continue;
+    if (!o || o->GetProperty(EDIKey::kControl) != parsed.interchange) continue;
+    if (!parsed.sender.empty() && o->GetProperty(EDIKey::kSenderId) != parsed.sender) continue;
+    if (!parsed.receiver.empty() && o->GetProperty(EDIKey::kReceiverId) != parsed.receiver) continue;
     top = i;
     break;
   }
@@ -258,7 +220,7 @@ void CEDITreeView::SelectByPath(const std::string& path) {
     wxTreeItemIdValue c;
     for (wxTreeItemId i = GetFirstChild(item, c); i.IsOk(); i = GetNextChild(item, c)) {
       const CEDIParseObject* o = GetItemObject(i);
-      if (o && o->GetProperty(EDIKey::kControl) == parts[level]) {
+      if (o && o->GetProperty(EDIKey::kControl) == *controls[level]) {
         found = i;
         break;
       }
@@ -281,9 +243,7 @@ void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
   if (object == ActiveNode()) return;
   SetActiveNode(object);
   active_kind_ = NodeKind(*object);
-  CMainFrame* frame = GetMainFrame();
-  const int mode = frame ? frame->GetViewComboMode() : doc_->GetViewMode();
-  if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(mode);
+  if (frame_) frame_->ShowSecondView(frame_->ChosenViewMode());
   doc_->UpdateAllViews(this, active_kind_, object);
   SetFocus();
 }
@@ -291,23 +251,19 @@ void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
 void CEDITreeView::SelectNodeAndSegment(const wxTreeItemId& item, int row) {
   if (!item.IsOk()) return;
   SetCaret(item);
-  if (row > 0) {
-    if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
-    if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
-  }
+  if (row > 0 && frame_) frame_->ShowViewMode(kViewEdit);
 }
 
 void CEDITreeView::SelectObject(CEDIParseObject* object) {
   if (!object || !doc_) return;
-  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(kEditMode);
-  if (CChildFrame* child = GetChildFrame()) child->ApplyViewMode(kEditMode);
+  if (frame_) frame_->ShowViewMode(kViewEdit);
   const wxTreeItemId item = FindObjectItem(object);
   if (item.IsOk()) SetCaret(item);
 }
 
 void CEDITreeView::OnSize(wxSizeEvent& event) {
   event.Skip();
-  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(GetClientSize().x);
+  if (frame_) frame_->SetTreeWidth(GetClientSize().x);
 }
 
 // ---- node requests ------------------------------------------------------------------------------
@@ -360,14 +316,11 @@ void CEDITreeView::DeliverQueuedRequest() {
 // ---- errors -------------------------------------------------------------------------------------
 
 void CEDITreeView::OnViewErrors() {
-  CMainFrame* frame = GetMainFrame();
-  CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr;
-  if (pane) {
-    pane->ClearErrors();
+  if (frame_) {
     CEDIParseObject* root = GetRootObject();
     if (root && root->GetParent()) root = root->GetParent();
-    const int listed = pane->ShowErrors(root);
-    if (listed || errors_shown_) frame->ShowErrorsPane();
+    const int listed = frame_->ListErrors(root);
+    if (listed > 0 || (listed == 0 && errors_shown_)) frame_->ShowErrorsPane();
   }
   errors_shown_ = true;
 }

@@ -9,6 +9,7 @@
 
 #include "app/veltra_doc.h"
 #include "common/ui/our_tree.h"
+#include "views/ui/view_frame.h"
 
 class CEDIEnv;
 class CEDIGrp;
@@ -16,8 +17,6 @@ class CEDIParseObject;
 class CEDITxn;
 
 namespace tarn::ui {
-
-class CChildFrame;
 
 // A request of another view to relabel a tree item or to select an item below it; travels
 // as the object of hint 3. Any of the three objects may be null.
@@ -40,7 +39,8 @@ class CEDINodeData : public wxTreeItemData {
 
 class CEDITreeView : public COurTree, public CDocView {
  public:
-  CEDITreeView(wxWindow* parent, CVeltraDoc* doc);
+  // `frame`: the window the tree talks to (not owned; null for a tree on its own).
+  CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame = nullptr);
   ~CEDITreeView() override;
 
   CVeltraDoc* GetDocument() const { return doc_; }
@@ -91,11 +91,11 @@ class CEDITreeView : public COurTree, public CDocView {
   void DeliverQueuedRequest();
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
   wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
-  CChildFrame* GetChildFrame() const;
   void* ActiveNode() const;
   void SetActiveNode(void* node);
 
   CVeltraDoc* doc_;
+  IViewFrame* frame_;
   bool errors_shown_ = true;
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;

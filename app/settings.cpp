@@ -1,0 +1,23 @@
+#include "app/settings.h"
+
+#include "app/veltra_doc.h"
+#include "common/registry.h"
+
+namespace tarn {
+
+int ViewSettings::DefaultView() { return GetProfileInt(kSection, kDefaultView, kViewHtml); }
+int ViewSettings::Style() { return GetProfileInt(kSection, kStyle, 0); }
+void ViewSettings::SetStyle(int style) { WriteProfileInt(kSection, kStyle, style); }
+int ViewSettings::DefaultLevel() { return GetProfileInt(kSection, kDefaultLevel, 0); }
+int ViewSettings::DefaultLayout() { return GetProfileInt(kSection, kDefaultLayout, 0); }
+bool ViewSettings::PromptLargeHtml() { return GetProfileInt(kSection, kPromptLargeHtml, 1) != 0; }
+
+int ApplicationSettings::TreeWidth() { return GetProfileInt(kSection, kTreeWidth, -1); }
+void ApplicationSettings::SetTreeWidth(int width) { WriteProfileInt(kSection, kTreeWidth, width); }
+
+int EdiSettings::VerifyCodes() { return GetProfileInt(kSection, kVerifyCodes, 1); }
+bool EdiSettings::VerifyOnSend() { return GetProfileInt(kSection, kVerifyOnSend, 1) != 0; }
+bool EdiSettings::OpenMultipleInstances() { return GetProfileInt(kSection, kOpenMultipleInstances, 0) != 0; }
+int EdiSettings::EnableWelcome() { return GetProfileInt(kSection, kEnableWelcome, 1); }
+
+}  // namespace tarn

@@ -1,0 +1,53 @@
+#pragma once
+// The program's settings under "View", "Application" and "EDI": one accessor per value, its
+// registry key beside it and its default inside, so that a value read in several places is
+// read alike everywhere. A new setting gets its accessor here (send_settings.h keeps the mail
+// settings of File > Send the same way).
+namespace tarn {
+
+struct ViewSettings {
+  static constexpr const char* kSection = "View";
+  // "DefaultView": the view beside the tree, a ViewMode (kViewHtml unless set). Callers check
+  // the range: a stored number outside it falls back to kViewHtml.
+  static constexpr const char* kDefaultView = "DefaultView";
+  static int DefaultView();
+  // "Style": the row style of the tree and lists (0 unless set).
+  static constexpr const char* kStyle = "Style";
+  static int Style();
+  static void SetStyle(int style);
+  // "DefaultLevel": the level the tree opens to (0 unless set).
+  static constexpr const char* kDefaultLevel = "DefaultLevel";
+  static int DefaultLevel();
+  // "DefaultLayout": 1 puts the tree on the right (0 unless set).
+  static constexpr const char* kDefaultLayout = "DefaultLayout";
+  static int DefaultLayout();
+  // "PromptLargeHTML": ask before showing a large file in the HTML view (on unless set).
+  static constexpr const char* kPromptLargeHtml = "PromptLargeHTML";
+  static bool PromptLargeHtml();
+};
+
+struct ApplicationSettings {
+  static constexpr const char* kSection = "Application";
+  // "TreeWidth": the tree pane's width in pixels; -1 (unless set) for the default width.
+  static constexpr const char* kTreeWidth = "TreeWidth";
+  static int TreeWidth();
+  static void SetTreeWidth(int width);
+};
+
+struct EdiSettings {
+  static constexpr const char* kSection = "EDI";
+  // "VerifyCodes": the dictionary manager checks coded values (1 unless set).
+  static constexpr const char* kVerifyCodes = "VerifyCodes";
+  static int VerifyCodes();
+  // "VerifyOnSend": ask before sending a file with errors (on unless set).
+  static constexpr const char* kVerifyOnSend = "VerifyOnSend";
+  static bool VerifyOnSend();
+  // "OpenMultipleInstances": a second start opens its own window (off unless set).
+  static constexpr const char* kOpenMultipleInstances = "OpenMultipleInstances";
+  static bool OpenMultipleInstances();
+  // "EnableWelcome": show the welcome page (1 unless set).
+  static constexpr const char* kEnableWelcome = "EnableWelcome";
+  static int EnableWelcome();
+};
+
+}  // namespace tarn

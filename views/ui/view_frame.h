@@ -1,0 +1,37 @@
+#pragma once
+// What a document view asks of the window around it. Views talk to their frame through this
+// interface only: they never reach for the main window or cast their parents. The document
+// window (app/ui/child_frame) implements it and passes itself to the views it makes.
+#include "app/veltra_doc.h"
+
+class CEDIParseObject;
+
+namespace tarn::ui {
+
+class IViewFrame {
+ public:
+  virtual ~IViewFrame() = default;
+
+  // The view mode chosen in the main window's view combo; the document's own without one.
+  virtual ViewMode ChosenViewMode() const = 0;
+  // Shows a mode in the view combo only.
+  virtual void SelectViewMode(ViewMode mode) = 0;
+  // Puts the second view of a mode beside the tree (the document takes the mode too).
+  virtual void ShowSecondView(ViewMode mode) = 0;
+  // The tree's width, kept for the next document window.
+  virtual void SetTreeWidth(int width) = 0;
+  // Empties the Errors pane and lists the errors below `root`: how many; -1 without a pane.
+  virtual int ListErrors(CEDIParseObject* root) = 0;
+  virtual void ShowErrorsPane() = 0;
+  // The object the window's views show (a node of the tree), or null.
+  virtual void* GetActiveNode() const = 0;
+  virtual void SetActiveNode(void* node) = 0;
+
+  // Both: the combo shows the mode and its view is put in place.
+  void ShowViewMode(ViewMode mode) {
+    SelectViewMode(mode);
+    ShowSecondView(mode);
+  }
+};
+
+}  // namespace tarn::ui
