@@ -344,6 +344,12 @@ void CEDIValidateFA::NewResponse() {
   CEDISeg* unh = response.AddSegment("UNH");
   unh->SetElement(0, response.GetProperty(EDIKey::kControl));
   unh->SetElement(1, response.GetProperty(EDIKey::kTxn));
+  // The message identifier in full: its controlling agency is mandatory (a source group without a
+  // UNG has none to copy; a CONTRL's agency is UN).
+  unh->SetValue(1, 1, 0, response.GetProperty(EDIKey::kVersion));
+  unh->SetValue(1, 2, 0, response.GetProperty(EDIKey::kRelease));
+  const std::string agency = response.GetProperty(EDIKey::kStandard);
+  unh->SetValue(1, 3, 0, agency.empty() ? std::string("UN") : agency);
   const CEDIEnv* env = currentInterchange;
   CEDISeg* uci = response.AddSegment("UCI");
   uci->SetElement(0, Prop(env, EDIKey::kControl));

@@ -176,7 +176,7 @@ TEST_F(AckBuilder, EdifactWrongTrailerCountGivesUci) {
       "UNZ+5+REF1'";
   CEDIEnv& reply = Acknowledge(text);
   const std::string written = Reply();
-  EXPECT_EQ(written.rfind("UNH+00001+CONTRL'UCI+REF1+SENDER:ZZ+RECEIVER:01+4+29+UNZ'", 0), 0u) << written;
+  EXPECT_EQ(written.rfind("UNH+00001+CONTRL:2:2:UN'UCI+REF1+SENDER:ZZ+RECEIVER:01+4+29+UNZ'", 0), 0u) << written;
   EXPECT_EQ(reply.GetProperty("ack"), "0");
   EXPECT_EQ(reply.GetProperty("sender-id"), "RECEIVER");
 }
