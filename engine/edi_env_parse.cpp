@@ -329,6 +329,7 @@ std::unique_ptr<CEDITxn> CEDIBodyParser::NewTxn(std::string_view name, int stand
   txn->SetStandard(standard);
   if (standard == EDIStandard::HL7) txn->SetProperty(EDIKey::kTxn, name);
   txn->ParseHeader(header);
+  txn->NoteHeaderRead();
   return txn;
 }
 

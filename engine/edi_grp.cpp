@@ -431,7 +431,7 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
     }
     return value;
   };
-  if (m_headerAsRead) {
+  if (m_headerAsRead && m_headerAsRead->Is("GS")) {
     std::string text;
     CFileStream buffer;
     buffer.OpenMemoryOutput(text);
@@ -457,7 +457,7 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
 
 void CEDIGrp::WriteUNG(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
-  if (m_headerAsRead) {
+  if (m_headerAsRead && m_headerAsRead->Is("UNG")) {
     m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
       if (changed && f.key == std::string_view(EDIKey::kDate) && value.size() == 8)
         return std::optional<std::string>(value.substr(2));

@@ -27,6 +27,10 @@ class CEDIHeaderAsRead {
   // those keys are taken now, as the reader left them.
   CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields, const CEDIParseObject& owner);
 
+  // Whether the segment kept is the header `tag` (an object whose standard was changed since
+  // writes another header, from its properties).
+  bool Is(std::string_view tag) const { return tag == m_segment.GetTag(); }
+
   // The value the reader stored for a key of the table; null for any other key.
   const std::string* ValueRead(std::string_view key) const;
 

@@ -203,6 +203,12 @@ int CEDISeg::TagNumber(std::string_view tag) {
 struct CEDISeg::Extra {
   CEDIMessageList messages{CEDINodeKind::Segment};
   std::unique_ptr<std::uint32_t[]> binaryFlags;
+  // HL7: the segment was read with an empty last field (a field separator right before the
+  // line end), which the values leave out so that it counts as no field; written back until
+  // the segment changes.
+  bool separatorBeforeLineEnd = false;
+
+  bool Empty() const { return !binaryFlags && !separatorBeforeLineEnd && !messages.GetFirst(); }
 };
 
 namespace {
@@ -271,8 +277,20 @@ int CEDISeg::GetFlaggedCount() const { return Messages().GetFlaggedCount(); }
 void CEDISeg::ClearMessages() {
   Extra* extra = FindExtra();
   if (!extra) return;
-  if (extra->binaryFlags) extra->messages.Clear();
-  else DropExtra();
+  extra->messages.Clear();
+  if (extra->Empty()) DropExtra();
+}
+
+void CEDISeg::ForgetSeparatorBeforeLineEnd() {
+  Extra* extra = FindExtra();
+  if (!extra || !extra->separatorBeforeLineEnd) return;
+  extra->separatorBeforeLineEnd = false;
+  if (extra->Empty()) DropExtra();
+}
+
+bool CEDISeg::HasSeparatorBeforeLineEnd() const {
+  const Extra* extra = FindExtra();
+  return extra && extra->separatorBeforeLineEnd;
 }
 
 // --- Record ------------------------------------------------------------------
@@ -524,6 +542,7 @@ void CEDISeg::SetElementCount(int count) {
 void CEDISeg::Recount() { SetElementCount(CountElements()); }
 
 void CEDISeg::Install(std::string_view content) {
+  ForgetSeparatorBeforeLineEnd();
   // Cut behind the last value byte: trailing empty positions go.
   std::size_t last = 0;
   for (std::size_t i = 0; i < content.size(); ++i) {
@@ -714,8 +733,10 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
     std::memcpy(extra.binaryFlags.get(), from->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
   } else if (Extra* extra = FindExtra()) {
     extra->binaryFlags.reset();
-    if (!extra->messages.GetFirst()) DropExtra();
+    if (extra->Empty()) DropExtra();
   }
+  if (other.HasSeparatorBeforeLineEnd()) MakeExtra().separatorBeforeLineEnd = true;
+  else ForgetSeparatorBeforeLineEnd();
   DropDefinition();
   m_definition = other.m_definition;
   if (m_definition) m_definition->AddRef();
@@ -913,6 +934,15 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     }
     if (b == term) break;
     if (b == elem) {
+      if (hl7) {
+        // An empty field right before the line end counts as no field; it is remembered out of
+        // line so that it is written back.
+        const int next = stream.PeekByte();
+        if (next == '\r' || next == '\n') {
+          MakeExtra().separatorBeforeLineEnd = true;
+          continue;
+        }
+      }
       storeSep(kElement);
     } else if (b == comp) {
       if (msh && n == prefix) storeChar(b);
@@ -1028,6 +1058,7 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
     out.PutByte(c);
     ++i;
   }
+  if (m_hasExtra && HasSeparatorBeforeLineEnd()) out.PutByte(d.element);
   return finish();
 }
 

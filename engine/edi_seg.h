@@ -125,6 +125,10 @@ class CEDISeg {
   // Installs packed bytes (a missing NUL NUL end is added), trims and recounts.
   void SetBuffer(std::string_view packed);
 
+  // HL7: whether the segment was read with an empty field before its line end (left out of the
+  // values, written back while the segment is unchanged).
+  bool HasSeparatorBeforeLineEnd() const;
+
   void SetBinaryFlag(int element, std::uint32_t value);
   std::uint32_t GetBinaryFlag(int element) const;
 
@@ -204,6 +208,7 @@ class CEDISeg {
   Extra* FindExtra() const;
   Extra& MakeExtra();
   void DropExtra();
+  void ForgetSeparatorBeforeLineEnd();
   std::string_view Content() const;  // packed bytes without the final NUL NUL
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.

@@ -366,7 +366,8 @@ void CEDITxn::WriteUNH(CFileStream& stream, const CEDIDelimiters& d) {
   // The UNH as read stays the transaction's first segment. What it holds is what the properties
   // held after reading (a component it lacks left the property at its default); only properties
   // changed since are put in, so a UNH without agency or with trailing empty parts stays so.
-  const CEDISeg* read = m_first && std::string_view(m_first->GetTag()) == "UNH" ? m_first : nullptr;
+  const CEDISeg* read =
+      (m_ownFlags & kHeaderRead) && m_first && std::string_view(m_first->GetTag()) == "UNH" ? m_first : nullptr;
   auto asRead = [&](int element, int component, const char* key) -> std::string_view {
     if (element < read->GetElementCount() && component < read->GetComponentCount(element))
       return read->GetComponent(element, component);
@@ -623,7 +624,7 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_messages.SetKind(other.GetKind());
   m_txn = other.m_txn;
   m_control = other.m_control;
-  m_ownFlags = other.m_ownFlags;
+  m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~kHeaderRead);
   m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
   m_trailerCount = other.m_trailerCount;
   m_trailerSegmentCount = other.m_trailerSegmentCount;

@@ -125,6 +125,11 @@ class CEDITxn : public CEDIParseObject {
   // True for the stored header and trailer tags the writer writes itself.
   static bool IsHeaderOrTrailer(int standard, std::string_view tag);
 
+  // The parser read the header segment (UNH) from a file: it is written back as read, with only
+  // the properties changed since put in. Copies and built transactions are written from their
+  // properties.
+  void NoteHeaderRead() { m_ownFlags |= kHeaderRead; }
+
  private:
   CEDISegPool* Pool() const;
   CEDIGrp* Group() const;
@@ -144,6 +149,7 @@ class CEDITxn : public CEDIParseObject {
     std::string messageCount;
   };
   static constexpr std::uint8_t kTrailerIsControl = 1;
+  static constexpr std::uint8_t kHeaderRead = 2;  // the header segment came from a file
   Rare& MakeRare();
   const std::string& TrailerControl() const;
   void SetControl(std::string_view control);

@@ -273,7 +273,7 @@ void CEDIEnv::AppendParty(std::string& text, const char* idKey, const char* qual
 
 void CEDIEnv::WriteUNB(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  if (m_headerAsRead) {
+  if (m_headerAsRead && m_headerAsRead->Is("UNB")) {
     m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
       if (changed && f.key == std::string_view(kAck)) return std::optional<std::string>(value == "1" ? value : "");
       if (changed && f.key == std::string_view(kTest))
@@ -354,7 +354,7 @@ void CEDIEnv::WriteSTX(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
   std::string standard = GetProperty(kStandard);
   if (IsReconciliationFile() && standard.size() < 4) standard += 'A';
-  if (m_headerAsRead) {
+  if (m_headerAsRead && m_headerAsRead->Is("STX")) {
     m_headerAsRead->Write(stream, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
       if (f.key == std::string_view(kStandard) && standard != value) return std::optional<std::string>(standard);
       return CEDIHeaderAsRead::ChangedOnly(f, value, changed);

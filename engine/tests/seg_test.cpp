@@ -123,8 +123,8 @@ TEST(SegRead, Hl7MshAndFields) {
 
   CEDISeg pid("PID");
   ReadSegment(pid, "1|R1~R2|A^B&C|X\\|Y|\r\n", d);
-  EXPECT_EQ(pid.GetElementCount(), 5);  // the empty field before the line end is kept as read
-  EXPECT_EQ(pid.GetElement(4), "");
+  EXPECT_EQ(pid.GetElementCount(), 4);  // the empty field before the line end counts as none
+  EXPECT_TRUE(pid.HasSeparatorBeforeLineEnd());
   EXPECT_EQ(pid.GetElement(1, 1), "R2");
   EXPECT_EQ(pid.GetSubComponent(2, 1, 1), "C");
   EXPECT_EQ(pid.GetSubComponentCount(2, 1), 2);
@@ -132,6 +132,11 @@ TEST(SegRead, Hl7MshAndFields) {
   CEDISeg pv1("PV1");
   ReadSegment(pv1, "2|^~|\n", d);
   EXPECT_EQ(WriteSegment(pv1, d), "PV1|2|^~|\n");  // empty fields, components and repeats as read
+  pv1.ClearMessages();  // validation clears messages: the separator stays
+  EXPECT_EQ(WriteSegment(pv1, d), "PV1|2|^~|\n");
+  pv1.SetElement(0, "3");  // a change forgets it
+  EXPECT_FALSE(pv1.HasSeparatorBeforeLineEnd());
+  EXPECT_EQ(WriteSegment(pv1, d), "PV1|3\n");  // and the trailing empty positions
 
   // Written with other delimiters, MSH carries the new encoding characters.
   CEDIDelimiters other = d;

@@ -178,7 +178,10 @@ TEST_F(TxnTest, EdifactUNHKeepsTheFormItWasReadIn) {
   txn.SetStandard(EDIStandard::EDIFACT);
   AddSegments(txn, "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'");
   txn.ParseHeader(*txn.GetFirstSegment());
-  // No agency was read: none is added (the property still holds its default "UN").
+  // Not read by the parser: written from the properties, the agency's default included.
+  EXPECT_EQ(WriteTxn(txn), "UNH+1+NETACK:2:93:UN'BGM+7'UNT+3+1'");
+  txn.NoteHeaderRead();
+  // Read: no agency was read, none is added (the property still holds its default "UN").
   EXPECT_EQ(WriteTxn(txn), "UNH+1+NETACK:2:93'BGM+7'UNT+3+1'");
   // Changed values go in where they belong; what was read stays.
   txn.SetProperty(EDIKey::kVersion, "3");

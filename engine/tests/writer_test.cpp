@@ -177,6 +177,9 @@ TEST_F(WriterTest, HeadersReadFromAFileKeepTheirFormUntilChanged) {
   CEDIEnv copy;
   copy.CopyFrom(env);
   EXPECT_EQ(WriteEnv(copy).substr(0, 53), "UNB+UNOC:3+OTHER:ZZ+UNBEKANNT:14+261213:1200+18++APP'");
+  // Given another standard, the interchange writes that standard's header, not the UNB read.
+  env.SetStandard(EDIStandard::TRADACOMS);
+  EXPECT_EQ(WriteEnv(env).substr(0, 3), "STX");
 }
 
 TEST_F(WriterTest, UNBPartiesAndOptionalElements) {
