@@ -43,7 +43,7 @@ const Lookup kLookups[] = {
     {3, "2.5.1", "2.5.1", "hl7251.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
     {3, "2.3", "2.3", "hl723.dct", "ORU_R01", "MSH", "PID", 8, 0, "M", "Male"},
     {3, "2.7.1", "2.7.1", "hl7271.dct", "ACK", "MSH", "MSA", 1, 0, "AA", ""},
-    {3, "2.7", "2.7", "hl727.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
+    {3, "2.7", "2.7", "hl727.dct", "ADT_A01", "MSH", "MSA", 1, 0, "AA", ""},
     {3, "2.2", "2.2", "hl722.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
     {3, "2.1", "2.1", "hl721.dct", "ADT_A01", "MSH", "MSA", 1, 0, "AA", ""},
     {2, "D.96A", "D96A", "und96a.dct", "ORDERS", "UNH", "UNS", 1, 0, "S", "Detail/summary section separation"},
