@@ -116,7 +116,9 @@ const std::vector<Expected> kExpected = {
     {"edifact/staedi__orders-with-group.edi", 2, "UNT01 21 for 18; message version D96B is not shipped"},
     // HL7
     {"hl7/hapi__adt_a03.txt", 0, "well-formed"},
-    {"hl7/hapi__cv.04_001_chem.hl7", 2, "PID and NTE in a custom ERP^Z99 message, outside its definition"},
+    {"hl7/hapi__cv.04_001_chem.hl7", 3,
+     "PID and NTE in a custom ERP^Z99 message, outside its definition; MSH-10 (message control id, "
+     "ST of at most 20 characters in this version) holds a 36-character UUID"},
     // TRADACOMS
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
     // Odd
