@@ -117,6 +117,26 @@ class EdifactConverterTest(unittest.TestCase):
         names = ['D01B', 'D99Z', 'D00Y', 'D96A', 'D98Y']
         self.assertEqual(sorted(names, key=dict_edifact.directory_order), ['D96A', 'D98Y', 'D99Z', 'D00Y', 'D01B'])
 
+    def test_run_is_compared_with_the_directory_whose_form_it_shortens(self):
+        # D99B gives C502 one component, D00A on two of D99A's four: D00A is compared with D99A.
+        class Directory:
+            def __init__(self, name, members):
+                self.directory = name
+                self.composites = {'C502': ('', [(m, 'C') for m in members])}
+        full = Directory('D99A', ['6313', '6321', '6155', '6154'])
+        cases = (
+            ([full, Directory('D99B', ['6313']), Directory('D00A', ['6313', '6321'])], 'D99A'),
+            # A directory between that is not a shorter form of the earlier one stops the search.
+            ([full, Directory('D99B', ['6313', '9999']), Directory('D00A', ['6313', '6321'])], 'D99B'),
+            ([full, Directory('D00A', ['6313', '6321'])], 'D99A'),
+        )
+        composite = dict_edifact.ENTRIES[0]
+        for have, expected in cases:
+            with self.subTest(expected=expected, between=len(have) - 2):
+                found = dict_edifact.reference_before(composite, 'C502', have, len(have) - 1)
+                self.assertEqual(found.directory, expected)
+        self.assertIsNone(dict_edifact.reference_before(composite, 'C502', [full], 0))
+
     def test_shorter_form(self):
         for short, full, expected in (
                 (('3055',), ('3229', '1131', '3055', '3228'), True),
