@@ -442,6 +442,48 @@ class BaseBuilder:
 
     # -- elements --
 
+    def split_odd_forms(self):
+        """An X12 element has one type and one length in a release: a position whose form (type,
+        lengths) differs from the most common form of its identifier's positions shows a wrong
+        identifier. Such a position gets a placeholder with its own form."""
+        for ident in sorted(self.elem_uses):
+            uses = self.elem_uses[ident]
+            if not ident.isdigit() or len({u[:3] for u in uses}) < 2:
+                continue
+            common, _ = collections.Counter(u[:3] for u in uses).most_common(1)[0]
+            keep = []
+            for use in uses:
+                if use[:3] == common:
+                    keep.append(use)
+                    continue
+                new = self.rename_position(use[3], ident)
+                self.elem_uses[new].append(use)
+                self.dct.gap('Positions whose form differs from the other positions of their identifier (taken'
+                             ' for a wrong identifier: a placeholder with the position\'s own form stands there)',
+                             '%s: %s is %s %d/%d elsewhere, %s %d/%d here -> %s'
+                             % (use[3], ident, common[0], common[1], common[2], use[0], use[1], use[2], new))
+            self.elem_uses[ident] = keep
+
+    def rename_position(self, where, ident):
+        """Puts a placeholder in place of ident at where (TAGNN or CID-NN); answers it."""
+        if '-' in where:
+            cid, n = where.rsplit('-', 1)
+            new = component_placeholder(cid, int(n))
+            title, members = self.comp_blocks[cid]
+            members = list(members)
+            members[int(n) - 1] = (new,) + tuple(members[int(n) - 1][1:])
+            self.comp_blocks[cid] = (title, members)
+        else:
+            tag, seq = where[:-2], int(where[-2:])
+            new = '%s.%02d' % (tag, seq)
+            title, notes, positions = self.seg_blocks[tag]
+            positions = list(positions)
+            if seq > len(positions):
+                return new   # a position cut off (more than 40)
+            positions[seq - 1] = (new,) + tuple(positions[seq - 1][1:])
+            self.seg_blocks[tag] = (title, notes, positions)
+        return new
+
     def element_blocks(self):
         """id -> (type, min, max, title): the most common form of each element's uses."""
         out = {}
@@ -543,6 +585,7 @@ def build(generic, sources, version, guide_base=None):
             builder.segment(r.tag)
         txns.append((t[0], t[1], t[2], t[3]))
     builder.resolve_placeholders()
+    builder.split_odd_forms()
     for tid, group, title, rows in sorted(txns, key=lambda t: t[0]):
         dct.add_txn(tid, group, title, rows)
     segs = dict(builder.seg_blocks)

@@ -123,9 +123,9 @@ const std::vector<Expected> kExpected = {
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
     // Odd
     {"odd/edinet__x12.214.edi", 4,
-     "the line break inside the ISA; and N1, N3, N4 in the heading of a 4030 214, where the public "
-     "source (bots-grammars) gives the 4020-and-later 214 no heading N1 loop (its 4010 214 has "
-     "one): doubtful, see ansi4030.report"},
+     "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
+     "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
+     "in the heading), so these 4010-style parties do not belong in a 4030 214"},
     {"odd/hapi__messages.txt", 41,
      "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
      "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "

@@ -90,13 +90,20 @@ class X12BaseConverterTest(unittest.TestCase):
     def test_composites_named_by_their_components_or_placeholders(self):
         # N9-03 has no identifier in any source but the components of C040.
         self.assertEqual(block(self.src, 'segment N9 Extended Reference Information'),
-                         ['pos 128 M 1', 'pos 127 O 1', 'pos C040 O 1'])
+                         ['pos 128 M 1', 'pos N9.02 O 1', 'pos C040 O 1'])
         self.assertIn('N9.03 -> C040', self.report)
         self.assertEqual(block(self.src, 'segment XYZ '), ['pos XYZ.01 O 1', 'pos XYZ.02 O 1'])
         self.assertEqual(block(self.src, 'composite XYZ.02 '), ['comp XYZ021 M'])
         self.assertIn('element XYZ021 AN 1 2 Element at XYZ.02-01 (not named by the sources)\nend', self.src)
         self.assertIn('Placeholder identifiers (no source names the element of the position) (3):\n'
                       '  XYZ.01\n  XYZ.02 (composite)\n  XYZ021\n', self.report)
+
+    def test_a_position_of_another_form_than_its_identifier_gets_a_placeholder(self):
+        # bots gives N9-02 AN 1/12; the sources name it 127, which is AN 1/30 at REF02 and in C040:
+        # an element has one form in a release, so the name is taken for a wrong one.
+        self.assertIn('element 127 AN 1 30 Reference Identification\nend', self.src)
+        self.assertIn('element N9.02 AN 1 12 Element at N902 (not named by the sources)\nend', self.src)
+        self.assertIn('N902: 127 is AN 1/30 elsewhere, AN 1/12 here -> N9.02', self.report)
 
     def test_report_lists_identifiers_of_other_releases(self):
         self.assertIn('Identifiers taken from 5010 data (by segment: position=identifier)', self.report)
