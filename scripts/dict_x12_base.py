@@ -457,12 +457,25 @@ class BaseBuilder:
                     keep.append(use)
                     continue
                 new = self.rename_position(use[3], ident)
+                self.forget_taken(use[3], ident)
                 self.elem_uses[new].append(use)
                 self.dct.gap('Positions whose form differs from the other positions of their identifier (taken'
                              ' for a wrong identifier: a placeholder with the position\'s own form stands there)',
                              '%s: %s is %s %d/%d elsewhere, %s %d/%d here -> %s'
                              % (use[3], ident, common[0], common[1], common[2], use[0], use[1], use[2], new))
             self.elem_uses[ident] = keep
+
+    def forget_taken(self, where, ident):
+        """Drops a position from the list of identifiers taken from another release's data."""
+        if '-' in where:
+            return
+        entry = '%s=%s' % (where[-2:], ident)
+        for taken in self.other_family.values():
+            ids = taken.get(where[:-2], [])
+            if entry in ids:
+                ids.remove(entry)
+            if where[:-2] in taken and not ids:
+                del taken[where[:-2]]
 
     def rename_position(self, where, ident):
         """Puts a placeholder in place of ident at where (TAGNN or CID-NN); answers it."""

@@ -104,6 +104,8 @@ class X12BaseConverterTest(unittest.TestCase):
         self.assertIn('element 127 AN 1 30 Reference Identification\nend', self.src)
         self.assertIn('element N9.02 AN 1 12 Element at N902 (not named by the sources)\nend', self.src)
         self.assertIn('N902: 127 is AN 1/30 elsewhere, AN 1/12 here -> N9.02', self.report)
+        # The identifier is no longer listed as taken from 5010 data (N9-01 still is).
+        self.assertIn('  N9 01=128\n', self.report)
 
     def test_report_lists_identifiers_of_other_releases(self):
         self.assertIn('Identifiers taken from 5010 data (by segment: position=identifier)', self.report)
