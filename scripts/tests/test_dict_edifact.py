@@ -31,7 +31,7 @@ class EdifactConverterTest(unittest.TestCase):
 
     def test_groups_loops_and_areas(self):
         # One UNS: the rows from it on are the summary; group requirement goes to the loop's row.
-        self.assertEqual(block(self.src, 'transaction ORDERS - '), [
+        self.assertEqual(block(self.src, 'transaction ORDERS -'), [
             'row 1 0 UNH M 1',
             'row 1 0 BGM M 1',
             'row 1 1 QTY C 1 loop SG1 99',
@@ -40,7 +40,7 @@ class EdifactConverterTest(unittest.TestCase):
             'row 3 0 QTY C 999999',
             'row 3 0 UNT M 1',
         ])
-        self.assertEqual(block(self.src, 'transaction CONTRL - '),
+        self.assertEqual(block(self.src, 'transaction CONTRL -'),
                          ['row 1 0 UNH M 1', 'row 1 0 UCI M 1', 'row 3 0 UNT M 1'])
 
     def test_segments_composites_elements(self):

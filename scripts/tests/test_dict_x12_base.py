@@ -41,7 +41,7 @@ class X12BaseConverterTest(unittest.TestCase):
         # The PO1 loop has the most rows of the top-level loops: it is the detail; the N9 loop
         # before it is heading, the CTT loop after it summary. 99999 is no limit.
         self.assertIn('\nstandard X12\nversion 4010\nformat 0x400\n', self.src)
-        self.assertEqual(block(self.src, 'transaction 850 PO '), [
+        self.assertEqual(block(self.src, 'transaction 850 PO'), [
             'row 1 0 ST M 1',
             'row 1 0 BEG M 1',
             'row 1 0 REF O 999999',
@@ -92,8 +92,8 @@ class X12BaseConverterTest(unittest.TestCase):
         self.assertEqual(block(self.src, 'segment N9 Extended Reference Information'),
                          ['pos 128 M 1', 'pos N9.02 O 1', 'pos C040 O 1'])
         self.assertIn('N9.03 -> C040', self.report)
-        self.assertEqual(block(self.src, 'segment XYZ '), ['pos XYZ.01 O 1', 'pos XYZ.02 O 1'])
-        self.assertEqual(block(self.src, 'composite XYZ.02 '), ['comp XYZ021 M'])
+        self.assertEqual(block(self.src, 'segment XYZ'), ['pos XYZ.01 O 1', 'pos XYZ.02 O 1'])
+        self.assertEqual(block(self.src, 'composite XYZ.02'), ['comp XYZ021 M'])
         self.assertIn('element XYZ021 AN 1 2 Element at XYZ.02-01 (not named by the sources)\nend', self.src)
         self.assertIn('Placeholder identifiers (no source names the element of the position) (3):\n'
                       '  XYZ.01\n  XYZ.02 (composite)\n  XYZ021\n', self.report)
