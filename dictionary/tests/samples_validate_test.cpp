@@ -116,9 +116,10 @@ const std::vector<Expected> kExpected = {
     {"edifact/staedi__orders-with-group.edi", 2, "UNT01 21 for 18; message version D96B is not shipped"},
     // HL7
     {"hl7/hapi__adt_a03.txt", 0, "well-formed"},
-    {"hl7/hapi__cv.04_001_chem.hl7", 3,
+    {"hl7/hapi__cv.04_001_chem.hl7", 5,
      "PID and NTE in a custom ERP^Z99 message, outside its definition; MSH-10 (message control id, "
-     "ST of at most 20 characters in this version) holds a 36-character UUID"},
+     "ST of at most 20 characters in this version) holds a 36-character UUID; QAK and ERQ send more "
+     "fields than 2.3.1 defines"},
     // TRADACOMS
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
     // Odd
@@ -126,7 +127,7 @@ const std::vector<Expected> kExpected = {
      "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
      "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
      "in the heading), so these 4010-style parties do not belong in a 4030 214"},
-    {"odd/hapi__messages.txt", 41,
+    {"odd/hapi__messages.txt", 43,
      "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
      "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "
      "messages send components in fields that their version defines as simple"},
@@ -143,12 +144,12 @@ const std::vector<Expected> kExpected = {
      "a LIN outside any message, and UNZ01 1 for 2 messages"},
     // HL7 2.2 messages damaged by a fuzzer: the findings follow the damage (spliced segments,
     // cut fields).
-    {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 9, "fuzzer damage"},
-    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 13, "fuzzer damage"},
-    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 8, "fuzzer damage"},
-    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 4, "fuzzer damage"},
-    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 4, "fuzzer damage"},
-    {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 9, "fuzzer damage"},
+    {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 10, "fuzzer damage"},
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 17, "fuzzer damage"},
+    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 9, "fuzzer damage"},
+    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 5, "fuzzer damage"},
+    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 5, "fuzzer damage"},
+    {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 10, "fuzzer damage"},
     {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", 0,
      "what is left after the damage is a well-formed message"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
