@@ -135,6 +135,7 @@ struct PositionPlan {
   int maxRepeat = 0;
   int components = 0;       // defined components (0 without an element definition)
   bool checkParts = false;  // components after the first are checked (the first is not of type 'V')
+  bool binary = false;      // binary data (type 'B'): one value whatever bytes it holds
   std::string_view sinkId;
   std::vector<PartPlan> parts;
 };
@@ -196,6 +197,7 @@ class SegmentPlan : public CEDIDictDerived {
       lastDefined = i;
       p.components = p.def->GetComponentCount();
       p.checkParts = p.def->GetDataType(0) != 'V';
+      p.binary = p.components == 1 && p.def->GetDataType(0) == 'B';
       p.sinkId = SinkElementId(*p.def);
       for (int k = 0; k < p.components; ++k) p.parts.push_back(PartOf(*p.def, k));
     }
@@ -711,6 +713,10 @@ bool SegmentCheck::IsEncodingCharacters(std::string_view value) const {
 // Repeat j of position i.
 bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain) {
   const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+  if (at.binary) {
+    components = 1;
+    plain = true;
+  }
   if (components < 0) components = CountPieces(repeat, EDIPacked::kComponent);
   if (exists && at.components < components) {
     if (j == 0) {

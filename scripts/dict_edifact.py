@@ -49,6 +49,7 @@ class Converter:
         self.segments = {}   # tag -> (title, positions)
         self.composites = {}
         self.unused = set()  # unused_definitions() of the source as read, set by cross_check()
+        self.held = {}       # member id -> segments and composites holding it as read, set by cross_check()
 
     # ---- segments, composites, elements ----
 
@@ -164,17 +165,26 @@ class Converter:
             m[0] for table in (self.segments, self.composites) for _, members in table.values() for m in members}
 
     def evidence_against(self, lacked, before):
-        """Why lacked (members the directory before gives) cannot be restored here; None when each
-        is an element this directory defines but uses nowhere."""
+        """Why lacked (members the directory before gives) cannot be restored here; None when none
+        of them is held by a segment or composite of this directory and at least one is an element
+        this directory still defines (a code list) without using it."""
+        defined = []
         for mid in lacked:
             if mid not in before.elements:
                 return '%s is a composite' % mid
-            if mid not in self.unused:
-                users = self.users(mid)
-                if users:
-                    return '%s is used by %s in %s' % (mid, ' '.join(users), self.directory)
-                return '%s is not defined in %s' % (mid, self.directory)
+            if mid in self.held:
+                return '%s is used by %s in %s' % (mid, ' '.join(self.held[mid]), self.directory)
+            if mid in self.unused:
+                defined.append(mid)
+        if not defined:
+            return '%s %s not defined in %s' % (' '.join(lacked), 'is' if len(lacked) == 1 else 'are',
+                                               self.directory)
         return None
+
+    def evidence(self, lacked):
+        """The completion's evidence as text: which lacked members this directory defines."""
+        return '; '.join('%s is defined in %s but used nowhere' % (m, self.directory) if m in self.unused
+                         else '%s is used nowhere in %s' % (m, self.directory) for m in lacked)
 
     def restore_members(self, name, before):
         """Gives composite name the components the directory before gives it; the components it
@@ -272,10 +282,13 @@ class Converter:
                ' form (members left out, the rest in the same order) of what the directories on'
                ' both sides of them give, and those two agree, the shorter form is completed from'
                ' them: it is the source\'s own data for the neighbouring directories, and each'
-               ' completion is listed below. Where no directory comes after them, a composite is'
-               ' completed from the directory before only where each component it lacks is an'
-               ' element this directory still defines (a code list here) and holds in no segment or'
-               ' composite; each such completion is listed with that evidence. Otherwise, and where'
+               ' completion is listed below. The directory before is the nearest one whose form the'
+               ' run\'s is a shorter form of, when the directories between are short too. Where no'
+               ' directory comes after them, or the one after gives a shorter form too, a composite'
+               ' is completed from the directory before only where no component it lacks is held by'
+               ' a segment or composite of this directory and at least one is an element the'
+               ' directory still defines (a code list here); each such completion is listed with'
+               ' that evidence. Otherwise, and where'
                ' the directory after gives another form, the shorter form is kept and listed. A'
                ' directory that gives more than the one before it is the standard growing and is not'
                ' listed.')
@@ -403,6 +416,12 @@ def cross_check(converters):
     # The evidence for one-sided completions is the source as read, before any completion.
     for c in converters:
         c.unused = c.unused_definitions()
+        c.held = {}
+        for table in (c.segments, c.composites):
+            for holder, (_, members) in sorted(table.items()):
+                for m in members:
+                    if holder not in c.held.setdefault(m[0], []):
+                        c.held[m[0]].append(holder)
     for entry in ENTRIES:
         names = sorted({n for c in converters for n in getattr(c, entry.table)})
         for name in names:
@@ -413,10 +432,25 @@ def cross_check(converters):
                 end = start
                 while end + 1 < len(have) and entry.ids(getattr(have[end + 1], entry.table)[name]) == ids:
                     end += 1
-                before = have[start - 1] if start > 0 else None
+                before = reference_before(entry, name, have, start)
                 after = have[end + 1] if end + 1 < len(have) else None
                 check_run(entry, name, have[start:end + 1], before, after)
                 start = end + 1
+
+
+def reference_before(entry, name, have, start):
+    """The directory a run is compared with: the nearest one before it whose form the run's is a
+    shorter form of, provided every directory between them is a shorter form of it too (D99B gives
+    C502 one component, D00A to D24A two of D99A's four); else the directory just before."""
+    if start == 0:
+        return None
+    ids = lambda c: entry.ids(getattr(c, entry.table)[name])  # noqa: E731
+    own = ids(have[start])
+    for k in range(start - 1, -1, -1):
+        full = ids(have[k])
+        if is_shorter_form(own, full) and all(is_shorter_form(ids(have[j]), full) for j in range(k + 1, start)):
+            return have[k]
+    return have[start - 1]
 
 
 def check_run(entry, name, run, before, after):
@@ -430,23 +464,27 @@ def check_run(entry, name, run, before, after):
     sides = [c for c in (before, after) if c]
     span = run[0].directory + ('' if len(run) == 1 else '-' + run[-1].directory)
     given = '; '.join('%s gives %s' % (c.directory, ' '.join(entry.ids(members(c)))) for c in sides)
-    if not after and entry.table == 'composites':
-        # Only the directory before gives the longer form: each directory of the run is completed
-        # from it where its own data shows the lacked members (their element still defined, by a
-        # code list, and held by nothing else), and reported only otherwise.
+    one_sided = not after or is_shorter_form(entry.ids(members(after)), entry.ids(members(before)))
+    if one_sided and entry.table == 'composites':
+        # Only the directory before gives the longer form (no directory after the run has it, or
+        # the one after is short too): each directory of the run is completed from it where its
+        # own data shows the lacked members (held by nothing else, at least one of them still
+        # defined by a code list), and reported only otherwise.
         lacked = [m for m in entry.ids(members(before)) if m not in ids]
+        why = ('no directory after %s has it' % run[-1].directory if not after else
+               '%s gives a shorter form too' % after.directory)
         for c in run:
             against = c.evidence_against(lacked, before)
             if against:
-                c.dct.gap(NOT_COMPLETED % entry.kind, '%s: %s gives %s; %s (no directory after %s has it; %s)'
-                          % (name, span, ' '.join(ids), given, run[-1].directory, against))
+                c.dct.gap(NOT_COMPLETED % entry.kind, '%s: %s gives %s; %s (%s; %s)'
+                          % (name, span, ' '.join(ids), given, why, against))
                 continue
             c.restore_members(name, before)
             c.dct.gap('Composites shorter than in the directory before, whose lacked components the directory'
-                      ' defines but uses nowhere (completed from it)',
-                      '%s: %s gave %s; now %s, completed from %s: %s %s defined in %s but used nowhere'
+                      ' uses nowhere, at least one still defined (completed from it)',
+                      '%s: %s gave %s; now %s, completed from %s: %s'
                       % (name, c.directory, ' '.join(ids), ' '.join(entry.ids(members(c))), before.directory,
-                         ' and '.join(lacked), 'is' if len(lacked) == 1 else 'are', c.directory))
+                         c.evidence(lacked)))
         return
     if not after or entry.requirement(members(before)) != entry.requirement(members(after)):
         why = 'the two sides differ' if after else 'no directory after %s has it' % run[-1].directory

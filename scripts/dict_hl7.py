@@ -5,9 +5,10 @@ report hl7<version>.report beside each.
 
 usage: dict_hl7.py LIBDIR OUTDIR [VERSION ...]      (default: every version folder of LIBDIR)
 
-Fields are named by their data type (composites such as CE, CX, XPN, primitives such as ST, NM)
-or, for coded primitive fields (ID, IS) with a table, by the four-digit table number, whose
-element carries the table's values. Message groups become loops.
+Fields are named by their data type (composites such as CE, CX, XPN), by their data type and
+length (primitives such as ST20, NM16, TS26) or, for coded primitive fields (ID, IS) with a table,
+by the four-digit table number, whose element carries the table's values. Message groups become
+loops.
 """
 
 import json
@@ -52,6 +53,8 @@ class Converter:
             ' not carry.' % self.file_name()])
         self.ids = {}            # data type name -> element or composite identifier
         self.tables_used = {}    # table number -> primitive data type
+        self.table_lengths = {}  # table number -> {length: [fields and components]}
+        self.sized = {}          # element id -> (primitive data type, maximum length)
         self.composite_tables = []
         self.used_types = set()
 
@@ -77,13 +80,23 @@ class Converter:
             self.dct.gap('Fields or components without a data type (written as ST)', where)
             dtype = 'ST'
         table = spec.get('table')
+        length = spec.get('len')
         if dtype in self.fields and not self.fields[dtype]['subfields']:
             if table is not None and dtype in ('ID', 'IS'):
                 self.tables_used.setdefault(int(table), dtype)
+                if length:
+                    self.table_lengths.setdefault(int(table), {}).setdefault(int(length), []).append(where)
                 return table_id(table)
             if dtype == 'ID':
                 self.dct.gap('Coded (ID) fields or components that name no table in the source (no'
                              ' code list)', where)
+            if length and int(length) < 10000 and len(dtype) + len(str(int(length))) <= dictsrc.ELEM_ID_MAX:
+                ident = '%s%d' % (dtype, int(length))
+                self.sized[ident] = (dtype, int(length))
+                return ident
+            if length:
+                self.dct.gap('Fields or components whose length makes no identifier (written without a'
+                             ' length)', '%s (%s, %s)' % (where, dtype, length))
         elif table is not None:
             self.composite_tables.append('%s (%s, table %s)' % (where, dtype, table_id(table)))
         self.used_types.add(dtype)
@@ -205,19 +218,27 @@ class Converter:
                 self.dct.add_comp(self.ids[dtype], title, comps)
 
     def elements(self):
-        for dtype in sorted(t for t in self.used_types if t not in self.fields or
-                            not self.fields[t]['subfields']):
+        plain = [(self.type_id(t), t, 0) for t in self.used_types if t not in self.fields or
+                 not self.fields[t]['subfields']]
+        for ident, dtype, length in sorted(plain + [(i, t, n) for i, (t, n) in self.sized.items()]):
             if dtype not in PRIMITIVE_TYPES:
                 self.dct.gap('Data types that are not defined (written as AN)', dtype)
             title = self.fields.get(dtype, {}).get('desc', dtype)
-            self.dct.add_elem(self.type_id(dtype), PRIMITIVE_TYPES.get(dtype, 'AN'), 0, 0, title)
+            self.dct.add_elem(ident, PRIMITIVE_TYPES.get(dtype, 'AN'), 1 if length else 0, length, title)
         for number in sorted(self.tables_used):
             table = self.tables.get(str(number))
             dtype = self.tables_used[number]
+            lengths = self.table_lengths.get(number, {})
+            longest = max(lengths, default=0)
+            if len(lengths) > 1:
+                self.dct.gap('Tables whose fields and components give different lengths (the longest is'
+                             ' kept)', '%s: %s' % (table_id(number), '; '.join(
+                                 '%d at %s' % (n, ' '.join(lengths[n])) for n in sorted(lengths))))
+            lo = 1 if longest else 0
             if table is None:
                 self.dct.gap('Tables named by fields but absent from the source (no code list)',
                              table_id(number))
-                self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], 0, 0,
+                self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], lo, longest,
                                   'HL7 table %s' % table_id(number))
                 continue
             values = table.get('values', {})
@@ -231,7 +252,7 @@ class Converter:
                                  '%s: %r' % (table_id(number), code))
                     continue
                 codes.append('%s=%s' % (code.strip(), desc))
-            self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], 0, 0,
+            self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], lo, longest,
                               table.get('desc', '') or 'HL7 table %s' % table_id(number), codes)
 
     def convert(self):
@@ -244,8 +265,13 @@ class Converter:
         d.note('Optionality: 1 -> O, 2 (required) -> M, 3 (conditional) -> C, 4 (backward'
                ' compatibility) -> O. Field repetition is not carried: HL7 positions repeat'
                ' without limit.')
-        d.note('HL7 field lengths belong to the field, not the data type, so elements carry no'
-               ' lengths (0 0: lengths are not checked).')
+        d.note('Lengths: a primitive field or component with a length stands on an element named by'
+               ' its data type and that length (ST20: String Data of at most 20 characters; minimum 1),'
+               ' so the element keeps the data type in its name; one without a length (or too long'
+               ' for a name) on the data type alone, without lengths (0 0: not checked). A coded'
+               ' field or component with a table stands on the table\'s element, whose maximum is'
+               ' the longest of its uses. Composite fields carry no length of their own (the source'
+               ' form has none for composites); their components carry theirs.')
         d.note('Coded fields of type IS (user-defined tables) keep their suggested values as'
                ' descriptions but are typed AN, so site-specific values are not rejected; ID'
                ' fields are typed ID and their values are checked.')

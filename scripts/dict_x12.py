@@ -7,7 +7,11 @@ maps, dataele.xml, codes.xml) into dictionary sources with a report beside each:
 - the base dictionaries ansi4010 and ansi5010 for the transactions the guides cover, with 997
   and 999.
 
-usage: dict_x12.py MAPDIR OUTDIR
+With --generic X12GENERIC (the unpacked x12-generic data folder) the base dictionaries are
+those of dict_x12_base.py instead: every release of bots-grammars with all its transaction sets,
+4010 and 5010 merged with the guide maps' base dictionaries (whose transactions stay as they are).
+
+usage: dict_x12.py MAPDIR OUTDIR [--generic X12GENERIC] [NAME ...]
 """
 
 import collections
@@ -17,6 +21,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dictsrc  # noqa: E402
+import dict_x12_base  # noqa: E402
 
 ORIGIN = 'pyx12 (github azoner/pyx12), BSD licence'
 NO_DESCRIPTION = '(no description in the source)'
@@ -407,7 +412,11 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     mapdir, outdir = argv[1], argv[2]
-    only = set(argv[3:])
+    rest = argv[3:]
+    generic = None
+    if rest[:1] == ['--generic']:
+        generic, rest = rest[1], rest[2:]
+    only = set(rest)
     dataele, codesets = read_dataele(mapdir), read_codesets(mapdir)
     targets = collections.OrderedDict()
     for file_name, version, group in GUIDES:
@@ -438,8 +447,20 @@ def main(argv):
     # The base dictionaries as the maps give them lend composites to every dictionary, the base
     # of the dictionary's own version first.
     plain = {v: convert(v)[3] for v in ('4010', '5010')}
+    base_versions = dict_x12_base.versions(generic) if generic else []
+    if base_versions:
+        sources = dict_x12_base.Sources(generic, mapdir, dataele)
+        for version in base_versions:
+            name = 'ansi' + version
+            if only and name not in only:
+                continue
+            dct = dict_x12_base.build(generic, sources, version, plain.get(version))
+            dct.write(outdir, name, dict_x12_base.BOTS + ', x12/%s; identifiers from %s, pyx12/map' % (version, ORIGIN))
+            print('%s: %d transactions, %d segments' % (name, len(dct.txns), len(dct.segs)))
     for version in targets:
         if only and 'ansi' + version.lower() not in only:
+            continue
+        if version in base_versions:
             continue
         own = version[:4]
         bases = [('ansi' + v, plain[v]) for v in (own, '5010' if own == '4010' else '4010') if v != version]

@@ -31,6 +31,16 @@ def needs_replacement(value):
         return True
 
 
+def ordering(ident):
+    """Sort key of an identifier in byte order (Latin-1 bytes)."""
+    return ident.encode('latin-1', 'replace')
+
+
+def line(*words):
+    """A block header: its words separated by blanks, an empty title leaving no trailing blank."""
+    return ' '.join(str(w) for w in words).rstrip(' ')
+
+
 class Row:
     def __init__(self, area, level, tag, req, max_use, loop=None, repeat=0, ctx=None):
         self.area, self.level, self.tag, self.req, self.max_use = area, level, tag, req, max_use
@@ -86,31 +96,40 @@ class Dictionary:
         self.comps[cid] = (text(title), components)
 
     def source(self):
+        """The source in the compiler's canonical form (what dctdump prints), after the heading
+        comments: transactions, segments, elements and composites sorted by identifier in byte
+        order (the order the compiler stores them in; an extended dictionary's segments in the
+        order of first use), element usages in the order added."""
         hl7 = self.standard == 'HL7'
         out = ['# ' + line if line else '#' for line in self.heading]
         out += ['standard ' + self.standard, 'version ' + self.version, 'format 0x%x' % self.format, '']
-        for tid, group, title, rows in self.txns:
-            out.append('transaction %s %s %s' % (tid, group, title))
+        for tid, group, title, rows in sorted(self.txns, key=lambda t: ordering(t[0])):
+            out.append(line('transaction', tid, group, title))
             out += ['  ' + r.line() for r in rows]
             out += ['end', '']
-        for tag, (title, notes, positions) in self.segs.items():
-            out.append('segment %s %s' % (tag, title))
+        # An extended dictionary keeps its segments in the order its rows use them first.
+        extended = self.format == 0x502 and self.version.upper().startswith('5010X')
+        for tag in (list(self.segs) if extended else sorted(self.segs, key=ordering)):
+            title, notes, positions = self.segs[tag]
+            out.append(line('segment', tag, title))
             if notes:
                 out.append('  notes ' + notes)
             for elem, req, rep in positions:
                 out.append('  pos %s %s' % (elem, req) if hl7 else '  pos %s %s %d' % (elem, req, rep))
             out += ['end', '']
-        for eid, (etype, lo, hi, title, codes) in self.elems.items():
-            out.append('element %s %s %d %d %s' % (eid, etype, lo, hi, title))
+        for eid in sorted(self.elems, key=ordering):
+            etype, lo, hi, title, codes = self.elems[eid]
+            out.append(line('element', eid, etype, lo, hi, title))
             out += ['  code ' + c for c in codes]
             out += ['end', '']
         for eid, etype, lo, hi, title, ctx, codes in self.usages:
-            out.append('element %s %s %d %d %s' % (eid, etype, lo, hi, title))
+            out.append(line('element', eid, etype, lo, hi, title))
             out.append('  context ' + ' '.join(str(k) if k != '' else '-' for k in ctx))
             out += ['  code ' + c for c in codes]
             out += ['end', '']
-        for cid, (title, components) in self.comps.items():
-            out.append('composite %s %s' % (cid, title))
+        for cid in sorted(self.comps, key=ordering):
+            title, components = self.comps[cid]
+            out.append(line('composite', cid, title))
             out += ['  comp %s %s' % (e, r) for e, r in components]
             out += ['end', '']
         return '\n'.join(out).rstrip('\n') + '\n'

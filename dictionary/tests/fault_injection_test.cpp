@@ -207,7 +207,7 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
 TEST_F(FaultInjectionTest, HL7MessageOfAnUnsupportedVersion) {
   const std::string msh = "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ADT^A01|";
   WriteFixture("mixed.hl7", msh + "M1|P|2.5\rEVN|A01|20261213120000\rPID|1||1^^^H^MR||DOE^JOHN\rPV1|1|I\r" +
-                                msh + "M2|P|2.1\rEVN|A01|20261213120000\rPID|1||2^^^H^MR||DOE^JANE\rPV1|1|I\r" +
+                                msh + "M2|P|2.8\rEVN|A01|20261213120000\rPID|1||2^^^H^MR||DOE^JANE\rPV1|1|I\r" +
                                 msh + "M3|P|2.5\rPID|1||3^^^H^MR||DOE^JIM\rPV1|1|I\r");
   EXPECT_EQ(Validate(Written(), Fault{"mixed", "", "", {}}), (std::vector<std::string>{"T 206 ADT_A01", "S2 PID - S 303 EVN"}));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/registry_store.h"
+#include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_validate_context.h"
@@ -74,7 +75,9 @@ const std::vector<Expected> kExpected = {
     {"x12/pyx12__multiple_st_loops.txt", 0, "well-formed"},
     {"x12/staedi__optionalInterchangeServices.edi", 0,
      "well-formed (ISB and ISE interchange service segments stay with the interchange)"},
-    {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0, "well-formed"},
+    {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0,
+     "well-formed (the 5010 base's 275: BIN02 is binary data, so the ':' of its XML are not components)"},
+    {"x12/nodex12__856.edi", 0, "well-formed 856 with an HL hierarchy (base 4060 dictionary)"},
     {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
     {"x12/staedi__sample837-original.edi", 0,
      "well-formed (GS08 005010X222, answered by the base 5010 dictionary)"},
@@ -85,13 +88,26 @@ const std::vector<Expected> kExpected = {
     {"edifact/edinet__edifact.Issue188.edi", 13,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
      "segment, so BGM (and UNS) are missing"},
-    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 13,
-     "the public D01B source gives C502 (MEA, CCI) as 6313 6321 where D98B gives 6313 6321 6155 "
-     "6154, and no later directory gives the longer form; D01B still lists codes for 6155 but "
-     "defines 6154 nowhere, so C502 is not completed (und01b.report): 12 MEA02 and 1 CCI02 send "
-     "4 components. C829 (LIN04) is completed to 5495 1082 from D96A, as D01B lists codes for "
-     "5495 and uses it nowhere"},
-    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 13, "the same interchange in ISO 8859-2"},
+    {"edifact/edireader__ORDERS-D01B-UNOC.edi", 0,
+     "well-formed EANCOM order: the public source gives C502 (MEA, CCI) as 6313 6321 from D00A on; "
+     "D01B lists codes for 6155 and holds neither 6155 nor 6154 anywhere, so C502 is completed to "
+     "its four components from D99A (und01b.report), and the 12 MEA02 and 1 CCI02 that send four "
+     "are valid. C829 (LIN04) is completed to 5495 1082 in the same way"},
+    {"edifact/edireader__ORDERS-D01B-UNOD.edi", 0, "the same interchange in ISO 8859-2"},
+    {"edifact/edifabric__Edifact_INVOIC_D00A_BOM.txt", 0, "well-formed INVOIC D00A with a UTF-8 BOM"},
+    {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", 0, "well-formed"},
+    {"edifact/edifabric__Edifact_INVOIC_D00A_EscapedEscape.txt", 1,
+     "FTX01 'AAI??' is 'AAI?' released: four characters where 4451 is an..3"},
+    {"edifact/edifabric__Edifact_INVOIC_D00A_NonDefaultSeparators.txt", 0, "well-formed"},
+    {"edifact/edifabric__Edifact_INVOIC_D00A_RepeatingSegment.txt", 0, "well-formed"},
+    {"edifact/edinet__edifact.D95B.CUSCAR.EDI", 1, "UNT01 53 for 52"},
+    {"edifact/edinet__edifact.Issue149.SegmentGroups.edi", 1, "UNT01 91 for 9 (the message is cut down)"},
+    {"edifact/edinet__edifact.Paiement.Issue139.EDI", 1, "UNT01 100 for 10 (the message is cut down)"},
+    {"edifact/phpedifact__D95BCOARRI.edi", 0, "well-formed COARRI D95B"},
+    {"edifact/phpedifact__example_multiline.edi", 6,
+     "UNB date 999818 and time 999 are not a date and a time; a line break inside FTX ends the "
+     "segment early (a damaged segment, then line feeds taken as terminators), so UNT01 10 is for 7 "
+     "and UNT02 reads \"0001'\""},
     {"edifact/medici__invtax.edi", 0,
      "well-formed (C082 and C509 of the public D97A source completed from D96A, D98B and D01B)"},
     {"edifact/medici__pricat.edi", 0, "well-formed"},
@@ -100,12 +116,20 @@ const std::vector<Expected> kExpected = {
     {"edifact/staedi__orders-with-group.edi", 2, "UNT01 21 for 18; message version D96B is not shipped"},
     // HL7
     {"hl7/hapi__adt_a03.txt", 0, "well-formed"},
-    {"hl7/hapi__cv.04_001_chem.hl7", 4,
-     "PID and NTE in a custom ERP^Z99 message, outside its definition; QAK and ERQ end with an "
-     "empty field their 2.3.1 definitions do not have (too many elements)"},
-    // TRADACOMS
+    {"hl7/hapi__cv.04_001_chem.hl7", 5,
+     "PID and NTE in a custom ERP^Z99 message, outside its definition; MSH-10 (message control id, "
+     "ST of at most 20 characters in this version) holds a 36-character UUID; QAK and ERQ end with an "
+     "empty field their 2.3.1 definitions do not have (too many elements)"},    // TRADACOMS
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
     // Odd
+    {"odd/edinet__x12.214.edi", 4,
+     "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
+     "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
+     "in the heading), so these 4010-style parties do not belong in a 4030 214"},
+    {"odd/hapi__messages.txt", 43,
+     "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
+     "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "
+     "messages send components in fields that their version defines as simple"},
     {"odd/staedi__ts210_80char.edi", 1,
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
@@ -114,6 +138,19 @@ const std::vector<Expected> kExpected = {
      "SE01 wrong and two segments out of place: the REF of 2010AA before its N4, and the N4 of "
      "2010AB before its N3 (the walk keeps its place: every other segment is placed); the split HI "
      "values and the code each of the 8 split HI elements lacks"},
+    {"bad/edifabric__Edifact_INVOIC_D00A_BadSegment.txt", 2, "BGM misspelt BGL: unknown, and BGM missing"},
+    {"bad/edifabric__Edifact_INVOIC_D00A_MultipleInvalidInterchanges.txt", 2,
+     "a LIN outside any message, and UNZ01 1 for 2 messages"},
+    // HL7 2.2 messages damaged by a fuzzer: the findings follow the damage (spliced segments,
+    // cut fields).
+    {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 10, "fuzzer damage"},
+    {"bad/nhapi__id_000092,sig_02,src_001582+001861,op_splice,rep_16", 17, "fuzzer damage"},
+    {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", 9, "fuzzer damage"},
+    {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", 5, "fuzzer damage"},
+    {"bad/nhapi__id_000172,sig_02,src_001146+002011,op_splice,rep_16", 5, "fuzzer damage"},
+    {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 10, "fuzzer damage"},
+    {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", 0,
+     "what is left after the damage is a well-formed message"},
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
      "what is left after the damage is a well-formed message"},
     {"bad/smooks__bad-paxlst.txt", 2, "the extra RFF and UNT01 16 for 17"},
@@ -178,6 +215,31 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
   }
   for (const auto& [file, row] : table) ADD_FAILURE() << "listed but not in the samples folder: " << file;
   EXPECT_GT(validated, 0);
+}
+
+// The sample the program opens on its first start: two 850s of X12 4010, bound to the shipped
+// base 4010 dictionary (PO1 loop, PID within it, CTT in the summary), and an ORDERS D96A. Its
+// one finding is real: the second 850's SE01 says 7 for its 5 segments.
+TEST_F(SamplesValidateTest, BundledSampleValidatesAgainstItsBaseDictionaries) {
+  CEDIFile file;
+  ASSERT_EQ(file.ParseFile(TARNIX_DICT_SOURCE_DIR "/../samples/sample.edi"), 0);
+  ASSERT_TRUE(BindShippedDictionaries(file));
+  std::vector<std::string> versions;
+  int transactions = 0;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      ASSERT_NE(grp->GetDictionary(), nullptr);
+      versions.push_back(grp->GetDictionary()->GetVersion());
+      for (CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = txn->GetNext()) ++transactions;
+    }
+    CEDIRecordingValidateContext sink;
+    env->Validate(sink);
+  }
+  EXPECT_EQ(versions, (std::vector<std::string>{"4010", "D96A"}));
+  EXPECT_EQ(transactions, 3);
+  ErrorList errors;
+  errors.Collect(file);
+  EXPECT_EQ(errors.Text(), "  E1 G1 T2 #204 The trailer reports 7 segments but there are really 5.\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ transaction 850 PO Purchase Order
   row 1 0 TXT O 1
   row 1 0 RPT O 1
   row 1 0 CMP O 1
+  row 1 0 BIN O 1
   row 1 0 SE M 1
 end
 segment ST Header
@@ -68,6 +69,10 @@ end
 segment CMP Composite
   pos C040 M 1
 end
+segment BIN Binary Data
+  pos 784 M 1
+  pos 785 M 1
+end
 element 66 ID 1 2 Identification Code Qualifier
   code 92=Assigned by Buyer
 end
@@ -102,6 +107,10 @@ element 522 ID 1 3 Amount Qualifier Code
   code TT=Total
 end
 element 782 R 1 18 Monetary Amount
+end
+element 784 N0 1 15 Length of Binary Data
+end
+element 785 B 1 999999 Binary Data
 end
 composite C040 Reference Identifier
   comp 128 M
@@ -160,6 +169,9 @@ TEST_F(SegChecksTest, FindingsOfOneSegment) {
       {"composite mandatory second empty", "CMP*PO:", true, {404}, {"element too short '' - actually:0, standard:1"}},
       {"composite mandatory second left out", "CMP*PO", true, {404}, {"element too short '' - actually:0, standard:1"}},
       {"composite conditional components left out", "CMP*PO:X", true, {}, {}},
+      // Binary data may hold any byte, the component separator too: it is one value.
+      {"binary data with separators", "BIN*9*<a:b:c/>", true, {}, {}},
+      {"binary data is one value", "BIN*1*:", true, {}, {}},
       {"composite too long component", "CMP*PO:0123456789012345678901234567890", true, {405},
        {"element too long '0123456789012345678901234567890' - actually:31, standard:30"}},
       {"unknown segment", "XYZ*1", false, {301}, {"Segment could not be found in the standard 'XYZ'"}},

@@ -43,6 +43,9 @@ const Lookup kLookups[] = {
     {3, "2.5.1", "2.5.1", "hl7251.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
     {3, "2.3", "2.3", "hl723.dct", "ORU_R01", "MSH", "PID", 8, 0, "M", "Male"},
     {3, "2.7.1", "2.7.1", "hl7271.dct", "ACK", "MSH", "MSA", 1, 0, "AA", ""},
+    {3, "2.7", "2.7", "hl727.dct", "ADT_A01", "MSH", "MSA", 1, 0, "AA", ""},
+    {3, "2.2", "2.2", "hl722.dct", "ADT_A01", "MSH", "PID", 8, 0, "F", "Female"},
+    {3, "2.1", "2.1", "hl721.dct", "ADT_A01", "MSH", "MSA", 1, 0, "AA", ""},
     {2, "D.96A", "D96A", "und96a.dct", "ORDERS", "UNH", "UNS", 1, 0, "S", "Detail/summary section separation"},
     {2, "D96A", "D96A", "und96a.dct", "CONTRL", "UNH", "UCI", 4, 0, "4", ""},
     {2, "D.08A", "D08A", "und08a.dct", "INVOIC", "UNH", "BGM", 1, 0, "380", ""},
@@ -50,8 +53,21 @@ const Lookup kLookups[] = {
     {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
     {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D.93A", "D93A", nullptr},  // not in the public source
+    {2, "D94B", "D94B", "und94b.dct", "INVOIC", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D.95B", "D95B", "und95b.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D97B", "D97B", "und97b.dct", "DESADV", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D.00A", "D00A", "und00a.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D01A", "D01A", "und01a.dct", "INVOIC", "UNH", "BGM", 3, 0, "9", ""},
+    {2, "D.24A", "D24A", "und24a.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
     {1, "004010", "4010", "ansi4010.dct", "997", "ST", "AK1", 1, 0, nullptr, nullptr},
     {1, "005010", "5010", "ansi5010.dct", "999", "ST", "IK3", 1, 0, nullptr, nullptr},
+    {1, "004010", "4010", "ansi4010.dct", "850", "ST", "PO1", 1, 0, nullptr, nullptr},
+    {1, "004010", "4010", "ansi4010.dct", "810", "ST", "IT1", 1, 0, nullptr, nullptr},
+    {1, "005010", "5010", "ansi5010.dct", "856", "ST", "HL", 1, 0, nullptr, nullptr},
+    {1, "003040", "3040", "ansi3040.dct", "850", "ST", "BEG", 1, 0, nullptr, nullptr},
+    {1, "004030", "4030", "ansi4030.dct", "753", "ST", "N1", 1, 0, nullptr, nullptr},
+    {1, "005030", "5030", "ansi5030.dct", "810", "ST", "BIG", 1, 0, nullptr, nullptr},
     {1, "005010X222A1", "5010X222A1", "ansi5010x222a1.dct", "837", "ST", "CLM", 1, 0, nullptr, nullptr},
     {1, "004010X098A1", "4010X098A1", "ansi4010x098a1.dct", "837", "ST", "CLM", 1, 0, nullptr, nullptr},
     {1, "005010X223A2", "5010X223A2", "ansi5010x223a2.dct", "837", "ST", "CL1", 1, 0, nullptr, nullptr},
@@ -68,8 +84,12 @@ std::string BaseName(const std::string& path) { return path.substr(path.find_las
 
 TEST_F(ShippedDictionaryTest, EachRequestFindsItsDictionary) {
   for (const Lookup& c : kLookups) {
-    SCOPED_TRACE(std::string(c.request) + " -> " + c.file);
+    SCOPED_TRACE(std::string(c.request) + " -> " + (c.file ? c.file : "none"));
     CEDIDictionary* dict = manager_->GetDictionary(c.standard, c.request);
+    if (!c.file) {
+      EXPECT_EQ(dict, nullptr);
+      continue;
+    }
     ASSERT_NE(dict, nullptr);
     EXPECT_EQ(dict->GetVersion(), c.version);
     EXPECT_EQ(BaseName(dict->GetStoredFileName()), c.file);
@@ -124,14 +144,21 @@ TEST_F(ShippedDictionaryTest, GuideDictionaryCarriesCodesPerUsage) {
 // The release lists offered to the user follow the installed files.
 TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
   const std::vector<std::string> hl7 = FindStandardInfo(3)->GetReleases();
-  for (const char* v : {"2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7.1"})
+  for (const char* v : {"2.1", "2.2", "2.3", "2.3.1", "2.4", "2.5", "2.5.1", "2.6", "2.7", "2.7.1"})
     EXPECT_NE(std::find(hl7.begin(), hl7.end(), v), hl7.end()) << v;
+  EXPECT_EQ(hl7.size(), 10u);
   const std::vector<std::string> x12 = FindStandardInfo(1)->GetReleases();
-  for (const char* v : {"004010", "005010", "005010x222a1", "004010x098a1"})
+  for (const char* v : {"003040", "003050", "003060", "003070", "004010", "004020", "004030", "004040",
+                        "004041", "004042", "004050", "004051", "004052", "004060", "005010", "005011",
+                        "005012", "005020", "005030", "005010x222a1", "004010x098a1"})
     EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
+  EXPECT_EQ(x12.size(), 39u) << "19 base releases and 20 guide dictionaries";
+  // Every directory of the public source, D94B to D24A: 60 of the list's 63 places.
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
-  for (const char* v : {"D.96A", "D.97A", "D.98B", "D.01B", "D.03B", "D.08A"})
+  for (const char* v : {"D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
+                        "D.08A", "D.16A", "D.24A"})
     EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
+  EXPECT_EQ(edifact.size(), 60u);
 }
 
 // A TRADACOMS file of messages is one transaction named by its detail message; the shipped

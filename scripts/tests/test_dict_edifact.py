@@ -31,7 +31,7 @@ class EdifactConverterTest(unittest.TestCase):
 
     def test_groups_loops_and_areas(self):
         # One UNS: the rows from it on are the summary; group requirement goes to the loop's row.
-        self.assertEqual(block(self.src, 'transaction ORDERS - '), [
+        self.assertEqual(block(self.src, 'transaction ORDERS -'), [
             'row 1 0 UNH M 1',
             'row 1 0 BGM M 1',
             'row 1 1 QTY C 1 loop SG1 99',
@@ -40,7 +40,7 @@ class EdifactConverterTest(unittest.TestCase):
             'row 3 0 QTY C 999999',
             'row 3 0 UNT M 1',
         ])
-        self.assertEqual(block(self.src, 'transaction CONTRL - '),
+        self.assertEqual(block(self.src, 'transaction CONTRL -'),
                          ['row 1 0 UNH M 1', 'row 1 0 UCI M 1', 'row 3 0 UNT M 1'])
 
     def test_segments_composites_elements(self):
@@ -82,16 +82,8 @@ class EdifactConverterTest(unittest.TestCase):
     def test_shorter_composite_without_agreeing_sides_is_reported_only(self):
         self.assertEqual(block(self.src, 'composite C509 Price information'),
                          ['comp 5125 C', 'comp 5118 C', 'comp 5387 C'])
-        self.assertEqual(block(self.src, 'composite C502 Measurement details'), ['comp 6313 C', 'comp 6321 C'])
-        self.assertNotIn('element 6155 ', self.src)
-        # D99Z lists codes for 6155, which none of its composites holds.
-        self.assertIn('Code lists of elements that no segment or composite uses (a member the source may have'
-                      ' left out) (1):\n  6155\n', self.report)
-        for expected in ('C509: D99Z gives 5125 5118 5387; D98Y gives 5125 5118 5375 5387; '
-                         'D00Y gives 5125 5118 5375 5387 5284 (the two sides differ)',
-                         'C502: D99Z gives 6313 6321; D98Y gives 6313 6321 6155 6154 '
-                         '(no directory after D99Z has it; 6154 is not defined in D99Z)'):
-            self.assertIn(expected, self.report)
+        self.assertIn('C509: D99Z gives 5125 5118 5387; D98Y gives 5125 5118 5375 5387; '
+                      'D00Y gives 5125 5118 5375 5387 5284 (the two sides differ)', self.report)
 
     def test_composite_with_only_the_side_before_is_completed_on_the_directory_evidence(self):
         # D98Y gives C829 as 5495 1082 and no later directory has it; D99Z gives 1082 alone but
@@ -102,8 +94,15 @@ class EdifactConverterTest(unittest.TestCase):
         self.assertIn('C829: D99Z gave 1082; now 5495 1082, completed from D98Y: 5495 is defined in D99Z but'
                       ' used nowhere', self.report)
         self.assertNotIn('C829: D99Z gives', self.report)
-        # Without that evidence the shorter form stays: 1054 is held by ERC itself, and 6154 of
-        # C502 (above) is defined nowhere in D99Z, though 6155 has its code list.
+        # D99Z also lists codes for 6155 and holds neither 6155 nor 6154 anywhere: C502 gets back
+        # the two components that D98Y gives it (the EANCOM MEA and CCI composites).
+        self.assertEqual(block(self.src, 'composite C502 Measurement details'),
+                         ['comp 6313 C', 'comp 6321 C', 'comp 6155 C', 'comp 6154 C'])
+        self.assertIn('element 6155 ID ', self.src)
+        self.assertIn('C502: D99Z gave 6313 6321; now 6313 6321 6155 6154, completed from D98Y: 6155 is defined'
+                      ' in D99Z but used nowhere; 6154 is used nowhere in D99Z', self.report)
+        self.assertNotIn('Code lists of elements that no segment or composite uses', self.report)
+        # Without that evidence the shorter form stays: 1054 is held by ERC itself.
         self.assertEqual(block(self.src, 'composite C701 Error point details'), ['comp 1049 C', 'comp 1052 C'])
         self.assertIn('C701: D99Z gives 1049 1052; D98Y gives 1049 1052 1054 (no directory after D99Z has it;'
                       ' 1054 is used by ERC in D99Z)', self.report)
@@ -117,6 +116,26 @@ class EdifactConverterTest(unittest.TestCase):
     def test_directories_compare_in_publication_order(self):
         names = ['D01B', 'D99Z', 'D00Y', 'D96A', 'D98Y']
         self.assertEqual(sorted(names, key=dict_edifact.directory_order), ['D96A', 'D98Y', 'D99Z', 'D00Y', 'D01B'])
+
+    def test_run_is_compared_with_the_directory_whose_form_it_shortens(self):
+        # D99B gives C502 one component, D00A on two of D99A's four: D00A is compared with D99A.
+        class Directory:
+            def __init__(self, name, members):
+                self.directory = name
+                self.composites = {'C502': ('', [(m, 'C') for m in members])}
+        full = Directory('D99A', ['6313', '6321', '6155', '6154'])
+        cases = (
+            ([full, Directory('D99B', ['6313']), Directory('D00A', ['6313', '6321'])], 'D99A'),
+            # A directory between that is not a shorter form of the earlier one stops the search.
+            ([full, Directory('D99B', ['6313', '9999']), Directory('D00A', ['6313', '6321'])], 'D99B'),
+            ([full, Directory('D00A', ['6313', '6321'])], 'D99A'),
+        )
+        composite = dict_edifact.ENTRIES[0]
+        for have, expected in cases:
+            with self.subTest(expected=expected, between=len(have) - 2):
+                found = dict_edifact.reference_before(composite, 'C502', have, len(have) - 1)
+                self.assertEqual(found.directory, expected)
+        self.assertIsNone(dict_edifact.reference_before(composite, 'C502', [full], 0))
 
     def test_shorter_form(self):
         for short, full, expected in (

@@ -46,14 +46,32 @@ class HL7ConverterTest(unittest.TestCase):
 
     def test_fields_name_types_and_tables(self):
         self.assertEqual(block(self.src, 'segment PID Patient Identification'), ['pos 0001 O', 'pos CE C'])
-        self.assertEqual(block(self.src, 'segment MSA Message Acknowledgment'), ['pos 0008 M'])
+        self.assertEqual(block(self.src, 'segment MSA Message Acknowledgment'),
+                         ['pos 0008 M', 'pos 0008 O', 'pos TX O'])
+        # A field without a length stands on its data type alone.
         self.assertEqual(block(self.src, 'segment OBX Observation'), ['pos ST O'])
 
+    def test_lengths_are_carried_by_type_and_length(self):
+        # MSH-1 is ST of length 1; CE's components carry theirs, and CE.2 its table (0396).
+        self.assertEqual(block(self.src, 'segment MSH Message Header'), ['pos ST1 M', 'pos CM0001 O'])
+        self.assertEqual(block(self.src, 'composite CE Coded Element'), ['comp ST20 O', 'comp 0396 M'])
+        self.assertIn('element ST20 AN 1 20 String Data\nend', self.src)
+        self.assertIn('element ST1 AN 1 1 String Data\nend', self.src)
+        self.assertIn('element ST AN 0 0 String Data\nend', self.src)
+        self.assertIn('element 0396 ID 1 20 HL7 table 0396\nend', self.src)
+        # 65536 makes no identifier: TX alone, lengths not checked.
+        self.assertIn('element TX AN 0 0 Text Data\nend', self.src)
+        for expected in ('0008: 2 at MSA-1; 3 at MSA-2',
+                         'Fields or components whose length makes no identifier (written without a length)'
+                         ' (1):\n  MSA-3 (TX, 65536)'):
+            self.assertIn(expected, self.report)
+
     def test_tables_carry_their_values(self):
-        self.assertEqual(block(self.src, 'element 0008 ID 0 0 Acknowledgment code'),
+        # The table's element is as long as its longest use (MSA-2: 3).
+        self.assertEqual(block(self.src, 'element 0008 ID 1 3 Acknowledgment code'),
                          ['code AA=Application Accept', 'code AE=Application Error'])
         # A user-defined (IS) table keeps its values as descriptions without rejecting others.
-        self.assertEqual(block(self.src, 'element 0001 AN 0 0 Administrative Sex'),
+        self.assertEqual(block(self.src, 'element 0001 AN 1 1 Administrative Sex'),
                          ['code F=Female', 'code M=Male'])
 
     def test_long_type_names_get_numbered_identifiers(self):

@@ -1,0 +1,630 @@
+"""X12 base dictionaries (every transaction set of a release) from the x12-generic data folder.
+
+Structures and segment layouts come from bots-grammars (bots-grammars/x12/<version>/: one
+<set><version>.py per transaction set, records00<version>.py with every segment). bots names no
+elements, so the element and composite identifiers of each position are looked up, in this
+order, in the pyx12 guide maps (with dataele.xml), in stupidedi's element and segment
+definitions, and in the OopFactory 5010 segment set (element identifiers and names only: the
+identifier of a coded element is its code list's number, any other identifier is found by the
+element's name). The data of the release's own family (4010 for releases before 5010, 5010 from
+5010 on) is asked before the other's; every identifier taken from the other family, every
+placeholder and every disagreement between the sources goes into the report.
+
+Used by dict_x12.py (option --generic).
+"""
+
+import ast
+import collections
+import os
+import re
+import xml.etree.ElementTree as ET
+
+import dictsrc
+
+BOTS = 'bots-grammars (github bots-edi/bots-grammars), GPL-3.0 licence'
+OOP_NS = '{http://tempuri.org/X12ParserSpecification.xsd}'
+STUPIDEDI = {'4010': '004010', '5010': '005010'}
+# Identifiers the sources are known to give wrongly, by family: (tag, position) -> (identifier, why).
+CORRECTIONS = {
+    '4010': {('PO1', 2): ('330', 'Quantity Ordered', 'X12 4010 and earlier have Quantity Ordered (330) at'
+                          ' PO1-02; stupidedi and OopFactory give the 5010 element Quantity (380)')},
+}
+NUMERIC = ('R', 'N0', 'N1', 'N2', 'N3', 'N4', 'N5', 'N6', 'N7', 'N8', 'N9')
+
+
+def versions(generic):
+    """The releases of the data folder, in order (3040 ... 5030)."""
+    folder = os.path.join(generic, 'bots-grammars', 'x12')
+    return sorted(v for v in os.listdir(folder) if re.fullmatch(r'\d{4}', v))
+
+
+def family(version):
+    return '5010' if version >= '5010' else '4010'
+
+
+class _Names(ast.NodeTransformer):
+    """bots files name their keys by constants (ID, MIN, MAX, LEVEL): read them as strings."""
+
+    def visit_Name(self, node):
+        return ast.copy_location(ast.Constant(node.id), node)
+
+
+def read_assignment(path, name):
+    """The value assigned to name in a bots grammar file, read as a literal (nothing is run)."""
+    with open(path, encoding='latin-1') as f:
+        tree = ast.parse(f.read(), path)
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(t, 'id', None) == name for t in node.targets):
+            return ast.literal_eval(_Names().visit(node.value))
+    return None
+
+
+def bots_length(value):
+    """A bots length: (min, max) or a maximum alone (minimum 1)."""
+    if isinstance(value, (tuple, list)):
+        return int(value[0]), int(value[1])
+    return 1, int(value)
+
+
+def bots_type(value):
+    """A bots element type as a dictionary type; bots writes X12's N0 as R (the id table tells)."""
+    if value in ('N', 'N0'):
+        return 'N0'
+    return value
+
+
+# ---- the identifier sources ----
+
+class Sources:
+    """Element and composite identifiers by segment position, one table per source and family."""
+
+    def __init__(self, generic, mapdir, dataele):
+        self.dataele = dataele           # id -> (type, min, max, name), pyx12 (5010 lengths)
+        self.positions = {}              # (source, family) -> {(tag, seq): [ids]}
+        self.components = {}             # (source, family) -> {cid: [ids]}
+        self.elements = {}               # (source, family) -> {id: (type, min, max, name)}
+        self.seg_titles = {}             # family -> {tag: title}
+        self.notes = {}                  # family -> {tag: [syntax notes]}
+        self.repeats = {}                # (tag, seq) -> repeat of the 5010 guide maps
+        self.names = {}                  # lower-case element name -> id
+        self.read_pyx12(mapdir)
+        self.read_stupidedi(os.path.join(generic, 'stupidedi', 'lib', 'stupidedi', 'versions'))
+        self.read_oop(os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications',
+                                   'Ansi-5010Specification.xml'))
+
+    def _add(self, table, key, where, ident):
+        ids = table.setdefault(key, {}).setdefault(where, [])
+        if ident and ident not in ids:
+            ids.append(ident)
+
+    def read_pyx12(self, mapdir):
+        for name in sorted(os.listdir(mapdir)):
+            m = re.match(r'^\w+\.(\d{4})', name)
+            if not m or not name.endswith('.xml') or m.group(1) not in ('4010', '5010'):
+                continue
+            fam = m.group(1)
+            for seg in ET.parse(os.path.join(mapdir, name)).getroot().iter('segment'):
+                tag = seg.get('xid')
+                for e in seg:
+                    if e.tag not in ('element', 'composite'):
+                        continue
+                    seq = int(_prop(e, 'seq'))
+                    ident = _prop(e, 'data_ele')
+                    self._add(self.positions, ('pyx12', fam), (tag, seq), ident)
+                    rep = _prop(e, 'repeat')
+                    if fam == '5010' and rep and rep.isdigit() and int(rep) > 1:
+                        self.repeats[(tag, seq)] = max(int(rep), self.repeats.get((tag, seq), 1))
+                    if e.tag == 'composite':
+                        comps = self.components.setdefault(('pyx12', fam), {}).setdefault(ident, {})
+                        for sub in e.findall('element'):
+                            comps.setdefault(int(_prop(sub, 'seq')), _prop(sub, 'data_ele'))
+        for key in [k for k in self.components if k[0] == 'pyx12']:
+            self.components[key] = {cid: [c.get(n) for n in range(1, max(c) + 1)] if c else []
+                                    for cid, c in self.components[key].items()}
+        for eid, (etype, lo, hi, name) in self.dataele.items():
+            self.names.setdefault(name.lower(), eid)
+            for fam in ('4010', '5010'):
+                self.elements.setdefault(('pyx12', fam), {})[eid] = (etype, lo, hi, name)
+
+    def read_stupidedi(self, folder):
+        elem_re = re.compile(r'^\s*E(\w+)\s*=\s*t::\s*(\w+)\.new\(:E\w+\s*,\s*"([^"]*)"\s*,\s*(\d+)\s*,\s*(\d+)')
+        comp_re = re.compile(r'^\s*(C\d+)\s*=\s*Schema::CompositeElementDef\.build\(:C\d+')
+        use_re = re.compile(r'^\s*(E\w+|C\d+)\s*\.(?:component_use|simple_use)')
+        for fam, sub in STUPIDEDI.items():
+            path = os.path.join(folder, sub, 'element_defs.rb')
+            elements = self.elements.setdefault(('stupidedi', fam), {})
+            comps = self.components.setdefault(('stupidedi', fam), {})
+            current = None
+            with open(path, encoding='utf-8') as f:
+                for line in f:
+                    m = elem_re.match(line)
+                    if m:
+                        eid, etype, name, lo, hi = m.groups()
+                        etype = {'Nn': 'N0', 'R': 'R', 'ID': 'ID', 'AN': 'AN', 'DT': 'DT', 'TM': 'TM'}.get(etype, etype)
+                        elements[eid] = (etype, int(lo), int(hi), name)
+                        self.names.setdefault(name.lower(), eid)
+                        current = None
+                        continue
+                    m = comp_re.match(line)
+                    if m:
+                        current = comps.setdefault(m.group(1), [])
+                        continue
+                    m = use_re.match(line)
+                    if m and current is not None:
+                        current.append(m.group(1)[1:] if m.group(1).startswith('E') else m.group(1))
+            titles = self.seg_titles.setdefault(fam, {})
+            notes = self.notes.setdefault(fam, {})
+            sdir = os.path.join(folder, sub, 'segment_defs')
+            for name in sorted(os.listdir(sdir)):
+                with open(os.path.join(sdir, name), encoding='utf-8') as f:
+                    body = f.read()
+                m = re.search(r'SegmentDef\.build\(:(\w+),\s*"([^"]*)"', body)
+                if not m:
+                    continue
+                tag = m.group(1)
+                titles[tag] = m.group(2)
+                uses = re.findall(r'e::(E\w+|C\d+)\s*\.simple_use', body)
+                for seq, ident in enumerate(uses, 1):
+                    self._add(self.positions, ('stupidedi', fam), (tag, seq),
+                              ident[1:] if ident.startswith('E') else ident)
+                for kind, args in re.findall(r'SyntaxNotes::([A-Z])\.build\(([\d,\s]+)\)', body):
+                    notes.setdefault(tag, []).append(kind + ''.join('%02d' % int(a) for a in args.split(',')))
+
+    def read_oop(self, path):
+        root = ET.parse(path).getroot()
+        sets = {}
+        for qs in root.iter(OOP_NS + 'QualifierSet'):
+            sets[qs.get('Name')] = qs.get('Id')
+        for seg in root.iter(OOP_NS + 'Segment'):
+            tag = seg.get('SegmentId')
+            for e in seg.findall(OOP_NS + 'Element'):
+                seq = int(e.get('Reference'))
+                name = e.get('Name') or ''
+                if e.get('MaxLength') == '0':
+                    continue    # a composite, flattened into one element
+                ident = sets.get(e.get('QualifierSetRef')) if e.get('QualifierSetRef') else None
+                ident = ident or self.names.get(name.lower())
+                if ident:
+                    self._add(self.positions, ('OopFactory', '5010'), (tag, seq), ident)
+                    self.elements.setdefault(('OopFactory', '5010'), {}).setdefault(
+                        ident, (e.get('Type'), None, None, name))
+
+    def order(self, version):
+        own = family(version)
+        other = '4010' if own == '5010' else '5010'
+        return [('pyx12', own), ('stupidedi', own), ('pyx12', other), ('stupidedi', other),
+                ('OopFactory', '5010')]
+
+    def element(self, ident, version):
+        """(type, name, source) of an element identifier, the release's family first."""
+        for key in self.order(version):
+            found = self.elements.get(key, {}).get(ident)
+            if found:
+                return found[0], found[3], key
+        return None, None, None
+
+
+def _prop(node, name):
+    value = node.get(name)
+    if value is None:
+        value = node.findtext(name)
+    return value.strip() if value else value
+
+
+def component_placeholder(cid, n):
+    """The placeholder of component n of composite cid, at most 6 characters: C040.3 for a
+    composite with an identifier, ASO06A (component 10 of placeholder composite ASO.06) else;
+    components from 10 on are numbered by letters."""
+    digit = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ'[n]
+    return '%s.%s' % (cid, digit) if len(cid) <= 4 else cid.replace('.', '') + digit
+
+
+def is_composite_id(ident):
+    return bool(re.fullmatch(r'C\d{3}', ident or ''))
+
+
+def compatible(bots, known):
+    """A source's element type may stand at a bots position of type bots: numbers at numbers,
+    dates at dates, times at times, text and codes at text."""
+    if known is None:
+        return True
+    group = lambda t: 'num' if t in NUMERIC else t if t in ('DT', 'TM', 'B') else 'text'  # noqa: E731
+    return group(bots) == group(known)
+
+
+# ---- one release ----
+
+class BaseBuilder:
+    def __init__(self, generic, sources, version, dct):
+        self.sources, self.version, self.dct = sources, version, dct
+        self.folder = os.path.join(generic, 'bots-grammars', 'x12', version)
+        self.records = read_assignment(os.path.join(self.folder, 'records00%s.py' % version), 'recorddefs')
+        self.seg_blocks = collections.OrderedDict()   # tag -> (title, notes, positions)
+        self.elem_uses = collections.defaultdict(list)   # id -> [(type, min, max, where)]
+        self.comp_blocks = collections.OrderedDict()  # cid -> (title, [(id, req)])
+        self.other_family = collections.OrderedDict()  # family -> {tag: ['01=128', ...]}
+        self.corrected = {}                       # corrected identifier -> its name
+        self.pending = collections.OrderedDict()  # placeholder composite -> (signature, members, uses)
+        self.signatures = {}                      # component signature -> identified composites
+
+    # -- identifiers --
+
+    def candidates(self, tag, seq, composite):
+        """[(id, source key)] for a position, the sources in order, only ids of the right kind."""
+        out = []
+        for key in self.sources.order(self.version):
+            for ident in self.sources.positions.get(key, {}).get((tag, seq), []):
+                if is_composite_id(ident) == composite:
+                    out.append((ident, key))
+        return out
+
+    def pick(self, tag, seq, btype, where):
+        """The identifier of a simple position, or None."""
+        fix = CORRECTIONS.get(family(self.version), {}).get((tag, seq))
+        if fix and self.version < '5010':
+            self.dct.gap('Identifiers the sources are known to give wrongly (corrected)',
+                         '%s: %s; %s' % (where, fix[0], fix[2]))
+            self.corrected[fix[0]] = fix[1]
+            return fix[0]
+        found = []
+        for ident, key in self.candidates(tag, seq, False):
+            known, _, _ = self.sources.element(ident, self.version)
+            if not compatible(btype, 'N0' if known == 'N' else known):
+                self.dct.gap('Identifiers of a source rejected because their type does not fit the position'
+                             ' (the next source is asked)', '%s: %s from %s %s is %s, the position is %s'
+                             % (where, ident, key[0], key[1], known, btype))
+                continue
+            found.append((ident, key))
+        return self.settle(found, where)
+
+    def settle(self, found, where):
+        if not found:
+            return None
+        ident, key = found[0]
+        others = sorted({'%s (%s %s)' % (i, k[0], k[1]) for i, k in found if i != ident})
+        if others:
+            self.dct.gap('Positions the sources give different identifiers (the first source in order is'
+                         ' kept)', '%s: %s (%s %s); also %s' % (where, ident, key[0], key[1], ', '.join(others)))
+        if key[1] != self.version:
+            self.other_family.setdefault(key[1], collections.OrderedDict()).setdefault(
+                where[:-2], []).append('%s=%s' % (where[-2:], ident))
+        return ident
+
+    # -- segments --
+
+    def segment(self, tag):
+        if tag in self.seg_blocks:
+            return True
+        record = self.records.get(tag)
+        if record is None:
+            return False
+        positions = []
+        for seq, field in enumerate([f for f in record if f[0] != 'BOTSID'], 1):
+            where = '%s%02d' % (tag, seq)
+            req = 'M' if field[1] == 'M' else 'O'
+            rep = self.sources.repeats.get((tag, seq), 1) if self.version >= '5010' else 1
+            if isinstance(field[2], list):
+                cid = self.composite(tag, seq, field[2], where)
+                positions.append((cid, req, rep))
+                continue
+            btype = bots_type(field[3])
+            lo, hi = bots_length(field[2])
+            ident = self.pick(tag, seq, btype, where)
+            if not ident:
+                ident = '%s.%02d' % (tag, seq)
+                self.dct.gap('Placeholder identifiers (no source names the element of the position)', ident)
+            self.elem_uses[ident].append((btype, lo, hi, where))
+            positions.append((ident, req, rep))
+        if len(positions) > 40:
+            self.dct.gap('Segments with more than 40 positions (cut to 40)', tag)
+            positions = positions[:40]
+        fam = family(self.version)
+        title = self.sources.seg_titles.get(fam, {}).get(tag) or \
+            self.sources.seg_titles.get('5010' if fam == '4010' else '4010', {}).get(tag) or ''
+        notes = self.sources.notes.get(fam, {}).get(tag, [])
+        if notes and any(int(n[1:3]) > len(positions) for n in notes):
+            notes = []
+        self.seg_blocks[tag] = (title, '|'.join(notes), positions)
+        return True
+
+    def composite(self, tag, seq, fields, where):
+        found = self.candidates(tag, seq, True)
+        cid = self.settle(found, where)
+        placeholder = not cid
+        if placeholder:
+            cid = '%s.%02d' % (tag, seq)
+        comp_ids = self.any_components(cid, prefer=found[0][1] if found else None) or []
+        members, uses = [], []
+        for n, field in enumerate(fields, 1):
+            cwhere = '%s-%02d' % (cid, n)
+            ident = comp_ids[n - 1] if n <= len(comp_ids) and comp_ids[n - 1] else None
+            btype = bots_type(field[3])
+            lo, hi = bots_length(field[2])
+            if ident:
+                known, _, _ = self.sources.element(ident, self.version)
+                if not compatible(btype, known):
+                    self.dct.gap('Identifiers of a source rejected because their type does not fit the'
+                                 ' position (the next source is asked)', '%s: %s is %s, the component is %s'
+                                 % (cwhere, ident, known, btype))
+                    ident = None
+            if not ident:
+                ident = component_placeholder(cid, n)
+            uses.append((ident, (btype, lo, hi, cwhere)))
+            members.append((ident, 'M' if field[1] == 'M' else 'O'))
+        signature = tuple(u[1][:3] + (m[1],) for u, m in zip(uses, members))
+        if placeholder:
+            self.pending.setdefault(cid, (signature, members, uses))
+            return cid
+        self.signatures.setdefault(signature, set()).add(cid)
+        self.register(cid, members, uses, where)
+        return cid
+
+    def register(self, cid, members, uses, where):
+        old = self.comp_blocks.get(cid)
+        if old and [m[0] for m in old[1]] != [m[0] for m in members]:
+            self.dct.gap('Composites that two segments give differently (the first is kept)',
+                         '%s: %s; %s gives %s' % (cid, ' '.join(m[0] for m in old[1]), where,
+                                                  ' '.join(m[0] for m in members)))
+            return
+        if old:
+            return
+        self.comp_blocks[cid] = ('', members)
+        for ident, use in uses:
+            if not ident.isdigit():
+                self.dct.gap('Placeholder identifiers (no source names the element of the position)', ident)
+            self.elem_uses[ident].append(use)
+
+    def resolve_placeholders(self):
+        """A composite no source names takes the identifier of the one composite of the release
+        with the same components (types, lengths, requirements), when there is exactly one."""
+        renamed = {}
+        for cid, (signature, members, uses) in self.pending.items():
+            same = sorted(self.signatures.get(signature, ()))
+            if len(same) == 1:
+                renamed[cid] = same[0]
+                self.dct.gap('Composites no source names, identified by their components (the one composite'
+                             ' of the release with the same components)', '%s -> %s' % (cid, same[0]))
+                continue
+            self.dct.gap('Placeholder identifiers (no source names the element of the position)', cid + ' (composite)')
+            self.register(cid, members, uses, cid)
+        for tag, (title, notes, positions) in self.seg_blocks.items():
+            if any(p[0] in renamed for p in positions):
+                self.seg_blocks[tag] = (title, notes, [(renamed.get(p[0], p[0]),) + tuple(p[1:]) for p in positions])
+
+    def any_components(self, cid, prefer=None):
+        keys = ([prefer] if prefer else []) + self.sources.order(self.version)
+        for key in keys:
+            comps = self.sources.components.get(key, {}).get(cid)
+            if comps:
+                return comps
+        return None
+
+    # -- transactions --
+
+    def transaction(self, path):
+        tid = os.path.basename(path)[:3]
+        try:
+            structure = read_assignment(path, 'structure')
+            syntax = read_assignment(path, 'syntax') or {}
+        except (SyntaxError, ValueError) as e:
+            self.dct.gap('Structure files that cannot be read (left out)', '%s: %s' % (os.path.basename(path), e))
+            return None
+        if not structure or structure[0].get('ID') != 'ST':
+            self.dct.gap('Structure files that do not begin with ST (left out)', os.path.basename(path))
+            return None
+        rows = [dictsrc.Row(1, 0, 'ST', 'M', 1)]
+        self.rows(structure[0].get('LEVEL', []), 0, rows, tid)
+        if rows[-1].tag != 'SE':
+            self.dct.gap('Structures that do not end with SE', tid)
+        missing = sorted({r.tag for r in rows if not self.segment(r.tag)})
+        if missing:
+            self.dct.gap('Structures that use segments the records do not define (left out)',
+                         '%s: %s' % (tid, ' '.join(missing)))
+            return None
+        areas(rows)
+        return tid, syntax.get('functionalgroup') or '-', '', rows
+
+    def rows(self, items, level, out, tid):
+        for item in items:
+            tag = item['ID']
+            req = 'M' if item.get('MIN', 0) >= 1 else 'O'
+            most = item.get('MAX', 1)
+            if most < 1:
+                self.dct.gap('Segments or loops with a maximum below 1 (written as no limit)', '%s %s: %r' % (tid, tag, most))
+                most = dictsrc.UNLIMITED
+            most = dictsrc.UNLIMITED if most >= 99999 else most
+            if 'LEVEL' in item:
+                row = dictsrc.Row(1, level + 1, tag, req, 1, loop=tag, repeat=most)
+                out.append(row)
+                self.rows(item['LEVEL'], level + 1, out, tid)
+            else:
+                out.append(dictsrc.Row(1, level, tag, req, most))
+
+    # -- elements --
+
+    def split_odd_forms(self):
+        """An X12 element has one type and one length in a release: a position whose form (type,
+        lengths) differs from the most common form of its identifier's positions shows a wrong
+        identifier. Such a position gets a placeholder with its own form."""
+        for ident in sorted(self.elem_uses):
+            uses = self.elem_uses[ident]
+            if not ident.isdigit() or len({u[:3] for u in uses}) < 2:
+                continue
+            common, _ = collections.Counter(u[:3] for u in uses).most_common(1)[0]
+            keep = []
+            for use in uses:
+                if use[:3] == common:
+                    keep.append(use)
+                    continue
+                new = self.rename_position(use[3], ident)
+                self.forget_taken(use[3], ident)
+                self.elem_uses[new].append(use)
+                self.dct.gap('Positions whose form differs from the other positions of their identifier (taken'
+                             ' for a wrong identifier: a placeholder with the position\'s own form stands there)',
+                             '%s: %s is %s %d/%d elsewhere, %s %d/%d here -> %s'
+                             % (use[3], ident, common[0], common[1], common[2], use[0], use[1], use[2], new))
+            self.elem_uses[ident] = keep
+
+    def forget_taken(self, where, ident):
+        """Drops a position from the list of identifiers taken from another release's data."""
+        if '-' in where:
+            return
+        entry = '%s=%s' % (where[-2:], ident)
+        for taken in self.other_family.values():
+            ids = taken.get(where[:-2], [])
+            if entry in ids:
+                ids.remove(entry)
+            if where[:-2] in taken and not ids:
+                del taken[where[:-2]]
+
+    def rename_position(self, where, ident):
+        """Puts a placeholder in place of ident at where (TAGNN or CID-NN); answers it."""
+        if '-' in where:
+            cid, n = where.rsplit('-', 1)
+            new = component_placeholder(cid, int(n))
+            title, members = self.comp_blocks[cid]
+            members = list(members)
+            members[int(n) - 1] = (new,) + tuple(members[int(n) - 1][1:])
+            self.comp_blocks[cid] = (title, members)
+        else:
+            tag, seq = where[:-2], int(where[-2:])
+            new = '%s.%02d' % (tag, seq)
+            title, notes, positions = self.seg_blocks[tag]
+            positions = list(positions)
+            if seq > len(positions):
+                return new   # a position cut off (more than 40)
+            positions[seq - 1] = (new,) + tuple(positions[seq - 1][1:])
+            self.seg_blocks[tag] = (title, notes, positions)
+        return new
+
+    def element_blocks(self):
+        """id -> (type, min, max, title): the most common form of each element's uses."""
+        out = {}
+        for ident in sorted(self.elem_uses):
+            uses = self.elem_uses[ident]
+            forms = collections.Counter(u[:3] for u in uses)
+            (btype, lo, hi), _ = forms.most_common(1)[0]
+            if len(forms) > 1:
+                self.dct.gap('Elements whose positions give different types or lengths (the most common'
+                             ' is kept)', '%s: %s' % (ident, '; '.join(
+                                 '%s %d/%d at %s' % (t, a, b, ' '.join(u[3] for u in uses if u[:3] == (t, a, b))[:60])
+                                 for (t, a, b) in forms)))
+            known, name, key = self.sources.element(ident, self.version)
+            if known == 'ID' and btype == 'AN':
+                btype = 'ID'
+            elif known in NUMERIC and btype == 'R' and known != 'R':
+                btype = known if known != 'N' else 'N0'
+            name = name or self.corrected.get(ident) or 'Element at %s (not named by the sources)' % uses[0][3]
+            out[ident] = (btype, lo, hi, name)
+        return out
+
+
+def areas(rows):
+    """Heading, detail and summary of a transaction by one rule: the detail is the top-level loop
+    with the most rows (the first of equals: PO1 of an 850, IT1 of an 810, HL of an 856); the rows
+    before it are the heading, the rows after it and SE the summary. A transaction without a
+    top-level loop has its rows in the heading and SE in the summary."""
+    loops = []
+    for i, r in enumerate(rows):
+        if r.loop and r.level == 1:
+            end = i + 1
+            while end < len(rows) and rows[end].level >= 1 and not (rows[end].level == 1 and rows[end].loop):
+                end += 1
+            loops.append((end - i, -i, i, end))
+    if not loops:
+        for r in rows:
+            r.area = 1
+        rows[-1].area = 2
+        return
+    _, _, start, end = max(loops)
+    for i, r in enumerate(rows):
+        r.area = 1 if i < start else 2 if i < end else 3
+    rows[-1].area = 3
+
+
+NOTES = [
+    'Structures and segment layouts are those of bots-grammars: the order of the segments, the'
+    ' loops (a loop is named by its first segment and opened by it), MIN 1 -> M, otherwise O;'
+    ' MAX 99999 and 999999 (">1") -> no limit; element positions with M (bots M) or O (bots C, which'
+    ' stands for X12\'s O and X), their lengths and types, composites with their components.',
+    'Areas follow one rule (bots marks no tables): the top-level loop with the most rows (the first'
+    ' of equals) is the detail; the rows before it are the heading, the rows after it and SE'
+    ' the summary. A transaction without top-level loops has its rows in the heading and SE in the'
+    ' summary.',
+    'bots names no elements. The identifier of each position is looked up, in this order, in the'
+    ' pyx12 guide maps, stupidedi\'s segment definitions, and OopFactory\'s 5010 segment set (the'
+    ' number of a coded element\'s code list, or the identifier of an element of the same name);'
+    ' the release\'s own family of data (4010 for releases before 5010, 5010 from 5010 on) first.'
+    ' An identifier whose known type does not fit the position (a number at a text position) is'
+    ' rejected and the next source asked. A position no source names gets a placeholder'
+    ' identifier TAG.NN (composite components CXXX.N, or TAGNNc for a composite without one; c is'
+    ' the component number, from 10 on a letter: A is 10).',
+    'Element types and lengths are those of the bots positions (the most common form where an'
+    ' element stands at several); AN becomes ID where an identifier source types the element ID,'
+    ' and bots\' R becomes N0 ... N9 where the source types the element so. Names come from pyx12\'s'
+    ' dataele.xml, stupidedi or OopFactory (names only). Segment titles and syntax notes are'
+    ' stupidedi\'s (4010 or 5010); transactions carry no titles and elements no code lists: no X12'
+    ' code descriptions or definition texts are shipped.',
+]
+
+
+def build(generic, sources, version, guide_base=None):
+    """The base dictionary of one release; guide_base is the dictionary the pyx12 maps give for
+    the release (4010, 5010), whose transactions are kept as they are."""
+    fmt = 0x400 if version <= '4010' else 0x500
+    name = 'ansi' + version
+    heading = ['ANSI X12 base version %s, converted by scripts/dict_x12.py from %s' % (version, BOTS),
+               'with element identifiers from pyx12, stupidedi and OopFactory (ids and names only).',
+               'See %s.report for what the conversion could not carry.' % name]
+    dct = dictsrc.Dictionary('X12', version, fmt, heading)
+    for n in NOTES:
+        dct.note(n)
+    builder = BaseBuilder(generic, sources, version, dct)
+    kept = {t[0]: t for t in guide_base.txns} if guide_base else {}
+    if kept:
+        dct.note('Transactions of the guide maps (pyx12) are kept as the maps give them: %s; their'
+                 ' segments that the bots records lack keep the maps\' blocks.' % ' '.join(sorted(kept)))
+    txns = []
+    for file_name in sorted(os.listdir(builder.folder)):
+        if not re.fullmatch(r'\d{3}00%s\.py' % version, file_name):
+            continue
+        if file_name[:3] in kept:
+            continue
+        found = builder.transaction(os.path.join(builder.folder, file_name))
+        if found:
+            txns.append(found)
+    for t in kept.values():
+        for r in t[3]:
+            builder.segment(r.tag)
+        txns.append((t[0], t[1], t[2], t[3]))
+    builder.resolve_placeholders()
+    builder.split_odd_forms()
+    for tid, group, title, rows in sorted(txns, key=lambda t: t[0]):
+        dct.add_txn(tid, group, title, rows)
+    segs = dict(builder.seg_blocks)
+    for tag, block in (guide_base.segs.items() if guide_base else ()):
+        if tag not in segs:
+            segs[tag] = (block[0], block[1], block[2])
+            dct.gap('Segments the bots records lack (the guide maps\' block is kept)', tag)
+    for tag in sorted(segs):
+        title, notes, positions = segs[tag]
+        dct.add_seg(tag, title, positions, notes)
+    elems = builder.element_blocks()
+    if guide_base:
+        used = {p[0] for _, _, positions in dct.segs.values() for p in positions}
+        for cid, c in guide_base.comps.items():
+            if cid in used and cid not in builder.comp_blocks:
+                builder.comp_blocks[cid] = c
+        used |= {m[0] for _, members in builder.comp_blocks.values() for m in members}
+        for eid, e in guide_base.elems.items():
+            if eid in used and eid not in elems:
+                elems[eid] = e[:4]
+    for eid in sorted(elems):
+        dct.add_elem(eid, *elems[eid])
+    for cid in sorted(builder.comp_blocks):
+        dct.add_comp(cid, *builder.comp_blocks[cid])
+    for fam in sorted(builder.other_family):
+        for tag, ids in builder.other_family[fam].items():
+            dct.gap('Identifiers taken from %s data (by segment: position=identifier)' % fam,
+                    '%s %s' % (tag, ' '.join(ids)))
+    return dct
