@@ -55,6 +55,11 @@ class RecordingClient : public IMailClient {
 
 class BatchSend : public RegistrySandbox {
  protected:
+  // The fixture is written against the build's test dictionaries: the registry names them.
+  void SetUp() override {
+    RegistrySandbox::SetUp();
+    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_BUILD_DICTIONARY_DIR);
+  }
   void TearDown() override {
     SetQuietFlag(0);
     RegistrySandbox::TearDown();
