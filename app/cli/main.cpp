@@ -8,6 +8,7 @@
 
 #include "app/file_types.h"
 #include "app/single_instance.h"
+#include "app/smtp_mail_client.h"
 #include "app/ui/run_interactive.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
@@ -30,6 +31,7 @@ std::string ProgramPath(const char* argv0) {
 int main(int argc, char** argv) {
   tarn::RegisterEdiTypes(ProgramPath(argv[0]));
   tarn::CVeltraApp app;
+  app.SetMailClientFactory(tarn::MakeSmtpMailClient);
   switch (app.StartCore(argc, argv)) {
     case tarn::RunKind::Registration:
       return 0;
