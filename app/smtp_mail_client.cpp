@@ -20,6 +20,7 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
   socket.SetPassword(session.password);
   socket.m_port = session.port;
   socket.m_useAuthLogin = session.useBasicAuth;
+  socket.m_requireTls = session.requireTls;
   socket.m_replyTimeout = m_replyTimeout;
   if (session.acceptTimeout > 0) socket.m_acceptanceTimeout = session.acceptTimeout;
   const bool sent = socket.SendMail(message);

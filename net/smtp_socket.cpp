@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +100,24 @@ std::string StuffDataChunk(std::string_view chunk, bool& atLineStart) {
   return out;
 }
 
+bool OffersExtension(std::string_view reply, std::string_view keyword) {
+  std::size_t start = 0;
+  while (start < reply.size()) {
+    std::size_t end = reply.find('\n', start);
+    if (end == std::string_view::npos) end = reply.size();
+    std::string_view line = reply.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.size() == keyword.size() + 4) {
+      bool same = true;
+      for (std::size_t i = 0; i < keyword.size(); ++i)
+        same = same && std::toupper(static_cast<unsigned char>(line[i + 4])) == keyword[i];
+      if (same) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 bool HasFinalReplyLine(std::string_view reply) {
   std::size_t start = 0;
   while (start < reply.size()) {
@@ -116,8 +138,64 @@ CSMTPSocket::CSMTPSocket() : m_transcriptPath(GetTranscriptPath()) {}
 CSMTPSocket::~CSMTPSocket() { Close(); }
 
 void CSMTPSocket::Close() {
+  if (m_tls) SSL_free(m_tls);
+  if (m_tlsContext) SSL_CTX_free(m_tlsContext);
+  m_tls = nullptr;
+  m_tlsContext = nullptr;
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+}
+
+// One receive or send on the socket or through TLS; -1 with errno EAGAIN when it would block.
+long CSMTPSocket::Receive(char* buf, unsigned long size) {
+  if (!m_tls) return ::recv(m_fd, buf, size, 0);
+  const int n = SSL_read(m_tls, buf, static_cast<int>(size));
+  if (n > 0) return n;
+  const int error = SSL_get_error(m_tls, n);
+  if (error == SSL_ERROR_ZERO_RETURN) return 0;
+  errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : EIO;
+  return -1;
+}
+
+long CSMTPSocket::Transmit(const char* buf, unsigned long size) {
+  if (!m_tls) return ::send(m_fd, buf, size, MSG_NOSIGNAL);
+  const int n = SSL_write(m_tls, buf, static_cast<int>(size));
+  if (n > 0) return n;
+  const int error = SSL_get_error(m_tls, n);
+  errno = error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? EAGAIN : EIO;
+  return -1;
+}
+
+// Negotiates TLS on the connection after the server's 220 to STARTTLS: the certificate must
+// chain to a trusted authority and name the server (host name or address).
+bool CSMTPSocket::StartTls() {
+  m_tlsContext = SSL_CTX_new(TLS_client_method());
+  if (!m_tlsContext) return false;
+  SSL_CTX_set_verify(m_tlsContext, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_min_proto_version(m_tlsContext, TLS1_2_VERSION);
+  const bool trusted = m_caFile.empty() ? SSL_CTX_set_default_verify_paths(m_tlsContext) == 1
+                                        : SSL_CTX_load_verify_locations(m_tlsContext, m_caFile.c_str(), nullptr) == 1;
+  m_tls = SSL_new(m_tlsContext);
+  if (!trusted || !m_tls || SSL_set_fd(m_tls, m_fd) != 1) return false;
+  SSL_set_mode(m_tls, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  X509_VERIFY_PARAM* param = SSL_get0_param(m_tls);
+  unsigned char address[16];
+  const bool isAddress = ::inet_pton(AF_INET, m_server.c_str(), address) == 1 ||
+                         ::inet_pton(AF_INET6, m_server.c_str(), address) == 1;
+  if (isAddress) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, m_server.c_str()) != 1) return false;
+  } else {
+    SSL_set_tlsext_host_name(m_tls, m_server.c_str());
+    if (X509_VERIFY_PARAM_set1_host(param, m_server.c_str(), 0) != 1) return false;
+  }
+  const auto deadline = Deadline(m_replyTimeout);
+  for (;;) {
+    const int r = SSL_connect(m_tls);
+    if (r == 1) return true;
+    const int error = SSL_get_error(m_tls, r);
+    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || MsUntil(deadline) == 0) return false;
+    WaitFor(m_fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, std::min(kPassMs, MsUntil(deadline)));
+  }
 }
 
 int CSMTPSocket::GetReplyCode() const {
@@ -191,12 +269,13 @@ int CSMTPSocket::ReadReply(int timeoutSeconds) {
   std::string area;
   bool complete = false;
   for (;;) {
-    if (!WaitFor(m_fd, POLLIN, std::min(kPassMs, MsUntil(deadline)))) {
+    const bool buffered = m_tls && SSL_pending(m_tls) > 0;
+    if (!buffered && !WaitFor(m_fd, POLLIN, std::min(kPassMs, MsUntil(deadline)))) {
       if (MsUntil(deadline) == 0) break;
       continue;
     }
     char piece[kReceivePiece];
-    const ssize_t n = ::recv(m_fd, piece, sizeof piece, 0);
+    const long n = Receive(piece, sizeof piece);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n < 0) Note(smtptext::kMarkReceived, Format(smtptext::kSocketErrorReceiving, errno));
     if (n <= 0) break;
@@ -225,7 +304,7 @@ bool CSMTPSocket::SendBytes(std::string_view bytes, int timeoutSeconds) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t piece = std::min(kSendPiece, bytes.size() - done);
-    const ssize_t n = ::send(m_fd, bytes.data() + done, piece, MSG_NOSIGNAL);
+    const long n = Transmit(bytes.data() + done, piece);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -246,9 +325,24 @@ int CSMTPSocket::Command(const std::string& command, std::string_view shown) {
 
 bool CSMTPSocket::HelloAndLogin() {
   const std::string host = LocalHostName();
-  if (Command(Format(smtptext::kEhlo, host.c_str()), {}) != 250) {
+  const std::string ehlo = Format(smtptext::kEhlo, host.c_str());
+  if (Command(ehlo, {}) != 250) {
     const int code = Command(Format(smtptext::kHelo, host.c_str()), {});
     if (code != 250) return Fail(code < 0 ? smtptext::kGreetingTimeout : smtptext::kUnknownResponse);
+  }
+  if (OffersExtension(m_lastReply, smtptext::kStartTlsKeyword)) {
+    if (Command(smtptext::kStartTls, {}) != 220) return Fail(smtptext::kTlsRefused);
+    if (!StartTls()) {
+      char reason[256] = "no answer";
+      if (const unsigned long e = ERR_get_error()) ERR_error_string_n(e, reason, sizeof reason);
+      ERR_clear_error();
+      return Fail(Format(smtptext::kTlsFailed, m_server.c_str(), reason));
+    }
+    Note(smtptext::kMarkProgress, Format(smtptext::kTlsStarted, m_server.c_str(), SSL_get_version(m_tls)));
+    const int code = Command(ehlo, {});
+    if (code != 250) return Fail(code < 0 ? smtptext::kGreetingTimeout : smtptext::kUnknownResponse);
+  } else if (m_requireTls) {
+    return Fail(Format(smtptext::kTlsNotOffered, m_server.c_str()));
   }
   if (m_userName.empty()) return true;
   if (m_useAuthLogin || m_lastReply.find(smtptext::kAuthLoginOffer) != std::string::npos) {

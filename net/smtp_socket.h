@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+struct ssl_st;
+struct ssl_ctx_st;
+
 namespace tarn {
 
 class CSMTPSocket {
@@ -43,6 +46,11 @@ class CSMTPSocket {
   bool m_useAuthLogin = false;   // log in with AUTH LOGIN even when the server does not offer it
   // Where the transcript is written; default: "sio.log" in the log folder.
   std::string m_transcriptPath;
+  // A server that offers STARTTLS is always spoken to through TLS, its certificate verified
+  // against the system's authorities (or m_caFile) and the server name. With m_requireTls a
+  // server that does not offer it gets no login and no message.
+  bool m_requireTls = false;
+  std::string m_caFile;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -50,6 +58,9 @@ class CSMTPSocket {
   void Note(char mark, std::string_view text);
   void WriteTranscript() const;
   bool Connect();
+  bool StartTls();
+  long Receive(char* buf, unsigned long size);
+  long Transmit(const char* buf, unsigned long size);
   int ReadReply(int timeoutSeconds);
   bool SendBytes(std::string_view bytes, int timeoutSeconds);
   int Command(const std::string& command, std::string_view shown);
@@ -70,6 +81,8 @@ class CSMTPSocket {
   std::string m_password;
   Clock::time_point m_start;
   int m_fd = -1;
+  ssl_ctx_st* m_tlsContext = nullptr;
+  ssl_st* m_tls = nullptr;
 };
 
 // The transcript file's default place: "sio.log" in the log folder ($XDG_STATE_HOME/tarnwell/Logs).
@@ -81,6 +94,9 @@ std::string EncodeBase64Line(std::string_view bytes);
 // Converts one chunk of a message for DATA: CR dropped, LF sent as CR LF, a "." at a line start
 // doubled. `atLineStart` carries the line start across chunks.
 std::string StuffDataChunk(std::string_view chunk, bool& atLineStart);
+
+// True when an EHLO reply lists the keyword as one of its lines ("250-STARTTLS").
+bool OffersExtension(std::string_view reply, std::string_view keyword);
 
 // True when `reply` holds a final reply line: three digits and a white-space character.
 bool HasFinalReplyLine(std::string_view reply);

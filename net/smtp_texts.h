@@ -11,6 +11,8 @@ inline constexpr char kMailFrom[] = "MAIL FROM: <%s>\r\n";
 inline constexpr char kRcptTo[] = "RCPT TO: <%s>\r\n";
 inline constexpr char kData[] = "DATA\r\n";
 inline constexpr char kQuit[] = "QUIT\r\n";
+inline constexpr char kStartTls[] = "STARTTLS\r\n";
+inline constexpr char kStartTlsKeyword[] = "STARTTLS";
 
 // The advertisement that asks for AUTH LOGIN.
 inline constexpr char kAuthLoginOffer[] = "AUTH=LOGIN";
@@ -45,6 +47,10 @@ inline constexpr char kDataStartTimeout[] = "timeout on waiting on DATA start\n"
 inline constexpr char kDataTransferFailed[] = "Failure in DATA transfer\n";
 inline constexpr char kAcceptanceTimeout[] = "timeout on waiting for message acceptance\n";
 inline constexpr char kQuitSent[] = "QUIT\n";
+inline constexpr char kTlsNotOffered[] = "Server '%s' does not offer STARTTLS; nothing was sent.";
+inline constexpr char kTlsRefused[] = "unknown response to STARTTLS";
+inline constexpr char kTlsFailed[] = "TLS negotiation with '%s' failed: %s";
+inline constexpr char kTlsStarted[] = "TLS started with '%s' (%s)";
 
 // The transcript file, in the log folder.
 inline constexpr char kTranscriptFile[] = "sio.log";

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -19,8 +20,11 @@ namespace tarn::test {
 
 class SmtpSink {
  public:
-  // Starts the server; false (a skip reason in Problem()) when Python or aiosmtpd is missing.
-  SmtpSink(const std::string& folder, const std::string& user, const std::string& password) : m_folder(folder) {
+  // Starts the server (with `tls`: STARTTLS required, its certificate in folder/cert.pem); a
+  // skip reason in Problem() when Python or aiosmtpd is missing.
+  SmtpSink(const std::string& folder, const std::string& user, const std::string& password, bool tls = false)
+      : m_folder(folder) {
+    std::filesystem::create_directories(folder);
     if (::access("/usr/bin/python3", X_OK) != 0 ||
         std::system("/usr/bin/python3 -c 'import aiosmtpd' >/dev/null 2>&1") != 0) {
       m_problem = "/usr/bin/python3 with aiosmtpd is not installed";
@@ -35,9 +39,9 @@ class SmtpSink {
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string script = std::string(TARNIX_TEST_DIR) + "/smtp_sink.py";
-    std::string args[] = {"/usr/bin/python3", "-W", "ignore", script, folder, user, password};
+    std::string args[] = {"/usr/bin/python3", "-W", "ignore", script, folder, user, password, "--tls"};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                    args[4].data(), args[5].data(), args[6].data(), nullptr};
+                    args[4].data(), args[5].data(), args[6].data(), tls ? args[7].data() : nullptr, nullptr};
     const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);

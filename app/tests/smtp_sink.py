@@ -10,10 +10,13 @@ email parser, in OUTDIR/<n>/:
   partN.type    the content type of part N (1, 2, ...), or of the message itself when single
   partN.data    that part's payload, transfer encoding undone
 
-Usage: smtp_sink.py OUTDIR USER PASSWORD. Prints the port on the first line of standard
+Usage: smtp_sink.py OUTDIR USER PASSWORD [--tls]. With --tls the server requires STARTTLS,
+with a certificate for 127.0.0.1 it makes in OUTDIR/cert.pem (trust that file). Prints the port on the first line of standard
 output, then serves until standard input closes (or 120 s pass)."""
 import os
 import socket
+import ssl
+import subprocess
 import sys
 import threading
 
@@ -55,8 +58,19 @@ class Store:
         return "250 2.0.0 Ok: stored"
 
 
+def tls_context(outdir):
+    cert, key = os.path.join(outdir, "cert.pem"), os.path.join(outdir, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
 def main():
     outdir, user, password = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+    tls = tls_context(outdir) if "--tls" in sys.argv[4:] else None
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         session.tarn_mechanism = mechanism
@@ -65,7 +79,8 @@ def main():
 
     port = free_port()
     controller = Controller(Store(outdir), hostname="127.0.0.1", port=port, authenticator=authenticator,
-                            auth_required=True, auth_require_tls=False)
+                            auth_required=True, auth_require_tls=tls is not None,
+                            tls_context=tls, require_starttls=tls is not None)
     controller.start()
     print(port, flush=True)
     done = threading.Event()
