@@ -75,7 +75,7 @@ def main():
     def authenticator(server, session, envelope, mechanism, auth_data):
         session.tarn_mechanism = mechanism
         ok = isinstance(auth_data, LoginPassword) and auth_data.login == user and auth_data.password == password
-        return AuthResult(success=ok, auth_data=auth_data)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
     port = free_port()
     controller = Controller(Store(outdir), hostname="127.0.0.1", port=port, authenticator=authenticator,

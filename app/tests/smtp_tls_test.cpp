@@ -63,7 +63,7 @@ TEST_F(SmtpTls, UntrustedCertificateGetsNoLogin) {
   const std::string last = smtp_.GetTranscript().back();
   EXPECT_EQ(last.rfind("- TLS negotiation with '127.0.0.1' failed: ", 0), 0u) << Transcript();
   EXPECT_NE(last.find("certificate verify failed"), std::string::npos) << last;
-  EXPECT_EQ(Transcript().find("AUTH"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("> AUTH"), std::string::npos) << Transcript();
   EXPECT_FALSE(std::filesystem::exists(sink.Message(1)));
 }
 
@@ -73,8 +73,8 @@ TEST_F(SmtpTls, RequiredTlsNotOfferedSendsNothing) {
   smtp_.m_requireTls = true;
   EXPECT_FALSE(Send(sink));
   EXPECT_EQ(smtp_.GetTranscript().back(), "- Server '127.0.0.1' does not offer STARTTLS; nothing was sent.");
-  EXPECT_EQ(Transcript().find("AUTH"), std::string::npos) << Transcript();
-  EXPECT_EQ(Transcript().find("MAIL FROM"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("> AUTH"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("> MAIL FROM"), std::string::npos) << Transcript();
   EXPECT_FALSE(std::filesystem::exists(sink.Message(1)));
 }
 

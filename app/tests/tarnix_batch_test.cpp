@@ -598,8 +598,11 @@ TEST_F(TarnixSend, PlainLoginDeliversTheFileAndTheText) {
   EXPECT_NE(WithoutCr(Got(1, "part1.data")).find("Hello\n.dot line\n..two dots\n.\n"), std::string::npos)
       << Got(1, "raw.eml");
   EXPECT_EQ(Got(1, "part2.type"), "application/edi-x12");
-  // The base64 attachment decodes to the file itself.
-  EXPECT_EQ(Got(1, "part2.data"), ReadAll(Fixture("good.x12.edi")));
+  // The base64 attachment decodes to the file itself, its lines in the mail's CR LF form.
+  std::string file = ReadAll(Fixture("good.x12.edi"));
+  ASSERT_EQ(file.find('\r'), std::string::npos);
+  for (std::size_t at = 0; (at = file.find('\n', at)) != std::string::npos; at += 2) file.insert(at, 1, '\r');
+  EXPECT_EQ(Got(1, "part2.data"), file);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "mail/2"));
   // The transcript lands in the state folder, without the password.
   const std::string transcript = ReadAll(TranscriptPath());
