@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -59,6 +61,36 @@ bool WaitFor(int fd, short events, int ms) {
   pollfd p{fd, events, 0};
   return ::poll(&p, 1, ms) > 0 && (p.revents & (events | POLLERR | POLLHUP)) != 0;
 }
+
+// OpenSSL writes to the socket with write(), so a server that closes the connection would end
+// the program with SIGPIPE: the signal is held for this thread while TLS writes, and a SIGPIPE
+// raised meanwhile is taken off again.
+class PipeSignalGuard {
+ public:
+  PipeSignalGuard() {
+    sigemptyset(&m_pipe);
+    sigaddset(&m_pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+  }
+  ~PipeSignalGuard() {
+    if (!m_wasPending) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+  }
+  PipeSignalGuard(const PipeSignalGuard&) = delete;
+  PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+ private:
+  sigset_t m_pipe{};
+  sigset_t m_old{};
+  bool m_wasPending = false;
+};
 
 std::string LocalHostName() {
   char name[257] = {};
@@ -159,6 +191,7 @@ long CSMTPSocket::Receive(char* buf, unsigned long size) {
 
 long CSMTPSocket::Transmit(const char* buf, unsigned long size) {
   if (!m_tls) return ::send(m_fd, buf, size, MSG_NOSIGNAL);
+  const PipeSignalGuard guard;
   const int n = SSL_write(m_tls, buf, static_cast<int>(size));
   if (n > 0) return n;
   const int error = SSL_get_error(m_tls, n);
@@ -189,6 +222,7 @@ bool CSMTPSocket::StartTls() {
     if (X509_VERIFY_PARAM_set1_host(param, m_server.c_str(), 0) != 1) return false;
   }
   const auto deadline = Deadline(m_replyTimeout);
+  const PipeSignalGuard guard;
   for (;;) {
     const int r = SSL_connect(m_tls);
     if (r == 1) return true;
