@@ -27,6 +27,7 @@ struct MailSession {
   std::string password;
   bool useBasicAuth = false;
   int acceptTimeout = 30;  // seconds
+  bool requireTls = false;  // no login or message unless the server offers STARTTLS
 };
 
 // The SMTP client a send goes through.

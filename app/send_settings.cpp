@@ -49,6 +49,8 @@ SendToSettings LoadSendToSettings() {
   return s;
 }
 
+bool MailTlsRequired() { return GetProfileInt(kSection, "RequireTLS", 0) != 0; }
+
 void SaveSendToSettings(const SendToSettings& s) {
   WriteProfileString(kSection, "To", s.to.c_str());
   WriteProfileString(kSection, "From", s.from.c_str());

@@ -23,6 +23,8 @@ struct SendToSettings {
 // The stored values with their defaults ("To" user@host, "From" somewhere@host, "Subject"
 // "EDI Data", "Timeout" "30", "Filename" "data.edi", "Port" "25").
 SendToSettings LoadSendToSettings();
+// "SendTo" "RequireTLS" (default 0): a send needs STARTTLS, whatever the command line says.
+bool MailTlsRequired();
 // Writes every value back; the password as the empty text unless it is to be remembered.
 void SaveSendToSettings(const SendToSettings& settings);
 

@@ -212,6 +212,7 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   session.password = c.m_password;
   session.useBasicAuth = c.m_basicAuth;
   session.acceptTimeout = c.m_mailTimeout;
+  session.requireTls = MailTlsRequired();
   bool html = c.m_formatIsHtml;
   if (!c.m_noDefaults) {
     const SendToSettings stored = LoadSendToSettings();

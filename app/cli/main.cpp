@@ -10,6 +10,7 @@
 #include "app/file_types.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "app/smtp_mail_client.h"
 #include "app/ui/run_interactive.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
   tarn::RegisterForStart(ProgramPath(argv[0]), tarn::CVeltraApp::IsRegistrationRun(argc, argv));
   tarn::CVeltraApp app;
+  app.SetMailClientFactory(tarn::MakeSmtpMailClient);
   switch (app.StartCore(argc, argv)) {
     case tarn::RunKind::Registration:
       return 0;

@@ -13,6 +13,7 @@
 #include "app/send_settings.h"
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_app.h"
+#include "common/registry.h"
 #include "app/mime_wrap.h"
 #include "common/scoped_override.h"
 #include "net/mime_codec.h"
@@ -146,6 +147,17 @@ TEST_F(BatchSend, StoredSettingsFillWhatTheCommandLineLeavesEmpty) {
   ASSERT_EQ(Run({"/to:given@example.com", "/nodefault"}), 0);
   EXPECT_EQ(sent_.session.server, "");
   EXPECT_EQ(sent_.sender, "");
+}
+
+TEST_F(BatchSend, RequiredTlsSettingHoldsEvenWithoutDefaults) {
+  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault"}), 0);
+  EXPECT_FALSE(sent_.session.requireTls);
+  WriteProfileInt("SendTo", "RequireTLS", 1);
+  for (const char* more : {"/nodefault", "/subject:x"}) {
+    sent_ = SentMail();
+    ASSERT_EQ(Run({"/to:given@example.com", more}), 0);
+    EXPECT_TRUE(sent_.session.requireTls) << more;
+  }
 }
 
 TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {

@@ -22,6 +22,7 @@
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "app/tests/smtp_sink.h"
 #include "app/veltra_doc.h"
 #include "common/registry.h"
 #include "common/tests/scratch.h"
@@ -684,6 +685,90 @@ TEST_F(Tarnix, SecondStartHandsItsFileToTheFirst) {
   EXPECT_EQ(opened, std::vector<std::string>{folder + "/order.edi"});
   EXPECT_EQ(fronts, 1);
   EXPECT_EQ(output_.find("no display"), std::string::npos) << "started a window: " << output_;
+}
+
+// /SEND against a local aiosmtpd that requires a login: what arrives, taken apart by Python's
+// own mail parser.
+class TarnixSend : public Tarnix {
+ protected:
+  void SetUp() override {
+    Tarnix::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directories(dir_ / "mail");
+    sink_.emplace(dir_ / "mail", "seller", "s3cret");
+    if (!sink_->Problem().empty()) GTEST_SKIP() << sink_->Problem();
+  }
+  void TearDown() override {
+    sink_.reset();
+    Tarnix::TearDown();
+  }
+  int Send(std::vector<std::string> more) {
+    std::vector<std::string> words{Fixture("good.x12.edi"), "/SEND", "/nodefault", "/server:127.0.0.1",
+                                   "/port:" + std::to_string(sink_->Port()), "/from:seller@example.com",
+                                   "/to:buyer@example.com", "/subject:Orders", "/user:seller"};
+    words.insert(words.end(), more.begin(), more.end());
+    return Run(words);
+  }
+  std::string Got(int n, const char* name) const { return ReadAll(sink_->Message(n) + name); }
+  static std::string WithoutCr(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  }
+  std::string TranscriptPath() const { return dir_ / "state/tarnwell/Logs/sio.log"; }
+
+  std::optional<test::SmtpSink> sink_;
+};
+
+TEST_F(TarnixSend, PlainLoginDeliversTheFileAndTheText) {
+  ASSERT_EQ(Send({"/password:s3cret", "/message:Hello\n.dot line\n..two dots\n."}), 0) << output_;
+  EXPECT_EQ(Got(1, "auth"), "PLAIN seller\n");
+  EXPECT_EQ(Got(1, "envelope"), "seller@example.com\nbuyer@example.com\n");
+  EXPECT_EQ(Got(1, "type"), "multipart/mixed");
+  EXPECT_EQ(Got(1, "part1.type"), "text/plain");
+  // Lines starting with "." arrive as written: the transparency was applied and undone.
+  EXPECT_NE(WithoutCr(Got(1, "part1.data")).find("Hello\n.dot line\n..two dots\n.\n"), std::string::npos)
+      << Got(1, "raw.eml");
+  EXPECT_EQ(Got(1, "part2.type"), "application/edi-x12");
+  // The base64 attachment decodes to the file itself, its lines in the mail's CR LF form.
+  std::string file = ReadAll(Fixture("good.x12.edi"));
+  ASSERT_EQ(file.find('\r'), std::string::npos);
+  for (std::size_t at = 0; (at = file.find('\n', at)) != std::string::npos; at += 2) file.insert(at, 1, '\r');
+  EXPECT_EQ(Got(1, "part2.data"), file);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "mail/2"));
+  // The transcript lands in the state folder, without the password.
+  const std::string transcript = ReadAll(TranscriptPath());
+  EXPECT_NE(transcript.find("> QUIT\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("> (encoded password)"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("s3cret"), std::string::npos);
+  EXPECT_EQ(transcript.find("AHNlbGxlcgBzM2NyZXQ="), std::string::npos);  // the AUTH PLAIN string
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "work/sio.log"));
+}
+
+TEST_F(TarnixSend, BasicLoginAndHtmlForm) {
+  ASSERT_EQ(Send({"/password:s3cret", "/use_basic", "/format:HTML"}), 0) << output_;
+  EXPECT_EQ(Got(1, "auth"), "LOGIN seller\n");
+  EXPECT_EQ(Got(1, "type"), "text/html");
+  const std::string page = Got(1, "part1.data");
+  EXPECT_NE(page.find("<html>"), std::string::npos) << Got(1, "raw.eml");
+  EXPECT_NE(page.find("BEG"), std::string::npos);
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+}
+
+TEST_F(TarnixSend, RefusedLoginFailsTheJob) {
+  EXPECT_EQ(Send({"/password:wrong"}), kFailed) << output_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "mail/1"));
+  EXPECT_NE(ReadAll(TranscriptPath()).find("- unknown response to AUTH PLAIN string"), std::string::npos)
+      << ReadAll(TranscriptPath());
+}
+
+TEST_F(TarnixSend, NoServerListeningFailsTheJob) {
+  const int port = sink_->Port();
+  sink_.reset();  // nothing listens on its port any more
+  EXPECT_EQ(Run({Fixture("good.x12.edi"), "/SEND", "/nodefault", "/server:127.0.0.1", "/port:" + std::to_string(port),
+                 "/from:seller@example.com", "/to:buyer@example.com"}),
+            kFailed)
+      << output_;
+  EXPECT_NE(ReadAll(TranscriptPath()).find("- Could not connect to server '127.0.0.1' on port "), std::string::npos);
 }
 
 }  // namespace

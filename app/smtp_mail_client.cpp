@@ -1,0 +1,34 @@
+#include "app/smtp_mail_client.h"
+
+#include <fstream>
+
+#include "net/smtp_socket.h"
+
+namespace tarn {
+
+bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& sender, const std::string& recipient,
+                               const std::string& messagePath) {
+  m_lastReply.clear();
+  m_transcript.clear();
+  std::ifstream message(messagePath, std::ios::binary);
+  if (!message) return false;
+  CSMTPSocket socket;
+  socket.SetServer(session.server);
+  socket.SetSender(sender);
+  socket.AddRecipient(recipient);
+  socket.SetUserName(session.user);
+  socket.SetPassword(session.password);
+  socket.m_port = session.port;
+  socket.m_useAuthLogin = session.useBasicAuth;
+  socket.m_requireTls = session.requireTls;
+  socket.m_replyTimeout = m_replyTimeout;
+  if (session.acceptTimeout > 0) socket.m_acceptanceTimeout = session.acceptTimeout;
+  const bool sent = socket.SendMail(message);
+  m_lastReply = socket.GetLastReply();
+  m_transcript = socket.GetTranscript();
+  return sent;
+}
+
+std::unique_ptr<IMailClient> MakeSmtpMailClient() { return std::make_unique<CSmtpMailClient>(); }
+
+}  // namespace tarn
