@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
-#include <cstdlib>
 #include <strings.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace tarn {
 namespace {
@@ -16,7 +19,55 @@ constexpr const char* kSwitchNames[] = {
 
 bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+constexpr char kHelp[] =
+    "Usage: tarnix [FILE...] [/SWITCH[:value]...]\n"
+    "\n"
+    "Opens the files in the window; a batch switch runs a job on the first file without a window\n"
+    "and ends with exit code 0, or 255 when the file cannot be used or the job fails (its log\n"
+    "lines are written to standard error as well). Switches are written /NAME or /NAME:value\n"
+    "(also -NAME); names are case-insensitive. A word that starts with \"/\" is a file name unless\n"
+    "it is one of the switch names.\n"
+    "\n"
+    "Batch jobs:\n"
+    "  tarnix FILE /VALIDATE [/LOG:LOGFILE]        exit code 255 when the file has errors\n"
+    "  tarnix FILE /VALIDATE /VERBOSE[:LOGFILE]    one log line per finding\n"
+    "  tarnix FILE /FA:ACKFILE                     acknowledgement of the first interchange\n"
+    "  tarnix FILE /PRINT:XML /target:OUT.xml      XML export\n"
+    "  tarnix FILE /SEND /to:ADDR ...              mail (fails until a mail client is configured)\n"
+    "  tarnix /r                                   registers the file types and ends\n"
+    "  tarnix --help | -h                          this text\n"
+    "\n"
+    "Other switches:\n"
+    "  /from:ADDR /subject:TEXT /message:TEXT /server:HOST /port:N /user:NAME /password:TEXT\n"
+    "  /use_basic /smtp_timeout:SECONDS /format:HTML /nodefault\n"
+    "                            the mail of /SEND (/nodefault: no stored values)\n"
+    "  /PRINT[:HTML|TEXT|HEX] /SPLIT:PATTERN /txn\n"
+    "                            printing and splitting (not available in batch runs yet)\n"
+    "  /DOC:PATH                 the selection to show in the opened document\n"
+    "  /OSKAN:SERVER             the EDI server to use for this run\n"
+    "  /URL_CORVANE:URL          the address of the start page's information panel\n"
+    "  /VALIDATION_SERVER:HOST /VALIDATION_PATH:PATH /VALIDATION_PORT:N /VALIDATION_NO_SSL\n"
+    "                            the business-validation service for this run\n"
+    "\n"
+    "Without a /LOG or /VERBOSE file the log lines go to\n"
+    "$XDG_STATE_HOME/tarnwell/Logs/TarnixYYYY-MM-DD.log (default ~/.local/state).\n";
+
 }  // namespace
+
+bool IsHelpRequest(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h") return true;
+  }
+  return false;
+}
+
+const char* CommandLineHelp() { return kHelp; }
+
+const std::vector<const char*>& SwitchNames() {
+  static const std::vector<const char*> names(std::begin(kSwitchNames), std::end(kSwitchNames));
+  return names;
+}
 
 bool MatchSwitch(std::string& word, const char* name) {
   const size_t n = std::char_traits<char>::length(name);

@@ -13,6 +13,14 @@ bool MatchSwitch(std::string& word, const char* name);
 // True when `word` (without its leading '/' or '-') names one of the program's switches.
 bool IsKnownSwitch(const std::string& word);
 
+// True when a word after the program name asks for help: exactly "--help" or "-h". The program
+// then prints CommandLineHelp() and ends with exit code 0; nothing else runs.
+bool IsHelpRequest(int argc, const char* const* argv);
+// The command line's use and every switch, as printed for "--help".
+const char* CommandLineHelp();
+// Every switch name the program knows (in the order they are tested), for the help's test.
+const std::vector<const char*>& SwitchNames();
+
 class CTarnixCommandLineInfo {
  public:
   // Parses one word after the program name. A switch arrives without its '/' or '-'.

@@ -1,71 +1,65 @@
 #include "app/file_types.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "common/app_folders.h"
 #include "common/file_util.h"
+#include "res/desktop_files.h"
 
 namespace tarn {
 namespace {
 
-// The EDI content types, and the document type that ".edi" and ".hl7" files belong to.
-constexpr const char* kContentTypes[] = {
-    "application/edi-x12", "application/edifact", "application/edi-hl7", "application/edi-consent"};
-constexpr const char* kDocumentType = "application/x-edi-document";  // "EDI.Document"
-constexpr const char* kDocumentName = "EDI Document";
 constexpr const char* kMimePackage = "mime/packages/tarnwell.xml";
 constexpr const char* kDesktopEntry = "applications/tarnwell.desktop";
+constexpr const char* kIcon = "icons/hicolor/scalable/apps/tarnwell.svg";
+constexpr std::string_view kExecKey = "\nExec=";
 
-std::string MimePackageText() {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-  for (const char* type : kContentTypes) {
-    xml += std::string("  <mime-type type=\"") + type + "\">\n    <comment>EDI data</comment>\n"
-           "    <sub-class-of type=\"text/plain\"/>\n  </mime-type>\n";
-  }
-  xml += std::string("  <mime-type type=\"") + kDocumentType + "\">\n    <comment>" + kDocumentName +
-         "</comment>\n    <sub-class-of type=\"text/plain\"/>\n"
-         "    <glob pattern=\"*.edi\"/>\n    <glob pattern=\"*.hl7\"/>\n  </mime-type>\n</mime-info>\n";
-  return xml;
-}
-
+// The installed desktop entry with its Exec line naming `program`, quoted by the desktop entry
+// rules: the path in double quotes, '"', '`', '$', '\\' escaped.
 std::string DesktopEntryText(const std::string& program) {
-  std::string types = kDocumentType;
-  for (const char* type : kContentTypes) types += std::string(";") + type;
-  // Exec quoting per the desktop entry rules: the path in double quotes, '"', '`', '$', '\\' escaped.
   std::string quoted = "\"";
   for (char c : program) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  quoted += '"';
-  return "[Desktop Entry]\nType=Application\nName=Corvane Tarnwell\nComment=EDI workbench\n"
-         "Exec=" + quoted + " %F\nTerminal=false\nCategories=Office;Development;\nMimeType=" + types + ";\n";
+  quoted += "\" %F";
+  std::string entry = res::kDesktopEntry;
+  const std::size_t exec = entry.find(kExecKey);
+  if (exec == std::string::npos) return entry;
+  const std::size_t value = exec + kExecKey.size();
+  entry.replace(value, entry.find('\n', value) - value, quoted);
+  return entry;
 }
 
-// Creates `path` with `text` unless it exists; false when it cannot be written.
-bool WriteIfMissing(const std::filesystem::path& path, const std::string& text) {
+// Creates `path` with `text`: unless it exists, or anew; false when it cannot be written.
+bool WriteDesktopFile(const std::filesystem::path& path, const std::string& text, Registration how) {
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return true;
+  if (how == Registration::kIfMissing && std::filesystem::exists(path, ec)) return true;
   std::filesystem::create_directories(path.parent_path(), ec);
   return WriteFileReplacing(path.string(), text);
 }
 
 }  // namespace
 
-std::string GetUserDataFolder() {
-  if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d) return d;
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
-  return ".";
+std::string GetUserDataFolder() { return XdgDataHome(); }
+
+int RegisterEdiTypes(const std::string& program, Registration how) {
+  const std::filesystem::path base = GetUserDataFolder();
+  if (!WriteDesktopFile(base / kMimePackage, res::kMimePackage, how)) return 0;
+  if (!WriteDesktopFile(base / kIcon, res::kIconSvg, how)) return 0;
+  if (!WriteDesktopFile(base / kDesktopEntry, DesktopEntryText(program), how)) return 0;
+  return 1;
 }
 
-int RegisterEdiTypes(const std::string& program) {
-  const std::filesystem::path base = GetUserDataFolder();
-  if (!WriteIfMissing(base / kMimePackage, MimePackageText())) return 0;
-  if (!WriteIfMissing(base / kDesktopEntry, DesktopEntryText(program))) return 0;
-  return 1;
+bool HasInstalledDesktopEntry(const std::string& prefix) {
+  std::error_code ec;
+  return !prefix.empty() && std::filesystem::is_regular_file(std::filesystem::path(prefix) / "share" / kDesktopEntry, ec);
+}
+
+int RegisterForStart(const std::string& program, bool registrationRun) {
+  if (registrationRun) return RegisterEdiTypes(program, Registration::kRefresh);
+  if (HasInstalledDesktopEntry(PrefixOfProgram(program))) return 1;
+  return RegisterEdiTypes(program, Registration::kIfMissing);
 }
 
 }  // namespace tarn

@@ -1,6 +1,8 @@
 #pragma once
-// Registration of the EDI file and content types with the desktop (shared-mime-info types and a
-// desktop entry in the user's data folder), made at every start and by "tarnix /r".
+// Registration of the EDI file and content types with the desktop: the shared-mime-info types,
+// the desktop entry and its icon in the user's data folder. An installation puts the same files
+// below its prefix (share/applications, share/icons, share/mime/packages); a start of an
+// installed program then writes nothing, and "tarnix /r" refreshes the user's copy.
 #include <string>
 
 namespace tarn {
@@ -8,9 +10,22 @@ namespace tarn {
 // The user's data folder: $XDG_DATA_HOME, default ~/.local/share.
 std::string GetUserDataFolder();
 
-// Writes the MIME type definitions and the desktop entry for `program` (the full path of the
-// executable) when they are missing; files that exist already are left unchanged. Returns 1
-// when every step succeeded, 0 at the first failure (the remaining steps are skipped).
-int RegisterEdiTypes(const std::string& program);
+enum class Registration {
+  kIfMissing,  // files that exist are left unchanged
+  kRefresh,    // every file written anew
+};
+
+// Writes the MIME type definitions, the icon and the desktop entry for `program` (the full path
+// of the executable, which the entry's Exec line names). Returns 1 when every step succeeded, 0
+// at the first failure (the remaining steps are skipped).
+int RegisterEdiTypes(const std::string& program, Registration how = Registration::kIfMissing);
+
+// True when the installation below `prefix` holds the program's desktop entry.
+bool HasInstalledDesktopEntry(const std::string& prefix);
+
+// The registration a start makes: the registration run ("/r") refreshes the user's copy; any
+// other start writes the missing files, unless the program runs from an installation that put
+// its own in place. Answers as RegisterEdiTypes (1 when nothing had to be written).
+int RegisterForStart(const std::string& program, bool registrationRun);
 
 }  // namespace tarn

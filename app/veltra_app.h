@@ -124,8 +124,8 @@ class CVeltraApp {
   void Report(const std::string& text) const;
   bool ConnectServerDatabase();
   bool ConnectLocalDatabase(int mode);
-  // Writes a line to the batch log when LOG or VERBOSE is on; a line that cannot be written
-  // fails the job.
+  // Writes a line to the batch log when LOG or VERBOSE is on, and to standard error; a line
+  // that cannot be written to the log fails the job.
   void Log(const std::string& line) const;
   // The job the command line asks for; -1 when it failed (logged), 0 otherwise.
   int RunBatchJob(CVeltraDoc& doc);

@@ -99,7 +99,7 @@ void FillEmpty(T& value, const T& stored) {
 }  // namespace
 
 void CVeltraApp::Log(const std::string& line) const {
-  if (m_cmdInfo.m_log && !WriteLog(line, m_cmdInfo.m_logFile)) m_logFailed = true;
+  if (!WriteBatchLine(line, m_cmdInfo.m_log, m_cmdInfo.m_logFile)) m_logFailed = true;
 }
 
 int CVeltraApp::RunBatch() {

@@ -1,8 +1,9 @@
 #include "common/log_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+
+#include "common/app_folders.h"
 
 namespace tarn {
 namespace {
@@ -42,17 +43,7 @@ std::string EscapeLogText(std::string_view text) {
   return out;
 }
 
-std::string GetLogFolder() {
-  std::string base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.local/state";
-  } else {
-    base = ".";
-  }
-  return base + "/tarnwell/Logs/";
-}
+std::string GetLogFolder() { return XdgStateHome() + "/tarnwell/Logs/"; }
 
 std::string GetLogPath(const std::string& log_file, const std::tm& local) {
   if (!log_file.empty()) return log_file;
@@ -78,6 +69,13 @@ bool WriteLog(const std::string& text, const std::string& log_file) {
   std::tm local{};
   localtime_r(&now, &local);
   return WriteLogAt(text, log_file, local);
+}
+
+bool WriteBatchLine(const std::string& text, bool toLog, const std::string& log_file) {
+  const bool logged = !toLog || WriteLog(text, log_file);
+  const std::string line = EscapeLogText(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return logged;
 }
 
 }  // namespace tarn

@@ -23,4 +23,9 @@ std::string EscapeLogText(std::string_view text);
 bool WriteLog(const std::string& text, const std::string& log_file);
 bool WriteLogAt(const std::string& text, const std::string& log_file, const std::tm& local);
 
+// A line of a batch job: appended to the log (WriteLog) when `toLog`, and written to standard
+// error in any case (the text alone, escaped, without the time stamp), so a job that fails on a
+// terminal says why even without LOG. False when the log line could not be written.
+bool WriteBatchLine(const std::string& text, bool toLog, const std::string& log_file);
+
 }  // namespace tarn

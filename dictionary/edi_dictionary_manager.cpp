@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "common/app_folders.h"
 #include "common/registry_store.h"
 #include "dictionary/dict_text.h"
 #include "dictionary/edi_dictionary.h"
@@ -169,33 +170,21 @@ void LoadMapFile(const std::filesystem::path& file, std::unordered_map<std::stri
   }
 }
 
-// Whether the running program lies in the build tree it was built in.
-bool RunningFromBuildTree() {
-#ifdef TARNIX_BUILD_DIR
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return false;
-  const std::string build = std::string(TARNIX_BUILD_DIR) + "/";
-  return StartsWith(exe.string(), build);
-#else
-  return false;
-#endif
-}
-
-std::string ResolveDataPath() {
-  std::string path;
-  for (const char* value : kDataPathValues)
-    if (ReadRegistryPathValue(value, path) && !path.empty()) break;
-  if (path.empty()) {
-#ifdef TARNIX_BUILD_DICTIONARY_DIR
-    std::error_code ec;
-    if (RunningFromBuildTree() && std::filesystem::is_directory(TARNIX_BUILD_DICTIONARY_DIR, ec))
-      path = TARNIX_BUILD_DICTIONARY_DIR;
-#endif
-  }
-  if (path.empty()) path = TARNIX_DATA_INSTALL_DIR "/dictionaries";
+std::string WithoutTrailingSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
+}
+
+// The registry's values first; else the dictionaries shipped with the program, found from
+// where it runs (an installation, moved or not, and the build tree alike); else the folder of
+// the configured installation prefix.
+std::string ResolveDataPath() {
+  std::string path;
+  if (ReadConfiguredDataPath(path)) return WithoutTrailingSeparators(path);
+  const std::string shipped = ShippedDataFolder(tarn::GetProgramPrefix());
+  std::error_code ec;
+  if (!shipped.empty() && std::filesystem::is_directory(shipped, ec)) return shipped;
+  return TARNIX_DATA_INSTALL_DIR "/dictionaries";
 }
 
 }  // namespace
@@ -530,6 +519,18 @@ CEDIDictionary* GetDictionary(int standard, std::string_view version) {
 std::string GetDictionaryDataPath() {
   std::lock_guard<std::mutex> guard(DataPath().lock);
   return DataPath().path;
+}
+
+bool ReadConfiguredDataPath(std::string& path) {
+  for (const char* value : kDataPathValues)
+    if (ReadRegistryPathValue(value, path) && !path.empty()) return true;
+  path.clear();
+  return false;
+}
+
+std::string ShippedDataFolder(const std::string& prefix) {
+  if (prefix.empty()) return {};
+  return (std::filesystem::path(prefix) / tarn::kSharedDataSubfolder / "dictionaries").string();
 }
 
 bool ReadRegistryPathValue(std::string_view path, std::string& out) {

@@ -1,11 +1,14 @@
 #include "engine/edi_database.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
+#include "common/app_folders.h"
 #include "common/ini_file.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
@@ -55,21 +58,37 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A machine-wide store: a controls.ini that an administrator put into the data folder the
+// registry names, which this user may change (the file, and the folder for its lock and the
+// replacing file).
+bool IsWritableStore(const std::string& folder) {
+  const std::string file = JoinPath(folder, kStoreFile);
+  return IsFile(file) && ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 CEDIDatabase::CEDIDatabase() = default;
 CEDIDatabase::~CEDIDatabase() = default;
 
 std::string CEDIDatabase::GetStoreFolder() {
-  std::string program;
-  if (ReadRegistryPathValue(kProgramDirectoryValue, program) && !program.empty()) {
-    const std::string folder = JoinPath(program, kServerFolder);
+  std::string folder;
+  if (ReadRegistryPathValue(kProgramDirectoryValue, folder) && !folder.empty()) {
+    folder = JoinPath(folder, kServerFolder);
     if (IsFile(JoinPath(folder, kStoreFile))) return folder;
   }
-  return GetDictionaryDataPath();
+  if (ReadConfiguredDataPath(folder) && IsWritableStore(folder)) return folder;
+  return tarn::GetUserAppFolder();
 }
 
 std::string CEDIDatabase::GetStorePath() const { return JoinPath(GetStoreFolder(), kStoreFile); }
+
+std::string CEDIDatabase::GetWritableStorePath() const {
+  const std::string folder = GetStoreFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return JoinPath(folder, kStoreFile);
+}
 
 std::string CEDIDatabase::GetSectionName(const CEDIParseObject* object) {
   if (!object) return "_";
@@ -81,7 +100,7 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
                                           const char* format) {
   const std::string section = GetSectionName(object);
   std::string number;
-  const bool stored = tarn::UpdateProfile(GetStorePath(), [&](tarn::CIniFile& file) {
+  const bool stored = tarn::UpdateProfile(GetWritableStorePath(), [&](tarn::CIniFile& file) {
     number = FormatNumber(format, NextAfter(file.GetInt(section, key, 0)));
     file.SetString(section, key, number);
   });
@@ -93,7 +112,7 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
 void CEDIDatabase::StoreControl(CEDIParseObject* object, const char* key, const char* number,
                                 const char* format) {
   const std::string value = FormatNumber(format, std::strtol(number ? number : "", nullptr, 10));
-  m_writeFailed = !tarn::WriteProfileString(GetStorePath(), GetSectionName(object), key, value);
+  m_writeFailed = !tarn::WriteProfileString(GetWritableStorePath(), GetSectionName(object), key, value);
 }
 
 const char* CEDIDatabase::GetNextEnvelopeControl(CEDIParseObject* object) {
@@ -133,7 +152,7 @@ const char* CEDIDatabase::GetTime(int length) {
 
 void CEDIDatabase::RollBack(CEDIParseObject* object) {
   const std::string section = GetSectionName(object);
-  m_writeFailed = !tarn::UpdateProfile(GetStorePath(), [&](tarn::CIniFile& file) {
+  m_writeFailed = !tarn::UpdateProfile(GetWritableStorePath(), [&](tarn::CIniFile& file) {
     for (const char* key : {kEnvelopeKey, kGroupKey, kTxnKey}) {
       const std::int64_t last = file.GetInt(section, key, 0);
       if (last > 0) file.SetString(section, key, FormatNumber(kEnvelopeFormat, last - 1));

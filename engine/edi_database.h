@@ -46,11 +46,15 @@ class CEDIDatabase {
   void StoreControl(CEDIParseObject* object, const char* key, const char* number,
                     const char* format);
 
-  // "controls.ini" in the store folder: the "zevuzoz" folder below the registry's
-  // "ProgramDirectory" of the server program when a controls.ini exists there, else the
-  // dictionary data folder. Worked out again for every operation.
+  // "controls.ini" in the store folder, worked out again for every operation: the "zevuzoz"
+  // folder below the registry's "ProgramDirectory" of the server program when a controls.ini
+  // exists there; else the data folder the registry's "DataPath" names when it holds a
+  // controls.ini this user can write (a machine-wide store); else the user's own folder
+  // ($XDG_DATA_HOME/tarnwell). Never the build tree or the shipped data folder.
   static std::string GetStoreFolder();
   std::string GetStorePath() const;
+  // GetStorePath, with the folder made when it is missing (the user's folder on first use).
+  std::string GetWritableStorePath() const;
   // The partner's section: "<receiver-qual>_<receiver-id>".
   static std::string GetSectionName(const CEDIParseObject* object);
   // True when the last operation that writes could not store its change.

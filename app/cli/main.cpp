@@ -1,9 +1,10 @@
-// tarnix: the Tarnwell program. Decides the run kind (registration, batch, interactive) before
-// any window toolkit starts, so registration and batch runs need no display; an interactive
-// start first hands its files to a running instance.
+// tarnix: the Tarnwell program. Decides the run kind (help, registration, batch, interactive)
+// before any window toolkit starts, so registration and batch runs need no display; an
+// interactive start first hands its files to a running instance.
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "app/file_types.h"
@@ -29,7 +30,11 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tarn::RegisterEdiTypes(ProgramPath(argv[0]));
+  if (tarn::IsHelpRequest(argc, argv)) {
+    std::fputs(tarn::CommandLineHelp(), stdout);
+    return 0;
+  }
+  tarn::RegisterForStart(ProgramPath(argv[0]), tarn::CVeltraApp::IsRegistrationRun(argc, argv));
   tarn::CVeltraApp app;
   switch (app.StartCore(argc, argv)) {
     case tarn::RunKind::Registration:

@@ -74,4 +74,20 @@ TEST_F(BatchLog, ControlBytesAreWrittenVisibly) {
   EXPECT_EQ(ReadAll(path), "2026-12-03 01:04:05 - name\\nfake line\n");
 }
 
+// Every line of a batch job reaches standard error, escaped and without the time; the log only
+// when asked, and a line the log could not take is reported.
+TEST_F(BatchLog, BatchLinesGoToStandardErrorAndTheLogWhenAsked) {
+  const std::string path = dir_ + "/job.log";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(tarn::WriteBatchLine("ERROR - File validation failed 'a\nb.edi'", false, path));
+  EXPECT_TRUE(tarn::WriteBatchLine("Segment Error/Warning - 1/2/3 - SE:1 - 'x'", true, path));
+  EXPECT_FALSE(tarn::WriteBatchLine("lost", true, "/proc/no/such/dir/x.log"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR - File validation failed 'a\\nb.edi'\nSegment Error/Warning - 1/2/3 - SE:1 - 'x'\nlost\n");
+  const std::string log = ReadAll(path);
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find(" - ") + 3), "Segment Error/Warning - 1/2/3 - SE:1 - 'x'\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/tarnwell")) << "no day file for a line not logged";
+}
+
 }  // namespace

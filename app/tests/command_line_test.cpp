@@ -111,3 +111,47 @@ TEST(CommandLine, NoFileNoOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, HelpIsAskedByItsOwnWordsOnly) {
+  const struct {
+    std::vector<const char*> words;
+    bool help;
+  } kCases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"order.edi", "/VALIDATE", "-h"}, true},
+      {{}, false},
+      {{"-H"}, false},
+      {{"-help"}, false},
+      {{"/h"}, false},
+      {{"--helpful.edi"}, false},
+      {{"order.edi", "/VALIDATE"}, false},
+  };
+  for (const auto& c : kCases) {
+    std::vector<const char*> argv{"tarnix"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.back());
+    EXPECT_EQ(tarn::IsHelpRequest(static_cast<int>(argv.size()), argv.data()), c.help);
+  }
+}
+
+// The help names every switch the parser knows, written as a user types it.
+TEST(CommandLine, HelpNamesEverySwitch) {
+  const std::string help = tarn::CommandLineHelp();
+  EXPECT_EQ(help.rfind("Usage: tarnix [FILE...]", 0), 0u) << help;
+  ASSERT_FALSE(tarn::SwitchNames().empty());
+  for (const char* name : tarn::SwitchNames()) {
+    SCOPED_TRACE(name);
+    const std::string written = std::string("/") + name;
+    bool found = false;
+    for (std::size_t at = help.find(written); at != std::string::npos && !found; at = help.find(written, at + 1)) {
+      const char next = at + written.size() < help.size() ? help[at + written.size()] : '\n';
+      found = next == ':' || next == ' ' || next == '\n' || next == ']' || next == '[';
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace

@@ -38,6 +38,41 @@ TEST_F(FileTypes, WritesTypesAndDesktopEntry) {
   const std::string desktop = ReadAll(dir_ / "applications/tarnwell.desktop");
   EXPECT_NE(desktop.find("Exec=\"/opt/my \\$dir/tarnix\" %F\n"), std::string::npos);
   EXPECT_NE(desktop.find("MimeType=application/x-edi-document;application/edi-x12;"), std::string::npos);
+  // The entry names its icon, which is written beside it in the icon theme's folder.
+  EXPECT_NE(desktop.find("\nIcon=tarnwell\n"), std::string::npos) << desktop;
+  EXPECT_EQ(desktop.find("Exec=tarnix"), std::string::npos) << desktop;
+  const std::string icon = ReadAll(dir_ / "icons/hicolor/scalable/apps/tarnwell.svg");
+  EXPECT_NE(icon.find("<svg"), std::string::npos);
+}
+
+TEST_F(FileTypes, RegistrationRunRefreshesTheUsersCopy) {
+  std::filesystem::create_directories(dir_ / "applications");
+  { std::ofstream(dir_ / "applications/tarnwell.desktop") << "mine"; }
+  ASSERT_EQ(tarn::RegisterForStart("/opt/t/bin/tarnix", false), 1);
+  EXPECT_EQ(ReadAll(dir_ / "applications/tarnwell.desktop"), "mine") << "a start leaves it alone";
+  ASSERT_EQ(tarn::RegisterForStart("/opt/t/bin/tarnix", true), 1);
+  const std::string desktop = ReadAll(dir_ / "applications/tarnwell.desktop");
+  EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u) << desktop;
+  EXPECT_NE(desktop.find("\nExec=\"/opt/t/bin/tarnix\" %F\n"), std::string::npos) << desktop;
+}
+
+// An installation that put its own desktop entry in place needs no copy of the user's; a
+// program without one (the build tree, a bare copy) writes it.
+TEST_F(FileTypes, StartOfAnInstalledProgramWritesNothing) {
+  const std::filesystem::path prefix = dir_ / "prefix";
+  std::filesystem::create_directories(prefix / "share/applications");
+  { std::ofstream(prefix / "share/applications/tarnwell.desktop") << "installed"; }
+  const std::filesystem::path user = dir_ / "user";
+  setenv("XDG_DATA_HOME", user.c_str(), 1);
+  EXPECT_TRUE(tarn::HasInstalledDesktopEntry(prefix.string()));
+  ASSERT_EQ(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false), 1);
+  EXPECT_FALSE(std::filesystem::exists(user));
+
+  std::filesystem::remove(prefix / "share/applications/tarnwell.desktop");
+  EXPECT_FALSE(tarn::HasInstalledDesktopEntry(prefix.string()));
+  ASSERT_EQ(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false), 1);
+  EXPECT_TRUE(std::filesystem::exists(user / "applications/tarnwell.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(user / "mime/packages/tarnwell.xml"));
 }
 
 TEST_F(FileTypes, ExistingRegistrationIsLeftAlone) {

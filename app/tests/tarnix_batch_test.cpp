@@ -7,18 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <thread>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
-#include <string_view>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/veltra_doc.h"
 #include "common/registry.h"
@@ -101,9 +103,12 @@ bool IsFindingLine(const std::string& line) {
   return false;
 }
 
-// A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
+constexpr char kDictionaryKey[] = "SOFTWARE\\Corvane\\Dravo";
 constexpr std::chrono::seconds kRunLimit{60};
 
+// A user of its own: registry, data, state and runtime folders in a scratch folder, no display.
+// The user's registry names the build's small test dictionaries as the data folder, which the
+// fixtures of these tests are written against.
 class Tarnix : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,6 +119,9 @@ class Tarnix : public ::testing::Test {
       std::filesystem::create_directories(dir_ / sub);
     registry_.emplace("TARNIX_REGISTRY_DIR", dir_ / "reg");
     runtime_.emplace("XDG_RUNTIME_DIR", dir_ / "run");
+    std::string error;
+    ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, "DataPath", TARNIX_BUILD_DICTIONARY_DIR, error))
+        << error;
     // The documents this test opens itself bind the same dictionaries as the program.
     manager_ = std::make_unique<CEDIDictionaryManager>();
     manager_->SetVerifyCodes(1);  // as the program does by default
@@ -152,8 +160,9 @@ class Tarnix : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string output = dir_ / "output.txt";
+    const std::string errors = dir_ / "errors.txt";
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string folder = cwd.empty() ? dir_ / "work" : cwd;
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
@@ -172,7 +181,9 @@ class Tarnix : public ::testing::Test {
       waitpid(pid, &status, 0);
       ADD_FAILURE() << "tarnix did not end within " << kRunLimit.count() << " s";
     }
-    output_ = ReadAll(output);
+    standardOutput_ = ReadAll(output);
+    errors_ = ReadAll(errors);
+    output_ = standardOutput_ + errors_;
     EXPECT_TRUE(WIFEXITED(status)) << output_;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
   }
@@ -186,7 +197,9 @@ class Tarnix : public ::testing::Test {
   test::ScratchDir dir_{"tarnix-e2e"};
   std::optional<test::ScopedEnv> registry_, runtime_;
   std::unique_ptr<CEDIDictionaryManager> manager_;
-  std::string output_;
+  std::string output_;          // standard output, then standard error
+  std::string standardOutput_;
+  std::string errors_;          // standard error
 };
 
 constexpr int kFailed = 255;  // exit code -1
@@ -212,10 +225,13 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
     std::filesystem::remove(log);
     EXPECT_EQ(Run({c.file, "/VALIDATE", "/LOG:" + log}), c.exitCode) << output_;
     EXPECT_EQ(LogLines(log), c.log);
+    EXPECT_EQ(Lines(errors_), c.log) << "the log's lines on standard error";
   }
-  // Without LOG the exit code alone tells.
+  // Without LOG no log is written; the terminal still learns why the job failed.
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "-validate"}), kFailed);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
+  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
+  EXPECT_EQ(standardOutput_, "");
 }
 
 // Every message below the file of a quiet open: what a verbose validation logs.
@@ -243,6 +259,7 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
   const std::string log = dir_ / "work/verbose.log";
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
   const std::vector<std::string> lines = LogLines(log);
+  EXPECT_EQ(Lines(errors_), lines) << "every finding on standard error as well";
   EXPECT_EQ(lines.size(), CountMessagesBelowFile(Fixture("bad.x12.edi")));
   EXPECT_GE(lines.size(), 3u);
   for (const std::string& line : lines) EXPECT_TRUE(IsFindingLine(line)) << line;
@@ -417,7 +434,11 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(Run(words), kFailed) << output_;
     EXPECT_EQ(LogLines(log), std::vector<std::string>{c.line});
+    EXPECT_EQ(Lines(errors_), std::vector<std::string>{c.line});
   }
+  // Without LOG the line reaches the terminal alone.
+  EXPECT_EQ(Run({file, "/PRINT:XML"}), kFailed);
+  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - Command failed /PRINT:XML '" + file + "'"});
   EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
 }
 
@@ -520,7 +541,112 @@ TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {
     const std::string entry = ReadAll(dir_ / "data/applications/tarnwell.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=tarnwell\n"), std::string::npos) << entry;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data/icons/hicolor/scalable/apps/tarnwell.svg"));
   }
+}
+
+TEST_F(Tarnix, HelpPrintsTheSwitchesAndEnds) {
+  for (const char* word : {"--help", "-h"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", word}), 0) << output_;
+    EXPECT_EQ(standardOutput_, CommandLineHelp());
+    EXPECT_EQ(errors_, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "data")) << "help registers nothing";
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "state")) << "help runs no job";
+}
+
+// Every file below a folder with its size and time of change.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Snapshot(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    files[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+  return files;
+}
+
+// A user without any settings, as on a fresh clone: the program run from the build tree reads
+// the dictionaries it ships (build/share/tarnix/dictionaries), as an installed one does.
+class FreshUser : public Tarnix {
+ protected:
+  void SetUp() override {
+    Tarnix::SetUp();
+    reg::HKEY key;
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, reg::KEY_ALL_ACCESS, &key), 0);
+    ASSERT_EQ(reg::DeleteValue(key, "DataPath"), 0);
+    reg::CloseKey(key);
+    manager_->Initialize();
+    ASSERT_EQ(manager_->GetDataPath(), ShippedFolder());
+  }
+  static std::string ShippedFolder() {
+    return (std::filesystem::path(TARNIX_BIN_DIR).parent_path() / "share/tarnix/dictionaries").string();
+  }
+
+  // Validates with one line per finding; the lines, checked against what the documents this
+  // test opens with the same dictionaries carry.
+  std::vector<std::string> ValidateVerbose(const std::string& file) {
+    const std::string log = dir_ / "work/verbose.log";
+    std::filesystem::remove(log);
+    const int exitCode = Run({file, "/VALIDATE", "/VERBOSE:" + log});
+    const std::vector<std::string> lines = LogLines(log);
+    EXPECT_EQ(exitCode, lines.empty() ? 0 : kFailed) << output_;
+    EXPECT_EQ(lines.size(), CountMessagesBelowFile(file));
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(IsFindingLine(line)) << line;
+      EXPECT_EQ(line.find("unsupported"), std::string::npos) << line;
+      EXPECT_EQ(line.find("doesn't belong"), std::string::npos) << line;
+    }
+    return lines;
+  }
+};
+
+// The bundled sample, as scripts/run-sample validates it: its deliberate trailer count error
+// is found, and no version is "unsupported".
+TEST_F(FreshUser, BundledSampleIsCheckedWithTheShippedDictionaries) {
+  const std::vector<std::string> lines = ValidateVerbose(std::string(TARNIX_SOURCE_DIR) + "/data/samples/sample.edi");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Tranaction Error/Warning - 000000101/101/0002 - 'The trailer reports 7 segments but there "
+                      "are really 5.'"),
+            lines.end())
+      << testing::PrintToString(lines);
+}
+
+// A real 837P of the 005010X222A1 guide is checked against the shipped guide: its faults are
+// found (trailer counts, the split HI values) and its loops are where the guide puts them.
+TEST_F(FreshUser, Real837PIsCheckedWithTheShippedGuide) {
+  const std::filesystem::path sample = samples::Dir() / "x12/imsweb__x12_multiple_isa.txt";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no samples folder: " << samples::Dir();
+  const std::vector<std::string> lines = ValidateVerbose(sample.string());
+  EXPECT_FALSE(lines.empty());
+  std::size_t trailers = 0;
+  for (const std::string& line : lines)
+    trailers += line.find("The trailer reports 25 segments but there are really 34.") != std::string::npos;
+  EXPECT_EQ(trailers, 2u) << testing::PrintToString(lines);
+}
+
+// An acknowledgement takes its control numbers from the user's own store: the build tree and
+// the data folder stay as they were, wherever the program is started from.
+TEST_F(FreshUser, AcknowledgementLeavesTheBuildTreeAndDataFolderUntouched) {
+  const std::filesystem::path build = std::filesystem::path(TARNIX_BIN_DIR).parent_path();
+  const auto shipped = Snapshot(ShippedFolder());
+  const auto tests = Snapshot(TARNIX_BUILD_DICTIONARY_DIR);
+  int round = 0;
+  for (const std::string& cwd : {build.string(), ShippedFolder(), dir_ / "work"}) {
+    SCOPED_TRACE(cwd);
+    ++round;
+    const std::string ack = dir_ / "work/ack.edi";
+    ASSERT_EQ(Run({Fixture("good.x12.edi"), "/FA:" + ack}, cwd), 0) << output_;
+    CEDIFile reply;
+    reply.ParseFile(ack);
+    ASSERT_EQ(reply.GetEnvelopeCount(), 1);
+    EXPECT_EQ(reply.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "00000000" + std::to_string(round));
+  }
+  EXPECT_NE(ReadAll(dir_ / "data/tarnwell/controls.ini").find("ENVELOPE=000000003"), std::string::npos)
+      << ReadAll(dir_ / "data/tarnwell/controls.ini");
+  EXPECT_EQ(Snapshot(ShippedFolder()), shipped);
+  EXPECT_EQ(Snapshot(TARNIX_BUILD_DICTIONARY_DIR), tests);
+  EXPECT_FALSE(std::filesystem::exists(build / "controls.ini"));
 }
 
 TEST_F(Tarnix, InteractiveStartWithoutDisplayEndsWithAMessage) {

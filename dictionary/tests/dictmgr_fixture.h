@@ -21,14 +21,20 @@ namespace dictmgr_test {
 using TempFolder = tarn::test::ScratchDir;
 using ScopedRegistry = tarn::test::ScopedRegistry;
 
-// A dictionary manager started on a data folder as the program starts its own: the folder
-// is the machine-wide "DataPath" value of the test's registry (a ScopedRegistry must live).
-inline std::unique_ptr<CEDIDictionaryManager> StartManagerOn(const std::string& dataFolder) {
-  ResetStandardVersionLists();
+// Names the data folder as the machine-wide "DataPath" value of the test's registry (a
+// ScopedRegistry must live): every manager initialised from now on reads it.
+inline void NameDataFolder(const std::string& dataFolder) {
   EXPECT_EQ(tarn::reg::PutValue(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath",
                                 tarn::reg::REG_SZ, dataFolder.c_str(),
                                 static_cast<std::uint32_t>(dataFolder.size() + 1)),
             tarn::reg::ERROR_SUCCESS);
+}
+
+// A dictionary manager started on a data folder as the program starts its own: the folder
+// is the machine-wide "DataPath" value of the test's registry (a ScopedRegistry must live).
+inline std::unique_ptr<CEDIDictionaryManager> StartManagerOn(const std::string& dataFolder) {
+  ResetStandardVersionLists();
+  NameDataFolder(dataFolder);
   auto manager = std::make_unique<CEDIDictionaryManager>();
   manager->Initialize();
   return manager;

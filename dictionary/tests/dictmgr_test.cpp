@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "common/app_folders.h"
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_standard_info.h"
@@ -80,18 +81,40 @@ TEST_F(DictionaryManagerTest, DataFolderComesFromTheRegistry) {
   EXPECT_FALSE(ReadRegistryPathValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Nobody\\DataPath", value));
 }
 
-TEST(DictionaryDataFolderTest, WithoutRegistryValuesTheBuildTreeOrInstalledFolder) {
+TEST(DictionaryDataFolderTest, WithoutRegistryValuesTheShippedFolderBesideTheProgram) {
   dictmgr_test::ScopedRegistry registry;
   CEDIDictionaryManager manager;
   manager.Initialize();
-  // This test program runs from the build tree: its compiled test dictionaries when built.
-  const std::filesystem::path built = std::filesystem::path(TARNIX_BIN_DIR).parent_path() / "dictionaries";
-  const std::string expected = std::filesystem::is_directory(built)
-                                   ? built.string()
-                                   : std::string(TARNIX_DATA_INSTALL_DIR) + "/dictionaries";
-  EXPECT_EQ(manager.GetDataPath(), expected);
-  EXPECT_EQ(GetDictionaryDataPath(), expected);
+  // This test program runs from build/bin: the shipped dictionaries of build/share/tarnix, as
+  // for any program run from the build tree, never the small test dictionaries.
+  const std::filesystem::path shipped =
+      std::filesystem::path(TARNIX_BIN_DIR).parent_path() / "share/tarnix/dictionaries";
+  ASSERT_TRUE(std::filesystem::is_directory(shipped)) << shipped;
+  EXPECT_EQ(manager.GetDataPath(), shipped.string());
+  EXPECT_EQ(GetDictionaryDataPath(), shipped.string());
+  EXPECT_NE(manager.GetDataPath(), TARNIX_BUILD_DICTIONARY_DIR);
+  std::string configured = "left over";
+  EXPECT_FALSE(ReadConfiguredDataPath(configured));
+  EXPECT_EQ(configured, "");
   ResetStandardVersionLists();
+}
+
+// The shipped folder follows the program: an installation moved to another prefix keeps it.
+TEST(DictionaryDataFolderTest, ShippedFolderBelowThePrefixOfTheProgram) {
+  const struct {
+    const char* executable;
+    const char* folder;
+  } kCases[] = {
+      {"/usr/bin/tarnix", "/usr/share/tarnix/dictionaries"},
+      {"/opt/tarnwell/bin/tarnix", "/opt/tarnwell/share/tarnix/dictionaries"},
+      {"/home/u/moved here/bin/tarnix", "/home/u/moved here/share/tarnix/dictionaries"},
+      {"/work/build/bin/../bin/tarnix", "/work/build/share/tarnix/dictionaries"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.executable);
+    EXPECT_EQ(ShippedDataFolder(tarn::PrefixOfProgram(c.executable)), c.folder);
+  }
 }
 
 TEST_F(DictionaryManagerTest, VersionsResolveToTheirFiles) {

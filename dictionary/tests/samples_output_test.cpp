@@ -1,7 +1,7 @@
 // What the program writes from the real-world samples (folder from TARNIX_SAMPLES_DIR, default
-// /work/shared/samples; skipped when absent), with the shipped dictionaries bound: the XML
-// export of every sample is well-formed XML (xmllint accepts it), and the acknowledgement of
-// every sample, written as an EDI file, reads back without errors.
+// ../shared/samples beside the source tree; skipped when absent), with the shipped dictionaries
+// bound: the XML export of every sample is well-formed XML (xmllint accepts it), and the
+// acknowledgement of every sample, written as an EDI file, reads back without errors.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The real-world samples (folder from TARNIX_SAMPLES_DIR, default /work/shared/samples; skipped
+// The real-world samples (folder from TARNIX_SAMPLES_DIR, default ../shared/samples; skipped
 // when absent) validated against the shipped standards dictionaries, bound through the
 // dictionary manager the way the program binds them. Every sample whose standard and version a
 // shipped dictionary answers is listed with the number of errors a careful reader expects of it;
@@ -23,6 +23,7 @@
 #include "dictionary/tests/model_errors.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/tests/samples_util.h"
 
 namespace fs = std::filesystem;
 
@@ -30,10 +31,7 @@ namespace {
 
 namespace reg = tarn::reg;
 
-fs::path SamplesDir() {
-  const char* dir = std::getenv("TARNIX_SAMPLES_DIR");
-  return dir && *dir ? fs::path(dir) : fs::path("/work/shared/samples");
-}
+fs::path SamplesDir() { return samples::Dir(); }
 
 // The files MANIFEST.tsv lists, in its order.
 std::vector<std::string> ManifestFiles(const fs::path& dir) {

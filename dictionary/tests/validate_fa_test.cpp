@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_database.h"
 #include "engine/edi_env.h"
@@ -63,6 +64,7 @@ const char kTwo850[] =
 class AckBuilder : public testing::Test {
  protected:
   void SetUp() override {
+    dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
     manager_.Initialize();
     builder_.SetDatabase(&store_);
   }
@@ -96,6 +98,7 @@ class AckBuilder : public testing::Test {
     return *builder_.GetReplyFile()->GetFirstEnvelope();
   }
 
+  dictmgr_test::ScopedRegistry registry_;  // names the build's test dictionaries
   CEDIDictionaryManager manager_;
   FakeStore store_;
   CEDIValidateFA builder_;

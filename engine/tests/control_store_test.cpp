@@ -143,11 +143,49 @@ TEST_F(ControlStoreTest, SetStoresTheLeadingDigitsInTheKeysForm) {
   EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
 }
 
-TEST_F(ControlStoreTest, StoreFolderFallsBackToTheDictionaryDataFolder) {
+// Without a controls.ini in the server program's zevuzoz folder: a controls.ini this user can
+// write in the data folder the registry names (a machine-wide store), else the user's own
+// folder; never the data folder the program ships or found by itself.
+TEST_F(ControlStoreTest, StoreFolderWithoutTheServerStore) {
+  const tarn::test::ScopedEnv xdg("XDG_DATA_HOME", dir_ + "/xdg");
+  const std::string user = dir_ + "/xdg/tarnwell";
+  const std::string data = dir_ + "/data";
+  std::filesystem::create_directories(data);
   std::filesystem::remove(path_);
-  EXPECT_EQ(CEDIDatabase::GetStoreFolder(), GetDictionaryDataPath());
+  EXPECT_EQ(CEDIDatabase::GetStoreFolder(), user) << "nothing configured";
+  EXPECT_NE(CEDIDatabase::GetStoreFolder(), GetDictionaryDataPath());
+
+  const std::string dataPath = data + "/";
+  ASSERT_EQ(tarn::reg::PutValue(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath",
+                                tarn::reg::REG_SZ, dataPath.c_str(),
+                                static_cast<std::uint32_t>(dataPath.size() + 1)),
+            0);
+  EXPECT_EQ(CEDIDatabase::GetStoreFolder(), user) << "a data folder without a store";
+  std::ofstream(data + "/controls.ini").flush();
+  EXPECT_EQ(CEDIDatabase().GetStorePath(), dataPath + "controls.ini") << "a machine-wide store";
+  if (::geteuid() != 0) {  // root writes read-only files anyway
+    std::filesystem::permissions(data + "/controls.ini", std::filesystem::perms::owner_read);
+    EXPECT_EQ(CEDIDatabase::GetStoreFolder(), user) << "a machine-wide store this user cannot write";
+    std::filesystem::permissions(data + "/controls.ini", std::filesystem::perms::owner_all);
+  }
   std::ofstream(path_).flush();
-  EXPECT_EQ(CEDIDatabase::GetStoreFolder(), dir_ + "/server/zevuzoz");
+  EXPECT_EQ(CEDIDatabase::GetStoreFolder(), dir_ + "/server/zevuzoz") << "the server program's store first";
+}
+
+// The user's folder is made with the first number drawn; nothing was written before.
+TEST_F(ControlStoreTest, FirstNumberMakesTheUsersStore) {
+  const tarn::test::ScopedEnv xdg("XDG_DATA_HOME", dir_ + "/xdg");
+  std::filesystem::remove(path_);
+  CEDIDatabase store;
+  EXPECT_EQ(store.GetStorePath(), dir_ + "/xdg/tarnwell/controls.ini");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/xdg"));
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
+  EXPECT_FALSE(store.LastWriteFailed());
+  std::ifstream in(dir_ + "/xdg/tarnwell/controls.ini", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "[ZZ_ACME]\nENVELOPE=000000001\n");
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000002");
 }
 
 TEST_F(ControlStoreTest, DateAndTimeInHeaderForms) {

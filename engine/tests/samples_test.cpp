@@ -1,6 +1,6 @@
 // Every sample file parses without a crash, and a well-formed one ("ok" in the
 // folder's MANIFEST.tsv) parses cleanly. The folder comes from TARNIX_SAMPLES_DIR
-// (default /work/shared/samples); the test is skipped when it is absent.
+// (default ../shared/samples beside the source tree); the test is skipped when it is absent.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #pragma once
 // The samples folder of real-world files shared by the whole-sample tests: its path
-// (TARNIX_SAMPLES_DIR, default /work/shared/samples), its MANIFEST.tsv and its files.
+// (TARNIX_SAMPLES_DIR, default ../shared/samples beside the source tree), its MANIFEST.tsv and
+// its files. Tests that read it are skipped when it is absent.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,8 @@ namespace samples {
 
 inline std::filesystem::path Dir() {
   const char* dir = std::getenv("TARNIX_SAMPLES_DIR");
-  return dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("/work/shared/samples");
+  return dir && *dir ? std::filesystem::path(dir)
+                     : std::filesystem::path(TARNIX_SOURCE_DIR).parent_path() / "shared/samples";
 }
 
 // File (relative path) -> the manifest's "expected" column ("ok", "bad", "unknown").
