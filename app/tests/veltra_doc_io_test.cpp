@@ -14,6 +14,7 @@
 #include "app/safe_save.h"
 #include "app/tests/doc_test_util.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -89,6 +90,9 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
 }
 
 TEST(VeltraDocFiles, OpenBindsTheDictionariesOfEveryGroup) {
+  // The fixtures are written against the build's test dictionaries.
+  const dictmgr_test::ScopedRegistry registry;
+  dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
   CEDIDictionaryManager manager;
   manager.Initialize();
   for (const auto& c : kStandards) {
