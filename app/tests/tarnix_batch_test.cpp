@@ -572,6 +572,7 @@ class FreshUser : public Tarnix {
  protected:
   void SetUp() override {
     Tarnix::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     reg::HKEY key;
     ASSERT_EQ(reg::OpenKey(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, reg::KEY_ALL_ACCESS, &key), 0);
     ASSERT_EQ(reg::DeleteValue(key, "DataPath"), 0);
