@@ -48,7 +48,7 @@ types=$(sed -n 's/^MimeType=//p' "$p/share/applications/tarnwell.desktop" | tr '
 for t in $types; do
   grep -q "<mime-type type=\"$t\">" "$p/share/mime/packages/tarnwell.xml" || fail "MIME type $t not defined"
 done
-MANWIDTH=80 man --warnings -l "$p/share/man/man1/tarnix.1" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l"
+LC_ALL=C MANWIDTH=80 man --warnings -l "$p/share/man/man1/tarnix.1" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l"
 [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man page warnings"; }
 grep -q 'tarnix FILE /VALIDATE' "$tmp/man.txt" || fail "man page without the batch jobs"
 
