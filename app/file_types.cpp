@@ -53,7 +53,8 @@ int RegisterEdiTypes(const std::string& program, Registration how) {
 
 bool HasInstalledDesktopEntry(const std::string& prefix) {
   std::error_code ec;
-  return !prefix.empty() && std::filesystem::is_regular_file(std::filesystem::path(prefix) / "share" / kDesktopEntry, ec);
+  return !prefix.empty() &&
+         std::filesystem::is_regular_file(std::filesystem::path(prefix) / "share" / kDesktopEntry, ec);
 }
 
 int RegisterForStart(const std::string& program, bool registrationRun) {

@@ -146,7 +146,8 @@ TEST(CommandLine, HelpNamesEverySwitch) {
     SCOPED_TRACE(name);
     const std::string written = std::string("/") + name;
     bool found = false;
-    for (std::size_t at = help.find(written); at != std::string::npos && !found; at = help.find(written, at + 1)) {
+    for (std::size_t at = help.find(written); at != std::string::npos && !found;
+         at = help.find(written, at + 1)) {
       const char next = at + written.size() < help.size() ? help[at + written.size()] : '\n';
       found = next == ':' || next == ' ' || next == '\n' || next == ']' || next == '[';
     }

@@ -120,7 +120,8 @@ class Tarnix : public ::testing::Test {
     registry_.emplace("TARNIX_REGISTRY_DIR", dir_ / "reg");
     runtime_.emplace("XDG_RUNTIME_DIR", dir_ / "run");
     std::string error;
-    ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, "DataPath", TARNIX_BUILD_DICTIONARY_DIR, error))
+    ASSERT_TRUE(
+        SetRegistry(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, "DataPath", TARNIX_BUILD_DICTIONARY_DIR, error))
         << error;
     // The documents this test opens itself bind the same dictionaries as the program.
     manager_ = std::make_unique<CEDIDictionaryManager>();
@@ -197,9 +198,9 @@ class Tarnix : public ::testing::Test {
   test::ScratchDir dir_{"tarnix-e2e"};
   std::optional<test::ScopedEnv> registry_, runtime_;
   std::unique_ptr<CEDIDictionaryManager> manager_;
-  std::string output_;          // standard output, then standard error
+  std::string output_;  // standard output, then standard error
   std::string standardOutput_;
-  std::string errors_;          // standard error
+  std::string errors_;  // standard error
 };
 
 constexpr int kFailed = 255;  // exit code -1
@@ -230,7 +231,8 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   // Without LOG no log is written; the terminal still learns why the job failed.
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "-validate"}), kFailed);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
-  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
+  EXPECT_EQ(Lines(errors_),
+            std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
   EXPECT_EQ(standardOutput_, "");
 }
 
@@ -605,11 +607,13 @@ class FreshUser : public Tarnix {
 // The bundled sample, as scripts/run-sample validates it: its deliberate trailer count error
 // is found, and no version is "unsupported".
 TEST_F(FreshUser, BundledSampleIsCheckedWithTheShippedDictionaries) {
-  const std::vector<std::string> lines = ValidateVerbose(std::string(TARNIX_SOURCE_DIR) + "/data/samples/sample.edi");
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Tranaction Error/Warning - 000000101/101/0002 - 'The trailer reports 7 segments but there "
-                      "are really 5.'"),
-            lines.end())
+  const std::vector<std::string> lines =
+      ValidateVerbose(std::string(TARNIX_SOURCE_DIR) + "/data/samples/sample.edi");
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(),
+                "Tranaction Error/Warning - 000000101/101/0002 - 'The trailer reports 7 segments but there "
+                "are really 5.'"),
+      lines.end())
       << testing::PrintToString(lines);
 }
 
