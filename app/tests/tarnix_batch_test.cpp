@@ -614,7 +614,7 @@ TEST_F(FreshUser, BundledSampleIsCheckedWithTheShippedDictionaries) {
                 "Tranaction Error/Warning - 000000101/101/0002 - 'The trailer reports 7 segments but there "
                 "are really 5.'"),
       lines.end())
-      << testing::PrintToString(lines);
+      << ::testing::PrintToString(lines);
 }
 
 // A real 837P of the 005010X222A1 guide is checked against the shipped guide: its faults are
@@ -627,7 +627,7 @@ TEST_F(FreshUser, Real837PIsCheckedWithTheShippedGuide) {
   std::size_t trailers = 0;
   for (const std::string& line : lines)
     trailers += line.find("The trailer reports 25 segments but there are really 34.") != std::string::npos;
-  EXPECT_EQ(trailers, 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(trailers, 2u) << ::testing::PrintToString(lines);
 }
 
 // An acknowledgement takes its control numbers from the user's own store: the build tree and
