@@ -57,6 +57,11 @@ class RecordingClient : public IMailClient {
 
 class BatchSend : public RegistrySandbox {
  protected:
+  // The fixture is written against the build's test dictionaries: the registry names them.
+  void SetUp() override {
+    RegistrySandbox::SetUp();
+    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_BUILD_DICTIONARY_DIR);
+  }
   // A batch run sets the quiet flag; put back as it was after each test.
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
   // The fixture is written against the build's test dictionaries: the registry names them.
