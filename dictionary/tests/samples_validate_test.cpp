@@ -95,7 +95,7 @@ const std::vector<Expected> kExpected = {
     {"edifact/edifabric__Edifact_INVOIC_D00A_BOM.txt", 0, "well-formed INVOIC D00A with a UTF-8 BOM"},
     {"edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt", 0, "well-formed"},
     {"edifact/edifabric__Edifact_INVOIC_D00A_EscapedEscape.txt", 1,
-     "FTX01 'AAI??' is 'AAI?' released: four characters where 4451 is an..3"},
+     "FTX01 'AAI?\?' is 'AAI?' released: four characters where 4451 is an..3"},
     {"edifact/edifabric__Edifact_INVOIC_D00A_NonDefaultSeparators.txt", 0, "well-formed"},
     {"edifact/edifabric__Edifact_INVOIC_D00A_RepeatingSegment.txt", 0, "well-formed"},
     {"edifact/edinet__edifact.D95B.CUSCAR.EDI", 1, "UNT01 53 for 52"},

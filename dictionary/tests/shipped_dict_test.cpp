@@ -53,7 +53,7 @@ const Lookup kLookups[] = {
     {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
     {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
-    {2, "D.93A", "D93A", nullptr},  // not in the public source
+    {2, "D.93A", "D93A", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // not in the public source
     {2, "D94B", "D94B", "und94b.dct", "INVOIC", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D.95B", "D95B", "und95b.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D97B", "D97B", "und97b.dct", "DESADV", "UNH", "BGM", 3, 0, "9", ""},
