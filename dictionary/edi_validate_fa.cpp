@@ -348,8 +348,9 @@ void CEDIValidateFA::NewResponse() {
   // UNG has none to copy; a CONTRL's agency is UN).
   unh->SetValue(1, 1, 0, response.GetProperty(EDIKey::kVersion));
   unh->SetValue(1, 2, 0, response.GetProperty(EDIKey::kRelease));
-  const std::string agency = response.GetProperty(EDIKey::kStandard);
-  unh->SetValue(1, 3, 0, agency.empty() ? std::string("UN") : agency);
+  // The writer writes the UNH from the message's properties: the agency goes there too.
+  if (response.GetProperty(EDIKey::kStandard).empty()) response.SetProperty(EDIKey::kStandard, "UN");
+  unh->SetValue(1, 3, 0, response.GetProperty(EDIKey::kStandard));
   const CEDIEnv* env = currentInterchange;
   CEDISeg* uci = response.AddSegment("UCI");
   uci->SetElement(0, Prop(env, EDIKey::kControl));
@@ -417,7 +418,9 @@ void CEDIValidateFA::AddTransactionResponse() {
     ucm->SetValue(1, 0, 0, Prop(txn, EDIKey::kTxn));
     ucm->SetValue(1, 1, 0, Prop(txn, EDIKey::kVersion));
     ucm->SetValue(1, 2, 0, Prop(txn, EDIKey::kRelease));
-    ucm->SetValue(1, 3, 0, Prop(txn, EDIKey::kStandard));
+    // The controlling agency is mandatory; a message read without one answers as UN.
+    const std::string agency = Prop(txn, EDIKey::kStandard);
+    ucm->SetValue(1, 3, 0, agency.empty() ? std::string("UN") : agency);
     ucm->SetElement(2, "7");
     m_ucm = ucm;
   }
@@ -682,7 +685,8 @@ void CEDIValidateFA::BuildHl7Acks() {
       } else if (sourceMsh) {
         msh->SetValue(8, 1, 0, sourceMsh->GetComponent(8, 1));
       }
-      if (msh->GetComponentCount(8) > 2) msh->SetValue(8, 2, 0, name);
+      // From 2.7 on MSH-9's message structure is mandatory: ACK.
+      if (msh->GetComponentCount(8) > 2 || version >= "2.7") msh->SetValue(8, 2, 0, name.substr(0, 3));
       // The writer writes MSH-10 from the message's control: the store's number goes there.
       const std::string control = Drawn(Store().GetNextTransactionControl(m_replyEnv, ack.get()));
       ack->SetProperty(EDIKey::kControl, control);

@@ -55,6 +55,7 @@ const Skipped kSkipped[] = {
     {"x12/edifabric__X12_810_00204_TrailingBlanks.txt", Skip::NoDictionary, "X12 2040"},
     {"x12/edifabric__X12_810_00204_VersionFromSt.txt", Skip::NoDictionary, "GS08 UNKNOWN"},
     // HL7 2.2 messages damaged by a fuzzer: MSH-10 is gone, so the reply's MSA-2 is empty.
+    {"edifact/edinet__edifact.D95B.CUSCAR.EDI", Skip::NotClean, "UNH without a message type: the UCM names none"},
     {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", Skip::NotClean, "no MSH-10"},
     {"bad/nhapi__id_000119,sig_02,src_001911,op_havoc,rep_64", Skip::NotClean, "no MSH-10"},
     {"bad/nhapi__id_000146,sig_02,src_000682+002159,op_splice,rep_4", Skip::NotClean, "no MSH-10"},
