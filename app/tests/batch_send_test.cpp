@@ -64,11 +64,6 @@ class BatchSend : public RegistrySandbox {
   }
   // A batch run sets the quiet flag; put back as it was after each test.
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
-  // The fixture is written against the build's test dictionaries: the registry names them.
-  void SetUp() override {
-    RegistrySandbox::SetUp();
-    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_BUILD_DICTIONARY_DIR);
-  }
   // Runs tarnix FILE /SEND /LOG:... with the further words; the exit code.
   int Run(std::vector<std::string> words, bool withClient = true) {
     words.insert(words.begin(), {"tarnix", Fixture("good.x12.edi"), "/SEND", "/LOG:" + LogPath()});
