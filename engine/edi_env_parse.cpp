@@ -105,6 +105,7 @@ class CEDIBodyParser {
  private:
   int NextByte();
   void NoteLineEnds();
+  void NoteUnterminatedEnd();
   enum class Damaged { Skipped, StreamEnded, RunsOn };
   Damaged SkipDamaged(const char* partial);
   int Finish(int& count);
@@ -165,6 +166,16 @@ void CEDIBodyParser::NoteLineEnds() {
       return;
     }
   }
+}
+
+// HL7 segments end at a line end; data that ends right after a segment without one is
+// written back the same way.
+void CEDIBodyParser::NoteUnterminatedEnd() {
+  m_env.m_trailerEnd = CEDIEnv::kLineEndOfRecord;
+  const std::int64_t at = m_stream.Tell();
+  if (at <= 0 || m_stream.PeekByte() >= 0 || !m_stream.Seek(at - 1, CFileStream::Begin)) return;
+  const int last = m_stream.GetByte();
+  if (last != '\n' && last != '\r') m_env.m_trailerEnd = CEDIEnv::kNoLineEnd;
 }
 
 int CEDIBodyParser::Finish(int& count) {
@@ -259,6 +270,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       m_pool.Release(seg);
       return 2;
     }
+    if (m_standard == EDIStandard::HL7) NoteUnterminatedEnd();
     switch (Classify(m_standard, tag)) {
       case Role::GroupStart: OnGroupStart(seg); break;
       case Role::GroupEnd: OnGroupEnd(seg); break;
@@ -525,15 +537,7 @@ void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
   const int standard = GetStandard();
   const char terminator = m_delimiterRecord.terminator;
   const bool lineTerminator = terminator == '\n' || terminator == '\r';
-  if (standard == EDIStandard::HL7) {
-    // HL7 segments end at a line end; the data may end without one after its last segment.
-    const std::int64_t at = stream.Tell();
-    if (at > 0 && stream.PeekByte() < 0 && stream.Seek(at - 1, CFileStream::Begin)) {
-      const int last = stream.GetByte();
-      if (last != '\n' && last != '\r') m_trailerEnd = kNoLineEnd;
-    }
-    return;
-  }
+  if (standard == EDIStandard::HL7) return;  // the body parser notes a last segment without line end
   if ((standard != EDIStandard::X12 && standard != EDIStandard::EDIFACT && standard != EDIStandard::TRADACOMS) ||
       lineTerminator || GetProperty(EDIKey::kEnvelope) == "BG")
     return;

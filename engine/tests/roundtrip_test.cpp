@@ -122,6 +122,29 @@ TEST(RoundTrip, FixturesWriteBackAsReadOrAsNormalised) {
   EXPECT_EQ(normalised, kNormalisedFixtures.size());
 }
 
+// Inputs with findings write back in a form that reads back the same: what follows the last
+// segment (a line end or none) is noted only for a segment that was kept.
+TEST(RoundTrip, WrittenFormReadsBackTheSame) {
+  const struct {
+    const char* name;
+    const char* input;
+    const char* written;
+  } cases[] = {
+      {"HL7 ending in a damaged line",
+       "MSH|^~\\&|A|B|C|D|20261213||ADT^A08|M1|P|2.5\nPID|1\n/*",
+       "MSH|^~\\&|A|B|C|D|20261213||ADT^A08|M1|P|2.5\nPID|1\n"},
+      {"HL7 ending without a line end",
+       "MSH|^~\\&|A|B|C|D|20261213||ADT^A08|M1|P|2.5\nPID|1",
+       "MSH|^~\\&|A|B|C|D|20261213||ADT^A08|M1|P|2.5\nPID|1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RoundTrip first = ParseAndWrite(c.input);
+    EXPECT_EQ(first.written, c.written);
+    EXPECT_EQ(ParseAndWrite(first.written).written, first.written);
+  }
+}
+
 // --- The samples folder ----------------------------------------------------------------
 
 // The documented differences a sample's written form may show; each is undone on the input
