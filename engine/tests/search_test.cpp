@@ -289,7 +289,7 @@ TEST_F(TitleTest, ShipmentTitleAndEdifactDefault) {
   t->BuildTitle(title, subtype, nullptr);
   EXPECT_EQ(title, "REL9-PO55 Shipment SHIP77");
 
-  // Without a PRF whose first element is 1, the specification gives the title.
+  // Without a PRF whose first element is 1, the EDI standard names the title.
   t->FindSegment("PRF")->SetElement(0, "2");
   t->BuildTitle(title, subtype, nullptr);
   EXPECT_EQ(title, "SHIP77");
