@@ -53,9 +53,11 @@ struct LiveManagers {
   std::mutex lock;
   std::vector<CEDIDictionaryManager*> list;
 };
+// Never destroyed: a manager held in another static (a tool's, a test's) may go after this
+// list would have, at exit, and still takes itself off it.
 LiveManagers& Live() {
-  static LiveManagers live;
-  return live;
+  static LiveManagers* live = new LiveManagers;
+  return *live;
 }
 
 // The data folder every part reads its files from.
