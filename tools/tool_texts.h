@@ -21,4 +21,18 @@ inline constexpr const char kRightFile[] = "Right file";
 inline constexpr const char kOpenForCompare[] = "Open for Compare";
 inline constexpr const char kCompareFilter[] = "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|All files|*.*";
 
+// Find pane.
+inline constexpr const char kFindIn[] = "Find in ";
+inline constexpr const char kFindInNone[] = "Find in None";
+inline constexpr const char kFindOptions[] = "Options";
+inline constexpr const char kMatchWholeWord[] = "Match whole word";
+inline constexpr const char kMatchCase[] = "Match case";
+inline constexpr const char kFindButton[] = "Find";
+inline constexpr const char kStopButton[] = "Stop";
+inline constexpr const char kNoResults[] = "No results matched.";
+inline constexpr const char kNotSupportedBefore[] = "Searching in window '";
+inline constexpr const char kNotSupportedAfter[] = "' is not supported";
+inline constexpr const char kResultCopyMenu[] = "&Copy\tCtrl+C";
+inline constexpr const char kResultPropertiesMenu[] = "Properties...   \tDbl click";
+
 }  // namespace tarn::tooltext

@@ -14,14 +14,15 @@
 namespace tarn::ui {
 
 int CSplitter::ReplaceView(int, int column, int mode, int, int) {
-  auto* old = dynamic_cast<CSecondView*>(GetPane(column));
+  auto* old = dynamic_cast<CContentView*>(GetPane(column));
   if (!old || old->GetMode() == mode) return 0;
-  const bool hadFocus = wxWindow::FindFocus() == old;
-  CSecondView* view = CreateSecondView(this, old->GetDocument(), mode);
+  wxWindow* oldWindow = old->GetWindow();
+  const bool hadFocus = wxWindow::FindFocus() == oldWindow;
+  CContentView* view = CreateSecondView(this, old->GetDocument(), mode);
   if (!view) return 0;
-  ReplaceWindow(old, view);
-  old->Destroy();
-  if (hadFocus) view->SetFocus();
+  ReplaceWindow(oldWindow, view->GetWindow());
+  oldWindow->Destroy();
+  if (hadFocus) view->GetWindow()->SetFocus();
   return 1;
 }
 
@@ -40,7 +41,8 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
   const int mode = ViewSettings::DefaultView();
   if (doc_) doc_->SetViewMode(mode >= 0 && mode <= 4 ? mode : 0);
-  CSecondView* second = CreateSecondView(splitter_, doc_.get(), mode);
+  CContentView* view = CreateSecondView(splitter_, doc_.get(), mode);
+  wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
     splitter_->Initialize(tree_);
   } else if (treeRight) {
@@ -68,8 +70,8 @@ CChildFrame::~CChildFrame() {
   DestroyChildren();
 }
 
-CSecondView* CChildFrame::GetSecondView() const {
-  return dynamic_cast<CSecondView*>(splitter_->GetPane(second_column_));
+CContentView* CChildFrame::GetSecondView() const {
+  return dynamic_cast<CContentView*>(splitter_->GetPane(second_column_));
 }
 
 int CChildFrame::GetSecondViewWidth() const {

@@ -13,7 +13,7 @@
 namespace tarn::ui {
 
 class CEDITreeView;
-class CSecondView;
+class CContentView;
 
 class CSplitter : public wxSplitterWindow {
  public:
@@ -36,7 +36,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   CVeltraDoc* GetDocument() const { return doc_.get(); }
   CSplitter* GetSplitter() const { return splitter_; }
   CEDITreeView* GetTreeView() const { return tree_; }
-  CSecondView* GetSecondView() const;
+  CContentView* GetSecondView() const override;
   int GetTreeColumn() const { return tree_column_; }
   int GetSecondViewColumn() const { return second_column_; }
   int GetSecondViewWidth() const;

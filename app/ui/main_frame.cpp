@@ -49,8 +49,6 @@ constexpr int kShowMaximized = 3;
 
 CMainFrame* GetMainFrame() { return g_main_frame; }
 
-bool CSearchAll::Create(wxWindow* parent) { return CreatePane(parent, 130); }
-
 CMainFrame::CMainFrame(const MainFrameOptions& options)
     : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
       options_(options),
@@ -94,6 +92,12 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   // Commands and their enabled states: the command handler sees the frame's events first.
   commands_ = new CWindowCommands(this);
   PushEventHandler(commands_);
+  Bind(wxEVT_MENU, &CMainFrame::OnEditFind, this, ID_EDIT_FIND);
+  Bind(wxEVT_MENU, &CMainFrame::OnFindInTransactions, this, ID_FIND_IN_TRANSACTIONS);
+  for (int id : {int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW), int(ID_FILE_PRINT_DIRECT)}) {
+    Bind(wxEVT_MENU, &CMainFrame::OnPrint, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePrint, this, id);
+  }
 }
 
 CMainFrame::~CMainFrame() {
@@ -126,7 +130,7 @@ void CMainFrame::CreateBars() {
 
 void CMainFrame::CreatePanes() {
   find_pane_ = new CSearchAll;
-  find_pane_->Create(this);
+  find_pane_->Create(this, this);
   errors_pane_ = new CEDIParseErrors;
   errors_pane_->Create(this);
   // Selecting a line of the Errors pane selects its object (and segment row) in the tree.
@@ -371,6 +375,8 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
   // The document's title, a dash and the program's title.
   SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kAppTitle : wxString(kAppTitle));
+  // The Find pane follows the active document's content view.
+  if (find_pane_ && find_bar_.IsCreated()) find_pane_->FollowActiveView(nullptr);
   if (!errors_pane_) return;
   if (!doc) {
     errors_pane_->ClearErrors();
@@ -474,7 +480,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   SelectViewMode(mode);
   // The new view shows the active node at once.
   if (void* node = child->GetActiveNode())
-    if (CSecondView* view = child->GetSecondView())
+    if (CContentView* view = child->GetSecondView())
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
 }
 
@@ -486,6 +492,12 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   // Through the frame's handlers, so the command's own questions are asked.
   wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
   ProcessWindowEvent(cmd);
+  // A visible Find pane searches the new view for its text again.
+  if (find_bar_.IsBarVisible() && find_pane_->GetTargetKind() != kSearchTransactions) {
+    find_pane_->SetTarget(kSearchContentView, GetLocationWindow(kSearchContentView), false);
+    find_pane_->Search();
+    view_combo_->SetFocus();
+  }
 }
 
 int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
@@ -536,7 +548,7 @@ int CMainFrame::GetLocationKind(const wxWindow* window) const {
   if (!window) return 0;
   if (window == find_pane_ || window->GetParent() == find_pane_) return ID_VIEW_FIND_PANE;
   if (dynamic_cast<const CEDITreeView*>(window)) return 1;
-  if (dynamic_cast<const CSecondView*>(window)) return 2;
+  if (dynamic_cast<const CContentView*>(window)) return 2;
   return 0;
 }
 
@@ -564,7 +576,7 @@ wxWindow* CMainFrame::GetLocationWindow(int kind) const {
   switch (kind) {
     case 1:
     case 3: return GetTreeCtrl();
-    case 2: return child ? child->GetSecondView() : nullptr;
+    case 2: return child && child->GetSecondView() ? child->GetSecondView()->GetWindow() : nullptr;
     case ID_VIEW_FIND_PANE: return find_pane_;
     case ID_ERRORS_PANE: return errors_pane_;
     default: return nullptr;  // the Diagnostics pane is never created
@@ -598,6 +610,43 @@ void CMainFrame::ToggleFindPane() {
 }
 
 void CMainFrame::ShowErrorsPane() { ShowPane(ID_ERRORS_PANE); }
+
+void CMainFrame::ShowFindPane() {
+  if (!find_bar_.IsBarVisible()) find_bar_.ShowBar(true);
+}
+
+bool CMainFrame::IsFindPaneVisible() const { return find_bar_.IsBarVisible(); }
+
+// ---- find and print -----------------------------------------------------------------------
+
+void CMainFrame::OnEditFind(wxCommandEvent&) {
+  // Find from the tree searches the content view beside it; from anywhere else the content
+  // view too.
+  const wxWindow* focus = wxWindow::FindFocus();
+  CChildFrame* child = GetActiveChild();
+  if (!child) return;
+  const bool inTree = focus && focus == child->GetTreeView();
+  find_pane_->SetTarget(inTree ? kSearchTree : kSearchContentView,
+                        inTree ? static_cast<wxWindow*>(child->GetTreeView()) : GetLocationWindow(kSearchContentView),
+                        false);
+}
+
+void CMainFrame::OnFindInTransactions(wxCommandEvent&) {
+  if (CChildFrame* child = GetActiveChild()) find_pane_->SetTarget(kSearchTransactions, child->GetTreeView(), false);
+}
+
+void CMainFrame::OnPrint(wxCommandEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  CContentView* view = child ? child->GetSecondView() : nullptr;
+  if (!view || !view->CanPrint()) return;
+  view->Print(event.GetId() == ID_FILE_PRINT_PREVIEW, event.GetId() == ID_FILE_PRINT);
+}
+
+void CMainFrame::OnUpdatePrint(wxUpdateUIEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  CContentView* view = child ? child->GetSecondView() : nullptr;
+  event.Enable(view && view->CanPrint());
+}
 
 void CMainFrame::OnPaneToggle(wxCommandEvent& event) {
   switch (event.GetId()) {

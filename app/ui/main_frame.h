@@ -14,6 +14,7 @@
 
 #include "app/veltra_doc.h"
 #include "common/ui/control_bar.h"
+#include "tools/ui/search_all.h"
 
 class wxChoice;
 class wxMenu;
@@ -30,18 +31,12 @@ class CChildFrame;
 class CEDIParseErrors;
 class CWindowCommands;
 
-// The Find pane's place holder until the search pane exists.
-class CSearchAll : public COurControlBarClient {
- public:
-  bool Create(wxWindow* parent);
-};
-
 struct MainFrameOptions {
   bool handOff = false;   // run the hand-off receiver (the instance lock is held)
   bool printJob = false;  // close the program 60 s after creation
 };
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, public ISearchHost {
  public:
   explicit CMainFrame(const MainFrameOptions& options = {});
   ~CMainFrame() override;
@@ -62,8 +57,11 @@ class CMainFrame : public wxFrame {
   void OnDocumentClosed(CVeltraDoc* doc);
   void SetStatusText(const std::string& text);
   COurControlBar* GetPaneBar(int id);
-  void ShowPane(int id);
+  void ShowPane(int id) override;
   void ToggleFindPane();
+  // Shows the Find pane's bar when it is hidden.
+  void ShowFindPane() override;
+  bool IsFindPaneVisible() const override;
   void ShowErrorsPane();
   CEDIParseErrors* GetErrorsPane() const { return errors_pane_; }
   // The tree of the active document; null without one.
@@ -77,9 +75,9 @@ class CMainFrame : public wxFrame {
 
   // Locations for the Find pane: 1 the tree, 2 the second view, 3 the transactions (the tree),
   // 130 the Find pane, 132 the Diagnostics pane, 133 the Errors pane, 0 anything else.
-  int GetLocationKind(const wxWindow* window) const;
-  std::string GetLocationName(int kind) const;
-  wxWindow* GetLocationWindow(int kind) const;
+  int GetLocationKind(const wxWindow* window) const override;
+  std::string GetLocationName(int kind) const override;
+  wxWindow* GetLocationWindow(int kind) const override;
   // The context menu of a document tab (the caller owns it).
   wxMenu* BuildTabMenu() const;
   // The title of a document's tab: its title, with " *" while it is modified.
@@ -131,6 +129,10 @@ class CMainFrame : public wxFrame {
   void OnViewMode(wxCommandEvent& event);
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
+  void OnEditFind(wxCommandEvent& event);
+  void OnFindInTransactions(wxCommandEvent& event);
+  void OnPrint(wxCommandEvent& event);
+  void OnUpdatePrint(wxUpdateUIEvent& event);
   void OnTabChanged(wxAuiNotebookEvent& event);
   void OnTabClose(wxAuiNotebookEvent& event);
   void OnTabRightUp(wxAuiNotebookEvent& event);

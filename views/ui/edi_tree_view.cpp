@@ -1,5 +1,7 @@
 #include "views/ui/edi_tree_view.h"
 
+#include <unordered_map>
+
 #include <wx/app.h>
 
 #include "app/settings.h"
@@ -11,13 +13,31 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
+#include "tools/transaction_search.h"
 #include "views/edi_nodes.h"
+#include "views/ui/edi_list_view.h"
 
 namespace tarn::ui {
 
 namespace {
 
 constexpr int kInitialImages = 6;
+// A transactions search that ends when the tree's model goes.
+class CTreeTransactionRun : public ISearchRun {
+ public:
+  CTreeTransactionRun(std::weak_ptr<int> token, const CEDIFile& file, const CTextMatcher& matcher,
+                      CTransactionSearch::LabelFn label)
+      : token_(std::move(token)), search_(file, matcher, 50000, 30, std::move(label)) {}
+  bool Step(std::vector<SearchResultRow>& hits) override {
+    return token_.expired() || search_.Step(hits);
+  }
+  int GetProgress() const override { return search_.GetProgress(); }
+
+ private:
+  std::weak_ptr<int> token_;
+  CTransactionSearch search_;
+};
+
 
 }  // namespace
 
@@ -56,6 +76,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
+      model_token_ = std::make_shared<int>(0);
       UnselectAll();
       DeleteAllItems();
       break;
@@ -80,6 +101,7 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
 }
 
 void CEDITreeView::BuildTree() {
+  model_token_ = std::make_shared<int>(0);
   UnselectAll();
   SetActiveNode(nullptr);
   DeleteAllItems();
@@ -250,8 +272,45 @@ void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
 
 void CEDITreeView::SelectNodeAndSegment(const wxTreeItemId& item, int row) {
   if (!item.IsOk()) return;
-  SetCaret(item);
   if (row > 0 && frame_) frame_->ShowViewMode(kViewEdit);
+  SetCaret(item);
+  if (row <= 0 || !frame_) return;
+  // The segment list shows the transaction (also when it was selected already) and the row.
+  auto* list = dynamic_cast<CEDIListView*>(frame_->GetSecondView());
+  CEDIParseObject* object = GetItemObject(item);
+  if (!list || !object || object->GetKind() != CEDINodeKind::Transaction) return;
+  list->FillSegments(static_cast<CEDITxn*>(object), false);
+  list->ClearSelection();
+  list->SelectRow(row);
+}
+
+std::vector<std::string> CEDITreeView::GetResultColumns() const {
+  return SearchColumnsOf(SearchTargetType::Transactions);
+}
+
+std::unique_ptr<ISearchRun> CEDITreeView::StartSearch(const CTextMatcher& matcher) {
+  const CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
+  if (!file) return nullptr;
+  // Hits name their transaction as its tree item does.
+  auto labels = std::make_shared<std::unordered_map<const CEDIParseObject*, wxString>>();
+  const wxTreeItemId root = GetRootItem();
+  for (wxTreeItemId i = root.IsOk() ? GetNextItemInOrder(root) : wxTreeItemId(); i.IsOk(); i = GetNextItemInOrder(i))
+    if (const CEDIParseObject* o = GetItemObject(i); o && o->GetKind() == CEDINodeKind::Transaction)
+      labels->emplace(o, GetItemText(i));
+  auto label = [labels](const CEDITxn& txn) {
+    const auto it = labels->find(&txn);
+    return it != labels->end() ? FromWx(it->second) : NodeLabel(txn);
+  };
+  return std::make_unique<CTreeTransactionRun>(model_token_, *file, matcher, label);
+}
+
+bool CEDITreeView::ShowSearchResult(const SearchResultRow& row) {
+  if (row.data == -1 || row.cells.size() < 4) return false;
+  // Found by address only: a transaction that is no longer in the tree is not touched.
+  const wxTreeItemId item = FindObjectItem(reinterpret_cast<const CEDIParseObject*>(row.data));
+  if (!item.IsOk()) return false;
+  SelectNodeAndSegment(item, std::atoi(row.cells[3].c_str()));
+  return true;
 }
 
 void CEDITreeView::SelectObject(CEDIParseObject* object) {

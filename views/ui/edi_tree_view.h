@@ -10,6 +10,7 @@
 #include "app/veltra_doc.h"
 #include "common/ui/our_tree.h"
 #include "views/ui/view_frame.h"
+#include "tools/search_target.h"
 
 class CEDIEnv;
 class CEDIGrp;
@@ -37,7 +38,10 @@ class CEDINodeData : public wxTreeItemData {
   CEDIParseObject* object_;
 };
 
-class CEDITreeView : public COurTree, public CDocView {
+// The tree is also the Find pane's "Transactions" target: it searches the segments of every
+// transaction of its document and shows a hit by selecting the transaction and the segment's
+// row.
+class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
  public:
   // `frame`: the window the tree talks to (not owned; null for a tree on its own).
   CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame = nullptr);
@@ -72,8 +76,8 @@ class CEDITreeView : public COurTree, public CDocView {
   CEDIParseObject* GetItemObject(const wxTreeItemId& item) const;
   // The first item (depth first) that shows the object; invalid when none.
   wxTreeItemId FindObjectItem(const CEDIParseObject* object) const;
-  // Selects the item; a row above 0 also switches to the Edit view (the segment list shows
-  // the row once that view exists).
+  // Selects the item; a row above 0 also switches to the Edit view and selects that row of
+  // the segment list.
   void SelectNodeAndSegment(const wxTreeItemId& item, int row);
   // Switches to the Edit view and selects the first item that shows the object.
   void SelectObject(CEDIParseObject* object);
@@ -82,6 +86,14 @@ class CEDITreeView : public COurTree, public CDocView {
   void QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request);
   // The kind letter ('F', 'E', 'G', 'T') of the last selected object, 0 when none.
   int GetActiveKind() const { return active_kind_; }
+
+  // ---- the transactions search ----
+  SearchTargetType GetSearchType() const override { return SearchTargetType::Transactions; }
+  std::vector<std::string> GetResultColumns() const override;
+  // The run stops when the tree is rebuilt or goes: its hits would point into a model that
+  // is gone.
+  std::unique_ptr<ISearchRun> StartSearch(const CTextMatcher& matcher) override;
+  bool ShowSearchResult(const SearchResultRow& row) override;
 
  private:
   void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
@@ -100,6 +112,7 @@ class CEDITreeView : public COurTree, public CDocView {
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   std::shared_ptr<bool> alive_;
+  std::shared_ptr<int> model_token_ = std::make_shared<int>(0);
 };
 
 }  // namespace tarn::ui

@@ -3,6 +3,7 @@
 #include "app/ui/wx_text.h"
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
+#include "views/ui/edi_list_view.h"
 
 namespace tarn::ui {
 
@@ -14,15 +15,9 @@ const std::vector<std::string>& GetViewModeNames() {
 CSecondView::CSecondView(wxWindow* parent, CVeltraDoc* doc, int mode)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxLC_REPORT | wxLC_SINGLE_SEL),
-      doc_(doc),
-      mode_(mode) {
+      CContentView(doc, mode) {
   InsertColumn(0, "Property", wxLIST_FORMAT_LEFT, 160);
   InsertColumn(1, "Value", wxLIST_FORMAT_LEFT, 320);
-  if (doc_) doc_->AddView(this);
-}
-
-CSecondView::~CSecondView() {
-  if (doc_) doc_->RemoveView(this);
 }
 
 void CSecondView::ShowProperties(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -36,16 +31,15 @@ void CSecondView::ShowProperties(const std::vector<std::pair<std::string, std::s
 }
 
 void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
-  last_hint_ = hint;
-  last_object_ = object;
-  ++hint_count_;
+  NoteHint(hint, object);
   // A kind letter comes with the selected engine object.
   if ((hint == 'F' || hint == 'E' || hint == 'G' || hint == 'T') && object)
     ShowProperties(DescribeNode(*static_cast<const CEDIParseObject*>(object)));
 }
 
-CSecondView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {
   if (mode < 0 || mode > 4) return nullptr;
+  if (mode == kEditViewMode) return new CEDIListView(parent, doc);
   return new CSecondView(parent, doc, mode);
 }
 

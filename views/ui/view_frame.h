@@ -8,6 +8,8 @@ class CEDIParseObject;
 
 namespace tarn::ui {
 
+class CContentView;
+
 class IViewFrame {
  public:
   virtual ~IViewFrame() = default;
@@ -26,6 +28,8 @@ class IViewFrame {
   // The object the window's views show (a node of the tree), or null.
   virtual void* GetActiveNode() const = 0;
   virtual void SetActiveNode(void* node) = 0;
+  // The view beside the tree (null when there is none).
+  virtual CContentView* GetSecondView() const = 0;
 
   // Both: the combo shows the mode and its view is put in place.
   void ShowViewMode(ViewMode mode) {

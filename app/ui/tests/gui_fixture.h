@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include "common/registry.h"
 
@@ -37,6 +38,20 @@ inline std::string Fixture(const std::string& name) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// Saves a picture of the virtual display when TARNIX_SHOT_DIR names a folder (to look at what
+// a test drew).
+inline void Shot(const std::string& name) {
+  const char* dir = getenv("TARNIX_SHOT_DIR");
+  if (!dir || !*dir) return;
+  // The toolkit paints on its frame clock: give it time to bring the screen up to date.
+  for (int i = 0; i < 25; ++i) {
+    Pump(1);
+    wxMilliSleep(20);
+  }
+  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
 }
 
 class GuiTest : public ::testing::Test {

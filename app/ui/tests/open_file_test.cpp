@@ -20,6 +20,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/edi_list_view.h"
 #include "views/ui/second_view.h"
 
 namespace tarn::ui::test {
@@ -142,12 +143,15 @@ TEST_F(OpenFileTest, ClickOnATransactionReachesTheSecondView) {
   for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
   ASSERT_EQ(tree->GetFocusedItem(), item);
 
-  CSecondView* view = child->GetSecondView();
+  CContentView* view = child->GetSecondView();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetLastHint(), 'T');
   EXPECT_EQ(view->GetLastObject(), second);
   EXPECT_EQ(child->GetActiveNode(), second);
-  EXPECT_EQ(view->GetItemText(view->FindItem(-1, "control"), 1), "0002");
+  // The Edit view lists the segments of the transaction clicked.
+  auto* list = dynamic_cast<CEDIListView*>(view);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetRows().GetCellText(0, 1), "ST*850*0002");
 }
 
 TEST_F(OpenFileTest, CloseAndReopenKeepsTheLayout) {

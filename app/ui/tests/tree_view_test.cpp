@@ -12,6 +12,7 @@
 #include "common/registry.h"
 #include "common/ui/our_tree.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/edi_list_view.h"
 #include "views/ui/second_view.h"
 
 namespace tarn::ui::test {
@@ -153,17 +154,17 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
   ClickItem(tree, item);
   ASSERT_EQ(tree->GetFocusedItem(), item);
 
-  CSecondView* second = child->GetSecondView();
+  CContentView* second = child->GetSecondView();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetLastHint(), 'T');
   EXPECT_EQ(second->GetLastObject(), txn);
   EXPECT_EQ(child->GetActiveNode(), txn);
   EXPECT_EQ(tree->GetActiveKind(), 'T');
-  // The second view lists the transaction's properties.
-  EXPECT_EQ(second->GetItemText(0, 1), "Transaction");
-  EXPECT_NE(second->FindItem(-1, "txn"), -1);
-  EXPECT_EQ(second->GetItemText(second->FindItem(-1, "txn"), 1), "850");
-  EXPECT_EQ(second->GetItemText(second->FindItem(-1, "control"), 1), "0001");
+  // The Edit view shows the transaction's segments (it has none).
+  auto* list = dynamic_cast<CEDIListView*>(second->GetWindow());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetTransaction(), txn);
+  EXPECT_EQ(list->GetItemCount(), 0u);
 
   // Selecting the active node again sends nothing.
   const int count = second->GetHintCount();
@@ -430,7 +431,7 @@ TEST_F(TreeViewTest, NodeRequestsRelabelAndSelect) {
   CVeltraDoc* doc = child->GetDocument();
   CEDIEnv* env = doc->GetFile()->GetFirstEnvelope();
   CEDIGrp* grp = env->GetFirstGroup();
-  CSecondView* second = child->GetSecondView();
+  CContentView* second = child->GetSecondView();
 
   // An interchange request relabels its item and selects it.
   env->SetProperty(EDIKey::kControl, "000000099");
@@ -496,12 +497,12 @@ TEST_F(TreeViewTest, TitleTabTextAndLocations) {
   EXPECT_EQ(frame_->GetDocumentTabs()->GetPageText(0), "orders.edi *");
 
   EXPECT_EQ(frame_->GetLocationKind(child->GetTreeView()), 1);
-  EXPECT_EQ(frame_->GetLocationKind(child->GetSecondView()), 2);
+  EXPECT_EQ(frame_->GetLocationKind(child->GetSecondView()->GetWindow()), 2);
   EXPECT_EQ(frame_->GetLocationKind(frame_->GetFindPane()), 130);
   EXPECT_EQ(frame_->GetLocationKind(frame_), 0);
   EXPECT_EQ(frame_->GetLocationWindow(1), child->GetTreeView());
   EXPECT_EQ(frame_->GetLocationWindow(3), child->GetTreeView());
-  EXPECT_EQ(frame_->GetLocationWindow(2), child->GetSecondView());
+  EXPECT_EQ(frame_->GetLocationWindow(2), child->GetSecondView()->GetWindow());
   EXPECT_EQ(frame_->GetLocationWindow(133), frame_->GetErrorsPane());
   EXPECT_EQ(frame_->GetLocationWindow(132), nullptr);
   struct Case {

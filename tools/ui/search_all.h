@@ -1,0 +1,153 @@
+#pragma once
+// The Find pane: searches one window of the program (its target: the content view beside the
+// tree, the document's transactions, or a pane) for a text and lists the hits; selecting a
+// hit shows it in the target. Texts searched for are kept as saved searches, and the last
+// text searched in each target window is remembered. A long search (the transactions of a
+// large file) runs in slices with a progress bar; the Find button stops it.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+
+#include "common/ui/control_bar.h"
+#include "common/ui/our_list.h"
+#include "tools/search_target.h"
+
+class wxBitmapButton;
+class wxButton;
+class wxCheckBox;
+class wxComboBox;
+class wxGauge;
+class wxStaticText;
+
+namespace tarn::ui {
+
+// What the pane needs of the main frame: its location kinds, names and windows, and showing
+// panes.
+class ISearchHost {
+ public:
+  virtual ~ISearchHost() = default;
+  virtual int GetLocationKind(const wxWindow* window) const = 0;
+  virtual std::string GetLocationName(int kind) const = 0;
+  virtual wxWindow* GetLocationWindow(int kind) const = 0;
+  // Shows the Find pane's bar (and brings its tab to the front).
+  virtual void ShowFindPane() = 0;
+  virtual bool IsFindPaneVisible() const = 0;
+  // Shows the pane of a location kind of 100 or above.
+  virtual void ShowPane(int id) = 0;
+};
+
+// Control ids of the pane.
+enum SearchPaneId : int {
+  kSearchTargetLabel = 104,
+  kSearchCombo = 105,
+  kSearchOptions = 106,
+  kSearchMatchCase = 107,
+  kSearchWholeWord = 108,
+  kSearchFind = 109,
+  kSearchHide = 138,
+  kSearchProperties = 124,
+  kSearchFindPaneId = 130,
+};
+
+class CSearchAll : public COurControlBarClient {
+ public:
+  // The result list: a virtual report list over the pane's result rows.
+  class CResultList : public COurList {
+   public:
+    CResultList(wxWindow* parent, const std::vector<SearchResultRow>* rows);
+
+   protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+
+   private:
+    const std::vector<SearchResultRow>* m_rows;
+  };
+
+  CSearchAll() = default;
+  ~CSearchAll() override;
+  bool Create(wxWindow* parent, ISearchHost* host);
+
+  // Points the pane at a target (kind 1 is taken as the content view); true when it was set
+  // up for it.
+  bool SetTarget(int kind, wxWindow* window, bool follow);
+  int GetTargetKind() const { return m_targetKind; }
+  const std::string& GetLocationName() const { return m_locationName; }
+  // Searches the target for the combo's text; false when the text is empty. A long search
+  // goes on in the background: IsSearching, and FinishSearch to wait for it.
+  bool Search();
+  bool IsSearching() const { return m_run != nullptr; }
+  void StopSearch();
+  void FinishSearch();
+  // Retargets the pane when the active document or view changes.
+  void FollowActiveView(wxWindow* view);
+
+  // Selects a result row and shows its hit in the target.
+  void SelectResult(int row);
+  void NavigateToSelection();
+  // The selected result rows as the Copy command puts them on the clipboard.
+  std::string GetCopyText() const;
+
+  wxComboBox* GetCombo() const { return m_combo; }
+  wxCheckBox* GetMatchCase() const { return m_matchCase; }
+  wxCheckBox* GetWholeWord() const { return m_wholeWord; }
+  wxButton* GetFindButton() const { return m_find; }
+  wxGauge* GetProgress() const { return m_progress; }
+  CResultList* GetResultList() const { return m_results; }
+  const std::vector<SearchResultRow>& GetResults() const { return m_rows; }
+  std::vector<std::string> GetResultColumns() const;
+
+ private:
+  void CreateControls();
+  void DoLayout();
+  void SetColumnWidths();
+  void SetColumns(const std::vector<std::string>& titles);
+  void EnableControls(bool enable);
+  void ShowResults();
+  void EndSearch();
+  void SearchStep();
+  ISearchTarget* ResolveTarget(wxWindow* window, std::unique_ptr<ISearchTarget>& holder) const;
+  wxWindow* TargetWindow();
+
+  void OnFind(wxCommandEvent& event);
+  void OnHide(wxCommandEvent& event);
+  void OnCopy(wxCommandEvent& event);
+  void OnProperties(wxCommandEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnResultSelected(wxListEvent& event);
+  void OnResultActivated(wxListEvent& event);
+  void OnResultMenu(wxContextMenuEvent& event);
+  void OnComboEnter(wxCommandEvent& event);
+  void OnFocus(wxFocusEvent& event);
+
+  ISearchHost* m_host = nullptr;
+  int m_targetKind = kSearchNone;
+  std::string m_locationName = "None";
+  std::map<const wxWindow*, std::string> m_remembered;
+  std::vector<std::string> m_columns;
+  std::vector<SearchResultRow> m_rows;
+
+  wxStaticText* m_label = nullptr;
+  wxComboBox* m_combo = nullptr;
+  wxStaticText* m_options = nullptr;
+  wxCheckBox* m_wholeWord = nullptr;
+  wxCheckBox* m_matchCase = nullptr;
+  wxButton* m_find = nullptr;
+  wxGauge* m_progress = nullptr;
+  CResultList* m_results = nullptr;
+  wxBitmapButton* m_hide = nullptr;
+
+  std::unique_ptr<ISearchRun> m_run;
+  std::unique_ptr<ISearchTarget> m_runHolder;
+  std::string m_runText;
+  const wxWindow* m_runWindow = nullptr;
+  wxTimer m_timer;
+  bool m_selectFirst = false;
+};
+
+}  // namespace tarn::ui

@@ -1,0 +1,456 @@
+#include "views/ui/edi_list_view.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include "views/ui/view_frame.h"
+#include "app/ui/wx_text.h"
+#include "common/registry.h"
+#include "common/string_util.h"
+#include "engine/edi_parse_object.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "common/html_text.h"
+#include "views/ui/list_print_helper.h"
+
+namespace tarn::ui {
+
+namespace {
+
+// Colour values of the settings have red in the lowest byte.
+wxColour FromColorValue(std::uint32_t v) { return wxColour(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+constexpr std::uint32_t kDefaultHighlight = 0x00FF9696;  // "#9696FF"
+constexpr std::uint32_t kErrorText = 0x0000FFFF;         // yellow
+constexpr std::uint32_t kErrorBackground = 0x000000FF;   // red
+constexpr std::uint32_t kControlText = 0x00777777;       // grey
+constexpr std::uint32_t kTipBackground = 0x00DCFFFF;     // light yellow
+// Longest part of a row's text that is measured or drawn: far wider than any screen.
+constexpr std::size_t kDrawnChars = 2000;
+
+wxColour ColourSetting(const char* entry, const char* def, std::uint32_t fallback) {
+  std::uint32_t v = 0;
+  if (!ParseHtmlColor(GetProfileString("View", entry, def), v)) v = fallback;
+  return FromColorValue(v);
+}
+
+// Draws text left-aligned and vertically centred in a rectangle, cut with an ellipsis at the
+// end when `ellipsis` and it does not fit.
+void DrawCell(wxDC& dc, const wxString& text, const wxRect& r, bool ellipsis) {
+  if (text.empty() || r.width <= 0) return;
+  const wxString shown = ellipsis ? wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, r.width) : text;
+  wxDCClipper clip(dc, r);
+  dc.DrawLabel(shown, r, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+}
+
+}  // namespace
+
+CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxBORDER_SUNKEN),
+      CContentView(doc, kEditViewMode) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  ReadColours();
+  m_tooltip.SetOwner(this);
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  m_rowHeight = dc.GetCharHeight() + 4;
+  Bind(wxEVT_MOTION, &CEDIListView::OnMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, &CEDIListView::OnLeave, this);
+  Bind(wxEVT_MOUSEWHEEL, &CEDIListView::OnWheel, this);
+  for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                    wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                    wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &CEDIListView::OnScroll, this);
+  Bind(wxEVT_SET_FOCUS, &CEDIListView::OnFocus, this);
+  Bind(wxEVT_KILL_FOCUS, &CEDIListView::OnFocus, this);
+  Bind(wxEVT_SIZE, &CEDIListView::OnSize, this);
+  Bind(wxEVT_KEY_DOWN, &CEDIListView::OnKeyDown, this);
+}
+
+CEDIListView::~CEDIListView() { m_tooltip.Hide(); }
+
+void CEDIListView::ReadColours() {
+  m_highlightBg = ColourSetting("ListHighlight", "#9696FF", kDefaultHighlight);
+  m_highlightFg = ColourSetting("ListHighlightForeground", "#000000", 0);
+}
+
+// ---- updates and filling ------------------------------------------------------------------------
+
+const CEDIParseObject* CEDIListView::ActiveNode() const {
+  for (wxWindow* w = GetParent(); w; w = w->GetParent())
+    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return static_cast<const CEDIParseObject*>(frame->GetActiveNode());
+  return nullptr;
+}
+
+void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
+  NoteHint(hint, object);
+  switch (hint) {
+    case kHintTransaction:
+    case kHintRefill:
+      FillSegments(object ? static_cast<CEDITxn*>(static_cast<CEDIParseObject*>(object)) : m_rows.GetTransaction(),
+                   hint == kHintRefill);
+      return;
+    case kHintCopyRows: CopyAllRows(); return;
+    case kHintSelectPath:
+    case kHintEditView: return;
+    default: break;
+  }
+  ReadColours();
+  const CEDIParseObject* node = ActiveNode();
+  if (node && node->GetKind() == CEDINodeKind::Transaction) {
+    FillSegments(const_cast<CEDITxn*>(static_cast<const CEDITxn*>(node)), false);
+  } else if (node) {
+    FillProperties(node);
+  } else {
+    m_rows.Clear();
+    SetRowCount(0);
+  }
+}
+
+void CEDIListView::SetRowCount(int rows) {
+  ClearHot(true);
+  m_tooltip.Hide();
+  m_checked.assign(static_cast<std::size_t>(rows), false);
+  SetItemCount(static_cast<size_t>(rows));
+  if (rows > 0) ScrollToRow(0);
+  AutoSizeColumns();
+  Refresh();
+}
+
+void CEDIListView::FillSegments(CEDITxn* txn, bool force) {
+  if (!force && txn == m_rows.GetTransaction() && m_rows.GetRowCount() > 0) return;
+  wxBusyCursor wait;
+  m_filling = true;
+  const int style = GetDocument() ? GetDocument()->GetRowStyle() : 0;
+  m_rows.ShowTransaction(txn, style);
+  SetRowCount(m_rows.GetRowCount());
+  m_filling = false;
+}
+
+void CEDIListView::FillProperties(const CEDIParseObject* object) {
+  if (!object) {
+    m_rows.Clear();
+    SetRowCount(0);
+    return;
+  }
+  m_rows.ShowProperties(PropertyRows(*object));
+  SetRowCount(m_rows.GetRowCount());
+}
+
+void CEDIListView::AutoSizeColumns() {
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  // The widest texts are among the longest: measure the distinct texts of the top lengths.
+  std::map<std::size_t, std::set<std::string>, std::greater<>> byLength;
+  std::size_t kept = 0;
+  for (int row = 0; row < m_rows.GetRowCount(); ++row) {
+    std::string text = m_rows.GetCellText(row, 0);
+    if (!byLength.empty() && text.size() + 3 < byLength.begin()->first) continue;
+    auto& set = byLength[text.size()];
+    if (set.size() < 50 && set.insert(std::move(text)).second) ++kept;
+  }
+  int widest = dc.GetTextExtent(ToWx(m_rows.GetColumnTitle(0))).x;
+  int measured = 0;
+  for (const auto& [length, texts] : byLength) {
+    for (const auto& t : texts) widest = std::max(widest, dc.GetTextExtent(ToWx(t)).x);
+    if ((measured += static_cast<int>(texts.size())) > 200) break;
+  }
+  const int blank = dc.GetTextExtent(" ").x;
+  m_col0 = m_rows.GetRowCount() > 0 || m_rows.GetMode() != CSegmentRows::Mode::Empty
+              ? widest + 3 * blank + 1
+              : m_rows.GetColumnWidth(0);
+  m_col1 = std::max(0, GetClientSize().x - m_col0);
+}
+
+wxCoord CEDIListView::OnMeasureItem(size_t) const { return m_rowHeight; }
+
+// ---- painting -------------------------------------------------------------------------------
+
+void CEDIListView::GetRowColours(int row, wxColour* text, wxColour* background) const {
+  const bool selected = row >= 0 && IsSelected(static_cast<size_t>(row));
+  const bool highlighted = selected && HasFocus();
+  *text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  *background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  if (highlighted) {
+    *text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    *background = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    return;
+  }
+  if (selected) {
+    *background = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    return;
+  }
+  const RowLook look = m_rows.GetRowLook(row);
+  if (look.errors > 0) {
+    *text = FromColorValue(kErrorText);
+    *background = FromColorValue(kErrorBackground);
+  } else if (look.control) {
+    *text = FromColorValue(kControlText);
+  }
+}
+
+void CEDIListView::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const {
+  // Every row is checked once after a fill, when it is first shown, so that its colours
+  // never depend on where it stands in the list.
+  if (n < m_checked.size() && !m_checked[n]) {
+    m_checked[n] = true;
+    if (CEDISeg* segment = m_rows.GetSegment(static_cast<int>(n))) RecheckSegment(*segment);
+  }
+  wxColour text, background;
+  GetRowColours(static_cast<int>(n), &text, &background);
+  dc.SetBrush(wxBrush(background));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(rect);
+  if (HasFocus() && IsCurrent(n)) {
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
+    dc.DrawRectangle(rect);
+  }
+}
+
+int CEDIListView::TextLeft() const {
+  wxClientDC dc(const_cast<CEDIListView*>(this));
+  dc.SetFont(GetFont());
+  return m_col0 + 2 * dc.GetTextExtent(" ").x;
+}
+
+void CEDIListView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+  const int row = static_cast<int>(n);
+  wxColour text, background;
+  GetRowColours(row, &text, &background);
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(text);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int blank = dc.GetTextExtent(" ").x;
+  const int margin = 2 * blank;
+  // Column 0, one blank in from the left and two from its right edge.
+  DrawCell(dc, ToWx(m_rows.GetCellText(row, 0)),
+           wxRect(rect.x + blank, rect.y, m_col0 - 3 * blank, rect.height), true);
+  // Column 1 over the rest of the row, narrowed by the margin on both sides.
+  std::string data = m_rows.GetCellText(row, 1);
+  if (data.size() > kDrawnChars) data.resize(kDrawnChars);
+  const int right = std::max(rect.GetRight() + 1, GetClientSize().x);
+  const wxRect cell(rect.x + m_col0 + margin, rect.y, right - rect.x - m_col0 - 2 * margin, rect.height);
+  if (row != m_hotRow || m_hotStart < 0 || m_hotStart > static_cast<int>(data.size())) {
+    DrawCell(dc, ToWx(data), cell, true);
+    return;
+  }
+  // The hot value: before it plainly, the value on the highlight colours, then the rest.
+  const std::size_t start = static_cast<std::size_t>(m_hotStart);
+  const std::size_t length = std::min(static_cast<std::size_t>(std::max(m_hotLength, 0)), data.size() - start);
+  const wxString before = ToWx(std::string_view(data).substr(0, start));
+  const wxString value = ToWx(std::string_view(data).substr(start, length));
+  const wxString after = ToWx(std::string_view(data).substr(start + length));
+  wxRect r = cell;
+  DrawCell(dc, before, r, value.empty() && after.empty());
+  const int beforeWidth = dc.GetTextExtent(before).x;
+  r.x += beforeWidth;
+  r.width -= beforeWidth;
+  if (!value.empty() && r.width > 0) {
+    const wxSize extent = dc.GetTextExtent(value);
+    const wxRect hot(r.x, r.y + (r.height - extent.y) / 2, std::min(extent.x, r.width), extent.y);
+    dc.SetBrush(wxBrush(m_highlightBg));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(hot);
+    dc.SetTextForeground(m_highlightFg);
+    DrawCell(dc, value, r, after.empty());
+    dc.SetTextForeground(text);
+    r.x += extent.x;
+    r.width -= extent.x;
+  }
+  DrawCell(dc, after, r, true);
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+std::vector<int> CEDIListView::GetSelectedRows() const {
+  std::vector<int> rows;
+  unsigned long cookie = 0;
+  for (int i = GetFirstSelected(cookie); i != wxNOT_FOUND; i = GetNextSelected(cookie)) rows.push_back(i);
+  return rows;
+}
+
+CEDISeg* CEDIListView::GetSingleSelectedSegment() const {
+  const std::vector<int> rows = GetSelectedRows();
+  return rows.size() == 1 ? m_rows.GetSegment(rows[0]) : nullptr;
+}
+
+void CEDIListView::ClearSelection() { DeselectAll(); }
+
+void CEDIListView::SelectRow(int row) {
+  if (row < 0 || row >= m_rows.GetRowCount()) return;
+  Select(static_cast<size_t>(row), true);
+  DoSetCurrent(row);
+  if (!IsRowVisible(static_cast<size_t>(row))) ScrollToRow(static_cast<size_t>(row));
+  RefreshRow(static_cast<size_t>(row));
+}
+
+int CEDIListView::RowFromPoint(const wxPoint& point) const {
+  const int row = VirtualHitTest(point.y);
+  return row == wxNOT_FOUND || row >= m_rows.GetRowCount() ? -1 : row;
+}
+
+// ---- values under the mouse -------------------------------------------------------------------
+
+int CEDIListView::CharIndexFromPoint(const wxPoint& point, int row, bool* rightHalf) const {
+  *rightHalf = false;
+  if (point.x < m_col0 || point.x >= m_col0 + std::max(m_col1, GetClientSize().x - m_col0)) return -1;
+  const int offset = point.x - TextLeft();
+  if (offset < 0) return -1;
+  std::string text = m_rows.GetCellText(row, 1);
+  if (text.size() > kDrawnChars) text.resize(kDrawnChars);
+  if (text.empty()) return -1;
+  wxClientDC dc(const_cast<CEDIListView*>(this));
+  dc.SetFont(GetFont());
+  wxArrayInt widths;
+  if (!dc.GetPartialTextExtents(ToWx(text), widths)) return -1;
+  for (size_t n = 0; n < widths.size(); ++n) {
+    if (widths[n] <= offset) continue;
+    const int previous = n ? widths[n - 1] : 0;
+    *rightHalf = offset >= (previous + widths[n]) / 2;
+    return static_cast<int>(n);
+  }
+  return -1;
+}
+
+std::string CEDIListView::GetTooltipText(const wxPoint& point) {
+  m_hotRow = m_hotStart = m_hotLength = -1;
+  const int row = RowFromPoint(point);
+  if (row < 0) return {};
+  bool right = false;
+  const int index = CharIndexFromPoint(point, row, &right);
+  if (index < 0) return {};
+  const ValueLocation at = m_rows.LocateValue(row, index, right);
+  std::string text = m_rows.GetTooltipText(row, at);
+  if (text.empty()) return {};
+  m_hotRow = row;
+  m_hotStart = at.start;
+  m_hotLength = at.length;
+  return text;
+}
+
+void CEDIListView::RefreshHotRow() {
+  if (m_hotRow >= 0 && m_hotRow < m_rows.GetRowCount()) RefreshRow(static_cast<size_t>(m_hotRow));
+}
+
+void CEDIListView::ClearHot(bool forget) {
+  RefreshHotRow();
+  if (forget) m_hotRow = m_hotStart = m_hotLength = -1;
+}
+
+void CEDIListView::OnMotion(wxMouseEvent& event) {
+  const int row = m_hotRow, start = m_hotStart, length = m_hotLength;
+  const std::string text = GetTooltipText(event.GetPosition());
+  const bool changed = row != m_hotRow || start != m_hotStart || length != m_hotLength;
+  if (changed) {
+    m_tipCountdown = 1;
+  } else if (m_tipCountdown == 0) {
+    return;
+  } else {
+    --m_tipCountdown;
+  }
+  if (row >= 0 && row < m_rows.GetRowCount()) RefreshRow(static_cast<size_t>(row));
+  if (text.empty()) {
+    m_tooltip.Hide();
+    return;
+  }
+  RefreshHotRow();
+  m_tooltip.AddTool(this, text, FromColorValue(kTipBackground), *wxBLACK);
+  const wxPoint screen = ClientToScreen(event.GetPosition());
+  m_tooltip.ShowAt(screen.x, screen.y);
+}
+
+void CEDIListView::OnLeave(wxMouseEvent& event) {
+  // Leaving for the tip itself keeps the value.
+  ClearHot(true);
+  m_tooltip.Hide();
+  event.Skip();
+}
+
+void CEDIListView::OnScroll(wxScrollWinEvent& event) {
+  ClearHot(true);
+  m_tooltip.Hide();
+  event.Skip();
+}
+
+void CEDIListView::OnWheel(wxMouseEvent& event) {
+  ClearHot(true);
+  m_tooltip.Hide();
+  event.Skip();
+}
+
+void CEDIListView::OnFocus(wxFocusEvent& event) {
+  // Selected rows change colour with the focus.
+  for (int row : GetSelectedRows()) RefreshRow(static_cast<size_t>(row));
+  if (m_rows.GetRowCount() > 0) RefreshRows(GetVisibleRowsBegin(), GetVisibleRowsEnd());
+  event.Skip();
+}
+
+void CEDIListView::OnSize(wxSizeEvent& event) {
+  if (!m_filling) {
+    m_col1 = std::max(0, GetClientSize().x - m_col0);
+    Refresh();
+  }
+  event.Skip();
+}
+
+void CEDIListView::OnKeyDown(wxKeyEvent& event) {
+  if (event.ControlDown() && (event.GetKeyCode() == 'C' || event.GetKeyCode() == WXK_INSERT)) {
+    CopySelectedRows();
+    return;
+  }
+  event.Skip();
+}
+
+// ---- copying ----------------------------------------------------------------------------------
+
+void CEDIListView::CopySelectedRows() {
+  const std::vector<int> rows = GetSelectedRows();
+  if (rows.empty()) return;
+  CopyTextToClipboard(m_rows.GetRowsText(rows));
+}
+
+void CEDIListView::CopyAllRows() {
+  if (m_rows.GetRowCount() == 0) return;
+  CopyTextToClipboard(m_rows.GetAllRowsText());
+}
+
+// ---- printing ---------------------------------------------------------------------------------
+
+void CEDIListView::Print(bool preview, bool prompt) {
+  if (!CanPrint()) return;
+  const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
+  PrintList(this, title, preview, prompt);
+}
+
+// ---- search -----------------------------------------------------------------------------------
+
+std::vector<std::string> CEDIListView::GetResultColumns() const {
+  return SearchColumnsOf(SearchTargetType::SegmentList);
+}
+
+std::unique_ptr<ISearchRun> CEDIListView::StartSearch(const CTextMatcher& matcher) {
+  std::vector<SearchResultRow> hits;
+  for (int row : m_rows.FindRows([&](const std::string& text) { return matcher.Matches(text); })) {
+    SearchResultRow hit;
+    hit.cells = {m_rows.GetCellText(row, 0), m_rows.GetCellText(row, 1)};
+    hit.data = row;
+    hits.push_back(std::move(hit));
+  }
+  return std::make_unique<CFinishedSearchRun>(std::move(hits));
+}
+
+bool CEDIListView::ShowSearchResult(const SearchResultRow& row) {
+  if (row.data < 0 || row.data >= m_rows.GetRowCount()) return false;
+  ClearSelection();
+  SelectRow(static_cast<int>(row.data));
+  return true;
+}
+
+}  // namespace tarn::ui

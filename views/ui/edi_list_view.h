@@ -1,0 +1,126 @@
+#pragma once
+// The Edit view: the segment list of the transaction selected in the tree (one row per
+// segment, its values laid out as EDI text), or the property rows of a selected file,
+// interchange or group. An owner-drawn virtual list: rows are composed from the model when
+// they are drawn, so a transaction of any size shows at once. Control segments are grey,
+// segments with errors yellow on red; the value under the mouse is highlighted and described
+// in a tooltip. The Find pane searches the rows' Data texts.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/vlbox.h>
+
+#include "common/ui/small_controls.h"
+#include "tools/search_target.h"
+#include "views/segment_rows.h"
+#include "views/ui/content_view.h"
+
+class CEDIParseObject;
+class CEDISeg;
+class CEDITxn;
+
+namespace tarn::ui {
+
+class CListPrintHelper;
+
+constexpr int kEditViewMode = 1;
+
+class CEDIListView : public wxVListBox, public CContentView, public ISearchTarget {
+ public:
+  CEDIListView(wxWindow* parent, CVeltraDoc* doc);
+  ~CEDIListView() override;
+
+  wxWindow* GetWindow() override { return this; }
+  void OnUpdate(CDocView* sender, int hint, void* object) override;
+
+  // Shows the segments of a transaction; unless `force`, nothing changes when it is the one
+  // shown already (and rows are shown).
+  void FillSegments(CEDITxn* txn, bool force);
+  // Shows the property rows of a file, interchange or group; null empties the list.
+  void FillProperties(const CEDIParseObject* object);
+  const CSegmentRows& GetRows() const { return m_rows; }
+  CEDITxn* GetTransaction() const { return m_rows.GetTransaction(); }
+
+  // Column 0 is sized to its widest text and title; column 1 takes the rest.
+  void AutoSizeColumns();
+  int GetColumnWidth(int column) const { return column == 0 ? m_col0 : m_col1; }
+  int GetRowHeight() const { return m_rowHeight; }
+  std::string GetColumnTitle(int column) const { return m_rows.GetColumnTitle(column); }
+
+  // ---- selection ----
+  // The segment of the selected row when exactly one row is selected.
+  CEDISeg* GetSingleSelectedSegment() const;
+  std::vector<int> GetSelectedRows() const;
+  void ClearSelection();
+  // Selects and focuses a row and scrolls it into view.
+  void SelectRow(int row);
+  // The row at a client point; -1 when none.
+  int RowFromPoint(const wxPoint& point) const;
+
+  // ---- values under the mouse ----
+  // The character of column 1 at a client point: -1 outside the text, and the right-half flag.
+  int CharIndexFromPoint(const wxPoint& point, int row, bool* rightHalf) const;
+  // The tooltip text at a client point; sets the hot value (row, start, length).
+  std::string GetTooltipText(const wxPoint& point);
+  int GetHotRow() const { return m_hotRow; }
+  int GetHotStart() const { return m_hotStart; }
+  int GetHotLength() const { return m_hotLength; }
+  COurToolTip& GetToolTip() { return m_tooltip; }
+
+  // ---- copying ----
+  void CopySelectedRows();
+  void CopyAllRows();
+
+  // ---- colours ----
+  wxColour GetHighlightBackground() const { return m_highlightBg; }
+  wxColour GetHighlightForeground() const { return m_highlightFg; }
+  void ReadColours();
+  // The colours a row is painted with (text, background) as it stands.
+  void GetRowColours(int row, wxColour* text, wxColour* background) const;
+
+  // ---- printing ----
+  bool CanPrint() const override { return m_rows.GetRowCount() > 0; }
+  void Print(bool preview, bool prompt) override;
+
+  // ---- search ----
+  SearchTargetType GetSearchType() const override { return SearchTargetType::SegmentList; }
+  std::vector<std::string> GetResultColumns() const override;
+  std::unique_ptr<ISearchRun> StartSearch(const CTextMatcher& matcher) override;
+  bool ShowSearchResult(const SearchResultRow& row) override;
+
+ protected:
+  void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+  void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
+  wxCoord OnMeasureItem(size_t n) const override;
+
+ private:
+  void SetRowCount(int rows);
+  void OnMotion(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void OnScroll(wxScrollWinEvent& event);
+  void OnWheel(wxMouseEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void ClearHot(bool forget);
+  void RefreshHotRow();
+  const CEDIParseObject* ActiveNode() const;
+  int TextLeft() const;
+
+  CSegmentRows m_rows;
+  mutable std::vector<bool> m_checked;  // rows whose segment was checked since the fill
+  int m_col0 = 32;
+  int m_col1 = 460;
+  int m_rowHeight = 0;
+  bool m_filling = false;
+  int m_hotRow = -1;
+  int m_hotStart = -1;
+  int m_hotLength = -1;
+  int m_tipCountdown = 0;
+  wxColour m_highlightBg;
+  wxColour m_highlightFg;
+  COurToolTip m_tooltip;
+};
+
+}  // namespace tarn::ui
