@@ -48,6 +48,11 @@ struct EdiSettings {
   // "EnableWelcome": show the welcome page (1 unless set).
   static constexpr const char* kEnableWelcome = "EnableWelcome";
   static int EnableWelcome();
+  // The default delimiters of each standard, byte values: "X12Segment", "X12Element",
+  // "X12SubElement", "X12Repeat", "UNSegment", "UNElement", "UNSubElement", "UNRelease",
+  // "UNRepeat", "UNDecimal", "HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement",
+  // "HL7Repeat", "HL7Release"; the caller names the default that goes with the key.
+  static int Delimiter(const char* key, int defaultValue);
 };
 
 }  // namespace tarn

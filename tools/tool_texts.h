@@ -35,4 +35,36 @@ inline constexpr const char kNotSupportedAfter[] = "' is not supported";
 inline constexpr const char kResultCopyMenu[] = "&Copy\tCtrl+C";
 inline constexpr const char kResultPropertiesMenu[] = "Properties...   \tDbl click";
 
+// Property sheets.
+inline constexpr const char kEnvelopeSheetTitle[] = "Envelope Properties";
+inline constexpr const char kNewEnvelopeSheetTitle[] = "New Envelope Properties";
+inline constexpr const char kGroupSheetTitle[] = "Group Properties";
+inline constexpr const char kTxnSheetTitle[] = "Transaction Properties";
+inline constexpr const char kGeneralPage[] = "General";
+inline constexpr const char kVersionBlank[] = "Version cannot be left blank.";
+inline constexpr const char kSelectTransaction[] = "A transaction must be selected.";
+inline constexpr const char kAskStandardDelimiters[] =
+    "Would you like to change the delimiters to the standard's recommended values?\n"
+    "If not Corvane Tarnwell's default delimiters will be used.";
+inline constexpr const char kAskStandardDelimitersCaption[] = "Corvane Veltra";
+inline constexpr const char kNoDictionary[] = "(No dictionary)";
+inline constexpr const char kNoData[] = "(No Data)";
+inline constexpr const char kReadOnlySuffix[] = " [Read-Only]";
+inline constexpr const char kHL7GroupHiddenNote[] = ".  This category is read-only when the HL7 group is not visible.";
+inline constexpr const char kEdifactGroupHiddenNote[] =
+    ".  This category is read-only when the EDIFACT group is not visible.";
+inline constexpr const char kHL7EnvelopeVisibleNote[] =
+    ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity.";
+inline constexpr const char kHL7EnvelopeHiddenNote[] = ".  This category is read-only when the HL7 envelope is not visible.";
+inline constexpr const char kTxnLabelTransaction[] = "Transaction:";
+inline constexpr const char kTxnLabelControl[] = "Control Number:";
+inline constexpr const char kTxnLabelVersion[] = "Version:";
+inline constexpr const char kTxnLabelIcRef[] = "IC Reference:";
+
+// Standard names of the envelope sheet.
+inline constexpr const char kStdX12[] = "ANSI X12";
+inline constexpr const char kStdEdifact[] = "UN/EDIFACT";
+inline constexpr const char kStdHL7[] = "HL7";
+inline constexpr const char kStdTradacoms[] = "ANA TRADACOMS";
+
 }  // namespace tarn::tooltext

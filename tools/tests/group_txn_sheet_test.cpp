@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "tools/group_sheet.h"
+#include "tools/tests/sheet_fixture.h"
+#include "tools/txn_sheet.h"
+
+namespace tarn {
+namespace {
+
+template <typename Page>
+std::string Text(const Page& page, const std::string& category, const std::string& caption, char cut = 0) {
+  std::string text = "<no row>";
+  page.Grid().GetPropertyText(category, caption, text, cut);
+  return text;
+}
+
+class GroupSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetStandardVersionLists(); }
+  test::ScopedRegistry registry_;
+};
+
+TEST_F(GroupSheetTest, BlankVersionKeepsTheSheetOpenWithTheOtherEdits) {
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::X12;
+  page.version = "004010";
+  page.control = "101";
+  std::vector<std::string> told;
+  page.host.tell = [&](const std::string& text) { told.push_back(text); };
+  page.OnInitDialog();
+  page.Grid().ApplyEdit("General", "Control Number", "202");
+  page.Grid().ApplyEdit("General", "Version", "");
+  EXPECT_FALSE(page.Save());
+  EXPECT_EQ(told, (std::vector<std::string>{"Version cannot be left blank."}));
+  EXPECT_EQ(Text(page, "General", "Control Number"), "202");
+  page.Grid().ApplyEdit("General", "Version", "004010");
+  EXPECT_TRUE(page.Save());
+  EXPECT_EQ(page.control, "202");
+  EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(GroupSheetTest, X12VersionOutsideTheListIsAnExtraOption) {
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::X12;
+  page.version = "009999";
+  page.OnInitDialog();
+  const CHalvernPropertyValue* row = page.Grid().FindRow("General", "Version");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->text, "009999");
+  EXPECT_EQ(row->options.back(), "009999");
+  EXPECT_TRUE(row->editable);
+}
+
+TEST_F(GroupSheetTest, EdifactVisibleSwitchesGeneralReadOnly) {
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::EDIFACT;
+  page.version = "D.96A";
+  page.visible = 1;
+  page.OnInitDialog();
+  EXPECT_EQ(page.Grid().FindCategory("General")->caption, "General");
+  page.Grid().ApplyEdit("EDIFACT", "Visible", "0");
+  EXPECT_TRUE(page.Grid().FindRow("General", "Sender Identifier")->readOnly);
+  EXPECT_EQ(page.Grid().FindCategory("General")->caption, "General [Read-Only]");
+  EXPECT_EQ(page.Grid().FindCategory("General")->description,
+            "General EDI group information.  This category is read-only when the EDIFACT group is not visible.");
+  page.Grid().ApplyEdit("EDIFACT", "Visible", "1");
+  EXPECT_FALSE(page.Grid().FindRow("General", "Sender Identifier")->readOnly);
+  EXPECT_EQ(page.Grid().FindCategory("General")->caption, "General");
+  page.Grid().ApplyEdit("EDIFACT", "Visible", "0");
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(page.visible, 0);
+}
+
+TEST_F(GroupSheetTest, HL7GroupSwitchIsNeverEditable) {
+  for (int envelopeVisible : {0, 1}) {
+    SCOPED_TRACE(envelopeVisible);
+    CGrpGeneralProperty page;
+    page.standard = EDIStandard::HL7;
+    page.version = "2.3";
+    page.visible = envelopeVisible;
+    page.envelopeVisible = envelopeVisible;
+    page.OnInitDialog();
+    const PropertyCategory* hl7 = page.Grid().FindCategory("HL7");
+    ASSERT_NE(hl7, nullptr);
+    EXPECT_TRUE(hl7->readOnly);
+    EXPECT_TRUE(page.Grid().FindRow("HL7", "Visible")->readOnly);
+    EXPECT_EQ(hl7->caption, "HL7 [Read-Only]");
+    EXPECT_EQ(hl7->description, std::string("HL7 specific group information") +
+                                    (envelopeVisible
+                                         ? ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity."
+                                         : ".  This category is read-only when the HL7 envelope is not visible."));
+    EXPECT_EQ(page.Grid().FindCategory("Delimiters")->readOnly, envelopeVisible == 0);
+  }
+}
+
+TEST_F(GroupSheetTest, X12FunctionalCodeIsWrittenOnSave) {
+  CEDIGrp group(nullptr, nullptr);
+  group.SetProperty(EDIKey::kGroup, "PO");
+  CGrpGeneralProperty page;
+  page.group = &group;
+  page.standard = EDIStandard::X12;
+  page.version = "004010";
+  page.focusCaption = "Functional Group Type";
+  page.OnInitDialog();
+  ASSERT_NE(page.Grid().FocusRow(), nullptr);
+  EXPECT_EQ(page.Grid().FocusRow()->caption, "Functional ID Code");
+  EXPECT_EQ(Text(page, "General", "Functional ID Code"), "PO");
+  page.Grid().ApplyEdit("General", "Functional ID Code", "IN");
+  // Not while the version is missing: a cancelled sheet leaves the group as it was.
+  page.Grid().ApplyEdit("General", "Version", "");
+  EXPECT_FALSE(page.Save());
+  EXPECT_EQ(group.GetProperty(EDIKey::kGroup), "PO");
+  page.Grid().ApplyEdit("General", "Version", "004010");
+  EXPECT_TRUE(page.Save());
+  EXPECT_EQ(group.GetProperty(EDIKey::kGroup), "IN");
+}
+
+using TxnSheetTest = test::SheetDocTest;
+
+TEST_F(TxnSheetTest, EdifactFirstAndLastTransferWithoutDataShowsNoData) {
+  Open(test::kEdifactOrder);
+  CEdifactTxnGeneralPage page;
+  page.txn = &Txn();
+  page.version = "D.96A";
+  page.txnId = "ORDERS";
+  page.control = "1";
+  page.firstLast = "";
+  page.OnInitDialog();
+  EXPECT_EQ(Text(page, "Status of Transfer", "First and Last Transfer"), "(No Data)");
+  EXPECT_EQ(page.Grid().FindRow("Status of Transfer", "First and Last Transfer")->options,
+            (std::vector<std::string>{"(No Data)", "C=Creation", "F=Final"}));
+  EXPECT_EQ(Text(page, "Message Subset Identitifier", "Subset Controlling Agency, Coded"), "(No Data)");
+  EXPECT_EQ(Text(page, "Message Identitifier", "Transaction"), "ORDERS");
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(page.firstLast, "(No Data)");
+  EXPECT_EQ(page.subsetAgency, "(No Data)");
+}
+
+TEST_F(TxnSheetTest, EdifactCodedRowsSelectByCodeAndSaveTheCode) {
+  Open(test::kEdifactOrder);
+  CEdifactTxnGeneralPage page;
+  page.txn = &Txn();
+  page.txnId = "ORDERS";
+  page.firstLast = "F";
+  page.migAgency = "UN";
+  page.OnInitDialog();
+  EXPECT_EQ(Text(page, "Status of Transfer", "First and Last Transfer"), "F=Final");
+  EXPECT_EQ(Text(page, "Message Implementation Guideline Identification",
+                 "Message Implementation Guideline Controlling Agency, Coded"),
+            "UN=UN/ECE/TRADE/WP.4, United Nations Standard Messages (UNSM)");
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(page.firstLast, "F=Final");  // read whole; the caller keeps the first character
+  EXPECT_EQ(page.migAgency, "UN");
+}
+
+TEST_F(TxnSheetTest, EdifactTransactionMustBeSelected) {
+  Open(test::kEdifactOrder);
+  CEdifactTxnGeneralPage page;
+  page.txn = &Txn();
+  page.txnId = "NOSUCH";
+  std::vector<std::string> told;
+  page.host.tell = [&](const std::string& text) { told.push_back(text); };
+  page.OnInitDialog();
+  EXPECT_FALSE(page.Save());
+  EXPECT_EQ(told, (std::vector<std::string>{"A transaction must be selected."}));
+  page.Grid().ApplyEdit("Message Identitifier", "Transaction", "ORDERS");
+  EXPECT_TRUE(page.Save());
+  EXPECT_EQ(page.txnId, "ORDERS");
+}
+
+TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition) {
+  Open(test::kHL7Admit, "in.hl7");
+  CHL7TxnGeneralPage page;
+  page.txn = &Txn();
+  ASSERT_NE(Txn().GetFirstSegment()->GetDefinition(), nullptr);
+  page.OnInitDialog();
+  const PropertyCategory* msh9 = page.Grid().FindCategory("CM_MSG09");
+  ASSERT_NE(msh9, nullptr);
+  EXPECT_EQ(msh9->description, "Message Type");
+  std::vector<std::string> rows;
+  for (const auto& row : page.Grid().Rows())
+    if (row.category == "CM_MSG09") rows.push_back(row.caption);
+  ASSERT_EQ(rows.size(), 2u);
+  // The components hold MSH-9's values, coded ones as their code-list lines.
+  EXPECT_EQ(Text(page, "CM_MSG09", rows[0], '='), "ADT");
+  EXPECT_EQ(Text(page, "CM_MSG09", rows[1], '='), "A01");
+  // Fields of one title keep rows of their own, and a save without edits changes nothing.
+  const std::string before(Txn().GetFirstSegment()->GetBuffer());
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(std::string(Txn().GetFirstSegment()->GetBuffer()), before);
+  const CHalvernPropertyValue* first = &page.Grid().Rows()[0];
+  for (const auto& row : page.Grid().Rows())
+    if (&row != first) EXPECT_FALSE(row.category == first->category && row.caption == first->caption);
+}
+
+TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {
+  Open(test::kX12Order);
+  struct Case {
+    const char* version;
+    bool shown;
+  };
+  for (const Case& c : {Case{"004010", false}, Case{"005010", true}}) {
+    SCOPED_TRACE(c.version);
+    Txn().SetProperty(EDIKey::kVersion, c.version);
+    Txn().SetProperty(EDIKey::kIcRef, "005010X222A1");
+    CTxnGeneralProperty page;
+    page.txn = &Txn();
+    page.version = "004010";
+    page.txnId = "850";
+    page.OnInitDialog();
+    EXPECT_EQ(page.ShowsIcRef(), c.shown);
+    EXPECT_EQ(page.icRef, c.shown ? "005010X222A1" : "");
+    EXPECT_FALSE(page.ShowsVersion());
+  }
+}
+
+TEST_F(TxnSheetTest, X12TransactionListFromTheDictionaryAndControlIntoSE) {
+  Open(test::kX12Order);
+  CTxnGeneralProperty page;
+  page.txn = &Txn();
+  page.standard = EDIStandard::X12;
+  page.version = "004010";
+  page.txnId = "850";
+  page.control = "0001";
+  page.OnInitDialog();
+  EXPECT_TRUE(page.ShowsTxn());
+  EXPECT_NE(std::find(page.TxnOptions().begin(), page.TxnOptions().end(), "850"), page.TxnOptions().end());
+  page.OnVersionChanged("003070");
+  EXPECT_EQ(page.TxnOptions(), (std::vector<std::string>{"(No dictionary)"}));
+  page.OnVersionChanged("004010");
+  page.control = "0042";
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(Txn().GetLastSegment()->GetElement(1), "0042");
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,52 @@
+#pragma once
+// The tree's Properties command without its windows: filling the envelope, group and
+// transaction pages from the engine objects, writing them back after OK, and bringing the
+// model and the document up to date afterwards. The window (views/ui/edi_tree_view) shows
+// the sheets between the two.
+#include <string>
+
+class CEDIEnv;
+class CEDIGrp;
+class CEDIParseObject;
+class CEDITxn;
+
+namespace tarn {
+
+class CVeltraDoc;
+class CEnvGeneralPage;
+class CGrpGeneralProperty;
+class CTxnGeneralProperty;
+class CEdifactTxnGeneralPage;
+class CHL7TxnGeneralPage;
+
+// What a sheet ended with.
+enum PropertiesResult : int { kPropertiesOk = 1, kPropertiesCancel = 2 };
+
+void FillEnvelopePage(CEnvGeneralPage& page, CEDIEnv& env, const std::string& focus, bool newEnvelope);
+void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env);
+
+void FillGroupPage(CGrpGeneralProperty& page, CEDIGrp& group, const std::string& focus);
+void WriteGroupPage(const CGrpGeneralProperty& page, CEDIGrp& group);
+
+void FillEdifactTxnPage(CEdifactTxnGeneralPage& page, CEDITxn& txn);
+void WriteEdifactTxnPage(const CEdifactTxnGeneralPage& page, CEDITxn& txn);
+void FillHL7TxnPage(CHL7TxnGeneralPage& page, CEDITxn& txn);
+void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn);
+void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn);
+void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn);
+
+// After OK: messages cleared and dictionaries bound again. A changed group or transaction
+// version also unbinds its segments from their table rows, so that they are looked up again.
+void EnvelopeChanged(CEDIEnv& env);
+void GroupChanged(CVeltraDoc* doc, CEDIGrp& group, const std::string& oldVersion);
+void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease);
+// The document after a sheet: refresh needed always; after OK the byte copy is rebuilt, the
+// document marked modified and every view rebuilt.
+void DocumentAfterProperties(CVeltraDoc& doc, int result);
+
+// Whether Properties (and Edit Sender, Edit Receiver) may run on the object: not without one,
+// not for TRADACOMS groups and transactions nor the mailbag item, HL7 by visibility, others
+// unless the text view is in free-form editing.
+bool PropertiesEnabled(const CEDIParseObject* object, bool freeForm);
+
+}  // namespace tarn
