@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/registry.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_standard_info.h"
 #include "engine/edi_env.h"
@@ -162,7 +163,8 @@ TEST_F(EnvelopeSheetTest, SwitchingX12ToEdifactAsksForTheDelimiters) {
 }
 
 TEST_F(EnvelopeSheetTest, AnsweringNoTakesTheSettingsDelimiters) {
-  // The scoped registry is empty: the built-in defaults apply.
+  // The release character from the settings; the others from their built-in defaults.
+  WriteProfileInt("EDI", "UNRelease", '!');
   CEnvGeneralPage page;
   FillX12(page);
   page.host.askYesNo = [](const std::string&, const std::string&) { return false; };
@@ -171,7 +173,7 @@ TEST_F(EnvelopeSheetTest, AnsweringNoTakesTheSettingsDelimiters) {
   EXPECT_EQ(Text(page, "Delimiters", "Segment Terminator (TR)"), "'");
   EXPECT_EQ(Text(page, "Delimiters", "Element Separator (GS)"), "+");
   EXPECT_EQ(Text(page, "Delimiters", "Subelement Separator (US)"), ":");
-  EXPECT_EQ(Text(page, "Delimiters", "Release Character"), "*");
+  EXPECT_EQ(Text(page, "Delimiters", "Release Character"), "!");
   EXPECT_EQ(Text(page, "Delimiters", "Repeat Character"), "?");
   EXPECT_EQ(Text(page, "Delimiters", "Decimal Character"), ".");
   // TRADACOMS has no defaults of its own: No leaves the rows alone.

@@ -33,7 +33,7 @@ wxArrayString Choices(const std::vector<std::string>& options) {
 CHalvernPropertyGridControl::CHalvernPropertyGridControl(wxWindow* parent, wxWindowID id)
     : wxPropertyGridManager(parent, id, wxDefaultPosition, wxDefaultSize,
                             wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL) {
-  SetExtraStyle(wxPG_EX_MODE_BUTTONS);
+  SetExtraStyle(wxPG_EX_MODE_BUTTONS | wxPG_EX_HIDE_PAGE_BUTTONS);
   AddPage();
   Bind(wxEVT_PG_CHANGED, &CHalvernPropertyGridControl::OnChanged, this);
   Bind(wxEVT_CHAR_HOOK, &CHalvernPropertyGridControl::OnCharHook, this);
@@ -163,6 +163,8 @@ void CHalvernPropertyGridControl::FocusInitialProperty() {
   if (wxPGProperty* p = FindRowProperty(row->category, row->caption)) {
     SelectProperty(p, true);
     EnsureVisible(p);
+    // A row selected by the program shows its description too.
+    SetDescription(p->GetLabel(), p->GetHelpString());
   }
 }
 
@@ -182,9 +184,8 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
   const Key key = keys_[index];
   const CHalvernPropertyValue* row = model_->FindRow(key.category, key.caption);
   if (!row) return;
-  std::string text;
-  if (row->cell == PropertyCell::Check) text = p->GetValue().GetBool() ? "1" : "0";
-  else text = FromWx(p->GetValueAsString());
+  const std::string text = row->cell == PropertyCell::Check ? std::string(1, p->GetValue().GetBool() ? '1' : '0')
+                                                             : FromWx(p->GetValueAsString());
   model_->ApplyEdit(key.category, key.caption, text);
   // The page may have changed the grid: shown once this event is over.
   if (!syncQueued_) {

@@ -1,0 +1,219 @@
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "app/ui/tests/gui_fixture.h"
+#include "common/quiet.h"
+#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard.h"
+#include "tools/envelope_sheet.h"
+#include "tools/group_sheet.h"
+#include "tools/txn_sheet.h"
+#include "tools/ui/property_grid_control.h"
+#include "tools/ui/property_sheets.h"
+
+namespace tarn::ui::test {
+namespace {
+
+class PropertySheetTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    ResetStandardVersionLists();
+    // The sheets' questions and messages go to the tests' own answers here, so they may be asked.
+    SetQuietFlag(0);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "sheets", wxDefaultPosition, wxSize(600, 400));
+    frame_->Show();
+  }
+  void TearDown() override {
+    SetQuietFlag(1);
+    frame_->Destroy();
+    GuiTest::TearDown();
+  }
+  static void FillX12(CEnvGeneralPage& page) {
+    page.standard = EDIStandard::X12;
+    page.version = "00401";
+    page.senderQual = "ZZ";
+    page.senderId = "TARNWELLDEMO";
+    page.receiverQual = "ZZ";
+    page.receiverId = "RECEIVERDEMO";
+    page.date = "261213";
+    page.time = "1030";
+    page.control = "000000101";
+    page.test = "T";
+    page.ack = "0";
+    page.terminator = "~";
+    page.element = "*";
+    page.subElement = ">";
+    page.repeat = "U";
+  }
+  static wxString Shown(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
+    wxPGProperty* p = grid->FindRowProperty(category, caption);
+    return p ? p->GetValueAsString() : wxString("<no row>");
+  }
+  wxFrame* frame_ = nullptr;
+};
+
+TEST_F(PropertySheetTest, EnvelopeSheetShowsTheRowsAndFocusesTheNamedRow) {
+  CEnvGeneralPage page;
+  FillX12(page);
+  page.focusCaption = "Interchange Receiver";
+  CEnvPropertySheet sheet(frame_, page);
+  sheet.Show();
+  Pump();
+  // TARNIX_SHOT_DIR set: a picture of the screen with the sheet, for a person to look at.
+  if (const char* shots = std::getenv("TARNIX_SHOT_DIR")) {
+    const std::string command = "import -window root '" + std::string(shots) + "/envelope-properties.png'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  EXPECT_EQ(sheet.GetTitle(), "Envelope Properties");
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  EXPECT_EQ(Shown(grid, "General", "Control Number"), "000000101");
+  EXPECT_EQ(Shown(grid, "General", "Standard"), "ANSI X12");
+  EXPECT_EQ(Shown(grid, "Sender", "Sender Qualifier"), "ZZ Mutually Defined");
+  ASSERT_NE(grid->FindCategoryProperty("Sender"), nullptr);
+  EXPECT_EQ(grid->FindCategoryProperty("Sender")->GetParent(), grid->FindCategoryProperty("Addressing"));
+  EXPECT_EQ(grid->FindRowProperty("General", "Control Number")->GetHelpString(),
+            "Interchange control number (ICN) [ISA13]");
+  ASSERT_NE(grid->GetSelection(), nullptr);
+  EXPECT_EQ(grid->GetSelection(), grid->FindRowProperty("Receiver", "Receiver Identifier"));
+  sheet.Hide();
+}
+
+TEST_F(PropertySheetTest, SwitchingTheStandardAddsRowsAndOffersTheDelimiters) {
+  CEnvGeneralPage page;
+  FillX12(page);
+  std::vector<std::string> asked;
+  page.host.askYesNo = [&](const std::string& text, const std::string&) {
+    asked.push_back(text);
+    return true;
+  };
+  CEnvPropertySheet sheet(frame_, page);
+  sheet.Show();
+  Pump();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  EXPECT_EQ(grid->FindRowProperty("Delimiters", "Release Character"), nullptr);
+  // The user picks "UN/EDIFACT", the second option.
+  ASSERT_TRUE(grid->EditAsUser("General", "Standard", wxVariant(1L)));
+  Pump();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(Shown(grid, "General", "Standard"), "UN/EDIFACT");
+  ASSERT_NE(grid->FindRowProperty("General", "Character Encoding"), nullptr);
+  const char* rows[] = {"Segment Terminator (TR)", "Element Separator (GS)", "Subelement Separator (US)",
+                        "Release Character", "Repeat Character", "Decimal Character"};
+  const char* values[] = {"'", "+", ":", "*", "?", "."};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(rows[i]);
+    EXPECT_EQ(Shown(grid, "Delimiters", rows[i]), values[i]);
+  }
+  ASSERT_TRUE(sheet.TransferDataFromWindow());
+  EXPECT_EQ(page.standard, EDIStandard::EDIFACT);
+  EXPECT_EQ(page.release, "*");
+  EXPECT_EQ(page.charset, "UNOA");
+  sheet.Hide();
+}
+
+TEST_F(PropertySheetTest, HiddenHL7EnvelopeOpensReadOnlyUntilVisibleIsTicked) {
+  CEnvGeneralPage page;
+  page.standard = EDIStandard::HL7;
+  page.version = "2.3";
+  page.hl7Visible = 0;
+  CEnvPropertySheet sheet(frame_, page);
+  sheet.Show();
+  Pump();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  EXPECT_EQ(grid->FindCategoryProperty("General")->GetLabel(), "General [Read-Only]");
+  EXPECT_EQ(grid->FindCategoryProperty("Delimiters")->GetLabel(), "Delimiters [Read-Only]");
+  EXPECT_TRUE(grid->FindRowProperty("General", "Sender")->HasFlag(wxPG_PROP_READONLY));
+  ASSERT_TRUE(grid->EditAsUser("HL7", "Visible", wxVariant(true)));
+  Pump();
+  EXPECT_EQ(grid->FindCategoryProperty("General")->GetLabel(), "General");
+  EXPECT_FALSE(grid->FindRowProperty("General", "Sender")->HasFlag(wxPG_PROP_READONLY));
+  ASSERT_TRUE(sheet.TransferDataFromWindow());
+  EXPECT_EQ(page.hl7Visible, 1);
+  sheet.Hide();
+}
+
+TEST_F(PropertySheetTest, GroupSheetStaysOpenOnABlankVersion) {
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::EDIFACT;
+  page.version = "D.96A";
+  page.control = "7";
+  page.visible = 1;
+  std::vector<std::string> told;
+  page.host.tell = [&](const std::string& text) { told.push_back(text); };
+  CGrpPropertySheet sheet(frame_, page);
+  sheet.Show();
+  Pump();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  EXPECT_EQ(sheet.GetTitle(), "Group Properties");
+  ASSERT_TRUE(grid->EditAsUser("General", "Control Number", wxVariant(wxString("8"))));
+  ASSERT_TRUE(grid->EditAsUser("General", "Version", wxVariant(wxString(""))));
+  EXPECT_FALSE(sheet.TransferDataFromWindow());
+  EXPECT_EQ(told, (std::vector<std::string>{"Version cannot be left blank."}));
+  EXPECT_EQ(Shown(grid, "General", "Control Number"), "8");
+  // Unticking "Visible" makes "General" read-only.
+  ASSERT_TRUE(grid->EditAsUser("EDIFACT", "Visible", wxVariant(false)));
+  Pump();
+  EXPECT_EQ(grid->FindCategoryProperty("General")->GetLabel(), "General [Read-Only]");
+  EXPECT_TRUE(grid->FindRowProperty("General", "Date")->HasFlag(wxPG_PROP_READONLY));
+  sheet.Hide();
+}
+
+TEST_F(PropertySheetTest, AlphabeticalViewIsUsedByEveryLaterGrid) {
+  CGrpGeneralProperty first;
+  first.standard = EDIStandard::X12;
+  first.version = "004010";
+  CGrpPropertySheet sheet(frame_, first);
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  EXPECT_FALSE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  wxToolBar* tools = grid->GetToolBar();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_GE(tools->GetToolsCount(), 2u);
+  // Pressing "Alphabetical", the second mode button.
+  wxCommandEvent press(wxEVT_TOOL, tools->GetToolByPos(1)->GetId());
+  press.SetEventObject(tools);
+  tools->GetEventHandler()->ProcessEvent(press);
+  EXPECT_EQ(GridSettings::DefaultView(), 1);
+  EXPECT_TRUE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+
+  CGrpGeneralProperty second;
+  second.standard = EDIStandard::X12;
+  second.version = "004010";
+  CGrpPropertySheet later(frame_, second);
+  EXPECT_TRUE(later.GetGrid()->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  // And "Categorized" brings the categories back for the next one.
+  wxCommandEvent back(wxEVT_TOOL, later.GetGrid()->GetToolBar()->GetToolByPos(0)->GetId());
+  back.SetEventObject(later.GetGrid()->GetToolBar());
+  later.GetGrid()->GetToolBar()->GetEventHandler()->ProcessEvent(back);
+  EXPECT_EQ(GridSettings::DefaultView(), 0);
+}
+
+TEST_F(PropertySheetTest, PlainTransactionSheetNeedsATransaction) {
+  CTxnGeneralProperty page;
+  page.standard = EDIStandard::TRADACOMS;
+  page.version = "";
+  page.control = "1";
+  CTxnPropertySheet sheet(frame_, page);
+  sheet.TransferDataToWindow();
+  // Without a dictionary the one entry is "(No dictionary)", and the set the transaction has is kept.
+  ASSERT_EQ(sheet.TxnCombo()->GetCount(), 1u);
+  EXPECT_EQ(sheet.TxnCombo()->GetStringSelection(), "(No dictionary)");
+  EXPECT_FALSE(sheet.VersionCombo()->IsShown());
+  EXPECT_FALSE(sheet.IcRefEdit()->IsShown());
+  sheet.ControlEdit()->ChangeValue("2");
+  page.txnId = "ORDHDR";
+  EXPECT_TRUE(sheet.TransferDataFromWindow());
+  EXPECT_EQ(page.control, "2");
+  EXPECT_EQ(page.txnId, "ORDHDR");
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
