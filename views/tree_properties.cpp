@@ -285,12 +285,12 @@ void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease) {
   }
 }
 
-void DocumentAfterProperties(CVeltraDoc& doc, int result) {
+void DocumentAfterProperties(CVeltraDoc& doc, int result, CDocView* sender) {
   doc.SetRefreshNeeded(true);
   if (result != kPropertiesOk) return;
   doc.RebuildRawData();
   doc.SetModifiedFlag(true);
-  doc.UpdateAllViews(nullptr, kHintRebuild);
+  doc.UpdateAllViews(sender, kHintRebuild);
 }
 
 bool PropertiesEnabled(const CEDIParseObject* object, bool freeForm) {

@@ -13,6 +13,7 @@ class CEDITxn;
 namespace tarn {
 
 class CVeltraDoc;
+class CDocView;
 class CEnvGeneralPage;
 class CGrpGeneralProperty;
 class CTxnGeneralProperty;
@@ -41,8 +42,9 @@ void EnvelopeChanged(CEDIEnv& env);
 void GroupChanged(CVeltraDoc* doc, CEDIGrp& group, const std::string& oldVersion);
 void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease);
 // The document after a sheet: refresh needed always; after OK the byte copy is rebuilt, the
-// document marked modified and every view rebuilt.
-void DocumentAfterProperties(CVeltraDoc& doc, int result);
+// document marked modified and every view but the sender (the tree, which relabels its item)
+// rebuilt.
+void DocumentAfterProperties(CVeltraDoc& doc, int result, CDocView* sender = nullptr);
 
 // Whether Properties (and Edit Sender, Edit Receiver) may run on the object: not without one,
 // not for TRADACOMS groups and transactions nor the mailbag item, HL7 by visibility, others

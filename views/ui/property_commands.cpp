@@ -1,0 +1,98 @@
+#include "views/ui/property_commands.h"
+
+#include "app/veltra_doc.h"
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
+#include "tools/envelope_sheet.h"
+#include "tools/group_sheet.h"
+#include "tools/property_pages.h"
+#include "tools/txn_sheet.h"
+#include "tools/ui/property_sheets.h"
+#include "views/tree_properties.h"
+
+namespace tarn::ui {
+
+int EnvelopeProperties(wxWindow* parent, CEDIEnv& env, const std::string& focus, bool newEnvelope) {
+  CEnvGeneralPage page;
+  FillEnvelopePage(page, env, focus, newEnvelope);
+  CEnvPropertySheet sheet(parent, page);
+  if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+  WriteEnvelopePage(page, env);
+  return kPropertiesOk;
+}
+
+int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus) {
+  if (group.GetStandard() == EDIStandard::TRADACOMS) return kPropertiesCancel;
+  CGrpGeneralProperty page;
+  FillGroupPage(page, group, focus);
+  CGrpPropertySheet sheet(parent, page);
+  if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+  WriteGroupPage(page, group);
+  return kPropertiesOk;
+}
+
+int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn) {
+  switch (txn.GetStandard()) {
+    case EDIStandard::EDIFACT: {
+      CEdifactTxnGeneralPage page;
+      FillEdifactTxnPage(page, txn);
+      CTxnGridSheet sheet(parent, page);
+      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+      WriteEdifactTxnPage(page, txn);
+      return kPropertiesOk;
+    }
+    case EDIStandard::HL7: {
+      CHL7TxnGeneralPage page;
+      FillHL7TxnPage(page, txn);
+      CTxnGridSheet sheet(parent, page);
+      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+      WriteHL7TxnPage(page, txn);
+      return kPropertiesOk;
+    }
+    default: {
+      CTxnGeneralProperty page;
+      FillTxnGeneralPage(page, txn, newTxn);
+      CTxnPropertySheet sheet(parent, page);
+      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+      WriteTxnGeneralPage(page, txn);
+      return kPropertiesOk;
+    }
+  }
+}
+
+int RunObjectProperties(wxWindow* parent, CVeltraDoc& doc, CEDIParseObject& object, const std::string& focus,
+                        bool newEnvelope, CDocView* sender) {
+  int result = 0;
+  switch (object.GetKind()) {
+    case CEDINodeKind::Interchange: {
+      auto& env = static_cast<CEDIEnv&>(object);
+      result = EnvelopeProperties(parent, env, focus, newEnvelope);
+      if (result == kPropertiesOk) EnvelopeChanged(env);
+      break;
+    }
+    case CEDINodeKind::Group: {
+      auto& group = static_cast<CEDIGrp&>(object);
+      const std::string oldVersion = group.GetProperty(EDIKey::kVersion);
+      result = GroupProperties(parent, group, focus);
+      if (result == kPropertiesOk) GroupChanged(&doc, group, oldVersion);
+      break;
+    }
+    case CEDINodeKind::Transaction: {
+      auto& txn = static_cast<CEDITxn&>(object);
+      if (txn.GetStandard() == EDIStandard::TRADACOMS) return 0;
+      const std::string old = FormatVersionRelease(txn.GetStandard(), txn.GetProperty(EDIKey::kVersion),
+                                                   txn.GetProperty(EDIKey::kRelease));
+      result = TransactionProperties(parent, txn, false);
+      if (result == kPropertiesOk) TransactionChanged(txn, old);
+      break;
+    }
+    default: return 0;
+  }
+  DocumentAfterProperties(doc, result, sender);
+  return result;
+}
+
+}  // namespace tarn::ui
