@@ -42,6 +42,8 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_FIND_IN_TRANSACTIONS, R::TreeItems},
     // Printing follows the content view: only a list with rows prints.
     {ID_FILE_PRINT, R::Own},
+    // Properties follows the tree's selection.
+    {ID_FILE_PROPERTIES, R::Own},
     {ID_FILE_PRINT_PREVIEW, R::Own},
     {ID_FILE_PRINT_DIRECT, R::Own},
     {ID_EDIT_INCREMENT, R::TreeItems},
@@ -50,7 +52,6 @@ const std::vector<CommandRuleEntry> kRules = {
     // Tools of later work: present and disabled until they land.
     {ID_FILE_SEND, R::Later},
     {ID_FILE_COMPARE, R::Always},
-    {ID_FILE_PROPERTIES, R::Later},
     {ID_TOOLS_PURGE, R::Later},
     {ID_TOOLS_REPORT, R::Later},
     {ID_EDIT_COPY, R::Later},

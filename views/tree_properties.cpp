@@ -272,7 +272,8 @@ void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn) {
   if (!page.txnId.empty()) txn.SetProperty(EDIKey::kTxn, page.txnId);
   txn.SetProperty(EDIKey::kControl, page.control);
   txn.SetProperty(EDIKey::kVersion, page.version);
-  txn.SetProperty(EDIKey::kIcRef, page.icRef);
+  // The reference is the page's only while its row is shown (X12 after 4010).
+  if (page.ShowsIcRef()) txn.SetProperty(EDIKey::kIcRef, page.icRef);
 }
 
 void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease) {

@@ -94,6 +94,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   PushEventHandler(commands_);
   Bind(wxEVT_MENU, &CMainFrame::OnEditFind, this, ID_EDIT_FIND);
   Bind(wxEVT_MENU, &CMainFrame::OnFindInTransactions, this, ID_FIND_IN_TRANSACTIONS);
+  Bind(wxEVT_MENU, &CMainFrame::OnProperties, this, ID_FILE_PROPERTIES);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateProperties, this, ID_FILE_PROPERTIES);
   for (int id : {int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW), int(ID_FILE_PRINT_DIRECT)}) {
     Bind(wxEVT_MENU, &CMainFrame::OnPrint, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePrint, this, id);
@@ -633,6 +635,15 @@ void CMainFrame::OnEditFind(wxCommandEvent&) {
 
 void CMainFrame::OnFindInTransactions(wxCommandEvent&) {
   if (CChildFrame* child = GetActiveChild()) find_pane_->SetTarget(kSearchTransactions, child->GetTreeView(), false);
+}
+
+void CMainFrame::OnProperties(wxCommandEvent&) {
+  if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->ShowProperties();
+}
+
+void CMainFrame::OnUpdateProperties(wxUpdateUIEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  event.Enable(child && child->GetTreeView()->CanShowProperties());
 }
 
 void CMainFrame::OnPrint(wxCommandEvent& event) {

@@ -131,6 +131,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnViewErrors(wxCommandEvent& event);
   void OnEditFind(wxCommandEvent& event);
   void OnFindInTransactions(wxCommandEvent& event);
+  void OnProperties(wxCommandEvent& event);
+  void OnUpdateProperties(wxUpdateUIEvent& event);
   void OnPrint(wxCommandEvent& event);
   void OnUpdatePrint(wxUpdateUIEvent& event);
   void OnTabChanged(wxAuiNotebookEvent& event);

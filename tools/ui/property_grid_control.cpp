@@ -31,7 +31,7 @@ wxArrayString Choices(const std::vector<std::string>& options) {
 }  // namespace
 
 CHalvernPropertyGridControl::CHalvernPropertyGridControl(wxWindow* parent, wxWindowID id)
-    : wxPropertyGridManager(parent, id, wxDefaultPosition, wxDefaultSize,
+    : wxPropertyGridManager(parent, id, wxDefaultPosition, wxSize(460, 520),
                             wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL) {
   SetExtraStyle(wxPG_EX_MODE_BUTTONS | wxPG_EX_HIDE_PAGE_BUTTONS);
   AddPage();

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 
+#include "app/command_ids.h"
 #include "app/settings.h"
 #include "app/ui/edi_images.h"
 #include "app/ui/wx_text.h"
@@ -15,6 +16,8 @@
 #include "engine/edi_txn.h"
 #include "tools/transaction_search.h"
 #include "views/edi_nodes.h"
+#include "views/tree_properties.h"
+#include "views/ui/property_commands.h"
 #include "views/ui/edi_list_view.h"
 
 namespace tarn::ui {
@@ -50,6 +53,9 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
   Bind(wxEVT_SIZE, &CEDITreeView::OnSize, this);
+  // Enter and a double click (both activate the item), and the command sent to the tree.
+  Bind(wxEVT_TREE_ITEM_ACTIVATED, &CEDITreeView::OnItemActivated, this);
+  Bind(wxEVT_MENU, &CEDITreeView::OnPropertiesCommand, this, ID_FILE_PROPERTIES);
   if (doc_) doc_->AddView(this);
 }
 
@@ -158,6 +164,33 @@ CEDIParseObject* CEDITreeView::GetSelectedObject() const {
   if (count >= 2) return nullptr;
   return GetItemObject(count == 1 ? marked[0] : GetFocusedItem());
 }
+
+// ---- properties ---------------------------------------------------------------------------------
+
+bool CEDITreeView::CanShowProperties() const {
+  // Free-form editing of the text view has not landed: nothing is edited free-form yet.
+  return PropertiesEnabled(GetSelectedObject(), false);
+}
+
+void CEDITreeView::ShowProperties(const std::string& propertyName) {
+  if (!doc_ || !CanShowProperties()) return;
+  CEDIParseObject* object = GetSelectedObject();
+  const wxTreeItemId item = FindObjectItem(object);
+  // A document whose tree was never built is a new one: its interchange is new.
+  const bool newEnvelope = !GetRootItem().IsOk();
+  const int result = RunObjectProperties(this, *doc_, *object, propertyName, newEnvelope, this);
+  if (result != kPropertiesOk) return;
+  if (item.IsOk()) SetItemText(item, ToWx(NodeLabel(*object)));
+  RefreshImages();
+  if (frame_) frame_->ListErrors(GetRootObject());
+}
+
+void CEDITreeView::OnItemActivated(wxTreeEvent& event) {
+  if (GetItemObject(event.GetItem()) && CanShowProperties()) ShowProperties();
+  else event.Skip();
+}
+
+void CEDITreeView::OnPropertiesCommand(wxCommandEvent&) { ShowProperties(); }
 
 int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,
                                   wxTreeItemId* cursor) const {

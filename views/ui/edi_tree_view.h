@@ -87,6 +87,13 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // The kind letter ('F', 'E', 'G', 'T') of the last selected object, 0 when none.
   int GetActiveKind() const { return active_kind_; }
 
+  // Properties: the sheet of the selected interchange, group or transaction, the row named
+  // `propertyName` (a lookup name of the envelope property key table) focused. After OK the
+  // item is relabelled and the document rebuilt, marked modified and told to the other views.
+  void ShowProperties(const std::string& propertyName = {});
+  // Whether Properties has an object to show: one selected item with a sheet.
+  bool CanShowProperties() const;
+
   // ---- the transactions search ----
   SearchTargetType GetSearchType() const override { return SearchTargetType::Transactions; }
   std::vector<std::string> GetResultColumns() const override;
@@ -99,6 +106,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
   void OnSelChanged(wxTreeEvent& event);
   void OnSize(wxSizeEvent& event);
+  void OnItemActivated(wxTreeEvent& event);
+  void OnPropertiesCommand(wxCommandEvent& event);
   void OnNodeRequest(const CTreeNodeRequest* request);
   void DeliverQueuedRequest();
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
