@@ -35,6 +35,7 @@ CHalvernPropertyGridControl::CHalvernPropertyGridControl(wxWindow* parent, wxWin
                             wxPG_TOOLBAR | wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxTAB_TRAVERSAL) {
   SetExtraStyle(wxPG_EX_MODE_BUTTONS | wxPG_EX_HIDE_PAGE_BUTTONS);
   AddPage();
+  SetDescBoxHeight(64);
   Bind(wxEVT_PG_CHANGED, &CHalvernPropertyGridControl::OnChanged, this);
   Bind(wxEVT_CHAR_HOOK, &CHalvernPropertyGridControl::OnCharHook, this);
   if (wxToolBar* tools = GetToolBar()) tools->Bind(wxEVT_TOOL, &CHalvernPropertyGridControl::OnToolClicked, this);
