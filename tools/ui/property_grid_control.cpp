@@ -199,7 +199,7 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
 
 void CHalvernPropertyGridControl::MoveToRow(bool forward) {
   std::vector<wxPGProperty*> rows;
-  for (auto it = GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE & ~wxPG_ITERATE_CATEGORIES); !it.AtEnd(); ++it)
+  for (auto it = GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it)
     if (!(*it)->IsCategory()) rows.push_back(*it);
   wxPGProperty* current = GetSelection();
   auto at = std::find(rows.begin(), rows.end(), current);

@@ -215,5 +215,56 @@ TEST_F(PropertySheetTest, PlainTransactionSheetNeedsATransaction) {
   EXPECT_EQ(page.txnId, "ORDHDR");
 }
 
+// Keys pressed in the grid while the sheet runs modally.
+void PressInGrid(CHalvernPropertyGridControl* grid, int key) {
+  wxKeyEvent press(wxEVT_CHAR_HOOK);
+  press.m_keyCode = key;
+  press.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(press);
+}
+
+TEST_F(PropertySheetTest, EnterConfirmsAndEscapeCancelsTheModalSheet) {
+  struct Case {
+    int key;
+    int result;
+    const char* control;
+  };
+  for (const Case& c : {Case{WXK_ESCAPE, wxID_CANCEL, "000000101"}, Case{WXK_RETURN, wxID_OK, "000000202"}}) {
+    SCOPED_TRACE(c.key);
+    CEnvGeneralPage page;
+    FillX12(page);
+    CEnvPropertySheet sheet(frame_, page);
+    CHalvernPropertyGridControl* grid = sheet.GetGrid();
+    sheet.CallAfter([&] {
+      grid->EditAsUser("General", "Control Number", wxVariant(wxString("000000202")));
+      PressInGrid(grid, c.key);
+    });
+    EXPECT_EQ(sheet.ShowModal(), c.result);
+    // The page's fields change only when the sheet is confirmed.
+    EXPECT_EQ(page.control, c.control);
+  }
+}
+
+TEST_F(PropertySheetTest, TabMovesFromRowToRow) {
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::X12;
+  page.version = "004010";
+  CGrpPropertySheet sheet(frame_, page);
+  sheet.Show();
+  Pump();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  grid->SelectProperty(grid->FindRowProperty("General", "Date"));
+  PressInGrid(grid, WXK_TAB);
+  EXPECT_EQ(grid->GetSelection(), grid->FindRowProperty("General", "Time"));
+  wxKeyEvent back(wxEVT_CHAR_HOOK);
+  back.m_keyCode = WXK_TAB;
+  back.SetShiftDown(true);
+  back.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(back);
+  grid->GetEventHandler()->ProcessEvent(back);
+  EXPECT_EQ(grid->GetSelection(), grid->FindRowProperty("General", "Receiver Identifier"));
+  sheet.Hide();
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
