@@ -12,6 +12,21 @@
 
 namespace tarn {
 
+// The segment references in the descriptions of the rows X12 and EDIFACT share.
+struct EnvelopeRefs {
+  const char* senderQual;
+  const char* senderId;
+  const char* receiverQual;
+  const char* receiverId;
+  const char* version;
+  const char* standard;
+  const char* date;
+  const char* time;
+  const char* test;
+  const char* ack;
+  const char* control;
+};
+
 namespace {
 
 namespace text = tooltext;
@@ -46,13 +61,13 @@ constexpr char kPriority[] = "Processing Priority Code";
 constexpr char kAppRef[] = "Application Reference";
 constexpr char kSendersRef[] = "Sender's Transmission Reference";
 constexpr char kRecipientsRef[] = "Recipient's Transmission Reference";
-constexpr char kTerminator[] = "Segment Terminator (TR)";
-constexpr char kElement[] = "Element Separator (GS)";
-constexpr char kSubElement[] = "Subelement Separator (US)";
-constexpr char kSubSubElement[] = "SubSubelement Separator (SS)";
-constexpr char kRepeat[] = "Repeat Character";
-constexpr char kRelease[] = "Release Character";
-constexpr char kDecimal[] = "Decimal Character";
+constexpr const char* kTerminator = text::kRowTerminator;
+constexpr const char* kElement = text::kRowElement;
+constexpr const char* kSubElement = text::kRowSubElement;
+constexpr const char* kSubSubElement = text::kRowSubSubElement;
+constexpr const char* kRepeat = text::kRowRepeat;
+constexpr const char* kRelease = text::kRowRelease;
+constexpr const char* kDecimal = text::kRowDecimal;
 constexpr char kAuthQual[] = "Authorization Information Qualifier";
 constexpr char kAuthInfo[] = "Authorization Information";
 constexpr char kSecQual[] = "Security Information Qualifier";
@@ -75,13 +90,23 @@ constexpr char kLookTest[] = "Interchange Test Indicator";
 constexpr char kLookAck[] = "Interchange Acknowledgement";
 constexpr char kLookControl[] = "Interchange Control Number (ICN)";
 
-constexpr char kDescTerminator[] = "Segment terminator character";
-constexpr char kDescElement[] = "Element separator character";
-constexpr char kDescSubElement[] = "Subelement separator character";
-constexpr char kDescSubSubElement[] = "SubSubelement separator character";
-constexpr char kDescRepeat[] = "Repeat character";
-constexpr char kDescRelease[] = "Release character";
-constexpr char kDescDecimal[] = "Decimal character";
+using text::kDescDecimal;
+using text::kDescElement;
+using text::kDescRelease;
+using text::kDescRepeat;
+using text::kDescSubElement;
+using text::kDescSubSubElement;
+using text::kDescTerminator;
+
+constexpr EnvelopeRefs kX12Refs = {"ISA05", "ISA06", "ISA07", "ISA08", "ISA12", "ISA11",
+                                   "ISA09", "ISA10", "ISA15", "ISA14", "ISA13"};
+constexpr EnvelopeRefs kEdifactRefs = {"UNB0202", "UNB0201", "UNB0302", "UNB0301", "UNB0102", "UNB0101",
+                                       "UNB0401", "UNB0402", "UNB11",   "UNB09",   "UNB05"};
+
+// "text [reference]".
+std::string Described(const char* text, const char* reference) {
+  return std::string(text) + " [" + reference + "]";
+}
 
 // The default delimiters of the settings, per standard and row.
 struct DelimiterDefault {
@@ -257,23 +282,34 @@ std::string CEnvGeneralPage::StandardOptions() const {
   return options;
 }
 
-void CEnvGeneralPage::AddX12Rows() {
-  grid_.AddComboProperty(kSender, kSenderQualifier, "EDI envelope sender qualifier [ISA05]", qualifierOptions_,
-                         senderQualText_, 0, false, kLookSenderQual);
-  grid_.AddTextProperty(kSender, kSenderIdentifier, "EDI envelope sender identifier [ISA06]", senderId, kLookSender);
-  grid_.AddComboProperty(kReceiver, kReceiverQualifier, "EDI envelope receiver qualifier [ISA07]",
-                         qualifierOptions_, receiverQualText_, 0, false, kLookReceiverQual);
-  grid_.AddTextProperty(kReceiver, kReceiverIdentifier, "EDI envelope receiver identifier [ISA08]", receiverId,
-                        kLookReceiver);
-  AddKeptCombo(kGeneral, kVersion, "EDI envelope version [ISA12]", versionOptions_, version, 0, kLookVersion);
-  grid_.AddComboProperty(kGeneral, kStandard, "EDI standard [ISA11]", StandardOptions(),
+void CEnvGeneralPage::AddAddressingRows(const EnvelopeRefs& refs) {
+  grid_.AddComboProperty(kSender, kSenderQualifier, Described("EDI envelope sender qualifier", refs.senderQual),
+                         qualifierOptions_, senderQualText_, 0, false, kLookSenderQual);
+  grid_.AddTextProperty(kSender, kSenderIdentifier, Described("EDI envelope sender identifier", refs.senderId),
+                        senderId, kLookSender);
+  grid_.AddComboProperty(kReceiver, kReceiverQualifier,
+                         Described("EDI envelope receiver qualifier", refs.receiverQual), qualifierOptions_,
+                         receiverQualText_, 0, false, kLookReceiverQual);
+  grid_.AddTextProperty(kReceiver, kReceiverIdentifier,
+                        Described("EDI envelope receiver identifier", refs.receiverId), receiverId, kLookReceiver);
+}
+
+void CEnvGeneralPage::AddGeneralRows(const EnvelopeRefs& refs) {
+  AddKeptCombo(kGeneral, kVersion, Described("EDI envelope version", refs.version), versionOptions_, version, 0,
+               kLookVersion);
+  grid_.AddComboProperty(kGeneral, kStandard, Described("EDI standard", refs.standard), StandardOptions(),
                          EnvelopeStandardText(standard), 0, false, kLookStandard);
-  grid_.AddTextProperty(kGeneral, kDate, "EDI envelope date [ISA09]", date, kLookDate);
-  grid_.AddTextProperty(kGeneral, kTime, "EDI envelope time [ISA10]", time, kLookTime);
-  grid_.AddTextProperty(kGeneral, kTestIndicator, "Test indicator [ISA15]", test, kLookTest);
-  grid_.AddTextProperty(kGeneral, kAcknowledgement, "Acknowledgement flag [ISA14]", ack, kLookAck);
-  grid_.AddTextProperty(kGeneral, kControlNumber, "Interchange control number (ICN) [ISA13]", control,
-                        kLookControl);
+  grid_.AddTextProperty(kGeneral, kDate, Described("EDI envelope date", refs.date), date, kLookDate);
+  grid_.AddTextProperty(kGeneral, kTime, Described("EDI envelope time", refs.time), time, kLookTime);
+  grid_.AddTextProperty(kGeneral, kTestIndicator, Described("Test indicator", refs.test), test, kLookTest);
+  grid_.AddTextProperty(kGeneral, kAcknowledgement, Described("Acknowledgement flag", refs.ack), ack, kLookAck);
+  grid_.AddTextProperty(kGeneral, kControlNumber, Described("Interchange control number (ICN)", refs.control),
+                        control, kLookControl);
+}
+
+void CEnvGeneralPage::AddX12Rows() {
+  AddAddressingRows(kX12Refs);
+  AddGeneralRows(kX12Refs);
   AddDelimiterRow(kTerminator, kDescTerminator, terminator);
   AddDelimiterRow(kElement, kDescElement, element);
   AddDelimiterRow(kSubElement, kDescSubElement, subElement);
@@ -293,34 +329,21 @@ std::string CEnvGeneralPage::EnvText(const char* key) const {
 }
 
 void CEnvGeneralPage::AddEdifactExtras() {
-  std::string set = charset.empty() ? std::string("UNOA") : charset;
-  AddKeptCombo(kGeneral, kCharacterEncoding, "The character set to be applied to the interchange [UNB01]",
-               JoinOptions(CharsetOptions()), set, ':', kCharacterEncoding);
+  AddCharsetRow();
   AddDelimiterRow(kRelease, kDescRelease, release);
   AddDelimiterRow(kDecimal, kDescDecimal, decimal);
 }
 
-void CEnvGeneralPage::AddEdifactRows() {
-  grid_.AddComboProperty(kSender, kSenderQualifier, "EDI envelope sender qualifier [UNB0202]", qualifierOptions_,
-                         senderQualText_, 0, false, kLookSenderQual);
-  grid_.AddTextProperty(kSender, kSenderIdentifier, "EDI envelope sender identifier [UNB0201]", senderId,
-                        kLookSender);
-  grid_.AddComboProperty(kReceiver, kReceiverQualifier, "EDI envelope receiver qualifier [UNB0302]",
-                         qualifierOptions_, receiverQualText_, 0, false, kLookReceiverQual);
-  grid_.AddTextProperty(kReceiver, kReceiverIdentifier, "EDI envelope receiver identifier [UNB0301]", receiverId,
-                        kLookReceiver);
-  std::string set = charset.empty() ? std::string("UNOA") : charset;
+void CEnvGeneralPage::AddCharsetRow() {
+  const std::string set = charset.empty() ? std::string("UNOA") : charset;
   AddKeptCombo(kGeneral, kCharacterEncoding, "The character set to be applied to the interchange [UNB01]",
                JoinOptions(CharsetOptions()), set, ':', kCharacterEncoding);
-  AddKeptCombo(kGeneral, kVersion, "EDI envelope version [UNB0102]", versionOptions_, version, 0, kLookVersion);
-  grid_.AddComboProperty(kGeneral, kStandard, "EDI standard [UNB0101]", StandardOptions(),
-                         EnvelopeStandardText(standard), 0, false, kLookStandard);
-  grid_.AddTextProperty(kGeneral, kDate, "EDI envelope date [UNB0401]", date, kLookDate);
-  grid_.AddTextProperty(kGeneral, kTime, "EDI envelope time [UNB0402]", time, kLookTime);
-  grid_.AddTextProperty(kGeneral, kTestIndicator, "Test indicator [UNB11]", test, kLookTest);
-  grid_.AddTextProperty(kGeneral, kAcknowledgement, "Acknowledgement flag [UNB09]", ack, kLookAck);
-  grid_.AddTextProperty(kGeneral, kControlNumber, "Interchange control number (ICN) [UNB05]", control,
-                        kLookControl);
+}
+
+void CEnvGeneralPage::AddEdifactRows() {
+  AddAddressingRows(kEdifactRefs);
+  AddCharsetRow();
+  AddGeneralRows(kEdifactRefs);
   grid_.AddTextProperty(kGeneral, kPriority, "Processing priority code [UNB08]", EnvText(EDIKey::kPriority));
   grid_.AddTextProperty(kGeneral, kAppRef, "Used to refer to the specific target application [UNB07]",
                         EnvText(EDIKey::kAppRef));
@@ -447,38 +470,33 @@ std::string CEnvGeneralPage::Text(const char* category, const char* caption, cha
   return out;
 }
 
-void CEnvGeneralPage::ReadInto(const char* category, const char* caption, std::string& field, char cut) const {
-  std::string out;
-  if (grid_.GetPropertyText(category, caption, out, cut) == kGridOk) field = out;
-}
-
 void CEnvGeneralPage::SetEnvProperty(const char* key, const char* category, const char* caption) const {
   std::string out;
   if (env && grid_.GetPropertyText(category, caption, out) == kGridOk) env->SetProperty(key, out);
 }
 
 void CEnvGeneralPage::SaveDelimiters(bool withRelease, bool withDecimal, bool withSubSub) {
-  ReadInto(kDelimiters, kTerminator, terminator);
-  ReadInto(kDelimiters, kElement, element);
-  ReadInto(kDelimiters, kSubElement, subElement);
-  ReadInto(kDelimiters, kRepeat, repeat);
-  if (withRelease) ReadInto(kDelimiters, kRelease, release);
-  if (withDecimal) ReadInto(kDelimiters, kDecimal, decimal);
-  if (withSubSub) ReadInto(kDelimiters, kSubSubElement, subSubElement);
+  grid_.ReadInto(kDelimiters, kTerminator, terminator);
+  grid_.ReadInto(kDelimiters, kElement, element);
+  grid_.ReadInto(kDelimiters, kSubElement, subElement);
+  grid_.ReadInto(kDelimiters, kRepeat, repeat);
+  if (withRelease) grid_.ReadInto(kDelimiters, kRelease, release);
+  if (withDecimal) grid_.ReadInto(kDelimiters, kDecimal, decimal);
+  if (withSubSub) grid_.ReadInto(kDelimiters, kSubSubElement, subSubElement);
 }
 
 bool CEnvGeneralPage::Save() {
-  ReadInto(kSender, kSenderIdentifier, senderId);
-  ReadInto(kReceiver, kReceiverIdentifier, receiverId);
+  grid_.ReadInto(kSender, kSenderIdentifier, senderId);
+  grid_.ReadInto(kReceiver, kReceiverIdentifier, receiverId);
   std::string qual;
   if (grid_.GetPropertyText(kSender, kSenderQualifier, qual) == kGridOk) senderQual = CodeBeforeBlank(qual);
   if (grid_.GetPropertyText(kReceiver, kReceiverQualifier, qual) == kGridOk) receiverQual = CodeBeforeBlank(qual);
-  ReadInto(kGeneral, kVersion, version);
-  ReadInto(kGeneral, kDate, date);
-  ReadInto(kGeneral, kTime, time);
-  ReadInto(kGeneral, kAcknowledgement, ack);
-  ReadInto(kGeneral, kTestIndicator, test);
-  ReadInto(kGeneral, kControlNumber, control);
+  grid_.ReadInto(kGeneral, kVersion, version);
+  grid_.ReadInto(kGeneral, kDate, date);
+  grid_.ReadInto(kGeneral, kTime, time);
+  grid_.ReadInto(kGeneral, kAcknowledgement, ack);
+  grid_.ReadInto(kGeneral, kTestIndicator, test);
+  grid_.ReadInto(kGeneral, kControlNumber, control);
   if (const int id = EnvelopeStandardId(Text(kGeneral, kStandard), true)) standard = id;
   switch (standard) {
     case EDIStandard::X12:
@@ -500,12 +518,12 @@ bool CEnvGeneralPage::Save() {
       break;
     }
     case EDIStandard::HL7: {
-      ReadInto(kGeneral, kSenderHL7, senderId);
-      ReadInto(kGeneral, kReceiverHL7, receiverId);
+      grid_.ReadInto(kGeneral, kSenderHL7, senderId);
+      grid_.ReadInto(kGeneral, kReceiverHL7, receiverId);
       SetEnvProperty(EDIKey::kAuthId, kGeneral, kRecipientsRef);
       SetEnvProperty(EDIKey::kAppRef, kGeneral, kAppRef);
       SetEnvProperty(EDIKey::kPriority, kGeneral, kPriority);
-      ReadInto(kGeneral, kSendersRef, control);
+      grid_.ReadInto(kGeneral, kSendersRef, control);
       SaveDelimiters(true, false, true);
       bool visible = true;
       if (grid_.GetPropertyCheck(kHL7, kVisible, visible) == kGridOk && env) {
@@ -522,7 +540,7 @@ bool CEnvGeneralPage::Save() {
       SetEnvProperty(EDIKey::kAuthId, kGeneral, kRecipientsRef);
       SetEnvProperty(EDIKey::kAppRef, kGeneral, kAppRef);
       SetEnvProperty(EDIKey::kPriority, kGeneral, kPriority);
-      ReadInto(kGeneral, kSendersRef, control);
+      grid_.ReadInto(kGeneral, kSendersRef, control);
       SaveDelimiters(false, false, false);
       break;
   }

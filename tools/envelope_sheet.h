@@ -14,6 +14,8 @@ class CEDIEnv;
 
 namespace tarn {
 
+struct EnvelopeRefs;
+
 class CEnvGeneralPage : public CGridContainerWnd {
  public:
   // Fields the caller sets and reads (delimiters in the FormatDelimiter texts).
@@ -52,6 +54,9 @@ class CEnvGeneralPage : public CGridContainerWnd {
   void BuildVersionOptions();
   void BuildQualifierOptions();
   void AddRows();
+  void AddAddressingRows(const EnvelopeRefs& refs);
+  void AddGeneralRows(const EnvelopeRefs& refs);
+  void AddCharsetRow();
   void AddX12Rows();
   void AddEdifactRows();
   void AddTradacomsRows();
@@ -65,7 +70,6 @@ class CEnvGeneralPage : public CGridContainerWnd {
   std::string StandardOptions() const;
   std::string EnvText(const char* key) const;
   std::string Text(const char* category, const char* caption, char cut = 0) const;
-  void ReadInto(const char* category, const char* caption, std::string& field, char cut = 0) const;
   void SetEnvProperty(const char* key, const char* category, const char* caption) const;
   void SaveDelimiters(bool withRelease, bool withDecimal, bool withSubSub);
 

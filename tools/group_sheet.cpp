@@ -25,11 +25,6 @@ constexpr char kTime[] = "Time";
 constexpr char kControl[] = "Control Number";
 constexpr char kAgency[] = "Agency";
 constexpr char kVersion[] = "Version";
-constexpr char kElement[] = "Element Separator (GS)";
-constexpr char kSubElement[] = "Subelement Separator (US)";
-constexpr char kSubSubElement[] = "SubSubelement Separator (SS)";
-constexpr char kRepeat[] = "Repeat Character";
-constexpr char kRelease[] = "Release Character";
 
 constexpr char kLookType[] = "Functional Group Type";
 constexpr char kLookSender[] = "Functional Group Sender";
@@ -69,11 +64,7 @@ void CGrpGeneralProperty::OnInitDialog() {
   }
   AddSharedRows("EDI group control number");
   grid_.AddCategory(kDelimiters, "EDI delimiter information", kGeneral);
-  grid_.AddTextProperty(kDelimiters, kElement, "Element separator character", element);
-  grid_.AddTextProperty(kDelimiters, kSubElement, "Subelement separator character", subElement);
-  grid_.AddTextProperty(kDelimiters, kSubSubElement, "SubSubelement separator character", subSubElement);
-  grid_.AddTextProperty(kDelimiters, kRepeat, "Repeat character", repeat);
-  grid_.AddTextProperty(kDelimiters, kRelease, "Release character", release);
+  AddHL7DelimiterRows(grid_, kDelimiters, {element, subElement, subSubElement, repeat, release});
   grid_.AddCategory(kHL7, "HL7 specific group information");
   grid_.AddCheckProperty(kHL7, kVisible, "HL7 group visibility", visible != 0);
   if (!visible) {
@@ -107,23 +98,18 @@ void CGrpGeneralProperty::OnPropertyChanged(const std::string& category, const s
   grid_.SetPropertyCheck(kEdifact, kVisible, !readOnly_);
 }
 
-void CGrpGeneralProperty::ReadInto(const char* category, const char* caption, std::string& field) const {
-  std::string out;
-  if (grid_.GetPropertyText(category, caption, out) == kGridOk) field = out;
-}
-
 bool CGrpGeneralProperty::Save() {
-  ReadInto(kGeneral, kSender, senderId);
-  ReadInto(kGeneral, kReceiver, receiverId);
-  ReadInto(kGeneral, kDate, date);
-  ReadInto(kGeneral, kTime, time);
-  ReadInto(kGeneral, kControl, control);
+  grid_.ReadInto(kGeneral, kSender, senderId);
+  grid_.ReadInto(kGeneral, kReceiver, receiverId);
+  grid_.ReadInto(kGeneral, kDate, date);
+  grid_.ReadInto(kGeneral, kTime, time);
+  grid_.ReadInto(kGeneral, kControl, control);
   if (standard == EDIStandard::EDIFACT) {
     bool checked = false;
     if (grid_.GetPropertyCheck(kEdifact, kVisible, checked) == kGridOk) visible = checked ? 1 : 0;
   }
-  ReadInto(kGeneral, kAgency, agency);
-  ReadInto(kGeneral, kVersion, version);
+  grid_.ReadInto(kGeneral, kAgency, agency);
+  grid_.ReadInto(kGeneral, kVersion, version);
   // Checked before the group is written to, so that a sheet cancelled after the message
   // leaves the group as it was.
   if (version.empty()) {
@@ -135,11 +121,7 @@ bool CGrpGeneralProperty::Save() {
     if (grid_.GetPropertyText(kGeneral, kFunctionalId, id) == kGridOk) group->SetProperty(EDIKey::kGroup, id);
   }
   if (standard == EDIStandard::HL7) {
-    ReadInto(kDelimiters, kElement, element);
-    ReadInto(kDelimiters, kSubElement, subElement);
-    ReadInto(kDelimiters, kSubSubElement, subSubElement);
-    ReadInto(kDelimiters, kRepeat, repeat);
-    ReadInto(kDelimiters, kRelease, release);
+    ReadHL7DelimiterRows(grid_, kDelimiters, {element, subElement, subSubElement, repeat, release});
   }
   return true;
 }

@@ -38,7 +38,6 @@ class CGrpGeneralProperty : public CGridContainerWnd {
  private:
   void AddSharedRows(const char* controlDescription);
   void SetGeneralReadOnly(bool readOnly, const char* note);
-  void ReadInto(const char* category, const char* caption, std::string& field) const;
 
   CPropertyGridModel grid_;
   std::string versionOptions_;

@@ -183,6 +183,14 @@ int CPropertyGridModel::GetPropertyText(const std::string& category, const std::
   return kGridOk;
 }
 
+bool CPropertyGridModel::ReadInto(const std::string& category, const std::string& caption, std::string& field,
+                                  char cut) const {
+  std::string text;
+  if (GetPropertyText(category, caption, text, cut) != kGridOk) return false;
+  field = std::move(text);
+  return true;
+}
+
 int CPropertyGridModel::SetPropertyText(const std::string& category, const std::string& caption,
                                         const std::string& text) {
   CHalvernPropertyValue* row = Row(category, caption);

@@ -86,6 +86,9 @@ class CPropertyGridModel {
   int GetPropertyText(const std::string& category, const std::string& caption, std::string& text,
                       char cut = 0) const;
   int SetPropertyText(const std::string& category, const std::string& caption, const std::string& text);
+  // The row's text into `field` (cut as GetPropertyText cuts); a missing row leaves the field
+  // alone. True when the row was there.
+  bool ReadInto(const std::string& category, const std::string& caption, std::string& field, char cut = 0) const;
   int SetPropertyDescription(const std::string& category, const std::string& caption, const std::string& text);
   int GetPropertyCheck(const std::string& category, const std::string& caption, bool& checked) const;
   int SetPropertyCheck(const std::string& category, const std::string& caption, bool checked);

@@ -5,6 +5,8 @@
 #include "common/quiet.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_standard.h"
+#include "tools/property_grid_model.h"
+#include "tools/tool_texts.h"
 
 namespace tarn {
 
@@ -38,6 +40,25 @@ void PropertyPageHost::Tell(const std::string& text) const {
 void PropertyPageHost::Post(std::function<void()> work) const {
   if (post) post(std::move(work));
   else work();
+}
+
+void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category, const HL7DelimiterFields& fields) {
+  using namespace tooltext;
+  grid.AddTextProperty(category, kRowElement, kDescElement, fields.element);
+  grid.AddTextProperty(category, kRowSubElement, kDescSubElement, fields.subElement);
+  grid.AddTextProperty(category, kRowSubSubElement, kDescSubSubElement, fields.subSubElement);
+  grid.AddTextProperty(category, kRowRepeat, kDescRepeat, fields.repeat);
+  grid.AddTextProperty(category, kRowRelease, kDescRelease, fields.release);
+}
+
+void ReadHL7DelimiterRows(const CPropertyGridModel& grid, const std::string& category,
+                          const HL7DelimiterFields& fields) {
+  using namespace tooltext;
+  grid.ReadInto(category, kRowElement, fields.element);
+  grid.ReadInto(category, kRowSubElement, fields.subElement);
+  grid.ReadInto(category, kRowSubSubElement, fields.subSubElement);
+  grid.ReadInto(category, kRowRepeat, fields.repeat);
+  grid.ReadInto(category, kRowRelease, fields.release);
 }
 
 std::string CodeBeforeBlank(std::string_view text) {

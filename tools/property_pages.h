@@ -8,6 +8,8 @@
 
 namespace tarn {
 
+class CPropertyGridModel;
+
 // A delimiter byte as the sheets show it: 33 to 126 as that character, any other byte as two
 // upper-case hexadecimal digits.
 std::string FormatDelimiter(char delimiter);
@@ -28,6 +30,20 @@ struct PropertyPageHost {
   void Tell(const std::string& text) const;
   void Post(std::function<void()> work) const;
 };
+
+// The five HL7 delimiter rows of a category (element, subelement, sub-subelement, repeat and
+// release separators) and the page fields behind them.
+struct HL7DelimiterFields {
+  std::string& element;
+  std::string& subElement;
+  std::string& subSubElement;
+  std::string& repeat;
+  std::string& release;
+};
+void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category, const HL7DelimiterFields& fields);
+// Reads the rows back; a row the category does not have leaves its field alone.
+void ReadHL7DelimiterRows(const CPropertyGridModel& grid, const std::string& category,
+                          const HL7DelimiterFields& fields);
 
 // Cut at the first white-space character (a qualifier code in front of its description).
 std::string CodeBeforeBlank(std::string_view text);

@@ -61,6 +61,22 @@ inline constexpr const char kTxnLabelControl[] = "Control Number:";
 inline constexpr const char kTxnLabelVersion[] = "Version:";
 inline constexpr const char kTxnLabelIcRef[] = "IC Reference:";
 
+// Delimiter rows of the property pages: caption and description.
+inline constexpr const char kRowTerminator[] = "Segment Terminator (TR)";
+inline constexpr const char kRowElement[] = "Element Separator (GS)";
+inline constexpr const char kRowSubElement[] = "Subelement Separator (US)";
+inline constexpr const char kRowSubSubElement[] = "SubSubelement Separator (SS)";
+inline constexpr const char kRowRepeat[] = "Repeat Character";
+inline constexpr const char kRowRelease[] = "Release Character";
+inline constexpr const char kRowDecimal[] = "Decimal Character";
+inline constexpr const char kDescTerminator[] = "Segment terminator character";
+inline constexpr const char kDescElement[] = "Element separator character";
+inline constexpr const char kDescSubElement[] = "Subelement separator character";
+inline constexpr const char kDescSubSubElement[] = "SubSubelement separator character";
+inline constexpr const char kDescRepeat[] = "Repeat character";
+inline constexpr const char kDescRelease[] = "Release character";
+inline constexpr const char kDescDecimal[] = "Decimal character";
+
 // Standard names of the envelope sheet.
 inline constexpr const char kStdX12[] = "ANSI X12";
 inline constexpr const char kStdEdifact[] = "UN/EDIFACT";

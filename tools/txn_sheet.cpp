@@ -224,11 +224,6 @@ constexpr char kMessageSegment[] = "Message Segment";
 constexpr char kDelimiters[] = "Delimiters";
 constexpr char kEncodingCharacters[] = "Encoding Characters";
 constexpr char kFieldSeparator[] = "Field Separator";
-constexpr char kElement[] = "Element Separator (GS)";
-constexpr char kSubElement[] = "Subelement Separator (US)";
-constexpr char kSubSubElement[] = "SubSubelement Separator (SS)";
-constexpr char kRepeat[] = "Repeat Character";
-constexpr char kRelease[] = "Release Character";
 
 // The category of a composite element: its identifier and its 1-based position.
 std::string CompositeCategory(const CEDIDictElem& elem, int position) {
@@ -259,11 +254,7 @@ void CHL7TxnGeneralPage::OnInitDialog() {
     if (elem.GetComponentCount() <= 1) {
       if (title == kEncodingCharacters) {
         grid_.AddCategory(kDelimiters, "HL7 delimiter information");
-        grid_.AddTextProperty(kDelimiters, kElement, "Element separator character", element);
-        grid_.AddTextProperty(kDelimiters, kSubElement, "Subelement separator character", subElement);
-        grid_.AddTextProperty(kDelimiters, kSubSubElement, "SubSubelement separator character", subSubElement);
-        grid_.AddTextProperty(kDelimiters, kRepeat, "Repeat character", repeat);
-        grid_.AddTextProperty(kDelimiters, kRelease, "Release character", release);
+        AddHL7DelimiterRows(grid_, kDelimiters, {element, subElement, subSubElement, repeat, release});
         return;
       }
       // Rows are found by caption: an element whose title an earlier one has already taken
@@ -299,10 +290,9 @@ bool CHL7TxnGeneralPage::Save() {
     std::string value;
     if (elem.GetComponentCount() <= 1) {
       if (title == kEncodingCharacters) {
-        grid_.GetPropertyText(kDelimiters, kSubElement, subElement);
-        grid_.GetPropertyText(kDelimiters, kSubSubElement, subSubElement);
-        grid_.GetPropertyText(kDelimiters, kRepeat, repeat);
-        grid_.GetPropertyText(kDelimiters, kRelease, release);
+        // The element separator is MSH-1's, read there.
+        std::string fieldSeparator = element;
+        ReadHL7DelimiterRows(grid_, kDelimiters, {fieldSeparator, subElement, subSubElement, repeat, release});
         std::string encoding;
         for (const std::string* d : {&subElement, &repeat, &release, &subSubElement})
           if (const char byte = ParseDelimiter(*d)) encoding += byte;
@@ -314,7 +304,7 @@ bool CHL7TxnGeneralPage::Save() {
           grid_.GetPropertyText(kMessageSegment, caption->second, value, '=') == kGridOk &&
           msh->GetElement(i) != value)
         msh->SetElement(i, value);
-      if (title == kFieldSeparator) grid_.GetPropertyText(kDelimiters, kElement, element);
+      if (title == kFieldSeparator) grid_.ReadInto(kDelimiters, text::kRowElement, element);
       return;
     }
     const std::string category = CompositeCategory(elem, i + 1);

@@ -42,6 +42,28 @@ std::string AgencyCode(const std::string& text) {
   return text.substr(0, 2);
 }
 
+// The six delimiter texts of the group and HL7 transaction pages from the delimiter record,
+// and back.
+template <typename Page>
+void FormatDelimiters(Page& page, const CEDIDelimiters& d) {
+  page.element = FormatDelimiter(d.element);
+  page.subElement = FormatDelimiter(d.component);
+  page.terminator = FormatDelimiter(d.terminator);
+  page.subSubElement = FormatDelimiter(d.subComponent);
+  page.release = FormatDelimiter(d.release);
+  page.repeat = FormatDelimiter(d.repetition);
+}
+
+template <typename Page>
+void ParseDelimiters(const Page& page, CEDIDelimiters& d) {
+  d.element = ParseDelimiter(page.element);
+  d.component = ParseDelimiter(page.subElement);
+  d.terminator = ParseDelimiter(page.terminator);
+  d.subComponent = ParseDelimiter(page.subSubElement);
+  d.release = ParseDelimiter(page.release);
+  d.repetition = ParseDelimiter(page.repeat);
+}
+
 }  // namespace
 
 // ---- envelope ---------------------------------------------------------------------------------
@@ -129,14 +151,7 @@ void FillGroupPage(CGrpGeneralProperty& page, CEDIGrp& group, const std::string&
   page.visible = group.IsVisible();
   if (page.standard == EDIStandard::HL7) {
     page.envelopeVisible = page.visible;
-    if (const CEDIDelimiters* d = group.GetDelimiters()) {
-      page.element = FormatDelimiter(d->element);
-      page.subElement = FormatDelimiter(d->component);
-      page.terminator = FormatDelimiter(d->terminator);
-      page.subSubElement = FormatDelimiter(d->subComponent);
-      page.release = FormatDelimiter(d->release);
-      page.repeat = FormatDelimiter(d->repetition);
-    }
+    if (const CEDIDelimiters* d = group.GetDelimiters()) FormatDelimiters(page, *d);
   }
   page.focusCaption = focus;
 }
@@ -156,14 +171,7 @@ void WriteGroupPage(const CGrpGeneralProperty& page, CEDIGrp& group) {
     group.SetProperty(EDIKey::kVersion, page.version);
   }
   if (page.standard == EDIStandard::HL7) {
-    if (CEDIDelimiters* d = group.GetDelimiters()) {
-      d->element = ParseDelimiter(page.element);
-      d->component = ParseDelimiter(page.subElement);
-      d->terminator = ParseDelimiter(page.terminator);
-      d->subComponent = ParseDelimiter(page.subSubElement);
-      d->release = ParseDelimiter(page.release);
-      d->repetition = ParseDelimiter(page.repeat);
-    }
+    if (CEDIDelimiters* d = group.GetDelimiters()) ParseDelimiters(page, *d);
   }
 }
 
@@ -211,15 +219,6 @@ const EdifactKey kEdifactAgencies[] = {
     {"scenario-agency", &P::scenarioAgency},
 };
 
-void FillTxnDelimiters(CHL7TxnGeneralPage& page, const CEDIDelimiters& d) {
-  page.element = FormatDelimiter(d.element);
-  page.subElement = FormatDelimiter(d.component);
-  page.terminator = FormatDelimiter(d.terminator);
-  page.subSubElement = FormatDelimiter(d.subComponent);
-  page.release = FormatDelimiter(d.release);
-  page.repeat = FormatDelimiter(d.repetition);
-}
-
 }  // namespace
 
 void FillEdifactTxnPage(CEdifactTxnGeneralPage& page, CEDITxn& txn) {
@@ -245,18 +244,11 @@ void WriteEdifactTxnPage(const CEdifactTxnGeneralPage& page, CEDITxn& txn) {
 void FillHL7TxnPage(CHL7TxnGeneralPage& page, CEDITxn& txn) {
   page.standard = txn.GetStandard();
   page.txn = &txn;
-  if (const CEDIDelimiters* d = txn.GetDelimiters()) FillTxnDelimiters(page, *d);
+  if (const CEDIDelimiters* d = txn.GetDelimiters()) FormatDelimiters(page, *d);
 }
 
 void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn) {
-  CEDIDelimiters* d = txn.GetDelimiters();
-  if (!d) return;
-  d->element = ParseDelimiter(page.element);
-  d->component = ParseDelimiter(page.subElement);
-  d->terminator = ParseDelimiter(page.terminator);
-  d->subComponent = ParseDelimiter(page.subSubElement);
-  d->release = ParseDelimiter(page.release);
-  d->repetition = ParseDelimiter(page.repeat);
+  if (CEDIDelimiters* d = txn.GetDelimiters()) ParseDelimiters(page, *d);
 }
 
 void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn) {

@@ -15,23 +15,30 @@
 
 namespace tarn::ui {
 
+namespace {
+
+// Shows the sheet of a filled page and, after OK, writes the page back.
+template <typename Sheet, typename Page, typename Write>
+int RunPage(wxWindow* parent, Page& page, Write write) {
+  Sheet sheet(parent, page);
+  if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
+  write();
+  return kPropertiesOk;
+}
+
+}  // namespace
+
 int EnvelopeProperties(wxWindow* parent, CEDIEnv& env, const std::string& focus, bool newEnvelope) {
   CEnvGeneralPage page;
   FillEnvelopePage(page, env, focus, newEnvelope);
-  CEnvPropertySheet sheet(parent, page);
-  if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
-  WriteEnvelopePage(page, env);
-  return kPropertiesOk;
+  return RunPage<CEnvPropertySheet>(parent, page, [&] { WriteEnvelopePage(page, env); });
 }
 
 int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus) {
   if (group.GetStandard() == EDIStandard::TRADACOMS) return kPropertiesCancel;
   CGrpGeneralProperty page;
   FillGroupPage(page, group, focus);
-  CGrpPropertySheet sheet(parent, page);
-  if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
-  WriteGroupPage(page, group);
-  return kPropertiesOk;
+  return RunPage<CGrpPropertySheet>(parent, page, [&] { WriteGroupPage(page, group); });
 }
 
 int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn) {
@@ -39,26 +46,17 @@ int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn) {
     case EDIStandard::EDIFACT: {
       CEdifactTxnGeneralPage page;
       FillEdifactTxnPage(page, txn);
-      CTxnGridSheet sheet(parent, page);
-      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
-      WriteEdifactTxnPage(page, txn);
-      return kPropertiesOk;
+      return RunPage<CTxnGridSheet>(parent, page, [&] { WriteEdifactTxnPage(page, txn); });
     }
     case EDIStandard::HL7: {
       CHL7TxnGeneralPage page;
       FillHL7TxnPage(page, txn);
-      CTxnGridSheet sheet(parent, page);
-      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
-      WriteHL7TxnPage(page, txn);
-      return kPropertiesOk;
+      return RunPage<CTxnGridSheet>(parent, page, [&] { WriteHL7TxnPage(page, txn); });
     }
     default: {
       CTxnGeneralProperty page;
       FillTxnGeneralPage(page, txn, newTxn);
-      CTxnPropertySheet sheet(parent, page);
-      if (RunSheet(sheet) != wxID_OK) return kPropertiesCancel;
-      WriteTxnGeneralPage(page, txn);
-      return kPropertiesOk;
+      return RunPage<CTxnPropertySheet>(parent, page, [&] { WriteTxnGeneralPage(page, txn); });
     }
   }
 }
