@@ -15,6 +15,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "tools/tests/sheet_fixture.h"
 #include "tools/ui/property_grid_control.h"
 #include "tools/ui/property_sheets.h"
 #include "views/ui/edi_tree_view.h"
@@ -22,14 +23,8 @@
 namespace tarn::ui::test {
 namespace {
 
-const char kOrder[] =
-    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *261213*1030*U*00401*000000101*0*T*>~\n"
-    "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n"
-    "ST*850*0001~\n"
-    "BEG*00*SA*PO-4471**20261213~\n"
-    "SE*3*0001~\n"
-    "GE*1*101~\n"
-    "IEA*1*000000101~\n";
+// The X12 order of the property sheet tests.
+const char* const kOrder = tarn::test::kX12Order;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
