@@ -19,6 +19,8 @@ int EdiSettings::VerifyCodes() { return GetProfileInt(kSection, kVerifyCodes, 1)
 bool EdiSettings::VerifyOnSend() { return GetProfileInt(kSection, kVerifyOnSend, 1) != 0; }
 bool EdiSettings::OpenMultipleInstances() { return GetProfileInt(kSection, kOpenMultipleInstances, 0) != 0; }
 int EdiSettings::EnableWelcome() { return GetProfileInt(kSection, kEnableWelcome, 1); }
-int EdiSettings::Delimiter(const char* key, int defaultValue) { return GetProfileInt(kSection, key, defaultValue); }
+int EdiSettings::Delimiter(const char* key, int defaultValue) {
+  return GetProfileInt(kSection, key, defaultValue);
+}
 
 }  // namespace tarn

@@ -142,15 +142,15 @@ struct RecommendedDelimiter {
   const char* value;
 };
 constexpr RecommendedDelimiter kRecommended[] = {
-    {EDIStandard::X12, kTerminator, "1c"},        {EDIStandard::X12, kElement, "1d"},
-    {EDIStandard::X12, kSubElement, "1f"},        {EDIStandard::X12, kRepeat, "+"},
-    {EDIStandard::EDIFACT, kTerminator, "'"},     {EDIStandard::EDIFACT, kElement, "+"},
-    {EDIStandard::EDIFACT, kSubElement, ":"},     {EDIStandard::EDIFACT, kRelease, "*"},
-    {EDIStandard::EDIFACT, kRepeat, "?"},         {EDIStandard::EDIFACT, kDecimal, "."},
-    {EDIStandard::TRADACOMS, kTerminator, "'"},   {EDIStandard::TRADACOMS, kElement, "+"},
-    {EDIStandard::TRADACOMS, kSubElement, ":"},   {EDIStandard::HL7, kTerminator, "0A"},
-    {EDIStandard::HL7, kElement, "|"},            {EDIStandard::HL7, kSubElement, "^"},
-    {EDIStandard::HL7, kSubSubElement, "&"},      {EDIStandard::HL7, kRepeat, "~"},
+    {EDIStandard::X12, kTerminator, "1c"},      {EDIStandard::X12, kElement, "1d"},
+    {EDIStandard::X12, kSubElement, "1f"},      {EDIStandard::X12, kRepeat, "+"},
+    {EDIStandard::EDIFACT, kTerminator, "'"},   {EDIStandard::EDIFACT, kElement, "+"},
+    {EDIStandard::EDIFACT, kSubElement, ":"},   {EDIStandard::EDIFACT, kRelease, "*"},
+    {EDIStandard::EDIFACT, kRepeat, "?"},       {EDIStandard::EDIFACT, kDecimal, "."},
+    {EDIStandard::TRADACOMS, kTerminator, "'"}, {EDIStandard::TRADACOMS, kElement, "+"},
+    {EDIStandard::TRADACOMS, kSubElement, ":"}, {EDIStandard::HL7, kTerminator, "0A"},
+    {EDIStandard::HL7, kElement, "|"},          {EDIStandard::HL7, kSubElement, "^"},
+    {EDIStandard::HL7, kSubSubElement, "&"},    {EDIStandard::HL7, kRepeat, "~"},
     {EDIStandard::HL7, kRelease, "\\"},
 };
 
@@ -158,7 +158,8 @@ constexpr RecommendedDelimiter kRecommended[] = {
 std::string OptionOfCode(const std::vector<std::string>& options, const std::string& code) {
   if (code.empty()) return {};
   for (const std::string& option : options)
-    if (option.size() > code.size() && option.compare(0, code.size(), code) == 0 && option[code.size()] == ' ')
+    if (option.size() > code.size() && option.compare(0, code.size(), code) == 0 &&
+        option[code.size()] == ' ')
       return option;
   return {};
 }
@@ -167,10 +168,14 @@ std::string OptionOfCode(const std::vector<std::string>& options, const std::str
 
 std::string EnvelopeStandardText(int standard) {
   switch (standard) {
-    case EDIStandard::X12: return text::kStdX12;
-    case EDIStandard::EDIFACT: return text::kStdEdifact;
-    case EDIStandard::HL7: return text::kStdHL7;
-    default: return text::kStdTradacoms;
+    case EDIStandard::X12:
+      return text::kStdX12;
+    case EDIStandard::EDIFACT:
+      return text::kStdEdifact;
+    case EDIStandard::HL7:
+      return text::kStdHL7;
+    default:
+      return text::kStdTradacoms;
   }
 }
 
@@ -256,7 +261,8 @@ void CEnvGeneralPage::AddKeptCombo(const std::string& category, const std::strin
   }
 }
 
-void CEnvGeneralPage::AddDelimiterRow(const char* caption, const char* description, const std::string& value) {
+void CEnvGeneralPage::AddDelimiterRow(const char* caption, const char* description,
+                                      const std::string& value) {
   grid_.AddTextProperty(kDelimiters, caption, description, value);
 }
 
@@ -271,9 +277,12 @@ void CEnvGeneralPage::AddRows() {
   grid_.AddCategory(kGeneral, "General EDI envelope information");
   grid_.AddCategory(kDelimiters, "EDI delimiter information");
   grid_.AddCategory(kSecurity, "EDI security information");
-  if (standard == EDIStandard::X12) AddX12Rows();
-  else if (standard == EDIStandard::EDIFACT) AddEdifactRows();
-  else AddTradacomsRows();
+  if (standard == EDIStandard::X12)
+    AddX12Rows();
+  else if (standard == EDIStandard::EDIFACT)
+    AddEdifactRows();
+  else
+    AddTradacomsRows();
 }
 
 std::string CEnvGeneralPage::StandardOptions() const {
@@ -283,26 +292,29 @@ std::string CEnvGeneralPage::StandardOptions() const {
 }
 
 void CEnvGeneralPage::AddAddressingRows(const EnvelopeRefs& refs) {
-  grid_.AddComboProperty(kSender, kSenderQualifier, Described("EDI envelope sender qualifier", refs.senderQual),
-                         qualifierOptions_, senderQualText_, 0, false, kLookSenderQual);
-  grid_.AddTextProperty(kSender, kSenderIdentifier, Described("EDI envelope sender identifier", refs.senderId),
-                        senderId, kLookSender);
+  grid_.AddComboProperty(kSender, kSenderQualifier,
+                         Described("EDI envelope sender qualifier", refs.senderQual), qualifierOptions_,
+                         senderQualText_, 0, false, kLookSenderQual);
+  grid_.AddTextProperty(kSender, kSenderIdentifier,
+                        Described("EDI envelope sender identifier", refs.senderId), senderId, kLookSender);
   grid_.AddComboProperty(kReceiver, kReceiverQualifier,
                          Described("EDI envelope receiver qualifier", refs.receiverQual), qualifierOptions_,
                          receiverQualText_, 0, false, kLookReceiverQual);
   grid_.AddTextProperty(kReceiver, kReceiverIdentifier,
-                        Described("EDI envelope receiver identifier", refs.receiverId), receiverId, kLookReceiver);
+                        Described("EDI envelope receiver identifier", refs.receiverId), receiverId,
+                        kLookReceiver);
 }
 
 void CEnvGeneralPage::AddGeneralRows(const EnvelopeRefs& refs) {
-  AddKeptCombo(kGeneral, kVersion, Described("EDI envelope version", refs.version), versionOptions_, version, 0,
-               kLookVersion);
+  AddKeptCombo(kGeneral, kVersion, Described("EDI envelope version", refs.version), versionOptions_, version,
+               0, kLookVersion);
   grid_.AddComboProperty(kGeneral, kStandard, Described("EDI standard", refs.standard), StandardOptions(),
                          EnvelopeStandardText(standard), 0, false, kLookStandard);
   grid_.AddTextProperty(kGeneral, kDate, Described("EDI envelope date", refs.date), date, kLookDate);
   grid_.AddTextProperty(kGeneral, kTime, Described("EDI envelope time", refs.time), time, kLookTime);
   grid_.AddTextProperty(kGeneral, kTestIndicator, Described("Test indicator", refs.test), test, kLookTest);
-  grid_.AddTextProperty(kGeneral, kAcknowledgement, Described("Acknowledgement flag", refs.ack), ack, kLookAck);
+  grid_.AddTextProperty(kGeneral, kAcknowledgement, Described("Acknowledgement flag", refs.ack), ack,
+                        kLookAck);
   grid_.AddTextProperty(kGeneral, kControlNumber, Described("Interchange control number (ICN)", refs.control),
                         control, kLookControl);
 }
@@ -364,12 +376,14 @@ void CEnvGeneralPage::AddEdifactRows() {
 void CEnvGeneralPage::AddTradacomsRows() {
   grid_.AddTextProperty(kSender, kSenderIdentifier, "EDI envelope sender identifier [STX0201]", senderId,
                         kLookSender);
-  grid_.AddTextProperty(kSender, kSenderName, "EDI envelope sender name [STX0202]", EnvText(EDIKey::kSenderName));
-  grid_.AddTextProperty(kReceiver, kReceiverIdentifier, "EDI envelope receiver identifier [STX0301]", receiverId,
-                        kLookReceiver);
+  grid_.AddTextProperty(kSender, kSenderName, "EDI envelope sender name [STX0202]",
+                        EnvText(EDIKey::kSenderName));
+  grid_.AddTextProperty(kReceiver, kReceiverIdentifier, "EDI envelope receiver identifier [STX0301]",
+                        receiverId, kLookReceiver);
   grid_.AddTextProperty(kReceiver, kReceiverName, "EDI envelope receiver name [STX0302]",
                         EnvText(EDIKey::kReceiverName));
-  AddKeptCombo(kGeneral, kVersion, "EDI envelope version [STX0102]", versionOptions_, version, 0, kLookVersion);
+  AddKeptCombo(kGeneral, kVersion, "EDI envelope version [STX0102]", versionOptions_, version, 0,
+               kLookVersion);
   grid_.AddComboProperty(kGeneral, kStandard, "EDI standard [STX0101]", StandardOptions(),
                          EnvelopeStandardText(standard), 0, false, kLookStandard);
   grid_.AddTextProperty(kGeneral, kDate, "EDI envelope date [STX0401]", date, kLookDate);
@@ -380,7 +394,8 @@ void CEnvGeneralPage::AddTradacomsRows() {
                         EnvText(EDIKey::kAuthId));
   grid_.AddTextProperty(kGeneral, kAppRef, "Used to refer to the specific target application [STX0701]",
                         EnvText(EDIKey::kAppRef));
-  grid_.AddTextProperty(kGeneral, kPriority, "Processing priority code [STX0801]", EnvText(EDIKey::kPriority));
+  grid_.AddTextProperty(kGeneral, kPriority, "Processing priority code [STX0801]",
+                        EnvText(EDIKey::kPriority));
   AddDelimiterRow(kTerminator, kDescTerminator, terminator);
   AddDelimiterRow(kElement, kDescElement, element);
   AddDelimiterRow(kSubElement, kDescSubElement, subElement);
@@ -394,8 +409,8 @@ void CEnvGeneralPage::AddHL7Rows() {
   grid_.AddTextProperty(kGeneral, kSenderHL7, "EDI envelope sender name", senderId, kLookSender);
   grid_.AddTextProperty(kGeneral, kReceiverHL7, "EDI envelope receiver name", receiverId, kLookReceiver);
   AddKeptCombo(kGeneral, kVersion, "EDI envelope version", versionOptions_, version, 0, kLookVersion);
-  grid_.AddComboProperty(kGeneral, kStandard, "EDI standard", StandardOptions(), EnvelopeStandardText(standard), 0,
-                         false, kLookStandard);
+  grid_.AddComboProperty(kGeneral, kStandard, "EDI standard", StandardOptions(),
+                         EnvelopeStandardText(standard), 0, false, kLookStandard);
   grid_.AddTextProperty(kGeneral, kDate, "EDI envelope date", date, kLookDate);
   grid_.AddTextProperty(kGeneral, kTime, "EDI envelope time", time, kLookTime);
   grid_.AddTextProperty(kGeneral, kSendersRef, "The reference for the transmission", control, kLookControl);
@@ -490,7 +505,8 @@ bool CEnvGeneralPage::Save() {
   grid_.ReadInto(kReceiver, kReceiverIdentifier, receiverId);
   std::string qual;
   if (grid_.GetPropertyText(kSender, kSenderQualifier, qual) == kGridOk) senderQual = CodeBeforeBlank(qual);
-  if (grid_.GetPropertyText(kReceiver, kReceiverQualifier, qual) == kGridOk) receiverQual = CodeBeforeBlank(qual);
+  if (grid_.GetPropertyText(kReceiver, kReceiverQualifier, qual) == kGridOk)
+    receiverQual = CodeBeforeBlank(qual);
   grid_.ReadInto(kGeneral, kVersion, version);
   grid_.ReadInto(kGeneral, kDate, date);
   grid_.ReadInto(kGeneral, kTime, time);

@@ -46,11 +46,13 @@ void CGrpGeneralProperty::OnInitDialog() {
     grid_.AddTextProperty(kGeneral, kFunctionalId, "Functional ID code [GS01]",
                           group ? group->GetProperty(EDIKey::kGroup) : std::string(), kLookType);
     grid_.AddTextProperty(kGeneral, kSender, "EDI group sender identifier [GS02]", senderId, kLookSender);
-    grid_.AddTextProperty(kGeneral, kReceiver, "EDI group receiver identifier [GS03]", receiverId, kLookReceiver);
+    grid_.AddTextProperty(kGeneral, kReceiver, "EDI group receiver identifier [GS03]", receiverId,
+                          kLookReceiver);
     grid_.AddTextProperty(kGeneral, kDate, "EDI group date [GS04]", date, kLookDate);
     grid_.AddTextProperty(kGeneral, kTime, "EDI group time [GS05]", time, kLookTime);
     grid_.AddTextProperty(kGeneral, kControl, "EDI group control number (GCN) [GS06]", control, kLookControl);
-    grid_.AddTextProperty(kGeneral, kAgency, "Responsible Agency Code [GS07]", agency, "Responsible Agency Code");
+    grid_.AddTextProperty(kGeneral, kAgency, "Responsible Agency Code [GS07]", agency,
+                          "Responsible Agency Code");
     grid_.AddComboProperty(kGeneral, kVersion, "EDI group version [GS08]", versionOptions_, version, 0, true,
                            kLookVersion);
     return;
@@ -80,7 +82,8 @@ void CGrpGeneralProperty::OnInitDialog() {
 void CGrpGeneralProperty::AddSharedRows(const char* controlDescription) {
   grid_.AddTextProperty(kGeneral, kSender, "EDI group sender identifier", senderId, kLookSender);
   grid_.AddTextProperty(kGeneral, kReceiver, "EDI group receiver identifier", receiverId, kLookReceiver);
-  grid_.AddComboProperty(kGeneral, kVersion, "EDI group version", versionOptions_, version, 0, true, kLookVersion);
+  grid_.AddComboProperty(kGeneral, kVersion, "EDI group version", versionOptions_, version, 0, true,
+                         kLookVersion);
   grid_.AddTextProperty(kGeneral, kDate, "EDI group date", date, kLookDate);
   grid_.AddTextProperty(kGeneral, kTime, "EDI group time", time, kLookTime);
   grid_.AddTextProperty(kGeneral, kControl, controlDescription, control, kLookControl);

@@ -61,7 +61,8 @@ const PropertyCategory* CPropertyGridModel::FindCategory(std::string_view name) 
   return nullptr;
 }
 
-const CHalvernPropertyValue* CPropertyGridModel::FindRow(std::string_view category, std::string_view caption) const {
+const CHalvernPropertyValue* CPropertyGridModel::FindRow(std::string_view category,
+                                                         std::string_view caption) const {
   for (const CHalvernPropertyValue& r : rows_)
     if (r.category == category && r.caption == caption) return &r;
   return nullptr;
@@ -195,8 +196,10 @@ int CPropertyGridModel::SetPropertyText(const std::string& category, const std::
                                         const std::string& text) {
   CHalvernPropertyValue* row = Row(category, caption);
   if (!row) return kGridFail;
-  if (row->cell == PropertyCell::Check) row->checked = text == "1";
-  else row->text = text;
+  if (row->cell == PropertyCell::Check)
+    row->checked = text == "1";
+  else
+    row->text = text;
   return kGridOk;
 }
 
@@ -217,7 +220,8 @@ int CPropertyGridModel::GetPropertyCheck(const std::string& category, const std:
   return kGridOk;
 }
 
-int CPropertyGridModel::SetPropertyCheck(const std::string& category, const std::string& caption, bool checked) {
+int CPropertyGridModel::SetPropertyCheck(const std::string& category, const std::string& caption,
+                                         bool checked) {
   CHalvernPropertyValue* row = Row(category, caption);
   if (!row) return kGridFail;
   row->checked = checked;
@@ -239,7 +243,8 @@ int CPropertyGridModel::SetCategoryReadOnly(const std::string& category, bool re
   return 1;
 }
 
-int CPropertyGridModel::ApplyEdit(const std::string& category, const std::string& caption, const std::string& text) {
+int CPropertyGridModel::ApplyEdit(const std::string& category, const std::string& caption,
+                                  const std::string& text) {
   if (!FindRow(category, caption)) return kGridFail;
   // Copies: the owner may rebuild the rows.
   const std::string c = category, r = caption, t = text;

@@ -70,14 +70,14 @@ class CPropertyGridModel {
   bool AddCategory(const std::string& name, const std::string& description, const std::string& parent = {});
   int AddTextProperty(const std::string& category, const std::string& caption, const std::string& description,
                       const std::string& value, const std::string& lookupName = {});
-  int AddCheckProperty(const std::string& category, const std::string& caption, const std::string& description,
-                       bool checked);
+  int AddCheckProperty(const std::string& category, const std::string& caption,
+                       const std::string& description, bool checked);
   // Options are '|'-separated, empty ones skipped. Without a match character the option equal
   // to the value is selected; with one, the first option that begins with the value followed
   // by it. An editable row that matched nothing gets the value as a further option.
-  int AddComboProperty(const std::string& category, const std::string& caption, const std::string& description,
-                       const std::string& options, const std::string& value, char match, bool editable,
-                       const std::string& lookupName = {});
+  int AddComboProperty(const std::string& category, const std::string& caption,
+                       const std::string& description, const std::string& options, const std::string& value,
+                       char match, bool editable, const std::string& lookupName = {});
   // Replaces a combo row's options; the row becomes a drop-down list.
   int SetComboOptions(const std::string& category, const std::string& caption, const std::string& options);
   // 1 when the row was removed, else 0.
@@ -88,8 +88,10 @@ class CPropertyGridModel {
   int SetPropertyText(const std::string& category, const std::string& caption, const std::string& text);
   // The row's text into `field` (cut as GetPropertyText cuts); a missing row leaves the field
   // alone. True when the row was there.
-  bool ReadInto(const std::string& category, const std::string& caption, std::string& field, char cut = 0) const;
-  int SetPropertyDescription(const std::string& category, const std::string& caption, const std::string& text);
+  bool ReadInto(const std::string& category, const std::string& caption, std::string& field,
+                char cut = 0) const;
+  int SetPropertyDescription(const std::string& category, const std::string& caption,
+                             const std::string& text);
   int GetPropertyCheck(const std::string& category, const std::string& caption, bool& checked) const;
   int SetPropertyCheck(const std::string& category, const std::string& caption, bool checked);
   // Makes every row of the category read-only or editable and adds or removes the suffixes

@@ -38,11 +38,14 @@ void PropertyPageHost::Tell(const std::string& text) const {
 }
 
 void PropertyPageHost::Post(std::function<void()> work) const {
-  if (post) post(std::move(work));
-  else work();
+  if (post)
+    post(std::move(work));
+  else
+    work();
 }
 
-void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category, const HL7DelimiterFields& fields) {
+void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category,
+                         const HL7DelimiterFields& fields) {
   using namespace tooltext;
   grid.AddTextProperty(category, kRowElement, kDescElement, fields.element);
   grid.AddTextProperty(category, kRowSubElement, kDescSubElement, fields.subElement);

@@ -40,7 +40,8 @@ struct HL7DelimiterFields {
   std::string& repeat;
   std::string& release;
 };
-void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category, const HL7DelimiterFields& fields);
+void AddHL7DelimiterRows(CPropertyGridModel& grid, const std::string& category,
+                         const HL7DelimiterFields& fields);
 // Reads the rows back; a row the category does not have leaves its field alone.
 void ReadHL7DelimiterRows(const CPropertyGridModel& grid, const std::string& category,
                           const HL7DelimiterFields& fields);

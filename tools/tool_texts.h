@@ -50,12 +50,14 @@ inline constexpr const char kAskStandardDelimitersCaption[] = "Corvane Veltra";
 inline constexpr const char kNoDictionary[] = "(No dictionary)";
 inline constexpr const char kNoData[] = "(No Data)";
 inline constexpr const char kReadOnlySuffix[] = " [Read-Only]";
-inline constexpr const char kHL7GroupHiddenNote[] = ".  This category is read-only when the HL7 group is not visible.";
+inline constexpr const char kHL7GroupHiddenNote[] =
+    ".  This category is read-only when the HL7 group is not visible.";
 inline constexpr const char kEdifactGroupHiddenNote[] =
     ".  This category is read-only when the EDIFACT group is not visible.";
 inline constexpr const char kHL7EnvelopeVisibleNote[] =
     ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity.";
-inline constexpr const char kHL7EnvelopeHiddenNote[] = ".  This category is read-only when the HL7 envelope is not visible.";
+inline constexpr const char kHL7EnvelopeHiddenNote[] =
+    ".  This category is read-only when the HL7 envelope is not visible.";
 inline constexpr const char kTxnLabelTransaction[] = "Transaction:";
 inline constexpr const char kTxnLabelControl[] = "Control Number:";
 inline constexpr const char kTxnLabelVersion[] = "Version:";

@@ -133,18 +133,21 @@ const EdifactTextRow kEdifactTextRows[] = {
      "The message type sub-function identification [UNH0207]", &P::subFunction},
     {kTransfer, "Sequence of Transfers", "The sequence of transfers [UNH0401]", &P::sequence},
     {kSubset, "Message Subset Identification", "The message subset identification [UNH0501]", &P::subsetId},
-    {kSubset, "Message Subset Version Number", "The message subset version number [UNH0502]", &P::subsetVersion},
-    {kSubset, "Message Subset Release Number", "The message subset release number [UNH0503]", &P::subsetRelease},
-    {kGuideline, "Message Implementation Guideline", "The message implementation guideline [UNH0601]", &P::migId},
+    {kSubset, "Message Subset Version Number", "The message subset version number [UNH0502]",
+     &P::subsetVersion},
+    {kSubset, "Message Subset Release Number", "The message subset release number [UNH0503]",
+     &P::subsetRelease},
+    {kGuideline, "Message Implementation Guideline", "The message implementation guideline [UNH0601]",
+     &P::migId},
     {kGuideline, "Message Implementation Guideline Version Number",
      "The message implementation guideline version number [UNH0602]", &P::migVersion},
     {kGuideline, "Message Implementation Guideline Release Number",
      "The message implementation guideline release number [UNH0603]", &P::migRelease},
     {kScenario, "Scenario identification", "The scenario identification [UNH0701]", &P::scenarioId},
-    {kScenario, "Scenario Identification Version Number", "The scenario identification version number [UNH0702]",
-     &P::scenarioVersion},
-    {kScenario, "Scenario Identification Release Number", "The scenario identification release number [UNH0703]",
-     &P::scenarioRelease},
+    {kScenario, "Scenario Identification Version Number",
+     "The scenario identification version number [UNH0702]", &P::scenarioVersion},
+    {kScenario, "Scenario Identification Release Number",
+     "The scenario identification release number [UNH0703]", &P::scenarioRelease},
 };
 
 // The coded rows whose options come from a code list (match '=').
@@ -158,7 +161,8 @@ struct EdifactCodeRow {
 };
 const EdifactCodeRow kEdifactCodeRows[] = {
     {kTransfer, kFirstLast, "The first and last transfer [UNH0402]", "0073", &P::firstLast, false},
-    {kSubset, kSubsetAgency, "The subset controlling agency, coded [UNH0504]", "0051", &P::subsetAgency, true},
+    {kSubset, kSubsetAgency, "The subset controlling agency, coded [UNH0504]", "0051", &P::subsetAgency,
+     true},
     {kGuideline, kGuidelineAgency, "The message implementation guideline controlling agency, coded [UNH0604]",
      "0051", &P::migAgency, true},
     {kScenario, kScenarioAgency, "The scenario identification controlling agency, coded [UNH0704]", "0051",
@@ -168,7 +172,10 @@ const EdifactCodeRow kEdifactCodeRows[] = {
 }  // namespace
 
 CEdifactTxnGeneralPage::CEdifactTxnGeneralPage()
-    : firstLast(text::kNoData), subsetAgency(text::kNoData), migAgency(text::kNoData), scenarioAgency(text::kNoData) {}
+    : firstLast(text::kNoData),
+      subsetAgency(text::kNoData),
+      migAgency(text::kNoData),
+      scenarioAgency(text::kNoData) {}
 
 void CEdifactTxnGeneralPage::OnInitDialog() {
   CEDIDictionary* dict = txn ? txn->GetDictionary() : nullptr;
@@ -185,9 +192,10 @@ void CEdifactTxnGeneralPage::OnInitDialog() {
   for (const EdifactTextRow& r : kEdifactTextRows) {
     grid_.AddTextProperty(r.category, r.caption, r.description, this->*r.field);
     if (r.field == &P::control) {
-      grid_.AddComboProperty(kMessageId, kTransaction, "The message transaction type [UNH0102]", ids, txnId, 0,
+      grid_.AddComboProperty(kMessageId, kTransaction, "The message transaction type [UNH0102]", ids, txnId,
+                             0, false);
+      grid_.AddComboProperty(kMessageId, "Version", "The message version [UNH0202]", versions, version, 0,
                              false);
-      grid_.AddComboProperty(kMessageId, "Version", "The message version [UNH0202]", versions, version, 0, false);
     }
   }
   for (const EdifactCodeRow& r : kEdifactCodeRows) {
@@ -210,7 +218,8 @@ bool CEdifactTxnGeneralPage::Save() {
   }
   txnId = chosen;
   grid_.GetPropertyText(kMessageId, "Version", version);
-  for (const EdifactTextRow& r : kEdifactTextRows) grid_.GetPropertyText(r.category, r.caption, this->*r.field);
+  for (const EdifactTextRow& r : kEdifactTextRows)
+    grid_.GetPropertyText(r.category, r.caption, this->*r.field);
   for (const EdifactCodeRow& r : kEdifactCodeRows)
     grid_.GetPropertyText(r.category, r.caption, this->*r.field, r.cutAtEquals ? '=' : 0);
   return true;
@@ -292,7 +301,8 @@ bool CHL7TxnGeneralPage::Save() {
       if (title == kEncodingCharacters) {
         // The element separator is MSH-1's, read there.
         std::string fieldSeparator = element;
-        ReadHL7DelimiterRows(grid_, kDelimiters, {fieldSeparator, subElement, subSubElement, repeat, release});
+        ReadHL7DelimiterRows(grid_, kDelimiters,
+                             {fieldSeparator, subElement, subSubElement, repeat, release});
         std::string encoding;
         for (const std::string* d : {&subElement, &repeat, &release, &subSubElement})
           if (const char byte = ParseDelimiter(*d)) encoding += byte;

@@ -89,7 +89,8 @@ void FillEnvelopePage(CEnvGeneralPage& page, CEDIEnv& env, const std::string& fo
   page.release = FormatDelimiter(d.release);
   page.standard = env.GetStandard();
   // X12 keeps its repetition separator in ISA11, the "standard" property.
-  page.repeat = page.standard == EDIStandard::X12 ? Prop(env, EDIKey::kStandard) : FormatDelimiter(d.repetition);
+  page.repeat =
+      page.standard == EDIStandard::X12 ? Prop(env, EDIKey::kStandard) : FormatDelimiter(d.repetition);
   page.focusCaption = focus;
   page.hl7Visible = Prop(env, EDIKey::kVisible) != EDIKey::kFalse ? 1 : 0;
   page.newEnvelope = newEnvelope;
@@ -146,7 +147,8 @@ void FillGroupPage(CGrpGeneralProperty& page, CEDIGrp& group, const std::string&
   page.receiverId = Prop(group, EDIKey::kReceiver);
   page.date = Prop(group, EDIKey::kDate);
   page.time = Prop(group, EDIKey::kTime);
-  page.version = FormatVersionRelease(page.standard, Prop(group, EDIKey::kVersion), Prop(group, EDIKey::kRelease));
+  page.version =
+      FormatVersionRelease(page.standard, Prop(group, EDIKey::kVersion), Prop(group, EDIKey::kRelease));
   page.agency = Prop(group, EDIKey::kStandard);
   page.visible = group.IsVisible();
   if (page.standard == EDIStandard::HL7) {
@@ -224,7 +226,8 @@ const EdifactKey kEdifactAgencies[] = {
 void FillEdifactTxnPage(CEdifactTxnGeneralPage& page, CEDITxn& txn) {
   page.standard = txn.GetStandard();
   page.txn = &txn;
-  page.version = FormatVersionRelease(page.standard, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
+  page.version =
+      FormatVersionRelease(page.standard, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
   for (const EdifactKey& k : kEdifactKeys) page.*k.field = Prop(txn, k.key);
   page.firstLast = Prop(txn, "firstlast");
   // An agency the transaction does not name stays at "(No Data)".
@@ -236,8 +239,8 @@ void WriteEdifactTxnPage(const CEdifactTxnGeneralPage& page, CEDITxn& txn) {
   for (const EdifactKey& k : kEdifactKeys) txn.SetProperty(k.key, page.*k.field);
   SplitVersionRelease(page.version, txn);
   const std::string& firstLast = page.firstLast;
-  txn.SetProperty("firstlast",
-                  firstLast.empty() || firstLast == tooltext::kNoData ? std::string() : firstLast.substr(0, 1));
+  txn.SetProperty("firstlast", firstLast.empty() || firstLast == tooltext::kNoData ? std::string()
+                                                                                   : firstLast.substr(0, 1));
   for (const EdifactKey& k : kEdifactAgencies) txn.SetProperty(k.key, AgencyCode(page.*k.field));
 }
 
@@ -255,7 +258,8 @@ void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn) {
   page.standard = txn.GetStandard();
   page.txnId = Prop(txn, EDIKey::kTxn);
   page.control = Prop(txn, EDIKey::kControl);
-  page.version = FormatVersionRelease(page.standard, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
+  page.version =
+      FormatVersionRelease(page.standard, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
   page.txn = &txn;
   page.newTxn = newTxn;
 }

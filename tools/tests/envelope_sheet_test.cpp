@@ -59,7 +59,7 @@ TEST(DelimiterText, FormatAndParse) {
     char byte;
     const char* text;
   };
-  const Case cases[] = {{'*', "*"}, {'~', "~"}, {'!', "!"}, {'\n', "0A"}, {' ', "20"},
+  const Case cases[] = {{'*', "*"},     {'~', "~"},     {'!', "!"},     {'\n', "0A"}, {' ', "20"},
                         {'\x1c', "1C"}, {'\x7f', "7F"}, {'\xe9', "E9"}, {'\0', "00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,8 +80,8 @@ TEST_F(EnvelopeSheetTest, X12RowsAndTitles) {
   page.newEnvelope = true;
   EXPECT_EQ(page.SheetTitle(), "New Envelope Properties");
   EXPECT_EQ(Captions(page, "General"),
-            (std::vector<std::string>{"Version", "Standard", "Date", "Time", "Test Indicator", "Acknowledgement",
-                                      "Control Number"}));
+            (std::vector<std::string>{"Version", "Standard", "Date", "Time", "Test Indicator",
+                                      "Acknowledgement", "Control Number"}));
   EXPECT_EQ(Captions(page, "Delimiters"),
             (std::vector<std::string>{"Segment Terminator (TR)", "Element Separator (GS)",
                                       "Subelement Separator (US)", "Repeat Character"}));
@@ -146,7 +146,7 @@ TEST_F(EnvelopeSheetTest, SwitchingX12ToEdifactAsksForTheDelimiters) {
             "Corvane Veltra: Would you like to change the delimiters to the standard's recommended values?\n"
             "If not Corvane Tarnwell's default delimiters will be used.");
   const char* rows[] = {"Segment Terminator (TR)", "Element Separator (GS)", "Subelement Separator (US)",
-                        "Release Character", "Repeat Character", "Decimal Character"};
+                        "Release Character",       "Repeat Character",       "Decimal Character"};
   const char* values[] = {"'", "+", ":", "*", "?", "."};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(rows[i]);

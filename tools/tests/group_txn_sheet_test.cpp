@@ -67,8 +67,9 @@ TEST_F(GroupSheetTest, EdifactVisibleSwitchesGeneralReadOnly) {
   page.Grid().ApplyEdit("EDIFACT", "Visible", "0");
   EXPECT_TRUE(page.Grid().FindRow("General", "Sender Identifier")->readOnly);
   EXPECT_EQ(page.Grid().FindCategory("General")->caption, "General [Read-Only]");
-  EXPECT_EQ(page.Grid().FindCategory("General")->description,
-            "General EDI group information.  This category is read-only when the EDIFACT group is not visible.");
+  EXPECT_EQ(
+      page.Grid().FindCategory("General")->description,
+      "General EDI group information.  This category is read-only when the EDIFACT group is not visible.");
   page.Grid().ApplyEdit("EDIFACT", "Visible", "1");
   EXPECT_FALSE(page.Grid().FindRow("General", "Sender Identifier")->readOnly);
   EXPECT_EQ(page.Grid().FindCategory("General")->caption, "General");
@@ -91,10 +92,10 @@ TEST_F(GroupSheetTest, HL7GroupSwitchIsNeverEditable) {
     EXPECT_TRUE(hl7->readOnly);
     EXPECT_TRUE(page.Grid().FindRow("HL7", "Visible")->readOnly);
     EXPECT_EQ(hl7->caption, "HL7 [Read-Only]");
-    EXPECT_EQ(hl7->description, std::string("HL7 specific group information") +
-                                    (envelopeVisible
-                                         ? ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity."
-                                         : ".  This category is read-only when the HL7 envelope is not visible."));
+    EXPECT_EQ(hl7->description,
+              std::string("HL7 specific group information") +
+                  (envelopeVisible ? ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity."
+                                   : ".  This category is read-only when the HL7 envelope is not visible."));
     EXPECT_EQ(page.Grid().FindCategory("Delimiters")->readOnly, envelopeVisible == 0);
   }
 }

@@ -14,7 +14,8 @@ namespace {
 class RecordingPage : public CGridContainerWnd {
  public:
   explicit RecordingPage(CPropertyGridModel& grid) : grid_(grid) {}
-  void OnPropertyChanged(const std::string& category, const std::string& caption, const std::string& text) override {
+  void OnPropertyChanged(const std::string& category, const std::string& caption,
+                         const std::string& text) override {
     std::string before;
     grid_.GetPropertyText(category, caption, before);
     seen.push_back(category + "/" + caption + "=" + text + " (was " + before + ")");

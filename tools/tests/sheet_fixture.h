@@ -45,7 +45,8 @@ class SheetDocTest : public ::testing::Test {
 };
 
 inline const char kX12Order[] =
-    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *261213*1030*U*00401*000000101*0*T*>~\n"
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261213*1030*U*00401*000000101*0*T*>~\n"
     "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n"
     "ST*850*0001~\n"
     "BEG*00*SA*PO-4471**20261213~\n"

@@ -38,7 +38,8 @@ CHalvernPropertyGridControl::CHalvernPropertyGridControl(wxWindow* parent, wxWin
   SetDescBoxHeight(64);
   Bind(wxEVT_PG_CHANGED, &CHalvernPropertyGridControl::OnChanged, this);
   Bind(wxEVT_CHAR_HOOK, &CHalvernPropertyGridControl::OnCharHook, this);
-  if (wxToolBar* tools = GetToolBar()) tools->Bind(wxEVT_TOOL, &CHalvernPropertyGridControl::OnToolClicked, this);
+  if (wxToolBar* tools = GetToolBar())
+    tools->Bind(wxEVT_TOOL, &CHalvernPropertyGridControl::OnToolClicked, this);
 }
 
 void CHalvernPropertyGridControl::Initialize(CPropertyGridModel* model) {
@@ -87,14 +88,17 @@ wxPGProperty* CHalvernPropertyGridControl::MakeRow(const CHalvernPropertyValue& 
   wxPGProperty* property = nullptr;
   const wxString caption = ToWx(row.caption);
   switch (row.cell) {
-    case PropertyCell::Text: property = new wxStringProperty(caption, RowName(index), ToWx(row.text)); break;
+    case PropertyCell::Text:
+      property = new wxStringProperty(caption, RowName(index), ToWx(row.text));
+      break;
     case PropertyCell::Check:
       property = new wxBoolProperty(caption, RowName(index), row.checked);
       property->SetAttribute(wxPG_BOOL_USE_CHECKBOX, true);
       break;
     case PropertyCell::Combo:
       if (row.editable)
-        property = new wxEditEnumProperty(caption, RowName(index), Choices(row.options), wxArrayInt(), ToWx(row.text));
+        property = new wxEditEnumProperty(caption, RowName(index), Choices(row.options), wxArrayInt(),
+                                          ToWx(row.text));
       else
         property = new wxEnumProperty(caption, RowName(index), Choices(row.options));
       break;
@@ -106,15 +110,21 @@ wxPGProperty* CHalvernPropertyGridControl::MakeRow(const CHalvernPropertyValue& 
 
 void CHalvernPropertyGridControl::ShowValue(wxPGProperty* property, const CHalvernPropertyValue& row) {
   switch (row.cell) {
-    case PropertyCell::Text: property->SetValue(ToWx(row.text)); break;
-    case PropertyCell::Check: property->SetValue(row.checked); break;
+    case PropertyCell::Text:
+      property->SetValue(ToWx(row.text));
+      break;
+    case PropertyCell::Check:
+      property->SetValue(row.checked);
+      break;
     case PropertyCell::Combo:
       if (row.editable) {
         property->SetValue(ToWx(row.text));
       } else {
         const auto at = std::find(row.options.begin(), row.options.end(), row.text);
-        if (at != row.options.end()) property->SetValue(static_cast<long>(at - row.options.begin()));
-        else property->SetValueToUnspecified();
+        if (at != row.options.end())
+          property->SetValue(static_cast<long>(at - row.options.begin()));
+        else
+          property->SetValueToUnspecified();
       }
       break;
   }
@@ -143,7 +153,7 @@ void CHalvernPropertyGridControl::Sync() {
 }
 
 wxPGProperty* CHalvernPropertyGridControl::FindRowProperty(const std::string& category,
-                                                          const std::string& caption) const {
+                                                           const std::string& caption) const {
   for (std::size_t i = 0; i < keys_.size(); ++i)
     if (keys_[i].category == category && keys_[i].caption == caption)
       return GetPropertyByName(RowName(static_cast<int>(i)));
@@ -185,8 +195,9 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
   const Key key = keys_[index];
   const CHalvernPropertyValue* row = model_->FindRow(key.category, key.caption);
   if (!row) return;
-  const std::string text = row->cell == PropertyCell::Check ? std::string(1, p->GetValue().GetBool() ? '1' : '0')
-                                                             : FromWx(p->GetValueAsString());
+  const std::string text = row->cell == PropertyCell::Check
+                               ? std::string(1, p->GetValue().GetBool() ? '1' : '0')
+                               : FromWx(p->GetValueAsString());
   model_->ApplyEdit(key.category, key.caption, text);
   // The page may have changed the grid: shown once this event is over.
   if (!syncQueued_) {
@@ -242,7 +253,8 @@ void CHalvernPropertyGridControl::OnCharHook(wxKeyEvent& event) {
         return;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   event.Skip();
 }

@@ -39,7 +39,8 @@ int RunSheet(wxDialog& sheet) {
 // ---- grid sheets ------------------------------------------------------------------------------
 
 CGridSheet::CGridSheet(wxWindow* parent, const std::string& title)
-    : wxDialog(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+    : wxDialog(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   grid_ = new CHalvernPropertyGridControl(this);
   grid_->SetMinSize(kGridSize);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -55,7 +56,9 @@ void CGridSheet::Attach(PropertyPageHost& host, CPropertyGridModel& model) {
       return wxMessageBox(ToWx(text), ToWx(caption), wxYES_NO | wxICON_QUESTION, this) == wxYES;
     };
   if (!host.tell)
-    host.tell = [this](const std::string& text) { wxMessageBox(ToWx(text), GetTitle(), wxOK | wxICON_WARNING, this); };
+    host.tell = [this](const std::string& text) {
+      wxMessageBox(ToWx(text), GetTitle(), wxOK | wxICON_WARNING, this);
+    };
   if (!host.post)
     host.post = [this](std::function<void()> work) {
       CallAfter([this, work = std::move(work)] {
@@ -121,10 +124,12 @@ CTxnPropertySheet::CTxnPropertySheet(wxWindow* parent, CTxnGeneralProperty& page
   auto* grid = new wxFlexGridSizer(2, 6, 8);
   grid->AddGrowableCol(1);
   txnLabel_ = new wxStaticText(this, 1063, tooltext::kTxnLabelTransaction);
-  txn_ = new wxComboBox(this, 1009, wxString(), wxDefaultPosition, wxSize(220, -1), 0, nullptr, wxCB_READONLY);
+  txn_ =
+      new wxComboBox(this, 1009, wxString(), wxDefaultPosition, wxSize(220, -1), 0, nullptr, wxCB_READONLY);
   control_ = new wxTextCtrl(this, 1000);
   versionLabel_ = new wxStaticText(this, 1027, tooltext::kTxnLabelVersion);
-  version_ = new wxComboBox(this, 1005, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  version_ =
+      new wxComboBox(this, 1005, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
   icRefLabel_ = new wxStaticText(this, 1174, tooltext::kTxnLabelIcRef);
   icRef_ = new wxTextCtrl(this, 1099);
   grid->Add(txnLabel_, 0, wxALIGN_CENTER_VERTICAL);
@@ -154,7 +159,8 @@ void CTxnPropertySheet::FillTxnCombo() {
   for (const std::string& id : page_.TxnOptions()) txn_->Append(ToWx(id));
   int at = txn_->FindString(ToWx(page_.txnId), true);
   // Without a dictionary its one entry stands selected.
-  if (at == wxNOT_FOUND && page_.TxnOptions().size() == 1 && page_.TxnOptions()[0] == tooltext::kNoDictionary) at = 0;
+  if (at == wxNOT_FOUND && page_.TxnOptions().size() == 1 && page_.TxnOptions()[0] == tooltext::kNoDictionary)
+    at = 0;
   txn_->SetSelection(at);
 }
 
@@ -175,7 +181,8 @@ bool CTxnPropertySheet::TransferDataFromWindow() {
   page_.control = FromWx(control_->GetValue());
   if (page_.ShowsTxn()) {
     // "(No dictionary)" keeps the set the transaction has.
-    const std::string chosen = txn_->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(txn_->GetStringSelection());
+    const std::string chosen =
+        txn_->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(txn_->GetStringSelection());
     if (chosen != tooltext::kNoDictionary) page_.txnId = chosen;
     if (page_.ShowsVersion()) page_.version = FromWx(version_->GetStringSelection());
   }

@@ -78,15 +78,16 @@ TEST_F(TreePropertiesTest, UnchangedSheetsKeepTheFileBytes) {
 
 TEST_F(TreePropertiesTest, ChangedInterchangeControlNumberReachesTheSavedFileAlone) {
   Open(test::kX12Order);
-  EnvelopeSheet([](CEnvGeneralPage& page) { page.Grid().ApplyEdit("General", "Control Number", "000000777"); });
+  EnvelopeSheet(
+      [](CEnvGeneralPage& page) { page.Grid().ApplyEdit("General", "Control Number", "000000777"); });
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_TRUE(doc_->IsRefreshNeeded());
   const std::string saved = SaveAndRead();
   // The header and the trailer that repeats its number; nothing else.
   EXPECT_EQ(ChangedLines(test::kX12Order, saved),
-            (std::vector<std::string>{
-                "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *261213*1030*U*00401*000000777*0*T*>~",
-                "IEA*1*000000777~"}));
+            (std::vector<std::string>{"ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+                                      "*261213*1030*U*00401*000000777*0*T*>~",
+                                      "IEA*1*000000777~"}));
 }
 
 TEST_F(TreePropertiesTest, ChangedEdifactControlNumberReachesTheSavedFileAlone) {
@@ -183,9 +184,10 @@ TEST_F(TreePropertiesTest, EdifactTransactionWritesCodesBack) {
     const char* storedFirstLast;
     const char* storedAgency;
   };
-  const Case cases[] = {{"(No Data)", "(No Data)", "", ""},
-                        {"F=Final", "UN=UN/ECE/TRADE/WP.4, United Nations Standard Messages (UNSM)", "F", "UN"},
-                        {"", "U", "", ""}};
+  const Case cases[] = {
+      {"(No Data)", "(No Data)", "", ""},
+      {"F=Final", "UN=UN/ECE/TRADE/WP.4, United Nations Standard Messages (UNSM)", "F", "UN"},
+      {"", "U", "", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLast);
     CEdifactTxnGeneralPage page;

@@ -186,8 +186,10 @@ void CEDITreeView::ShowProperties(const std::string& propertyName) {
 }
 
 void CEDITreeView::OnItemActivated(wxTreeEvent& event) {
-  if (GetItemObject(event.GetItem()) && CanShowProperties()) ShowProperties();
-  else event.Skip();
+  if (GetItemObject(event.GetItem()) && CanShowProperties())
+    ShowProperties();
+  else
+    event.Skip();
 }
 
 void CEDITreeView::OnPropertiesCommand(wxCommandEvent&) { ShowProperties(); }

@@ -87,7 +87,8 @@ int RunObjectProperties(wxWindow* parent, CVeltraDoc& doc, CEDIParseObject& obje
       if (result == kPropertiesOk) TransactionChanged(txn, old);
       break;
     }
-    default: return 0;
+    default:
+      return 0;
   }
   DocumentAfterProperties(doc, result, sender);
   return result;

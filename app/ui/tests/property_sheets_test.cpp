@@ -54,7 +54,8 @@ class PropertySheetTest : public GuiTest {
     page.subElement = ">";
     page.repeat = "U";
   }
-  static wxString Shown(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
+  static wxString Shown(CHalvernPropertyGridControl* grid, const std::string& category,
+                        const std::string& caption) {
     wxPGProperty* p = grid->FindRowProperty(category, caption);
     return p ? p->GetValueAsString() : wxString("<no row>");
   }
@@ -107,7 +108,7 @@ TEST_F(PropertySheetTest, SwitchingTheStandardAddsRowsAndOffersTheDelimiters) {
   EXPECT_EQ(Shown(grid, "General", "Standard"), "UN/EDIFACT");
   ASSERT_NE(grid->FindRowProperty("General", "Character Encoding"), nullptr);
   const char* rows[] = {"Segment Terminator (TR)", "Element Separator (GS)", "Subelement Separator (US)",
-                        "Release Character", "Repeat Character", "Decimal Character"};
+                        "Release Character",       "Repeat Character",       "Decimal Character"};
   const char* values[] = {"'", "+", ":", "*", "?", "."};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(rows[i]);

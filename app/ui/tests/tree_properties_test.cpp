@@ -164,7 +164,8 @@ TEST_F(TreePropertiesTest, NamedPropertyRowIsFocused) {
   std::string focused;
   SetSheetRunner([&](wxDialog& sheet) {
     auto* grid = dynamic_cast<CGridSheet*>(&sheet);
-    if (grid && grid->GetGrid()->GetSelection()) focused = grid->GetGrid()->GetSelection()->GetLabel().ToStdString();
+    if (grid && grid->GetGrid()->GetSelection())
+      focused = grid->GetGrid()->GetSelection()->GetLabel().ToStdString();
     return static_cast<int>(wxID_CANCEL);
   });
   tree_->ShowProperties("Interchange Receiver");
