@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/edi_keys.h"
@@ -195,9 +197,11 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
   const std::string before(Txn().GetFirstSegment()->GetBuffer());
   ASSERT_TRUE(page.Save());
   EXPECT_EQ(std::string(Txn().GetFirstSegment()->GetBuffer()), before);
-  const CHalvernPropertyValue* first = &page.Grid().Rows()[0];
-  for (const auto& row : page.Grid().Rows())
-    if (&row != first) EXPECT_FALSE(row.category == first->category && row.caption == first->caption);
+  std::set<std::pair<std::string, std::string>> names;
+  for (const auto& row : page.Grid().Rows()) {
+    EXPECT_TRUE(names.emplace(row.category, row.caption).second) << row.category << "/" << row.caption;
+  }
+  EXPECT_GT(names.size(), 10u);
 }
 
 TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {
