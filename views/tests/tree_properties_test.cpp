@@ -76,6 +76,24 @@ TEST_F(TreePropertiesTest, UnchangedSheetsKeepTheFileBytes) {
   }
 }
 
+TEST_F(TreePropertiesTest, UnchangedTransactionSheetsKeepTheFileBytes) {
+  Open(test::kEdifactOrder);
+  CEdifactTxnGeneralPage edifact;
+  FillEdifactTxnPage(edifact, Txn());
+  edifact.OnInitDialog();
+  ASSERT_TRUE(edifact.Save());
+  WriteEdifactTxnPage(edifact, Txn());
+  EXPECT_EQ(SaveAndRead(), test::kEdifactOrder);
+
+  Open(test::kHL7Admit, "in.hl7");
+  CHL7TxnGeneralPage hl7;
+  FillHL7TxnPage(hl7, Txn());
+  hl7.OnInitDialog();
+  ASSERT_TRUE(hl7.Save());
+  WriteHL7TxnPage(hl7, Txn());
+  EXPECT_EQ(SaveAndRead(), test::kHL7Admit);
+}
+
 TEST_F(TreePropertiesTest, ChangedInterchangeControlNumberReachesTheSavedFileAlone) {
   Open(test::kX12Order);
   EnvelopeSheet(
