@@ -111,6 +111,42 @@ bool IsValidTime(std::string_view text) {
   return text.size() == 7 || IsDigit(text[7]);
 }
 
+bool IsValidHL7DateTime(std::string_view text) {
+  // The time zone offset: a sign and four digits (HHMM) at the end.
+  const std::size_t sign = text.find_first_of("+-");
+  if (sign != std::string_view::npos) {
+    const std::string_view zone = text.substr(sign + 1);
+    if (zone.size() != 4 || !std::all_of(zone.begin(), zone.end(), IsDigit) || TwoDigits(zone, 0) > 23 ||
+        TwoDigits(zone, 2) > 59)
+      return false;
+    text = text.substr(0, sign);
+  }
+  // Fractions of a second: one to four digits after whole seconds.
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos) {
+    const std::string_view fraction = text.substr(point + 1);
+    if (point != 14 || fraction.empty() || fraction.size() > 4 ||
+        !std::all_of(fraction.begin(), fraction.end(), IsDigit))
+      return false;
+    text = text.substr(0, point);
+  }
+  // YYYY, then two digits a part: month, day, hour, minute, second.
+  if (text.size() < 4 || text.size() > 14 || text.size() % 2 != 0) return false;
+  if (!std::all_of(text.begin(), text.end(), IsDigit)) return false;
+  const int year = TwoDigits(text, 0) * 100 + TwoDigits(text, 2);
+  if (text.size() >= 6) {
+    const int month = TwoDigits(text, 4);
+    if (month < 1 || month > 12) return false;
+    if (text.size() >= 8) {
+      const int day = TwoDigits(text, 6);
+      if (day < 1 || day > DaysInMonth(year, month)) return false;
+    }
+  }
+  if (text.size() >= 10 && TwoDigits(text, 8) > 23) return false;
+  if (text.size() >= 12 && TwoDigits(text, 10) > 59) return false;
+  return text.size() < 14 || TwoDigits(text, 12) <= 59;
+}
+
 bool IsValidInteger(std::string_view text) {
   if (text.empty()) return false;
   if (!IsDigit(text[0]) && text[0] != '-') return false;

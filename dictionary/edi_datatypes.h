@@ -16,6 +16,9 @@ bool IsLeapYear(int year);
 bool IsValidDate(std::string_view text);
 // HHMM, HHMMSS, or HHMMSS with one or two further digits.
 bool IsValidTime(std::string_view text);
+// An HL7 date or date/time: YYYY[MM[DD[HH[MM[SS[.S[S[S[S]]]]]]]]] with an optional time zone
+// offset +ZZZZ or -ZZZZ, each part in its range (the month's days by the year).
+bool IsValidHL7DateTime(std::string_view text);
 // A digit or "-" first, digits after it ("-" alone is valid, "" is not).
 bool IsValidInteger(std::string_view text);
 // Optional leading "-", digits with at most one decimal mark ("" and "-" are valid).

@@ -376,9 +376,12 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   switch (type) {
     case 'A':
       return CheckCharacters(seg, value, d, check);
-    case 'D':
-      if (!IsValidDate(text)) return check.Finding(EDICode::kInvalidElementDate, text, EDICheckText::kInvalidDate, quoted().c_str());
+    case 'D': {
+      // HL7 dates and date/times have a form of their own (YYYY[MM[DD[HH...]]], a time zone).
+      const bool valid = standard == EDIStandard::HL7 ? IsValidHL7DateTime(text) : IsValidDate(text);
+      if (!valid) return check.Finding(EDICode::kInvalidElementDate, text, EDICheckText::kInvalidDate, quoted().c_str());
       return true;
+    }
     case 'I':
       if (!mode.context && !settings.verifyCodes) return true;
       return CheckCode(seg, value, def, standard, check);

@@ -60,6 +60,7 @@ void CEDIValidator::Reset() {
   m_blamed = Blamed{};
   m_deferMandatory = false;
   m_mandatoryMissed = false;
+  m_anyPlaced = false;
   m_skippedRows.clear();
   m_outOfPlace.clear();
   m_siblingRetries = 0;
@@ -393,6 +394,27 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   }
 }
 
+bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
+  if (!m_anyPlaced) return false;
+  bool missed = false;
+  for (int r = m_lastRow + 1; r < RowCount(); ++r) {
+    const int level = RowLevel(r);
+    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || level > m_depth - 1) continue;
+    // Only rows of the loop instance that stands open at its level (not of a later sibling loop).
+    const Level& open = At(level);
+    if (r >= open.end || (level > 0 && r <= open.first)) continue;
+    const char* tag = m_definition->GetRowTag(r);
+    if (m_outOfPlace == tag) continue;  // it was there, out of place
+    if (!missed && m_sink) {
+      m_sink->segmentPosition = segments + 1;
+      m_sink->currentSegment = nullptr;
+    }
+    Finding(EDICode::kMandatorySegmentMissing, tag, EDICheckText::kMandatorySegmentMissing);
+    missed = true;
+  }
+  return missed;
+}
+
 int CEDIValidator::NoteRow() const {
   const bool mattered = m_bindingsMattered;  // a loose search whatever the bindings
   const int n = FindRow(0, RowCount(), 0, "NTE", -1, false);
@@ -559,9 +581,11 @@ int CEDIValidator::ValidateTransaction() {
       if (row != noteRow) m_lastRow = row;
     }
     segment->SetRowIndex(row);
+    m_anyPlaced = true;
     segment->Validate(m_sink, m_checkRepeats);
     if (m_sink) m_sink->currentSegment = segment;
   }
+  if (CheckMandatoryAtEnd(position)) result = 0;
   return m_mandatoryMissed ? 0 : result;
 }
 
@@ -760,6 +784,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   if (maxUse != kDctUnbounded && uses > maxUse && !OpensLoop(row))
     Finding(EDICode::kSegmentMaxUse, segment->GetTag(), EDICheckText::kSegmentMaxUse);
   if (m_sink) m_sink->currentSegment = segment;
+  m_anyPlaced = true;
   return ContextCheck::Placed;
 }
 
@@ -880,6 +905,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     previous = segment;
     segment = next;
   }
+  if (CheckMandatoryAtEnd(position)) result = 0;
   return m_mandatoryMissed ? 0 : result;
 }
 

@@ -157,6 +157,10 @@ class CEDIValidator {
   void RecordBoundedLoop(CEDISeg* segment, bool sameLevel);
   Mandatory CheckMandatorySegments(CEDISeg* segment, CEDISeg* previous, bool strict);
   void CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor);
+  // The mandatory rows after the last placed segment, of the levels still open when the message
+  // ends (a PV1 missing at the end of an ADT): each reported once, at the position after the last
+  // segment, with no current segment. Answers whether one was missing.
+  bool CheckMandatoryAtEnd(int segments);
   int NoteRow() const;
   void ReportUnplaced(CEDISeg* segment, bool strict);
   void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
@@ -212,6 +216,7 @@ class CEDIValidator {
   bool m_deferMandatory = false;
   std::vector<int> m_skippedRows;
   bool m_mandatoryMissed = false;
+  bool m_anyPlaced = false;  // a segment of the message was placed on a row
   // The tag of the last segment reported out of place, until a loop opens: its row is not missing.
   std::string m_outOfPlace;
   int m_siblingRetries = 0;

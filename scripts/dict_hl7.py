@@ -20,10 +20,12 @@ import dictsrc  # noqa: E402
 
 ORIGIN = 'hl7-dictionary (github fernandojsg/hl7-dictionary), MIT licence'
 
-# Element types of the primitive HL7 data types. Dates, times and telephone numbers are kept as
-# text: their HL7 forms (YYYY[MM[DD]], HHMM[SS], ...) are not those of the type letters D and T.
-PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 'DT': 'AN',
-                   'TM': 'AN', 'DTM': 'AN', 'ID': 'ID', 'IS': 'AN', 'NM': 'R', 'SI': 'N0',
+# Element types of the primitive HL7 data types. Dates and date/times (DT, DTM) are typed DT: the
+# element checks read an HL7 value of that type in HL7's own form (YYYY[MM[DD[HH[MM[SS...]]]]] and
+# a time zone). Times and telephone numbers are kept as text: HL7's time form (HH[MM[SS]] with
+# fractions and a time zone) is not that of the type letter T.
+PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 'DT': 'DT',
+                   'TM': 'AN', 'DTM': 'DT', 'ID': 'ID', 'IS': 'AN', 'NM': 'R', 'SI': 'N0',
                    'VARIES': 'V', 'varies': 'V'}
 # Optionality numbers of the source: 1 optional, 2 required, 3 conditional, 4 kept for backward
 # compatibility only (treated as optional).

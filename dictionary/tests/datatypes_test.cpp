@@ -45,6 +45,25 @@ TEST(DataTypes, Times) {
   }
 }
 
+// HL7 dates and date/times: YYYY[MM[DD[HH[MM[SS[.S[S[S[S]]]]]]]]] and a time zone offset.
+TEST(DataTypes, HL7DateTimes) {
+  const Verdict cases[] = {
+      {"2025", true},              {"202512", true},          {"20251231", true},
+      {"2025123123", true},        {"202512312359", true},    {"20251231235959", true},
+      {"20251231235959.1234", true}, {"20130926150434-0400", true}, {"20240229+0530", true},
+      {"20251340", false},         {"2025134099", false},     {"20230229", false},
+      {"2025123124", false},       {"202512312360", false},   {"20251231235960", false},
+      {"202", false},              {"20251", false},          {"2025123", false},
+      {"202512312359591", false},  {"20251231235959.", false}, {"20251231235959.12345", false},
+      {"202512312359.5", false},   {"20251231-04", false},    {"20251231+2400", false},
+      {"2025-12-31", false},       {"", false},               {"2O25", false},
+  };
+  for (const Verdict& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsValidHL7DateTime(c.text), c.valid);
+  }
+}
+
 TEST(DataTypes, Numbers) {
   const Verdict integers[] = {{"-", true}, {"", false}, {"1-", false}, {"-12", true}, {"007", true},
                               {"+1", false}, {"1.0", false}, {"1 ", false}};

@@ -24,7 +24,8 @@ namespace {
 
 // Every report as "S<position> <tag> <loop> <kind> <code> <text>": the segment's position in its
 // transaction, its tag and the last loop of the row it ends bound to (the row path without area
-// and tag); a report outside any segment as "<kind> <code> <text>".
+// and tag); a segment report at the end of the message (no current segment) as
+// "S<position> end <kind> <code> <text>"; a report outside any segment as "<kind> <code> <text>".
 class FindingSink : public CEDIValidateContext {
  public:
   void Report(char kind, int code, std::string_view text) override {
@@ -39,6 +40,8 @@ class FindingSink : public CEDIValidateContext {
     for (const Found& f : m_found) {
       std::string line;
       if (f.segment) line = "S" + std::to_string(f.position) + " " + f.segment->GetTag() + " " + LoopOf(*f.segment) + " ";
+      // A segment finding without a segment: the end of the message (after its last segment).
+      if (!f.segment && (f.kind == 'S' || f.kind == 'L')) line = "S" + std::to_string(f.position) + " end ";
       line += std::string(1, f.kind) + " " + std::to_string(f.code) + " " + f.text;
       lines.push_back(line);
     }
@@ -83,6 +86,11 @@ struct Fault {
 
 class FaultInjectionTest : public ShippedDictionariesTest {
  protected:
+  void SetUp() override {
+    ShippedDictionariesTest::SetUp();
+    Manager().SetVerifyCodes(1);  // as the program does by default
+  }
+
   // The findings of the base file with the fault applied, and how many messages the model holds.
   std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
     std::string text = ReadFixture(base);
@@ -172,6 +180,24 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                           });
 }
 
+const std::string k23(23, 'P');
+
+TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
+  RunTable("850.edi",
+           {
+               {"BEG03 23 long", "BEG*00*SA*PO8288913*", "BEG*00*SA*" + k23 + "*", {"S2 BEG - L 405 " + k23}},
+               {"too many elements in N3", "N3*8498 MAIN STREET~", "N3*8498 MAIN STREET*B*C~", {"S6 N3 N1 L 403 "}},
+               {"PO102 not a number", "PO1*1*15*EA", "PO1*1*1X5*EA", {"S8 PO1 PO1 L 406 1X5"}},
+               {"BEG05 not a date", "**20261213~", "**20261313~", {"S2 BEG - L 408 20261313"}},
+               {"SE01 wrong", "SE*13*0001~", "SE*14*0001~", {"T 204 "}},
+               // N3 and N4 are optional here: the N4 that would strand the N3 is the one out of order.
+               {"N4 before N3", "N3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~",
+                "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~", {"S6 N4 - S 307 N4"}},
+               {"BEG missing", "BEG*00*SA*PO8288913**20261213~\n", "", {"T 204 ", "S2 REF - S 303 BEG"}},
+               {"N1 missing", "N1*ST*ACME STORE 229*92*11866~\n", "", {"T 204 ", "S5 N3 N1 S 303 N1"}},
+           });
+}
+
 TEST_F(FaultInjectionTest, EdifactOrders) {
   RunTable("orders.edi",
            {
@@ -180,6 +206,24 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
                {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
                {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
+           });
+}
+
+TEST_F(FaultInjectionTest, HL7Admission) {
+  RunTable("adt.hl7",
+           {
+               {"PID-7 not a date", "||19700101|", "||20251340|", {"S3 PID - L 408 20251340"}},
+               {"EVN-2 not a time stamp", "EVN|A01|20261213120000", "EVN|A01|2025134099", {"S2 EVN - L 408 2025134099"}},
+               {"MSH-11 'Q' (not a processing id)", "|P|2.5", "|Q|2.5", {"S1 MSH - L 407 Q"}},
+               {"PID-1 not a number", "PID|1|", "PID|A|", {"S3 PID - L 406 A"}},
+               {"MSH-10 21 long", "|MSG00000001|", "|MSG000000000000000001|", {"S1 MSH - L 405 MSG000000000000000001"}},
+               {"too many fields in EVN", "EVN|A01|20261213120000\r", "EVN|A01|20261213120000||||||X\r",
+                {"S2 EVN - L 403 "}},
+               {"EVN missing", "EVN|A01|20261213120000\r", "", {"S2 PID - S 303 EVN"}},
+               {"PV1 missing at the end", "PV1|1|I|WARD^9^3||||85319^SMITH^ANNA\r", "", {"S4 end S 303 PV1"}},
+               {"EVN after PID", "EVN|A01|20261213120000\rPID|1||43464097^^^HOSP^MR||DOE^JOHN^Q||19700101|M|||1 MAIN ST^^CITY^ST^12345||555-0100\r",
+                "PID|1||43464097^^^HOSP^MR||DOE^JOHN^Q||19700101|M|||1 MAIN ST^^CITY^ST^12345||555-0100\rEVN|A01|20261213120000\r",
+                {"S2 PID - S 307 PID"}},
            });
 }
 

@@ -41,6 +41,7 @@ class ShippedDictionariesTest : public ::testing::Test {
   }
 
   std::string ControlsPath() const { return scratch_ / "server/zevuzoz/controls.ini"; }
+  CEDIDictionaryManager& Manager() { return *manager_; }
 
  private:
   static void Put(const char* key, const char* name, const std::string& value) {
