@@ -115,9 +115,10 @@ const std::vector<Expected> kExpected = {
     // HL7
     {"hl7/hapi__adt_a03.txt", 0, "well-formed"},
     {"hl7/hapi__cv.04_001_chem.hl7", 3,
-     "PID and NTE in a custom ERP^Z99 message, outside its definition, and one more; the MSH-10 "
-     "length and QAK/ERQ trailing-field findings seen on the separate branches do not come together "
-     "on the merged validator: to be checked one by one"},    // TRADACOMS
+     "a 2.3.1 ERP^Z99^ERP_R09 (MSH MSA [ERR] QAK ERQ [DSC]): MSH-10 is 36 characters, its ST "
+     "is at most 20; PID and NTE are no part of that structure (306 each); ZNT is a Z segment; "
+     "the empty last fields of QAK and ERQ are no fields (HL7: an empty field is not present)"},
+    // TRADACOMS
     {"tradacoms/edinet__tradacoms.order9.edi", 0, "well-formed order file"},
     // Odd
     {"odd/edinet__x12.214.edi", 4,
