@@ -345,7 +345,8 @@ class Parser {
       return Ident(body, "first context key", kElemCtxFirst.len, e.ctxFirst, true) &&
              Int(body, "position", 1, SHRT_MAX, e.ctxPosition) &&
              Ident(body, "transaction identifier", kElemCtxTxn.len, e.ctxTxn) &&
-             Ident(body, "other context key", kSegCtxOther.len, e.ctxOther, true) && NoMore(body);
+             Ident(body, "other context key", kSegCtxOther.len, e.ctxOther, true) &&
+             (body.AtEnd() || (Int(body, "component", 1, kCompMax, e.ctxComponent) && NoMore(body)));
     });
     if (ok) m_src.elems.push_back(std::move(e));
     return ok;
@@ -415,6 +416,9 @@ struct ElemOut {
   const SrcElem* src = nullptr;  // null for the element record of a composite
   const SrcComp* comp = nullptr;
   ElemCtx ctx;
+  // A composite usage: the element record of each component that has a usage of its own
+  // (its code list in this context), -1 for the plain element.
+  std::vector<int> components;
 };
 
 class Builder {
@@ -510,11 +514,18 @@ class Builder {
     std::set<std::string> used;
     std::map<std::tuple<std::string, std::string, std::string, std::string, int>, const SrcElem*> explicitCtx;
     for (const SrcElem& e : m_src.elems)
-      if (e.hasContext) {
+      if (e.hasContext && e.ctxComponent == 0) {
         auto key = std::make_tuple(e.id, e.ctxFirst, e.ctxTxn, e.ctxOther, e.ctxPosition);
         if (!explicitCtx.emplace(key, &e).second)
           return Fail(e.line, "element " + e.id + " has this context twice");
       }
+    // Component usages by their context and component number.
+    std::map<std::tuple<std::string, std::string, std::string, int, int>, const SrcElem*> componentCtx;
+    for (const SrcElem& e : m_src.elems)
+      if (e.hasContext && e.ctxComponent > 0 &&
+          !componentCtx.emplace(std::make_tuple(e.ctxFirst, e.ctxTxn, e.ctxOther, e.ctxPosition, e.ctxComponent), &e)
+               .second)
+        return Fail(e.line, "element " + e.id + " has this component context twice");
     std::set<const SrcElem*> explicitUsed;
     std::set<std::tuple<std::string, std::string, std::string, std::string, int>> generated;
     for (const SrcTxn* t : m_txns)
@@ -529,8 +540,22 @@ class Builder {
           if (!generated.insert(key).second) continue;
           ElemCtx ctx{r.ctxFirst, t->id, r.ctxOther, pos};
           if (m_comps.count(id)) {
-            m_elemOut.push_back({nullptr, m_comps[id], ctx});
-            m_compOut.push_back({nullptr, m_comps[id], ctx});
+            const SrcComp* comp = m_comps[id];
+            m_elemOut.push_back({nullptr, comp, ctx});
+            ElemOut usage{nullptr, comp, ctx};
+            usage.components.assign(comp->components.size(), -1);
+            for (std::size_t k = 0; k < comp->components.size(); ++k) {
+              auto cu = componentCtx.find(
+                  std::make_tuple(r.ctxFirst, t->id, r.ctxOther, pos, static_cast<int>(k) + 1));
+              if (cu == componentCtx.end()) continue;
+              if (cu->second->id != comp->components[k].element)
+                return Fail(cu->second->line, "element " + cu->second->id + " is not component " +
+                                                  std::to_string(k + 1) + " of " + comp->id);
+              explicitUsed.insert(cu->second);
+              usage.components[k] = static_cast<int>(m_elemOut.size());
+              m_elemOut.push_back({cu->second, nullptr, ctx});
+            }
+            m_compOut.push_back(std::move(usage));
             continue;
           }
           auto ex = explicitCtx.find(key);
@@ -542,6 +567,9 @@ class Builder {
     for (auto& [key, e] : explicitCtx)
       if (!explicitUsed.count(e))
         return Fail(e->line, "context element " + e->id + " is used by no row of transaction " + e->ctxTxn);
+    for (auto& [key, e] : componentCtx)
+      if (!explicitUsed.count(e))
+        return Fail(e->line, "component usage " + e->id + " is used by no composite of transaction " + e->ctxTxn);
     for (auto& [tag, s] : m_segs)
       if (!used.count(tag)) m_segOut.push_back({s, nullptr, {}});
     return CheckCounts();
@@ -610,11 +638,13 @@ class Builder {
     Ref(p + kElemCodes, JoinCodes(e.src->codes));
     PutI16(p + kElemCodeLines, static_cast<int>(e.src->codes.size()));
   }
-  void CompRecord(unsigned char* p, const SrcComp& c) {
+  void CompRecord(unsigned char* p, const ElemOut& out) {
+    const SrcComp& c = *out.comp;
     PutText(p + kCompId, c.id, kCompIdLen);
     PutI16(p + kCompCount, static_cast<int>(c.components.size()));
     for (std::size_t i = 0; i < c.components.size(); ++i) {
-      PutI16(p + kCompElems + 2 * i, m_elemIndex[c.components[i].element]);
+      const int usage = i < out.components.size() ? out.components[i] : -1;
+      PutI16(p + kCompElems + 2 * i, usage >= 0 ? usage : m_elemIndex[c.components[i].element]);
       p[kCompReqs + i] = static_cast<unsigned char>(c.components[i].requirement);
     }
   }
@@ -698,7 +728,7 @@ class Builder {
                   kElemCtxFirst, kElemCtxPos, kElemCtxTxn, kElemCtxOther);
     }
     for (std::size_t i = 0; i < m_compOut.size(); ++i) {
-      CompRecord(rec(kDctComposites, i), *m_compOut[i].comp);
+      CompRecord(rec(kDctComposites, i), m_compOut[i]);
       if (extended)
         CtxRecord(rec(kDctCompositeContexts, i), m_compOut[i].comp->id, m_compOut[i].ctx, kCompCtxId,
                   kCompCtxFirst, kCompCtxPos, kCompCtxTxn, kCompCtxOther);

@@ -125,9 +125,28 @@ class Reader {
     return c.firstKey.empty() && c.txnId.empty() && c.otherKey.empty() && c.position == 0;
   }
 
+  // The element records that composite usages name as a component of their own: the
+  // component's number (from 1) by element record.
+  std::map<int, int> ComponentUsages() {
+    std::map<int, int> usages;
+    if (!m_dict.HasExtendedTables()) return usages;
+    for (int n = 0; n < m_dict.GetRecordCount(kDctComposites); ++n) {
+      CEDIDictElemContext ctx;
+      if (!m_dict.GetCompositeContextRecord(n, ctx) || IsGeneric(ctx)) continue;
+      const unsigned char* p = Rec(kDctComposites, n);
+      for (int i = 0, count = I16(p + kCompCount); i < count; ++i) {
+        const int e = I16(p + kCompElems + 2 * i);
+        CEDIDictElemContext ectx;
+        if (m_dict.GetElementContextRecord(e, ectx) && !IsGeneric(ectx)) usages[e] = i + 1;
+      }
+    }
+    return usages;
+  }
+
   void Elements() {
     std::map<std::string, SrcElem> generic;
     std::vector<SrcElem> contexts;
+    const std::map<int, int> components = ComponentUsages();
     for (int n = 0; n < m_dict.GetRecordCount(kDctElements); ++n) {
       SrcElem e = ElementAt(n);
       if (e.type == '&') continue;  // written by the composite block
@@ -138,6 +157,8 @@ class Reader {
         e.ctxTxn = ctx.txnId;
         e.ctxOther = ctx.otherKey;
         e.ctxPosition = ctx.position;
+        const auto component = components.find(n);
+        if (component != components.end()) e.ctxComponent = component->second;
         contexts.push_back(std::move(e));
       } else if (!generic.count(e.id)) {
         generic.emplace(e.id, e);
@@ -147,7 +168,7 @@ class Reader {
     // Context usages the compiler copied from the element itself need no block of their own.
     for (SrcElem& e : contexts) {
       auto g = generic.find(e.id);
-      if (g == generic.end() || !SameContent(g->second, e)) m_src.elems.push_back(std::move(e));
+      if (e.ctxComponent > 0 || g == generic.end() || !SameContent(g->second, e)) m_src.elems.push_back(std::move(e));
     }
   }
 
@@ -245,7 +266,7 @@ std::string PrintSource(const Source& src) {
                   std::to_string(e.maxLength) + " " + e.title);
     if (e.hasContext)
       Line(out, "  context " + Dash(e.ctxFirst) + " " + std::to_string(e.ctxPosition) + " " + e.ctxTxn + " " +
-                    Dash(e.ctxOther));
+                    Dash(e.ctxOther) + (e.ctxComponent > 0 ? " " + std::to_string(e.ctxComponent) : ""));
     for (const std::string& c : e.codes) Line(out, "  code " + c);
     Line(out, "end");
   }

@@ -51,6 +51,9 @@ struct SrcElem {
   bool hasContext = false;  // a context usage (dictionaries with extended tables)
   std::string ctxFirst, ctxTxn, ctxOther;
   int ctxPosition = 0;
+  // A component usage: the element is component ctxComponent (from 1) of the composite that
+  // stands at ctxPosition in that context (0: the element stands at ctxPosition itself).
+  int ctxComponent = 0;
   int line = 0;
 };
 

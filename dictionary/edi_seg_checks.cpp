@@ -273,6 +273,9 @@ struct CheckedValue {
 bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
                       const CheckSettings& settings, CEDIValidateContext* sink, CheckMode mode);
 
+// What a coded value the lists take counts in EDICodeMisfit (one they lack counts 1).
+constexpr int kCodeMatchWeight = 1000;
+
 char* WritableIn(char* data, std::size_t size, std::string_view value) {
   if (!data || value.data() < data || value.data() + value.size() > data + size) return nullptr;
   return data + (value.data() - data);
@@ -362,7 +365,17 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const int maximum = part.maximum;
   if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
   ElementCheck check(seg, sink, value.element, mode);
-  if (mode.codeMismatches) return type != 'I' || CheckCode(seg, value, def, standard, check);
+  if (mode.codeMismatches) {
+    const std::string_view text = value.text;
+    if (type != 'I' || !def.HasCodeList(value.component) || text == "ZZZ" || text == "ZZ") return true;
+    const int before = *mode.codeMismatches;
+    CheckCode(seg, value, def, standard, check);
+    // A value the usage's lists take counts for it more than all the values they lack count
+    // against it: the usage its qualifiers name takes the most (a usage that lists few codes
+    // lacks few, whatever the qualifiers say).
+    if (*mode.codeMismatches == before) *mode.codeMismatches -= kCodeMatchWeight;
+    return true;
+  }
   const std::string_view text = value.text;
   const int length = GetValueLength(type, text, d.decimal);
   auto quoted = [&] { return std::string(text); };
@@ -785,7 +798,7 @@ bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool che
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }
 
-int EDICountCodeMismatches(CEDISeg& segment) {
+int EDICodeMisfit(CEDISeg& segment) {
   int mismatches = 0;
   CheckMode mode{true, false, &mismatches};
   SegmentCheck(segment, nullptr, mode, false).Run();

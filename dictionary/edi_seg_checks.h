@@ -13,11 +13,13 @@ class CEDIValidateContext;
 // this thread have made so far; compare two readings.
 std::uint64_t EDISegCheckFindings();
 
-// How many coded values of the segment (elements and components) the code
-// lists of its current definition lack, codes checked whatever the flags; no
-// other check runs and nothing is reported. Tells apart the usages one tag
-// has in one place: the one its qualifiers name lacks the fewest.
-int EDICountCodeMismatches(CEDISeg& segment);
+// How badly the coded values of the segment (elements and components) fit the
+// code lists of its current definition, codes checked whatever the flags; no
+// other check runs and nothing is reported. Each value a list lacks counts 1,
+// each value a list takes counts -1000. Tells apart the usages one tag has in
+// one place: the one its qualifiers name fits best (the lowest): it takes the
+// most of its values, and of those that take as many, lacks the fewest.
+int EDICodeMisfit(CEDISeg& segment);
 
 // The sink calls of CEDISeg::Validate on a bound segment of a non-HL7
 // transaction for which it finds nothing: Begin('S'), the element under check

@@ -749,12 +749,12 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     if (segment != m_lastFailed) {
       start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
       m_lastFailed = segment;
-      m_blamed = Blamed{segment, m_currentRow, EDICountCodeMismatches(*segment), false};
+      m_blamed = Blamed{segment, m_currentRow, EDICodeMisfit(*segment), false};
       exclude = !(start < ctx);
     } else {
       // The usage whose code lists take the most of its values is the one its qualifiers name.
-      const int mismatches = EDICountCodeMismatches(*segment);
-      if (mismatches < m_blamed.mismatches) m_blamed = Blamed{segment, m_currentRow, mismatches, false};
+      const int misfit = EDICodeMisfit(*segment);
+      if (misfit < m_blamed.misfit) m_blamed = Blamed{segment, m_currentRow, misfit, false};
     }
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {

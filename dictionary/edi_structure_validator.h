@@ -204,11 +204,11 @@ class CEDIValidator {
   int m_base = -1;
   const CEDISeg* m_lastFailed = nullptr;
   // The usage a segment that failed its context check is reported in, when no usage takes it:
-  // of those tried, the first whose code lists lack the fewest of its values.
+  // of those tried, the first whose code lists fit its values best (EDICodeMisfit).
   struct Blamed {
     const CEDISeg* segment = nullptr;
     int row = -1;
-    int mismatches = 0;
+    int misfit = 0;
     bool final = false;  // every usage failed: the segment is back on `row` to be reported
   };
   Blamed m_blamed;

@@ -244,9 +244,6 @@ class Builder:
                 c['pos'][seq].append(sub)
             c['req'].setdefault(seq, []).append(child(e, 'usage'))
             self.elements.add(sub)
-            if self.extended and e.find('valid_codes') is not None and e.find('valid_codes').findall('code'):
-                self.dct.gap('Code values of composite components (not carried: usages name simple'
-                             ' elements only)', '%s-%02d' % (ident, seq))
 
     def code_lines(self, guide, node, where):
         vc = node.find('valid_codes')
@@ -266,12 +263,25 @@ class Builder:
         return ['%s=%s' % (c, NO_DESCRIPTION) for c in codes]
 
     def usages(self, guide, u, first):
-        for e in u.node.findall('element'):
+        for e in u.node:
+            if e.tag not in ('element', 'composite'):
+                continue
             seq = int(child(e, 'seq'))
             ident = child(e, 'data_ele')
-            lines = self.code_lines(guide, e, '%s %s%02d' % (guide.txn, u.tag, seq))
-            if lines and ident in self.dataele:
-                self.pending_usages.append((ident, (first, seq, guide.txn, ''), lines))
+            if e.tag == 'element':
+                lines = self.code_lines(guide, e, '%s %s%02d' % (guide.txn, u.tag, seq))
+                if lines and ident in self.dataele:
+                    self.pending_usages.append((ident, (first, seq, guide.txn, ''), lines))
+                continue
+            # The code values of a composite's components in this usage (HI01-1 ABK or BK): a
+            # usage of the component's element, named by the composite's position and the
+            # component's number.
+            for c in e.findall('element'):
+                sub = child(c, 'data_ele')
+                comp = int(child(c, 'seq'))
+                lines = self.code_lines(guide, c, '%s %s%02d-%d' % (guide.txn, u.tag, seq, comp))
+                if lines and sub in self.dataele:
+                    self.pending_usages.append((sub, (first, seq, guide.txn, '', comp), lines))
 
     def finish(self):
         d = self.dct

@@ -82,6 +82,18 @@ TEST(DictionaryCompiler, RejectsBadSourceWithFileLineAndReason) {
        "standard X12\nversion 5010X222A1\nformat 0x502\n" + std::string(kElem) +
            "element 98 ID 2 3 Entity\n  context ZZ 1 837 -\nend\n",
        "t.src:6: context element 98 is used by no row of transaction 837"},
+      {"component usage of another element",
+       "standard X12\nversion 5010X222A1\nformat 0x502\nsegment SBR S\n  pos C040 O 1\nend\n"
+       "transaction 837 HC C\n  row 1 0 SBR M 1 ctx 3 - - 1\nend\n" + std::string(kElem) +
+           "element 127 AN 1 50 Ref\nend\nelement 98 ID 2 3 Entity\n  context 3 1 837 - 2\n  code ZZ=Z\nend\n"
+           "composite C040 Reference\n  comp 98 M\n  comp 127 O\nend\n",
+       "t.src:14: element 98 is not component 2 of C040"},
+      {"component usage no composite has",
+       "standard X12\nversion 5010X222A1\nformat 0x502\nsegment SBR S\n  pos C040 O 1\nend\n"
+       "transaction 837 HC C\n  row 1 0 SBR M 1 ctx 3 - - 1\nend\n" + std::string(kElem) +
+           "element 98 ID 2 3 Entity\n  context 4 1 837 - 1\n  code ZZ=Z\nend\n"
+           "composite C040 Reference\n  comp 98 M\nend\n",
+       "t.src:12: component usage 98 is used by no composite of transaction 837"},
       {"description without the custom bit", std::string(kHead) + "description Mine\n",
        "t.src:4: a description needs bit 0 (custom) of the format word"},
       {"transaction twice",
@@ -216,6 +228,58 @@ end
   image.resize(100);
   EXPECT_FALSE(dct::ReadSource("t.dct", image, back, error));
   EXPECT_EQ(error, "t.dct: the file is shorter than a dictionary header (100 bytes)");
+}
+
+// A composite's component with a code list of its own in one usage (SBR01-1 of one row): the
+// composite of that usage names the component's own record; other usages and the plain
+// composite keep the plain element. The dump prints the usage back with its component number.
+TEST(DictionaryCompiler, ComponentUsagesCarryTheirCodes) {
+  const std::string text = R"(standard X12
+version 5010X222A1
+format 0x502
+
+transaction 837 HC Claim
+  row 1 0 SBR M 1 ctx 3 - - 1
+  row 1 0 SBR O 1 ctx 4 - - 1
+end
+
+segment SBR Subscriber
+  pos C040 O 1
+end
+
+element 127 AN 1 50 Reference Identification
+end
+
+element 128 ID 2 3 Reference Identification Qualifier
+end
+
+element 128 ID 2 3 Reference Identification Qualifier
+  context 3 1 837 - 1
+  code ZZ=Mutually Defined
+  code BB=Authorization Number
+end
+
+composite C040 Reference Identifier
+  comp 128 M
+  comp 127 O
+end
+)";
+  auto dict = LoadFixture(text);
+  std::vector<std::string> codes;
+  dict->GetContextElement("C040", "3", 1, "", "837")->GetCodeList(0, codes);
+  EXPECT_EQ(codes, (std::vector<std::string>{"ZZ=Mutually Defined", "BB=Authorization Number"}));
+  EXPECT_TRUE(dict->GetContextElement("C040", "3", 1, "", "837")->HasCode(0, "BB"));
+  EXPECT_FALSE(dict->GetContextElement("C040", "3", 1, "", "837")->HasCodeList(1));
+  EXPECT_FALSE(dict->GetContextElement("C040", "4", 1, "", "837")->HasCodeList(0));
+  EXPECT_EQ(dict->GetContextElement("C040", "4", 1, "", "837")->GetComponentCount(), 2);
+
+  dct::Source src, back;
+  std::string error;
+  std::vector<unsigned char> image;
+  ASSERT_TRUE(dct::ParseSource(text, "t.src", src, error)) << error;
+  ASSERT_TRUE(dct::BuildImage(src, "t.src", image, error)) << error;
+  ASSERT_TRUE(dct::ReadSource("t.dct", image, back, error)) << error;
+  EXPECT_EQ(dct::PrintSource(back), text);
 }
 
 TEST(DictionaryCompiler, BuiltCopiesDifferOnlyInTheirVersionName) {

@@ -177,6 +177,7 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {"T 204 ", "S16 HI 2300 S 303 CLM"}},
                {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
                {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
+               {"HI01-1 'XYZ' (the guide allows ABK and BK)", "HI*ABK:J209~", "HI*XYZ:J209~", {"S17 HI 2300 L 407 XYZ"}},
                           });
 }
 

@@ -59,17 +59,19 @@ const std::vector<Expected> kExpected = {
      "the 4010 guide's header REF (transmission type, REF*87) is missing, and ST03 is sent though "
      "4010 has no ST03"},
     {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", 1, "SE01 says 41, there are 38"},
-    {"x12/imsweb__x12_multiple_gs.txt", 40,
+    {"x12/imsweb__x12_multiple_gs.txt", 52,
      "IEA01 1 for 3 groups, SE01 25 for 34 in each of 3 claims, and 4 HI values each (BK and its "
-     "code sent as two elements, so the code stands in the qualifier) plus the code each of the 8 "
-     "split HI elements lacks (a mandatory component)"},
-    {"x12/imsweb__x12_multiple_isa.txt", 26,
-     "per interchange: SE01 25 for 34, the 4 split HI values and the code each of the 8 split HI "
-     "elements lacks"},
+     "code sent as two elements, so the code stands in the qualifier: too long, and not one of the "
+     "qualifier codes ABF or BF) plus the code each of the 8 split HI elements lacks (a mandatory "
+     "component)"},
+    {"x12/imsweb__x12_multiple_isa.txt", 34,
+     "per interchange: SE01 25 for 34, the 4 split HI values (too long and no qualifier code) and "
+     "the code each of the 8 split HI elements lacks"},
     {"x12/imsweb__x270.txt", 3, "ISA13/IEA02, SE01 and SE02 disagree"},
     {"x12/pyx12__834_lui_id_5010.999.txt", 0, "well-formed"},
     {"x12/pyx12__835_mult_loops.txt", 0, "well-formed"},
-    {"x12/pyx12__example834_5010.txt", 1, "INS06 'C   ' with trailing blanks in a one-character code"},
+    {"x12/pyx12__example834_5010.txt", 2,
+     "INS06-1 'C   ' with trailing blanks in a one-character code: too long, and not the code C"},
     {"x12/pyx12__multiple_st_loops.txt", 0, "well-formed"},
     {"x12/staedi__optionalInterchangeServices.edi", 0,
      "well-formed (ISB and ISE interchange service segments stay with the interchange)"},
@@ -133,10 +135,10 @@ const std::vector<Expected> kExpected = {
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
     // Damaged on purpose
-    {"bad/imsweb__x12_segments_out_of_order.txt", 15,
+    {"bad/imsweb__x12_segments_out_of_order.txt", 19,
      "SE01 wrong and two segments out of place: the REF of 2010AA before its N4, and the N4 of "
      "2010AB before its N3 (the walk keeps its place: every other segment is placed); the split HI "
-     "values and the code each of the 8 split HI elements lacks"},
+     "values (too long and no qualifier code) and the code each of the 8 split HI elements lacks"},
     {"bad/edifabric__Edifact_INVOIC_D00A_BadSegment.txt", 2, "BGM misspelt BGL: unknown, and BGM missing"},
     {"bad/edifabric__Edifact_INVOIC_D00A_MultipleInvalidInterchanges.txt", 2,
      "a LIN outside any message, and UNZ01 1 for 2 messages"},
@@ -163,13 +165,14 @@ const std::vector<Expected> kExpected = {
      "SE01, IK5 before AK2's end (and a second one), extra AK2 elements, bad codes and CTX; the "
      "second CTX of the IK3 loop is a usage of its own"},
     // Large
-    {"big/edifabric__Hipaa_837P_00501_LF.txt", 2051,
-     "placeholder values 'D_<element>_<name>' in every element: codes, dates and lengths fail; each "
-     "segment is reported in the usage its qualifiers name (no segment is left unplaced, so the "
-     "elements of every segment are checked)"},
-    {"big/imsweb__x12_many_claims.txt", 4921,
-     "SE01 25 for 11486, and 4 split HI values in each of 410 claims, with the code each of their 8 "
-     "split HI elements lacks"},
+    {"big/edifabric__Hipaa_837P_00501_LF.txt", 2160,
+     "placeholder values 'D_<element>_<name>' in every element and component: codes, dates and "
+     "lengths fail; each segment is reported in the usage its qualifiers name (no segment is left "
+     "unplaced, so the elements of every segment are checked): the CRCs whose CRC01 names their "
+     "usage (07, 09, E1-E3) there, with its condition codes, no CRC or HI beyond its maximum use"},
+    {"big/imsweb__x12_many_claims.txt", 6561,
+     "SE01 25 for 11486, and 4 split HI values in each of 410 claims (too long and no qualifier "
+     "code), with the code each of their 8 split HI elements lacks"},
 };
 
 class SamplesValidateTest : public dictmgr_test::ShippedDictionariesTest {};

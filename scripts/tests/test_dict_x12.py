@@ -67,6 +67,14 @@ class X12ConverterTest(unittest.TestCase):
         # The plain element has no code list.
         self.assertIn('element 479 ID 2 2 Functional Identifier Code\nend', self.guide)
 
+    def test_component_usages_carry_the_guide_codes(self):
+        # SBR01-1: element 128 as component 1 of the C040 at SBR01, in the SBR usage of row 3.
+        self.assertIn('element 128 ID 2 3 Reference Identification Qualifier\n  context 3 1 837 - 1\n'
+                      '  code ZZ=(no description in the source)\n  code BB=(no description in the source)\nend',
+                      self.claims)
+        self.assertIn('element 128 ID 2 3 Reference Identification Qualifier\nend', self.claims)
+        self.assertNotIn('Code values of composite components', read(self.out.name, 'ansi5010x222a1.report'))
+
     def test_segments_keep_their_positions(self):
         self.assertEqual(block(self.guide, 'segment IK3 Error Identification'),
                          ['pos 721 M 1', 'pos UNDESC O 1', 'pos 719 O 1'])
