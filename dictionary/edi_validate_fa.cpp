@@ -52,6 +52,7 @@ constexpr char k999Guide[] = "005010X231";
 bool IsX12(int standard) { return standard == EDIStandard::X12; }
 bool IsEdifact(int standard) { return standard == EDIStandard::EDIFACT; }
 bool IsHl7(int standard) { return standard == EDIStandard::HL7; }
+bool IsTradacoms(int standard) { return standard == EDIStandard::TRADACOMS; }
 
 // The acknowledgement structure of an HL7 message type; empty when it has none.
 std::string Hl7AckStructure(const std::string& id, std::string_view version) {
@@ -183,7 +184,7 @@ CEDIDatabase& CEDIValidateFA::Store() {
 
 bool CEDIValidateFA::Acknowledges() const {
   const int standard = currentInterchange ? currentInterchange->GetStandard() : EDIStandard::X12;
-  return IsX12(standard) || IsEdifact(standard) || IsHl7(standard);
+  return IsX12(standard) || IsEdifact(standard) || IsHl7(standard) || IsTradacoms(standard);
 }
 
 void CEDIValidateFA::Begin(char kind) {
@@ -341,6 +342,15 @@ void CEDIValidateFA::NewResponse() {
   }
   if (IsHl7(m_standard)) return;
 
+  if (IsTradacoms(m_standard)) {
+    // A TRADACOMS file holds messages between MHD and MTR (the writer numbers and counts them);
+    // the CONTRL is a UN message whatever the source's agency.
+    CEDISeg* mhd = response.AddSegment("MHD");
+    mhd->SetElement(0, "1");
+    mhd->SetElement(1, response.GetProperty(EDIKey::kTxn));
+    mhd->SetValue(1, 1, 0, response.GetProperty(EDIKey::kVersion));
+    response.SetProperty(EDIKey::kStandard, "UN");
+  }
   CEDISeg* unh = response.AddSegment("UNH");
   unh->SetElement(0, response.GetProperty(EDIKey::kControl));
   unh->SetElement(1, response.GetProperty(EDIKey::kTxn));
@@ -523,7 +533,8 @@ void CEDIValidateFA::EndTransaction() {
         }
       }
     }
-  } else if (IsEdifact(m_standard) && findings) {
+  } else if ((IsEdifact(m_standard) || IsTradacoms(m_standard)) && findings) {
+    // TRADACOMS has no UCM or UCF: a message with findings rejects the interchange in the UCI.
     if (m_ucm) {
       m_ucm->SetElement(2, "4");
     } else if (m_ucf) {
@@ -557,7 +568,7 @@ void CEDIValidateFA::EndGroup() {
       ak9->SetElement(4 + i, std::to_string(code >= 100 ? code - 100 : code));
     }
     CloseX12Response();
-  } else if (IsEdifact(m_standard) && m_groupErrors != 0) {
+  } else if ((IsEdifact(m_standard) || IsTradacoms(m_standard)) && m_groupErrors != 0) {
     if (m_ucf) {
       m_ucf->SetElement(3, "4");
     } else if (m_uci) {
@@ -588,6 +599,10 @@ void CEDIValidateFA::CloseResponse() {
     CEDISeg* unt = m_response->AddSegment("UNT");
     unt->SetElement(0, std::to_string(m_response->GetSegmentCount()));
     unt->SetElement(1, m_response->GetProperty(EDIKey::kControl));
+  } else if (IsTradacoms(m_standard)) {
+    // No UNT: the MTR ends the message, with its count (MHD and MTR included).
+    CEDISeg* mtr = m_response->AddSegment("MTR");
+    mtr->SetElement(0, std::to_string(m_response->GetSegmentCount()));
   }
   if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0);
   m_response.reset();

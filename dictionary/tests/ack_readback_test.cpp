@@ -101,6 +101,38 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
   }
 }
 
+// A TRADACOMS transmission is answered by a CONTRL in a TRADACOMS message (MHD ... MTR, no
+// UNT), addressed back to the sender: UCI04 7 when nothing was found, 4 when the transmission
+// or one of its messages has a finding. The reply reads back as TRADACOMS without an error (no
+// TRADACOMS dictionary defines CONTRL: its parse is what counts).
+TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
+  const std::string fil = "FIL=1+1+231114'MTR=6'END=1'";
+  const struct {
+    const char* name;
+    std::string sdt;
+    const char* reply;
+  } cases[] = {
+      {"clean", "SDT=5012345678900+SUPPLIER'",
+       "STX=ANA:1+RECEIVER+SENDER+261213:1200+000000001'BAT=1'MHD=1+CONTRL:2'UNH=00001+CONTRL:2:2:UN'"
+       "UCI=REF1+SENDER+RECEIVER+7'MTR=4'EOB=1'END=1'"},
+      {"SDT02 missing", "SDT=5012345678900'",
+       "STX=ANA:1+RECEIVER+SENDER+261213:1200+000000002'BAT=2'MHD=1+CONTRL:2'UNH=00002+CONTRL:2:2:UN'"
+       "UCI=REF1+SENDER+RECEIVER+4'MTR=4'EOB=1'END=1'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source =
+        WriteSource(std::string(c.name) + ".edi", "STX=ANA:1+SENDER:S+RECEIVER:R+231114:120000+REF1'MHD=1+ORDHDR:9'"
+                                                  "TYP=0430+NEW-ORDERS'" + c.sdt + "CDT=5098765432109'" + fil);
+    int refused = 0;
+    const std::vector<std::string> replies = AcknowledgeEach(source, c.name, &refused);
+    EXPECT_EQ(refused, 0);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(ReadAll(replies[0]), c.reply);
+    EXPECT_EQ(ReadBackProblems(replies[0], false), std::vector<std::string>{});
+  }
+}
+
 // Sources the batch job cannot answer with an acknowledgement message: the job fails and
 // writes nothing, rather than an empty file or one the standard cannot read.
 TEST_F(ShippedAckReadBack, NoAcknowledgementMessageFailsTheJob) {
@@ -108,8 +140,6 @@ TEST_F(ShippedAckReadBack, NoAcknowledgementMessageFailsTheJob) {
     const char* name;
     const char* source;
   } cases[] = {
-      {"TRADACOMS", "STX=ANA:1+SENDER:S+RECEIVER:R+231114:120000+REF1'MHD=1+ORDHDR:9'TYP=0430+NEW-ORDERS'"
-                    "SDT=5012345678900'CDT=5098765432109'FIL=1+1+231114'MTR=6'END=1'"},
       {"HL7 type without an acknowledgement",
        "MSH|^~\\&|APP|FAC|RAPP|RFAC|20231114||ORU^R30^ORU_R30|MSG1|P|2.5\rPID|1||123\r"},
   };

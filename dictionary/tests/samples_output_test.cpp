@@ -109,11 +109,11 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(builder);
     CEDIFile* reply = builder.GetReplyFile();
     if (file.GetFirstEnvelope() && file.GetFirstEnvelope()->GetStandard() == EDIStandard::TRADACOMS) {
-      // TRADACOMS has no acknowledgement message of its own: a transmission gets no reply (a
-      // CONTRL inside STX and END would be taken by no TRADACOMS reader).
-      EXPECT_EQ(reply->GetEnvelopeCount(), 0);
+      // TRADACOMS has no acknowledgement message of its own: each transmission is answered by a
+      // CONTRL in a TRADACOMS message (MHD ... MTR), which reads back below like every reply.
+      EXPECT_EQ(reply->GetEnvelopeCount(), file.GetEnvelopeCount());
+      EXPECT_EQ(Transactions(*reply), reply->GetEnvelopeCount());
       ++tradacoms;
-      continue;
     }
     // An HL7 message type without an acknowledgement mapping gets no ACK: nothing to read back.
     if (!reply || Transactions(*reply) == 0) continue;
