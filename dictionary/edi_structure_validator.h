@@ -159,7 +159,9 @@ class CEDIValidator {
   void CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor);
   // The mandatory rows after the last placed segment, of the levels still open when the message
   // ends (a PV1 missing at the end of an ADT): each reported once, at the position after the last
-  // segment, with no current segment. Answers whether one was missing.
+  // segment, with no current segment. Loops are not looked into, as between two segments: a
+  // dictionary's first row of a loop may say only what the segment is within its loop. Answers
+  // whether one was missing.
   bool CheckMandatoryAtEnd(int segments);
   int NoteRow() const;
   void ReportUnplaced(CEDISeg* segment, bool strict);

@@ -16,6 +16,16 @@ std::string Compile(const std::string& text) {
   return error;
 }
 
+// The source compiled into `image`, read back from it and printed again.
+std::string PrintedBack(const std::string& text, std::vector<unsigned char>& image) {
+  dct::Source src, back;
+  std::string error;
+  EXPECT_TRUE(dct::ParseSource(text, "t.src", src, error)) << error;
+  EXPECT_TRUE(dct::BuildImage(src, "t.src", image, error)) << error;
+  EXPECT_TRUE(dct::ReadSource("t.dct", image, back, error)) << error;
+  return dct::PrintSource(back);
+}
+
 const char* kHead = "standard X12\nversion 4010\nformat 0x500\n";
 const char* kElem = "element 98 ID 2 3 Entity\nend\n";
 
@@ -216,15 +226,12 @@ composite C030 Position in Segment
   comp 722 M
 end
 )";
-  dct::Source src, back;
-  std::string error;
   std::vector<unsigned char> image;
-  ASSERT_TRUE(dct::ParseSource(text, "t.src", src, error)) << error;
-  ASSERT_TRUE(dct::BuildImage(src, "t.src", image, error)) << error;
-  ASSERT_TRUE(dct::ReadSource("t.dct", image, back, error)) << error;
-  EXPECT_EQ(dct::PrintSource(back), text);
+  EXPECT_EQ(PrintedBack(text, image), text);
 
   // A damaged image is refused with the reader's message.
+  dct::Source back;
+  std::string error;
   image.resize(100);
   EXPECT_FALSE(dct::ReadSource("t.dct", image, back, error));
   EXPECT_EQ(error, "t.dct: the file is shorter than a dictionary header (100 bytes)");
@@ -273,13 +280,8 @@ end
   EXPECT_FALSE(dict->GetContextElement("C040", "4", 1, "", "837")->HasCodeList(0));
   EXPECT_EQ(dict->GetContextElement("C040", "4", 1, "", "837")->GetComponentCount(), 2);
 
-  dct::Source src, back;
-  std::string error;
   std::vector<unsigned char> image;
-  ASSERT_TRUE(dct::ParseSource(text, "t.src", src, error)) << error;
-  ASSERT_TRUE(dct::BuildImage(src, "t.src", image, error)) << error;
-  ASSERT_TRUE(dct::ReadSource("t.dct", image, back, error)) << error;
-  EXPECT_EQ(dct::PrintSource(back), text);
+  EXPECT_EQ(PrintedBack(text, image), text);
 }
 
 TEST(DictionaryCompiler, BuiltCopiesDifferOnlyInTheirVersionName) {

@@ -323,6 +323,36 @@ TEST(StructureLoops, OneFaultGivesOneFinding) {
   }
 }
 
+// Mandatory rows after the last segment (a message cut short): each reported once, at the
+// position after the last segment, for the loop still open and the top level; loops not entered
+// are not looked into (as between two segments).
+TEST(StructureLoops, MandatoryRowsAfterTheLastSegment) {
+  InstallStructureValidator();
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  std::unique_ptr<CEDIDictionary> dict = LoadFixture(LoopsSource());
+  const struct {
+    const char* name;
+    const char* body;
+    int result;
+    Texts reports;
+    int position;  // of the reports
+  } cases[] = {
+      {"complete", "BEG*00~DTM*A~N1*A~N3*A~N4*A~PO1*A~SE*8*0001", 1, {}, 0},
+      {"no SE", "BEG*00~DTM*A~N1*A~N3*A~N4*A~PO1*A~PID*A", 0, {"303 SE"}, 9},
+      {"cut inside the N1 loop", "BEG*00~DTM*A~N1*A", 0, {"303 N3", "303 N4", "303 SE"}, 5},
+      {"cut after the heading", "BEG*00~DTM*A", 0, {"303 SE"}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + c.body);
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(txn->ValidateStructure(&sink, 0), c.result);
+    EXPECT_EQ(Reports(sink), c.reports);
+    for (const auto& e : sink.Events())
+      if (e.call == CEDIRecordingValidateContext::Call::Report) EXPECT_EQ(e.segmentPosition, c.position);
+  }
+}
+
 // A definition changed after the clean walk (here its maximum repeats) is
 // checked against again.
 TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {
