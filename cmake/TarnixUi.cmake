@@ -1,13 +1,17 @@
 # The window code: the static library tarnui on wxWidgets 3.2 (GTK3), built from the files each
 # folder lists for it (its ui/ subfolder). Only the tarnix program and the window tests link it;
 # the layers below never find wxWidgets. Included only when TARNIX_GUI is on.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS propgrid aui core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview propgrid aui core base)
 
 add_library(tarnix_wx INTERFACE)
 target_include_directories(tarnix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(tarnix_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(tarnix_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(tarnix_wx INTERFACE ${wxWidgets_LIBRARIES})
+# The browser views reach WebKitGTK below wxWebView for its settings (page scripts off).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+target_link_libraries(tarnix_wx INTERFACE PkgConfig::WEBKIT2GTK)
 
 add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)

@@ -27,6 +27,7 @@
 #include "app/doc_texts.h"
 #include "common/registry.h"
 #include "engine/edi_parse_object.h"
+#include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 
@@ -627,6 +628,11 @@ void CMainFrame::OnEditFind(wxCommandEvent&) {
   const wxWindow* focus = wxWindow::FindFocus();
   CChildFrame* child = GetActiveChild();
   if (!child) return;
+  // The HTML and XML views find in their page with their own find bar.
+  if (auto* browser = dynamic_cast<CBrowserView*>(child->GetSecondView())) {
+    browser->ShowFindBar();
+    return;
+  }
   const bool inTree = focus && focus == child->GetTreeView();
   find_pane_->SetTarget(inTree ? kSearchTree : kSearchContentView,
                         inTree ? static_cast<wxWindow*>(child->GetTreeView()) : GetLocationWindow(kSearchContentView),

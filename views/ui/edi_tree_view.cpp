@@ -363,6 +363,11 @@ void CEDITreeView::OnSize(wxSizeEvent& event) {
 // ---- node requests ------------------------------------------------------------------------------
 
 void CEDITreeView::SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object) {
+  // A page's link names a group or transaction below the marked item: that child.
+  if (const wxTreeItemId below = ChildWithObject(item, object); below.IsOk()) {
+    SetCaret(below);
+    return;
+  }
   const wxTreeItemId of = GetItemObject(item) == object ? item : FindObjectItem(object);
   wxTreeItemIdValue cookie;
   const wxTreeItemId child = of.IsOk() ? GetFirstChild(of, cookie) : wxTreeItemId();

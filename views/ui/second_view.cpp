@@ -4,6 +4,8 @@
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
+#include "views/ui/html_view.h"
+#include "views/ui/xml_view.h"
 
 namespace tarn::ui {
 
@@ -40,6 +42,8 @@ void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
 CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {
   if (mode < 0 || mode > 4) return nullptr;
   if (mode == kEditViewMode) return new CEDIListView(parent, doc);
+  if (mode == kViewHtml) return new CHTMLView(parent, doc);
+  if (mode == kViewXml) return new CXMLView(parent, doc);
   return new CSecondView(parent, doc, mode);
 }
 

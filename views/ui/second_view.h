@@ -1,7 +1,8 @@
 #pragma once
 // The second view of a document window, beside the tree: one class per view mode. The Edit
-// view is the segment list (CEDIListView); until the HTML, Text, Hex and XML views exist,
-// each of those modes shows a list of the selected object's properties.
+// view is the segment list (CEDIListView), the HTML and XML views show pages in a browser
+// (CHTMLView, CXMLView); until the Text and Hex views exist, each of those modes shows a list
+// of the selected object's properties.
 #include <string>
 #include <utility>
 #include <vector>

@@ -9,6 +9,7 @@ class CEDIParseObject;
 namespace tarn::ui {
 
 class CContentView;
+class CEDITreeView;
 
 class IViewFrame {
  public:
@@ -30,6 +31,8 @@ class IViewFrame {
   virtual void SetActiveNode(void* node) = 0;
   // The view beside the tree (null when there is none).
   virtual CContentView* GetSecondView() const = 0;
+  // The window's interchange tree (null when there is none).
+  virtual CEDITreeView* GetTreeView() const = 0;
 
   // Both: the combo shows the mode and its view is put in place.
   void ShowViewMode(ViewMode mode) {

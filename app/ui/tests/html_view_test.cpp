@@ -1,0 +1,273 @@
+// The HTML and XML views in the window: selecting a node renders its page into the browser
+// (read back from the page), the page's "app:" links select nodes in the tree, addresses
+// outside the page never load inside the view, page scripts never run, and the XML view shows
+// the whole file's export. Runs WebKitGTK on the virtual display.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/webview.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/wx_text.h"
+#include "common/app_globals.h"
+#include "common/control_logic.h"
+#include "common/registry.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/html_view.h"
+#include "views/ui/xml_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+class HtmlViewTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    WriteProfileInt("View", "DefaultView", 0);
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+    SetProgramStarter([this](const std::vector<std::string>& argv, std::string*) {
+      started_.push_back(argv);
+      return true;
+    });
+    frame_ = new CMainFrame;
+    frame_->SetSize(0, 0, 1100, 750);
+    frame_->Show();
+    Pump();
+  }
+  void TearDown() override {
+    if (frame_) CloseFrame(frame_);
+    SetProgramStarter(nullptr);
+    manager_.reset();
+    ResetStandardVersionLists();
+    GuiTest::TearDown();
+  }
+
+  CChildFrame* OpenFixture(const std::string& fixture) {
+    const std::string path = WriteFile(fixture, Fixture(fixture));
+    if (!frame_->OpenDocumentFile(path)) return nullptr;
+    Pump();
+    return frame_->GetActiveChild();
+  }
+
+  // Lets the browser finish its page; false when it does not within ten seconds.
+  static bool WaitForPage(CBrowserView* view) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      Pump(2);
+      if (!view->IsLoading()) return true;
+      wxMilliSleep(20);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  // The page text once the browser holds the expected file.
+  static std::string PageText(CBrowserView* view) {
+    EXPECT_TRUE(WaitForPage(view));
+    return view->GetPageText();
+  }
+  // Pumps until the condition holds (at most five seconds).
+  template <typename F>
+  static bool PumpUntil(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Pump(2);
+      wxMilliSleep(20);
+    }
+    return true;
+  }
+
+  static void Select(CEDITreeView* tree, const CEDIParseObject* object) {
+    const wxTreeItemId item = tree->FindObjectItem(object);
+    ASSERT_TRUE(item.IsOk());
+    tree->SetCaret(item);
+    Pump();
+  }
+
+  CMainFrame* frame_ = nullptr;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+  std::vector<std::vector<std::string>> started_;
+};
+
+TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+  CEDIGrp* grp = env->GetFirstGroup();
+  CEDITxn* second = CEDIGrp::NextOf(grp->GetFirstTransaction());
+
+  const struct {
+    const char* name;
+    const CEDIParseObject* object;
+    std::vector<std::string> texts;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"interchange", env, {"000000101", "SENDER", "RECEIVER"}, {"000000102"}},
+      {"group", grp, {"PO", "11", "20261213"}, {"000000102"}},
+      {"transaction", second, {"PO124", "ITEM2", "0002"}, {"PO123", "ITEM1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(tree, c.object);
+    EXPECT_EQ(view->GetRenderedCount(), 1);
+    // The tree is enabled again once the page is built.
+    EXPECT_TRUE(tree->IsEnabled());
+    const std::string text = PageText(view);
+    for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+    for (const auto& t : c.absent) EXPECT_EQ(text.find(t), std::string::npos) << t << " in\n" << text;
+    // The page is a file in the private temporary folder.
+    EXPECT_EQ(view->GetShownFile().rfind(GetPrivateTempFolder(), 0), 0u) << view->GetShownFile();
+    EXPECT_TRUE(std::filesystem::exists(view->GetShownFile()));
+  }
+  // Hint 4 (select by path) alone renders nothing; any other hint renders the page anew.
+  const std::string file = view->GetShownFile();
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  view->OnUpdate(nullptr, kHintSelectPath, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  view->OnUpdate(nullptr, kHintRedraw, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(file));
+
+  // Two marked transactions show on one page, in tree order.
+  tree->SetCaret(tree->FindObjectItem(second));
+  tree->SelectItem(tree->FindObjectItem(grp->GetFirstTransaction()));
+  view->RenderPage();
+  EXPECT_EQ(view->GetRenderedCount(), 2);
+  const std::string both = PageText(view);
+  const auto first = both.find("PO123");
+  ASSERT_NE(first, std::string::npos) << both;
+  EXPECT_LT(first, both.find("PO124"));
+
+  // The page file goes with the view.
+  child->ApplyViewMode(kViewEdit);
+  Pump();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIFile* file = child->GetDocument()->GetFile();
+  CEDIEnv* env = file->GetFirstEnvelope();
+  CEDIGrp* grp = env->GetFirstGroup();
+  CEDITxn* t1 = grp->GetFirstTransaction();
+  CEDITxn* t2 = CEDIGrp::NextOf(t1);
+
+  const struct {
+    const char* url;
+    const CEDIParseObject* marked;
+    const CEDIParseObject* selected;
+  } cases[] = {
+      {"app:grp-trans:id=2", grp, t2},
+      {"app:env-trans:id=2", env, t2},
+      {"app:env-trans:id=1", env, t1},
+      {"app:env-grp:id=1", env, grp},
+      // The property links select their own node until the sheets are there.
+      {"app:env-date", t2, env},
+      {"app:grp-control", t1, grp},
+      // Numbers that name nothing leave the selection as it is.
+      {"app:grp-trans:id=9", grp, grp},
+      {"app:env-trans:id=0", env, env},
+      {"app:nothing", t1, t1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Select(tree, c.marked);
+    ASSERT_TRUE(WaitForPage(view));
+    const std::string shown = view->GetShownFile();
+    view->GetBrowser()->LoadURL(c.url);
+    EXPECT_TRUE(PumpUntil([&] { return tree->GetSelectedObject() == c.selected; }));
+    Pump();
+    EXPECT_EQ(tree->GetSelectedObject(), c.selected);
+    // The link itself never became the page.
+    EXPECT_FALSE(PageText(view).empty());
+  }
+}
+
+TEST_F(HtmlViewTest, OutsideAddressesLeaveTheViewAndPageScriptsNeverRun) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(WaitForPage(view));
+  ASSERT_TRUE(view->GetBrowser()->GetCurrentURL().StartsWith("file://"));
+
+  // A web address goes to the desktop's browser; other addresses go nowhere. The view keeps
+  // its page either way.
+  view->GetBrowser()->LoadURL("https://example.com/order");
+  EXPECT_TRUE(PumpUntil([&] { return !started_.empty(); }));
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], (std::vector<std::string>{"xdg-open", "https://example.com/order"}));
+  for (const char* url : {"file:///etc/hostname", "ftp://example.com/x", "data:text/html,<p>EDI-OUTSIDE</p>"}) {
+    SCOPED_TRACE(url);
+    view->GetBrowser()->LoadURL(url);
+    ASSERT_TRUE(WaitForPage(view));
+    const std::string text = view->GetPageText();
+    EXPECT_NE(text.find("000000101"), std::string::npos) << text;
+    EXPECT_EQ(text.find("EDI-OUTSIDE"), std::string::npos);
+  }
+  EXPECT_EQ(started_.size(), 1u);
+
+  // A page that carries a script: its script does not run.
+  view->GetBrowser()->SetPage("<html><head><title>before</title></head><body>"
+                              "<script>document.title='ran';</script>"
+                              "<img src='none.png' onerror=\"document.title='ran'\">text</body></html>",
+                              "about:blank");
+  const wxString title = view->GetBrowser()->GetCurrentTitle();
+  EXPECT_TRUE(PumpUntil([&] { return view->GetBrowser()->GetCurrentTitle() != title; }));
+  for (int i = 0; i < 10; ++i) {
+    Pump();
+    wxMilliSleep(20);
+  }
+  EXPECT_EQ(view->GetBrowser()->GetCurrentTitle(), "before");
+}
+
+TEST_F(HtmlViewTest, XmlViewShowsTheWholeFileAndDeletesItsPage) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  child->ShowViewMode(kViewXml);
+  auto* view = dynamic_cast<CXMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+  // Any selection shows the complete file: both interchanges.
+  for (const CEDIParseObject* object :
+       {static_cast<const CEDIParseObject*>(env), static_cast<const CEDIParseObject*>(env->GetNext())}) {
+    Select(tree, object);
+    const std::string text = PageText(view);
+    EXPECT_NE(text.find("<Interchange"), std::string::npos) << text;
+    EXPECT_NE(text.find("000000101"), std::string::npos);
+    EXPECT_NE(text.find("000000102"), std::string::npos);
+    EXPECT_NE(text.find("PO124"), std::string::npos);
+    EXPECT_TRUE(tree->IsEnabled());
+  }
+  const std::string file = view->GetShownFile();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // A new page replaces the last one's file.
+  view->RenderPage();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const std::string next = view->GetShownFile();
+  EXPECT_TRUE(std::filesystem::exists(next));
+  child->ShowViewMode(kViewEdit);
+  Pump();
+  EXPECT_FALSE(std::filesystem::exists(next));
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

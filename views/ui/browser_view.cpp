@@ -1,0 +1,198 @@
+#include "views/ui/browser_view.h"
+
+#include <webkit2/webkit2.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+#include <wx/weakref.h>
+
+#include "app/ui/wx_text.h"
+#include "common/control_logic.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/view_frame.h"
+#include "views/view_texts.h"
+
+namespace tarn::ui {
+
+void DisablePageScripts(wxWebView* browser) {
+  auto* native = browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+  if (!native) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(native);
+  webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+}
+
+CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode)
+    : wxPanel(parent, wxID_ANY), CContentView(doc, mode) {
+  // The find bar: hidden until Edit > Find asks for it.
+  find_bar_ = new wxPanel(this, wxID_ANY);
+  find_text_ = new wxTextCtrl(find_bar_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(240, -1),
+                              wxTE_PROCESS_ENTER);
+  auto* next = new wxButton(find_bar_, wxID_FORWARD, viewtext::kFindNext, wxDefaultPosition, wxDefaultSize,
+                            wxBU_EXACTFIT);
+  auto* previous = new wxButton(find_bar_, wxID_BACKWARD, viewtext::kFindPrevious, wxDefaultPosition,
+                                wxDefaultSize, wxBU_EXACTFIT);
+  find_status_ = new wxStaticText(find_bar_, wxID_ANY, wxString());
+  auto* bar = new wxBoxSizer(wxHORIZONTAL);
+  bar->Add(new wxStaticText(find_bar_, wxID_ANY, viewtext::kFindLabel), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  bar->Add(find_text_, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 2);
+  bar->Add(next, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+  bar->Add(previous, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+  bar->Add(find_status_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  find_bar_->SetSizer(bar);
+  find_bar_->Hide();
+  find_text_->Bind(wxEVT_TEXT_ENTER, &CBrowserView::OnFindText, this);
+  find_text_->Bind(wxEVT_KEY_DOWN, &CBrowserView::OnFindKey, this);
+  next->Bind(wxEVT_BUTTON, &CBrowserView::OnFindText, this);
+  previous->Bind(wxEVT_BUTTON, &CBrowserView::OnFindText, this);
+
+  browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
+  DisablePageScripts(browser_);
+  browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
+  browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
+  browser_->Bind(wxEVT_WEBVIEW_LOADED, &CBrowserView::OnLoaded, this);
+  browser_->Bind(wxEVT_WEBVIEW_ERROR, &CBrowserView::OnLoaded, this);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(find_bar_, 0, wxEXPAND);
+  sizer->Add(browser_, 1, wxEXPAND);
+  SetSizer(sizer);
+  // The first page comes with the first update; a view put in place without one (a switch of
+  // the view mode) shows its page once it is in place.
+  CallAfter([this] {
+    if (GetHintCount() == 0) OnUpdate(nullptr, kHintRedraw, nullptr);
+  });
+}
+
+CBrowserView::~CBrowserView() { EndWait(); }
+
+// ---- frame ------------------------------------------------------------------------------------
+
+IViewFrame* CBrowserView::GetFrame() const {
+  for (wxWindow* w = GetParent(); w; w = w->GetParent())
+    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return frame;
+  return nullptr;
+}
+
+CEDITreeView* CBrowserView::GetTreeView() const {
+  IViewFrame* frame = GetFrame();
+  return frame ? frame->GetTreeView() : nullptr;
+}
+
+// ---- pages ------------------------------------------------------------------------------------
+
+void CBrowserView::ShowFile(const std::string& path) {
+  shown_file_ = path;
+  if (!waiting_) {
+    wxBeginBusyCursor();
+    waiting_ = true;
+  }
+  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(ToWx(path)));
+  browser_->LoadURL(expected_url_);
+}
+
+void CBrowserView::EndWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  wxEndBusyCursor();
+}
+
+void CBrowserView::OnLoaded(wxWebViewEvent& event) {
+  // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
+  if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
+  event.Skip();
+}
+
+bool CBrowserView::IsLoading() const { return waiting_ || browser_->IsBusy(); }
+
+std::string CBrowserView::GetPageText() const {
+  // Asked of the page through WebKit's own call, which runs also with page scripts off (the
+  // toolkit's page text needs a WebKit extension that Debian installs where it is not found).
+  wxString text;
+  if (!browser_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
+  return FromWx(text);
+}
+
+bool CBrowserView::AllowNavigation(const std::string& url) {
+  std::string link;
+  switch (ClassifyNavigation(url, shown_file_, &link)) {
+    case PageNavigation::Show: return true;
+    case PageNavigation::AppLink:
+      // Handled once the browser's event has returned (the link may replace this page, or
+      // this view), by the application, unless the view has gone by then.
+      wxTheApp->CallAfter([view = wxWeakRef<CBrowserView>(this), link] {
+        if (view) view->OnAppLink(link);
+      });
+      return false;
+    case PageNavigation::External: OpenWithDesktop(url, nullptr); return false;
+    case PageNavigation::Refuse: return false;
+  }
+  return false;
+}
+
+void CBrowserView::OnNavigating(wxWebViewEvent& event) {
+  if (!AllowNavigation(FromWx(event.GetURL()))) event.Veto();
+}
+
+void CBrowserView::OnNewWindow(wxWebViewEvent& event) {
+  // The view opens no windows: a link meant for one is handled as if clicked in the page, but
+  // only addresses that leave the view are followed.
+  const std::string url = FromWx(event.GetURL());
+  if (ClassifyNavigation(url, shown_file_, nullptr) != PageNavigation::Show) AllowNavigation(url);
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+bool CBrowserView::CanPrint() const { return !shown_file_.empty(); }
+
+void CBrowserView::Print(bool, bool) {
+  // The toolkit's print dialog offers the preview, so both commands open it.
+  if (CanPrint()) browser_->Print();
+}
+
+void CBrowserView::CopySelection() { browser_->Copy(); }
+
+void CBrowserView::ShowFindBar() {
+  if (!find_bar_->IsShown()) {
+    find_bar_->Show();
+    Layout();
+  }
+  find_text_->SetFocus();
+  find_text_->SelectAll();
+}
+
+bool CBrowserView::IsFindBarShown() const { return find_bar_->IsShown(); }
+
+bool CBrowserView::FindInPage(const std::string& text, bool backwards) {
+  if (text.empty()) return false;
+  int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
+  if (backwards) flags |= wxWEBVIEW_FIND_BACKWARDS;
+  const bool found = browser_->Find(ToWx(text), flags) != wxNOT_FOUND;
+  find_status_->SetLabel(found ? wxString() : wxString(viewtext::kFindNotFound));
+  find_bar_->Layout();
+  return found;
+}
+
+void CBrowserView::OnFindText(wxCommandEvent& event) {
+  FindInPage(FromWx(find_text_->GetValue()), event.GetId() == wxID_BACKWARD);
+}
+
+void CBrowserView::OnFindKey(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_ESCAPE) {
+    event.Skip();
+    return;
+  }
+  browser_->Find(wxString());
+  find_bar_->Hide();
+  Layout();
+  browser_->SetFocus();
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,86 @@
+#pragma once
+// The common part of the HTML and XML views: a second view that shows a page file in a browser
+// control (wxWebView on WebKitGTK) with a find bar above it. Pages carry EDI data, so page
+// scripts never run, and a page navigates only to itself, an empty page and the program's own
+// "app:" links (handed to OnAppLink); web and mail addresses open in the user's browser, every
+// other address is dropped.
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/string.h>
+
+#include "views/page_links.h"
+#include "views/ui/content_view.h"
+
+class wxWebView;
+class wxWebViewEvent;
+class wxTextCtrl;
+class wxStaticText;
+class wxCommandEvent;
+
+namespace tarn::ui {
+
+class CEDITreeView;
+class IViewFrame;
+
+// The child window id of the browser control.
+constexpr int kBrowserId = 10301;
+
+class CBrowserView : public wxPanel, public CContentView {
+ public:
+  CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode);
+  ~CBrowserView() override;
+
+  wxWindow* GetWindow() override { return this; }
+  wxWebView* GetBrowser() const { return browser_; }
+  // The page file shown last (empty: "about:blank").
+  const std::string& GetShownFile() const { return shown_file_; }
+  // True from ShowFile until the browser has loaded the page.
+  bool IsLoading() const;
+  // The text of the page the browser holds.
+  std::string GetPageText() const;
+
+  // ---- commands ----
+  bool CanPrint() const override;
+  void Print(bool preview, bool prompt) override;
+  // Copies the page's selection to the clipboard (nothing when nothing is selected).
+  void CopySelection();
+  // Shows the find bar and puts the focus in its text field.
+  void ShowFindBar();
+  bool IsFindBarShown() const;
+  // Finds the text in the page from the current match on; false when the page does not hold it.
+  bool FindInPage(const std::string& text, bool backwards);
+
+ protected:
+  // Navigates to the page file (empty: "about:blank") with the wait cursor until it is loaded.
+  void ShowFile(const std::string& path);
+  // The window the view lives in, and its tree; null when there is none.
+  IViewFrame* GetFrame() const;
+  CEDITreeView* GetTreeView() const;
+  // A page's "app:" link (the text after "app:"); the XML view has none.
+  virtual void OnAppLink(const std::string& link) { (void)link; }
+
+ private:
+  void OnNavigating(wxWebViewEvent& event);
+  void OnNewWindow(wxWebViewEvent& event);
+  void OnLoaded(wxWebViewEvent& event);
+  void OnFindText(wxCommandEvent& event);
+  void OnFindKey(wxKeyEvent& event);
+  void EndWait();
+  // Handles an address the page asks for; true when the browser may go there.
+  bool AllowNavigation(const std::string& url);
+
+  wxWebView* browser_ = nullptr;
+  wxPanel* find_bar_ = nullptr;
+  wxTextCtrl* find_text_ = nullptr;
+  wxStaticText* find_status_ = nullptr;
+  std::string shown_file_;
+  wxString expected_url_;
+  bool waiting_ = false;
+};
+
+// Scripts of the page are off: no <script> element, event attribute or "javascript:" address
+// runs. The program's own calls (reading the page text) still work.
+void DisablePageScripts(wxWebView* browser);
+
+}  // namespace tarn::ui

@@ -1,0 +1,138 @@
+#include "views/ui/html_view.h"
+
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include "app/script_stream.h"
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/view_frame.h"
+
+namespace tarn::ui {
+namespace {
+
+// Disables a window for the life of the guard.
+class CDisabledWindow {
+ public:
+  explicit CDisabledWindow(wxWindow* window) : window_(window) {
+    if (window_) window_->Disable();
+  }
+  ~CDisabledWindow() {
+    if (window_) window_->Enable();
+  }
+  CDisabledWindow(const CDisabledWindow&) = delete;
+  CDisabledWindow& operator=(const CDisabledWindow&) = delete;
+
+ private:
+  wxWindow* window_;
+};
+
+}  // namespace
+
+CHTMLView::CHTMLView(wxWindow* parent, CVeltraDoc* doc)
+    : CBrowserView(parent, doc, kViewHtml), stream_(std::make_unique<CStreamToFile>("htm")) {}
+
+// The stream deletes the page file.
+CHTMLView::~CHTMLView() = default;
+
+void CHTMLView::OnUpdate(CDocView*, int hint, void* object) {
+  NoteHint(hint, object);
+  // Selecting by path moves the tree, whose selection brings the page. A node request (3) is
+  // the tree's: it sends the active node's letter to the views before it selects anything.
+  if (hint == kHintSelectPath || hint == kHintProperties || !GetTreeView()) return;
+  RenderPage();
+}
+
+void CHTMLView::RenderPage() {
+  CEDITreeView* tree = GetTreeView();
+  if (!tree) return;
+  {
+    // No clicks reach the tree while the page is built.
+    CDisabledWindow busy(tree);
+    wxBusyCursor wait;
+    GetBrowser()->Stop();
+    rendered_ = 0;
+    if (stream_->Open()) {
+      CScriptRenderer renderer;
+      CEDIEnv* env = nullptr;
+      CEDIGrp* grp = nullptr;
+      CEDITxn* txn = nullptr;
+      wxTreeItemId cursor;
+      for (int kind; (kind = tree->GetNextSelected(&env, &grp, &txn, &cursor)) != -1 || cursor.IsOk();) {
+        if (kind == -1 || !env) continue;
+        RenderHtml(*stream_, renderer, static_cast<char>(kind), env, grp, txn, partner_, rendered_ > 0, false,
+                   false);
+        ++rendered_;
+      }
+      FinishHtmlPage(*stream_, renderer);
+      stream_->Close();
+    }
+  }
+  ShowFile(rendered_ > 0 ? stream_->GetName() : std::string());
+  if (wxWindow* top = wxGetTopLevelParent(this)) top->Refresh();
+}
+
+void CHTMLView::OnAppLink(const std::string& link) {
+  wxBusyCursor wait;
+  CEDITreeView* tree = GetTreeView();
+  if (!tree) return;
+  const PageLinkTarget target = ParsePageLink(link);
+  if (target.action == PageLinkAction::None) return;
+  // The first marked node.
+  CEDIEnv* env = nullptr;
+  CEDIGrp* grp = nullptr;
+  CEDITxn* txn = nullptr;
+  wxTreeItemId cursor;
+  while (tree->GetNextSelected(&env, &grp, &txn, &cursor) == -1 && cursor.IsOk()) {
+  }
+  if (!cursor.IsOk()) return;
+  auto request = std::make_unique<CTreeNodeRequest>();
+  request->item = cursor;
+  switch (target.action) {
+    case PageLinkAction::SelectGroup:
+      if (!env) return;
+      request->grp = NthGroupOf(*env, target.number);
+      if (!request->grp) return;
+      break;
+    case PageLinkAction::SelectEnvTransaction: {
+      CEDIGrp* group = nullptr;
+      if (!env || !NthTransactionOf(*env, target.number, &group, &request->txn)) return;
+      request->grp = group;
+      break;
+    }
+    case PageLinkAction::SelectGrpTransaction:
+      if (!grp) return;
+      request->txn = NthTransactionOf(*grp, target.number);
+      if (!request->txn) return;
+      break;
+    case PageLinkAction::EnvelopeSheet:
+      if (!env) return;
+      OpenPropertySheet(target, env, grp, std::move(request));
+      return;
+    case PageLinkAction::GroupSheet:
+      if (!grp) return;
+      OpenPropertySheet(target, env, grp, std::move(request));
+      return;
+    case PageLinkAction::None: return;
+  }
+  // The tree selects the node after this event; the selection renders the new page.
+  tree->QueueNodeRequest(std::move(request));
+}
+
+void CHTMLView::OpenPropertySheet(const PageLinkTarget& target, CEDIEnv* env, CEDIGrp* grp,
+                                  std::unique_ptr<CTreeNodeRequest> request) {
+  // The envelope and group property sheets plug in here: fill the sheet from the object,
+  // focus target.focusRow, write back after OK, mark the document modified and send hint 3
+  // with `request` (interchange, group, transaction, marked item). Until they exist the link
+  // selects the object's own tree item.
+  (void)request;
+  CEDITreeView* tree = GetTreeView();
+  const CEDIParseObject* object = target.action == PageLinkAction::EnvelopeSheet
+                                      ? static_cast<const CEDIParseObject*>(env)
+                                      : static_cast<const CEDIParseObject*>(grp);
+  const wxTreeItemId item = tree ? tree->FindObjectItem(object) : wxTreeItemId();
+  if (item.IsOk()) tree->SetCaret(item);
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,30 @@
+#pragma once
+// The XML view (view mode 4): the whole file's XML export, shown as an indented tree page in
+// the browser. Every update exports the complete file again, whatever node is selected. When
+// the export fails the view says so and the window switches to the Text view.
+#include <string>
+
+#include "views/ui/browser_view.h"
+
+namespace tarn::ui {
+
+class CXMLView : public CBrowserView {
+ public:
+  CXMLView(wxWindow* parent, CVeltraDoc* doc);
+  // Deletes the view's page file.
+  ~CXMLView() override;
+
+  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  // Exports the document and shows the page; false when the export failed (the switch to the
+  // Text view is then on its way).
+  bool RenderPage();
+
+ private:
+  void DeletePageFile();
+  // Tells the user and replaces the view by the Text view after the current event.
+  void SwitchToText();
+
+  std::string page_file_;
+};
+
+}  // namespace tarn::ui
