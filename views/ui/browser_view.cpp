@@ -172,9 +172,15 @@ bool CBrowserView::IsFindBarShown() const { return find_bar_->IsShown(); }
 
 bool CBrowserView::FindInPage(const std::string& text, bool backwards) {
   if (text.empty()) return false;
-  int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
-  if (backwards) flags |= wxWEBVIEW_FIND_BACKWARDS;
-  const bool found = browser_->Find(ToWx(text), flags) != wxNOT_FOUND;
+  // Whether the page holds the text is asked of its text (the browser's find answers with a
+  // count for a new search and a place for the next one); the browser then moves to the match.
+  const wxString wanted = ToWx(text).Lower();
+  const bool found = ToWx(GetPageText()).Lower().Contains(wanted);
+  if (found) {
+    int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
+    if (backwards) flags |= wxWEBVIEW_FIND_BACKWARDS;
+    browser_->Find(ToWx(text), flags);
+  }
   find_status_->SetLabel(found ? wxString() : wxString(viewtext::kFindNotFound));
   find_bar_->Layout();
   return found;
@@ -189,7 +195,9 @@ void CBrowserView::OnFindKey(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  browser_->Find(wxString());
+  // The highlights go with the bar.
+  if (auto* native = static_cast<WebKitWebView*>(browser_->GetNativeBackend()))
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(native));
   find_bar_->Hide();
   Layout();
   browser_->SetFocus();

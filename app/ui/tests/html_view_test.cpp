@@ -11,6 +11,7 @@
 #include <wx/webview.h>
 
 #include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/wx_text.h"
@@ -236,6 +237,34 @@ TEST_F(HtmlViewTest, OutsideAddressesLeaveTheViewAndPageScriptsNeverRun) {
     wxMilliSleep(20);
   }
   EXPECT_EQ(view->GetBrowser()->GetCurrentTitle(), "before");
+}
+
+TEST_F(HtmlViewTest, EditFindOpensTheViewsFindBarAndFindsInThePage) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDIGrp* grp = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+  Select(child->GetTreeView(), CEDIGrp::NextOf(grp->GetFirstTransaction()));
+  ASSERT_TRUE(WaitForPage(view));
+  EXPECT_FALSE(view->IsFindBarShown());
+  // Edit > Find from the tree opens the view's own find bar, not the Find pane.
+  child->GetTreeView()->SetFocus();
+  wxCommandEvent find(wxEVT_MENU, ID_EDIT_FIND);
+  frame_->ProcessWindowEvent(find);
+  Pump();
+  EXPECT_TRUE(view->IsFindBarShown());
+  EXPECT_FALSE(frame_->IsFindPaneVisible());
+  const struct {
+    const char* text;
+    bool found;
+  } cases[] = {{"PO124", true}, {"item2", true}, {"PO123", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(view->FindInPage(c.text, false), c.found);
+    EXPECT_EQ(view->FindInPage(c.text, true), c.found);
+  }
+  EXPECT_TRUE(view->CanPrint());
 }
 
 TEST_F(HtmlViewTest, XmlViewShowsTheWholeFileAndDeletesItsPage) {
