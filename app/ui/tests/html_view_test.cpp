@@ -286,6 +286,7 @@ TEST_F(HtmlViewTest, XmlViewShowsTheWholeFileAndDeletesItsPage) {
     EXPECT_NE(text.find("PO124"), std::string::npos);
     EXPECT_TRUE(tree->IsEnabled());
   }
+  Shot("xml-view");
   const std::string file = view->GetShownFile();
   ASSERT_TRUE(std::filesystem::exists(file));
   // A new page replaces the last one's file.
