@@ -1,8 +1,8 @@
 #include "views/page_links.h"
 
-#include <cctype>
 #include <cstdlib>
 
+#include "app/doc_util.h"
 #include "common/control_logic.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -10,16 +10,6 @@
 
 namespace tarn {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[i]);
-    const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -157,8 +157,6 @@ void CBrowserView::Print(bool, bool) {
   if (CanPrint()) browser_->Print();
 }
 
-void CBrowserView::CopySelection() { browser_->Copy(); }
-
 void CBrowserView::ShowFindBar() {
   if (!find_bar_->IsShown()) {
     find_bar_->Show();

@@ -43,8 +43,6 @@ class CBrowserView : public wxPanel, public CContentView {
   // ---- commands ----
   bool CanPrint() const override;
   void Print(bool preview, bool prompt) override;
-  // Copies the page's selection to the clipboard (nothing when nothing is selected).
-  void CopySelection();
   // Shows the find bar and puts the focus in its text field.
   void ShowFindBar();
   bool IsFindBarShown() const;
