@@ -4,6 +4,7 @@
 #include <wx/webview.h>
 
 #include "app/script_stream.h"
+#include "common/app_globals.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "views/ui/edi_tree_view.h"
@@ -31,7 +32,10 @@ class CDisabledWindow {
 }  // namespace
 
 CHTMLView::CHTMLView(wxWindow* parent, CVeltraDoc* doc)
-    : CBrowserView(parent, doc, kViewHtml), stream_(std::make_unique<CStreamToFile>("htm")) {}
+    : CBrowserView(parent, doc, kViewHtml), stream_(std::make_unique<CStreamToFile>("htm")) {
+  // Also deleted at exit, should the view not get to delete it.
+  GetAppGlobals().AddTempFile(stream_->GetName());
+}
 
 // The stream deletes the page file.
 CHTMLView::~CHTMLView() = default;

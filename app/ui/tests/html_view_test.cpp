@@ -4,6 +4,7 @@
 // the whole file's export. Runs WebKitGTK on the virtual display.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -130,8 +131,10 @@ TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
     const std::string text = PageText(view);
     for (const auto& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
     for (const auto& t : c.absent) EXPECT_EQ(text.find(t), std::string::npos) << t << " in\n" << text;
-    // The page is a file in the private temporary folder.
+    // The page is a recorded temporary file in the private temporary folder.
     EXPECT_EQ(view->GetShownFile().rfind(GetPrivateTempFolder(), 0), 0u) << view->GetShownFile();
+    const auto records = GetAppGlobals().GetTempFiles();
+    EXPECT_NE(std::find(records.begin(), records.end(), view->GetShownFile()), records.end());
     EXPECT_TRUE(std::filesystem::exists(view->GetShownFile()));
   }
   // Hint 4 (select by path) alone renders nothing; any other hint renders the page anew.
@@ -294,6 +297,8 @@ TEST_F(HtmlViewTest, XmlViewShowsTheWholeFileAndDeletesItsPage) {
   EXPECT_FALSE(std::filesystem::exists(file));
   const std::string next = view->GetShownFile();
   EXPECT_TRUE(std::filesystem::exists(next));
+  const auto records = GetAppGlobals().GetTempFiles();
+  EXPECT_NE(std::find(records.begin(), records.end(), next), records.end());
   child->ShowViewMode(kViewEdit);
   Pump();
   EXPECT_FALSE(std::filesystem::exists(next));
