@@ -7,7 +7,9 @@
 #include "common/app_globals.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
+#include "views/tree_properties.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/property_commands.h"
 #include "views/ui/view_frame.h"
 
 namespace tarn::ui {
@@ -111,11 +113,12 @@ void CHTMLView::OnAppLink(const std::string& link) {
       if (!request->txn) return;
       break;
     case PageLinkAction::EnvelopeSheet:
-      if (!env) return;
-      OpenPropertySheet(target, env, grp, std::move(request));
-      return;
     case PageLinkAction::GroupSheet:
-      if (!grp) return;
+      if (target.action == PageLinkAction::EnvelopeSheet ? !env : !grp) return;
+      // After OK the views are told about the marked node as it was found.
+      request->env = env;
+      request->grp = grp;
+      request->txn = txn;
       OpenPropertySheet(target, env, grp, std::move(request));
       return;
     case PageLinkAction::None: return;
@@ -126,17 +129,15 @@ void CHTMLView::OnAppLink(const std::string& link) {
 
 void CHTMLView::OpenPropertySheet(const PageLinkTarget& target, CEDIEnv* env, CEDIGrp* grp,
                                   std::unique_ptr<CTreeNodeRequest> request) {
-  // The envelope and group property sheets plug in here: fill the sheet from the object,
-  // focus target.focusRow, write back after OK, mark the document modified and send hint 3
-  // with `request` (interchange, group, transaction, marked item). Until they exist the link
-  // selects the object's own tree item.
-  (void)request;
-  CEDITreeView* tree = GetTreeView();
-  const CEDIParseObject* object = target.action == PageLinkAction::EnvelopeSheet
-                                      ? static_cast<const CEDIParseObject*>(env)
-                                      : static_cast<const CEDIParseObject*>(grp);
-  const wxTreeItemId item = tree ? tree->FindObjectItem(object) : wxTreeItemId();
-  if (item.IsOk()) tree->SetCaret(item);
+  // The sheet writes the object back after OK. Unlike the tree's Properties command the page's
+  // sheet leaves the dictionaries and the byte copy alone: the document is marked modified and
+  // the views get the node request (the tree relabels and selects the marked item).
+  const int result = target.action == PageLinkAction::EnvelopeSheet ? EnvelopeProperties(this, *env, target.focusRow, false)
+                                                                    : GroupProperties(this, *grp, target.focusRow);
+  CVeltraDoc* doc = GetDocument();
+  if (result != kPropertiesOk || !doc) return;
+  doc->SetModifiedFlag(true);
+  doc->UpdateAllViews(nullptr, kHintProperties, request.get());
 }
 
 }  // namespace tarn::ui

@@ -26,6 +26,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
+#include "tools/ui/property_sheets.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/html_view.h"
 #include "views/ui/xml_view.h"
@@ -49,6 +50,8 @@ class HtmlViewTest : public GuiTest {
     Pump();
   }
   void TearDown() override {
+    SetSheetRunner(nullptr);
+    if (frame_ && frame_->GetActiveChild()) frame_->GetActiveChild()->GetDocument()->SetModifiedFlag(false);
     if (frame_) CloseFrame(frame_);
     SetProgramStarter(nullptr);
     manager_.reset();
@@ -182,9 +185,6 @@ TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {
       {"app:env-trans:id=2", env, t2},
       {"app:env-trans:id=1", env, t1},
       {"app:env-grp:id=1", env, grp},
-      // The property links select their own node until the sheets are there.
-      {"app:env-date", t2, env},
-      {"app:grp-control", t1, grp},
       // Numbers that name nothing leave the selection as it is.
       {"app:grp-trans:id=9", grp, grp},
       {"app:env-trans:id=0", env, env},
@@ -201,6 +201,53 @@ TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {
     EXPECT_EQ(tree->GetSelectedObject(), c.selected);
     // The link itself never became the page.
     EXPECT_FALSE(PageText(view).empty());
+  }
+}
+
+TEST_F(HtmlViewTest, PropertyLinksOpenTheSheetOfTheMarkedNode) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CVeltraDoc* doc = child->GetDocument();
+  CEDIEnv* env = doc->GetFile()->GetFirstEnvelope();
+  CEDIGrp* grp = env->GetFirstGroup();
+  CEDITxn* t2 = CEDIGrp::NextOf(grp->GetFirstTransaction());
+  std::vector<std::string> titles;
+  int answer = wxID_CANCEL;
+  SetSheetRunner([&](wxDialog& sheet) {
+    titles.push_back(FromWx(sheet.GetTitle()));
+    return answer;
+  });
+  const struct {
+    const char* url;
+    const CEDIParseObject* marked;
+    int answer;
+    const char* title;
+    bool modified;
+    const CEDIParseObject* selected;
+  } cases[] = {
+      // Cancel changes nothing, also not the selection.
+      {"app:env-date", t2, wxID_CANCEL, "Envelope Properties", false, t2},
+      {"app:Grp-anything", grp, wxID_CANCEL, "Group Properties", false, grp},
+      // OK marks the document modified; the tree selects the marked item again.
+      {"app:grp-control", grp, wxID_OK, "Group Properties", true, grp},
+      {"app:env-auth", env, wxID_OK, "Envelope Properties", true, env},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    doc->SetModifiedFlag(false);
+    Select(tree, c.marked);
+    ASSERT_TRUE(WaitForPage(view));
+    titles.clear();
+    answer = c.answer;
+    view->GetBrowser()->LoadURL(c.url);
+    EXPECT_TRUE(PumpUntil([&] { return !titles.empty(); }));
+    Pump();
+    EXPECT_EQ(titles, std::vector<std::string>{c.title});
+    EXPECT_EQ(doc->IsModified(), c.modified);
+    EXPECT_EQ(tree->GetSelectedObject(), c.selected);
   }
 }
 
