@@ -10,6 +10,7 @@ int ViewSettings::Style() { return GetProfileInt(kSection, kStyle, 0); }
 void ViewSettings::SetStyle(int style) { WriteProfileInt(kSection, kStyle, style); }
 int ViewSettings::DefaultLevel() { return GetProfileInt(kSection, kDefaultLevel, 0); }
 int ViewSettings::DefaultLayout() { return GetProfileInt(kSection, kDefaultLayout, 0); }
+bool ViewSettings::TextViewLineBreaks() { return GetProfileInt(kSection, kTextViewLineBreaks, 0) != 0; }
 bool ViewSettings::PromptLargeHtml() { return GetProfileInt(kSection, kPromptLargeHtml, 1) != 0; }
 
 int ApplicationSettings::TreeWidth() { return GetProfileInt(kSection, kTreeWidth, -1); }

@@ -24,6 +24,10 @@ struct ViewSettings {
   // "PromptLargeHTML": ask before showing a large file in the HTML view (on unless set).
   static constexpr const char* kPromptLargeHtml = "PromptLargeHTML";
   static bool PromptLargeHtml();
+  // "TextViewLineBreaks": the text view breaks its lines after every segment terminator (off
+  // unless set).
+  static constexpr const char* kTextViewLineBreaks = "TextViewLineBreaks";
+  static bool TextViewLineBreaks();
 };
 
 struct ApplicationSettings {

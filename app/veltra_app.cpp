@@ -55,9 +55,9 @@ RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   SetPartnerDisplayDatabase(m_partnerDisplay.get());
 
   SetQuietFlag(m_cmdInfo.m_batch ? 1 : 0);
-  if (m_cmdInfo.m_batch && !m_cmdInfo.m_printText && !m_cmdInfo.m_printHex) return RunKind::Batch;
+  // Printing as text or hex writes what the views show without opening them.
+  if (m_cmdInfo.m_batch) return RunKind::Batch;
   m_serverName = m_cmdInfo.m_server;
-  m_printJob = m_cmdInfo.m_batch;
   return RunKind::Interactive;
 }
 

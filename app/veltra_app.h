@@ -54,6 +54,8 @@ inline constexpr char kSwitchAck[] = "/FA";
 inline constexpr char kSwitchSplit[] = "/SPLIT";
 inline constexpr char kSwitchPrintHtml[] = "/PRINT:HTML";
 inline constexpr char kSwitchPrintXml[] = "/PRINT:XML";
+inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
+inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
 }  // namespace app_text
 
 // Makes the mail client a /SEND job sends through; none configured: the send fails.
@@ -74,11 +76,12 @@ class CVeltraApp {
   // The window-free start-up: parses the command line, reads the welcome and business-
   // validation settings, creates and initialises the dictionary manager (without a partner
   // database) and sets the quiet flag. Answers the run the process makes: Batch when the
-  // batch flag is set and the print format is neither text nor hex.
+  // batch flag is set (printing as text or hex included: it needs no window).
   RunKind StartCore(int argc, const char* const* argv);
 
   // The batch run: opens the command line's file quietly without a window, runs the first job
-  // that applies (send, acknowledge, validate, split, print HTML, print XML), logs failures and
+  // that applies (send, acknowledge, validate, split, print HTML, print XML, print text or
+  // hex), logs failures and
   // answers the exit code: 0, or -1 when the file could not be used or the job failed.
   int RunBatch();
   // The jobs; each answers 0 on success.
@@ -86,6 +89,9 @@ class CVeltraApp {
   int RunBatchValidate(CVeltraDoc& doc);
   int RunBatchPrintXml(CVeltraDoc& doc, const std::string& target);
   int RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target);
+  // The text view's text (line breaks as "View" "TextViewLineBreaks" says) or the printed hex
+  // dump: written to the target, or printed without one.
+  int RunBatchPrint(CVeltraDoc& doc);
   int RunBatchSend(CVeltraDoc& doc);
   void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 
@@ -105,7 +111,6 @@ class CVeltraApp {
   const std::string& GetServerSettingsFile() const { return m_serverSettingsFile; }
   const std::string& GetUrlOverride() const { return m_urlOverride; }
   bool IsWelcomeEnabled() const { return m_enableWelcome != 0; }
-  bool IsPrintJob() const { return m_printJob; }
 
   const std::string& GetValidationServer() const { return m_validationServer; }
   const std::string& GetValidationPath() const { return m_validationPath; }
@@ -129,6 +134,9 @@ class CVeltraApp {
   void Log(const std::string& line) const;
   // The job the command line asks for; -1 when it failed (logged), 0 otherwise.
   int RunBatchJob(CVeltraDoc& doc);
+  // Prints a file through the print program (into the PDF file when `pdf` is not empty); a
+  // failure is logged.
+  int PrintFile(const std::string& file, const std::string& pdf);
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
@@ -139,7 +147,6 @@ class CVeltraApp {
   std::string m_serverName;
   int m_exitCode = 0;
   mutable bool m_logFailed = false;  // a log line could not be written
-  bool m_printJob = false;
   std::string m_urlOverride;
   int m_enableWelcome = 1;
   std::string m_validationServer = app_text::kDefaultValidationServer;

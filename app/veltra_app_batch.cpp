@@ -10,9 +10,11 @@
 #include "app/doc_commands.h"
 #include "app/doc_util.h"
 #include "app/mail_message.h"
+#include "app/print_tool.h"
 #include "app/safe_save.h"
 #include "app/script_stream.h"
 #include "app/send_settings.h"
+#include "app/settings.h"
 #include "app/veltra_app.h"
 #include "app/veltra_doc.h"
 #include "dictionary/edi_validate_fa.h"
@@ -24,6 +26,8 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 #include "render/script_renderer.h"
+#include "views/hex_dump.h"
+#include "views/text_view_text.h"
 
 namespace tarn {
 namespace {
@@ -135,6 +139,8 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   const char* writer = c.m_acknowledge ? app_text::kSwitchAck
                        : c.m_printHtml ? app_text::kSwitchPrintHtml
                        : c.m_printXml  ? app_text::kSwitchPrintXml
+                       : c.m_printText ? app_text::kSwitchPrintText
+                       : c.m_printHex  ? app_text::kSwitchPrintHex
                                        : nullptr;
   if (writer && !c.m_send && IsSameFile(c.m_target, c.m_strFileName)) {
     Log(FormatDocText(app_text::kLogTargetIsInput, c.m_target.c_str(), c.m_strFileName.c_str()));
@@ -147,6 +153,8 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   if (!c.m_splitPattern.empty()) return failed(app_text::kSwitchSplit);
   if (c.m_printHtml) return RunBatchPrintHtml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintHtml);
   if (c.m_printXml) return RunBatchPrintXml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintXml);
+  if (c.m_printText || c.m_printHex)
+    return RunBatchPrint(doc) == 0 ? 0 : failed(c.m_printText ? app_text::kSwitchPrintText : app_text::kSwitchPrintHex);
   return 0;
 }
 
@@ -188,14 +196,42 @@ int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
   return SaveFileSafely(target, xml, error) ? 0 : kJobFailed;
 }
 
-// The page goes to the target. Printing it needs an HTML printing tool, which this platform does
-// not have: without a target the job fails instead of claiming a print.
+// The page goes to the target; a target ending in ".pdf" gets the printed page, and without a
+// target the page is printed.
 int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
-  if (target.empty() || !doc.GetFile()) return kJobFailed;
-  CStreamToFile stream(target);
+  if (!doc.GetFile()) return kJobFailed;
+  const bool print = target.empty() || IsPdfPath(target);
+  CStreamToFile stream(print ? std::string("htm") : target);
   if (!stream.Open()) return kJobFailed;
   RenderEveryTransaction(stream, *doc.GetFile(), true);
-  return stream.Close() ? 0 : kJobFailed;
+  if (!stream.Close()) return kJobFailed;
+  return print ? PrintFile(stream.GetName(), target) : 0;
+}
+
+int CVeltraApp::RunBatchPrint(CVeltraDoc& doc) {
+  const CTarnixCommandLineInfo& c = m_cmdInfo;
+  const std::string text =
+      c.m_printText ? MakeViewText(doc.GetRawData(), ViewSettings::TextViewLineBreaks() ? FirstTerminator(doc.GetFile()) : -1)
+                    : MakeHexPrintText(doc.GetPathName().empty() ? c.m_strFileName : doc.GetPathName(), doc.GetRawData());
+  if (!c.m_target.empty() && !IsPdfPath(c.m_target)) {
+    std::string error;
+    return SaveFileSafely(c.m_target, text, error) ? 0 : kJobFailed;
+  }
+  CStreamToFile stream("txt");
+  if (!stream.Open()) return kJobFailed;
+  stream.Write(text.data(), text.size());
+  if (!stream.Close()) return kJobFailed;
+  return PrintFile(stream.GetName(), c.m_target);
+}
+
+int CVeltraApp::PrintFile(const std::string& file, const std::string& pdf) {
+  HtmlPrintRequest request;
+  request.file = file;
+  request.pdf = pdf;
+  std::string error;
+  if (RunHtmlPrint(request, &error)) return 0;
+  if (!error.empty()) Log(error);
+  return kJobFailed;
 }
 
 int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {

@@ -83,6 +83,9 @@ class CVeltraDoc {
   void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
   // Called when the document switches the second view (the Edit, Text or Hex command).
   void SetViewCommandHandler(std::function<void(int mode)> handler) { viewCommand_ = std::move(handler); }
+  // Shows a message of a view of the document through its reporter (in a quiet run: the
+  // preset answer) and returns the answer.
+  DocAnswer Ask(const DocPrompt& prompt) { return Tell(false, prompt); }
   // The text of the last message the document reported or, in a quiet run, kept back.
   const std::string& GetLastMessage() const { return lastMessage_; }
 

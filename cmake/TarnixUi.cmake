@@ -1,7 +1,7 @@
 # The window code: the static library tarnui on wxWidgets 3.2 (GTK3), built from the files each
 # folder lists for it (its ui/ subfolder). Only the tarnix program and the window tests link it;
 # the layers below never find wxWidgets. Included only when TARNIX_GUI is on.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview propgrid aui core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview propgrid stc aui core base)
 
 add_library(tarnix_wx INTERFACE)
 target_include_directories(tarnix_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})

@@ -207,7 +207,8 @@ ProgramStarter& Starter() {
   return starter;
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
+// Starts the program with an argument list; false with a message when it cannot be started.
+bool SpawnProgram(const std::vector<std::string>& argv, pid_t* pid, std::string* error) {
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = "no program given";
     return false;
@@ -215,12 +216,17 @@ bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(pid, args[0], nullptr, nullptr, args.data(), environ);
   if (rc != 0) {
     if (error) *error = argv[0] + ": " + std::strerror(rc);
     return false;
   }
+  return true;
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
+  pid_t pid = 0;
+  if (!SpawnProgram(argv, &pid, error)) return false;
   // The program runs on its own; a thread collects its exit so no zombie stays behind.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
@@ -228,6 +234,20 @@ bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
 }  // namespace
 
 void SetProgramStarter(ProgramStarter starter) { Starter() = std::move(starter); }
+
+int RunProgramAndWait(const std::vector<std::string>& argv, std::string* error) {
+  pid_t pid = 0;
+  if (!SpawnProgram(argv, &pid, error)) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) continue;
+    if (error) *error = argv[0] + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (error) *error = argv[0] + ": ended by signal " + std::to_string(WTERMSIG(status));
+  return -1;
+}
 
 bool StartProgram(const std::vector<std::string>& argv, std::string* error) {
   if (Starter()) return Starter()(argv, error);

@@ -156,5 +156,9 @@ bool OpenWithDesktop(const std::string& target, std::string* error);
 // The starter that StartProgram uses; tests put their own in place (empty: the real one).
 using ProgramStarter = std::function<bool(const std::vector<std::string>&, std::string*)>;
 void SetProgramStarter(ProgramStarter starter);
+// Runs a program with an argument list (argv[0] is looked up in PATH), never through a shell,
+// and waits for its end (blocked in waitpid, no polling). Answers its exit status, or -1 with
+// a message when it could not be started or ended by a signal.
+int RunProgramAndWait(const std::vector<std::string>& argv, std::string* error);
 
 }  // namespace tarn

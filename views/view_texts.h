@@ -31,4 +31,28 @@ inline constexpr char kFindNext[] = "Next";
 inline constexpr char kFindPrevious[] = "Previous";
 inline constexpr char kFindNotFound[] = "Not found";
 
+// The text view: the status-bar note, free-form editing, the break text after each terminator
+// (printable, any other byte).
+inline constexpr char kLineBreakStatus[] = "Viewing text with line breaks after each segment";
+inline constexpr char kFreeFormNotSaved[] =
+    "This EDI document is not saved yet. Save it before using free-form editing.";
+inline constexpr char kFreeFormParseErrors[] =
+    "There are parsing errors found in the altered text.\n\nDo you want stay in edit mode and fix the errors?\n"
+    "- Yes, I will fix the errors\n- No, please reload the original file\n"
+    "- Cancel the edit operation, undo my changes";
+inline constexpr char kFreeFormParseFailed[] =
+    "Something went wrong while parsing the text.\n\nThe original document as it is stored on disk will be "
+    "reloaded.";
+inline constexpr char kBreakPrintable[] = "%c\n";
+inline constexpr char kBreakCode[] = "<0x%2.2x>\n";
+// The hex dump: the byte count, and the offset of each line.
+inline constexpr char kHexByteCount[] = "%ld bytes\n";
+inline constexpr char kHexOffset[] = "%6d: ";
+// Print preview that the printer set-up cannot give.
+inline constexpr char kPreviewProblem[] =
+    "There was a problem previewing.\nPerhaps your current printer is not set correctly?";
+inline constexpr char kPreviewCaption[] = "Print Preview";
+// The hex view's printout.
+inline constexpr char kHexPrintTitle[] = "Hex Codes";
+
 }  // namespace tarn::viewtext

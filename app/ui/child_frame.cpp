@@ -18,7 +18,7 @@ int CSplitter::ReplaceView(int, int column, int mode, int, int) {
   if (!old || old->GetMode() == mode) return 0;
   wxWindow* oldWindow = old->GetWindow();
   const bool hadFocus = wxWindow::FindFocus() == oldWindow;
-  CContentView* view = CreateSecondView(this, old->GetDocument(), mode);
+  CContentView* view = CreateSecondView(this, old->GetDocument(), mode, dynamic_cast<IViewFrame*>(GetParent()));
   if (!view) return 0;
   ReplaceWindow(oldWindow, view->GetWindow());
   oldWindow->Destroy();
@@ -41,7 +41,7 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
   const int mode = ViewSettings::DefaultView();
   if (doc_) doc_->SetViewMode(mode >= 0 && mode <= 4 ? mode : 0);
-  CContentView* view = CreateSecondView(splitter_, doc_.get(), mode);
+  CContentView* view = CreateSecondView(splitter_, doc_.get(), mode, this);
   wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
     splitter_->Initialize(tree_);

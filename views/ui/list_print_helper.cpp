@@ -8,6 +8,7 @@
 
 #include "app/ui/wx_text.h"
 #include "common/quiet.h"
+#include "views/view_texts.h"
 #include "views/ui/edi_list_view.h"
 
 namespace tarn::ui {
@@ -192,8 +193,7 @@ wxPreviewFrame* PrintList(CEDIListView* list, const std::string& title, bool pre
     if (!job->IsOk()) {
       delete job;
       if (!GetQuietFlag())
-        wxMessageBox("There was a problem previewing.\nPerhaps your current printer is not set correctly?",
-                     "Print Preview", wxOK);
+        wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
       return nullptr;
     }
     auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(list), "Print Preview",

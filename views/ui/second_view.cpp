@@ -4,7 +4,9 @@
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
+#include "views/ui/hex_view.h"
 #include "views/ui/html_view.h"
+#include "views/ui/text_view.h"
 #include "views/ui/xml_view.h"
 
 namespace tarn::ui {
@@ -39,11 +41,13 @@ void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
     ShowProperties(DescribeNode(*static_cast<const CEDIParseObject*>(object)));
 }
 
-CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode) {
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
   if (mode < 0 || mode > 4) return nullptr;
   if (mode == kEditViewMode) return new CEDIListView(parent, doc);
   if (mode == kViewHtml) return new CHTMLView(parent, doc);
   if (mode == kViewXml) return new CXMLView(parent, doc);
+  if (mode == kViewText) return new CTextView(parent, doc, frame);
+  if (mode == kViewHex) return new CHexView(parent, doc);
   return new CSecondView(parent, doc, mode);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The second view of a document window, beside the tree: one class per view mode. The Edit
 // view is the segment list (CEDIListView), the HTML and XML views show pages in a browser
-// (CHTMLView, CXMLView); until the Text and Hex views exist, each of those modes shows a list
-// of the selected object's properties.
+// (CHTMLView, CXMLView), Text and Hex are CTextView and CHexView.
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "views/ui/content_view.h"
 
 namespace tarn::ui {
+
+class IViewFrame;
 
 // Texts of the view modes, in mode order: "HTML", "Edit", "Text", "Hex", "XML".
 const std::vector<std::string>& GetViewModeNames();
@@ -27,8 +28,8 @@ class CSecondView : public wxListCtrl, public CContentView {
   void OnUpdate(CDocView* sender, int hint, void* object) override;
 };
 
-// Makes the second view of a mode (0-4): the segment list for mode 1; null for any other
-// mode.
-CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode);
+// Makes the second view of a mode (0-4); null for any other mode. `frame` is the window the
+// view talks to (may be null).
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame = nullptr);
 
 }  // namespace tarn::ui

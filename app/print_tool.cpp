@@ -1,0 +1,39 @@
+#include "app/print_tool.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+#include "common/control_logic.h"
+
+namespace tarn {
+
+std::string HtmlPrintProgram() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("htmlprint") : (exe.parent_path() / "htmlprint").string();
+}
+
+std::vector<std::string> HtmlPrintArguments(const std::string& program, const HtmlPrintRequest& request) {
+  std::vector<std::string> args = {program, "-hidewindow"};
+  if (request.prompt) args.push_back("-prompt");
+  for (const char* word : {"-marginleft", "25", "-marginright", "25"}) args.push_back(word);
+  if (!request.pdf.empty()) {
+    args.push_back("-pdf");
+    args.push_back(request.pdf);
+  }
+  args.push_back(request.file);
+  return args;
+}
+
+bool RunHtmlPrint(const HtmlPrintRequest& request, std::string* error) {
+  const int status = RunProgramAndWait(HtmlPrintArguments(HtmlPrintProgram(), request), error);
+  if (status > 0 && error) *error = "htmlprint ended with " + std::to_string(status);
+  return status == 0;
+}
+
+bool IsPdfPath(const std::string& path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".pdf") == 0;
+}
+
+}  // namespace tarn

@@ -1,0 +1,51 @@
+#pragma once
+// The Hex view: the document's bytes as a hex dump (offset and hex codes) beside a character
+// pane with the same bytes as characters. The panes scroll together and a selection in one is
+// shown in the other; the bytes per line follow the width of the hex pane. Printing lays the
+// dump out again at 20 bytes a line.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/stc/stc.h>
+
+#include "tools/search_target.h"
+#include "views/ui/content_view.h"
+
+namespace tarn::ui {
+
+class CHexView : public wxPanel, public CContentView, public ISearchTarget {
+ public:
+  CHexView(wxWindow* parent, CVeltraDoc* doc);
+
+  wxWindow* GetWindow() override { return this; }
+  void OnUpdate(CDocView* sender, int hint, void* object) override;
+
+  // Builds both panes from the document's bytes (rebuilt first when the model changed).
+  void BuildDump();
+  int GetBytesPerLine() const { return m_perLine; }
+  wxStyledTextCtrl* GetCodePane() const { return m_code; }
+  wxStyledTextCtrl* GetCharPane() const { return m_chars; }
+
+  bool CanPrint() const override;
+  void Print(bool preview, bool prompt) override;
+
+  SearchTargetType GetSearchType() const override { return SearchTargetType::HexPane; }
+  std::vector<std::string> GetResultColumns() const override;
+  std::unique_ptr<ISearchRun> StartSearch(const CTextMatcher& matcher) override;
+  bool ShowSearchResult(const SearchResultRow& row) override;
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnPaneUpdate(wxStyledTextEvent& event);
+  void OnWheel(wxMouseEvent& event);
+  void Layout2();
+
+  wxStyledTextCtrl* m_code = nullptr;
+  wxStyledTextCtrl* m_chars = nullptr;
+  int m_perLine = 8;
+  bool m_syncing = false;  // stops the panes' updates from feeding each other
+};
+
+}  // namespace tarn::ui

@@ -1,0 +1,89 @@
+#include "views/ui/text_printout.h"
+
+#include <algorithm>
+
+#include <wx/dc.h>
+#include <wx/msgdlg.h>
+
+#include "app/ui/wx_text.h"
+#include "common/quiet.h"
+#include "views/view_texts.h"
+#include "views/list_print_layout.h"
+#include "views/ui/text_view.h"
+
+namespace tarn::ui {
+
+CTextPrintout::CTextPrintout(const std::string& title, std::string_view text) : wxPrintout(ToWx(title)) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    m_lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// The page is mapped to screen units, so that the font keeps its size on screen.
+void CTextPrintout::OnPreparePrinting() {
+  wxDC* dc = GetDC();
+  if (!dc) return;
+  MapScreenSizeToPage();
+  dc->SetFont(TextViewFont());
+  m_lineHeight = std::max(1, dc->GetCharHeight());
+  int sx = 0, sy = 0;
+  GetPPIScreen(&sx, &sy);
+  m_margin = std::max(1, sy / 2);  // half an inch
+  wxRect page = GetLogicalPageRect();
+  m_linesPerPage = std::max(1, (page.height - 2 * m_margin) / m_lineHeight);
+}
+
+int CTextPrintout::GetPageCount() const {
+  return ListPrintPageCount(static_cast<int>(m_lines.size()), m_linesPerPage);
+}
+
+bool CTextPrintout::HasPage(int page) { return page >= 1 && page <= GetPageCount(); }
+
+void CTextPrintout::GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* toPage) {
+  *minPage = 1;
+  *maxPage = GetPageCount();
+  *fromPage = 1;
+  *toPage = *maxPage;
+}
+
+bool CTextPrintout::OnPrintPage(int page) {
+  wxDC* dc = GetDC();
+  if (!dc || !HasPage(page)) return false;
+  MapScreenSizeToPage();
+  dc->SetFont(TextViewFont());
+  dc->SetTextForeground(*wxBLACK);
+  int first = 0, end = 0;
+  ListPrintPageRows(page, m_linesPerPage, static_cast<int>(m_lines.size()), &first, &end);
+  const wxRect area = GetLogicalPageRect();
+  for (int i = first; i < end; ++i)
+    dc->DrawText(ToWx(m_lines[static_cast<std::size_t>(i)]), area.x + m_margin,
+                 area.y + m_margin + (i - first) * m_lineHeight);
+  return true;
+}
+
+void PrintText(wxWindow* parent, const std::string& title, std::string_view text, bool preview, bool prompt) {
+  if (text.empty()) return;
+  if (preview) {
+    auto* job = new wxPrintPreview(new CTextPrintout(title, text), new CTextPrintout(title, text));
+    if (!job->IsOk()) {
+      delete job;
+      if (!GetQuietFlag())
+        wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
+      return;
+    }
+    auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(parent), "Print Preview", wxDefaultPosition,
+                                     wxSize(800, 700));
+    frame->Initialize();
+    frame->Show();
+    return;
+  }
+  wxPrinter printer;
+  CTextPrintout printout(title, text);
+  printer.Print(parent, &printout, prompt);
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,259 @@
+#include "views/ui/text_view.h"
+
+#include <unistd.h>
+
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "app/command_ids.h"
+#include "app/print_tool.h"
+#include "app/safe_save.h"
+#include "app/settings.h"
+#include "common/app_globals.h"
+#include "engine/edi_file.h"
+#include "tools/text_search.h"
+#include "views/text_view_text.h"
+#include "views/ui/view_frame.h"
+#include "views/view_texts.h"
+
+namespace tarn::ui {
+namespace {
+
+// The view's own context-menu commands (the menu's other items use the common ids).
+constexpr int kIdLineBreaks = WxIdOf(32827);
+constexpr int kIdCut = WxIdOf(57635);
+constexpr int kIdSelectAll = WxIdOf(57642);
+
+// The hints that carry a newly selected tree node: the text stays as it is.
+bool IsNodeHint(int hint) {
+  return hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction;
+}
+
+}  // namespace
+
+wxFont TextViewFont() {
+  return wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+}
+
+CTextView::CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
+    : wxStyledTextCtrl(parent, wxID_ANY), CContentView(doc, kViewText), m_frame(frame) {
+  StyleSetFont(wxSTC_STYLE_DEFAULT, TextViewFont());
+  StyleClearAll();
+  SetMarginWidth(1, 0);
+  SetWrapMode(wxSTC_WRAP_NONE);
+  SetUseHorizontalScrollBar(true);
+  // The bytes as they are: the control's own menu would offer edits past the read-only state.
+  UsePopUp(wxSTC_POPUP_NEVER);
+  m_lineBreaks = ViewSettings::TextViewLineBreaks();
+  Bind(wxEVT_CONTEXT_MENU, &CTextView::OnContextMenu, this);
+  for (int id : {kIdCut, int(ID_EDIT_COPY), int(ID_EDIT_PASTE), int(ID_EDIT_DELETE), int(ID_EDIT_FIND), kIdSelectAll,
+                 kIdLineBreaks, int(ID_FREE_FORM_EDIT)}) {
+    Bind(wxEVT_MENU, &CTextView::OnMenu, this, id);
+    Bind(wxEVT_UPDATE_UI, &CTextView::OnUpdateMenu, this, id);
+  }
+  ReloadText();
+}
+
+void CTextView::OnUpdate(CDocView*, int hint, void* object) {
+  NoteHint(hint, object);
+  if (hint == kHintLineBreaks) {
+    ToggleLineBreaks();
+  } else if (hint != kHintSelectPath && !IsNodeHint(hint)) {
+    ReloadText();
+  }
+}
+
+void CTextView::SetBytes(const std::string& bytes) {
+  SetReadOnly(false);
+  // A large file goes in with one call and no undo copy.
+  SetUndoCollection(false);
+  ClearAll();
+  AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+  SetUndoCollection(true);
+  EmptyUndoBuffer();
+  SetSavePoint();
+  SetReadOnly(!m_freeForm);
+}
+
+void CTextView::ReloadText() {
+  CVeltraDoc* doc = GetDocument();
+  if (!doc) return;
+  wxBusyCursor wait;
+  if (doc->IsModified() && doc->GetFile()) doc->RebuildRawData();
+  m_breakTerminator = m_lineBreaks && doc->GetFile() ? FirstTerminator(doc->GetFile()) : -1;
+  SetBytes(MakeViewText(doc->GetRawData(), m_breakTerminator));
+  GotoPos(0);
+}
+
+std::string CTextView::GetStatusText(bool show) const {
+  return show && m_lineBreaks ? view_text::kLineBreakStatus : std::string();
+}
+
+void CTextView::ToggleLineBreaks() {
+  m_lineBreaks = !m_lineBreaks;
+  ReloadText();
+}
+
+std::string CTextView::GetTextBytes() const {
+  const int length = GetLength();
+  const char* text = const_cast<CTextView*>(this)->GetCharacterPointer();
+  return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+}
+
+int CTextView::ParseBytes(const std::string& bytes) {
+  CVeltraDoc* doc = GetDocument();
+  std::string temp, error;
+  if (!MakeTempFilePath(temp, "edi", false) || !SaveFileSafely(temp, bytes, error)) return -1;
+  const int parsed = doc->ParseFile(temp, true, false);
+  ::unlink(temp.c_str());
+  const CEDIFile* file = doc->GetFile();
+  if (parsed != 1 || !file) return -1;
+  return file->Messages().GetFirst() ? 0 : 1;
+}
+
+void CTextView::EndFreeForm() {
+  m_freeForm = false;
+  m_savedText.clear();
+  CVeltraDoc* doc = GetDocument();
+  doc->UpdateAllViews(nullptr, kHintRebuild);
+  doc->SetSelectionPath("-");
+}
+
+void CTextView::OnFreeFormEdit() {
+  CVeltraDoc* doc = GetDocument();
+  if (!doc) return;
+  if (!m_freeForm) {
+    if (doc->GetPathName().empty()) {
+      doc->Ask({view_text::kFreeFormNotSaved, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+      return;
+    }
+    m_savedText = GetTextBytes();
+    m_freeForm = true;
+    doc->SetModifiedFlag(true);
+    SetReadOnly(false);
+    SetFocus();
+    return;
+  }
+  // The bytes the text stands for: the breaks the view put in come out again, so a terminator
+  // shown by its code is written back as the byte itself.
+  const int terminator = m_breakTerminator;
+  const std::string path = doc->GetPathName();
+  if (m_frame) m_frame->ListErrors(nullptr);
+  const int parsed = ParseBytes(ViewTextBytes(GetTextBytes(), terminator));
+  if (parsed == 1) {
+    doc->SetModifiedFlag(true);
+    doc->SetRefreshNeeded(true);
+    EndFreeForm();
+  } else if (parsed == 0) {
+    if (m_frame) {
+      m_frame->ShowErrorsPane();
+      m_frame->ListErrors(doc->GetFile());
+    }
+    const DocAnswer answer =
+        doc->Ask({view_text::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
+    if (answer == DocAnswer::Yes) {
+      SetReadOnly(false);
+      return;
+    }
+    if (m_frame) m_frame->ListErrors(nullptr);
+    if (answer == DocAnswer::Cancel) {
+      ParseBytes(ViewTextBytes(m_savedText, terminator));
+    } else {
+      doc->ParseFile(path, true, false);
+      doc->SetModifiedFlag(false);
+      doc->SetRefreshNeeded(false);
+    }
+    EndFreeForm();
+  } else {
+    doc->Ask({view_text::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+    if (m_frame) m_frame->ListErrors(nullptr);
+    doc->ParseFile(path, true, false);
+    doc->SetModifiedFlag(false);
+    doc->SetRefreshNeeded(false);
+    EndFreeForm();
+  }
+  doc->SetPathName(path);
+  SetReadOnly(!m_freeForm);
+  SetFocus();
+}
+
+// ---- context menu -----------------------------------------------------------------------------
+
+void CTextView::OnContextMenu(wxContextMenuEvent&) {
+  wxMenu menu;
+  menu.Append(kIdCut, "Cu&t");
+  menu.Append(ID_EDIT_COPY, "&Copy");
+  menu.Append(ID_EDIT_PASTE, "&Paste");
+  menu.Append(ID_EDIT_DELETE, "&Delete");
+  menu.AppendSeparator();
+  menu.Append(ID_EDIT_FIND, "&Find...");
+  menu.Append(kIdSelectAll, "Select &All");
+  menu.AppendCheckItem(kIdLineBreaks, "View With Line Breaks");
+  menu.AppendCheckItem(ID_FREE_FORM_EDIT, "Free-form Edit");
+  PopupMenu(&menu);
+}
+
+void CTextView::OnMenu(wxCommandEvent& event) {
+  const int id = event.GetId();
+  if (id == kIdCut) {
+    Cut();
+  } else if (id == ID_EDIT_COPY) {
+    Copy();
+  } else if (id == ID_EDIT_PASTE) {
+    Paste();
+  } else if (id == ID_EDIT_DELETE) {
+    if (GetSelectionEmpty()) CharRightExtend();
+    ReplaceSelection(wxString());
+  } else if (id == kIdSelectAll) {
+    SelectAll();
+  } else if (id == kIdLineBreaks) {
+    ToggleLineBreaks();
+  } else if (id == ID_FREE_FORM_EDIT) {
+    OnFreeFormEdit();
+  } else {
+    event.Skip();  // Find goes to the window's Find pane
+  }
+}
+
+void CTextView::OnUpdateMenu(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  if (id == kIdCut) {
+    event.Enable(m_freeForm && !GetSelectionEmpty());
+  } else if (id == ID_EDIT_PASTE || id == ID_EDIT_DELETE) {
+    event.Enable(m_freeForm);
+  } else if (id == kIdLineBreaks) {
+    // Breaks put in while editing would become part of the edited text.
+    event.Enable(!m_freeForm);
+    event.Check(m_lineBreaks);
+  } else if (id == ID_FREE_FORM_EDIT) {
+    event.Check(m_freeForm);
+  }
+}
+
+// ---- printing and search ------------------------------------------------------------------------
+
+void CTextView::Print(bool preview, bool prompt) {
+  (void)preview;  // the print program has no preview: it shows its print dialog instead
+  std::string temp, error;
+  if (!MakeTempFilePath(temp, "txt", true) || !SaveFileSafely(temp, GetTextBytes(), error)) return;
+  HtmlPrintRequest request;
+  request.file = temp;
+  request.prompt = prompt || preview;
+  RunHtmlPrint(request, &error);
+}
+
+std::vector<std::string> CTextView::GetResultColumns() const { return SearchColumnsOf(SearchTargetType::RichEdit); }
+
+std::unique_ptr<ISearchRun> CTextView::StartSearch(const CTextMatcher& matcher) {
+  return StartLineSearch(GetTextBytes(), matcher, false);
+}
+
+bool CTextView::ShowSearchResult(const SearchResultRow& row) {
+  if (row.data < 0 || row.data > GetLength()) return false;
+  const int line = LineFromPosition(static_cast<int>(row.data));
+  SetSelection(PositionFromLine(line), GetLineEndPosition(line));
+  EnsureCaretVisible();
+  return true;
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The Text view: the document's bytes in a fixed-pitch editor, optionally with a line break
+// after every segment terminator, read-only except in free-form editing, where the edited text
+// is parsed back into the document. The control holds the bytes as they are (a NUL included);
+// a byte that is no character of the text shows as its code.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/stc/stc.h>
+
+#include "tools/search_target.h"
+#include "views/ui/content_view.h"
+
+namespace tarn::ui {
+
+class IViewFrame;
+
+// "Courier New" 10 points, or the fixed-pitch font standing in for it; the text and hex views'.
+wxFont TextViewFont();
+
+class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTarget {
+ public:
+  CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
+
+  wxWindow* GetWindow() override { return this; }
+  void OnUpdate(CDocView* sender, int hint, void* object) override;
+
+  // Fills the control from the document's bytes (rebuilt first when the model changed).
+  void ReloadText();
+  // The status-bar text: the line-break note when `show` and line breaks are on.
+  std::string GetStatusText(bool show) const;
+  bool HasLineBreaks() const { return m_lineBreaks; }
+  void ToggleLineBreaks();
+  bool IsFreeFormEditing() const { return m_freeForm; }
+  // Starts free-form editing, or ends it by parsing the edited text into the document.
+  void OnFreeFormEdit();
+  // The control's whole text as bytes.
+  std::string GetTextBytes() const;
+
+  // ---- printing: the text through the print program ----
+  bool CanPrint() const override { return GetLength() > 0; }
+  void Print(bool preview, bool prompt) override;
+
+  // ---- search ----
+  SearchTargetType GetSearchType() const override { return SearchTargetType::RichEdit; }
+  std::vector<std::string> GetResultColumns() const override;
+  std::unique_ptr<ISearchRun> StartSearch(const CTextMatcher& matcher) override;
+  bool ShowSearchResult(const SearchResultRow& row) override;
+
+ private:
+  void SetBytes(const std::string& bytes);
+  // Parses the bytes into the document through a temporary file: 1 clean, 0 with messages,
+  // -1 when the parse failed.
+  int ParseBytes(const std::string& bytes);
+  void EndFreeForm();
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnMenu(wxCommandEvent& event);
+  void OnUpdateMenu(wxUpdateUIEvent& event);
+
+  IViewFrame* m_frame;
+  bool m_lineBreaks = false;
+  int m_breakTerminator = -1;  // the terminator the shown text breaks after; -1: none
+  bool m_freeForm = false;
+  std::string m_savedText;  // the bytes when free-form editing began
+};
+
+}  // namespace tarn::ui
