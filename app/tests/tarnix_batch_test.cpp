@@ -335,6 +335,44 @@ TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
 }
 
+TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
+  // The bytes as they are (a NUL and a byte above 127 included), then two line feeds.
+  const std::string data =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+      "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~ST*850*0001~BEG*00*SA*P\xe9\x00X**20261213~SE*3*0001~"
+      "GE*1*1~IEA*1*000000001~";
+  const std::string input = dir_ / "work/in.edi";
+  std::ofstream(input, std::ios::binary) << std::string(data.data(), data.size());
+  ASSERT_EQ(ReadAll(input).size(), data.size());
+  const std::string out = dir_ / "work/out.txt";
+  ASSERT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out}), 0) << output_;
+  EXPECT_EQ(ReadAll(out), data + "\n\n");
+  EXPECT_EQ(errors_, "");
+
+  // With the line-break setting every segment ends its line.
+  ASSERT_TRUE(WriteProfileInt("View", "TextViewLineBreaks", 1));
+  ASSERT_EQ(Run({input, "/print:text", "/target:" + out}), 0) << output_;
+  std::string broken;
+  for (char c : data) {
+    broken.push_back(c);
+    if (c == '~') broken.push_back('\n');
+  }
+  EXPECT_EQ(ReadAll(out), broken + "\n\n");
+}
+
+TEST_F(Tarnix, PrintHexWritesThePrintedDump) {
+  const std::string input = dir_ / "work/in.edi";
+  std::ofstream(input, std::ios::binary) << "ISA*00*\t~GS*PO\r\n~end~";
+  const std::string out = dir_ / "work/out.txt";
+  ASSERT_EQ(Run({input, "/PRINT:HEX", "/target:" + out}), 0) << output_;
+  EXPECT_EQ(ReadAll(out), input +
+                              "\n"
+                              "21 bytes\n"
+                              "        ____________________________________________________________  ____________________\n"
+                              "     0: 49 53 41 2a 30 30 2a 09 7e 47 53  2a 50 4f 0d 0a 7e 65 6e 64  ISA*00*.~GS*PO..~end\n"
+                              "    20: 7e                                         ~\n");
+}
+
 // Every value of every segment of a file (element, repeat, component, sub-component), as the
 // page shows it: escaped, with web addresses as links.
 std::vector<std::string> SegmentValues(const CEDIFile& file) {
@@ -425,8 +463,13 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
       {"acknowledgement", {"/FA:" + blocked}, "ERROR - Command failed /FA '" + file + "'"},
       {"send without a mail client", {"/SEND", "/to:a@example.com", "/server:127.0.0.1"},
        "ERROR - Command failed /SEND '" + file + "'"},
-      {"html without a target (no printing tool)", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"html printed without a display", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
       {"html", {"/PRINT:HTML", "/target:" + blocked}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"html into a PDF without a display", {"/PRINT:HTML", "/target:" + dir_.string() + "/work/page.pdf"},
+       "ERROR - Command failed /PRINT:HTML '" + file + "'"},
+      {"text", {"/PRINT:TEXT", "/target:" + blocked}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},
+      {"text printed without a display", {"/PRINT:TEXT"}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},
+      {"hex", {"/PRINT:HEX", "/target:" + blocked}, "ERROR - Command failed /PRINT:HEX '" + file + "'"},
       {"split not available", {"/SPLIT:{seq}.edi"}, "ERROR - Command failed /SPLIT '" + file + "'"},
   };
   for (const auto& c : cases) {
@@ -437,7 +480,11 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(Run(words), kFailed) << output_;
     EXPECT_EQ(LogLines(log), std::vector<std::string>{c.line});
-    EXPECT_EQ(Lines(errors_), std::vector<std::string>{c.line});
+    // A print job adds the print program's reason (and the log names it) before its line.
+    std::vector<std::string> lines = Lines(errors_);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.line);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("htmlprint: ", 0), 0u) << lines[i];
   }
   // Without LOG the line reaches the terminal alone.
   EXPECT_EQ(Run({file, "/PRINT:XML"}), kFailed);
@@ -474,6 +521,8 @@ TEST_F(Tarnix, TargetThatIsTheInputIsRefused) {
       {"acknowledgement", {"/FA:" + input}, "/FA"},
       {"xml", {"/PRINT:XML", "/target:" + input}, "/PRINT:XML"},
       {"html", {"/PRINT:HTML", "/target:" + input}, "/PRINT:HTML"},
+      {"text", {"/PRINT:TEXT", "/target:" + input}, "/PRINT:TEXT"},
+      {"hex", {"/PRINT:HEX", "/target:" + input}, "/PRINT:HEX"},
       {"same file by another name", {"/PRINT:XML", "/target:./link.edi"}, "/PRINT:XML"},
   };
   for (const auto& c : cases) {

@@ -242,3 +242,36 @@ TEST(StartProgramTest, ArgumentListWithoutShell) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(RunProgramAndWaitTest, AnswersTheExitStatusAfterTheEnd) {
+  std::string error;
+  EXPECT_EQ(RunProgramAndWait({"true"}, &error), 0) << error;
+  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "exit 3"}, &error), 3) << error;
+  // The call returns only after the program ended: its file is complete.
+  const std::string path = testing::TempDir() + "/run-and-wait.txt";
+  std::remove(path.c_str());
+  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "sleep 0.2; echo done > \"$0\"", path}, &error), 0) << error;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf - 1, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "done\n");
+  std::remove(path.c_str());
+}
+
+TEST(RunProgramAndWaitTest, ProgramThatCannotRunOrIsKilledFails) {
+  std::string error;
+  EXPECT_EQ(RunProgramAndWait({"true; touch /tmp/never"}, &error), -1);
+  EXPECT_NE(error.find("true; touch /tmp/never"), std::string::npos);
+  EXPECT_EQ(RunProgramAndWait({}, &error), -1);
+  error.clear();
+  EXPECT_EQ(RunProgramAndWait({"sh", "-c", "kill -9 $$"}, &error), -1);
+  EXPECT_NE(error.find("signal 9"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,177 @@
+// The Text and Hex views: the bytes shown exactly, free-form editing that parses the edited
+// text back into the document, and the hex panes.
+#include <memory>
+#include <string>
+
+#include <wx/stc/stc.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "views/hex_dump.h"
+#include "views/ui/hex_view.h"
+#include "views/ui/text_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+using namespace std::string_literals;
+
+// An X12 interchange whose segments end in `t`.
+std::string Interchange(char t, const std::string& value = "SA") {
+  return "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:"s +
+         t + "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010" + t + "ST*850*0001" + t + "BEG*00*" + value +
+         "*PO1**20261213" + t + "SE*3*0001" + t + "GE*1*1" + t + "IEA*1*000000001" + t;
+}
+
+class TextViewTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    if (m_frame) CloseFrame(m_frame);
+    GuiTest::TearDown();
+  }
+
+  // Opens the bytes as a file of the main window in the given view mode.
+  CChildFrame* Open(const std::string& bytes, int mode) {
+    WriteProfileInt("View", "DefaultView", mode);
+    if (!m_frame) {
+      m_frame = new CMainFrame;
+      m_frame->SetSize(1000, 700);
+      m_frame->Show();
+      Pump();
+    }
+    m_path = WriteFile("doc.edi", bytes);
+    EXPECT_TRUE(m_frame->OpenDocumentFile(m_path, true));
+    Pump();
+    CVeltraDoc* doc = m_frame->GetActiveDocument();
+    EXPECT_NE(doc, nullptr);
+    // The questions of free-form editing are answered by the test.
+    if (doc) doc->SetReporter([this](const DocPrompt& p) {
+      m_asked.push_back(p.text);
+      return m_answer;
+    });
+    return dynamic_cast<CChildFrame*>(m_frame->GetActiveChild());
+  }
+
+  CTextView* TextView(CChildFrame* child) { return child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr; }
+
+  static std::string BegValue(CVeltraDoc* doc) {
+    CEDITxn* txn = doc->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+    const CEDISeg* beg = txn->GetFirstSegment();
+    return std::string(beg->GetSubComponentChecked(1, 0, 0, 0));
+  }
+
+  CMainFrame* m_frame = nullptr;
+  std::string m_path;
+  std::vector<std::string> m_asked;
+  DocAnswer m_answer = DocAnswer::Yes;
+};
+
+TEST_F(TextViewTest, ShowsTheBytesAsTheyAreWithALineBreakOption) {
+  const std::string bytes = Interchange('~', "S\xe9\0X"s);
+  CTextView* view = TextView(Open(bytes, kViewText));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetTextBytes(), bytes + "\n\n");  // a NUL does not cut the text
+  EXPECT_TRUE(view->GetReadOnly());
+  view->ToggleLineBreaks();
+  EXPECT_EQ(view->GetLineCount(), 10);  // seven segments, the two closing line feeds, the last line
+  EXPECT_EQ(view->GetStatusText(true), "Viewing text with line breaks after each segment");
+  EXPECT_EQ(view->GetStatusText(false), "");
+  Shot("text-view");
+}
+
+TEST_F(TextViewTest, FreeFormEditReparsesAndKeepsTheRealTerminator) {
+  // A terminator that cannot print shows as its code; the edit writes the byte back.
+  const char t = '\x1c';
+  CChildFrame* child = Open(Interchange(t), kViewText);
+  CTextView* view = TextView(child);
+  ASSERT_NE(view, nullptr);
+  if (!view->HasLineBreaks()) view->ToggleLineBreaks();
+  ASSERT_NE(view->GetTextBytes().find("ST*850*0001<0x1c>\n"), std::string::npos);
+  view->OnFreeFormEdit();
+  ASSERT_TRUE(view->IsFreeFormEditing());
+  EXPECT_FALSE(view->GetReadOnly());
+  CVeltraDoc* doc = child->GetDocument();
+  EXPECT_TRUE(doc->IsModified());
+  // The user changes a value.
+  const int at = view->FindText(0, view->GetLength(), "BEG*00*SA");
+  ASSERT_GE(at, 0);
+  view->SetTargetStart(at);
+  view->SetTargetEnd(at + 9);
+  view->ReplaceTarget("BEG*00*XY");
+  view->OnFreeFormEdit();
+  EXPECT_FALSE(view->IsFreeFormEditing());
+  EXPECT_TRUE(m_asked.empty());
+  EXPECT_EQ(BegValue(doc), "XY");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->IsRefreshNeeded());
+  EXPECT_EQ(doc->GetPathName(), m_path);
+  // The model written back is the edited interchange, byte for byte.
+  EXPECT_EQ(doc->WriteModel(), Interchange(t, "XY"));
+  EXPECT_EQ(view->GetTextBytes().find("<0x1c>\n<0x1c>"), std::string::npos);
+}
+
+TEST_F(TextViewTest, ParseErrorsLetTheUserKeepEditingOrGoBack) {
+  CChildFrame* child = Open(Interchange('~'), kViewText);
+  CTextView* view = TextView(child);
+  ASSERT_NE(view, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  view->OnFreeFormEdit();
+  // Text that is no EDI after the interchange: the parse reports it.
+  const int at = view->FindText(0, view->GetLength(), "IEA*1*000000001~");
+  ASSERT_GE(at, 0);
+  view->InsertText(at + 16, "\nHELLO WORLD\n");
+  const std::string edited = view->GetTextBytes();
+
+  m_answer = DocAnswer::Yes;  // keep editing: the text stays
+  view->OnFreeFormEdit();
+  ASSERT_EQ(m_asked.size(), 1u);
+  EXPECT_NE(m_asked[0].find("There are parsing errors found in the altered text."), std::string::npos);
+  EXPECT_TRUE(view->IsFreeFormEditing());
+  EXPECT_EQ(view->GetTextBytes(), edited);
+
+  m_answer = DocAnswer::Cancel;  // back to the text as it was when editing began
+  view->OnFreeFormEdit();
+  EXPECT_FALSE(view->IsFreeFormEditing());
+  EXPECT_EQ(view->GetTextBytes(), Interchange('~') + "\n\n");
+  EXPECT_EQ(doc->GetPathName(), m_path);
+}
+
+TEST_F(TextViewTest, UnsavedDocumentCannotBeEditedFreely) {
+  CChildFrame* child = Open(Interchange('~'), kViewText);
+  CTextView* view = TextView(child);
+  ASSERT_NE(view, nullptr);
+  child->GetDocument()->SetPathName("");
+  view->OnFreeFormEdit();
+  EXPECT_FALSE(view->IsFreeFormEditing());
+  ASSERT_EQ(m_asked.size(), 1u);
+  EXPECT_EQ(m_asked[0], "This EDI document is not saved yet. Save it before using free-form editing.");
+}
+
+TEST_F(TextViewTest, HexViewShowsTheDumpBesideTheCharacters) {
+  const std::string bytes = Interchange('~');
+  CChildFrame* child = Open(bytes, kViewHex);
+  auto* view = child ? dynamic_cast<CHexView*>(child->GetSecondView()) : nullptr;
+  ASSERT_NE(view, nullptr);
+  const int n = view->GetBytesPerLine();
+  EXPECT_GE(n, kHexMinBytesPerLine);
+  wxStyledTextCtrl* code = view->GetCodePane();
+  const std::string shown(code->GetCharacterPointer(), static_cast<std::size_t>(code->GetLength()));
+  EXPECT_EQ(shown, MakeHexCodeText(bytes, n));
+  EXPECT_EQ(view->GetCharPane()->GetLineCount(), code->GetLineCount());
+  // Selecting the hex codes of bytes 3 to 5 selects those bytes in the character pane.
+  const CHexPaneMap map(bytes.size(), n);
+  code->SetSelection(static_cast<int>(map.CodePosOfByte(3)), static_cast<int>(map.CodePosOfByte(5) + 2));
+  Pump();
+  EXPECT_EQ(view->GetCharPane()->GetSelectedText(), wxString(bytes.substr(3, 3)));
+  Shot("hex-view");
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
