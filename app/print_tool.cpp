@@ -27,9 +27,8 @@ std::vector<std::string> HtmlPrintArguments(const std::string& program, const Ht
 }
 
 bool RunHtmlPrint(const HtmlPrintRequest& request, std::string* error) {
-  const int status = RunProgramAndWait(HtmlPrintArguments(HtmlPrintProgram(), request), error);
-  if (status > 0 && error) *error = "htmlprint ended with " + std::to_string(status);
-  return status == 0;
+  // A failure of the program itself is said by the program on standard error.
+  return RunProgramAndWait(HtmlPrintArguments(HtmlPrintProgram(), request), error) == 0;
 }
 
 bool IsPdfPath(const std::string& path) {

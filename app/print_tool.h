@@ -21,7 +21,8 @@ struct HtmlPrintRequest {
 // "-marginright", "25", "-pdf" and its path (when asked), then the file last.
 std::vector<std::string> HtmlPrintArguments(const std::string& program, const HtmlPrintRequest& request);
 
-// Starts the print program and waits for its end; true when it ended with 0.
+// Starts the print program and waits for its end; true when it ended with 0. `error` says why
+// the program could not run; the program says itself why it failed.
 bool RunHtmlPrint(const HtmlPrintRequest& request, std::string* error);
 
 // True when the path ends in ".pdf" (any case).

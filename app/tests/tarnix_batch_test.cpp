@@ -465,7 +465,7 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
        "ERROR - Command failed /SEND '" + file + "'"},
       {"html printed without a display", {"/PRINT"}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
       {"html", {"/PRINT:HTML", "/target:" + blocked}, "ERROR - Command failed /PRINT:HTML '" + file + "'"},
-      {"html into a PDF without a display", {"/PRINT:HTML", "/target:" + dir_.string() + "/work/page.pdf"},
+      {"html into a PDF without a display", {"/PRINT:HTML", "/target:" + (dir_ / "work/page.pdf")},
        "ERROR - Command failed /PRINT:HTML '" + file + "'"},
       {"text", {"/PRINT:TEXT", "/target:" + blocked}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},
       {"text printed without a display", {"/PRINT:TEXT"}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},

@@ -31,16 +31,6 @@ wxStyledTextCtrl* MakePane(wxWindow* parent, bool scrollBar) {
   return pane;
 }
 
-void SetPaneText(wxStyledTextCtrl* pane, const std::string& bytes) {
-  pane->SetReadOnly(false);
-  pane->SetUndoCollection(false);
-  pane->ClearAll();
-  pane->AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
-  pane->SetUndoCollection(true);
-  pane->EmptyUndoBuffer();
-  pane->SetReadOnly(true);
-}
-
 // The character pane's text for the control: each kHexUnprintable becomes the dot.
 std::string ShownChars(const std::string& chars) {
   std::string out;
@@ -99,8 +89,8 @@ void CHexView::BuildDump() {
   if (doc->IsModified() && doc->GetFile()) doc->RebuildRawData();
   const std::string& bytes = doc->GetRawData();
   m_syncing = true;
-  SetPaneText(m_code, MakeHexCodeText(bytes, m_perLine));
-  SetPaneText(m_chars, ShownChars(MakeHexCharText(bytes, m_perLine)));
+  LoadControlBytes(m_code, MakeHexCodeText(bytes, m_perLine), {}, false);
+  LoadControlBytes(m_chars, ShownChars(MakeHexCharText(bytes, m_perLine)), {}, false);
   m_syncing = false;
 }
 

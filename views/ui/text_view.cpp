@@ -35,6 +35,21 @@ wxFont TextViewFont() {
   return wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
 }
 
+void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, std::string_view tail, bool writable) {
+  control->SetReadOnly(false);
+  const int events = control->GetModEventMask();
+  control->SetModEventMask(0);
+  control->SetUndoCollection(false);
+  control->ClearAll();
+  control->Allocate(static_cast<int>(bytes.size() + tail.size()));
+  control->AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+  if (!tail.empty()) control->AddTextRaw(tail.data(), static_cast<int>(tail.size()));
+  control->SetUndoCollection(true);
+  control->EmptyUndoBuffer();
+  control->SetModEventMask(events);
+  control->SetReadOnly(!writable);
+}
+
 CTextView::CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : wxStyledTextCtrl(parent, wxID_ANY), CContentView(doc, kViewText), m_frame(frame) {
   StyleSetFont(wxSTC_STYLE_DEFAULT, TextViewFont());
@@ -63,25 +78,17 @@ void CTextView::OnUpdate(CDocView*, int hint, void* object) {
   }
 }
 
-void CTextView::SetBytes(const std::string& bytes) {
-  SetReadOnly(false);
-  // A large file goes in with one call and no undo copy.
-  SetUndoCollection(false);
-  ClearAll();
-  AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
-  SetUndoCollection(true);
-  EmptyUndoBuffer();
-  SetSavePoint();
-  SetReadOnly(!m_freeForm);
-}
-
 void CTextView::ReloadText() {
   CVeltraDoc* doc = GetDocument();
   if (!doc) return;
   wxBusyCursor wait;
   if (doc->IsModified() && doc->GetFile()) doc->RebuildRawData();
   m_breakTerminator = m_lineBreaks && doc->GetFile() ? FirstTerminator(doc->GetFile()) : -1;
-  SetBytes(MakeViewText(doc->GetRawData(), m_breakTerminator));
+  // Without breaks the control is fed straight from the document's bytes.
+  if (m_breakTerminator < 0)
+    LoadControlBytes(this, doc->GetRawData(), MakeViewText({}, -1), m_freeForm);
+  else
+    LoadControlBytes(this, MakeViewText(doc->GetRawData(), m_breakTerminator), {}, m_freeForm);
   GotoPos(0);
 }
 

@@ -5,6 +5,7 @@
 // a byte that is no character of the text shows as its code.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/stc/stc.h>
@@ -18,6 +19,10 @@ class IViewFrame;
 
 // "Courier New" 10 points, or the fixed-pitch font standing in for it; the text and hex views'.
 wxFont TextViewFont();
+// Replaces the control's text by the bytes and then `tail`, exactly as they are, in one
+// insertion each: no undo copy and no change notifications while a large file goes in. The
+// control is read-only afterwards unless `writable`.
+void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, std::string_view tail, bool writable);
 
 class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTarget {
  public:
@@ -49,7 +54,6 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   bool ShowSearchResult(const SearchResultRow& row) override;
 
  private:
-  void SetBytes(const std::string& bytes);
   // Parses the bytes into the document through a temporary file: 1 clean, 0 with messages,
   // -1 when the parse failed.
   int ParseBytes(const std::string& bytes);
