@@ -126,12 +126,17 @@ void CTextView::EndFreeForm() {
   doc->SetSelectionPath("-");
 }
 
+DocAnswer CTextView::Ask(const DocPrompt& prompt) {
+  if (m_prompter) return m_prompter(prompt);
+  return GetDocument() ? GetDocument()->Ask(prompt) : prompt.preset;
+}
+
 void CTextView::OnFreeFormEdit() {
   CVeltraDoc* doc = GetDocument();
   if (!doc) return;
   if (!m_freeForm) {
     if (doc->GetPathName().empty()) {
-      doc->Ask({view_text::kFreeFormNotSaved, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+      Ask({view_text::kFreeFormNotSaved, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
       return;
     }
     m_savedText = GetTextBytes();
@@ -157,7 +162,7 @@ void CTextView::OnFreeFormEdit() {
       m_frame->ListErrors(doc->GetFile());
     }
     const DocAnswer answer =
-        doc->Ask({view_text::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
+        Ask({view_text::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
       SetReadOnly(false);
       return;
@@ -172,7 +177,7 @@ void CTextView::OnFreeFormEdit() {
     }
     EndFreeForm();
   } else {
-    doc->Ask({view_text::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+    Ask({view_text::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
     if (m_frame) m_frame->ListErrors(nullptr);
     doc->ParseFile(path, true, false);
     doc->SetModifiedFlag(false);

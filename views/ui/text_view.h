@@ -40,6 +40,8 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   bool IsFreeFormEditing() const { return m_freeForm; }
   // Starts free-form editing, or ends it by parsing the edited text into the document.
   void OnFreeFormEdit();
+  // Where the view's questions go (tests); none: the document's reporter.
+  void SetPrompter(DocReporter prompter) { m_prompter = std::move(prompter); }
   // The control's whole text as bytes.
   std::string GetTextBytes() const;
 
@@ -58,6 +60,7 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   // -1 when the parse failed.
   int ParseBytes(const std::string& bytes);
   void EndFreeForm();
+  DocAnswer Ask(const DocPrompt& prompt);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
@@ -67,6 +70,7 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   int m_breakTerminator = -1;  // the terminator the shown text breaks after; -1: none
   bool m_freeForm = false;
   std::string m_savedText;  // the bytes when free-form editing began
+  DocReporter m_prompter;
 };
 
 }  // namespace tarn::ui

@@ -51,19 +51,21 @@ class TextViewTest : public GuiTest {
     Pump();
     CVeltraDoc* doc = m_frame->GetActiveDocument();
     EXPECT_NE(doc, nullptr);
+    CChildFrame* child = m_frame->GetActiveChild();
     // The questions of free-form editing are answered by the test.
-    if (doc) doc->SetReporter([this](const DocPrompt& p) {
-      m_asked.push_back(p.text);
-      return m_answer;
-    });
-    return dynamic_cast<CChildFrame*>(m_frame->GetActiveChild());
+    if (CTextView* view = TextView(child))
+      view->SetPrompter([this](const DocPrompt& p) {
+        m_asked.push_back(p.text);
+        return m_answer;
+      });
+    return child;
   }
 
   CTextView* TextView(CChildFrame* child) { return child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr; }
 
   static std::string BegValue(CVeltraDoc* doc) {
     CEDITxn* txn = doc->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
-    const CEDISeg* beg = txn->GetFirstSegment();
+    const CEDISeg* beg = txn->GetFirstSegment()->GetNext();
     return std::string(beg->GetSubComponentChecked(1, 0, 0, 0));
   }
 
@@ -168,7 +170,12 @@ TEST_F(TextViewTest, HexViewShowsTheDumpBesideTheCharacters) {
   // Selecting the hex codes of bytes 3 to 5 selects those bytes in the character pane.
   const CHexPaneMap map(bytes.size(), n);
   code->SetSelection(static_cast<int>(map.CodePosOfByte(3)), static_cast<int>(map.CodePosOfByte(5) + 2));
-  Pump();
+  // The panes follow each other when the control reports the change (at its next paint).
+  for (int i = 0; i < 50 && view->GetCharPane()->GetSelectionEmpty(); ++i) {
+    code->Refresh();
+    Pump(1);
+    wxMilliSleep(10);
+  }
   EXPECT_EQ(view->GetCharPane()->GetSelectedText(), wxString(bytes.substr(3, 3)));
   Shot("hex-view");
 }
