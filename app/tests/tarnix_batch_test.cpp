@@ -42,6 +42,8 @@ extern char** environ;
 namespace tarn {
 namespace {
 
+using namespace std::string_literals;
+
 std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
 
 std::string ReadAll(const std::string& path) {
@@ -340,7 +342,7 @@ TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
   const std::string data =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
       "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~ST*850*0001~BEG*00*SA*P\xe9\x00X**20261213~SE*3*0001~"
-      "GE*1*1~IEA*1*000000001~";
+      "GE*1*1~IEA*1*000000001~"s;
   const std::string input = dir_ / "work/in.edi";
   std::ofstream(input, std::ios::binary) << std::string(data.data(), data.size());
   ASSERT_EQ(ReadAll(input).size(), data.size());
@@ -362,15 +364,21 @@ TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
 
 TEST_F(Tarnix, PrintHexWritesThePrintedDump) {
   const std::string input = dir_ / "work/in.edi";
-  std::ofstream(input, std::ios::binary) << "ISA*00*\t~GS*PO\r\n~end~";
+  std::ofstream(input, std::ios::binary)
+      << "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+         "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~ST*850*0001~BEG*00*SA*P\tX**20261213~SE*3*0001~GE*1*1~"
+         "IEA*1*000000001~";
   const std::string out = dir_ / "work/out.txt";
   ASSERT_EQ(Run({input, "/PRINT:HEX", "/target:" + out}), 0) << output_;
-  EXPECT_EQ(ReadAll(out), input +
-                              "\n"
-                              "21 bytes\n"
-                              "        ____________________________________________________________  ____________________\n"
-                              "     0: 49 53 41 2a 30 30 2a 09 7e 47 53  2a 50 4f 0d 0a 7e 65 6e 64  ISA*00*.~GS*PO..~end\n"
-                              "    20: 7e                                         ~\n");
+  const std::vector<std::string> lines = Lines(ReadAll(out));
+  ASSERT_EQ(lines.size(), 12 + 3u);
+  EXPECT_EQ(lines[0], input);
+  EXPECT_EQ(lines[1], "222 bytes");
+  EXPECT_EQ(lines[2], "        ____________________________________________________________  ____________________");
+  EXPECT_EQ(lines[3], "     0: 49 53 41 2a 30 30 2a 20 20 20 20  20 20 20 20 20 20 2a 30 30  ISA*00*          *00");
+  // The tab shows as '.', the short last line keeps its columns.
+  EXPECT_EQ(lines[11], "   160: 30 30 30 31 7e 42 45 47 2a 30 30  2a 53 41 2a 50 09 58 2a 2a  0001~BEG*00*SA*P.X**");
+  EXPECT_EQ(lines.back(), "   220: 31 7e                                       1~");
 }
 
 // Every value of every segment of a file (element, repeat, component, sub-component), as the

@@ -185,24 +185,26 @@ bool CListPrintout::OnPrintPage(int page) {
   return true;
 }
 
+wxPreviewFrame* OpenPrintPreview(wxPrintout* shown, wxPrintout* printed, wxWindow* parent,
+                                 wxPrintPreview** previewJob) {
+  auto* job = new wxPrintPreview(shown, printed);
+  if (!job->IsOk()) {
+    delete job;
+    if (!GetQuietFlag()) wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
+    return nullptr;
+  }
+  auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(parent), view_text::kPreviewCaption, wxDefaultPosition,
+                                   wxSize(800, 700));
+  frame->Initialize();
+  frame->Show();
+  if (previewJob) *previewJob = job;
+  return frame;
+}
+
 wxPreviewFrame* PrintList(CEDIListView* list, const std::string& title, bool preview, bool prompt,
                           wxPrintPreview** previewJob) {
   if (!list || list->GetRows().GetRowCount() == 0) return nullptr;
-  if (preview) {
-    auto* job = new wxPrintPreview(new CListPrintout(list, title), new CListPrintout(list, title));
-    if (!job->IsOk()) {
-      delete job;
-      if (!GetQuietFlag())
-        wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
-      return nullptr;
-    }
-    auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(list), "Print Preview",
-                                     wxDefaultPosition, wxSize(800, 700));
-    frame->Initialize();
-    frame->Show();
-    if (previewJob) *previewJob = job;
-    return frame;
-  }
+  if (preview) return OpenPrintPreview(new CListPrintout(list, title), new CListPrintout(list, title), list, previewJob);
   wxPrinter printer;
   CListPrintout printout(list, title);
   printer.Print(list, &printout, prompt);

@@ -67,6 +67,11 @@ class CListPrintout : public wxPrintout {
   CListPrintHelper m_helper;
 };
 
+// Opens the preview of a printout (two copies: shown and printed, both owned by the preview)
+// in its own frame; null, with a message, when the printer set-up cannot give one.
+wxPreviewFrame* OpenPrintPreview(wxPrintout* shown, wxPrintout* printed, wxWindow* parent,
+                                 wxPrintPreview** job = nullptr);
+
 // Prints the list (with the print dialog when `prompt`) or opens its print preview, whose
 // frame it returns with its preview in `job` (null when printing, or when no preview could be
 // made).

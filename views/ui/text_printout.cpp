@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include <wx/dc.h>
-#include <wx/msgdlg.h>
 
 #include "app/ui/wx_text.h"
-#include "common/quiet.h"
-#include "views/view_texts.h"
 #include "views/list_print_layout.h"
+#include "views/ui/list_print_helper.h"
 #include "views/ui/text_view.h"
 
 namespace tarn::ui {
@@ -68,17 +66,7 @@ bool CTextPrintout::OnPrintPage(int page) {
 void PrintText(wxWindow* parent, const std::string& title, std::string_view text, bool preview, bool prompt) {
   if (text.empty()) return;
   if (preview) {
-    auto* job = new wxPrintPreview(new CTextPrintout(title, text), new CTextPrintout(title, text));
-    if (!job->IsOk()) {
-      delete job;
-      if (!GetQuietFlag())
-        wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
-      return;
-    }
-    auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(parent), "Print Preview", wxDefaultPosition,
-                                     wxSize(800, 700));
-    frame->Initialize();
-    frame->Show();
+    OpenPrintPreview(new CTextPrintout(title, text), new CTextPrintout(title, text), parent);
     return;
   }
   wxPrinter printer;
