@@ -40,7 +40,10 @@ TEST_F(VeltraApp, RunKinds) {
       {{"x.edi"}, tarn::RunKind::Interactive},
       {{"x.edi", "/VALIDATE"}, tarn::RunKind::Batch},
       {{"x.edi", "/PRINT:XML", "/target:/tmp/o.xml"}, tarn::RunKind::Batch},
-      {{"x.edi", "/PRINT:TEXT"}, tarn::RunKind::Interactive},
+      // Printing as text or hex writes (or prints) what the views show: no window is needed.
+      {{"x.edi", "/PRINT:TEXT"}, tarn::RunKind::Batch},
+      {{"x.edi", "/PRINT:HEX", "/target:/tmp/o.txt"}, tarn::RunKind::Batch},
+      {{"x.edi", "/VERBOSE"}, tarn::RunKind::Interactive},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "plain");
