@@ -14,7 +14,7 @@ constexpr char kDigits[] = "0123456789abcdef";
 // The offset column: "%6d: ", always 8 characters (a longer number pushes out colon and blank).
 void AppendOffset(std::string& out, std::size_t offset) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, view_text::kHexOffset, static_cast<int>(offset));
+  std::snprintf(buf, sizeof buf, viewtext::kHexOffset, static_cast<int>(offset));
   out.append(std::string_view(buf).substr(0, kHexOffsetWidth));
 }
 
@@ -28,7 +28,7 @@ bool Printable(unsigned char b) { return b == ' ' || (b < 128 && std::isgraph(b)
 
 std::string ByteCountLine(std::size_t count) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, view_text::kHexByteCount, static_cast<long>(count));
+  std::snprintf(buf, sizeof buf, viewtext::kHexByteCount, static_cast<long>(count));
   return buf;
 }
 

@@ -24,9 +24,9 @@ int FirstTerminator(const CEDIFile* file) {
 std::string LineBreakText(unsigned char terminator) {
   char buf[16];
   if (terminator >= 33 && terminator <= 126)
-    std::snprintf(buf, sizeof buf, view_text::kBreakPrintable, terminator);
+    std::snprintf(buf, sizeof buf, viewtext::kBreakPrintable, terminator);
   else
-    std::snprintf(buf, sizeof buf, view_text::kBreakCode, static_cast<unsigned>(terminator));
+    std::snprintf(buf, sizeof buf, viewtext::kBreakCode, static_cast<unsigned>(terminator));
   return buf;
 }
 

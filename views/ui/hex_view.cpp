@@ -148,7 +148,7 @@ void CHexView::Print(bool preview, bool prompt) {
   if (!CanPrint()) return;
   wxBusyCursor wait;
   const std::string path = doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
-  PrintText(this, view_text::kHexPrintTitle, MakeHexPrintText(path, doc->GetRawData()), preview, prompt);
+  PrintText(this, viewtext::kHexPrintTitle, MakeHexPrintText(path, doc->GetRawData()), preview, prompt);
 }
 
 std::vector<std::string> CHexView::GetResultColumns() const { return SearchColumnsOf(SearchTargetType::HexPane); }

@@ -190,10 +190,10 @@ wxPreviewFrame* OpenPrintPreview(wxPrintout* shown, wxPrintout* printed, wxWindo
   auto* job = new wxPrintPreview(shown, printed);
   if (!job->IsOk()) {
     delete job;
-    if (!GetQuietFlag()) wxMessageBox(view_text::kPreviewProblem, view_text::kPreviewCaption, wxOK);
+    if (!GetQuietFlag()) wxMessageBox(viewtext::kPreviewProblem, viewtext::kPreviewCaption, wxOK);
     return nullptr;
   }
-  auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(parent), view_text::kPreviewCaption, wxDefaultPosition,
+  auto* frame = new wxPreviewFrame(job, wxGetTopLevelParent(parent), viewtext::kPreviewCaption, wxDefaultPosition,
                                    wxSize(800, 700));
   frame->Initialize();
   frame->Show();

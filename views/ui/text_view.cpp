@@ -93,7 +93,7 @@ void CTextView::ReloadText() {
 }
 
 std::string CTextView::GetStatusText(bool show) const {
-  return show && m_lineBreaks ? view_text::kLineBreakStatus : std::string();
+  return show && m_lineBreaks ? viewtext::kLineBreakStatus : std::string();
 }
 
 void CTextView::ToggleLineBreaks() {
@@ -136,7 +136,7 @@ void CTextView::OnFreeFormEdit() {
   if (!doc) return;
   if (!m_freeForm) {
     if (doc->GetPathName().empty()) {
-      Ask({view_text::kFreeFormNotSaved, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+      Ask({viewtext::kFreeFormNotSaved, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
       return;
     }
     m_savedText = GetTextBytes();
@@ -162,7 +162,7 @@ void CTextView::OnFreeFormEdit() {
       m_frame->ListErrors(doc->GetFile());
     }
     const DocAnswer answer =
-        Ask({view_text::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
+        Ask({viewtext::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
       SetReadOnly(false);
       return;
@@ -177,7 +177,7 @@ void CTextView::OnFreeFormEdit() {
     }
     EndFreeForm();
   } else {
-    Ask({view_text::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+    Ask({viewtext::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
     if (m_frame) m_frame->ListErrors(nullptr);
     doc->ParseFile(path, true, false);
     doc->SetModifiedFlag(false);
