@@ -490,10 +490,12 @@ int CEDIFile::Write(CFileStream& stream) {
     WriteIASegments(stream);
   }
   for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) env->Write(stream);
-  if (IsMailbag()) {
+  // A parse that stopped inside the mailbag did not read its IT: that is in the unread tail.
+  if (IsMailbag() && !(m_unreadTailInMailbag && !m_unreadTail.empty())) {
     stream.Write("IT*" + GetProperty(kControl) + "*" + std::to_string(m_acksRead.size()) + "*" +
                  std::to_string(m_envCount) + "~");
   }
+  stream.Write(m_unreadTail);
   return stream.WriteError() ? 1 : 0;
 }
 

@@ -145,6 +145,65 @@ TEST(RoundTrip, WrittenFormReadsBackTheSame) {
   }
 }
 
+// An interchange that cannot be used (no trailer, a trailer of another standard, a stop of the
+// scan) is not in the model: it and everything after it are kept as read and written back
+// unchanged, so saving such a file never makes it shorter.
+TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~\n";
+  const std::string x12Trailers = "GE*1*105~\nIEA*1*000000105~\n";
+  const std::string edifact = "UNB+UNOA:1+SENDER+RECEIVER+261213:1200+REF2'UNH+M1+INVOIC:D:01B:UN:EAN010'BGM+380+INV9+9'UNT+3+M1'";
+  const std::string mailbagHeader = "IH*00304*LOGON*SECRET*ZZ*SENDER*01*RECEIVER*261213*120000*UT*123*P~";
+  std::string manyLines;
+  for (int i = 0; i < 30; ++i) manyLines += "line " + std::to_string(i) + "\n";
+  const struct {
+    const char* name;
+    std::string input;
+    int envelopesKept;   // interchanges read into the model before the parse stopped
+    std::size_t tailAt;  // where the kept bytes begin
+  } cases[] = {
+      {"X12 without GE and IEA", x12, 0, 0},
+      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 1, (x12 + x12Trailers).size()},
+      {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 0, 0},
+      {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 0, 0},
+      {"text before an interchange without trailer", "hello\n" + x12, 0, 0},
+      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 1, (mailbagHeader + x12 + x12Trailers).size()},
+      {"the scan gave up on text before an interchange", manyLines + x12 + x12Trailers, 0, 0},
+      {"a mailbag trailer with a bad date, then more", "IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~IT*9*0*0~" + x12 + x12Trailers, 0,
+       std::string("IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~").size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileStream in;
+    in.OpenMemory(c.input);
+    CEDIFile file;
+    EXPECT_NE(file.Parse(in, -1), 0);
+    EXPECT_EQ(file.GetEnvelopeCount(), c.envelopesKept);
+    EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(c.tailAt));
+    EXPECT_EQ(file.GetUnreadTail(), c.input.substr(c.tailAt));
+    const std::string written = WrittenText(file);
+    EXPECT_TRUE(written == c.input) << FirstDifference(c.input, written);
+    EXPECT_EQ(ParseAndWrite(written).written, written);
+  }
+}
+
+// A whole file keeps no tail; nor does a parse that stops at the caller's limit.
+TEST(RoundTrip, NothingKeptWhenTheParseReadAll) {
+  const std::string one =
+      "GESGEIS1.000ZZSENDER         01RECEIVER       2612131200        1              X\nbody\nGEE000003        1\n";
+  for (int limit : {-1, 1}) {
+    SCOPED_TRACE(limit);
+    CFileStream in;
+    const std::string text = one + one;
+    in.OpenMemory(text);
+    CEDIFile file;
+    EXPECT_EQ(file.Parse(in, limit), 0);
+    EXPECT_TRUE(file.GetUnreadTail().empty());
+    EXPECT_EQ(WrittenText(file), limit == 1 ? one : text);
+  }
+}
+
 // --- The samples folder ----------------------------------------------------------------
 
 // The documented differences a sample's written form may show; each is undone on the input
