@@ -419,6 +419,49 @@ std::string_view CEDISeg::GetComponentChecked(int element, int component, int re
   return GetSubComponentChecked(element, component, 0, repeat);
 }
 
+namespace {
+// The delimiter byte of a separator level inside an element, as the segment writer puts it.
+char SeparatorByte(char level, const CEDIDelimiters& d) {
+  const bool hl7 = d.standard == EDIStandard::HL7;
+  if (level == kComponent) return d.component;
+  if (level == kSubComponent) return hl7 && d.subComponent ? d.subComponent : d.component;
+  return d.repetition ? d.repetition : d.component;
+}
+}  // namespace
+
+std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const {
+  std::size_t b, e;
+  if (!ElementRange(element, b, e)) return {};
+  std::string_view buf = GetBuffer();
+  std::string out;
+  out.reserve(e - b);
+  for (std::size_t i = b; i < e; ++i) {
+    if (buf[i] != 0) {
+      out += buf[i];
+      continue;
+    }
+    out += SeparatorByte(buf[++i], d);
+  }
+  return out;
+}
+
+void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d) {
+  const bool hl7 = d.standard == EDIStandard::HL7;
+  std::string packed;
+  packed.reserve(text.size());
+  for (char c : text) {
+    // The separators the segment reader splits at: components; sub-components in HL7; repeats
+    // where the standard has them (in X12 only while the interchange's repeat support is on).
+    char level = 0;
+    if (c && c == d.component) level = kComponent;
+    else if (c && hl7 && c == d.subComponent) level = kSubComponent;
+    else if (c && c == d.repetition && (d.standard != EDIStandard::X12 || d.x12Repeats == 1)) level = kRepeat;
+    if (level) AppendSep(packed, level);
+    else packed += c;
+  }
+  ReplaceElement(element, packed, 0);
+}
+
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
   if (element < 0 || element >= GetElementCount()) return false;
   std::string_view buf = GetBuffer();

@@ -311,8 +311,8 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      m_txn = header.GetElement(0);
-      SetControl(header.GetElement(1));
+      m_txn = header.GetSimpleElement(0, m_delimiters);
+      SetControl(header.GetSimpleElement(1, m_delimiters));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
     case EDIStandard::EDIFACT: {

@@ -90,7 +90,7 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
 }
 
 // An interchange the parse cannot use (here one without its GE and IEA) is kept as read: saving
-// the document, after an edit of the interchange before it, gives back every byte of it.
+// the document gives back every byte of it.
 TEST(VeltraDocFiles, SaveKeepsAnInterchangeThatCannotBeUsed) {
   ScratchDir dir;
   const std::string whole = ReadFileBytes(Fixture("order.x12.edi"));

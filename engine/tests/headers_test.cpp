@@ -115,6 +115,11 @@ TEST(IsaHeader, HaltsAndMessages) {
        }),
        1, {}, {"29 The repeat delimiter is the same as the sub-element delimiter. (Both are 0x3a)"}},
       {"00401 repetition equals component: not compared", with([](Isa& i) { i.isa11 = ':'; }), 1, {}, {}},
+      {"letter as component separator", with([](Isa& i) { i.component = 'E'; }), 1, {},
+       {"27 The sub-element delimiter is a letter or digit and splits the values that hold it. (0x45)"}},
+      {"digit as component separator", with([](Isa& i) { i.component = '0'; }), 1, {},
+       {"27 The sub-element delimiter is a letter or digit and splits the values that hold it. (0x30)"}},
+      {"'>' as component separator", with([](Isa& i) { i.component = '>'; }), 1, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

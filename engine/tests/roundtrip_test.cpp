@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
 #include "engine/edi_stream.h"
 #include "samples_util.h"
 #include "write_util.h"
@@ -185,6 +187,55 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
     const std::string written = WrittenText(file);
     EXPECT_TRUE(written == c.input) << FirstDifference(c.input, written);
     EXPECT_EQ(ParseAndWrite(written).written, written);
+  }
+}
+
+// A letter or digit as component separator (ISA16) is reported, and the simple elements of the
+// group header are read whole: the sender is "SENDER", not "S". Unchanged they write back as
+// read; a changed sender holding the separator letter writes back whole and reads back the same.
+TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
+  const struct {
+    const char* name;
+    char separator;
+    const char* newSender;
+  } cases[] = {
+      {"E", 'E', "NEWSENDER"},
+      {"R", 'R', "RECEIVER2"},
+      // A changed header cuts the empty component a value ending in the separator leaves
+      // ("004010" under '0'): only the unchanged file is compared for a digit.
+      {"digit 0", '0', nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input =
+        std::string("ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*") +
+        c.separator + "~\nGS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\n"
+        "BEG*00*SA*PO1**20261213~\nSE*3*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+    CFileStream in;
+    in.OpenMemory(input);
+    CEDIFile file;
+    ASSERT_EQ(file.Parse(in, -1), 0);
+    CEDIEnv* env = file.GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->GetFlaggedCount(), 1);
+    CEDIGrp* group = env->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetProperty("sender"), "SENDER");
+    EXPECT_EQ(group->GetProperty("receiver"), "RECEIVER");
+    EXPECT_EQ(group->GetProperty("control"), "105");
+    EXPECT_EQ(WrittenText(file), input);
+    if (!c.newSender) continue;
+
+    group->SetProperty("sender", c.newSender);
+    const std::string written = WrittenText(file);
+    std::string expected = input;
+    expected.replace(expected.find("*SENDER*"), 8, std::string("*") + c.newSender + "*");
+    EXPECT_EQ(written, expected);
+    CFileStream again;
+    again.OpenMemory(written);
+    CEDIFile reread;
+    ASSERT_EQ(reread.Parse(again, -1), 0);
+    EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty("sender"), c.newSender);
   }
 }
 
