@@ -106,6 +106,12 @@ class CEDIFile : public CEDIParseObject {
   // file's interchanges); returns this file.
   CEDIFile* CopyFrom(const CEDIFile& other);
 
+  // Writes the file into `bytes` and reads them back: true when they read as a whole file with
+  // no parse error and the same interchanges, groups and transactions under the same control
+  // numbers. A file built by the program (an acknowledgement) whose delimiters collide with its
+  // values fails here instead of going out as something its own reader takes otherwise.
+  bool WriteReadingBackTheSame(std::string& bytes);
+
   // The bytes the parse could not use (see Parse), written back unchanged; empty when the whole
   // data was read. `offset` is where they began in the data.
   const std::string& GetUnreadTail() const { return m_unreadTail; }

@@ -519,14 +519,16 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
   const int standard = GetStandard();
   std::string text = standard == EDIStandard::X12 ? "GE" : standard == EDIStandard::HL7 ? "BTS" : "UNE";
-  text += d.element + std::to_string(m_count);
+  text += d.element;
+  EDIAppendReleased(text, std::to_string(m_count), d);
   if (standard == EDIStandard::HL7 && IsVisible()) {
     text += d.terminator;
     text += d.LineEnd();
     stream.Write(text);
     return;
   }
-  text += d.element + GetProperty(EDIKey::kControl);
+  text += d.element;
+  EDIAppendReleased(text, GetProperty(EDIKey::kControl), d);
   stream.Write(text);
   EDIWriteEnd(stream, d);
 }
@@ -539,9 +541,10 @@ void CEDIGrp::WriteEOB(CFileStream& stream) {
       if (std::string_view(seg->GetTag()) == "MHD") ++count;
     }
   }
-  stream.Write("EOB");
-  stream.PutByte(d.tagSeparator);
-  stream.Write(std::to_string(count));
+  std::string text = "EOB";
+  text += d.tagSeparator;
+  EDIAppendReleased(text, std::to_string(count), d);
+  stream.Write(text);
   EDIWriteEnd(stream, d);
 }
 

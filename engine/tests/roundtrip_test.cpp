@@ -18,6 +18,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
 #include "samples_util.h"
 #include "write_util.h"
 
@@ -237,6 +238,44 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
     ASSERT_EQ(reread.Parse(again, -1), 0);
     EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty("sender"), c.newSender);
   }
+}
+
+// Counts and control numbers the writers put in themselves (UNT, UNE, UNZ, UNB) are released like
+// any value: under a UNA component separator '0' the message reference "M10" stays M10 in the
+// trailer as in the header. A file whose values collide with delimiters that cannot be released
+// (X12) does not read back the same, and WriteReadingBackTheSame says so.
+TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
+  const std::string input =
+      "UNA0+.? 'UNB+UNOA01+SENDER+RECEIVER+261213012?0?0+REF1?0'UNH+M1?0+INVOIC0D001B0UN'BGM+380+INV9+9'"
+      "UNT+3+M1?0'UNZ+1+REF1?0'";
+  CFileStream in;
+  in.OpenMemory(input);
+  CEDIFile file;
+  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.GetErrorCount(), 0);
+  const CEDIEnv& env = *file.GetFirstEnvelope();
+  EXPECT_EQ(env.GetProperty("control"), "REF10");
+  EXPECT_EQ(env.GetFirstGroup()->GetFirstTransaction()->GetProperty("control"), "M10");
+  std::string bytes;
+  EXPECT_TRUE(file.WriteReadingBackTheSame(bytes));
+  EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+
+  // The same message built again (no header as read): the UNB from its properties.
+  CEDIFile copy;
+  copy.CopyFrom(file);
+  EXPECT_TRUE(copy.WriteReadingBackTheSame(bytes)) << bytes;
+
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~SE*3*0001~GE*1*105~"
+      "IEA*1*000000105~";
+  CFileStream x12In;
+  x12In.OpenMemory(x12);
+  CEDIFile collides;
+  ASSERT_EQ(collides.Parse(x12In, -1), 0);
+  EXPECT_TRUE(collides.WriteReadingBackTheSame(bytes));
+  collides.GetFirstEnvelope()->GetFirstGroup()->SetProperty("control", "1*5");
+  EXPECT_FALSE(collides.WriteReadingBackTheSame(bytes));
 }
 
 // A whole file keeps no tail; nor does a parse that stops at the caller's limit.
