@@ -502,13 +502,14 @@ int CEDIFile::Write(CFileStream& stream) {
 }
 
 namespace {
-// Every control number of the file, interchange by interchange, as one list of texts.
+// Every control number the file's bytes carry, interchange by interchange, as one list of texts.
 std::vector<std::string> ControlNumbers(const CEDIFile& file) {
   std::vector<std::string> out;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     out.push_back("I" + env->GetProperty(kControl));
     for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
-      out.push_back("G" + g->GetProperty(kControl));
+      // An implicit group (messages without UNG) has no control number of its own in the bytes.
+      if (g->IsVisible()) out.push_back("G" + g->GetProperty(kControl));
       for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) out.push_back("T" + t->GetProperty(kControl));
     }
   }
