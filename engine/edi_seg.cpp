@@ -1116,10 +1116,10 @@ struct CEDISegPool::Block {
 };
 
 namespace {
-constexpr int kFirstBlockRecords = 256;
+constexpr int kFirstBlockRecords = 16;
 constexpr int kMaxBlockRecords = 1024;
 constexpr std::size_t kBlockHeader = 64;
-constexpr std::size_t kFirstByteChunk = 16 * 1024;
+constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 48, "segment records are kept small");
@@ -1221,9 +1221,10 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
-    const std::size_t chunk =
+    std::size_t chunk =
         m_byteChunks.empty() ? kFirstByteChunk
                              : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
+    chunk = std::max(chunk, size);
     m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
     m_bytePos = m_byteChunks.back().bytes;
     m_byteLeft = chunk;
