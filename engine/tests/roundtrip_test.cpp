@@ -278,6 +278,21 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
   EXPECT_FALSE(collides.WriteReadingBackTheSame(bytes));
 }
 
+// Values between the first byte chunk (2 KB) and the size that gets an allocation of its own
+// (8 KB) come first in a fresh interchange and still come back whole.
+TEST(RoundTrip, LongValuesInASmallInterchange) {
+  for (std::size_t length : {2000u, 2100u, 5000u, 8200u}) {
+    SCOPED_TRACE(length);
+    const std::string input =
+        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~\n"
+        "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*" + std::string(length, 'v') +
+        "**20261213~\nMSG*" + std::string(length, 'w') + "~\nSE*4*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+    const RoundTrip first = ParseAndWrite(input);
+    EXPECT_EQ(first.result, 0);
+    EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
+  }
+}
+
 // A whole file keeps no tail; nor does a parse that stops at the caller's limit.
 TEST(RoundTrip, NothingKeptWhenTheParseReadAll) {
   const std::string one =
