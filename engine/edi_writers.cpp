@@ -506,7 +506,8 @@ namespace {
 std::vector<std::string> ControlNumbers(const CEDIFile& file) {
   std::vector<std::string> out;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    out.push_back("I" + env->GetProperty(kControl));
+    // Bare HL7 messages stand in an implicit envelope that is not written.
+    if (env->GetStandard() != EDIStandard::HL7 || env->WritesHL7Envelope()) out.push_back("I" + env->GetProperty(kControl));
     for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
       // An implicit group (messages without UNG) has no control number of its own in the bytes.
       if (g->IsVisible()) out.push_back("G" + g->GetProperty(kControl));
