@@ -184,7 +184,8 @@ int PurgeStaleTempFiles(std::time_t now, const std::string& folder) {
   while (const dirent* entry = ::readdir(listing)) {
     if (!IsTempFileName(entry->d_name)) continue;
     struct stat st;
-    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
     if (st.st_mtime > now - CAppGlobals::kPurgeMinAge) continue;
     if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
   }

@@ -529,7 +529,8 @@ void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement
   CEDISeg* seg = m_segPool.Allocate(tag, this);
   if (m_tagSeparator != m_delimiterRecord.terminator) seg->Read(stream, m_delimiterRecord);
   SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(countElement, &m_delimiterRecord));
-  if (controlElement >= 0) SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
+  if (controlElement >= 0)
+    SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
   m_segPool.Release(seg);
 }
 

@@ -32,8 +32,8 @@ const char* const kGSKeys[] = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiv
 // Where GS and UNG hold each key (element and component from 1), for writing them back as read.
 // Component 0: the whole of a simple element.
 constexpr EDIHeaderField kGSFields[] = {
-    {EDIKey::kGroup, 1, 0, false}, {EDIKey::kSender, 2, 0, false},  {EDIKey::kReceiver, 3, 0, false},
-    {EDIKey::kDate, 4, 0, false},  {EDIKey::kTime, 5, 0, false},    {EDIKey::kControl, 6, 0, false},
+    {EDIKey::kGroup, 1, 0, false},    {EDIKey::kSender, 2, 0, false},  {EDIKey::kReceiver, 3, 0, false},
+    {EDIKey::kDate, 4, 0, false},     {EDIKey::kTime, 5, 0, false},    {EDIKey::kControl, 6, 0, false},
     {EDIKey::kStandard, 7, 0, false}, {EDIKey::kVersion, 8, 0, false},
 };
 constexpr EDIHeaderField kUNGFields[] = {
@@ -127,7 +127,8 @@ void CEDIGrp::ParseGS(const CEDISeg& header) {
   for (int i = 0; i < 8; ++i) {
     // Every GS element is simple: read whole, so that a component separator that is also a
     // letter (ISA16 'E') does not cut "SENDER" to "S".
-    const std::string value = m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
+    const std::string value =
+        m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
     m_properties.Set(kGSKeys[i], value);
     if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
   }

@@ -48,8 +48,10 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
       continue;
     if (!copied) patched.CopyFrom(m_segment);
     copied = true;
-    if (whole) patched.SetElementWhole(f.element - 1, *text, d);
-    else patched.SetValue(f.element - 1, f.component - 1, 0, *text);
+    if (whole)
+      patched.SetElementWhole(f.element - 1, *text, d);
+    else
+      patched.SetValue(f.element - 1, f.component - 1, 0, *text);
   }
   (copied ? patched : m_segment).Write(stream, d);
 }

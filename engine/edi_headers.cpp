@@ -259,7 +259,8 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   // A letter or digit as component separator is also data: it splits every value that holds it
   // (a GS02 "SENDER" under 'E'). Parsing goes on; the group header reads its simple elements whole.
   if (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.component)))
-    m_messages.AddFlaggedF(EDICode::kComponentSeparator, kSubElementIsAlnum, static_cast<unsigned char>(d.component));
+    m_messages.AddFlaggedF(EDICode::kComponentSeparator, kSubElementIsAlnum,
+                           static_cast<unsigned char>(d.component));
   if (version402 && d.repetition == 'U') m_messages.AddFlaggedF(EDICode::kRepeatSeparator, "%s", kRepeatIsU);
   return 1;
 }

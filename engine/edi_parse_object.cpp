@@ -123,7 +123,8 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
     m_index->last = added;
   } else if (m_errorCount + m_flaggedCount >= kIndexedFrom) {
     m_index.reset(new Index);
-    for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) m_index->byHash.emplace(MessageHash(*m), m);
+    for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext())
+      m_index->byHash.emplace(MessageHash(*m), m);
     m_index->last = added;
   }
   return true;

@@ -453,11 +453,16 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
     // The separators the segment reader splits at: components; sub-components in HL7; repeats
     // where the standard has them (in X12 only while the interchange's repeat support is on).
     char level = 0;
-    if (c && c == d.component) level = kComponent;
-    else if (c && hl7 && c == d.subComponent) level = kSubComponent;
-    else if (c && c == d.repetition && (d.standard != EDIStandard::X12 || d.x12Repeats == 1)) level = kRepeat;
-    if (level) AppendSep(packed, level);
-    else packed += c;
+    if (c && c == d.component)
+      level = kComponent;
+    else if (c && hl7 && c == d.subComponent)
+      level = kSubComponent;
+    else if (c && c == d.repetition && (d.standard != EDIStandard::X12 || d.x12Repeats == 1))
+      level = kRepeat;
+    if (level)
+      AppendSep(packed, level);
+    else
+      packed += c;
   }
   ReplaceElement(element, packed, 0);
 }
@@ -1221,9 +1226,9 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
-    std::size_t chunk =
-        m_byteChunks.empty() ? kFirstByteChunk
-                             : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
+    std::size_t chunk = m_byteChunks.empty()
+                            ? kFirstByteChunk
+                            : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
     chunk = std::max(chunk, size);
     m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
     m_bytePos = m_byteChunks.back().bytes;

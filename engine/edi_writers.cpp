@@ -507,11 +507,13 @@ std::vector<std::string> ControlNumbers(const CEDIFile& file) {
   std::vector<std::string> out;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     // Bare HL7 messages stand in an implicit envelope that is not written.
-    if (env->GetStandard() != EDIStandard::HL7 || env->WritesHL7Envelope()) out.push_back("I" + env->GetProperty(kControl));
+    if (env->GetStandard() != EDIStandard::HL7 || env->WritesHL7Envelope())
+      out.push_back("I" + env->GetProperty(kControl));
     for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
       // An implicit group (messages without UNG) has no control number of its own in the bytes.
       if (g->IsVisible()) out.push_back("G" + g->GetProperty(kControl));
-      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) out.push_back("T" + t->GetProperty(kControl));
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t))
+        out.push_back("T" + t->GetProperty(kControl));
     }
   }
   return out;

@@ -21,7 +21,9 @@ class MemoryControls : public CEDIDatabase {
  public:
   const char* GetNextEnvelopeControl(CEDIParseObject*) override { return Next(m_envelope, 9); }
   const char* GetNextGroupControl(CEDIParseObject*, CEDIGrp*) override { return Next(m_group, 0); }
-  const char* GetNextTransactionControl(CEDIParseObject*, CEDITxn*) override { return Next(m_transaction, 5); }
+  const char* GetNextTransactionControl(CEDIParseObject*, CEDITxn*) override {
+    return Next(m_transaction, 5);
+  }
   void SetEnvelopeControl(CEDIParseObject*, const char*) override {}
   void SetGroupControl(CEDIParseObject*, CEDIGrp*, const char*) override {}
   void SetTransactionControl(CEDIParseObject*, CEDITxn*, const char*) override {}

@@ -59,16 +59,17 @@ TEST(MessageList, LongListsKeepTheDuplicateRuleAndTheOrder) {
     SCOPED_TRACE(round);
     for (int i = 0; i < kCount; ++i) {
       const std::string text = "Skipping damaged segment 'X" + std::to_string(i % 100) + "'";
-      ASSERT_TRUE(i % 7 ? list.AddError(Msg(500, text.c_str(), i)) : list.AddFlagged(Msg(500, text.c_str(), i)));
+      ASSERT_TRUE(i % 7 ? list.AddError(Msg(500, text.c_str(), i))
+                        : list.AddFlagged(Msg(500, text.c_str(), i)));
     }
     const struct {
       int code;
       int position;
       bool dropped;
     } cases[] = {
-        {500, 0, true}, {500, 9, true}, {500, 20, true}, {500, kCount / 2, true}, {500, kCount - 1, true},
-        {501, kCount - 1, false},  // another code
-        {500, kCount, false},      // another position
+        {500, 0, true},          {500, 9, true},          {500, 20, true},
+        {500, kCount / 2, true}, {500, kCount - 1, true}, {501, kCount - 1, false},  // another code
+        {500, kCount, false},                                                        // another position
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.position);

@@ -153,10 +153,13 @@ TEST(RoundTrip, WrittenFormReadsBackTheSame) {
 // unchanged, so saving such a file never makes it shorter.
 TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
   const std::string x12 =
-      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~\n"
-      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~\n";
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~"
+      "\n";
   const std::string x12Trailers = "GE*1*105~\nIEA*1*000000105~\n";
-  const std::string edifact = "UNB+UNOA:1+SENDER+RECEIVER+261213:1200+REF2'UNH+M1+INVOIC:D:01B:UN:EAN010'BGM+380+INV9+9'UNT+3+M1'";
+  const std::string edifact =
+      "UNB+UNOA:1+SENDER+RECEIVER+261213:1200+REF2'UNH+M1+INVOIC:D:01B:UN:EAN010'BGM+380+INV9+9'UNT+3+M1'";
   const std::string mailbagHeader = "IH*00304*LOGON*SECRET*ZZ*SENDER*01*RECEIVER*261213*120000*UT*123*P~";
   std::string manyLines;
   for (int i = 0; i < 30; ++i) manyLines += "line " + std::to_string(i) + "\n";
@@ -167,13 +170,16 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
     std::size_t tailAt;  // where the kept bytes begin
   } cases[] = {
       {"X12 without GE and IEA", x12, 0, 0},
-      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 1, (x12 + x12Trailers).size()},
+      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 1,
+       (x12 + x12Trailers).size()},
       {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 0, 0},
       {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 0, 0},
       {"text before an interchange without trailer", "hello\n" + x12, 0, 0},
-      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 1, (mailbagHeader + x12 + x12Trailers).size()},
+      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 1,
+       (mailbagHeader + x12 + x12Trailers).size()},
       {"the scan gave up on text before an interchange", manyLines + x12 + x12Trailers, 0, 0},
-      {"a mailbag trailer with a bad date, then more", "IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~IT*9*0*0~" + x12 + x12Trailers, 0,
+      {"a mailbag trailer with a bad date, then more",
+       "IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~IT*9*0*0~" + x12 + x12Trailers, 0,
        std::string("IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~").size()},
   };
   for (const auto& c : cases) {
@@ -208,10 +214,12 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string input =
-        std::string("ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*") +
-        c.separator + "~\nGS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\n"
-        "BEG*00*SA*PO1**20261213~\nSE*3*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+    const std::string input = std::string(
+                                  "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+                                  "*261213*1200*U*00401*000000105*0*P*") +
+                              c.separator +
+                              "~\nGS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\n"
+                              "BEG*00*SA*PO1**20261213~\nSE*3*0001~\nGE*1*105~\nIEA*1*000000105~\n";
     CFileStream in;
     in.OpenMemory(input);
     CEDIFile file;
@@ -266,8 +274,10 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
   EXPECT_TRUE(copy.WriteReadingBackTheSame(bytes)) << bytes;
 
   const std::string x12 =
-      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~"
-      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~SE*3*0001~GE*1*105~"
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~SE*3*0001~GE*1*"
+      "105~"
       "IEA*1*000000105~";
   CFileStream x12In;
   x12In.OpenMemory(x12);
@@ -284,9 +294,11 @@ TEST(RoundTrip, LongValuesInASmallInterchange) {
   for (std::size_t length : {2000u, 2100u, 5000u, 8200u}) {
     SCOPED_TRACE(length);
     const std::string input =
-        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000105*0*P*>~\n"
-        "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*" + std::string(length, 'v') +
-        "**20261213~\nMSG*" + std::string(length, 'w') + "~\nSE*4*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+        "*261213*1200*U*00401*000000105*0*P*>~\n"
+        "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*" +
+        std::string(length, 'v') + "**20261213~\nMSG*" + std::string(length, 'w') +
+        "~\nSE*4*0001~\nGE*1*105~\nIEA*1*000000105~\n";
     const RoundTrip first = ParseAndWrite(input);
     EXPECT_EQ(first.result, 0);
     EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
@@ -296,7 +308,8 @@ TEST(RoundTrip, LongValuesInASmallInterchange) {
 // A whole file keeps no tail; nor does a parse that stops at the caller's limit.
 TEST(RoundTrip, NothingKeptWhenTheParseReadAll) {
   const std::string one =
-      "GESGEIS1.000ZZSENDER         01RECEIVER       2612131200        1              X\nbody\nGEE000003        1\n";
+      "GESGEIS1.000ZZSENDER         01RECEIVER       2612131200        1              X\nbody\nGEE000003     "
+      "   1\n";
   for (int limit : {-1, 1}) {
     SCOPED_TRACE(limit);
     CFileStream in;
