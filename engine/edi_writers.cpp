@@ -509,6 +509,9 @@ std::vector<std::string> ControlNumbers(const CEDIFile& file) {
     // Bare HL7 messages stand in an implicit envelope that is not written.
     if (env->GetStandard() != EDIStandard::HL7 || env->WritesHL7Envelope())
       out.push_back("I" + env->GetProperty(kControl));
+    // A TRADACOMS batch and message carry no control number of the model's (MHD numbers the
+    // messages through the transmission).
+    if (env->GetStandard() == EDIStandard::TRADACOMS) continue;
     for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
       // An implicit group (messages without UNG) has no control number of its own in the bytes.
       if (g->IsVisible()) out.push_back("G" + g->GetProperty(kControl));
