@@ -187,7 +187,11 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
     answered = g->GetFirstTransaction() != nullptr;
   if (!answered) return kJobFailed;
   reply->GetFirstEnvelope()->SetProperty(EDIKey::kAck, "0");
-  return reply->WriteFile(target, false) == 1 ? 0 : kJobFailed;
+  // A reply its own reader would take otherwise (delimiters that collide with its values) is
+  // not written.
+  std::string bytes;
+  if (!reply->WriteReadingBackTheSame(bytes)) return kJobFailed;
+  return WriteFileReplacing(target, bytes) ? 0 : kJobFailed;
 }
 
 int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {

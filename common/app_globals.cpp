@@ -1,11 +1,15 @@
 #include "common/app_globals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "common/format_util.h"
@@ -111,6 +115,84 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+namespace {
+
+// The recorded paths again, for the signal handler: a fixed table it can read without taking a
+// lock or touching the heap. A slot is 0 free, 1 being written, 2 holding a path.
+constexpr std::size_t kSignalSlots = 1024;
+constexpr std::size_t kSignalPathMax = 512;
+struct SignalSlot {
+  std::atomic<int> state{0};
+  char path[kSignalPathMax];
+};
+SignalSlot g_signalSlots[kSignalSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
+
+void RememberForSignals(const std::string& path) {
+  if (path.size() >= kSignalPathMax) return;
+  for (SignalSlot& slot : g_signalSlots) {
+    int free = 0;
+    if (!slot.state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(2);
+    return;
+  }
+}
+
+void ForgetForSignals(const std::string& path) {
+  for (SignalSlot& slot : g_signalSlots) {
+    if (slot.state.load() == 2 && path == slot.path) {
+      slot.state.store(0);
+      return;
+    }
+  }
+}
+
+extern "C" void DeleteTempFilesOnSignal(int signal) {
+  for (SignalSlot& slot : g_signalSlots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// A name MakeTempFilePath gives: 36 characters of an upper-case GUID text, a dot, an extension.
+bool IsTempFileName(std::string_view name) {
+  if (name.size() < 38 || name[36] != '.') return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const char c = name[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+void InstallTempFileCleanupOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = DeleteTempFilesOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+int PurgeStaleTempFiles(std::time_t now, const std::string& folder) {
+  const std::string dir = folder.empty() ? GetPrivateTempFolder() : folder;
+  if (dir.empty()) return 0;
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsTempFileName(entry->d_name)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (st.st_mtime > now - CAppGlobals::kPurgeMinAge) continue;
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
+}
+
 void CAppGlobals::AddTempFile(const std::string& path) {
   if (path.empty()) return;
   std::lock_guard lock(m_mutex);
@@ -118,6 +200,7 @@ void CAppGlobals::AddTempFile(const std::string& path) {
   bool purgeAllowed = m_lastPurge == -1 || m_lastPurge < now - kPurgeInterval;
   if (m_tempFiles.size() > kPurgeAbove && purgeAllowed) PurgeLocked(now);
   m_tempFiles.push_back(path);
+  RememberForSignals(path);
 
   // The ".tmp" companion of a file that this program named: recorded only inside the
   // program's own temporary folder, so that an unrelated ".tmp" file beside a recorded
@@ -129,7 +212,10 @@ void CAppGlobals::AddTempFile(const std::string& path) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < folder.size()) return;
   std::string companion = path.substr(0, dot) + utiltext::kCompanionSuffix;
-  if (FileExists(companion)) m_tempFiles.push_back(std::move(companion));
+  if (FileExists(companion)) {
+    RememberForSignals(companion);
+    m_tempFiles.push_back(std::move(companion));
+  }
 }
 
 void CAppGlobals::PurgeLocked(std::time_t now) {
@@ -141,6 +227,7 @@ void CAppGlobals::PurgeLocked(std::time_t now) {
     if (!deleting && st.st_mtime > now - kPurgeMinAge) continue;  // too young
     deleting = true;
     ::unlink(m_tempFiles[i].c_str());
+    ForgetForSignals(m_tempFiles[i]);
     m_tempFiles.erase(m_tempFiles.begin() + static_cast<std::ptrdiff_t>(i));
   }
   m_lastPurge = now;
@@ -153,7 +240,10 @@ std::vector<std::string> CAppGlobals::GetTempFiles() const {
 
 void CAppGlobals::DeleteTempFiles() {
   std::lock_guard lock(m_mutex);
-  for (const auto& path : m_tempFiles) ::unlink(path.c_str());
+  for (const auto& path : m_tempFiles) {
+    ::unlink(path.c_str());
+    ForgetForSignals(path);
+  }
   m_tempFiles.clear();
 }
 

@@ -108,6 +108,15 @@ std::string GetPrivateTempFolder();
 bool MakeTempFilePath(CAppGlobals& globals, std::string& path, std::string_view ext, bool record);
 bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
 
+// Removes the recorded temporary files also when the program is ended by SIGTERM or SIGINT:
+// the handler unlinks every recorded path (kept for it in a fixed table of the process) and
+// ends the program by the same signal. Called once at start by the program, not by libraries.
+void InstallTempFileCleanupOnSignals();
+// Removes the files a run that was killed left in `folder` (the private temporary folder when
+// empty): files named as MakeTempFilePath names them, older than CAppGlobals::kPurgeMinAge
+// seconds by `now`, so the young files of a running instance stay. The number removed.
+int PurgeStaleTempFiles(std::time_t now, const std::string& folder = {});
+
 // The text of a new GUID in upper case without braces (36 characters).
 std::string MakeGuidText();
 

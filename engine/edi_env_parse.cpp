@@ -316,8 +316,8 @@ void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
     m_group->SetProperty(EDIKey::kMessageCount, messages);
     m_group->SetProperty(EDIKey::kTrailerComment, seg->GetElement(1));
   } else if (m_standard == EDIStandard::X12 || m_standard == EDIStandard::EDIFACT) {
-    m_group->SetProperty(EDIKey::kTrailerCount, seg->GetElement(0));
-    m_group->SetProperty(EDIKey::kTrailerControl, seg->GetElement(1));
+    m_group->SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(0, &m_d));
+    m_group->SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(1, &m_d));
     const std::string& reported = m_group->GetProperty(EDIKey::kTrailerCount);
     if (AsNumber(reported) != m_group->GetTransactionCount())
       m_group->Messages().AddErrorF(EDICode::kCountWrong, kGroupCountWrong, reported.c_str(), m_group->GetTransactionCount());
@@ -376,7 +376,7 @@ int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
   const char* tag = seg->GetTag();
   const bool hl7 = m_standard == EDIStandard::HL7;
   const int standard = Is(tag, "UNH") ? EDIStandard::EDIFACT : hl7 ? EDIStandard::HL7 : EDIStandard::X12;
-  const std::string name = hl7 ? HL7MessageName(*seg) : std::string(seg->GetElement(0));
+  const std::string name = hl7 ? HL7MessageName(*seg) : seg->GetSimpleElement(0, &m_d);
   std::unique_ptr<CEDITxn> txn = NewTxn(name, standard, *seg);
   CEDITxn* raw = txn.get();
   if (m_standard == EDIStandard::EDIFACT && !m_group) m_group = NewImplicitGroup(*txn);
@@ -416,8 +416,8 @@ void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   }
   CEDITxn* txn = m_txn;
   m_txn = nullptr;
-  const std::string reported(seg->GetElement(0));
-  const std::string control(seg->GetElement(1));
+  const std::string reported = seg->GetSimpleElement(0, &m_d);
+  const std::string control = seg->GetSimpleElement(1, &m_d);
   txn->SetProperty(EDIKey::kTrailerControl, control);
   txn->SetProperty(EDIKey::kTrailerCount, reported);
   txn->AppendSegment(seg);
@@ -528,8 +528,9 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
 void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
   CEDISeg* seg = m_segPool.Allocate(tag, this);
   if (m_tagSeparator != m_delimiterRecord.terminator) seg->Read(stream, m_delimiterRecord);
-  SetProperty(EDIKey::kTrailerCount, seg->GetElement(countElement));
-  if (controlElement >= 0) SetProperty(EDIKey::kTrailerControl, seg->GetElement(controlElement));
+  SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(countElement, &m_delimiterRecord));
+  if (controlElement >= 0)
+    SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
   m_segPool.Release(seg);
 }
 

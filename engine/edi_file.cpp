@@ -82,6 +82,9 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   }
   for (const auto& [key, value] : other.GetPropertyMap()) SetProperty(key, value);
   m_byteOrderMark = other.m_byteOrderMark;
+  m_unreadTail = other.m_unreadTail;
+  m_unreadTailOffset = other.m_unreadTailOffset;
+  m_unreadTailInMailbag = other.m_unreadTailInMailbag;
   return this;
 }
 
@@ -272,18 +275,35 @@ static const char* DroppedEnvelopeCode(const CEDIEnv& env) {
   return nullptr;
 }
 
+void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag) {
+  m_unreadTail.clear();
+  m_unreadTailOffset = from;
+  m_unreadTailInMailbag = inMailbag ? 1 : 0;
+  if (!stream.Seek(from, CFileStream::Begin)) return;
+  for (std::string_view window = stream.Window(); !window.empty(); window = stream.Window()) {
+    m_unreadTail.append(window);
+    stream.Advance(window.size());
+  }
+}
+
 int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   int result = 1;
   bool found = false;
   bool inMailbag = false;
   int taken = 0;
   m_scanLine.clear();
+  m_unreadTail.clear();
+  m_unreadTailInMailbag = 0;
   if (stream.Tell() == 0) {
     char mark[3];
     const std::size_t got = stream.Read(mark, sizeof mark);
     m_byteOrderMark = got == sizeof mark && std::string_view(mark, got) == kByteOrderMark ? 1 : 0;
     if (!m_byteOrderMark) stream.Seek(0, CFileStream::Begin);
   }
+  // Where the bytes not yet taken into the model begin: the end of the last interchange or
+  // mailbag record read. A parse that stops early keeps everything from here on.
+  std::int64_t readUpTo = stream.Tell();
+  bool limited = false;  // the caller's limit on interchanges ended the parse
   char tag[4];
   for (;;) {
     const int kind = ScanForEnvelope(stream, tag);
@@ -320,20 +340,26 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       ++taken;
       if (kind == kBareHL7) {
         AddEnvelope(std::move(env));
+        readUpTo = stream.Tell();
         if (r == 0 || r == 2) continue;
         break;
       }
       if (r == 0) {
         AddEnvelope(std::move(env));
-        if (taken == maxInterchanges) break;
+        readUpTo = stream.Tell();
+        if (taken == maxInterchanges) {
+          limited = true;
+          break;
+        }
         continue;
       }
       ReportIncompleteEnvelope(*env, tagOffset);
       if (inMailbag) {
         CEDIMailbagAck& ack = AddGeneratedAck("C");
         if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
-        AddEnvelope(std::move(env));
       }
+      // The interchange cannot be used: its bytes and all after them are kept as read.
+      KeepUnreadTail(stream, readUpTo, inMailbag);
       return 2;
     }
 
@@ -358,8 +384,15 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     if (recordTag == "IH*") inMailbag = true;
     if (recordTag == "IT*") inMailbag = false;
     result = ParseMailbagSegment(stream, tag);
-    if (result != 0 && result != 2) break;
+    if (result != 0 && result != 2) {
+      // The trailer failed its checks: it is kept with the rest, in place of the one the writer makes.
+      KeepUnreadTail(stream, readUpTo, true);
+      return result;
+    }
+    readUpTo = stream.Tell();
   }
+  // The scan's error limit ended the parse before the data did.
+  if (!limited && stream.PeekByte() >= 0) KeepUnreadTail(stream, readUpTo, inMailbag);
   if (inMailbag) {
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());

@@ -69,6 +69,9 @@ class CEDIFile : public CEDIParseObject {
   // Parsing: the file at a path (bytes as they are), or a stream with a limit on the
   // number of interchanges (-1: none). 0 all parsed, 1 nothing found or an
   // interchange could not be read, 2 incomplete or malformed, 4 bad mailbag trailer date/time.
+  // When the parse stops before the end of the data (an interchange that cannot be used, the
+  // scan's error limit, a bad mailbag trailer), the bytes from the end of the last interchange or
+  // mailbag record read to the end of the data are kept as the unread tail.
   int ParseFile(const std::string& path);
   int Parse(CFileStream& stream, int maxInterchanges);
   // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the
@@ -78,7 +81,8 @@ class CEDIFile : public CEDIParseObject {
   int ParseMailbagSegment(CFileStream& stream, const char* tag);
 
   // Writes the whole file: a mailbag's IH and IA records, every interchange, the mailbag's IT
-  // with counts from the model. 0, or 1 when the stream reported a write error.
+  // with counts from the model, and the unread tail as it was read (in place of the IT when the
+  // parse stopped inside the mailbag). 0, or 1 when the stream reported a write error.
   int Write(CFileStream& stream);
   // Writes the file to a path: replacing it whole (through a temporary file renamed over it,
   // so a failed write leaves the old file), or appended at its end. 1, or 0 on any failure.
@@ -102,6 +106,18 @@ class CEDIFile : public CEDIParseObject {
   // file's interchanges); returns this file.
   CEDIFile* CopyFrom(const CEDIFile& other);
 
+  // Writes the file into `bytes` and reads them back: true when they read as a whole file with
+  // no parse error and the same interchanges, groups and transactions under the same control
+  // numbers. A file built by the program (an acknowledgement) whose delimiters collide with its
+  // values fails here instead of going out as something its own reader takes otherwise.
+  bool WriteReadingBackTheSame(std::string& bytes);
+
+  // The bytes the parse could not use (see Parse), written back unchanged; empty when the whole
+  // data was read. `offset` is where they began in the data.
+  const std::string& GetUnreadTail() const { return m_unreadTail; }
+  std::int64_t GetUnreadTailOffset() const { return m_unreadTailOffset; }
+  bool UnreadTailInMailbag() const { return m_unreadTailInMailbag != 0; }
+
   // The twelve mailbag header (IH) keys in record order.
   static std::span<const char* const> MailbagHeaderKeys();
 
@@ -122,6 +138,9 @@ class CEDIFile : public CEDIParseObject {
   std::uint8_t m_byteOrderMark = 0;
   std::vector<CEDIMailbagAck> m_acksRead;
   std::vector<CEDIMailbagAck> m_acksGenerated;
+  std::string m_unreadTail;
+  std::int64_t m_unreadTailOffset = 0;
+  std::uint8_t m_unreadTailInMailbag = 0;
 
   // Parse-loop helpers (edi_file.cpp).
   void AddScanLineMessage();
@@ -129,6 +148,8 @@ class CEDIFile : public CEDIParseObject {
   void ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffset);
   CEDIMailbagAck& AddGeneratedAck(std::string_view status);
   int CheckMailbagTrailer(int position);
+  // Keeps the bytes from `from` to the end of the data as the unread tail; the stream ends up at the end.
+  void KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag);
 
   // Scanner state of one parse: the text line that is not EDI and where it began.
   std::string m_scanLine;

@@ -30,10 +30,11 @@ const char* const kGSKeys[] = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiv
                                EDIKey::kTime,  EDIKey::kControl, EDIKey::kStandard, EDIKey::kVersion};
 
 // Where GS and UNG hold each key (element and component from 1), for writing them back as read.
+// Component 0: the whole of a simple element.
 constexpr EDIHeaderField kGSFields[] = {
-    {EDIKey::kGroup, 1, 1, false}, {EDIKey::kSender, 2, 1, false},  {EDIKey::kReceiver, 3, 1, false},
-    {EDIKey::kDate, 4, 1, false},  {EDIKey::kTime, 5, 1, false},    {EDIKey::kControl, 6, 1, false},
-    {EDIKey::kStandard, 7, 1, false}, {EDIKey::kVersion, 8, 1, false},
+    {EDIKey::kGroup, 1, 0, false},    {EDIKey::kSender, 2, 0, false},  {EDIKey::kReceiver, 3, 0, false},
+    {EDIKey::kDate, 4, 0, false},     {EDIKey::kTime, 5, 0, false},    {EDIKey::kControl, 6, 0, false},
+    {EDIKey::kStandard, 7, 0, false}, {EDIKey::kVersion, 8, 0, false},
 };
 constexpr EDIHeaderField kUNGFields[] = {
     {EDIKey::kGroup, 1, 1, false},       {EDIKey::kSender, 2, 1, true},    {EDIKey::kSenderQual, 2, 2, true},
@@ -124,7 +125,10 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
 void CEDIGrp::ParseGS(const CEDISeg& header) {
   if (header.GetElementCount() > 8) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInGS);
   for (int i = 0; i < 8; ++i) {
-    std::string_view value = header.GetElement(i);
+    // Every GS element is simple: read whole, so that a component separator that is also a
+    // letter (ISA16 'E') does not cut "SENDER" to "S".
+    const std::string value =
+        m_delimiters ? header.GetElementWhole(i, *m_delimiters) : std::string(header.GetElement(i));
     m_properties.Set(kGSKeys[i], value);
     if (value.empty()) m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMandatoryElementMissing, i, EDIText::kGSElementMissing, i + 1));
   }
@@ -516,14 +520,16 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
   const int standard = GetStandard();
   std::string text = standard == EDIStandard::X12 ? "GE" : standard == EDIStandard::HL7 ? "BTS" : "UNE";
-  text += d.element + std::to_string(m_count);
+  text += d.element;
+  EDIAppendReleased(text, std::to_string(m_count), d);
   if (standard == EDIStandard::HL7 && IsVisible()) {
     text += d.terminator;
     text += d.LineEnd();
     stream.Write(text);
     return;
   }
-  text += d.element + GetProperty(EDIKey::kControl);
+  text += d.element;
+  EDIAppendReleased(text, GetProperty(EDIKey::kControl), d);
   stream.Write(text);
   EDIWriteEnd(stream, d);
 }
@@ -536,9 +542,10 @@ void CEDIGrp::WriteEOB(CFileStream& stream) {
       if (std::string_view(seg->GetTag()) == "MHD") ++count;
     }
   }
-  stream.Write("EOB");
-  stream.PutByte(d.tagSeparator);
-  stream.Write(std::to_string(count));
+  std::string text = "EOB";
+  text += d.tagSeparator;
+  EDIAppendReleased(text, std::to_string(count), d);
+  stream.Write(text);
   EDIWriteEnd(stream, d);
 }
 

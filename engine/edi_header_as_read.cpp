@@ -41,10 +41,17 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
     const EDIHeaderField& f = m_fields[i];
     const std::string& value = owner.GetProperty(f.key);
     const std::optional<std::string> text = form(f, value, value != m_values[i]);
-    if (!text || *text == m_segment.GetComponent(f.element - 1, f.component - 1)) continue;
+    if (!text) continue;
+    const bool whole = f.component == 0;
+    if (*text == (whole ? m_segment.GetElementWhole(f.element - 1, d)
+                        : std::string(m_segment.GetComponent(f.element - 1, f.component - 1))))
+      continue;
     if (!copied) patched.CopyFrom(m_segment);
     copied = true;
-    patched.SetValue(f.element - 1, f.component - 1, 0, *text);
+    if (whole)
+      patched.SetElementWhole(f.element - 1, *text, d);
+    else
+      patched.SetValue(f.element - 1, f.component - 1, 0, *text);
   }
   (copied ? patched : m_segment).Write(stream, d);
 }

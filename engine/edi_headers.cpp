@@ -256,6 +256,11 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   const std::string& standard = GetProperty(kStandard);
   d.repetition = standard.empty() ? 0 : standard[0];
   CheckConflicts(*this, kISAConflicts, version402);
+  // A letter or digit as component separator is also data: it splits every value that holds it
+  // (a GS02 "SENDER" under 'E'). Parsing goes on; the group header reads its simple elements whole.
+  if (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.component)))
+    m_messages.AddFlaggedF(EDICode::kComponentSeparator, kSubElementIsAlnum,
+                           static_cast<unsigned char>(d.component));
   if (version402 && d.repetition == 'U') m_messages.AddFlaggedF(EDICode::kRepeatSeparator, "%s", kRepeatIsU);
   return 1;
 }

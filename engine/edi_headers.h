@@ -20,7 +20,7 @@ std::string DescribeDelimiter(char c);
 struct EDIHeaderField {
   const char* key;
   int element;
-  int component;
+  int component;   // from 1; 0: the whole of a simple element (its separators are data)
   bool upperCase;  // sender and receiver ids and qualifiers are stored in upper case
 };
 struct EDIFixedField {

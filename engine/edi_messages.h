@@ -17,7 +17,7 @@ inline constexpr int kInvalidTime = 15;            // kInvalidTime
 inline constexpr int kInvalidControl = 18;         // kInvalidControl
 inline constexpr int kCountWrong = 21;             // kEnvCountWrong, kGroupCountWrong, kEnvelopeIncomplete, ...
 inline constexpr int kElementSeparator = 26;       // kIsaElementAlnum, kIsaFieldWrong, kUnbElementUnexpected, kElementIs*
-inline constexpr int kComponentSeparator = 27;     // kSubElementIs*
+inline constexpr int kComponentSeparator = 27;     // kSubElementIs*, kSubElementIsAlnum
 inline constexpr int kRepeatSeparator = 29;        // kRepeatIsU, kRepeatIs*
 inline constexpr int kDecimalSeparator = 30;       // kDecimalIs*
 inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
@@ -107,6 +107,8 @@ inline constexpr char kDecimalIsSubElement[] =
 inline constexpr char kReleaseIsRepeat[] = "The release delimiter is the same as the repeat delimiter. (Both are 0x%x)";
 inline constexpr char kDecimalIsRepeat[] = "The decimal delimiter is the same as the repeat delimiter. (Both are 0x%x)";
 inline constexpr char kDecimalIsRelease[] = "The decimal delimiter is the same as the release delimiter. (Both are 0x%x)";
+inline constexpr char kSubElementIsAlnum[] =
+    "The sub-element delimiter is a letter or digit and splits the values that hold it. (0x%x)";
 inline constexpr char kSubSubIsElement[] =
     "The sub-sub-element delimiter is the same as the element delimiter. (Both are 0x%x)";
 inline constexpr char kSubSubIsSubElement[] =

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
@@ -63,7 +64,31 @@ void CEDIMessageList::Init() {
   m_parent = nullptr;
 }
 
+namespace {
+// A list of this many messages gets its index.
+constexpr int kIndexedFrom = 16;
+
+std::size_t MessageHash(const CEDIParseMessage& m) {
+  std::size_t h = std::hash<std::string>{}(m.GetText());
+  h ^= static_cast<std::size_t>(static_cast<std::uint32_t>(m.GetCode())) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::size_t>(static_cast<std::uint32_t>(m.GetPosition())) * 0xC2B2AE3D27D4EB4Full;
+  return h;
+}
+
+bool SameMessage(const CEDIParseMessage& a, const CEDIParseMessage& b) {
+  return a.GetCode() == b.GetCode() && a.GetPosition() == b.GetPosition() && a.GetText() == b.GetText();
+}
+}  // namespace
+
+struct CEDIMessageList::Index {
+  CEDIParseMessage* last = nullptr;
+  std::unordered_multimap<std::size_t, const CEDIParseMessage*> byHash;
+};
+
+void CEDIMessageList::IndexDeleter::operator()(Index* index) const { delete index; }
+
 void CEDIMessageList::Clear() {
+  m_index.reset();
   // Unlink one node at a time so a long list never recurses deeply.
   while (m_first) m_first = std::move(m_first->m_next);
   m_errorCount = 0;
@@ -72,18 +97,36 @@ void CEDIMessageList::Clear() {
 
 bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool flagged) {
   if (!message) return false;
-  // The walk for an equal message ends at the last one, where the new one goes.
   CEDIParseMessage* last = nullptr;
-  for (CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
-    if (m->m_code == message->m_code && m->m_position == message->m_position && m->m_text == message->m_text)
-      return false;
-    last = m;
+  std::size_t hash = 0;
+  if (m_index) {
+    hash = MessageHash(*message);
+    auto [from, to] = m_index->byHash.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+      if (SameMessage(*it->second, *message)) return false;
+    last = m_index->last;
+  } else {
+    // The walk for an equal message ends at the last one, where the new one goes.
+    for (CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
+      if (SameMessage(*m, *message)) return false;
+      last = m;
+    }
   }
   if (flagged) message->SetFlagged(true);
+  CEDIParseMessage* added = message.get();
   if (last) last->m_next = std::move(message);
   else m_first = std::move(message);
   if (flagged) ++m_flaggedCount;
   else ++m_errorCount;
+  if (m_index) {
+    m_index->byHash.emplace(hash, added);
+    m_index->last = added;
+  } else if (m_errorCount + m_flaggedCount >= kIndexedFrom) {
+    m_index.reset(new Index);
+    for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext())
+      m_index->byHash.emplace(MessageHash(*m), m);
+    m_index->last = added;
+  }
   return true;
 }
 

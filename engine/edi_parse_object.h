@@ -98,7 +98,16 @@ class CEDIMessageList {
  private:
   bool Append(std::unique_ptr<CEDIParseMessage> message, bool flagged);
 
+  // A long list (a file of many bad records) keeps its last message and its messages by
+  // hash, so that an append costs the same at the hundred-thousandth message as at the first.
+  // Short lists, the usual case, are walked and cost no memory for it.
+  struct Index;
+  struct IndexDeleter {
+    void operator()(Index* index) const;
+  };
+
   std::unique_ptr<CEDIParseMessage> m_first;
+  std::unique_ptr<Index, IndexDeleter> m_index;
   CEDIParseObject* m_parent = nullptr;
   std::int32_t m_errorCount = 0;
   std::int32_t m_flaggedCount = 0;

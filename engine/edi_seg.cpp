@@ -419,6 +419,54 @@ std::string_view CEDISeg::GetComponentChecked(int element, int component, int re
   return GetSubComponentChecked(element, component, 0, repeat);
 }
 
+namespace {
+// The delimiter byte of a separator level inside an element, as the segment writer puts it.
+char SeparatorByte(char level, const CEDIDelimiters& d) {
+  const bool hl7 = d.standard == EDIStandard::HL7;
+  if (level == kComponent) return d.component;
+  if (level == kSubComponent) return hl7 && d.subComponent ? d.subComponent : d.component;
+  return d.repetition ? d.repetition : d.component;
+}
+}  // namespace
+
+std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const {
+  std::size_t b, e;
+  if (!ElementRange(element, b, e)) return {};
+  std::string_view buf = GetBuffer();
+  std::string out;
+  out.reserve(e - b);
+  for (std::size_t i = b; i < e; ++i) {
+    if (buf[i] != 0) {
+      out += buf[i];
+      continue;
+    }
+    out += SeparatorByte(buf[++i], d);
+  }
+  return out;
+}
+
+void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d) {
+  const bool hl7 = d.standard == EDIStandard::HL7;
+  std::string packed;
+  packed.reserve(text.size());
+  for (char c : text) {
+    // The separators the segment reader splits at: components; sub-components in HL7; repeats
+    // where the standard has them (in X12 only while the interchange's repeat support is on).
+    char level = 0;
+    if (c && c == d.component)
+      level = kComponent;
+    else if (c && hl7 && c == d.subComponent)
+      level = kSubComponent;
+    else if (c && c == d.repetition && (d.standard != EDIStandard::X12 || d.x12Repeats == 1))
+      level = kRepeat;
+    if (level)
+      AppendSep(packed, level);
+    else
+      packed += c;
+  }
+  ReplaceElement(element, packed, 0);
+}
+
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
   if (element < 0 || element >= GetElementCount()) return false;
   std::string_view buf = GetBuffer();
@@ -1073,10 +1121,10 @@ struct CEDISegPool::Block {
 };
 
 namespace {
-constexpr int kFirstBlockRecords = 256;
+constexpr int kFirstBlockRecords = 16;
 constexpr int kMaxBlockRecords = 1024;
 constexpr std::size_t kBlockHeader = 64;
-constexpr std::size_t kFirstByteChunk = 16 * 1024;
+constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 48, "segment records are kept small");
@@ -1178,9 +1226,10 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
-    const std::size_t chunk =
-        m_byteChunks.empty() ? kFirstByteChunk
-                             : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
+    std::size_t chunk = m_byteChunks.empty()
+                            ? kFirstByteChunk
+                            : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
+    chunk = std::max(chunk, size);
     m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
     m_bytePos = m_byteChunks.back().bytes;
     m_byteLeft = chunk;

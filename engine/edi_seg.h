@@ -88,6 +88,18 @@ class CEDISeg {
   std::string_view GetElement(int element, int repeat = 0) const;
   std::string_view GetComponent(int element, int component, int repeat = 0) const;
   std::string_view GetSubComponent(int element, int component, int subComponent, int repeat = 0) const;
+  // A simple element read whole: its text with the separators the reader found inside it
+  // (components, sub-components, repeats) given back as the delimiter bytes that made them. A
+  // delimiter that is also a data character (a letter as component separator) splits values;
+  // this reads them as they stood in the file.
+  std::string GetElementWhole(int element, const CEDIDelimiters& d) const;
+  // GetElementWhole with the delimiters when there are some, else the first component.
+  std::string GetSimpleElement(int element, const CEDIDelimiters* d) const {
+    return d ? GetElementWhole(element, *d) : std::string(GetElement(element));
+  }
+  // Sets a simple element whole: every byte of `text` that is one of those delimiters becomes
+  // its separator again, so the segment writes `text` back as it is.
+  void SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d);
   // The same after checking every index against the counts.
   std::string_view GetElementChecked(int element, int repeat = 0) const;
   std::string_view GetComponentChecked(int element, int component, int repeat = 0) const;

@@ -131,6 +131,16 @@ void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d) {
   stream.Write(d.LineEnd());
 }
 
+void EDIAppendReleased(std::string& out, std::string_view value, const CEDIDelimiters& d) {
+  const bool release = d.escapeValues && d.release &&
+                       (d.standard == EDIStandard::EDIFACT || d.standard == EDIStandard::TRADACOMS);
+  for (char c : value) {
+    if (release && (c == d.element || c == d.component || c == d.terminator || c == d.release))
+      out += d.release;
+    out += c;
+  }
+}
+
 std::string EDIFACTDictionaryName(const std::string& version, const std::string& release, bool hl7,
                                   const char* fallback) {
   if (!version.empty() && std::isalpha(static_cast<unsigned char>(version[0]))) return version + release;
@@ -311,8 +321,8 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      m_txn = header.GetElement(0);
-      SetControl(header.GetElement(1));
+      m_txn = header.GetSimpleElement(0, m_delimiters);
+      SetControl(header.GetSimpleElement(1, m_delimiters));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
     case EDIStandard::EDIFACT: {
@@ -424,11 +434,12 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   ++counter;
   const char* trailer = standard == EDIStandard::X12 ? "SE" : standard == EDIStandard::EDIFACT ? "UNT" : nullptr;
   if (trailer) {
-    stream.Write(trailer);
-    stream.PutByte(d.element);
-    stream.Write(std::to_string(counter));
-    stream.PutByte(d.element);
-    stream.Write(m_control);
+    std::string text = trailer;
+    text += d.element;
+    EDIAppendReleased(text, std::to_string(counter), d);
+    text += d.element;
+    EDIAppendReleased(text, m_control, d);
+    stream.Write(text);
     EDIWriteEnd(stream, d);
   }
   return 1;

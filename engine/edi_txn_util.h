@@ -2,6 +2,7 @@
 // Helpers shared by the transaction and group code.
 
 #include <string>
+#include <string_view>
 
 class CFileStream;
 struct CEDIDelimiters;
@@ -10,6 +11,11 @@ struct CEDIDelimiters;
 std::string EDIClockControl();
 // The segment terminator and, when there is one, the trailing byte.
 void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d);
+// Appends a count or control number of a header or trailer the writer builds itself, released
+// as the segment writer releases any value: in EDIFACT and TRADACOMS each delimiter byte it holds
+// (a component separator '0' in "10") gets the release character before it. Other standards
+// have no release character and take the value as it is (their readers read such elements whole).
+void EDIAppendReleased(std::string& out, std::string_view value, const CEDIDelimiters& d);
 // The dictionary name of an EDIFACT (or HL7) version and release; `fallback`
 // for a one-character name that does not combine.
 std::string EDIFACTDictionaryName(const std::string& version, const std::string& release, bool hl7,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/file_util.h"
 #include "engine/edi_env.h"
@@ -16,6 +17,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_txn_util.h"
 #include "engine/edi_txn.h"
 
 namespace {
@@ -286,15 +288,15 @@ void CEDIEnv::WriteUNB(CFileStream& stream) {
   text += d.element;
   text += GetProperty(kStandard);
   text += d.component;
-  text += GetProperty(kVersion);
+  EDIAppendReleased(text, GetProperty(kVersion), d);
   AppendParty(text, kSenderId, kSenderQual, kSenderReturn);
   AppendParty(text, kReceiverId, kReceiverQual, kReceiverReturn);
   text += d.element;
-  text += GetProperty(kDate);
+  EDIAppendReleased(text, GetProperty(kDate), d);
   text += d.component;
-  text += GetProperty(kTime);
+  EDIAppendReleased(text, GetProperty(kTime), d);
   text += d.element;
-  text += GetProperty(kControl);
+  EDIAppendReleased(text, GetProperty(kControl), d);
   std::string pending;
   const std::string& security = GetProperty(kSecurityId);
   if (!security.empty()) {
@@ -342,9 +344,9 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
   }
   std::string text = "UNZ";
   text += d.element;
-  text += std::to_string(count);
+  EDIAppendReleased(text, std::to_string(count), d);
   text += d.element;
-  text += GetProperty(kControl);
+  EDIAppendReleased(text, GetProperty(kControl), d);
   text += d.terminator;
   text += TrailerLineEnd();
   stream.Write(text);
@@ -385,7 +387,7 @@ void CEDIEnv::WriteEND(CFileStream& stream) {
   const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MHD");
   std::string text = "END";
   if (d.tagSeparator) text += d.tagSeparator;
-  text += std::to_string(count);
+  EDIAppendReleased(text, std::to_string(count), d);
   text += d.terminator;
   text += TrailerLineEnd();
   stream.Write(text);
@@ -490,11 +492,48 @@ int CEDIFile::Write(CFileStream& stream) {
     WriteIASegments(stream);
   }
   for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) env->Write(stream);
-  if (IsMailbag()) {
+  // A parse that stopped inside the mailbag did not read its IT: that is in the unread tail.
+  if (IsMailbag() && !(m_unreadTailInMailbag && !m_unreadTail.empty())) {
     stream.Write("IT*" + GetProperty(kControl) + "*" + std::to_string(m_acksRead.size()) + "*" +
                  std::to_string(m_envCount) + "~");
   }
+  stream.Write(m_unreadTail);
   return stream.WriteError() ? 1 : 0;
+}
+
+namespace {
+// Every control number the file's bytes carry, interchange by interchange, as one list of texts.
+std::vector<std::string> ControlNumbers(const CEDIFile& file) {
+  std::vector<std::string> out;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    // Bare HL7 messages stand in an implicit envelope that is not written.
+    if (env->GetStandard() != EDIStandard::HL7 || env->WritesHL7Envelope())
+      out.push_back("I" + env->GetProperty(kControl));
+    // A TRADACOMS batch and message carry no control number of the model's (MHD numbers the
+    // messages through the transmission).
+    if (env->GetStandard() == EDIStandard::TRADACOMS) continue;
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
+      // An implicit group (messages without UNG) has no control number of its own in the bytes.
+      if (g->IsVisible()) out.push_back("G" + g->GetProperty(kControl));
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t))
+        out.push_back("T" + t->GetProperty(kControl));
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool CEDIFile::WriteReadingBackTheSame(std::string& bytes) {
+  bytes.clear();
+  CFileStream out;
+  out.OpenMemoryOutput(bytes);
+  Write(out);
+  if (!out.Close()) return false;
+  CFileStream in;
+  in.OpenMemory(bytes);
+  CEDIFile again;
+  return again.Parse(in, -1) == 0 && again.GetErrorCount() == 0 && again.GetUnreadTail().empty() &&
+         ControlNumbers(again) == ControlNumbers(*this);
 }
 
 int CEDIFile::WriteFile(const std::string& path, bool append) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "app/file_types.h"
@@ -13,6 +14,7 @@
 #include "app/smtp_mail_client.h"
 #include "app/ui/run_interactive.h"
 #include "app/veltra_app.h"
+#include "common/app_globals.h"
 #include "common/registry.h"
 
 namespace {
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   tarn::RegisterForStart(ProgramPath(argv[0]), tarn::CVeltraApp::IsRegistrationRun(argc, argv));
+  // Temporary files go also when the program is told to end; a killed run's are purged later.
+  tarn::InstallTempFileCleanupOnSignals();
+  tarn::PurgeStaleTempFiles(std::time(nullptr));
   tarn::CVeltraApp app;
   app.SetMailClientFactory(tarn::MakeSmtpMailClient);
   switch (app.StartCore(argc, argv)) {

@@ -89,6 +89,25 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
   }
 }
 
+// An interchange the parse cannot use (here one without its GE and IEA) is kept as read: saving
+// the document gives back every byte of it.
+TEST(VeltraDocFiles, SaveKeepsAnInterchangeThatCannotBeUsed) {
+  ScratchDir dir;
+  const std::string whole = ReadFileBytes(Fixture("order.x12.edi"));
+  const std::string cut = whole.substr(0, whole.find("GE*"));
+  ASSERT_LT(cut.size(), whole.size());
+  const std::string path = dir.File("two.edi");
+  WriteFileBytes(path, whole + cut);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 1);
+  EXPECT_EQ(d.doc.GetFile()->GetUnreadTail(), cut);
+
+  const std::string copy = dir.File("copy.edi");
+  ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+  EXPECT_EQ(ReadFileBytes(copy), whole + cut);
+}
+
 TEST(VeltraDocFiles, OpenBindsTheDictionariesOfEveryGroup) {
   // The fixtures are written against the build's test dictionaries.
   const dictmgr_test::ScopedRegistry registry;

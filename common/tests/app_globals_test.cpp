@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -243,14 +245,24 @@ TEST(AppGlobalsChild, RecordTempFilesThenEnd) {
   const char* mode = std::getenv("TARNIX_TEMP_CHILD");
   const char* list = std::getenv("TARNIX_TEMP_CHILD_LIST");
   if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
+  const std::string how = mode;
+  const bool bySignal = how == "sigterm" || how == "sigint";
+  if (bySignal) InstallTempFileCleanupOnSignals();
   std::ofstream out(list);
   for (int i = 0; i < 3; ++i) {
     std::string path;
     if (!MakeTempFilePath(path, "tmp", true)) std::_Exit(90);
     out << path << "\n";
   }
+  // A file the program did not record for deletion stays.
+  std::string kept;
+  if (bySignal && !MakeTempFilePath(kept, "tmp", false)) std::_Exit(91);
+  if (bySignal) out << "keep:" << kept << "\n";
   out.close();
-  if (std::string(mode) == "exit") std::exit(0);
+  if (how == "exit") std::exit(0);
+  if (how == "sigterm") ::kill(::getpid(), SIGTERM);
+  if (how == "sigint") ::kill(::getpid(), SIGINT);
+  if (bySignal) std::_Exit(92);  // the signal did not end the program
   // An exception that nothing catches ends the program through std::terminate.
   std::thread([] { throw std::runtime_error("unexpected"); }).join();
 }
@@ -295,6 +307,63 @@ TEST(TempFiles, GoneAfterExitAlsoAfterAnUncaughtException) {
       EXPECT_EQ(p.rfind(env.Folder(), 0), 0u) << p;
       EXPECT_FALSE(Exists(p)) << p;
     }
+  }
+}
+
+// SIGTERM and SIGINT delete the recorded files and still end the program by that signal.
+TEST(TempFiles, GoneAfterSigtermAndSigint) {
+  PrivateTempEnv env;
+  const struct {
+    const char* mode;
+    int signal;
+  } cases[] = {{"sigterm", SIGTERM}, {"sigint", SIGINT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    int status = 0;
+    auto paths = RunChild(c.mode, env.Dir(), status);
+    ASSERT_EQ(paths.size(), 4u);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    for (const auto& p : paths) {
+      if (p.rfind("keep:", 0) == 0) {
+        EXPECT_TRUE(Exists(p.substr(5))) << p;
+        ::unlink(p.substr(5).c_str());
+      } else {
+        EXPECT_EQ(p.rfind(env.Folder(), 0), 0u) << p;
+        EXPECT_FALSE(Exists(p)) << p;
+      }
+    }
+  }
+}
+
+// At start the files a killed run left are purged when they are older than the purge rule's
+// age and named as the program names them; young files (a running instance's) and other
+// files stay.
+TEST(TempFiles, StaleFilesOfAKilledRunArePurged) {
+  ScratchDir dir;
+  const std::time_t now = 2000000000;
+  const struct {
+    const char* name;
+    std::time_t age;
+    bool purged;
+  } cases[] = {
+      {"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.htm", CAppGlobals::kPurgeMinAge + 10, true},
+      {"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F1.edi", CAppGlobals::kPurgeMinAge, true},
+      {"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F2.htm", CAppGlobals::kPurgeMinAge - 1, false},
+      {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f3.htm", CAppGlobals::kPurgeMinAge + 10, false},
+      {"notes.htm", CAppGlobals::kPurgeMinAge + 10, false},
+      {"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F4", CAppGlobals::kPurgeMinAge + 10, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    WriteFile(path, "x");
+    const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  EXPECT_EQ(PurgeStaleTempFiles(now, dir / ""), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Exists(dir / c.name), !c.purged);
   }
 }
 

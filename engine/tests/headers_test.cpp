@@ -87,34 +87,70 @@ TEST(IsaHeader, HaltsAndMessages) {
     return i;
   };
   const Case cases[] = {
-      {"alphanumeric terminator", with([](Isa& i) { i.terminator = 'A'; }), 0,
-       {"4 Parsing halted due to alpha-numeric as the segment terminator."}, {}},
+      {"alphanumeric terminator",
+       with([](Isa& i) { i.terminator = 'A'; }),
+       0,
+       {"4 Parsing halted due to alpha-numeric as the segment terminator."},
+       {}},
       {"blank terminator accepted", with([](Isa& i) { i.terminator = ' '; }), 1, {}, {}},
-      {"blank element separator", with([](Isa& i) { i.element = ' '; }), 0,
-       {"26 Parsing halted due to alpha-numeric or space as the element delimiter."}, {}},
+      {"blank element separator",
+       with([](Isa& i) { i.element = ' '; }),
+       0,
+       {"26 Parsing halted due to alpha-numeric or space as the element delimiter."},
+       {}},
       {"'#' element separator accepted", with([](Isa& i) { i.element = '#'; }), 1, {}, {}},
-      {"element equals component", with([](Isa& i) { i.component = '*'; }), 1, {},
+      {"element equals component",
+       with([](Isa& i) { i.component = '*'; }),
+       1,
+       {},
        {"27 The sub-element delimiter is the same as the element delimiter. (Both are 0x2a)"}},
-      {"terminator equals element", with([](Isa& i) { i.terminator = '*'; }), 1, {},
+      {"terminator equals element",
+       with([](Isa& i) { i.terminator = '*'; }),
+       1,
+       {},
        {"26 The element delimiter is the same as the segment delimiter. (Both are 0x2a)"}},
-      {"bad date, time, control", with([](Isa& i) {
+      {"bad date, time, control",
+       with([](Isa& i) {
          i.date = "991332";
          i.time = "2460";
          i.control = "00000000A";
        }),
-       1, {"18 Invalid control number '00000000A'", "14 Invalid date '991332'", "15 Invalid time '2460'"}, {}},
-      {"embedded newline", with([](Isa& i) { i.authId = "AB\n       "; }), 1, {"4 Embedded NEWLINE in the ISA."}, {}},
-      {"00501 with U", with([](Isa& i) {
+       1,
+       {"18 Invalid control number '00000000A'", "14 Invalid date '991332'", "15 Invalid time '2460'"},
+       {}},
+      {"embedded newline",
+       with([](Isa& i) { i.authId = "AB\n       "; }),
+       1,
+       {"4 Embedded NEWLINE in the ISA."},
+       {}},
+      {"00501 with U",
+       with([](Isa& i) {
          i.version = "00501";
          i.isa11 = 'U';
        }),
-       1, {}, {"29 The repeat delimiter is set to 'U'."}},
-      {"00501 repetition equals component", with([](Isa& i) {
+       1,
+       {},
+       {"29 The repeat delimiter is set to 'U'."}},
+      {"00501 repetition equals component",
+       with([](Isa& i) {
          i.version = "00501";
          i.isa11 = ':';
        }),
-       1, {}, {"29 The repeat delimiter is the same as the sub-element delimiter. (Both are 0x3a)"}},
+       1,
+       {},
+       {"29 The repeat delimiter is the same as the sub-element delimiter. (Both are 0x3a)"}},
       {"00401 repetition equals component: not compared", with([](Isa& i) { i.isa11 = ':'; }), 1, {}, {}},
+      {"letter as component separator",
+       with([](Isa& i) { i.component = 'E'; }),
+       1,
+       {},
+       {"27 The sub-element delimiter is a letter or digit and splits the values that hold it. (0x45)"}},
+      {"digit as component separator",
+       with([](Isa& i) { i.component = '0'; }),
+       1,
+       {},
+       {"27 The sub-element delimiter is a letter or digit and splits the values that hold it. (0x30)"}},
+      {"'>' as component separator", with([](Isa& i) { i.component = '>'; }), 1, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

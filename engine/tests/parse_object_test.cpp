@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_parse_object.h"
@@ -46,6 +48,49 @@ TEST(MessageList, DuplicatesAreDroppedAcrossBothKinds) {
   EXPECT_EQ(list.GetErrorCount(), 0);
   EXPECT_EQ(list.GetFlaggedCount(), 0);
   EXPECT_EQ(list.GetKind(), CEDINodeKind::Transaction);
+}
+
+// A long list keeps the duplicate rule and the order of addition, before and after it grows
+// past the length where appends stop walking it; a cleared list starts over.
+TEST(MessageList, LongListsKeepTheDuplicateRuleAndTheOrder) {
+  CEDIMessageList list(CEDINodeKind::File);
+  constexpr int kCount = 5000;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < kCount; ++i) {
+      const std::string text = "Skipping damaged segment 'X" + std::to_string(i % 100) + "'";
+      ASSERT_TRUE(i % 7 ? list.AddError(Msg(500, text.c_str(), i))
+                        : list.AddFlagged(Msg(500, text.c_str(), i)));
+    }
+    const struct {
+      int code;
+      int position;
+      bool dropped;
+    } cases[] = {
+        {500, 0, true},          {500, 9, true},          {500, 20, true},
+        {500, kCount / 2, true}, {500, kCount - 1, true}, {501, kCount - 1, false},  // another code
+        {500, kCount, false},                                                        // another position
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.position);
+      const std::string text = "Skipping damaged segment 'X" + std::to_string(c.position % 100) + "'";
+      EXPECT_EQ(list.AddError(Msg(c.code, text.c_str(), c.position)), !c.dropped);
+      EXPECT_FALSE(list.AddError(Msg(c.code, text.c_str(), c.position)));  // now in the list either way
+    }
+    const int flagged = (kCount + 6) / 7;
+    EXPECT_EQ(list.GetFlaggedCount(), flagged);
+    EXPECT_EQ(list.GetErrorCount(), kCount - flagged + 2);
+    int expected = 0;
+    const CEDIParseMessage* m = list.GetFirst();
+    for (; m && expected < kCount; m = m->GetNext(), ++expected) ASSERT_EQ(m->GetPosition(), expected);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetCode(), 501);
+    ASSERT_NE(m->GetNext(), nullptr);
+    EXPECT_EQ(m->GetNext()->GetPosition(), kCount);
+    EXPECT_EQ(m->GetNext()->GetNext(), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.GetFirst(), nullptr);
+  }
 }
 
 TEST(MessageList, FormattedTextsAndLongTexts) {

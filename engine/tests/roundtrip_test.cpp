@@ -14,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
 #include "samples_util.h"
 #include "write_util.h"
 
@@ -142,6 +145,180 @@ TEST(RoundTrip, WrittenFormReadsBackTheSame) {
     const RoundTrip first = ParseAndWrite(c.input);
     EXPECT_EQ(first.written, c.written);
     EXPECT_EQ(ParseAndWrite(first.written).written, first.written);
+  }
+}
+
+// An interchange that cannot be used (no trailer, a trailer of another standard, a stop of the
+// scan) is not in the model: it and everything after it are kept as read and written back
+// unchanged, so saving such a file never makes it shorter.
+TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~"
+      "\n";
+  const std::string x12Trailers = "GE*1*105~\nIEA*1*000000105~\n";
+  const std::string edifact =
+      "UNB+UNOA:1+SENDER+RECEIVER+261213:1200+REF2'UNH+M1+INVOIC:D:01B:UN:EAN010'BGM+380+INV9+9'UNT+3+M1'";
+  const std::string mailbagHeader = "IH*00304*LOGON*SECRET*ZZ*SENDER*01*RECEIVER*261213*120000*UT*123*P~";
+  std::string manyLines;
+  for (int i = 0; i < 30; ++i) manyLines += "line " + std::to_string(i) + "\n";
+  const struct {
+    const char* name;
+    std::string input;
+    int envelopesKept;   // interchanges read into the model before the parse stopped
+    std::size_t tailAt;  // where the kept bytes begin
+  } cases[] = {
+      {"X12 without GE and IEA", x12, 0, 0},
+      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 1,
+       (x12 + x12Trailers).size()},
+      {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 0, 0},
+      {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 0, 0},
+      {"text before an interchange without trailer", "hello\n" + x12, 0, 0},
+      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 1,
+       (mailbagHeader + x12 + x12Trailers).size()},
+      {"the scan gave up on text before an interchange", manyLines + x12 + x12Trailers, 0, 0},
+      {"a mailbag trailer with a bad date, then more",
+       "IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~IT*9*0*0~" + x12 + x12Trailers, 0,
+       std::string("IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~").size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileStream in;
+    in.OpenMemory(c.input);
+    CEDIFile file;
+    EXPECT_NE(file.Parse(in, -1), 0);
+    EXPECT_EQ(file.GetEnvelopeCount(), c.envelopesKept);
+    EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(c.tailAt));
+    EXPECT_EQ(file.GetUnreadTail(), c.input.substr(c.tailAt));
+    const std::string written = WrittenText(file);
+    EXPECT_TRUE(written == c.input) << FirstDifference(c.input, written);
+    EXPECT_EQ(ParseAndWrite(written).written, written);
+  }
+}
+
+// A letter or digit as component separator (ISA16) is reported, and the simple elements of the
+// group header are read whole: the sender is "SENDER", not "S". Unchanged they write back as
+// read; a changed sender holding the separator letter writes back whole and reads back the same.
+TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
+  const struct {
+    const char* name;
+    char separator;
+    const char* newSender;
+  } cases[] = {
+      {"E", 'E', "NEWSENDER"},
+      {"R", 'R', "RECEIVER2"},
+      // A changed header cuts the empty component a value ending in the separator leaves
+      // ("004010" under '0'): only the unchanged file is compared for a digit.
+      {"digit 0", '0', nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = std::string(
+                                  "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+                                  "*261213*1200*U*00401*000000105*0*P*") +
+                              c.separator +
+                              "~\nGS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\n"
+                              "BEG*00*SA*PO1**20261213~\nSE*3*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+    CFileStream in;
+    in.OpenMemory(input);
+    CEDIFile file;
+    ASSERT_EQ(file.Parse(in, -1), 0);
+    CEDIEnv* env = file.GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->GetFlaggedCount(), 1);
+    CEDIGrp* group = env->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetProperty("sender"), "SENDER");
+    EXPECT_EQ(group->GetProperty("receiver"), "RECEIVER");
+    EXPECT_EQ(group->GetProperty("control"), "105");
+    EXPECT_EQ(WrittenText(file), input);
+    if (!c.newSender) continue;
+
+    group->SetProperty("sender", c.newSender);
+    const std::string written = WrittenText(file);
+    std::string expected = input;
+    expected.replace(expected.find("*SENDER*"), 8, std::string("*") + c.newSender + "*");
+    EXPECT_EQ(written, expected);
+    CFileStream again;
+    again.OpenMemory(written);
+    CEDIFile reread;
+    ASSERT_EQ(reread.Parse(again, -1), 0);
+    EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty("sender"), c.newSender);
+  }
+}
+
+// Counts and control numbers the writers put in themselves (UNT, UNE, UNZ, UNB) are released like
+// any value: under a UNA component separator '0' the message reference "M10" stays M10 in the
+// trailer as in the header. A file whose values collide with delimiters that cannot be released
+// (X12) does not read back the same, and WriteReadingBackTheSame says so.
+TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
+  const std::string input =
+      "UNA0+.? 'UNB+UNOA01+SENDER+RECEIVER+261213012?0?0+REF1?0'UNH+M1?0+INVOIC0D001B0UN'BGM+380+INV9+9'"
+      "UNT+3+M1?0'UNZ+1+REF1?0'";
+  CFileStream in;
+  in.OpenMemory(input);
+  CEDIFile file;
+  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.GetErrorCount(), 0);
+  const CEDIEnv& env = *file.GetFirstEnvelope();
+  EXPECT_EQ(env.GetProperty("control"), "REF10");
+  EXPECT_EQ(env.GetFirstGroup()->GetFirstTransaction()->GetProperty("control"), "M10");
+  std::string bytes;
+  EXPECT_TRUE(file.WriteReadingBackTheSame(bytes));
+  EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+
+  // The same message built again (no header as read): the UNB from its properties.
+  CEDIFile copy;
+  copy.CopyFrom(file);
+  EXPECT_TRUE(copy.WriteReadingBackTheSame(bytes)) << bytes;
+
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~SE*3*0001~GE*1*"
+      "105~"
+      "IEA*1*000000105~";
+  CFileStream x12In;
+  x12In.OpenMemory(x12);
+  CEDIFile collides;
+  ASSERT_EQ(collides.Parse(x12In, -1), 0);
+  EXPECT_TRUE(collides.WriteReadingBackTheSame(bytes));
+  collides.GetFirstEnvelope()->GetFirstGroup()->SetProperty("control", "1*5");
+  EXPECT_FALSE(collides.WriteReadingBackTheSame(bytes));
+}
+
+// Values between the first byte chunk (2 KB) and the size that gets an allocation of its own
+// (8 KB) come first in a fresh interchange and still come back whole.
+TEST(RoundTrip, LongValuesInASmallInterchange) {
+  for (std::size_t length : {2000u, 2100u, 5000u, 8200u}) {
+    SCOPED_TRACE(length);
+    const std::string input =
+        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+        "*261213*1200*U*00401*000000105*0*P*>~\n"
+        "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*" +
+        std::string(length, 'v') + "**20261213~\nMSG*" + std::string(length, 'w') +
+        "~\nSE*4*0001~\nGE*1*105~\nIEA*1*000000105~\n";
+    const RoundTrip first = ParseAndWrite(input);
+    EXPECT_EQ(first.result, 0);
+    EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
+  }
+}
+
+// A whole file keeps no tail; nor does a parse that stops at the caller's limit.
+TEST(RoundTrip, NothingKeptWhenTheParseReadAll) {
+  const std::string one =
+      "GESGEIS1.000ZZSENDER         01RECEIVER       2612131200        1              X\nbody\nGEE000003     "
+      "   1\n";
+  for (int limit : {-1, 1}) {
+    SCOPED_TRACE(limit);
+    CFileStream in;
+    const std::string text = one + one;
+    in.OpenMemory(text);
+    CEDIFile file;
+    EXPECT_EQ(file.Parse(in, limit), 0);
+    EXPECT_TRUE(file.GetUnreadTail().empty());
+    EXPECT_EQ(WrittenText(file), limit == 1 ? one : text);
   }
 }
 
