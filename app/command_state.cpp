@@ -59,7 +59,7 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_EDIT_REPLACE, R::Later},
     {ID_FREE_FORM_EDIT, R::Later},
     {ID_MANAGE_CONTROL_NUMBERS, R::Later},
-    {ID_MANAGE_MACROS, R::Later},
+    {ID_MANAGE_MACROS, R::Macros},
     {ID_TOOLS_SETTINGS, R::Later},
     {ID_OPTIONS, R::Later},
     {ID_HELP_WEB_SITE, R::Later},
@@ -93,6 +93,7 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::EditView: return c.hasDocument && c.viewMode == 1;
     case R::TreeItems: return c.hasDocument && c.hasTreeItems;
     case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
+    case R::Macros: return c.macrosEnabled;
     case R::Later:
     case R::Own: return false;
   }

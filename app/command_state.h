@@ -17,6 +17,7 @@ struct CommandContext {
   int comboMode = -1;        // the mode the toolbar's view combo shows
   int rowStyle = 0;          // how the segment list labels rows (0 name, 1 position)
   int documentCount = 0;     // open document windows
+  bool macrosEnabled = false; // the Tallvex macros are switched on ("View" "TallvexEnabled")
 };
 
 enum class CommandRule {
@@ -29,6 +30,7 @@ enum class CommandRule {
   EditView,          // a document shows the Edit view
   TreeItems,         // the document's tree holds items
   OtherDocuments,    // some document other than the active one is open
+  Macros,            // the Tallvex macros are switched on, with or without a document
   Later,             // the tool behind it is not part of the window yet: present, disabled
   Own,               // the control the command toggles decides (panes, bars)
 };

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "macros/macro_store.h"
 #include "net/partner_database.h"
 
 namespace tarn {
@@ -26,6 +27,7 @@ std::string Format1(const char* format, const std::string& arg) {
 CVeltraApp::CVeltraApp() = default;
 
 CVeltraApp::~CVeltraApp() {
+  if (m_macroStore && GetAppMacroStore() == m_macroStore.get()) SetAppMacroStore(nullptr);
   if (m_partnerDisplay && GetPartnerDisplayDatabase() == m_partnerDisplay.get()) SetPartnerDisplayDatabase(nullptr);
   // The dictionary manager holds the partner session: it goes first.
   m_dictionaryManager.reset();
@@ -58,7 +60,19 @@ RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   // Printing as text or hex writes what the views show without opening them.
   if (m_cmdInfo.m_batch) return RunKind::Batch;
   m_serverName = m_cmdInfo.m_server;
+  CreateMacroStore();
   return RunKind::Interactive;
+}
+
+void CVeltraApp::CreateMacroStore() {
+  if (m_macroStore && GetAppMacroStore() == m_macroStore.get()) SetAppMacroStore(nullptr);
+  m_macroStore = std::make_unique<CTallvexMacroStore>();
+  m_macroStore->SetFolders(GetDictionaryDataPath(), GetCommonAppDataFolder());
+  m_macroStore->SetQuestionHandler([this](const char* question) {
+    return !IsQuiet() && m_questionSink && m_questionSink(question);
+  });
+  m_macroStore->Load();
+  SetAppMacroStore(m_macroStore.get());
 }
 
 void CVeltraApp::ReadValidationSettings() {

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 
 class CEDIDictionaryManager;
+class CTallvexMacroStore;
 namespace tarn {
 class CPartnerDatabase;
 class CAppPartnerDisplay;
@@ -21,6 +22,8 @@ namespace tarn {
 
 // What the application shows in a message box; batch runs (quiet flag) show nothing.
 using AppMessageSink = std::function<void(const std::string& text)>;
+// Asks the user a yes/no question; true for yes.
+using AppQuestionSink = std::function<bool(const std::string& question)>;
 
 // Texts of the start-up and the partner-database connection.
 namespace app_text {
@@ -95,6 +98,12 @@ class CVeltraApp {
   int RunBatchSend(CVeltraDoc& doc);
   void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 
+  // Creates the macro store and loads it: the defaults shipped beside the dictionaries, then the
+  // user's file in the user's data folder. It becomes the application's store (GetAppMacroStore)
+  // and asks its questions through the question sink. The interactive start calls it.
+  void CreateMacroStore();
+  CTallvexMacroStore* GetMacroStore() const { return m_macroStore.get(); }
+
   // Connects the partner database (once; a failed attempt leaves nothing, so a later call
   // tries again). True when it is open.
   bool ConnectPartnerDatabase();
@@ -122,6 +131,8 @@ class CVeltraApp {
 
   // Message boxes of the application; none (the default) shows nothing.
   void SetMessageSink(AppMessageSink sink) { m_messageSink = std::move(sink); }
+  // Yes/no questions of the application; none (the default) answers no.
+  void SetQuestionSink(AppQuestionSink sink) { m_questionSink = std::move(sink); }
 
  private:
   void ReadValidationSettings();
@@ -154,7 +165,9 @@ class CVeltraApp {
   int m_validationPort = 443;
   bool m_validationSsl = true;
   std::unique_ptr<CEDIDictionaryManager> m_dictionaryManager;
+  std::unique_ptr<CTallvexMacroStore> m_macroStore;
   AppMessageSink m_messageSink;
+  AppQuestionSink m_questionSink;
   MailClientFactory m_mailClientFactory;
 };
 

@@ -70,6 +70,13 @@ std::string GetCommonAppDataFolder() {
   return "";
 }
 
+namespace {
+CTallvexMacroStore* g_appMacroStore = nullptr;
+}  // namespace
+
+CTallvexMacroStore* GetAppMacroStore() { return g_appMacroStore; }
+void SetAppMacroStore(CTallvexMacroStore* store) { g_appMacroStore = store; }
+
 CTallvexMacroStore::CTallvexMacroStore() = default;
 CTallvexMacroStore::~CTallvexMacroStore() = default;
 

@@ -95,6 +95,11 @@ private:
   QuestionHandler m_ask;
 };
 
+// The application's store, which the views read and the macro manager edits; null before start-up
+// made one (and in a batch run). The application sets it and takes it away when it goes.
+CTallvexMacroStore* GetAppMacroStore();
+void SetAppMacroStore(CTallvexMacroStore* store);
+
 // "X12" and "850" give "X12.850"; with "::" and an element it names a macro of a document map.
 std::string JoinKeyParts(const std::string& first, const std::string& second);
 

@@ -57,5 +57,5 @@ int main(int argc, char** argv) {
       tarn::StartSingleInstance(lock, info.m_fileNames, info.m_printText || info.m_printHex,
                                 tarn::EdiSettings::OpenMultipleInstances(), kHandOffTimeoutMs);
   if (start == tarn::InstanceStart::HandedOff) return 0;
-  return tarn::ui::RunInteractive(argc, argv, info, start == tarn::InstanceStart::Owner);
+  return tarn::ui::RunInteractive(argc, argv, app, start == tarn::InstanceStart::Owner);
 }

@@ -120,6 +120,20 @@ TEST(CommandStateTest, CloseAllButThisNeedsAnotherDocument) {
   EXPECT_TRUE(EvaluateCommand(ID_CLOSE_ALL_BUT_THIS, none).enabled);
 }
 
+TEST(CommandStateTest, ManageMacrosFollowsTheTallvexSwitchAlone) {
+  for (CommandContext c : {NoDocument(), Unmodified(), Modified()}) {
+    c.macrosEnabled = true;
+    EXPECT_TRUE(EvaluateCommand(ID_MANAGE_MACROS, c).enabled) << c.hasDocument;
+    c.macrosEnabled = false;
+    EXPECT_FALSE(EvaluateCommand(ID_MANAGE_MACROS, c).enabled) << c.hasDocument;
+  }
+  // The switch opens no other command.
+  CommandContext c = NoDocument();
+  c.macrosEnabled = true;
+  EXPECT_FALSE(EvaluateCommand(ID_MANAGE_CONTROL_NUMBERS, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).enabled);
+}
+
 TEST(CommandStateTest, IdsAreDistinctAndEveryRuleIsUnique) {
   EXPECT_NE(int(ID_VIEW_MENU_BAR), int(ID_ERRORS_COPY));
   std::set<int> seen;

@@ -10,6 +10,8 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"
 #include "common/scoped_override.h"
+#include "common/file_util.h"
+#include "macros/macro_store.h"
 
 namespace {
 
@@ -124,6 +126,109 @@ TEST_F(VeltraApp, ServerModeWithoutServerNameAsksForOneUnlessQuiet) {
   tarn::SetQuietFlag(1);
   EXPECT_FALSE(app_.ConnectPartnerDatabase());
   EXPECT_EQ(shown_.size(), 1u);
+}
+
+// The interactive start loads the shipped defaults (beside the dictionaries) and the user's file
+// (in the user's data folder) into the application's store; a batch run makes none.
+class VeltraAppMacros : public VeltraApp {
+ protected:
+  void SetUp() override {
+    VeltraApp::SetUp();
+    std::filesystem::create_directories(dir_ + "/dict");
+    std::filesystem::create_directories(dir_ + "/xdg/Corvane/Corvane Tarnwell");
+    ASSERT_TRUE(tarn::WriteFileReplacing(dir_ + "/dict/Tallvex_Defaults.map", "X12.850.*.*\tCTT01=count(PO1)\r\n"));
+    ASSERT_TRUE(tarn::WriteFileReplacing(dir_ + "/xdg/Corvane/Corvane Tarnwell/Tallvex_Custom.map",
+                                         "X12.810.*.*\tTDS01=sum(IT102)\r\n"));
+    Set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", dir_ + "/dict");
+    xdg_.emplace("XDG_DATA_HOME", dir_ + "/xdg");
+  }
+  void TearDown() override {
+    xdg_.reset();
+    VeltraApp::TearDown();
+  }
+  // The macro of the store for an element of a transaction type; null when none.
+  static const CTallvexMacro* Find(const CTallvexMacroStore& store, const std::string& element) {
+    for (const auto& [key, macro] : store.GetMacros())
+      if (macro->GetElement() == element) return macro.get();
+    return nullptr;
+  }
+  std::optional<tarn::test::ScopedEnv> xdg_;
+};
+
+TEST_F(VeltraAppMacros, InteractiveStartLoadsDefaultsAndTheUsersFile) {
+  ASSERT_EQ(Start({}), tarn::RunKind::Interactive);
+  CTallvexMacroStore* store = app_.GetMacroStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(GetAppMacroStore(), store);
+  EXPECT_EQ(store->GetDefaultFilePath(), dir_ + "/dict/Tallvex_Defaults.map");
+  const CTallvexMacro* count = Find(*store, "CTT01");
+  const CTallvexMacro* total = Find(*store, "TDS01");
+  ASSERT_NE(count, nullptr);
+  ASSERT_NE(total, nullptr);
+  EXPECT_TRUE(count->IsDefault());
+  EXPECT_FALSE(total->IsDefault());
+  EXPECT_EQ(total->GetMacro(), "sum(IT102)");
+  auto map = store->BuildDocumentMacroMap(1, "850", "004010", "");
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->count("X12.850::CTT01"), 1u);
+}
+
+TEST_F(VeltraAppMacros, BatchRunMakesNoStoreAndTheStoreGoesWithTheApplication) {
+  {
+    tarn::CVeltraApp batch;
+    const char* args[] = {"tarnix", "x.edi", "/VALIDATE"};
+    ASSERT_EQ(batch.StartCore(3, args), tarn::RunKind::Batch);
+    EXPECT_EQ(batch.GetMacroStore(), nullptr);
+    EXPECT_EQ(GetAppMacroStore(), nullptr);
+    tarn::SetQuietFlag(0);
+  }
+  {
+    tarn::CVeltraApp app;
+    const char* args[] = {"tarnix"};
+    ASSERT_EQ(app.StartCore(1, args), tarn::RunKind::Interactive);
+    EXPECT_NE(GetAppMacroStore(), nullptr);
+  }
+  EXPECT_EQ(GetAppMacroStore(), nullptr);
+}
+
+// Changing where a default macro applies asks whether to make a new macro; the application's
+// question sink answers, no sink and a quiet run answer no (the default is changed in place).
+TEST_F(VeltraAppMacros, RenamingADefaultAsksThroughTheQuestionSink) {
+  struct Case {
+    const char* name;
+    bool sink;
+    bool yes;
+    int quiet;
+    int asked;
+    std::size_t macros;  // after the change
+  } cases[] = {
+      {"yes makes a new macro", true, true, 0, 1, 3},
+      {"no changes the default", true, false, 0, 1, 2},
+      {"no sink asks nothing", false, true, 0, 0, 2},
+      {"quiet asks nothing", true, true, 1, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tarn::CVeltraApp app;
+    const char* args[] = {"tarnix"};
+    ASSERT_EQ(app.StartCore(1, args), tarn::RunKind::Interactive);
+    int asked = 0;
+    std::string question;
+    if (c.sink)
+      app.SetQuestionSink([&](const std::string& q) {
+        ++asked;
+        question = q;
+        return c.yes;
+      });
+    tarn::ScopedOverride quiet(tarn::GetQuietFlag, tarn::SetQuietFlag, c.quiet);
+    CTallvexMacroStore& store = *app.GetMacroStore();
+    CTallvexMacro* count = const_cast<CTallvexMacro*>(Find(store, "CTT01"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_NE(store.UpdateMacro(count, "X12", "850", "CTT01", "count(PO1)", "ZZ_ACME", ""), nullptr);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked) EXPECT_EQ(question, "Would you like to create a new Tallvex Macro, rather than overwrite this one?");
+    EXPECT_EQ(store.GetMacros().size(), c.macros);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "app/command_line.h"
 #include "app/ui/about_box.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/wx_text.h"
+#include "app/veltra_app.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
@@ -65,7 +68,8 @@ class CTarnixApp : public wxApp {
 
 }  // namespace
 
-int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info, bool instanceOwner) {
+int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
+  const CTarnixCommandLineInfo& info = app.CommandLine();
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
@@ -73,6 +77,9 @@ int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info, bo
     std::fprintf(stderr, "tarnix: no display to open the window on (DISPLAY is not set)\n");
     return 1;
   }
+  app.SetQuestionSink([](const std::string& question) {
+    return wxMessageBox(ToWx(question), kAppTitle, wxYES_NO | wxICON_QUESTION) == wxYES;
+  });
   wxApp::SetInstance(new CTarnixApp(info, instanceOwner));
   return wxEntry(argc, argv);
 }

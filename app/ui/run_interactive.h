@@ -3,10 +3,11 @@
 // run kind is decided and the single-instance test is done, so batch runs never start the toolkit.
 namespace tarn {
 class CTarnixCommandLineInfo;
+class CVeltraApp;
 }
 
 namespace tarn::ui {
 // Returns the process exit code. `instanceOwner`: this start holds the instance lock and runs
-// the hand-off receiver.
-int RunInteractive(int argc, char** argv, const CTarnixCommandLineInfo& info, bool instanceOwner);
+// the hand-off receiver. The application's questions (the macro store's) are asked in boxes.
+int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner);
 }  // namespace tarn::ui

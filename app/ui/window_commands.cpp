@@ -31,6 +31,7 @@
 #include "common/string_util.h"
 #include "common/ui/yes_no_dialogs.h"
 #include "engine/edi_file.h"
+#include "macros/tallvex_options.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -74,6 +75,7 @@ CommandContext CWindowCommands::GetContext() const {
   CommandContext c;
   c.documentCount = frame_->GetDocumentCount();
   c.comboMode = frame_->GetViewComboMode();
+  c.macrosEnabled = IsTallvexEnabled() != 0;
   CChildFrame* child = Active();
   CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
   if (!doc) return c;
