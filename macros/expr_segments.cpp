@@ -12,11 +12,7 @@ std::string CExprSegmentList::GetDefinitionTag(int segment) const {
   return def ? def->GetId() : "";
 }
 
-std::string CExprSegmentList::GetTableKey(int) const {
-  // Segments do not carry their row key in the transaction definition yet; references match
-  // by tag only until they do.
-  return "";
-}
+std::string CExprSegmentList::GetTableKey(int segment) const { return m_segments[std::size_t(segment)]->GetTableKey(); }
 
 int CExprSegmentList::GetElementCount(int segment) const { return m_segments[std::size_t(segment)]->GetElementCount(); }
 

@@ -13,6 +13,11 @@ inline constexpr char kCustomFileName[] = "Tallvex_Custom.map";
 inline constexpr char kCustomFolder[] = "Corvane/Corvane Tarnwell";
 inline constexpr char kAskCreateNew[] = "Would you like to create a new Tallvex Macro, rather than overwrite this one?";
 
+// Running macros in the segment list.
+inline constexpr char kErrorExecuting[] = "Error executing Tallvex Macro%s %s";
+inline constexpr char kErrorUpdating[] = "Error updating Tallvex Macro%s %s";
+inline constexpr char kErrorUpdatingOne[] = "Error updating Tallvex Macro for '%s'";
+
 // Settings, all in the section "View".
 inline constexpr char kViewSection[] = "View";
 inline constexpr char kEnabledKey[] = "TallvexEnabled";

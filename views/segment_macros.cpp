@@ -1,0 +1,277 @@
+#include "views/segment_macros.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
+#include "macros/expr_context.h"
+#include "macros/expr_eval.h"
+#include "macros/expr_segments.h"
+#include "macros/expr_variant.h"
+#include "macros/tallvex_texts.h"
+#include "views/segment_rows.h"
+
+namespace tarn {
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Two digits of the name from `at` minus one; -1 when the name is shorter.
+int PositionAt(const std::string& rest, std::size_t at) {
+  if (rest.size() < at + 2) return -1;
+  const char a = rest[at], b = rest[at + 1];
+  if (!std::isdigit(static_cast<unsigned char>(a)) || !std::isdigit(static_cast<unsigned char>(b))) return -1;
+  return (a - '0') * 10 + (b - '0') - 1;
+}
+
+// The positions (0-based, -1 not given) a name's rest after its segment part gives.
+struct NamePositions {
+  int element = -1;
+  int component = -1;
+  int subComponent = -1;
+};
+NamePositions ReadPositions(const std::string& rest) {
+  return {PositionAt(rest, 0), PositionAt(rest, 2), PositionAt(rest, 4)};
+}
+
+// The value the positions address in the first repeat; empty when absent.
+std::string ReadValue(const CEDISeg& seg, const NamePositions& p) {
+  if (p.component < 0) return std::string(seg.GetElement(p.element, 0));
+  if (p.subComponent < 0) return std::string(seg.GetComponent(p.element, p.component, 0));
+  return std::string(seg.GetSubComponent(p.element, p.component, p.subComponent, 0));
+}
+
+void WriteValue(CEDISeg& seg, const NamePositions& p, const std::string& value) {
+  seg.SetValue(p.element, p.component < 0 ? 0 : p.component, p.subComponent < 0 ? 0 : p.subComponent, value);
+}
+
+// Whether the positions lie inside the segment's definition.
+bool InsideDefinition(const CEDISeg& seg, const NamePositions& p) {
+  const CEDIDictSeg* def = seg.GetDefinition();
+  if (!def || p.element < 0 || p.element >= def->GetElementCount()) return false;
+  const CEDIDictElem* elem = def->GetElementDef(p.element);
+  if (p.component >= 0 && (!elem || p.component >= elem->GetComponentCount())) return false;
+  if (p.subComponent >= 0 && (!elem || p.subComponent >= elem->GetSubComponentCount(p.component))) return false;
+  return true;
+}
+
+std::string JoinQuoted(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) {
+    if (!out.empty()) out += ", ";
+    out += "'" + name + "'";
+  }
+  return out;
+}
+
+std::string ErrorLine(const char* format, const std::vector<std::string>& names) {
+  const std::string list = JoinQuoted(names);
+  std::vector<char> buf(list.size() + 64);
+  std::snprintf(buf.data(), buf.size(), format, names.size() > 1 ? "s" : "", list.c_str());
+  return buf.data();
+}
+
+const CTallvexMacro* FindWithExpression(const CTallvexMacroMap& map, const std::string& name) {
+  auto it = map.find(name);
+  if (it == map.end() || !it->second || it->second->GetMacro().empty()) return nullptr;
+  return it->second;
+}
+
+}  // namespace
+
+MacroScope GetMacroScope(const CEDITxn& txn, bool upperPartner) {
+  MacroScope scope;
+  scope.standard = txn.GetStandard();
+  if (const CEDIDictTxn* def = txn.GetDefinition()) scope.document = def->GetId();
+  if (const CEDIDictionary* dict = txn.GetDictionary()) scope.version = dict->GetVersion();
+  const CEDIParseObject* grp = txn.GetParent();
+  const CEDIParseObject* env = grp ? grp->GetParent() : nullptr;
+  if (env) {
+    scope.partner = env->GetProperty(EDIKey::kReceiverQual) + "_" + env->GetProperty(EDIKey::kReceiverId);
+    if (upperPartner) scope.partner = Upper(scope.partner);
+  }
+  scope.prefix = JoinKeyParts(CTallvexMacroStore::GetStandardName(scope.standard), scope.document);
+  return scope;
+}
+
+std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store, const CEDITxn& txn) {
+  const MacroScope scope = GetMacroScope(txn, true);
+  auto map = store.BuildDocumentMacroMap(scope.standard, scope.document, scope.version, scope.partner);
+  if (map && map->empty()) map.reset();
+  return map;
+}
+
+int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& text) {
+  text.clear();
+  const std::string expression = macro.GetMacro();
+  if (expression.empty()) return kExprFail;
+  CExprSegmentList segments(txn.GetFirstSegment());
+  EXPR_CONTEXT context(&segments, 0);
+  CExprEval eval;
+  eval.Parse(expression);  // a text that does not parse leaves no tree: evaluation fails
+  CExprVariant result;
+  const int status = eval.Evaluate(result, context, 1, 0);
+  if (status != kExprOk) return status;
+  char buf[64];
+  switch (result.Type()) {
+    case ExprType::Integer:
+      std::snprintf(buf, sizeof buf, "%d", result.Integer());
+      text = buf;
+      break;
+    case ExprType::Real: {
+      std::snprintf(buf, sizeof buf, "%.2f", result.Real());
+      text = buf;
+      if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
+      break;
+    }
+    case ExprType::Text: text = result.Text(); break;
+    default: break;
+  }
+  return status;
+}
+
+std::string MacroElementName(const std::string& segmentName, int element, int component, int subComponent) {
+  char buf[16];
+  if (component <= 0) std::snprintf(buf, sizeof buf, "%02d", element);
+  else if (subComponent <= 0) std::snprintf(buf, sizeof buf, "%02d%02d", element, component);
+  else std::snprintf(buf, sizeof buf, "%02d%02d%02d", element, component, subComponent);
+  return segmentName + buf;
+}
+
+std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const CTallvexMacroMap& map,
+                                      const std::string& prefix, bool validate) {
+  std::vector<MacroMark> marks;
+  const CEDISeg* seg = rows.GetSegment(row);
+  const CEDIDictSeg* def = seg ? seg->GetDefinition() : nullptr;
+  if (!def) return marks;
+  std::string text;
+  std::vector<ValueSpan> spans;
+  rows.ComposeRow(row, text, &spans);
+  const std::string tableKey = seg->GetTableKey();
+  const std::string tag = def->GetId();
+  CEDITxn* txn = rows.GetTransaction();
+  for (const ValueSpan& span : spans) {
+    if (span.repeat != 0 || marks.size() >= kMaxMacroMarks) continue;
+    const CEDIDictElem* elem = def->GetElementDef(span.element - 1);
+    if (!elem) continue;
+    // A simple element is named by its position, a component by two more digits and a
+    // sub-component (of a component that has them) by two more again.
+    int component = 0, subComponent = 0;
+    if (elem->GetComponentCount() > 1) {
+      component = span.component + 1;
+      if (elem->GetSubComponentCount(span.component) > 0) subComponent = span.subComponent + 1;
+    } else if (span.component > 0) {
+      continue;
+    }
+    const CTallvexMacro* macro = nullptr;
+    std::string element;
+    for (const std::string& name : {tableKey, tag}) {
+      if (name.empty()) continue;
+      element = MacroElementName(name, span.element, component, subComponent);
+      macro = FindWithExpression(map, prefix + "::" + element);
+      if (macro) break;
+    }
+    if (!macro) continue;
+    MacroMark mark{span.start, span.length, false, macro->GetElement()};
+    if (validate && txn) {
+      std::string result;
+      const NamePositions at{span.element - 1, component - 1, subComponent - 1};
+      if (EvaluateMacro(*macro, *txn, result) == kExprOk) mark.failed = result != ReadValue(*seg, at);
+    }
+    marks.push_back(std::move(mark));
+  }
+  return marks;
+}
+
+MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create) {
+  MacroApply out;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    const CEDIDictSeg* def = seg->GetDefinition();
+    const std::string tag = def ? def->GetId() : "";
+    std::string matched;
+    if (StartsWith(element, tag)) matched = tag;
+    else if (StartsWith(element, seg->GetTableKey())) matched = seg->GetTableKey();
+    if (matched.empty()) continue;
+    const std::string rest = element.substr(matched.size());
+    if (rest.size() % 2 != 0) continue;
+    const NamePositions p = ReadPositions(rest);
+    if (!InsideDefinition(*seg, p)) return out;
+    out.ok = true;
+    if (ReadValue(*seg, p) != value) {
+      WriteValue(*seg, p, value);
+      out.changed = true;
+    }
+    return out;
+  }
+  if (!create) return out;
+  const CEDIDictTxn* def = txn.GetDefinition();
+  if (!def) return out;
+  std::vector<CEDISeg*> segments;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) segments.push_back(seg);
+  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+    std::vector<int> candidates;
+    txn.GetInsertableSegments(*it, candidates);
+    for (int row : candidates) {
+      const std::string tag = def->GetRowTag(row);
+      if (!StartsWith(element, tag)) continue;
+      CEDISeg* made = txn.CreateSegment(def->GetRowPath(row));
+      if (!made) continue;
+      txn.InsertSegment(made, *it);
+      const NamePositions p = ReadPositions(element.substr(tag.size()));
+      if (p.element >= 0) WriteValue(*made, p, value);
+      out.ok = out.changed = true;
+      out.created = made;
+      return out;
+    }
+  }
+  return out;
+}
+
+std::string MacroRunResult::Message() const {
+  std::string text;
+  if (!executeErrors.empty()) text = ErrorLine(tallvex_text::kErrorExecuting, executeErrors);
+  if (!updateErrors.empty()) {
+    if (!text.empty()) text += "\n";
+    text += ErrorLine(tallvex_text::kErrorUpdating, updateErrors);
+  }
+  return text;
+}
+
+MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create) {
+  MacroRunResult run;
+  for (const auto& [name, macro] : map) {
+    if (!macro || macro->GetMacro().empty()) continue;
+    std::string result;
+    if (EvaluateMacro(*macro, txn, result) != kExprOk) {
+      run.executeErrors.push_back(macro->GetElement());
+      continue;
+    }
+    const MacroApply applied = ApplyMacroResult(txn, macro->GetElement(), result, create);
+    if (!applied.ok) run.updateErrors.push_back(macro->GetElement());
+    run.changed = run.changed || applied.changed;
+  }
+  return run;
+}
+
+bool IsMacroControlSegment(int standard, const std::string& tag) {
+  switch (standard) {
+    case EDIStandard::X12: return tag == "ST" || tag == "SE";
+    case EDIStandard::EDIFACT: return tag == "UNH" || tag == "UNT";
+    case EDIStandard::HL7: return tag == "MSH";
+    default: return false;
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,83 @@
+#pragma once
+// Tallvex macros in the segment list, without a window: the macros that apply to a
+// transaction, their results as text, the values of a row that a macro computes (marked, and
+// failed where the stored value differs), and writing results back into the transaction,
+// creating a missing segment when allowed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "macros/macro_store.h"
+
+class CEDISeg;
+class CEDITxn;
+
+namespace tarn {
+
+class CSegmentRows;
+
+// What the macro map of a transaction is built for.
+struct MacroScope {
+  int standard = 0;
+  std::string document;  // the definition's identifier (850)
+  std::string version;   // the dictionary's version name
+  std::string partner;   // receiver qualifier "_" receiver identifier
+  std::string prefix;    // "X12.850": the macro names' part before "::"
+};
+// The scope of a transaction; the partner upper-cased when `upperPartner` (the map is built
+// with it so, the manager is opened with it as stored).
+MacroScope GetMacroScope(const CEDITxn& txn, bool upperPartner);
+
+// The macros of the store that apply to the transaction; null when none applies (or Tallvex
+// is switched off).
+std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store, const CEDITxn& txn);
+
+// Evaluates a macro's expression against the transaction from its first segment: 0 and the
+// result as text ("%d" for integers, "%.2f" for reals with a final ".00" dropped, texts as
+// they are), or the evaluator's failure code. A macro without an expression fails.
+int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& text);
+
+// The name of the macro on the value, with `segmentName` the table key or the tag, element
+// 1-based, component and sub-component 1-based or 0 when not given: "CTT01", "PO10302".
+std::string MacroElementName(const std::string& segmentName, int element, int component, int subComponent);
+
+// A value of a row's Data text that a macro computes.
+struct MacroMark {
+  int start = 0;
+  int length = 0;
+  bool failed = false;  // the stored value differs from the evaluated one
+  std::string element;  // the macro's element name
+};
+constexpr std::size_t kMaxMacroMarks = 8192;
+// The marks of one row: every value of the segment's definition (first repeat) whose name,
+// first with the table key, then with the tag, has a macro with an expression. With
+// `validate` each macro is evaluated and a differing result fails the mark.
+std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const CTallvexMacroMap& map,
+                                      const std::string& prefix, bool validate);
+
+// What writing a result did.
+struct MacroApply {
+  bool ok = false;
+  bool changed = false;         // a value changed or a segment was made
+  CEDISeg* created = nullptr;   // the segment made for the macro
+};
+// Writes `value` at the element name ("CTT01", "H.BEG05", "PO10102"): into the first segment
+// whose tag, else table key, begins the name; without one and with `create`, into a new
+// segment of the first definition row after the last segment that allows it.
+MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create);
+
+// The outcome of running every macro of a map.
+struct MacroRunResult {
+  std::vector<std::string> executeErrors;  // elements whose evaluation failed
+  std::vector<std::string> updateErrors;   // elements whose result could not be written
+  bool changed = false;
+  // "Error executing Tallvex Macro(s) ..." and/or "Error updating Tallvex Macro(s) ..."; empty
+  // when nothing failed.
+  std::string Message() const;
+};
+MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create);
+
+// X12 ST and SE, EDIFACT UNH and UNT, HL7 MSH: no macros on them.
+bool IsMacroControlSegment(int standard, const std::string& tag);
+
+}  // namespace tarn

@@ -1,0 +1,229 @@
+#include "views/segment_macros.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "common/tests/scratch.h"
+#include "engine/tests/po_fixture.h"
+#include "macros/expr_context.h"
+#include "views/segment_rows.h"
+
+namespace tarn {
+namespace {
+
+// An 850 with three line items whose CTT01 still says 1.
+constexpr char kThreeLinePo[] =
+    "ST*850*0001~BEG*00*SA*PO123**20261213~N1*BT*BILL~PO1*1*10*EA:X1~PO1*2*5*EA~PO1*3*1*EA~CTT*1~SE*8*0001~";
+
+class SegmentMacros : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.emplace("tarnix-macros");
+    registry_.emplace("TARNIX_REGISTRY_DIR", scratch_->Path());
+    store_.SetFolders(scratch_->Path() + "/dict", scratch_->Path() + "/user");
+    store_.Load();
+  }
+  void Add(const char* element, const char* expression) {
+    ASSERT_NE(store_.UpdateMacro(nullptr, "X12", "850", element, expression, "", ""), nullptr);
+  }
+  std::unique_ptr<CTallvexMacroMap> Map(const CEDITxn& txn) { return BuildTransactionMacroMap(store_, txn); }
+  // The row of the first segment with the tag.
+  static int RowOf(const CSegmentRows& rows, const char* tag) {
+    for (int row = 0; row < rows.GetRowCount(); ++row)
+      if (rows.GetSegment(row)->GetTag() == std::string_view(tag)) return row;
+    return -1;
+  }
+  static std::string Value(CEDITxn& txn, const char* tag, int element, int component = 0) {
+    CEDISeg* seg = txn.FindSegment(tag);
+    return seg ? std::string(seg->GetComponent(element, component, 0)) : "(none)";
+  }
+
+  std::optional<test::ScratchDir> scratch_;
+  std::optional<test::ScopedEnv> registry_;
+  CTallvexMacroStore store_;
+  PoFile po_;
+};
+
+// The line count macro marks CTT01 as failed while it says 1, writes 3, and the saved file
+// carries the new count.
+TEST_F(SegmentMacros, LineCountMacroMarksCtt01AndWritesTheCountIntoTheSavedFile) {
+  Add("CTT01", "count(PO1)");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  const MacroScope scope = GetMacroScope(*txn, true);
+  EXPECT_EQ(scope.prefix, "X12.850");
+  EXPECT_EQ(scope.partner, "ZZ_RECEIVER");
+
+  CSegmentRows rows;
+  rows.ShowTransaction(txn, 0);
+  const int ctt = RowOf(rows, "CTT");
+  ASSERT_GE(ctt, 0);
+  std::string text;
+  rows.ComposeRow(ctt, text, nullptr);
+  auto marks = FindMacroMarks(rows, ctt, *map, scope.prefix, true);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(text.substr(std::size_t(marks[0].start), std::size_t(marks[0].length)), "1");
+  EXPECT_TRUE(marks[0].failed);
+  EXPECT_EQ(marks[0].element, "CTT01");
+  // Without validation the value is marked, not failed; other rows carry no mark.
+  EXPECT_FALSE(FindMacroMarks(rows, ctt, *map, scope.prefix, false)[0].failed);
+  EXPECT_TRUE(FindMacroMarks(rows, RowOf(rows, "PO1"), *map, scope.prefix, true).empty());
+
+  const MacroRunResult run = RunAllMacros(*map, *txn, true);
+  EXPECT_EQ(run.Message(), "");
+  EXPECT_TRUE(run.changed);
+  EXPECT_EQ(Value(*txn, "CTT", 0), "3");
+  marks = FindMacroMarks(rows, ctt, *map, scope.prefix, true);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_FALSE(marks[0].failed);
+  // A second run finds nothing to change.
+  EXPECT_FALSE(RunAllMacros(*map, *txn, true).changed);
+
+  const std::string path = scratch_->Path() + "/po.edi";
+  ASSERT_EQ(po_.file.WriteFile(path, false), 1);
+  std::ifstream in(path, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("~CTT*3~SE*8*0001~"), std::string::npos) << saved;
+}
+
+// A tag names every segment of the tag, a table key only the segments of that row.
+TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
+  Add("N102", "'X'");
+  Add("H.BEG03", "BEG03");
+  Add("B.PO1.PO10301", "'EA'");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  CSegmentRows rows;
+  rows.ShowTransaction(txn, 0);
+  struct Case {
+    const char* tag;
+    const char* element;  // empty: no mark
+    bool failed;
+  } cases[] = {
+      {"N1", "N102", true},       // BILL is not X
+      {"BEG", "H.BEG03", false},  // a table key reference on a real segment
+      {"PO1", "B.PO1.PO10301", false},  // a component by the row key of the loop PO1
+      {"CTT", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const auto marks = FindMacroMarks(rows, RowOf(rows, c.tag), *map, "X12.850", true);
+    if (!*c.element) {
+      EXPECT_TRUE(marks.empty());
+      continue;
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].element, c.element);
+    EXPECT_EQ(marks[0].failed, c.failed);
+  }
+}
+
+TEST_F(SegmentMacros, ResultsAreWrittenByTagOrTableKeyInsideTheDefinition) {
+  struct Case {
+    const char* element;
+    bool ok;
+    const char* tag;  // where to look
+    int elem, comp;
+    const char* want;
+  } cases[] = {
+      {"BEG03", true, "BEG", 2, 0, "NEW"},
+      {"H.BEG03", true, "BEG", 2, 0, "NEW"},
+      {"PO10302", true, "PO1", 2, 1, "NEW"},  // second component of C001
+      {"BEG09", false, "BEG", 2, 0, "PO123"},   // past the definition's five elements
+      {"PO10303", false, "PO1", 2, 2, ""},      // C001 has two components
+      {"BEG0", false, "BEG", 2, 0, "PO123"},    // odd rest: no segment matches, none made
+      {"ZZZ01", false, "BEG", 2, 0, "PO123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    PoFile po;
+    CEDITxn* txn = po.AddPo(kThreeLinePo);
+    const MacroApply applied = ApplyMacroResult(*txn, c.element, "NEW", false);
+    EXPECT_EQ(applied.ok, c.ok);
+    EXPECT_EQ(applied.changed, c.ok);
+    EXPECT_EQ(Value(*txn, c.tag, c.elem, c.comp), c.want);
+  }
+}
+
+TEST_F(SegmentMacros, AMissingSegmentIsMadeOnlyWhenCreatingIsOn) {
+  const char* noCtt = "ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA~PO1*2*5*EA~SE*5*0001~";
+  {
+    PoFile po;
+    CEDITxn* txn = po.AddPo(noCtt);
+    EXPECT_FALSE(ApplyMacroResult(*txn, "CTT01", "2", false).ok);
+    EXPECT_EQ(txn->FindSegment("CTT"), nullptr);
+  }
+  PoFile po;
+  CEDITxn* txn = po.AddPo(noCtt);
+  const MacroApply applied = ApplyMacroResult(*txn, "CTT01", "2", true);
+  ASSERT_TRUE(applied.ok);
+  ASSERT_NE(applied.created, nullptr);
+  EXPECT_EQ(applied.created->GetTag(), std::string_view("CTT"));
+  EXPECT_EQ(Value(*txn, "CTT", 0), "2");
+  // After the last line item, before the trailer.
+  EXPECT_EQ(applied.created->GetPrev()->GetTag(), std::string_view("PO1"));
+  EXPECT_EQ(applied.created->GetNext()->GetTag(), std::string_view("SE"));
+}
+
+TEST_F(SegmentMacros, ResultTextsByType) {
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  struct Case {
+    const char* expression;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"12.00", true, "12"},  {"12.5", true, "12.50"}, {"7", true, "7"},
+      {"count(PO1)", true, "3"}, {"H.BEG03", true, "PO123"}, {"B.N1.N102", true, "BILL"},
+      {"", false, ""},         {"(", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    CTallvexMacroStore store;
+    store.SetFolders(scratch_->Path(), scratch_->Path());
+    store.Load();
+    CTallvexMacro* macro = store.UpdateMacro(nullptr, "X12", "850", "CTT01", c.expression, "", "");
+    ASSERT_NE(macro, nullptr);
+    std::string text = "stale";
+    EXPECT_EQ(EvaluateMacro(*macro, *txn, text) == kExprOk, c.ok);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST_F(SegmentMacros, RunAllListsFailuresInOneMessage) {
+  Add("CTT01", "(");
+  Add("BEG03", "count(");
+  Add("BEG09", "'X'");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  const MacroRunResult run = RunAllMacros(*map, *txn, false);
+  EXPECT_EQ(run.Message(),
+            "Error executing Tallvex Macros 'BEG03', 'CTT01'\nError updating Tallvex Macro 'BEG09'");
+  EXPECT_FALSE(run.changed);
+  EXPECT_EQ(Value(*txn, "CTT", 0), "1");
+}
+
+TEST(SegmentMacroNames, ControlSegmentsAndElementNames) {
+  struct Case {
+    int standard;
+    const char* tag;
+    bool control;
+  } cases[] = {
+      {EDIStandard::X12, "ST", true},      {EDIStandard::X12, "SE", true},
+      {EDIStandard::X12, "BEG", false},    {EDIStandard::EDIFACT, "UNH", true},
+      {EDIStandard::EDIFACT, "UNT", true}, {EDIStandard::EDIFACT, "ST", false},
+      {EDIStandard::HL7, "MSH", true},     {EDIStandard::HL7, "PID", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsMacroControlSegment(c.standard, c.tag), c.control) << c.tag;
+  EXPECT_EQ(MacroElementName("CTT", 1, 0, 0), "CTT01");
+  EXPECT_EQ(MacroElementName("PO1", 3, 2, 0), "PO10302");
+  EXPECT_EQ(MacroElementName("PID", 1, 2, 3), "PID010203");
+}
+
+}  // namespace
+}  // namespace tarn
