@@ -1,5 +1,6 @@
 #include "macros/tallvex_options.h"
 
+#include "common/html_text.h"
 #include "common/registry.h"
 #include "macros/tallvex_texts.h"
 
@@ -11,16 +12,9 @@ constexpr std::uint32_t kDefaultTotalBack = Rgb(255, 253, 160);
 
 int ReadViewNumber(const char* key, int def) { return tarn::GetProfileInt(tallvex_text::kViewSection, key, def); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::uint32_t ReadColor(const char* key, std::uint32_t def) {
   std::uint32_t color = 0;
-  return ParseTallvexColor(tarn::GetProfileString(tallvex_text::kViewSection, key, ""), color) ? color : def;
+  return tarn::ParseHtmlColor(tarn::GetProfileString(tallvex_text::kViewSection, key, ""), color) ? color : def;
 }
 
 }  // namespace
@@ -34,22 +28,4 @@ int IsTallvexHighlightOn() { return ReadViewNumber(tallvex_text::kHighlightKey, 
 void GetTallvexTotalColors(std::uint32_t& text, std::uint32_t& background) {
   background = ReadColor(tallvex_text::kTotalBackColorKey, kDefaultTotalBack);
   text = ReadColor(tallvex_text::kTotalTextColorKey, kDefaultTotalText);
-}
-
-bool ParseTallvexColor(const std::string& text, std::uint32_t& color) {
-  color = 0;
-  if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return false;
-  const std::size_t width = text.size() == 4 ? 1 : 2;
-  std::uint32_t parts[3];
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::uint32_t v = 0;
-    for (std::size_t j = 0; j < width; ++j) {
-      int d = HexDigit(text[1 + i * width + j]);
-      if (d < 0) return false;
-      v = v * 16 + std::uint32_t(d);
-    }
-    parts[i] = width == 1 ? v * 16 : v;
-  }
-  color = Rgb(parts[0], parts[1], parts[2]);
-  return true;
 }

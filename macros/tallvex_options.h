@@ -11,9 +11,7 @@ int IsTallvexCreateOn();     // "TallvexCreate", 1: create a missing segment whe
 int IsTallvexHighlightOn();  // "TallvexHLTotal", 1: highlight fields that macros compute
 
 // Colour values (red in the low byte, then green, then blue) of the fields that macros compute:
-// "TallvexFGTotal" (default red) and "TallvexBGTotal" (default 255, 253, 160).
+// "TallvexFGTotal" (default red) and "TallvexBGTotal" (default 255, 253, 160), each "#RGB" or
+// "#RRGGBB"; a value that does not read takes the default.
 void GetTallvexTotalColors(std::uint32_t& text, std::uint32_t& background);
 
-// A colour text "#RRGGBB", or "#RGB" with each digit the high nibble of its colour; false (and 0)
-// for any other text.
-bool ParseTallvexColor(const std::string& text, std::uint32_t& color);

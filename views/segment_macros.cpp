@@ -195,6 +195,21 @@ std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const C
   return marks;
 }
 
+const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::string& prefix,
+                                    const std::string& keyName, const std::string& description) {
+  if (const CTallvexMacro* macro = FindWithExpression(map, prefix + "::" + keyName)) return macro;
+  const std::size_t cut = description.find(" - ");
+  return FindWithExpression(map, prefix + "::" + (cut == std::string::npos ? "" : description.substr(0, cut)));
+}
+
+std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
+                             bool validate) {
+  std::string line = macro.GetElement() + "=" + macro.GetMacro();
+  std::string result;
+  if (validate && EvaluateMacro(macro, txn, result) == kExprOk && result != storedValue) line += "=" + result;
+  return line;
+}
+
 MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create) {
   MacroApply out;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {

@@ -55,6 +55,15 @@ constexpr std::size_t kMaxMacroMarks = 8192;
 std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const CTallvexMacroMap& map,
                                       const std::string& prefix, bool validate);
 
+// The macro on a described value: looked up by its key name, then by its description cut before
+// the first " - "; null when none has an expression.
+const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::string& prefix,
+                                    const std::string& keyName, const std::string& description);
+// The tooltip's macro line of a value: "CTT01=count(PO1)", with "=" and the evaluated text
+// added when `validate` is on and the stored value differs; empty without a macro.
+std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
+                             bool validate);
+
 // What writing a result did.
 struct MacroApply {
   bool ok = false;

@@ -346,6 +346,11 @@ bool CSegmentRows::DescribeValue(int row, int element, int component, int subCom
 }
 
 std::string CSegmentRows::GetTooltipText(int row, const ValueLocation& at) const {
+  return GetTooltipText(row, at, nullptr);
+}
+
+std::string CSegmentRows::GetTooltipText(int row, const ValueLocation& at,
+                                         const std::function<std::string(const ValueDescription&)>& extra) const {
   ValueDescription d;
   if (at.element < 0 ||
       !DescribeValue(row, at.element, at.component, at.subComponent, at.repeat, d))
@@ -353,6 +358,10 @@ std::string CSegmentRows::GetTooltipText(int row, const ValueLocation& at) const
   std::string text = d.codeDescription.empty()
                          ? d.description
                          : d.description + "\n" + d.value + "=" + d.codeDescription;
+  if (extra) {
+    const std::string line = extra(d);
+    if (!line.empty()) text += "\n" + line;
+  }
   if (text.size() > kMaxTooltip) text = text.substr(0, kTooltipCut) + "...";
   return text;
 }

@@ -3,6 +3,7 @@
 // segment of a transaction, or the property rows of a file, interchange or group. Row texts
 // are composed from the engine's model when asked for, so a transaction of any size costs
 // one pointer per row; nothing else is copied.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -121,7 +122,10 @@ class CSegmentRows {
                      ValueDescription& out) const;
   // The tooltip of a located value: the description, or description, line feed, value "="
   // code description; cut to 77 characters and "..." past 80. Empty when not describable.
+  // `extra` (the value's macro line) is given the description and adds a line before the cut.
   std::string GetTooltipText(int row, const ValueLocation& location) const;
+  std::string GetTooltipText(int row, const ValueLocation& location,
+                             const std::function<std::string(const ValueDescription&)>& extra) const;
 
   // The rows' texts as the Copy commands put them on the clipboard: each given row as
   // "column 0: column 1", or column 1 of every row; joined by line feeds.

@@ -4,8 +4,10 @@
 #include <map>
 #include <set>
 
+#include <wx/app.h>
 #include <wx/control.h>
 #include <wx/dcclient.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -17,6 +19,8 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "common/html_text.h"
+#include "common/quiet.h"
+#include "macros/tallvex_options.h"
 #include "views/ui/list_print_helper.h"
 
 namespace tarn::ui {
@@ -40,6 +44,15 @@ wxColour ColourSetting(const char* entry, const char* def, std::uint32_t fallbac
   return FromColorValue(v);
 }
 
+// A part of a row's Data text drawn on colours of its own (the hot value, a macro's value).
+struct TextRun {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  wxColour text;
+  wxColour background;
+  bool frame = false;  // a black frame around it
+};
+
 // Draws text left-aligned and vertically centred in a rectangle, cut with an ellipsis at the
 // end when `ellipsis` and it does not fit.
 void DrawCell(wxDC& dc, const wxString& text, const wxRect& r, bool ellipsis) {
@@ -47,6 +60,49 @@ void DrawCell(wxDC& dc, const wxString& text, const wxRect& r, bool ellipsis) {
   const wxString shown = ellipsis ? wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, r.width) : text;
   wxDCClipper clip(dc, r);
   dc.DrawLabel(shown, r, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+}
+
+// Draws a row's Data text with its runs on their own colours; the last part is cut with an
+// ellipsis when it does not fit.
+void DrawRuns(wxDC& dc, const std::string& data, wxRect r, const wxColour& text, std::vector<TextRun> runs) {
+  // The first run wins where two overlap (the hot value over a macro's value).
+  std::vector<TextRun> kept;
+  for (TextRun& run : runs) {
+    if (run.start > data.size()) continue;
+    run.length = std::min(run.length, data.size() - run.start);
+    const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const TextRun& k) {
+      return run.start < k.start + k.length && k.start < run.start + run.length;
+    });
+    if (!overlaps) kept.push_back(run);
+  }
+  std::sort(kept.begin(), kept.end(), [](const TextRun& a, const TextRun& b) { return a.start < b.start; });
+  std::size_t at = 0;
+  const auto plain = [&](std::size_t end, bool last) {
+    const wxString part = ToWx(std::string_view(data).substr(at, end - at));
+    DrawCell(dc, part, r, last);
+    const int width = dc.GetTextExtent(part).x;
+    r.x += width;
+    r.width -= width;
+    at = end;
+  };
+  for (const TextRun& run : kept) {
+    plain(run.start, false);
+    const wxString value = ToWx(std::string_view(data).substr(run.start, run.length));
+    if (!value.empty() && r.width > 0) {
+      const wxSize extent = dc.GetTextExtent(value);
+      const wxRect box(r.x, r.y + (r.height - extent.y) / 2, std::min(extent.x, r.width), extent.y);
+      dc.SetBrush(wxBrush(run.background));
+      dc.SetPen(run.frame ? *wxBLACK_PEN : *wxTRANSPARENT_PEN);
+      dc.DrawRectangle(box);
+      dc.SetTextForeground(run.text);
+      DrawCell(dc, value, r, false);
+      dc.SetTextForeground(text);
+      r.x += extent.x;
+      r.width -= extent.x;
+    }
+    at = run.start + run.length;
+  }
+  plain(data.size(), true);
 }
 
 }  // namespace
@@ -97,8 +153,10 @@ void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
                    hint == kHintRefill);
       return;
     case kHintCopyRows: CopyAllRows(); return;
-    case kHintSelectPath:
-    case kHintEditView: return;
+    case kHintSelectPath: return;
+    case kHintEditView:
+      if (IsTallvexEnabled() && IsTallvexUpdateOn() && m_macroMap) RunAllMacros(true);
+      return;
     default: break;
   }
   ReadColours();
@@ -129,8 +187,42 @@ void CEDIListView::FillSegments(CEDITxn* txn, bool force) {
   m_filling = true;
   const int style = GetDocument() ? GetDocument()->GetRowStyle() : 0;
   m_rows.ShowTransaction(txn, style);
+  RebuildMacroMap();
   SetRowCount(m_rows.GetRowCount());
   m_filling = false;
+}
+
+// ---- Tallvex macros -------------------------------------------------------------------------
+
+void CEDIListView::RebuildMacroMap() {
+  m_macroMap.reset();
+  m_macroPrefix.clear();
+  const CTallvexMacroStore* store = GetAppMacroStore();
+  const CEDITxn* txn = m_rows.GetMode() == CSegmentRows::Mode::Segments ? m_rows.GetTransaction() : nullptr;
+  if (!store || !txn) return;
+  m_macroMap = BuildTransactionMacroMap(*store, *txn);
+  if (m_macroMap) m_macroPrefix = GetMacroScope(*txn, true).prefix;
+}
+
+std::vector<MacroMark> CEDIListView::GetMacroMarks(int row) const {
+  if (!m_macroMap || !IsTallvexEnabled() || !IsTallvexHighlightOn()) return {};
+  return FindMacroMarks(m_rows, row, *m_macroMap, m_macroPrefix, IsTallvexValidateOn() != 0);
+}
+
+std::string CEDIListView::RunAllMacros(bool quiet) {
+  CEDITxn* txn = m_rows.GetTransaction();
+  if (!m_macroMap || !txn) return {};
+  const MacroRunResult run = tarn::RunAllMacros(*m_macroMap, *txn, IsTallvexCreateOn() != 0);
+  if (run.changed) {
+    if (CVeltraDoc* doc = GetDocument()) {
+      doc->SetTreeRefreshPending(true);
+      doc->SetModifiedFlag(true);
+    }
+  }
+  const std::string message = run.Message();
+  if (!message.empty() && !IsQuiet(quiet)) wxMessageBox(ToWx(message), wxTheApp->GetAppDisplayName(), wxOK, this);
+  FillSegments(txn, true);
+  return message;
 }
 
 void CEDIListView::FillProperties(const CEDIParseObject* object) {
@@ -237,34 +329,20 @@ void CEDIListView::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
   if (data.size() > kDrawnChars) data.resize(kDrawnChars);
   const int right = std::max(rect.GetRight() + 1, GetClientSize().x);
   const wxRect cell(rect.x + m_col0 + margin, rect.y, right - rect.x - m_col0 - 2 * margin, rect.height);
-  if (row != m_hotRow || m_hotStart < 0 || m_hotStart > static_cast<int>(data.size())) {
-    DrawCell(dc, ToWx(data), cell, true);
-    return;
+  std::vector<TextRun> runs;
+  if (row == m_hotRow && m_hotStart >= 0 && m_hotStart <= static_cast<int>(data.size()))
+    runs.push_back({static_cast<std::size_t>(m_hotStart), static_cast<std::size_t>(std::max(m_hotLength, 0)),
+                    m_highlightFg, m_highlightBg, false});
+  const std::vector<MacroMark> marks = GetMacroMarks(row);
+  if (!marks.empty()) {
+    std::uint32_t totalText = 0, totalBack = 0;
+    GetTallvexTotalColors(totalText, totalBack);
+    for (const MacroMark& mark : marks)
+      runs.push_back({static_cast<std::size_t>(mark.start), static_cast<std::size_t>(mark.length),
+                      FromColorValue(mark.failed ? kErrorText : totalText),
+                      FromColorValue(mark.failed ? kErrorBackground : totalBack), true});
   }
-  // The hot value: before it plainly, the value on the highlight colours, then the rest.
-  const std::size_t start = static_cast<std::size_t>(m_hotStart);
-  const std::size_t length = std::min(static_cast<std::size_t>(std::max(m_hotLength, 0)), data.size() - start);
-  const wxString before = ToWx(std::string_view(data).substr(0, start));
-  const wxString value = ToWx(std::string_view(data).substr(start, length));
-  const wxString after = ToWx(std::string_view(data).substr(start + length));
-  wxRect r = cell;
-  DrawCell(dc, before, r, value.empty() && after.empty());
-  const int beforeWidth = dc.GetTextExtent(before).x;
-  r.x += beforeWidth;
-  r.width -= beforeWidth;
-  if (!value.empty() && r.width > 0) {
-    const wxSize extent = dc.GetTextExtent(value);
-    const wxRect hot(r.x, r.y + (r.height - extent.y) / 2, std::min(extent.x, r.width), extent.y);
-    dc.SetBrush(wxBrush(m_highlightBg));
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(hot);
-    dc.SetTextForeground(m_highlightFg);
-    DrawCell(dc, value, r, after.empty());
-    dc.SetTextForeground(text);
-    r.x += extent.x;
-    r.width -= extent.x;
-  }
-  DrawCell(dc, after, r, true);
+  DrawRuns(dc, data, cell, text, std::move(runs));
 }
 
 // ---- selection ------------------------------------------------------------------------------
@@ -327,7 +405,11 @@ std::string CEDIListView::GetTooltipText(const wxPoint& point) {
   const int index = CharIndexFromPoint(point, row, &right);
   if (index < 0) return {};
   const ValueLocation at = m_rows.LocateValue(row, index, right);
-  std::string text = m_rows.GetTooltipText(row, at);
+  std::string text = m_rows.GetTooltipText(row, at, [&](const ValueDescription& d) -> std::string {
+    if (!m_macroMap || !IsTallvexEnabled() || !m_rows.GetTransaction()) return {};
+    const CTallvexMacro* macro = FindValueMacro(*m_macroMap, m_macroPrefix, d.keyName, d.description);
+    return macro ? MacroTooltipLine(*macro, *m_rows.GetTransaction(), d.value, IsTallvexValidateOn() != 0) : "";
+  });
   if (text.empty()) return {};
   m_hotRow = row;
   m_hotStart = at.start;

@@ -12,7 +12,9 @@
 #include <wx/vlbox.h>
 
 #include "common/ui/small_controls.h"
+#include "macros/macro_store.h"
 #include "tools/search_target.h"
+#include "views/segment_macros.h"
 #include "views/segment_rows.h"
 #include "views/ui/content_view.h"
 
@@ -68,6 +70,18 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   int GetHotLength() const { return m_hotLength; }
   COurToolTip& GetToolTip() { return m_tooltip; }
 
+  // ---- Tallvex macros ----
+  // The macros of the application's store that apply to the shown transaction (none without a
+  // store, a transaction or a macro that applies).
+  void RebuildMacroMap();
+  const CTallvexMacroMap* GetMacroMap() const { return m_macroMap.get(); }
+  // The values of a row that macros compute, when highlighting is on (checked when
+  // validation is on).
+  std::vector<MacroMark> GetMacroMarks(int row) const;
+  // Runs every macro and writes the results; a run that is not quiet reports failures in one
+  // message. The list is filled again afterwards. The message text (empty when none).
+  std::string RunAllMacros(bool quiet);
+
   // ---- copying ----
   void CopySelectedRows();
   void CopyAllRows();
@@ -109,6 +123,8 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   int TextLeft() const;
 
   CSegmentRows m_rows;
+  std::unique_ptr<CTallvexMacroMap> m_macroMap;
+  std::string m_macroPrefix;
   mutable std::vector<bool> m_checked;  // rows whose segment was checked since the fill
   int m_col0 = 32;
   int m_col1 = 460;
