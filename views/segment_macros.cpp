@@ -143,7 +143,7 @@ int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& t
 }
 
 std::string MacroElementName(const std::string& segmentName, int element, int component, int subComponent) {
-  char buf[16];
+  char buf[40];
   if (component <= 0) std::snprintf(buf, sizeof buf, "%02d", element);
   else if (subComponent <= 0) std::snprintf(buf, sizeof buf, "%02d%02d", element, component);
   else std::snprintf(buf, sizeof buf, "%02d%02d%02d", element, component, subComponent);

@@ -208,6 +208,52 @@ TEST_F(SegmentMacros, RunAllListsFailuresInOneMessage) {
   EXPECT_EQ(Value(*txn, "CTT", 0), "1");
 }
 
+TEST_F(SegmentMacros, TooltipLineEndsWithTheEvaluatedValueWhenItDiffers) {
+  Add("CTT01", "count(PO1)");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  CSegmentRows rows;
+  rows.ShowTransaction(txn, 0);
+  const int ctt = RowOf(rows, "CTT");
+  const ValueLocation at = rows.LocateValue(ctt, 4, false);  // "CTT*1": the 1
+  ASSERT_EQ(at.element, 1);
+  const auto line = [&](bool validate) {
+    return [&, validate](const ValueDescription& d) -> std::string {
+      const CTallvexMacro* macro = FindValueMacro(*map, "X12.850", d.keyName, d.description);
+      return macro ? MacroTooltipLine(*macro, *txn, d.value, validate) : "";
+    };
+  };
+  const std::string checked = rows.GetTooltipText(ctt, at, line(true));
+  EXPECT_NE(checked.find("\nCTT01=count(PO1)=3"), std::string::npos) << checked;
+  const std::string plain = rows.GetTooltipText(ctt, at, line(false));
+  EXPECT_EQ(plain.substr(plain.size() - 17), "\nCTT01=count(PO1)") << plain;
+  // A stored value equal to the result adds nothing after the expression.
+  ASSERT_TRUE(ApplyMacroResult(*txn, "CTT01", "3", false).ok);
+  const std::string equal = rows.GetTooltipText(ctt, at, line(true));
+  EXPECT_EQ(equal.substr(equal.size() - 17), "\nCTT01=count(PO1)") << equal;
+}
+
+TEST_F(SegmentMacros, ValueMacroByKeyNameThenByDescription) {
+  Add("CTT01", "count(PO1)");
+  Add("CTT02", "");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  struct Case {
+    const char* key;
+    const char* description;
+    bool found;
+  } cases[] = {
+      {"CTT01", "", true},
+      {"", "CTT01 - Number of Line Items", true},
+      {"X", "CTT01", false},  // no " - ": an empty name
+      {"CTT02", "CTT02 - Hash Total", false},  // no expression
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindValueMacro(*map, "X12.850", c.key, c.description) != nullptr, c.found) << c.key << c.description;
+}
+
 TEST(SegmentMacroNames, ControlSegmentsAndElementNames) {
   struct Case {
     int standard;
