@@ -18,6 +18,26 @@ inline constexpr char kErrorExecuting[] = "Error executing Tallvex Macro%s %s";
 inline constexpr char kErrorUpdating[] = "Error updating Tallvex Macro%s %s";
 inline constexpr char kErrorUpdatingOne[] = "Error updating Tallvex Macro for '%s'";
 
+// Macro editor.
+inline constexpr char kEditorCaption[] = "Tallvex Macro Editor";
+inline constexpr char kRequireStandard[] = "Tallvex Macros require a Standard.";
+inline constexpr char kRequireDocument[] = "Tallvex Macros require a Document.";
+inline constexpr char kRequireElement[] = "Tallvexs Macro require an Element.";
+inline constexpr char kEmptyMacro[] = "Empty Tallvex Macros are not valid.";
+inline constexpr char kErrorParsing[] = "Error parsing: %s\n\n%s";
+inline constexpr char kNoErrors[] = "No errors found.";
+inline constexpr char kNoStandard[] = "Unable to create Tallvex Macro without a Standard.";
+inline constexpr char kNoDocument[] = "Unable to create Tallvex Macro without a Document.";
+inline constexpr char kNoElement[] = "Unable to create Tallvex Macro without an Element.";
+inline constexpr char kNoMacro[] = "Unable to create Tallvex Macro without a Macro.";
+inline constexpr char kNoDictionary[] = "Unable to associate to an unspecified Dictionary.";
+inline constexpr char kNoPartner[] = "Unable to associate to an unspecified Partner.";
+inline constexpr char kControlSegments[] = "Unable to create Tallvex Macros for Control Segments.";
+inline constexpr char kInvalidMacro[] = "Tallvex Macro is invalid, please correct any issues.";
+
+// Macro manager.
+inline constexpr char kManagerCaption[] = "Tallvex Macro Manager";
+
 // Settings, all in the section "View".
 inline constexpr char kViewSection[] = "View";
 inline constexpr char kEnabledKey[] = "TallvexEnabled";

@@ -1,0 +1,171 @@
+#include "macros/macro_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "common/file_util.h"
+#include "common/tests/scratch.h"
+
+namespace {
+
+MacroEditorValues Valid() {
+  MacroEditorValues v;
+  v.standard = "X12";
+  v.document = "850";
+  v.element = "CTT01";
+  v.expression = "count(PO1)";
+  return v;
+}
+
+TEST(MacroEditor, PartnerSplitsAtTheFirstUnderscore) {
+  struct Case {
+    const char* partner;
+    const char* qualifier;
+    const char* identifier;
+  } cases[] = {
+      {"ZZ_ACME", "ZZ", "ACME"},
+      {"ACME", "", "ACME"},
+      {"01_A_B", "01", "A_B"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string q = "stale", id = "stale";
+    SplitMacroPartner(c.partner, q, id);
+    EXPECT_EQ(q, c.qualifier) << c.partner;
+    EXPECT_EQ(id, c.identifier) << c.partner;
+  }
+  EXPECT_EQ(JoinMacroPartner("ZZ", "ACME"), "ZZ_ACME");
+  EXPECT_EQ(JoinMacroPartner("", ""), "");
+}
+
+// OK refuses in this order; the first refusal that applies is the one shown.
+TEST(MacroEditor, RefusalsInTheirOrder) {
+  struct Case {
+    const char* name;
+    void (*change)(MacroEditorValues&);
+    const char* refusal;
+  } cases[] = {
+      {"valid", [](MacroEditorValues&) {}, ""},
+      {"no standard, no document", [](MacroEditorValues& v) { v.standard.clear(); v.document.clear(); },
+       "Unable to create Tallvex Macro without a Standard."},
+      {"no document, no element", [](MacroEditorValues& v) { v.document.clear(); v.element.clear(); },
+       "Unable to create Tallvex Macro without a Document."},
+      {"no element", [](MacroEditorValues& v) { v.element.clear(); v.expression.clear(); },
+       "Unable to create Tallvex Macro without an Element."},
+      {"no expression", [](MacroEditorValues& v) { v.expression.clear(); v.versionLimit = true; },
+       "Unable to create Tallvex Macro without a Macro."},
+      {"version limit without version", [](MacroEditorValues& v) { v.versionLimit = true; v.partnerLimit = true; },
+       "Unable to associate to an unspecified Dictionary."},
+      {"partner limit without identifier", [](MacroEditorValues& v) { v.partnerLimit = true; v.partner = "ZZ_"; v.element = "SE01"; },
+       "Unable to associate to an unspecified Partner."},
+      {"partner limit with identifier", [](MacroEditorValues& v) { v.partnerLimit = true; v.partner = "ZZ_ACME"; }, ""},
+      {"X12 SE", [](MacroEditorValues& v) { v.element = "SE01"; v.expression = "count("; },
+       "Unable to create Tallvex Macros for Control Segments."},
+      {"X12 ST", [](MacroEditorValues& v) { v.element = "ST02"; }, "Unable to create Tallvex Macros for Control Segments."},
+      {"EDIFACT UNT", [](MacroEditorValues& v) { v.standard = "EDIFACT"; v.element = "UNT01"; },
+       "Unable to create Tallvex Macros for Control Segments."},
+      {"TRADACOMS MTR", [](MacroEditorValues& v) { v.standard = "TRADACOMS"; v.element = "MTR01"; },
+       "Unable to create Tallvex Macros for Control Segments."},
+      {"HL7 MSH", [](MacroEditorValues& v) { v.standard = "HL7"; v.element = "MSH10"; },
+       "Unable to create Tallvex Macros for Control Segments."},
+      {"EDIFACT ST is no control segment", [](MacroEditorValues& v) { v.standard = "EDIFACT"; v.element = "STS01"; }, ""},
+      {"expression does not parse", [](MacroEditorValues& v) { v.expression = "count(PO1"; },
+       "Tallvex Macro is invalid, please correct any issues."},
+  };
+  for (const auto& c : cases) {
+    MacroEditorValues v = Valid();
+    c.change(v);
+    EXPECT_EQ(RefuseMacro(v), c.refusal) << c.name;
+  }
+}
+
+TEST(MacroEditor, CheckNamesTheMissingPartOrTheParseError) {
+  std::string message;
+  MacroEditorValues v = Valid();
+  EXPECT_TRUE(CheckMacroExpression(v, message));
+  EXPECT_EQ(message, "No errors found.");
+  v.expression = "count(PO1";
+  EXPECT_FALSE(CheckMacroExpression(v, message));
+  EXPECT_EQ(message, "Error parsing: count(PO1\n\nsyntax error");
+  struct Case {
+    void (*change)(MacroEditorValues&);
+    const char* message;
+  } cases[] = {
+      {[](MacroEditorValues& v) { v.standard.clear(); }, "Tallvex Macros require a Standard."},
+      {[](MacroEditorValues& v) { v.document.clear(); }, "Tallvex Macros require a Document."},
+      {[](MacroEditorValues& v) { v.element.clear(); }, "Tallvexs Macro require an Element."},
+      {[](MacroEditorValues& v) { v.expression.clear(); }, "Empty Tallvex Macros are not valid."},
+  };
+  for (const auto& c : cases) {
+    MacroEditorValues w = Valid();
+    c.change(w);
+    EXPECT_FALSE(CheckMacroExpression(w, message));
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+class MacroManagerList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.emplace("tarnix-manager");
+    registry_.emplace("TARNIX_REGISTRY_DIR", scratch_->Path());
+    ASSERT_TRUE(tarn::WriteFileReplacing(scratch_->Path() + "/Tallvex_Defaults.map",
+                                         "X12.850.*.*\tCTT01=count(PO1)\r\n"
+                                         "X12.850.*.*\tCTT02=sum(PO102)\r\n"
+                                         "X12.810.*.*\tTDS01=sum(IT102)\r\n"));
+    store_.SetFolders(scratch_->Path(), scratch_->Path() + "/user");
+    store_.Load();
+  }
+  static std::vector<std::string> Elements(const std::vector<CTallvexMacro*>& macros) {
+    std::vector<std::string> out;
+    for (const CTallvexMacro* m : macros) out.push_back(m->GetStandard() + "." + m->GetDocument() + "." + m->GetElement() + "." + m->GetPartner());
+    return out;
+  }
+  std::optional<tarn::test::ScratchDir> scratch_;
+  std::optional<tarn::test::ScopedEnv> registry_;
+  CTallvexMacroStore store_;
+};
+
+TEST_F(MacroManagerList, WithoutFilterEveryMacroWithAnExpression) {
+  CTallvexMacro* partner = store_.UpdateMacro(nullptr, "X12", "850", "CTT01", "count(PO1)+0", "ZZ_ACME", "");
+  ASSERT_NE(partner, nullptr);
+  for (const auto& [key, macro] : store_.GetMacros())
+    if (macro->GetElement() == "CTT02") store_.RemoveMacro(macro.get());  // a default: kept empty
+  EXPECT_EQ(Elements(ListManagerMacros(store_, {})),
+            (std::vector<std::string>{"X12.810.TDS01.", "X12.850.CTT01.", "X12.850.CTT01.ZZ_ACME"}));
+  // For one 850 of the partner: the most specific macro per element.
+  MacroManagerFilter filter;
+  filter.standard = 1;
+  filter.document = "850";
+  filter.partner = "ZZ_ACME";
+  EXPECT_EQ(Elements(ListManagerMacros(store_, filter)), (std::vector<std::string>{"X12.850.CTT01.ZZ_ACME"}));
+  filter.partner = "ZZ_OTHER";
+  EXPECT_EQ(Elements(ListManagerMacros(store_, filter)), (std::vector<std::string>{"X12.850.CTT01."}));
+  EXPECT_EQ(MacroRowTexts(*partner), (std::vector<std::string>{"X12", "850", "CTT01 = count(PO1)+0", "", "ZZ_ACME"}));
+  const MacroManagerFilter of = MacroFilterOf(*partner);
+  EXPECT_EQ(of.standard, 1);
+  EXPECT_EQ(of.document, "850");
+  EXPECT_EQ(of.partner, "ZZ_ACME");
+}
+
+TEST_F(MacroManagerList, EditorValuesTakeTheFilterWhereTheMacroHasNoLimit) {
+  MacroManagerFilter filter;
+  filter.version = "4010";
+  filter.partner = "ZZ_ACME";
+  const CTallvexMacro* general = ListManagerMacros(store_, {}).front();
+  MacroEditorValues v = MacroEditorValuesOf(*general, filter);
+  EXPECT_FALSE(v.versionLimit);
+  EXPECT_FALSE(v.partnerLimit);
+  EXPECT_EQ(v.version, "4010");
+  EXPECT_EQ(v.partner, "ZZ_ACME");
+  CTallvexMacro* limited = store_.UpdateMacro(nullptr, "X12", "850", "CTT01", "1", "01_X", "5010");
+  v = MacroEditorValuesOf(*limited, filter);
+  EXPECT_TRUE(v.versionLimit);
+  EXPECT_TRUE(v.partnerLimit);
+  EXPECT_EQ(v.version, "5010");
+  EXPECT_EQ(v.partner, "01_X");
+  EXPECT_EQ(v.expression, "1");
+}
+
+}  // namespace
