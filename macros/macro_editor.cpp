@@ -1,7 +1,16 @@
 #include "macros/macro_editor.h"
 
-#include <cstdio>
+#include <strings.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "dictionary/dct_format.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
 #include "macros/expr_eval.h"
 #include "macros/tallvex_texts.h"
 
@@ -42,6 +51,82 @@ bool IsControlSegmentElement(const std::string& standard, const std::string& ele
   if (standard == "TRADACOMS") return any("MHD", "MTR");
   if (standard == "HL7") return StartsWith(element, "MSH");
   return false;
+}
+
+namespace {
+
+// The standard a dictionary file is compiled for, from the number at byte 142 of its header.
+int CustomDictionaryStandard(const std::filesystem::path& path) {
+  unsigned char head[170] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+  const std::int32_t kind = std::int32_t(std::uint32_t(head[142]) | std::uint32_t(head[143]) << 8 |
+                                         std::uint32_t(head[144]) << 16 | std::uint32_t(head[145]) << 24);
+  switch (kind) {
+    case 256: return 2;
+    case 512: return 1;
+    case 768: return 5;
+    case 1024: return 3;
+    default: return 0;
+  }
+}
+
+std::string WithoutLeading00(const std::string& version) {
+  return version.rfind("00", 0) == 0 ? version.substr(2) : version;
+}
+
+}  // namespace
+
+std::vector<std::string> MacroEditorVersions(int standardId, const std::string& dataPath) {
+  std::vector<std::string> versions;
+  std::error_code ec;
+  const std::filesystem::path custom = std::filesystem::path(dataPath) / "custom";
+  for (const auto& entry : std::filesystem::directory_iterator(custom, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".dct") != 0) continue;
+    if (CustomDictionaryStandard(entry.path()) != standardId) continue;
+    versions.push_back("custom\\" + name.substr(0, name.find('.')));
+  }
+  if (const CEDIStandardInfo* info = FindStandardInfo(standardId))
+    for (const std::string& release : info->GetReleases()) versions.push_back(WithoutLeading00(release));
+  return versions;
+}
+
+std::string DefaultMacroVersion(int standardId) {
+  switch (standardId) {
+    case 2: return "D.11A";
+    case 5: return "1998";
+    case 3: return "2.7";
+    default: return "6030";
+  }
+}
+
+std::vector<std::string> MacroEditorDocuments(int standardId, const std::string& version) {
+  std::vector<std::string> items;
+  CEDIDictionary* dict = GetDictionary(standardId, WithoutLeading00(version));
+  if (!dict) return items;
+  std::vector<std::string> ids;
+  dict->EnumerateItems('T', [&](std::span<const unsigned char> record) {
+    ids.emplace_back(dct::Text(record.data(), 8));
+    return 0;
+  });
+  for (const std::string& id : ids) {
+    CEDIDictTxn* txn = dict->GetTransaction(id);
+    items.push_back(txn ? id + " - " + txn->GetTitle() : id);
+  }
+  return items;
+}
+
+std::string MacroDocumentOfItem(const std::string& item) {
+  const std::size_t cut = item.find(" - ");
+  return cut == std::string::npos ? "" : item.substr(0, cut);
+}
+
+int FindItemByPrefix(const std::vector<std::string>& items, const std::string& text) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].size() >= text.size() && strncasecmp(items[i].c_str(), text.c_str(), text.size()) == 0)
+      return static_cast<int>(i);
+  return -1;
 }
 
 bool CheckMacroExpression(const MacroEditorValues& values, std::string& message) {

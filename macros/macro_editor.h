@@ -30,6 +30,19 @@ int MacroStandardId(const std::string& name);
 // An element of a control segment of the standard, judged by the element's first characters.
 bool IsControlSegmentElement(const std::string& standard, const std::string& element);
 
+// The editor's version list of a standard: the custom dictionaries of that standard in the data
+// folder's "custom" folder ("custom\\NAME"), then the standard's releases without a leading "00".
+std::vector<std::string> MacroEditorVersions(int standardId, const std::string& dataPath);
+// The version a new macro of the standard starts with (X12 6030, EDIFACT D.11A, ...).
+std::string DefaultMacroVersion(int standardId);
+// The editor's document list for a version: "id - title" per transaction of its dictionary (the
+// id alone when the definition does not load); empty without a dictionary.
+std::vector<std::string> MacroEditorDocuments(int standardId, const std::string& version);
+// The document of a list item: its text before " - "; empty when it has none.
+std::string MacroDocumentOfItem(const std::string& item);
+// The index of the first item that begins with `text` (any case); -1 when none.
+int FindItemByPrefix(const std::vector<std::string>& items, const std::string& text);
+
 // The check button: true when the expression parses. `message` gets what the check says: a
 // missing part, the parse error ("Error parsing: ...") or "No errors found.".
 bool CheckMacroExpression(const MacroEditorValues& values, std::string& message);

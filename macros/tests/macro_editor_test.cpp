@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "common/file_util.h"
@@ -103,6 +106,44 @@ TEST(MacroEditor, CheckNamesTheMissingPartOrTheParseError) {
     EXPECT_FALSE(CheckMacroExpression(w, message));
     EXPECT_EQ(message, c.message);
   }
+}
+
+TEST(MacroEditor, DocumentItemsAndPrefixSearch) {
+  EXPECT_EQ(MacroDocumentOfItem("850 - Purchase Order"), "850");
+  EXPECT_EQ(MacroDocumentOfItem("850"), "");  // a definition that did not load
+  const std::vector<std::string> items{"4010", "5010", "custom\\ACME", "D.96A"};
+  EXPECT_EQ(FindItemByPrefix(items, "50"), 1);
+  EXPECT_EQ(FindItemByPrefix(items, "CUSTOM\\acme"), 2);
+  EXPECT_EQ(FindItemByPrefix(items, "d.96a"), 3);
+  EXPECT_EQ(FindItemByPrefix(items, "6030"), -1);
+  EXPECT_EQ(DefaultMacroVersion(1), "6030");
+  EXPECT_EQ(DefaultMacroVersion(2), "D.11A");
+  EXPECT_EQ(DefaultMacroVersion(5), "1998");
+  EXPECT_EQ(DefaultMacroVersion(3), "2.7");
+}
+
+// Custom dictionaries are listed for the standard their header names, before the releases.
+TEST(MacroEditor, CustomDictionariesOfTheStandardComeFirst) {
+  tarn::test::ScratchDir dir("tarnix-custom");
+  std::filesystem::create_directories(dir.Path() + "/custom");
+  const auto write = [&](const char* name, std::uint32_t kind, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (int i = 0; i < 4 && 142 + i < int(size); ++i) bytes[std::size_t(142 + i)] = char((kind >> (8 * i)) & 0xFF);
+    ASSERT_TRUE(tarn::WriteFileReplacing(dir.Path() + "/custom/" + name, bytes));
+  };
+  write("ACME.dct", 512, 200);
+  write("EUROPE.DCT", 256, 170);
+  write("SHORT.dct", 512, 100);  // no full header: not listed
+  write("NOTES.txt", 512, 200);
+  const std::vector<std::string> x12 = MacroEditorVersions(1, dir.Path());
+  ASSERT_FALSE(x12.empty());
+  EXPECT_EQ(x12.front(), "custom\\ACME");
+  EXPECT_EQ(std::count(x12.begin(), x12.end(), "custom\\EUROPE"), 0);
+  EXPECT_EQ(std::count(x12.begin(), x12.end(), "custom\\SHORT"), 0);
+  for (const std::string& v : x12) EXPECT_NE(v.rfind("00", 0), 0u) << v;
+  const std::vector<std::string> edifact = MacroEditorVersions(2, dir.Path());
+  ASSERT_FALSE(edifact.empty());
+  EXPECT_EQ(edifact.front(), "custom\\EUROPE");
 }
 
 class MacroManagerList : public ::testing::Test {
