@@ -31,7 +31,9 @@
 #include "common/string_util.h"
 #include "common/ui/yes_no_dialogs.h"
 #include "engine/edi_file.h"
+#include "macros/macro_store.h"
 #include "macros/tallvex_options.h"
+#include "macros/ui/tallvex_manager.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -55,7 +57,7 @@ constexpr int kHandled[] = {
     ID_FILE_RELOAD,       ID_VIEW_REFRESH,        ID_VIEW_SEGMENT_NAME, ID_VIEW_SEGMENT_POSITION,
     ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT,      ID_FILE_PRINT_SETUP,  ID_HELP_CONTENTS,
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,           ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
-    ID_EDIT_PASTE,        ID_VIEW_HTML,
+    ID_EDIT_PASTE,        ID_VIEW_HTML,           ID_MANAGE_MACROS,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -134,8 +136,22 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_FILE_COMPARE: CompareFiles(); return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
+    case ID_MANAGE_MACROS: ManageMacros(); return;
     default: event.Skip();
   }
+}
+
+// ---- Tallvex macros ------------------------------------------------------------------------
+
+void CWindowCommands::ManageMacros() {
+  CTallvexMacroStore* store = GetAppMacroStore();
+  if (!store) return;
+  {
+    CTallvexMacroManager manager(frame_, *store, MacroManagerFilter{});
+    manager.ShowModal();
+  }
+  // The segment lists build their macro maps again as they refill.
+  if (CVeltraDoc* doc = frame_->GetActiveDocument()) doc->UpdateAllViews(nullptr, kHintRefill);
 }
 
 // ---- new documents ------------------------------------------------------------------------

@@ -57,6 +57,9 @@ class CWindowCommands : public wxEvtHandler {
   // Whether the HTML view may be shown: a file over 1,000,000 bytes asks first (unless
   // "View" "PromptLargeHTML" is 0); a No puts the view box back on the current mode.
   bool ConfirmHtmlView(CChildFrame* child);
+  // Tools > Manage Tallvex Macros: the macro manager over every macro; the active document's
+  // lists refill afterwards.
+  void ManageMacros();
   int GetUntitledCount() const { return untitled_; }
 
  private:
