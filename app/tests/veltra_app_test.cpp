@@ -214,19 +214,22 @@ TEST_F(VeltraAppMacros, RenamingADefaultAsksThroughTheQuestionSink) {
     ASSERT_EQ(app.StartCore(1, args), tarn::RunKind::Interactive);
     int asked = 0;
     std::string question;
-    if (c.sink)
+    if (c.sink) {
       app.SetQuestionSink([&](const std::string& q) {
         ++asked;
         question = q;
         return c.yes;
       });
+    }
     tarn::ScopedOverride quiet(tarn::GetQuietFlag, tarn::SetQuietFlag, c.quiet);
     CTallvexMacroStore& store = *app.GetMacroStore();
     CTallvexMacro* count = const_cast<CTallvexMacro*>(Find(store, "CTT01"));
     ASSERT_NE(count, nullptr);
     EXPECT_NE(store.UpdateMacro(count, "X12", "850", "CTT01", "count(PO1)", "ZZ_ACME", ""), nullptr);
     EXPECT_EQ(asked, c.asked);
-    if (c.asked) EXPECT_EQ(question, "Would you like to create a new Tallvex Macro, rather than overwrite this one?");
+    if (c.asked) {
+      EXPECT_EQ(question, "Would you like to create a new Tallvex Macro, rather than overwrite this one?");
+    }
     EXPECT_EQ(store.GetMacros().size(), c.macros);
   }
 }

@@ -2,6 +2,7 @@
 // open with their messages, the manager's delete, save and reload cycle reaches the user's file.
 #include <algorithm>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -128,7 +129,9 @@ TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
     editor.GetExpressionEdit()->SetValue(c.expression);
     editor.GetVersionLimit()->SetValue(c.versionLimit);
     EXPECT_EQ(editor.TransferDataFromWindow(), !*c.message) << c.element << " " << c.expression;
-    if (*c.message) EXPECT_EQ(editor.GetLastMessage(), c.message);
+    if (*c.message) {
+      EXPECT_EQ(editor.GetLastMessage(), c.message);
+    }
   }
   EXPECT_EQ(editor.Values().element, "CTT01");
   EXPECT_EQ(editor.Values().document, "850");
