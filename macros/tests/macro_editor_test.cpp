@@ -9,17 +9,10 @@
 
 #include "common/file_util.h"
 #include "common/tests/scratch.h"
+#include "macros/tests/macro_editor_fixture.h"
 
 namespace {
 
-MacroEditorValues Valid() {
-  MacroEditorValues v;
-  v.standard = "X12";
-  v.document = "850";
-  v.element = "CTT01";
-  v.expression = "count(PO1)";
-  return v;
-}
 
 TEST(MacroEditor, PartnerSplitsAtTheFirstUnderscore) {
   struct Case {
@@ -77,7 +70,7 @@ TEST(MacroEditor, RefusalsInTheirOrder) {
        "Tallvex Macro is invalid, please correct any issues."},
   };
   for (const auto& c : cases) {
-    MacroEditorValues v = Valid();
+    MacroEditorValues v = ValidX12Macro();
     c.change(v);
     EXPECT_EQ(RefuseMacro(v), c.refusal) << c.name;
   }
@@ -85,7 +78,7 @@ TEST(MacroEditor, RefusalsInTheirOrder) {
 
 TEST(MacroEditor, CheckNamesTheMissingPartOrTheParseError) {
   std::string message;
-  MacroEditorValues v = Valid();
+  MacroEditorValues v = ValidX12Macro();
   EXPECT_TRUE(CheckMacroExpression(v, message));
   EXPECT_EQ(message, "No errors found.");
   v.expression = "count(PO1";
@@ -101,7 +94,7 @@ TEST(MacroEditor, CheckNamesTheMissingPartOrTheParseError) {
       {[](MacroEditorValues& v) { v.expression.clear(); }, "Empty Tallvex Macros are not valid."},
   };
   for (const auto& c : cases) {
-    MacroEditorValues w = Valid();
+    MacroEditorValues w = ValidX12Macro();
     c.change(w);
     EXPECT_FALSE(CheckMacroExpression(w, message));
     EXPECT_EQ(message, c.message);

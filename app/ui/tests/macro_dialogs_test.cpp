@@ -13,6 +13,7 @@
 #include "common/quiet.h"
 #include "common/scoped_override.h"
 #include "macros/macro_store.h"
+#include "macros/tests/macro_editor_fixture.h"
 #include "macros/ui/tallvex_editor.h"
 #include "macros/ui/tallvex_manager.h"
 
@@ -63,17 +64,9 @@ class MacroDialogsTest : public GuiTest {
   wxFrame* frame_ = nullptr;
 };
 
-MacroEditorValues NewX12() {
-  MacroEditorValues v;
-  v.standard = "X12";
-  v.document = "850";
-  v.element = "CTT01";
-  v.expression = "count(PO1)";
-  return v;
-}
 
 TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByTheirChecks) {
-  MacroEditorValues v = NewX12();
+  MacroEditorValues v = ValidX12Macro();
   v.partner = "ZZ_ACME";
   v.partnerLimit = true;
   CTallvexEditor editor(frame_, v, dir_ + "/dict");
@@ -99,7 +92,7 @@ TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByThei
 // OK reads the controls: the values the controls hold decide, and a refusal keeps the values
 // from before.
 TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
-  CTallvexEditor editor(frame_, NewX12(), dir_ + "/dict");
+  CTallvexEditor editor(frame_, ValidX12Macro(), dir_ + "/dict");
   // The element edit stores upper case.
   editor.GetElementEdit()->SetValue("se01");
   EXPECT_EQ(editor.GetElementEdit()->GetValue(), "SE01");
@@ -140,7 +133,7 @@ TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
 }
 
 TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {
-  MacroEditorValues v = NewX12();
+  MacroEditorValues v = ValidX12Macro();
   v.expression = "count(PO1";
   CTallvexEditor editor(frame_, v, dir_ + "/dict");
   editor.GetDocumentList()->Clear();
@@ -177,7 +170,7 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
   // Create through an editor that answers at once.
   manager.SetEditorRunner([](MacroEditorValues& v) {
     EXPECT_EQ(v.standard, "");
-    v = NewX12();
+    v = ValidX12Macro();
     v.element = "CTT02";
     v.expression = "sum(PO102)";
     v.partner = "ZZ_ACME";
