@@ -93,7 +93,8 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::EditView: return c.hasDocument && c.viewMode == 1;
     case R::TreeItems: return c.hasDocument && c.hasTreeItems;
     case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
-    case R::Macros: return c.macrosEnabled;
+    case R::Macros:
+      return c.macrosEnabled;
     case R::Later:
     case R::Own: return false;
   }

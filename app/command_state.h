@@ -17,22 +17,22 @@ struct CommandContext {
   int comboMode = -1;        // the mode the toolbar's view combo shows
   int rowStyle = 0;          // how the segment list labels rows (0 name, 1 position)
   int documentCount = 0;     // open document windows
-  bool macrosEnabled = false; // the Tallvex macros are switched on ("View" "TallvexEnabled")
+  bool macrosEnabled = false;  // the Tallvex macros are switched on ("View" "TallvexEnabled")
 };
 
 enum class CommandRule {
-  Always,            // enabled with or without a document
-  Document,          // a document is active
-  NoDocument,        // no document is active (Edit > Paste makes a new one then)
-  File,              // the active document holds a file
-  FileNotFreeForm,   // ... and is not in free-form editing
-  NotFreeForm,       // a document is active and not in free-form editing
-  EditView,          // a document shows the Edit view
-  TreeItems,         // the document's tree holds items
-  OtherDocuments,    // some document other than the active one is open
-  Macros,            // the Tallvex macros are switched on, with or without a document
-  Later,             // the tool behind it is not part of the window yet: present, disabled
-  Own,               // the control the command toggles decides (panes, bars)
+  Always,           // enabled with or without a document
+  Document,         // a document is active
+  NoDocument,       // no document is active (Edit > Paste makes a new one then)
+  File,             // the active document holds a file
+  FileNotFreeForm,  // ... and is not in free-form editing
+  NotFreeForm,      // a document is active and not in free-form editing
+  EditView,         // a document shows the Edit view
+  TreeItems,        // the document's tree holds items
+  OtherDocuments,   // some document other than the active one is open
+  Macros,           // the Tallvex macros are switched on, with or without a document
+  Later,            // the tool behind it is not part of the window yet: present, disabled
+  Own,              // the control the command toggles decides (panes, bars)
 };
 
 enum class CheckRule {

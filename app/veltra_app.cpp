@@ -68,9 +68,8 @@ void CVeltraApp::CreateMacroStore() {
   if (m_macroStore && GetAppMacroStore() == m_macroStore.get()) SetAppMacroStore(nullptr);
   m_macroStore = std::make_unique<CTallvexMacroStore>();
   m_macroStore->SetFolders(GetDictionaryDataPath(), GetCommonAppDataFolder());
-  m_macroStore->SetQuestionHandler([this](const char* question) {
-    return !IsQuiet() && m_questionSink && m_questionSink(question);
-  });
+  m_macroStore->SetQuestionHandler(
+      [this](const char* question) { return !IsQuiet() && m_questionSink && m_questionSink(question); });
   m_macroStore->Load();
   SetAppMacroStore(m_macroStore.get());
 }

@@ -24,7 +24,8 @@ using namespace tarn::bench;
 
 std::string PurchaseOrder(int lines) {
   std::string text =
-      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000101*0*P*>~"
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
+      "*261213*1030*U*00401*000000101*0*P*>~"
       "GS*PO*SENDER*RECEIVER*20261213*1030*11*X*004010~ST*850*0001~BEG*00*SA*PO123**20261213~";
   for (int k = 1; k <= lines; ++k) text += "PO1*" + std::to_string(k) + "*2*EA*1.5~";
   text += "CTT*0*0~SE*" + std::to_string(lines + 4) + "*0001~GE*1*11~IEA*1*000000101~";
@@ -67,10 +68,10 @@ int RunMacroBench(int argc, char** argv) {
   const double seconds = NowSeconds() - start;
   const CEDISeg* ctt = txn->FindSegment("CTT");
   std::printf("segments: %d, macros: %zu, CTT: %s*%s, errors: '%s'\n", txn->GetSegmentCount(), map->size(),
-              ctt ? std::string(ctt->GetElement(0)).c_str() : "-", ctt ? std::string(ctt->GetElement(1)).c_str() : "-",
-              run.Message().c_str());
-  std::printf("macros: %.3f s for every macro of %d segments, peak %.0f MB\n", seconds, txn->GetSegmentCount(),
-              PeakMemoryMB());
+              ctt ? std::string(ctt->GetElement(0)).c_str() : "-",
+              ctt ? std::string(ctt->GetElement(1)).c_str() : "-", run.Message().c_str());
+  std::printf("macros: %.3f s for every macro of %d segments, peak %.0f MB\n", seconds,
+              txn->GetSegmentCount(), PeakMemoryMB());
   return run.Message().empty() ? 0 : 1;
 }
 

@@ -12,7 +12,9 @@ std::string CExprSegmentList::GetDefinitionTag(int segment) const {
   return def ? def->GetId() : "";
 }
 
-std::string CExprSegmentList::GetTableKey(int segment) const { return m_segments[std::size_t(segment)]->GetTableKey(); }
+std::string CExprSegmentList::GetTableKey(int segment) const {
+  return m_segments[std::size_t(segment)]->GetTableKey();
+}
 
 int CExprSegmentList::GetElementCount(int segment) const { return m_segments[std::size_t(segment)]->GetElementCount(); }
 

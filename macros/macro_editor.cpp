@@ -45,7 +45,9 @@ int MacroStandardId(const std::string& name) {
 }
 
 bool IsControlSegmentElement(const std::string& standard, const std::string& element) {
-  const auto any = [&](const char* a, const char* b) { return StartsWith(element, a) || StartsWith(element, b); };
+  const auto any = [&](const char* a, const char* b) {
+    return StartsWith(element, a) || StartsWith(element, b);
+  };
   if (standard == "X12") return any("ST", "SE");
   if (standard == "EDIFACT") return any("UNH", "UNT");
   if (standard == "TRADACOMS") return any("MHD", "MTR");
@@ -63,11 +65,16 @@ int CustomDictionaryStandard(const std::filesystem::path& path) {
   const std::int32_t kind = std::int32_t(std::uint32_t(head[142]) | std::uint32_t(head[143]) << 8 |
                                          std::uint32_t(head[144]) << 16 | std::uint32_t(head[145]) << 24);
   switch (kind) {
-    case 256: return 2;
-    case 512: return 1;
-    case 768: return 5;
-    case 1024: return 3;
-    default: return 0;
+    case 256:
+      return 2;
+    case 512:
+      return 1;
+    case 768:
+      return 5;
+    case 1024:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -94,10 +101,14 @@ std::vector<std::string> MacroEditorVersions(int standardId, const std::string& 
 
 std::string DefaultMacroVersion(int standardId) {
   switch (standardId) {
-    case 2: return "D.11A";
-    case 5: return "1998";
-    case 3: return "2.7";
-    default: return "6030";
+    case 2:
+      return "D.11A";
+    case 5:
+      return "1998";
+    case 3:
+      return "2.7";
+    default:
+      return "6030";
   }
 }
 
@@ -130,17 +141,23 @@ int FindItemByPrefix(const std::vector<std::string>& items, const std::string& t
 }
 
 bool CheckMacroExpression(const MacroEditorValues& values, std::string& message) {
-  if (values.standard.empty()) message = tallvex_text::kRequireStandard;
-  else if (values.document.empty()) message = tallvex_text::kRequireDocument;
-  else if (values.element.empty()) message = tallvex_text::kRequireElement;
-  else if (values.expression.empty()) message = tallvex_text::kEmptyMacro;
-  else message.clear();
+  if (values.standard.empty())
+    message = tallvex_text::kRequireStandard;
+  else if (values.document.empty())
+    message = tallvex_text::kRequireDocument;
+  else if (values.element.empty())
+    message = tallvex_text::kRequireElement;
+  else if (values.expression.empty())
+    message = tallvex_text::kEmptyMacro;
+  else
+    message.clear();
   if (!message.empty()) return false;
   CExprEval eval;
   if (eval.Parse(values.expression) != 0) {
     const std::string error = eval.GetErrorText();
     std::vector<char> buf(values.expression.size() + error.size() + 64);
-    std::snprintf(buf.data(), buf.size(), tallvex_text::kErrorParsing, values.expression.c_str(), error.c_str());
+    std::snprintf(buf.data(), buf.size(), tallvex_text::kErrorParsing, values.expression.c_str(),
+                  error.c_str());
     message = buf.data();
     return false;
   }
@@ -173,7 +190,8 @@ MacroManagerFilter MacroFilterOf(const CTallvexMacro& macro) {
   return filter;
 }
 
-std::vector<CTallvexMacro*> ListManagerMacros(const CTallvexMacroStore& store, const MacroManagerFilter& filter) {
+std::vector<CTallvexMacro*> ListManagerMacros(const CTallvexMacroStore& store,
+                                              const MacroManagerFilter& filter) {
   std::vector<CTallvexMacro*> macros;
   if (filter.IsSet()) {
     auto map = store.BuildDocumentMacroMap(filter.standard, filter.document, filter.version, filter.partner);

@@ -13,8 +13,8 @@ struct MacroEditorValues {
   std::string document;
   std::string element;
   std::string expression;
-  std::string partner;   // qualifier "_" identifier; empty without the partner limit
-  std::string version;   // empty without the version limit
+  std::string partner;  // qualifier "_" identifier; empty without the partner limit
+  std::string version;  // empty without the version limit
   bool partnerLimit = false;
   bool versionLimit = false;
 };
@@ -63,7 +63,8 @@ MacroManagerFilter MacroFilterOf(const CTallvexMacro& macro);
 // The macros of the manager's list: with a filter the most specific macro per element of that
 // document, else every macro of the store in store order; macros without an expression are left
 // out.
-std::vector<CTallvexMacro*> ListManagerMacros(const CTallvexMacroStore& store, const MacroManagerFilter& filter);
+std::vector<CTallvexMacro*> ListManagerMacros(const CTallvexMacroStore& store,
+                                              const MacroManagerFilter& filter);
 // The five columns of a macro's row: standard, document, "element = expression", version, partner.
 std::vector<std::string> MacroRowTexts(const CTallvexMacro& macro);
 // The editor's values for a macro: the limits checked when the macro has them; otherwise the

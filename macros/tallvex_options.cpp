@@ -14,7 +14,8 @@ int ReadViewNumber(const char* key, int def) { return tarn::GetProfileInt(tallve
 
 std::uint32_t ReadColor(const char* key, std::uint32_t def) {
   std::uint32_t color = 0;
-  return tarn::ParseHtmlColor(tarn::GetProfileString(tallvex_text::kViewSection, key, ""), color) ? color : def;
+  return tarn::ParseHtmlColor(tarn::GetProfileString(tallvex_text::kViewSection, key, ""), color) ? color
+                                                                                                  : def;
 }
 
 }  // namespace

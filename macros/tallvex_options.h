@@ -14,4 +14,3 @@ int IsTallvexHighlightOn();  // "TallvexHLTotal", 1: highlight fields that macro
 // "TallvexFGTotal" (default red) and "TallvexBGTotal" (default 255, 253, 160), each "#RGB" or
 // "#RRGGBB"; a value that does not read takes the default.
 void GetTallvexTotalColors(std::uint32_t& text, std::uint32_t& background);
-

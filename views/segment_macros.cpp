@@ -63,7 +63,8 @@ bool InsideDefinition(const CEDISeg& seg, const NamePositions& p) {
   if (!def || p.element < 0 || p.element >= def->GetElementCount()) return false;
   const CEDIDictElem* elem = def->GetElementDef(p.element);
   if (p.component >= 0 && (!elem || p.component >= elem->GetComponentCount())) return false;
-  if (p.subComponent >= 0 && (!elem || p.subComponent >= elem->GetSubComponentCount(p.component))) return false;
+  if (p.subComponent >= 0 && (!elem || p.subComponent >= elem->GetSubComponentCount(p.component)))
+    return false;
   return true;
 }
 
@@ -106,7 +107,8 @@ MacroScope GetMacroScope(const CEDITxn& txn, bool upperPartner) {
   return scope;
 }
 
-std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store, const CEDITxn& txn) {
+std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store,
+                                                           const CEDITxn& txn) {
   const MacroScope scope = GetMacroScope(txn, true);
   auto map = store.BuildDocumentMacroMap(scope.standard, scope.document, scope.version, scope.partner);
   if (map && map->empty()) map.reset();
@@ -136,17 +138,23 @@ int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& t
       if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
       break;
     }
-    case ExprType::Text: text = result.Text(); break;
-    default: break;
+    case ExprType::Text:
+      text = result.Text();
+      break;
+    default:
+      break;
   }
   return status;
 }
 
 std::string MacroElementName(const std::string& segmentName, int element, int component, int subComponent) {
   char buf[40];
-  if (component <= 0) std::snprintf(buf, sizeof buf, "%02d", element);
-  else if (subComponent <= 0) std::snprintf(buf, sizeof buf, "%02d%02d", element, component);
-  else std::snprintf(buf, sizeof buf, "%02d%02d%02d", element, component, subComponent);
+  if (component <= 0)
+    std::snprintf(buf, sizeof buf, "%02d", element);
+  else if (subComponent <= 0)
+    std::snprintf(buf, sizeof buf, "%02d%02d", element, component);
+  else
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", element, component, subComponent);
   return segmentName + buf;
 }
 
@@ -199,7 +207,8 @@ const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::stri
                                     const std::string& keyName, const std::string& description) {
   if (const CTallvexMacro* macro = FindWithExpression(map, prefix + "::" + keyName)) return macro;
   const std::size_t cut = description.find(" - ");
-  return FindWithExpression(map, prefix + "::" + (cut == std::string::npos ? "" : description.substr(0, cut)));
+  return FindWithExpression(map,
+                            prefix + "::" + (cut == std::string::npos ? "" : description.substr(0, cut)));
 }
 
 std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
@@ -216,8 +225,10 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     const CEDIDictSeg* def = seg->GetDefinition();
     const std::string tag = def ? def->GetId() : "";
     std::string matched;
-    if (StartsWith(element, tag)) matched = tag;
-    else if (StartsWith(element, seg->GetTableKey())) matched = seg->GetTableKey();
+    if (StartsWith(element, tag))
+      matched = tag;
+    else if (StartsWith(element, seg->GetTableKey()))
+      matched = seg->GetTableKey();
     if (matched.empty()) continue;
     const std::string rest = element.substr(matched.size());
     if (rest.size() % 2 != 0) continue;
@@ -282,10 +293,14 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
 
 bool IsMacroControlSegment(int standard, const std::string& tag) {
   switch (standard) {
-    case EDIStandard::X12: return tag == "ST" || tag == "SE";
-    case EDIStandard::EDIFACT: return tag == "UNH" || tag == "UNT";
-    case EDIStandard::HL7: return tag == "MSH";
-    default: return false;
+    case EDIStandard::X12:
+      return tag == "ST" || tag == "SE";
+    case EDIStandard::EDIFACT:
+      return tag == "UNH" || tag == "UNT";
+    case EDIStandard::HL7:
+      return tag == "MSH";
+    default:
+      return false;
   }
 }
 

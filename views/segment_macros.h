@@ -30,7 +30,8 @@ MacroScope GetMacroScope(const CEDITxn& txn, bool upperPartner);
 
 // The macros of the store that apply to the transaction; null when none applies (or Tallvex
 // is switched off).
-std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store, const CEDITxn& txn);
+std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroStore& store,
+                                                           const CEDITxn& txn);
 
 // Evaluates a macro's expression against the transaction from its first segment: 0 and the
 // result as text ("%d" for integers, "%.2f" for reals with a final ".00" dropped, texts as
@@ -67,8 +68,8 @@ std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, con
 // What writing a result did.
 struct MacroApply {
   bool ok = false;
-  bool changed = false;         // a value changed or a segment was made
-  CEDISeg* created = nullptr;   // the segment made for the macro
+  bool changed = false;        // a value changed or a segment was made
+  CEDISeg* created = nullptr;  // the segment made for the macro
 };
 // Writes `value` at the element name ("CTT01", "H.BEG05", "PO10102"): into the first segment
 // whose tag, else table key, begins the name; without one and with `create`, into a new

@@ -349,8 +349,9 @@ std::string CSegmentRows::GetTooltipText(int row, const ValueLocation& at) const
   return GetTooltipText(row, at, nullptr);
 }
 
-std::string CSegmentRows::GetTooltipText(int row, const ValueLocation& at,
-                                         const std::function<std::string(const ValueDescription&)>& extra) const {
+std::string CSegmentRows::GetTooltipText(
+    int row, const ValueLocation& at,
+    const std::function<std::string(const ValueDescription&)>& extra) const {
   ValueDescription d;
   if (at.element < 0 ||
       !DescribeValue(row, at.element, at.component, at.subComponent, at.repeat, d))

@@ -136,7 +136,8 @@ class VeltraAppMacros : public VeltraApp {
     VeltraApp::SetUp();
     std::filesystem::create_directories(dir_ + "/dict");
     std::filesystem::create_directories(dir_ + "/xdg/Corvane/Corvane Tarnwell");
-    ASSERT_TRUE(tarn::WriteFileReplacing(dir_ + "/dict/Tallvex_Defaults.map", "X12.850.*.*\tCTT01=count(PO1)\r\n"));
+    ASSERT_TRUE(
+        tarn::WriteFileReplacing(dir_ + "/dict/Tallvex_Defaults.map", "X12.850.*.*\tCTT01=count(PO1)\r\n"));
     ASSERT_TRUE(tarn::WriteFileReplacing(dir_ + "/xdg/Corvane/Corvane Tarnwell/Tallvex_Custom.map",
                                          "X12.810.*.*\tTDS01=sum(IT102)\r\n"));
     Set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", dir_ + "/dict");

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 TEST(MacroEditor, PartnerSplitsAtTheFirstUnderscore) {
   struct Case {
     const char* partner;
@@ -43,29 +42,81 @@ TEST(MacroEditor, RefusalsInTheirOrder) {
     const char* refusal;
   } cases[] = {
       {"valid", [](MacroEditorValues&) {}, ""},
-      {"no standard, no document", [](MacroEditorValues& v) { v.standard.clear(); v.document.clear(); },
+      {"no standard, no document",
+       [](MacroEditorValues& v) {
+         v.standard.clear();
+         v.document.clear();
+       },
        "Unable to create Tallvex Macro without a Standard."},
-      {"no document, no element", [](MacroEditorValues& v) { v.document.clear(); v.element.clear(); },
+      {"no document, no element",
+       [](MacroEditorValues& v) {
+         v.document.clear();
+         v.element.clear();
+       },
        "Unable to create Tallvex Macro without a Document."},
-      {"no element", [](MacroEditorValues& v) { v.element.clear(); v.expression.clear(); },
+      {"no element",
+       [](MacroEditorValues& v) {
+         v.element.clear();
+         v.expression.clear();
+       },
        "Unable to create Tallvex Macro without an Element."},
-      {"no expression", [](MacroEditorValues& v) { v.expression.clear(); v.versionLimit = true; },
+      {"no expression",
+       [](MacroEditorValues& v) {
+         v.expression.clear();
+         v.versionLimit = true;
+       },
        "Unable to create Tallvex Macro without a Macro."},
-      {"version limit without version", [](MacroEditorValues& v) { v.versionLimit = true; v.partnerLimit = true; },
+      {"version limit without version",
+       [](MacroEditorValues& v) {
+         v.versionLimit = true;
+         v.partnerLimit = true;
+       },
        "Unable to associate to an unspecified Dictionary."},
-      {"partner limit without identifier", [](MacroEditorValues& v) { v.partnerLimit = true; v.partner = "ZZ_"; v.element = "SE01"; },
+      {"partner limit without identifier",
+       [](MacroEditorValues& v) {
+         v.partnerLimit = true;
+         v.partner = "ZZ_";
+         v.element = "SE01";
+       },
        "Unable to associate to an unspecified Partner."},
-      {"partner limit with identifier", [](MacroEditorValues& v) { v.partnerLimit = true; v.partner = "ZZ_ACME"; }, ""},
-      {"X12 SE", [](MacroEditorValues& v) { v.element = "SE01"; v.expression = "count("; },
+      {"partner limit with identifier",
+       [](MacroEditorValues& v) {
+         v.partnerLimit = true;
+         v.partner = "ZZ_ACME";
+       },
+       ""},
+      {"X12 SE",
+       [](MacroEditorValues& v) {
+         v.element = "SE01";
+         v.expression = "count(";
+       },
        "Unable to create Tallvex Macros for Control Segments."},
-      {"X12 ST", [](MacroEditorValues& v) { v.element = "ST02"; }, "Unable to create Tallvex Macros for Control Segments."},
-      {"EDIFACT UNT", [](MacroEditorValues& v) { v.standard = "EDIFACT"; v.element = "UNT01"; },
+      {"X12 ST", [](MacroEditorValues& v) { v.element = "ST02"; },
        "Unable to create Tallvex Macros for Control Segments."},
-      {"TRADACOMS MTR", [](MacroEditorValues& v) { v.standard = "TRADACOMS"; v.element = "MTR01"; },
+      {"EDIFACT UNT",
+       [](MacroEditorValues& v) {
+         v.standard = "EDIFACT";
+         v.element = "UNT01";
+       },
        "Unable to create Tallvex Macros for Control Segments."},
-      {"HL7 MSH", [](MacroEditorValues& v) { v.standard = "HL7"; v.element = "MSH10"; },
+      {"TRADACOMS MTR",
+       [](MacroEditorValues& v) {
+         v.standard = "TRADACOMS";
+         v.element = "MTR01";
+       },
        "Unable to create Tallvex Macros for Control Segments."},
-      {"EDIFACT ST is no control segment", [](MacroEditorValues& v) { v.standard = "EDIFACT"; v.element = "STS01"; }, ""},
+      {"HL7 MSH",
+       [](MacroEditorValues& v) {
+         v.standard = "HL7";
+         v.element = "MSH10";
+       },
+       "Unable to create Tallvex Macros for Control Segments."},
+      {"EDIFACT ST is no control segment",
+       [](MacroEditorValues& v) {
+         v.standard = "EDIFACT";
+         v.element = "STS01";
+       },
+       ""},
       {"expression does not parse", [](MacroEditorValues& v) { v.expression = "count(PO1"; },
        "Tallvex Macro is invalid, please correct any issues."},
   };
@@ -121,7 +172,8 @@ TEST(MacroEditor, CustomDictionariesOfTheStandardComeFirst) {
   std::filesystem::create_directories(dir.Path() + "/custom");
   const auto write = [&](const char* name, std::uint32_t kind, std::size_t size) {
     std::string bytes(size, '\0');
-    for (int i = 0; i < 4 && 142 + i < int(size); ++i) bytes[std::size_t(142 + i)] = char((kind >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4 && 142 + i < int(size); ++i)
+      bytes[std::size_t(142 + i)] = char((kind >> (8 * i)) & 0xFF);
     ASSERT_TRUE(tarn::WriteFileReplacing(dir.Path() + "/custom/" + name, bytes));
   };
   write("ACME.dct", 512, 200);
@@ -153,7 +205,9 @@ class MacroManagerList : public ::testing::Test {
   }
   static std::vector<std::string> Elements(const std::vector<CTallvexMacro*>& macros) {
     std::vector<std::string> out;
-    for (const CTallvexMacro* m : macros) out.push_back(m->GetStandard() + "." + m->GetDocument() + "." + m->GetElement() + "." + m->GetPartner());
+    for (const CTallvexMacro* m : macros)
+      out.push_back(m->GetStandard() + "." + m->GetDocument() + "." + m->GetElement() + "." +
+                    m->GetPartner());
     return out;
   }
   std::optional<tarn::test::ScratchDir> scratch_;
@@ -176,7 +230,8 @@ TEST_F(MacroManagerList, WithoutFilterEveryMacroWithAnExpression) {
   EXPECT_EQ(Elements(ListManagerMacros(store_, filter)), (std::vector<std::string>{"X12.850.CTT01.ZZ_ACME"}));
   filter.partner = "ZZ_OTHER";
   EXPECT_EQ(Elements(ListManagerMacros(store_, filter)), (std::vector<std::string>{"X12.850.CTT01."}));
-  EXPECT_EQ(MacroRowTexts(*partner), (std::vector<std::string>{"X12", "850", "CTT01 = count(PO1)+0", "", "ZZ_ACME"}));
+  EXPECT_EQ(MacroRowTexts(*partner),
+            (std::vector<std::string>{"X12", "850", "CTT01 = count(PO1)+0", "", "ZZ_ACME"}));
   const MacroManagerFilter of = MacroFilterOf(*partner);
   EXPECT_EQ(of.standard, 1);
   EXPECT_EQ(of.document, "850");

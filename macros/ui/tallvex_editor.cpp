@@ -61,7 +61,9 @@ wxTextCtrl* UpperEdit(wxWindow* parent, int width) {
 }  // namespace
 
 CTallvexEditor::CTallvexEditor(wxWindow* parent, const MacroEditorValues& values, std::string dataPath)
-    : wxDialog(parent, wxID_ANY, tallvex_text::kEditorCaption), m_values(values), m_dataPath(std::move(dataPath)) {
+    : wxDialog(parent, wxID_ANY, tallvex_text::kEditorCaption),
+      m_values(values),
+      m_dataPath(std::move(dataPath)) {
   auto* macroBox = new wxStaticBoxSizer(wxVERTICAL, this, "Macro");
   wxWindow* mb = macroBox->GetStaticBox();
   auto* grid = new wxFlexGridSizer(2, wxSize(6, 6));
@@ -175,7 +177,8 @@ MacroEditorValues CTallvexEditor::ReadControls() const {
   v.expression = FromWx(m_expression->GetValue());
   v.partnerLimit = m_partnerLimit->GetValue();
   v.versionLimit = m_versionLimit->GetValue();
-  if (v.partnerLimit) v.partner = JoinMacroPartner(FromWx(m_qualifier->GetValue()), FromWx(m_identifier->GetValue()));
+  if (v.partnerLimit)
+    v.partner = JoinMacroPartner(FromWx(m_qualifier->GetValue()), FromWx(m_identifier->GetValue()));
   if (v.versionLimit) v.version = Selected(m_version);
   return v;
 }

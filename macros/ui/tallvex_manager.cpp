@@ -16,7 +16,8 @@ struct Column {
   const char* title;
   int width;
 };
-constexpr Column kColumns[] = {{"Standard", 60}, {"Document", 60}, {"Macro", 300}, {"Dictionary", 80}, {"Partner", 80}};
+constexpr Column kColumns[] = {
+    {"Standard", 60}, {"Document", 60}, {"Macro", 300}, {"Dictionary", 80}, {"Partner", 80}};
 
 }  // namespace
 
@@ -31,7 +32,8 @@ CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CTallvexMacroStore&
       m_create(create) {
   m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(600, 260),
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING);
-  for (int i = 0; i < 5; ++i) m_list->InsertColumn(i, kColumns[i].title, wxLIST_FORMAT_LEFT, kColumns[i].width);
+  for (int i = 0; i < 5; ++i)
+    m_list->InsertColumn(i, kColumns[i].title, wxLIST_FORMAT_LEFT, kColumns[i].width);
   auto* create_ = new wxButton(this, wxID_ANY, "Create");
   m_edit = new wxButton(this, wxID_ANY, "Edit");
   m_delete = new wxButton(this, wxID_ANY, "Delete");
@@ -129,8 +131,10 @@ void CTallvexMacroManager::Edit() {
   CTallvexMacro* result = m_store.UpdateMacro(macro, values.standard, values.document, values.element,
                                               values.expression, values.partner, values.version);
   if (!result) return;
-  if (result == macro) SetRow(row, macro);
-  else AddRow(result);
+  if (result == macro)
+    SetRow(row, macro);
+  else
+    AddRow(result);
 }
 
 void CTallvexMacroManager::Delete() {
@@ -144,8 +148,10 @@ void CTallvexMacroManager::Delete() {
 
 bool CTallvexMacroManager::SaveAndClose() {
   const bool saved = m_store.SaveCustomMacros() != 0;
-  if (IsModal()) EndModal(wxID_OK);
-  else Hide();
+  if (IsModal())
+    EndModal(wxID_OK);
+  else
+    Hide();
   return saved;
 }
 

@@ -105,8 +105,8 @@ TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
     const char* element;  // empty: no mark
     bool failed;
   } cases[] = {
-      {"N1", "N102", true},       // BILL is not X
-      {"BEG", "H.BEG03", false},  // a table key reference on a real segment
+      {"N1", "N102", true},             // BILL is not X
+      {"BEG", "H.BEG03", false},        // a table key reference on a real segment
       {"PO1", "B.PO1.PO10301", false},  // a component by the row key of the loop PO1
       {"CTT", "", false},
   };
@@ -131,12 +131,11 @@ TEST_F(SegmentMacros, ResultsAreWrittenByTagOrTableKeyInsideTheDefinition) {
     int elem, comp;
     const char* want;
   } cases[] = {
-      {"BEG03", true, "BEG", 2, 0, "NEW"},
-      {"H.BEG03", true, "BEG", 2, 0, "NEW"},
-      {"PO10302", true, "PO1", 2, 1, "NEW"},  // second component of C001
-      {"BEG09", false, "BEG", 2, 0, "PO123"},   // past the definition's five elements
-      {"PO10303", false, "PO1", 2, 2, ""},      // C001 has two components
-      {"BEG0", false, "BEG", 2, 0, "PO123"},    // odd rest: no segment matches, none made
+      {"BEG03", true, "BEG", 2, 0, "NEW"},    {"H.BEG03", true, "BEG", 2, 0, "NEW"},
+      {"PO10302", true, "PO1", 2, 1, "NEW"},   // second component of C001
+      {"BEG09", false, "BEG", 2, 0, "PO123"},  // past the definition's five elements
+      {"PO10303", false, "PO1", 2, 2, ""},     // C001 has two components
+      {"BEG0", false, "BEG", 2, 0, "PO123"},   // odd rest: no segment matches, none made
       {"ZZZ01", false, "BEG", 2, 0, "PO123"},
   };
   for (const auto& c : cases) {
@@ -177,9 +176,8 @@ TEST_F(SegmentMacros, ResultTextsByType) {
     bool ok;
     const char* text;
   } cases[] = {
-      {"12.00", true, "12"},  {"12.5", true, "12.50"}, {"7", true, "7"},
-      {"count(PO1)", true, "3"}, {"H.BEG03", true, "PO123"}, {"B.N1.N102", true, "BILL"},
-      {"", false, ""},         {"(", false, ""},
+      {"12.00", true, "12"},      {"12.5", true, "12.50"},     {"7", true, "7"}, {"count(PO1)", true, "3"},
+      {"H.BEG03", true, "PO123"}, {"B.N1.N102", true, "BILL"}, {"", false, ""},  {"(", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -247,11 +245,12 @@ TEST_F(SegmentMacros, ValueMacroByKeyNameThenByDescription) {
   } cases[] = {
       {"CTT01", "", true},
       {"", "CTT01 - Number of Line Items", true},
-      {"X", "CTT01", false},  // no " - ": an empty name
+      {"X", "CTT01", false},                   // no " - ": an empty name
       {"CTT02", "CTT02 - Hash Total", false},  // no expression
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FindValueMacro(*map, "X12.850", c.key, c.description) != nullptr, c.found) << c.key << c.description;
+    EXPECT_EQ(FindValueMacro(*map, "X12.850", c.key, c.description) != nullptr, c.found)
+        << c.key << c.description;
 }
 
 TEST(SegmentMacroNames, ControlSegmentsAndElementNames) {

@@ -153,7 +153,8 @@ void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
                    hint == kHintRefill);
       return;
     case kHintCopyRows: CopyAllRows(); return;
-    case kHintSelectPath: return;
+    case kHintSelectPath:
+      return;
     case kHintEditView:
       if (IsTallvexEnabled() && IsTallvexUpdateOn() && m_macroMap) RunAllMacros(true);
       return;
@@ -220,7 +221,8 @@ std::string CEDIListView::RunAllMacros(bool quiet) {
     }
   }
   const std::string message = run.Message();
-  if (!message.empty() && !IsQuiet(quiet)) wxMessageBox(ToWx(message), wxTheApp->GetAppDisplayName(), wxOK, this);
+  if (!message.empty() && !IsQuiet(quiet))
+    wxMessageBox(ToWx(message), wxTheApp->GetAppDisplayName(), wxOK, this);
   FillSegments(txn, true);
   return message;
 }
@@ -408,7 +410,8 @@ std::string CEDIListView::GetTooltipText(const wxPoint& point) {
   std::string text = m_rows.GetTooltipText(row, at, [&](const ValueDescription& d) -> std::string {
     if (!m_macroMap || !IsTallvexEnabled() || !m_rows.GetTransaction()) return {};
     const CTallvexMacro* macro = FindValueMacro(*m_macroMap, m_macroPrefix, d.keyName, d.description);
-    return macro ? MacroTooltipLine(*macro, *m_rows.GetTransaction(), d.value, IsTallvexValidateOn() != 0) : "";
+    return macro ? MacroTooltipLine(*macro, *m_rows.GetTransaction(), d.value, IsTallvexValidateOn() != 0)
+                 : "";
   });
   if (text.empty()) return {};
   m_hotRow = row;

@@ -41,7 +41,8 @@ class MacroDialogsTest : public GuiTest {
   // The texts of a column, sorted: rows of one standard may stand in any order.
   static std::vector<std::string> Column(wxListCtrl* list, int column) {
     std::vector<std::string> texts;
-    for (long row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->GetItemText(row, column).ToStdString());
+    for (long row = 0; row < list->GetItemCount(); ++row)
+      texts.push_back(list->GetItemText(row, column).ToStdString());
     std::sort(texts.begin(), texts.end());
     return texts;
   }
@@ -63,7 +64,6 @@ class MacroDialogsTest : public GuiTest {
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 1};
   wxFrame* frame_ = nullptr;
 };
-
 
 TEST_F(MacroDialogsTest, EditorOpensWithThePartnerSplitAndTheLimitsEnabledByTheirChecks) {
   MacroEditorValues v = ValidX12Macro();
@@ -114,7 +114,8 @@ TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
       {"CTT01", "", false, "Unable to create Tallvex Macro without a Macro."},
       {"SE01", "count(PO1)", false, "Unable to create Tallvex Macros for Control Segments."},
       {"CTT01", "count(PO1", false, "Tallvex Macro is invalid, please correct any issues."},
-      {"CTT01", "count(PO1)", true, editor.GetVersionList()->GetCount() ? "" : "Unable to associate to an unspecified Dictionary."},
+      {"CTT01", "count(PO1)", true,
+       editor.GetVersionList()->GetCount() ? "" : "Unable to associate to an unspecified Dictionary."},
       {"CTT01", "count(PO1)", false, ""},
   };
   for (const auto& c : cases) {
@@ -187,7 +188,8 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
   CTallvexMacroStore reread;
   LoadStore(reread);
   CTallvexMacroManager again(frame_, reread, MacroManagerFilter{});
-  EXPECT_EQ(Column(again.GetList(), 2), (std::vector<std::string>{"CTT02 = sum(PO102)", "TDS01 = sum(IT102)"}));
+  EXPECT_EQ(Column(again.GetList(), 2),
+            (std::vector<std::string>{"CTT02 = sum(PO102)", "TDS01 = sum(IT102)"}));
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "CTT02 = sum(PO102)"), 4), "ZZ_ACME");
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "TDS01 = sum(IT102)"), 4), "");
 }
