@@ -497,13 +497,13 @@ class Builder {
     for (const SrcTxn& t : m_src.txns) m_txns.push_back(&t);
     std::sort(m_txns.begin(), m_txns.end(), [](auto* a, auto* b) { return a->id < b->id; });
     // Elements and composite element records, sorted by identifier.
-    for (auto& [id, e] : m_elems) m_elemOut.push_back({e, nullptr, {}});
-    for (auto& [id, c] : m_comps) m_elemOut.push_back({nullptr, c, {}});
+    for (auto& [id, e] : m_elems) m_elemOut.push_back({e, nullptr, {}, {}});
+    for (auto& [id, c] : m_comps) m_elemOut.push_back({nullptr, c, {}, {}});
     std::sort(m_elemOut.begin(), m_elemOut.end(), [](const ElemOut& a, const ElemOut& b) {
       return IdOf(a) < IdOf(b);
     });
     for (std::size_t i = 0; i < m_elemOut.size(); ++i) m_elemIndex[IdOf(m_elemOut[i])] = static_cast<int>(i);
-    for (auto& [id, c] : m_comps) m_compOut.push_back({nullptr, c, {}});  // already sorted by id
+    for (auto& [id, c] : m_comps) m_compOut.push_back({nullptr, c, {}, {}});  // already sorted by id
 
     if (!m_src.HasExtendedTables()) {
       for (auto& [tag, s] : m_segs) m_segOut.push_back({s, nullptr, {}});
@@ -541,8 +541,8 @@ class Builder {
           ElemCtx ctx{r.ctxFirst, t->id, r.ctxOther, pos};
           if (m_comps.count(id)) {
             const SrcComp* comp = m_comps[id];
-            m_elemOut.push_back({nullptr, comp, ctx});
-            ElemOut usage{nullptr, comp, ctx};
+            m_elemOut.push_back({nullptr, comp, ctx, {}});
+            ElemOut usage{nullptr, comp, ctx, {}};
             usage.components.assign(comp->components.size(), -1);
             for (std::size_t k = 0; k < comp->components.size(); ++k) {
               auto cu = componentCtx.find(
@@ -553,7 +553,7 @@ class Builder {
                                                   std::to_string(k + 1) + " of " + comp->id);
               explicitUsed.insert(cu->second);
               usage.components[k] = static_cast<int>(m_elemOut.size());
-              m_elemOut.push_back({cu->second, nullptr, ctx});
+              m_elemOut.push_back({cu->second, nullptr, ctx, {}});
             }
             m_compOut.push_back(std::move(usage));
             continue;
@@ -561,7 +561,7 @@ class Builder {
           auto ex = explicitCtx.find(key);
           const SrcElem* e = ex != explicitCtx.end() ? ex->second : m_elems[id];
           if (ex != explicitCtx.end()) explicitUsed.insert(e);
-          m_elemOut.push_back({e, nullptr, ctx});
+          m_elemOut.push_back({e, nullptr, ctx, {}});
         }
       }
     for (auto& [key, e] : explicitCtx)
