@@ -18,7 +18,11 @@
 #include "common/registry.h"
 #include "common/scoped_override.h"
 #include "common/quiet.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
+#include "engine/edi_file.h"
 
 namespace tarn {
 namespace {
@@ -210,9 +214,16 @@ class SendAttachment : public RegistrySandbox {
  protected:
   void SetUp() override {
     RegistrySandbox::SetUp();
-    Set(tarn::reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", TARNIX_BUILD_DICTIONARY_DIR);
+    // The build's dictionaries and templates, bound through a manager as the program does.
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
     doc_.SetReporter([](const DocPrompt& p) { return p.preset; });
   }
+  void TearDown() override {
+    manager_.reset();
+    ResetStandardVersionLists();
+    RegistrySandbox::TearDown();
+  }
+  std::unique_ptr<CEDIDictionaryManager> manager_;
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
   CVeltraDoc doc_;
 };
@@ -229,6 +240,8 @@ TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
   const std::string page = ReadAll(html);
   EXPECT_NE(page.find("<html>"), std::string::npos) << page.substr(0, 300);
   EXPECT_NE(page.find("</html>"), std::string::npos);
+  EXPECT_NE(page.find("BEG"), std::string::npos) << page;  // the transaction itself, rendered
+  EXPECT_EQ(page.find("could not be rendered"), std::string::npos) << page;
   std::remove(edi.c_str());
   std::remove(html.c_str());
 

@@ -217,6 +217,9 @@ CSendResults::CSendResults(wxWindow* parent, const std::string& headline, const 
                          wxLB_SINGLE | wxLB_ALWAYS_SB | wxLB_HSCROLL);
   top->Add(m_list, 1, wxEXPAND | wxALL, kBorder);
   SetSizer(top);
+  // Both forms take the width of the full one. The window is sized only once the details
+  // are hidden: the toolkit keeps the first size a window had before it appears.
+  SetSize(top->ComputeFittingWindowSize(this).GetWidth(), -1);
   ShowDetails(false);
   CentreOnParent();
 }
@@ -226,11 +229,16 @@ void CSendResults::ShowDetails(bool show) {
   m_detailsShown = show;
   m_detailsLabel->Show(show);
   m_list->Show(show);
-  // The width stays; the height follows what is shown.
+  FitHeight();
+}
+
+void CSendResults::FitHeight() {
+  // Left, top and width stay; the height follows what is shown.
   const int width = GetSize().GetWidth();
-  GetSizer()->SetSizeHints(this);
-  Fit();
-  if (width > GetSize().GetWidth()) SetSize(width, GetSize().GetHeight());
+  const int height = GetSizer()->ComputeFittingWindowSize(this).GetHeight();
+  // Held by size hints, which the toolkit keeps when it sizes the window on its own.
+  SetSizeHints(width, height, width, height);
+  SetSize(width, height);
   Layout();
 }
 

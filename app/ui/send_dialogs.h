@@ -13,6 +13,7 @@
 
 class wxButton;
 class wxCheckBox;
+class wxFlexGridSizer;
 class wxListBox;
 class wxRadioButton;
 class wxStaticText;
@@ -60,7 +61,7 @@ class CSendTo : public wxDialog {
   void SetMessage(const std::string& message);
 
  private:
-  wxTextCtrl* AddEdit(class wxFlexGridSizer* grid, const char* label, int id, long style = 0);
+  wxTextCtrl* AddEdit(wxFlexGridSizer* grid, const char* label, int id, long style = 0);
   void UpdateMessageButton();
 
   SendToSettings m_values;
@@ -102,6 +103,8 @@ class CSendResults : public wxDialog {
   wxListBox* GetList() const { return m_list; }
 
  private:
+  void FitHeight();
+
   bool m_detailsShown = true;
   wxStaticText* m_detailsLabel = nullptr;
   wxListBox* m_list = nullptr;

@@ -22,6 +22,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/command_ids.h"
 #include "app/send_settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
@@ -32,7 +33,10 @@
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "common/ui/job_progress_dialog.h"
-#include "net/mime_codec.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_file.h"
 
 #define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/../../tests/smtp_sink.py"
 #include "app/tests/smtp_sink.h"
@@ -54,7 +58,7 @@ class Answers : public wxModalDialogHook {
   int Enter(wxDialog* dialog) override {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
       messages.push_back(box->GetMessage());
-      return wxID_OK;
+      return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
     }
     return answer_(dialog);
   }
@@ -94,6 +98,12 @@ void Choose(wxRadioButton* radio) {
 wxString Text(wxWindow* dialog, int id) { return static_cast<wxTextCtrl*>(dialog->FindWindow(id))->GetValue(); }
 void SetText(wxWindow* dialog, int id, const wxString& text) {
   static_cast<wxTextCtrl*>(dialog->FindWindow(id))->ChangeValue(text);
+}
+
+// Lets a dialog that has just appeared draw itself.
+void Settle() {
+  const auto until = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < until) wxYield(), std::this_thread::sleep_for(10ms);
 }
 
 // Saves a picture of the screen when TARNIX_SHOT_DIR is set, for a person to look at.
@@ -245,6 +255,7 @@ TEST_F(SendDialogsTest, ResultsOpenShortAndDetailsListTheTranscript) {
   EXPECT_EQ(dlg.GetSize().GetWidth(), shortSize.GetWidth());
   ASSERT_EQ(dlg.GetList()->GetCount(), 3u);
   EXPECT_EQ(dlg.GetList()->GetString(1), "< 250-mail250 AUTH PLAIN");
+  Settle();
   Shot("send-results.png");
   Click(&dlg, kIdDetails);
   Pump();
@@ -269,8 +280,7 @@ TEST_F(SendDialogsTest, ProgressDialogFollowsItsJobAndCancelStopsIt) {
     if (!progress) return static_cast<int>(wxID_OK);
     // A moment after it shows: the gauge has followed the job; then the user cancels.
     wxTheApp->CallAfter([&, progress] {
-      const auto until = std::chrono::steady_clock::now() + 500ms;
-      while (std::chrono::steady_clock::now() < until) wxYield(), std::this_thread::sleep_for(10ms);
+      Settle();
       gauge = progress->GetGauge()->GetValue();
       wasModal = progress->IsModal();
       Click(progress, wxID_CANCEL);
@@ -308,11 +318,8 @@ class WindowSendTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    // The rendered page needs the build's templates.
-    std::string error;
-    ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath",
-                            std::string(TARNIX_BUILD_DICTIONARY_DIR), error))
-        << error;
+    // The build's dictionaries and the templates of the rendered page.
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
     // sio.log goes to the test's folder.
     if (const char* state = std::getenv("XDG_STATE_HOME")) oldState_ = state;
     setenv("XDG_STATE_HOME", dir_.c_str(), 1);
@@ -327,6 +334,8 @@ class WindowSendTest : public GuiTest {
   void TearDown() override {
     for (int i = 0; i < frame_->GetDocumentCount(); ++i) frame_->GetChildAt(i)->GetDocument()->SetModifiedFlag(false);
     CloseFrame(frame_);
+    manager_.reset();
+    ResetStandardVersionLists();
     if (oldState_) setenv("XDG_STATE_HOME", oldState_->c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
     GuiTest::TearDown();
@@ -338,6 +347,7 @@ class WindowSendTest : public GuiTest {
   CMainFrame* frame_ = nullptr;
   CChildFrame* child_ = nullptr;
   std::optional<std::string> oldState_;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
 };
 
 TEST_F(WindowSendTest, FileSendIsEnabledWithADocument) {
@@ -348,7 +358,7 @@ TEST_F(WindowSendTest, FileSendIsEnabledWithADocument) {
 
 TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
   Loud loud;
-  test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
+  tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
   SendToSettings stored = Stored();
   stored.port = std::to_string(sink.Port());
@@ -361,6 +371,7 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
     if (auto* sendTo = dynamic_cast<CSendTo*>(shown)) {
       // The user types the password, leaves it unremembered, and presses OK.
       wxTheApp->CallAfter([sendTo] {
+        Settle();
         Shot("send-to-dialog.png");
         SetText(sendTo, kIdPassword, "pw");
         Click(sendTo, wxID_OK);
@@ -378,7 +389,9 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
     return static_cast<int>(wxID_OK);
   });
   ASSERT_TRUE(frame_->GetCommands()->SendDocument(child_)) << headline;
-  EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+  // The fixture holds errors: the document asks before sending.
+  ASSERT_GT(child_->GetDocument()->GetFile()->GetErrorCount(), 0);
+  EXPECT_EQ(answers.messages, std::vector<wxString>{"EDI contains errors. Continue sending?"});
   EXPECT_EQ(progressShown, 1);
   EXPECT_EQ(headline, "Success!\n250 2.0.0 Ok: stored");
   ASSERT_FALSE(lines.empty());
@@ -398,7 +411,7 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
 }
 
 TEST_F(WindowSendTest, SendsTheRenderedPage) {
-  test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
+  tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
   SendToSettings values = Stored();
   values.port = std::to_string(sink.Port());
@@ -410,7 +423,9 @@ TEST_F(WindowSendTest, SendsTheRenderedPage) {
   ASSERT_TRUE(frame_->GetCommands()->SendDocumentAs(child_, values));
   EXPECT_EQ(ReadAll(sink.Message(1) + "type"), "multipart/mixed");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "text/plain");
-  EXPECT_NE(ReadAll(sink.Message(1) + "part1.data").find("The orders of today.\n.\nEnd"), std::string::npos);
+  // The line of a single dot arrives as it was written (dot-stuffing undone by the server).
+  EXPECT_NE(ReadAll(sink.Message(1) + "part1.data").find("The orders of today.\r\n.\r\nEnd"), std::string::npos)
+      << ReadAll(sink.Message(1) + "part1.data");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part2.type"), "text/html");
   const std::string page = ReadAll(sink.Message(1) + "part2.data");
   EXPECT_NE(page.find("<html>"), std::string::npos) << page.substr(0, 200);
@@ -436,8 +451,7 @@ TEST_F(WindowSendTest, CancelStopsASendToASilentServer) {
   Answers answers([&](wxDialog* shown) {
     if (auto* progress = dynamic_cast<CJobProgressDialog*>(shown)) {
       wxTheApp->CallAfter([progress] {
-        const auto until = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < until) wxYield(), std::this_thread::sleep_for(10ms);
+        Settle();
         Shot("send-progress.png");
         Click(progress, wxID_CANCEL);
       });
