@@ -417,6 +417,7 @@ bool CSMTPSocket::Envelope() {
   if (from < 0) return false;
   for (const std::string& recipient : m_recipients) {
     const int code = Command(Format(smtptext::kRcptTo, recipient.c_str()), {});
+    if (code < 0 && Cancelled()) return Fail(smtptext::kCancelled);
     const char* problem = code == 550   ? smtptext::kUnknownRecipient
                           : code == 551 ? smtptext::kUserNotLocal
                           : code == 552 ? smtptext::kTooManyRecipients
