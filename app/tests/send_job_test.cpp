@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/mail_message.h"
+#include "app/tests/doc_test_util.h"
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_doc.h"
 #include "common/app_globals.h"
@@ -29,10 +30,7 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/data/" + name; }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFileBytes;
 
 SendToSettings Filled() {
   SendToSettings s;
@@ -127,7 +125,7 @@ class ScriptedClient : public IMailClient {
   bool SendMail(const MailSession& s, const std::string&, const std::string&, const std::string& path) override {
     ++calls;
     messagePath = path;
-    message = ReadAll(path);
+    message = ReadFileBytes(path);
     sawCancelFlag = s.cancel;
     if (s.progress) s.progress(60);
     return reply.rfind("250", 0) == 0;
@@ -233,11 +231,11 @@ TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
   const std::string edi = doc_.WriteSendAttachment(false);
   ASSERT_FALSE(edi.empty());
   EXPECT_EQ(edi.rfind(GetPrivateTempFolder(), 0), 0u) << edi;
-  EXPECT_EQ(ReadAll(edi), doc_.WriteModel());
+  EXPECT_EQ(ReadFileBytes(edi), doc_.WriteModel());
   const std::string html = doc_.WriteSendAttachment(true);
   ASSERT_FALSE(html.empty());
   EXPECT_NE(html, edi);
-  const std::string page = ReadAll(html);
+  const std::string page = ReadFileBytes(html);
   EXPECT_NE(page.find("<html>"), std::string::npos) << page.substr(0, 300);
   EXPECT_NE(page.find("</html>"), std::string::npos);
   EXPECT_NE(page.find("BEG"), std::string::npos) << page;  // the transaction itself, rendered

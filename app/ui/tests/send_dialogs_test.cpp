@@ -46,38 +46,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Answers the modal dialogs the code shows: `answer` gets each one before it is shown and
-// returns its result, or wxID_NONE to let it show.
-class Answers : public wxModalDialogHook {
- public:
-  explicit Answers(std::function<int(wxDialog*)> answer) : answer_(std::move(answer)) { Register(); }
-  ~Answers() override { Unregister(); }
-  std::vector<wxString> messages;  // the texts of the message boxes
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      messages.push_back(box->GetMessage());
-      return (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
-    }
-    return answer_(dialog);
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::function<int(wxDialog*)> answer_;
-};
-
-// Boxes are shown in these tests (the window tests run quiet otherwise).
-class Loud {
- public:
-  Loud() : old_(GetQuietFlag()) { SetQuietFlag(0); }
-  ~Loud() { SetQuietFlag(old_); }
-
- private:
-  int old_;
-};
-
 // Presses a button of a shown dialog as the user does.
 void Click(wxWindow* dialog, int id) {
   wxWindow* button = dialog->FindWindow(id);
@@ -180,7 +148,7 @@ TEST_F(SendDialogsTest, OkWithEmptyFieldsNamesTheFirstAndStaysOpen) {
   CSendTo dlg(frame_, Stored());
   int okClicks = 0;
   Answers answers([&](wxDialog* shown) {
-    if (shown != &dlg) return static_cast<int>(wxID_OK);
+    if (shown != &dlg) return AgreeTo(shown);
     // Once shown: empty To and From, OK; then To and From typed, OK again.
     wxTheApp->CallAfter([&] {
       SetText(&dlg, kIdSendTo, "");
@@ -277,7 +245,7 @@ TEST_F(SendDialogsTest, ProgressDialogFollowsItsJobAndCancelStopsIt) {
   bool wasModal = false;
   Answers answers([&](wxDialog* shown) {
     auto* progress = dynamic_cast<CJobProgressDialog*>(shown);
-    if (!progress) return static_cast<int>(wxID_OK);
+    if (!progress) return AgreeTo(shown);
     // A moment after it shows: the gauge has followed the job; then the user cancels.
     wxTheApp->CallAfter([&, progress] {
       Settle();
@@ -386,7 +354,7 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
       headline = static_cast<wxStaticText*>(results->FindWindow(kIdHeadline))->GetLabel();
       for (unsigned i = 0; i < results->GetList()->GetCount(); ++i) lines.push_back(results->GetList()->GetString(i));
     }
-    return static_cast<int>(wxID_OK);
+    return AgreeTo(shown);
   });
   ASSERT_TRUE(frame_->GetCommands()->SendDocument(child_)) << headline;
   // The fixture holds errors: the document asks before sending.
@@ -459,7 +427,7 @@ TEST_F(WindowSendTest, CancelStopsASendToASilentServer) {
     }
     if (auto* results = dynamic_cast<CSendResults*>(shown))
       headline = static_cast<wxStaticText*>(results->FindWindow(kIdHeadline))->GetLabel();
-    return static_cast<int>(wxID_OK);
+    return AgreeTo(shown);
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(frame_->GetCommands()->SendDocumentAs(child_, values));

@@ -31,36 +31,6 @@
 namespace tarn::ui::test {
 namespace {
 
-// Answers the modal boxes that would be shown, counting them.
-class Answers : public wxModalDialogHook {
- public:
-  explicit Answers(std::function<int(wxDialog*)> answer) : answer_(std::move(answer)) { Register(); }
-  ~Answers() override { Unregister(); }
-  int shown = 0;
-  std::vector<wxString> messages;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    ++shown;
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) messages.push_back(box->GetMessage());
-    return answer_(dialog);
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::function<int(wxDialog*)> answer_;
-};
-
-// Boxes are shown in these tests (the window tests run quiet otherwise).
-class Loud {
- public:
-  Loud() : old_(GetQuietFlag()) { SetQuietFlag(0); }
-  ~Loud() { SetQuietFlag(old_); }
-
- private:
-  int old_;
-};
-
 class WindowCommandsTest : public GuiTest {
  protected:
   void SetUp() override {
