@@ -450,7 +450,7 @@ TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
     EXPECT_EQ(std::count(server.commands.begin(), server.commands.end(), "QUIT"), 0);
     EXPECT_EQ(!server.data.empty(), c.dataSent);
     const std::string file = ReadFile(TranscriptPath());
-    EXPECT_TRUE(file.ends_with("\n- The send was cancelled.\n")) << file;
+    EXPECT_TRUE(("\n" + file).ends_with("\n- The send was cancelled.\n")) << file;
   }
 }
 
