@@ -10,10 +10,8 @@ namespace tarn {
 
 const char* MissingSendToField(const SendToSettings& s) {
   const std::pair<const std::string*, const char*> required[] = {
-      {&s.to, smtptext::kSendToBlank},
-      {&s.from, smtptext::kFromBlank},
-      {&s.server, smtptext::kServerBlank},
-      {&s.port, smtptext::kPortBlank},
+      {&s.to, smtptext::kSendToBlank},       {&s.from, smtptext::kFromBlank},
+      {&s.server, smtptext::kServerBlank},   {&s.port, smtptext::kPortBlank},
       {&s.timeout, smtptext::kTimeoutBlank},
   };
   for (const auto& [value, text] : required)
@@ -21,7 +19,8 @@ const char* MissingSendToField(const SendToSettings& s) {
   return nullptr;
 }
 
-void MakeSendRequest(const SendToSettings& s, int firstStandard, MailMessageFields& fields, MailSession& session) {
+void MakeSendRequest(const SendToSettings& s, int firstStandard, MailMessageFields& fields,
+                     MailSession& session) {
   const bool html = s.saveType == 1;
   fields.to = s.to;
   fields.from = s.from;
@@ -38,8 +37,9 @@ void MakeSendRequest(const SendToSettings& s, int firstStandard, MailMessageFiel
   session.requireTls = MailTlsRequired();
 }
 
-SendOutcome RunMailSend(IMailClient& client, const std::string& attachmentPath, const MailMessageFields& fields,
-                        MailSession session, const JobProgress& progress, const std::atomic<bool>& cancel) {
+SendOutcome RunMailSend(IMailClient& client, const std::string& attachmentPath,
+                        const MailMessageFields& fields, MailSession session, const JobProgress& progress,
+                        const std::atomic<bool>& cancel) {
   SendOutcome outcome;
   session.cancel = &cancel;
   session.progress = progress;

@@ -35,8 +35,9 @@ void MakeSendRequest(const SendToSettings& settings, int firstStandard, MailMess
 // Builds the message of the attachment file, sends it through the client and deletes the
 // message file, telling `progress` how far it is and stopping soon after `cancel` is set.
 // Shows nothing, so it may run on any thread.
-SendOutcome RunMailSend(IMailClient& client, const std::string& attachmentPath, const MailMessageFields& fields,
-                        MailSession session, const JobProgress& progress, const std::atomic<bool>& cancel);
+SendOutcome RunMailSend(IMailClient& client, const std::string& attachmentPath,
+                        const MailMessageFields& fields, MailSession session, const JobProgress& progress,
+                        const std::atomic<bool>& cancel);
 
 // The results dialog's headline: "Success!" and the server's acceptance reply, or "Your
 // message failed to be sent".

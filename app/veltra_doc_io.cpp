@@ -216,7 +216,8 @@ bool CVeltraDoc::SaveAs(const std::string& path, bool asXml) {
 
 bool CVeltraDoc::CanSend(bool quiet) {
   if (GetFirstEnvelope()) return true;
-  Tell(quiet, {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
+  Tell(quiet,
+       {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
   return false;
 }
 
@@ -246,7 +247,8 @@ std::string CVeltraDoc::WriteSendAttachment(bool html) const {
   return {};
 }
 
-int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session, bool quiet) {
+int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session,
+                        bool quiet) {
   if (!CanSend(quiet) || !ConfirmSendWithErrors(quiet)) return kMailFailed;
   const std::string attachment = WriteSendAttachment(false);
   if (attachment.empty()) return kMailFailed;

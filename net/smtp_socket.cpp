@@ -234,7 +234,8 @@ bool CSMTPSocket::StartTls() {
     const int r = SSL_connect(m_tls);
     if (r == 1) return true;
     const int error = SSL_get_error(m_tls, r);
-    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || MsLeft(deadline) == 0) return false;
+    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || MsLeft(deadline) == 0)
+      return false;
     WaitFor(m_fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, std::min(kPassMs, MsLeft(deadline)));
   }
 }
@@ -294,7 +295,8 @@ bool CSMTPSocket::Connect() {
     bool connected = ::connect(m_fd, a->ai_addr, a->ai_addrlen) == 0;
     bool writable = false;
     if (!connected && errno == EINPROGRESS)
-      while (!writable && MsLeft(deadline) > 0) writable = WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsLeft(deadline)));
+      while (!writable && MsLeft(deadline) > 0)
+        writable = WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsLeft(deadline)));
     if (writable) {
       int error = 0;
       socklen_t len = sizeof error;
@@ -451,7 +453,8 @@ bool CSMTPSocket::Data(std::istream& message) {
     const auto got = static_cast<std::size_t>(message.gcount());
     if (got == 0) break;
     read += static_cast<std::streamoff>(got);
-    if (total > 0) Progress(kProgressEnvelope + static_cast<int>((kProgressData - kProgressEnvelope) * read / total));
+    if (total > 0)
+      Progress(kProgressEnvelope + static_cast<int>((kProgressData - kProgressEnvelope) * read / total));
     const std::string converted = StuffDataChunk(std::string_view(chunk.data(), got), atLineStart);
     if (converted.empty()) continue;
     if (!SendBytes(converted, kDataTimeout)) return Fail(smtptext::kDataTransferFailed);
@@ -471,7 +474,8 @@ bool CSMTPSocket::Exchange(std::istream& message) {
   Progress(kProgressConnected);
   const int greeting = ReadReply(m_replyTimeout);
   if (greeting != 220) {
-    if (greeting < 0) Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : smtptext::kGreetingTimeout);
+    if (greeting < 0)
+      Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : smtptext::kGreetingTimeout);
     WriteTranscript();
     return false;
   }

@@ -61,18 +61,23 @@ TEST(SendJob, RequiredFieldsInTheirOrder) {
       {"port", [](SendToSettings& s) { s.port.clear(); }, "'Port' cannot be left blank."},
       {"timeout", [](SendToSettings& s) { s.timeout.clear(); }, "'Timeout' cannot be left blank."},
       // Only the first empty one is named.
-      {"to and from", [](SendToSettings& s) { s.to.clear(), s.from.clear(); }, "'Send To' cannot be left blank."},
-      {"port and timeout", [](SendToSettings& s) { s.port.clear(), s.timeout.clear(); }, "'Port' cannot be left blank."},
+      {"to and from", [](SendToSettings& s) { s.to.clear(), s.from.clear(); },
+       "'Send To' cannot be left blank."},
+      {"port and timeout", [](SendToSettings& s) { s.port.clear(), s.timeout.clear(); },
+       "'Port' cannot be left blank."},
       // These may stay empty.
       {"optional ones",
-       [](SendToSettings& s) { s.subject.clear(), s.filename.clear(), s.username.clear(), s.password.clear(); },
+       [](SendToSettings& s) {
+         s.subject.clear(), s.filename.clear(), s.username.clear(), s.password.clear();
+       },
        nullptr},
   };
   for (const auto& c : cases) {
     SendToSettings s = Filled();
     c.clear(s);
     const char* missing = MissingSendToField(s);
-    EXPECT_EQ(missing ? std::string(missing) : "(none)", c.expected ? std::string(c.expected) : "(none)") << c.name;
+    EXPECT_EQ(missing ? std::string(missing) : "(none)", c.expected ? std::string(c.expected) : "(none)")
+        << c.name;
   }
 }
 
@@ -81,8 +86,9 @@ TEST(SendJob, AttachmentNameFollowsTheFormat) {
     const char* name;
     bool html;
     const char* expected;
-  } cases[] = {{"data.edi", true, "data.html"}, {"data.html", false, "data.edi"}, {"report", true, "report.html"},
-               {".hidden", true, ".hidden.html"}, {"a.b.c", false, "a.b.edi"}, {"", false, ".edi"}};
+  } cases[] = {{"data.edi", true, "data.html"}, {"data.html", false, "data.edi"},
+               {"report", true, "report.html"}, {".hidden", true, ".hidden.html"},
+               {"a.b.c", false, "a.b.edi"},     {"", false, ".edi"}};
   for (const auto& c : cases)
     EXPECT_EQ(AttachmentNameForFormat(c.name, c.html), c.expected) << c.name << (c.html ? " html" : " edi");
 }
@@ -122,7 +128,8 @@ TEST_F(SendRequest, DialogValuesBecomeTheMessageAndTheSession) {
 // A client that keeps what it was given and reports what the test says.
 class ScriptedClient : public IMailClient {
  public:
-  bool SendMail(const MailSession& s, const std::string&, const std::string&, const std::string& path) override {
+  bool SendMail(const MailSession& s, const std::string&, const std::string&,
+                const std::string& path) override {
     ++calls;
     messagePath = path;
     message = ReadFileBytes(path);
@@ -154,8 +161,8 @@ TEST_F(SendRun, RunsTheExchangeWithTheJobsFlagAndProgress) {
   ScriptedClient client;
   std::atomic<bool> cancel{false};
   std::vector<int> progress;
-  const SendOutcome outcome =
-      RunMailSend(client, attachment, fields, session, [&](int p) { progress.push_back(p); }, cancel);
+  const SendOutcome outcome = RunMailSend(
+      client, attachment, fields, session, [&](int p) { progress.push_back(p); }, cancel);
   EXPECT_EQ(outcome.result, 0);
   EXPECT_FALSE(outcome.cancelled);
   EXPECT_EQ(outcome.lastReply, "250 2.0.0 Ok: queued\r\n");
@@ -200,11 +207,12 @@ TEST(SendJob, ResultHeadlineAndLines) {
   failed.lastReply = "550 no such user\r\n";
   EXPECT_EQ(SendResultHeadline(failed), "Your message failed to be sent\n");
 
-  const std::vector<std::string> transcript{"< 220 ready\r\n", "< 250-mail\r\n250-SIZE 10\r\n250 AUTH PLAIN\r\n",
+  const std::vector<std::string> transcript{"< 220 ready\r\n",
+                                            "< 250-mail\r\n250-SIZE 10\r\n250 AUTH PLAIN\r\n",
                                             "> (encoded password)", "- unknown recipient\n", ""};
   EXPECT_EQ(SendResultLines(transcript),
-            (std::vector<std::string>{"< 220 ready", "< 250-mail250-SIZE 10250 AUTH PLAIN", "> (encoded password)",
-                                      "- unknown recipient", ""}));
+            (std::vector<std::string>{"< 220 ready", "< 250-mail250-SIZE 10250 AUTH PLAIN",
+                                      "> (encoded password)", "- unknown recipient", ""}));
 }
 
 // The document's attachment: the model as written, or every transaction as one HTML page.

@@ -55,10 +55,12 @@ CSendTo::CSendTo(wxWindow* parent, const SendToSettings& values)
   // Port and time-out take digits only.
   const wxTextValidator digits(wxFILTER_DIGITS);
   auto* numbers = new wxBoxSizer(wxHORIZONTAL);
-  numbers->Add(new wxStaticText(this, wxID_ANY, smtptext::kPortLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+  numbers->Add(new wxStaticText(this, wxID_ANY, smtptext::kPortLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+               kGap);
   m_port = new wxTextCtrl(this, kIdPort, wxString(), wxDefaultPosition, wxSize(70, -1), 0, digits);
   numbers->Add(m_port, 0, wxRIGHT, 3 * kGap);
-  numbers->Add(new wxStaticText(this, wxID_ANY, smtptext::kTimeoutLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+  numbers->Add(new wxStaticText(this, wxID_ANY, smtptext::kTimeoutLabel), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
   m_timeout = new wxTextCtrl(this, kIdTimeout, wxString(), wxDefaultPosition, wxSize(70, -1), 0, digits);
   numbers->Add(m_timeout, 0);
   grid->AddSpacer(0);
@@ -69,7 +71,8 @@ CSendTo::CSendTo(wxWindow* parent, const SendToSettings& values)
   // The format.
   grid->Add(new wxStaticText(this, wxID_ANY, smtptext::kFormatLabel), 0, wxALIGN_CENTER_VERTICAL);
   auto* formats = new wxBoxSizer(wxHORIZONTAL);
-  m_sendEdi = new wxRadioButton(this, kIdSendEdi, smtptext::kSendEdi, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  m_sendEdi =
+      new wxRadioButton(this, kIdSendEdi, smtptext::kSendEdi, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_sendHtml = new wxRadioButton(this, kIdSendHtml, smtptext::kSendHtml);
   formats->Add(m_sendEdi, 0, wxRIGHT, 3 * kGap);
   formats->Add(m_sendHtml, 0);
@@ -172,7 +175,8 @@ void CSendTo::SetMessage(const std::string& message) {
 }
 
 void CSendTo::UpdateMessageButton() {
-  m_messageButton->SetLabel(m_values.message.empty() ? smtptext::kAddMessageText : smtptext::kEditMessageText);
+  m_messageButton->SetLabel(m_values.message.empty() ? smtptext::kAddMessageText
+                                                     : smtptext::kEditMessageText);
   Layout();
 }
 
@@ -194,11 +198,13 @@ std::string CSendToMessage::GetMessage() const { return FromWx(m_edit->GetValue(
 
 // ---- results --------------------------------------------------------------------------------------
 
-CSendResults::CSendResults(wxWindow* parent, const std::string& headline, const std::vector<std::string>& lines)
+CSendResults::CSendResults(wxWindow* parent, const std::string& headline,
+                           const std::vector<std::string>& lines)
     : wxDialog(parent, wxID_ANY, kAppTitle) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* head = new wxBoxSizer(wxHORIZONTAL);
-  head->Add(new wxStaticText(this, kIdHeadline, ToWx(headline)), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
+  head->Add(new wxStaticText(this, kIdHeadline, ToWx(headline)), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+            kBorder);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   auto* close = new wxButton(this, wxID_OK, smtptext::kCloseButton);
   close->SetDefault();

@@ -56,11 +56,11 @@ DocAnswer Ask(const std::string& text, DocButtons buttons, DocAnswer preset,
 
 // The commands this handler carries out; the others keep their handlers in the frame.
 constexpr int kHandled[] = {
-    ID_FILE_NEW,          ID_PASTE_NEW,           ID_FILE_SAVE,         ID_FILE_SAVE_AS,
-    ID_FILE_RELOAD,       ID_VIEW_REFRESH,        ID_VIEW_SEGMENT_NAME, ID_VIEW_SEGMENT_POSITION,
-    ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT,      ID_FILE_PRINT_SETUP,  ID_HELP_CONTENTS,
-    ID_TOOL_LEXDOR,       ID_APP_ABOUT,           ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
-    ID_EDIT_PASTE,        ID_VIEW_HTML,           ID_FILE_SEND,
+    ID_FILE_NEW,          ID_PASTE_NEW,      ID_FILE_SAVE,          ID_FILE_SAVE_AS,
+    ID_FILE_RELOAD,       ID_VIEW_REFRESH,   ID_VIEW_SEGMENT_NAME,  ID_VIEW_SEGMENT_POSITION,
+    ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT, ID_FILE_PRINT_SETUP,   ID_HELP_CONTENTS,
+    ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
+    ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_FILE_SEND,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -136,7 +136,9 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_TOOL_LEXDOR: LaunchDictionaryTool(); return;
     case ID_APP_ABOUT: ShowAbout(); return;
     case ID_FILE_COMPARE: CompareFiles(); return;
-    case ID_FILE_SEND: SendDocument(child); return;
+    case ID_FILE_SEND:
+      SendDocument(child);
+      return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     default: event.Skip();

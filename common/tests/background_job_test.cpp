@@ -59,9 +59,7 @@ TEST(BackgroundJob, RunsOnAnotherThreadAndReportsProgressAndResult) {
 }
 
 TEST(BackgroundJob, ProgressIsKeptWithinZeroToHundred) {
-  const struct {
-    int reported, kept;
-  } cases[] = {{-5, 0}, {0, 0}, {55, 55}, {100, 100}, {250, 100}};
+  const struct { int reported, kept; } cases[] = {{-5, 0}, {0, 0}, {55, 55}, {100, 100}, {250, 100}};
   for (const auto& c : cases) {
     CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>&) { progress(c.reported); });
     job.Wait();
@@ -101,7 +99,8 @@ TEST(BackgroundJob, DestructionCancelsAndWaitsForTheWork) {
 }
 
 TEST(BackgroundJob, AnExceptionOfTheWorkIsThrownByWait) {
-  CBackgroundJob job([](const JobProgress&, const std::atomic<bool>&) { throw std::runtime_error("disk full"); });
+  CBackgroundJob job(
+      [](const JobProgress&, const std::atomic<bool>&) { throw std::runtime_error("disk full"); });
   EXPECT_THROW(
       {
         try {

@@ -59,7 +59,8 @@ void CJobProgressDialog::OnTimer(wxTimerEvent&) {
   EndModal(m_job.IsCancelled() ? wxID_CANCEL : wxID_OK);
 }
 
-bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message, CBackgroundJob& job) {
+bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
+                        CBackgroundJob& job) {
   if (IsQuiet()) {
     while (!job.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     return !job.IsCancelled();

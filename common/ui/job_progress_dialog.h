@@ -44,6 +44,7 @@ class CJobProgressDialog : public wxDialog {
 
 // Shows the dialog over `parent` until the job has returned; in a quiet run it only waits.
 // True when the job ran to its end, false when it was cancelled.
-bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message, CBackgroundJob& job);
+bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
+                        CBackgroundJob& job);
 
 }  // namespace tarn::ui

@@ -475,7 +475,8 @@ TEST_F(SmtpSocket, ProgressRisesThroughTheExchange) {
   EXPECT_EQ(figures.back(), 100);
   EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
   EXPECT_TRUE(std::any_of(figures.begin(), figures.end(), [](int p) { return p > 30 && p < 95; }));
-  for (int step : {10, 25, 30, 95}) EXPECT_NE(std::find(figures.begin(), figures.end(), step), figures.end()) << step;
+  for (int step : {10, 25, 30, 95})
+    EXPECT_NE(std::find(figures.begin(), figures.end(), step), figures.end()) << step;
 }
 
 TEST(SmtpTranscript, DefaultsToTheLogFolder) {

@@ -63,7 +63,9 @@ void Choose(wxRadioButton* radio) {
   radio->GetEventHandler()->ProcessEvent(event);
 }
 
-wxString Text(wxWindow* dialog, int id) { return static_cast<wxTextCtrl*>(dialog->FindWindow(id))->GetValue(); }
+wxString Text(wxWindow* dialog, int id) {
+  return static_cast<wxTextCtrl*>(dialog->FindWindow(id))->GetValue();
+}
 void SetText(wxWindow* dialog, int id, const wxString& text) {
   static_cast<wxTextCtrl*>(dialog->FindWindow(id))->ChangeValue(text);
 }
@@ -131,8 +133,11 @@ TEST_F(SendDialogsTest, ShowsTheSettingsAndTheFormatSetsTheAttachmentExtension) 
     const char* typed;
     bool toHtml;
     const char* shown;
-  } cases[] = {{"data.edi", true, "data.html"}, {"data.html", false, "data.edi"}, {"report", true, "report.html"},
-               {".hidden", true, ".hidden.html"}, {"order.x12", false, "order.edi"}};
+  } cases[] = {{"data.edi", true, "data.html"},
+               {"data.html", false, "data.edi"},
+               {"report", true, "report.html"},
+               {".hidden", true, ".hidden.html"},
+               {"order.x12", false, "order.edi"}};
   for (const auto& c : cases) {
     SetText(&dlg, kIdAttachment, c.typed);
     Choose(c.toHtml ? html : edi);
@@ -213,7 +218,8 @@ TEST_F(SendDialogsTest, ResultsOpenShortAndDetailsListTheTranscript) {
   Pump();
   EXPECT_FALSE(dlg.IsDetailsShown());
   EXPECT_FALSE(dlg.GetList()->IsShown());
-  EXPECT_EQ(static_cast<wxStaticText*>(dlg.FindWindow(kIdHeadline))->GetLabel(), "Success!\n250 2.0.0 Ok: stored");
+  EXPECT_EQ(static_cast<wxStaticText*>(dlg.FindWindow(kIdHeadline))->GetLabel(),
+            "Success!\n250 2.0.0 Ok: stored");
   const wxSize shortSize = dlg.GetSize();
   Click(&dlg, kIdDetails);
   Pump();
@@ -300,12 +306,15 @@ class WindowSendTest : public GuiTest {
     ASSERT_NE(child_, nullptr);
   }
   void TearDown() override {
-    for (int i = 0; i < frame_->GetDocumentCount(); ++i) frame_->GetChildAt(i)->GetDocument()->SetModifiedFlag(false);
+    for (int i = 0; i < frame_->GetDocumentCount(); ++i)
+      frame_->GetChildAt(i)->GetDocument()->SetModifiedFlag(false);
     CloseFrame(frame_);
     manager_.reset();
     ResetStandardVersionLists();
-    if (oldState_) setenv("XDG_STATE_HOME", oldState_->c_str(), 1);
-    else unsetenv("XDG_STATE_HOME");
+    if (oldState_)
+      setenv("XDG_STATE_HOME", oldState_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     GuiTest::TearDown();
   }
   static std::string ReadAll(const std::string& path) {
@@ -352,7 +361,8 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
     }
     if (auto* results = dynamic_cast<CSendResults*>(shown)) {
       headline = static_cast<wxStaticText*>(results->FindWindow(kIdHeadline))->GetLabel();
-      for (unsigned i = 0; i < results->GetList()->GetCount(); ++i) lines.push_back(results->GetList()->GetString(i));
+      for (unsigned i = 0; i < results->GetList()->GetCount(); ++i)
+        lines.push_back(results->GetList()->GetString(i));
     }
     return AgreeTo(shown);
   });
@@ -369,7 +379,8 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
   EXPECT_EQ(ReadAll(sink.Message(1) + "auth"), "PLAIN seller\n");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "application/edi-x12");
   std::string crlf;
-  for (char c : child_->GetDocument()->WriteModel()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (char c : child_->GetDocument()->WriteModel())
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), crlf);
   // Stored back: the password only when remembered.
   const SendToSettings after = LoadSendToSettings();
@@ -392,7 +403,8 @@ TEST_F(WindowSendTest, SendsTheRenderedPage) {
   EXPECT_EQ(ReadAll(sink.Message(1) + "type"), "multipart/mixed");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "text/plain");
   // The line of a single dot arrives as it was written (dot-stuffing undone by the server).
-  EXPECT_NE(ReadAll(sink.Message(1) + "part1.data").find("The orders of today.\r\n.\r\nEnd"), std::string::npos)
+  EXPECT_NE(ReadAll(sink.Message(1) + "part1.data").find("The orders of today.\r\n.\r\nEnd"),
+            std::string::npos)
       << ReadAll(sink.Message(1) + "part1.data");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part2.type"), "text/html");
   const std::string page = ReadAll(sink.Message(1) + "part2.data");

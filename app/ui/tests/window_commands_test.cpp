@@ -86,17 +86,17 @@ TEST_F(WindowCommandsTest, EnabledStatesWithoutAndWithADocument) {
     int id;
     bool none, unmodified, modified;
   } cases[] = {
-      {ID_FILE_NEW, true, true, true},          {ID_FILE_OPEN, true, true, true},
-      {ID_PASTE_NEW, true, true, true},         {ID_FILE_PRINT_SETUP, true, true, true},
-      {ID_EDIT_PASTE, true, false, false},
-      {ID_HELP_CONTENTS, true, true, true},     {ID_APP_ABOUT, true, true, true},
-      {ID_FILE_CLOSE, false, true, true},       {ID_FILE_SAVE, false, true, true},
-      {ID_FILE_SAVE_AS, false, true, true},     {ID_FILE_RELOAD, false, true, true},
-      {ID_VIEW_REFRESH, false, true, true},     {ID_VIEW_HTML, false, true, true},
-      {ID_VIEW_HEX, false, true, true},         {ID_VIEW_COMBO, false, true, true},
-      {ID_SWITCH_PANE_ORDER, false, true, true}, {ID_EDIT_INCREMENT, false, true, true},
-      {ID_CLOSE_ALL_BUT_THIS, false, false, false}, {ID_FILE_COMPARE, true, true, true},
-      {ID_TOOLS_PURGE, false, false, false},    {ID_FILE_SEND, false, true, true},
+      {ID_FILE_NEW, true, true, true},        {ID_FILE_OPEN, true, true, true},
+      {ID_PASTE_NEW, true, true, true},       {ID_FILE_PRINT_SETUP, true, true, true},
+      {ID_EDIT_PASTE, true, false, false},    {ID_HELP_CONTENTS, true, true, true},
+      {ID_APP_ABOUT, true, true, true},       {ID_FILE_CLOSE, false, true, true},
+      {ID_FILE_SAVE, false, true, true},      {ID_FILE_SAVE_AS, false, true, true},
+      {ID_FILE_RELOAD, false, true, true},    {ID_VIEW_REFRESH, false, true, true},
+      {ID_VIEW_HTML, false, true, true},      {ID_VIEW_HEX, false, true, true},
+      {ID_VIEW_COMBO, false, true, true},     {ID_SWITCH_PANE_ORDER, false, true, true},
+      {ID_EDIT_INCREMENT, false, true, true}, {ID_CLOSE_ALL_BUT_THIS, false, false, false},
+      {ID_FILE_COMPARE, true, true, true},    {ID_TOOLS_PURGE, false, false, false},
+      {ID_FILE_SEND, false, true, true},
   };
   for (const auto& c : cases) EXPECT_EQ(Enabled(c.id), c.none) << "no document, id " << c.id;
   CChildFrame* child = Open("states.edi");
