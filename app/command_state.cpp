@@ -48,9 +48,9 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_FILE_PRINT_DIRECT, R::Own},
     {ID_EDIT_INCREMENT, R::TreeItems},
     {ID_CLOSE_ALL_BUT_THIS, R::OtherDocuments},
+    {ID_FILE_SEND, R::File},
     {ID_DUMP_XML, R::Later},
     // Tools of later work: present and disabled until they land.
-    {ID_FILE_SEND, R::Later},
     {ID_FILE_COMPARE, R::Always},
     {ID_TOOLS_PURGE, R::Later},
     {ID_TOOLS_REPORT, R::Later},

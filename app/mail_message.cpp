@@ -48,6 +48,12 @@ std::string OfferedAttachmentName(std::string_view stored) {
   return std::string(stored.substr(0, dot)) + ".edi";
 }
 
+std::string AttachmentNameForFormat(std::string_view name, bool html) {
+  const auto dot = name.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+  return std::string(stem) + (html ? ".html" : ".edi");
+}
+
 bool CheckMailHeaders(const MailMessageFields& fields, std::string& error) {
   const std::pair<const char*, const std::string*> headers[] = {
       {"To", &fields.to},

@@ -1,6 +1,8 @@
 #pragma once
 // The mail message that sends a document: headers, an optional plain-text part and the EDI
 // (or its HTML rendering) as an attachment, sent through an SMTP client.
+#include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,9 @@ struct MailSession {
   bool useBasicAuth = false;
   int acceptTimeout = 30;  // seconds
   bool requireTls = false;  // no login or message unless the server offers STARTTLS
+  // A send on a worker thread: the flag stops the exchange, the callback hears how far it is.
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void(int percent)> progress;
 };
 
 // The SMTP client a send goes through.
@@ -49,6 +54,11 @@ std::string MailContentType(int firstStandard);
 // The attachment name offered for a stored one: everything from its last '.' on becomes
 // ".edi" unless that '.' is its first character; a name without '.' is kept.
 std::string OfferedAttachmentName(std::string_view stored);
+
+// The attachment name for the format chosen: everything from the last '.' on is replaced by
+// ".edi" or ".html" unless that '.' is the first character; a name without such a '.' gets
+// the extension appended.
+std::string AttachmentNameForFormat(std::string_view name, bool html);
 
 // Mail headers come from the user or the command line: a CR or LF in any of them would start
 // a header of its own. False with `error` naming the header when one holds a line break.

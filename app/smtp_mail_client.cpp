@@ -23,6 +23,8 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
   socket.m_requireTls = session.requireTls;
   socket.m_replyTimeout = m_replyTimeout;
   if (session.acceptTimeout > 0) socket.m_acceptanceTimeout = session.acceptTimeout;
+  socket.m_cancel = session.cancel;
+  socket.m_progress = session.progress;
   const bool sent = socket.SendMail(message);
   m_lastReply = socket.GetLastReply();
   m_transcript = socket.GetTranscript();

@@ -72,29 +72,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Renders every transaction of the file, interchange by interchange and group by group, as
-// transaction nodes of one page, quietly, and finishes the page.
-void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand) {
-  CScriptRenderer renderer;
-  PartnerDisplayFields partner;
-  bool continuation = false;
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
-      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
-        RenderHtml(stream, renderer, 'T', env, group, txn, partner, continuation, true, expand);
-        continuation = true;
-      }
-    }
-  }
-  FinishHtmlPage(stream, renderer);
-}
-
-// The file name without its extension, with ".html".
-std::string HtmlName(const std::string& name) {
-  const auto dot = name.rfind('.');
-  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".html";
-}
-
 template <typename T>
 void FillEmpty(T& value, const T& stored) {
   if (value == T{}) value = stored;
@@ -280,7 +257,7 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
     RenderEveryTransaction(*page, *doc.GetFile(), false);
     if (!page->Close()) return kJobFailed;
     attachment = page->GetName();
-    fields.attachmentName = HtmlName(fields.attachmentName);
+    fields.attachmentName = AttachmentNameForFormat(fields.attachmentName, true);
     fields.contentType = "text/html";
   }
   const std::unique_ptr<IMailClient> client = m_mailClientFactory();

@@ -124,6 +124,16 @@ class CVeltraDoc {
   std::string WriteModel() const;
   // The XML export of the model; false when it failed.
   bool ExportXml(std::string& xml) const;
+  // The steps of a send before the message is built. A document without interchanges is
+  // refused with a message; false.
+  bool CanSend(bool quiet);
+  // A document with errors asks whether to send it all the same ("EDI" "VerifyOnSend", on
+  // unless set to 0); false when the user declines. Quiet runs do not ask.
+  bool ConfirmSendWithErrors(bool quiet);
+  // What is sent, written to a new file in the user's private temporary folder: the model as
+  // the engine writes it, or every transaction rendered as one HTML page. Its path (the
+  // caller deletes it); empty when it could not be written.
+  std::string WriteSendAttachment(bool html) const;
   // Sends the document as EDI through the client: refuses a document without interchanges,
   // asks before sending errors ("EDI" "VerifyOnSend"), writes the attachment, builds and
   // sends the message. 0 when the server accepted it.

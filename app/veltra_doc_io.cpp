@@ -14,12 +14,14 @@
 #include "app/mail_message.h"
 #include "app/mime_wrap.h"
 #include "app/safe_save.h"
+#include "app/script_stream.h"
 #include "app/settings.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
+#include "render/script_renderer.h"
 
 namespace tarn {
 
@@ -212,25 +214,45 @@ bool CVeltraDoc::SaveAs(const std::string& path, bool asXml) {
 
 // ---- Send ----------------------------------------------------------------------------------------
 
-int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session, bool quiet) {
-  CEDIEnv* first = GetFirstEnvelope();
-  if (!first) {
-    Tell(quiet, {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
-    return kMailFailed;
+bool CVeltraDoc::CanSend(bool quiet) {
+  if (GetFirstEnvelope()) return true;
+  Tell(quiet,
+       {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
+  return false;
+}
+
+bool CVeltraDoc::ConfirmSendWithErrors(bool quiet) {
+  if (!EdiSettings::VerifyOnSend() || !file_ || file_->GetErrorCount() == 0 || IsQuiet(quiet)) return true;
+  return Tell(quiet, {doctext::kSendWithErrors, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}}) ==
+         DocAnswer::Yes;
+}
+
+std::string CVeltraDoc::WriteSendAttachment(bool html) const {
+  std::string path;
+  if (!file_ || !MakeTempFilePath(path, html ? "html" : "edi", false)) return {};
+  bool written = false;
+  if (html) {
+    CStreamToFile page(path);
+    written = page.Open();
+    if (written) {
+      RenderEveryTransaction(page, *file_, false);
+      written = page.Close();
+    }
+  } else {
+    std::string error;
+    written = SaveFileSafely(path, WriteModel(), error);
   }
-  if (EdiSettings::VerifyOnSend() && file_->GetErrorCount() > 0 && !IsQuiet(quiet)) {
-    if (Tell(quiet, {doctext::kSendWithErrors, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}}) !=
-        DocAnswer::Yes)
-      return kMailFailed;
-  }
-  std::string attachment;
-  if (!MakeTempFilePath(attachment, "edi", false)) return kMailFailed;
-  std::string error;
-  if (!SaveFileSafely(attachment, WriteModel(), error)) {
-    ::unlink(attachment.c_str());
-    return kMailFailed;
-  }
-  fields.contentType = MailContentType(first->GetStandard());
+  if (written) return path;
+  ::unlink(path.c_str());
+  return {};
+}
+
+int CVeltraDoc::SendEdi(IMailClient& client, MailMessageFields fields, const MailSession& session,
+                        bool quiet) {
+  if (!CanSend(quiet) || !ConfirmSendWithErrors(quiet)) return kMailFailed;
+  const std::string attachment = WriteSendAttachment(false);
+  if (attachment.empty()) return kMailFailed;
+  fields.contentType = MailContentType(GetFirstEnvelope()->GetStandard());
   const int result = BuildMailMessage(quiet, client, attachment, fields, session, reporter_);
   ::unlink(attachment.c_str());
   return result;

@@ -21,6 +21,9 @@ inline constexpr const char kTempSubfolder[] = "tarnwell";
 inline constexpr const char kTempExtension[] = "tmp";
 inline constexpr const char kCompanionSuffix[] = ".tmp";
 
+// The progress dialog of a worker-thread job, once the user has cancelled it.
+inline constexpr const char kCancelling[] = "Cancelling ...";
+
 // Themes.
 inline constexpr const char kDefaultPainter[] = "CExtPaintManagerOffice2010_R1";
 

@@ -37,6 +37,11 @@ constexpr std::size_t kSendPiece = 256;
 constexpr std::size_t kDataChunk = 32768;
 constexpr int kDataTimeout = 60;  // s from the start: the message transfer
 constexpr int kPassMs = 50;
+// The progress figure at the end of each step; the message itself runs from envelope to data.
+constexpr int kProgressConnected = 10;
+constexpr int kProgressLoggedIn = 25;
+constexpr int kProgressEnvelope = 30;
+constexpr int kProgressData = 95;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -169,6 +174,8 @@ CSMTPSocket::CSMTPSocket() : m_transcriptPath(GetTranscriptPath()) {}
 
 CSMTPSocket::~CSMTPSocket() { Close(); }
 
+int CSMTPSocket::MsLeft(Clock::time_point deadline) const { return Cancelled() ? 0 : MsUntil(deadline); }
+
 void CSMTPSocket::Close() {
   if (m_tls) SSL_free(m_tls);
   if (m_tlsContext) SSL_CTX_free(m_tlsContext);
@@ -227,8 +234,9 @@ bool CSMTPSocket::StartTls() {
     const int r = SSL_connect(m_tls);
     if (r == 1) return true;
     const int error = SSL_get_error(m_tls, r);
-    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || MsUntil(deadline) == 0) return false;
-    WaitFor(m_fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, std::min(kPassMs, MsUntil(deadline)));
+    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || MsLeft(deadline) == 0)
+      return false;
+    WaitFor(m_fd, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, std::min(kPassMs, MsLeft(deadline)));
   }
 }
 
@@ -264,7 +272,7 @@ void CSMTPSocket::WriteTranscript() const {
 }
 
 bool CSMTPSocket::Fail(std::string_view text) {
-  Note(smtptext::kMarkProgress, text);
+  Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : text);
   WriteTranscript();
   return false;
 }
@@ -285,7 +293,11 @@ bool CSMTPSocket::Connect() {
     m_fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (m_fd < 0) continue;
     bool connected = ::connect(m_fd, a->ai_addr, a->ai_addrlen) == 0;
-    if (!connected && errno == EINPROGRESS && WaitFor(m_fd, POLLOUT, MsUntil(deadline))) {
+    bool writable = false;
+    if (!connected && errno == EINPROGRESS)
+      while (!writable && MsLeft(deadline) > 0)
+        writable = WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsLeft(deadline)));
+    if (writable) {
       int error = 0;
       socklen_t len = sizeof error;
       connected = ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
@@ -302,10 +314,10 @@ int CSMTPSocket::ReadReply(int timeoutSeconds) {
   const auto deadline = Deadline(timeoutSeconds);
   std::string area;
   bool complete = false;
-  for (;;) {
+  while (!Cancelled()) {
     const bool buffered = m_tls && SSL_pending(m_tls) > 0;
-    if (!buffered && !WaitFor(m_fd, POLLIN, std::min(kPassMs, MsUntil(deadline)))) {
-      if (MsUntil(deadline) == 0) break;
+    if (!buffered && !WaitFor(m_fd, POLLIN, std::min(kPassMs, MsLeft(deadline)))) {
+      if (MsLeft(deadline) == 0) break;
       continue;
     }
     char piece[kReceivePiece];
@@ -337,6 +349,7 @@ bool CSMTPSocket::SendBytes(std::string_view bytes, int timeoutSeconds) {
   const auto deadline = Deadline(timeoutSeconds);
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (Cancelled()) return false;
     const std::size_t piece = std::min(kSendPiece, bytes.size() - done);
     const long n = Transmit(bytes.data() + done, piece);
     if (n > 0) {
@@ -344,8 +357,8 @@ bool CSMTPSocket::SendBytes(std::string_view bytes, int timeoutSeconds) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (MsUntil(deadline) == 0) return false;
-    WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsUntil(deadline)));
+    if (MsLeft(deadline) == 0) return false;
+    WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsLeft(deadline)));
   }
   return true;
 }
@@ -406,6 +419,7 @@ bool CSMTPSocket::Envelope() {
   if (from < 0) return false;
   for (const std::string& recipient : m_recipients) {
     const int code = Command(Format(smtptext::kRcptTo, recipient.c_str()), {});
+    if (code < 0 && Cancelled()) return Fail(smtptext::kCancelled);
     const char* problem = code == 550   ? smtptext::kUnknownRecipient
                           : code == 551 ? smtptext::kUserNotLocal
                           : code == 552 ? smtptext::kTooManyRecipients
@@ -426,11 +440,21 @@ bool CSMTPSocket::Data(std::istream& message) {
   if (Command(smtptext::kData, smtptext::kDataSent) < 0) return Fail(smtptext::kDataStartTimeout);
   bool atLineStart = true;
   bool endsWithLineFeed = false;
+  // The size of the message, when the stream can tell it, for the progress figure.
+  const std::streampos start = message.tellg();
+  std::streamoff total = -1;
+  if (start != std::streampos(-1) && message.seekg(0, std::ios::end)) total = message.tellg() - start;
+  message.clear();
+  message.seekg(start);
+  std::streamoff read = 0;
   std::string chunk(kDataChunk, '\0');
   while (message) {
     message.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     const auto got = static_cast<std::size_t>(message.gcount());
     if (got == 0) break;
+    read += static_cast<std::streamoff>(got);
+    if (total > 0)
+      Progress(kProgressEnvelope + static_cast<int>((kProgressData - kProgressEnvelope) * read / total));
     const std::string converted = StuffDataChunk(std::string_view(chunk.data(), got), atLineStart);
     if (converted.empty()) continue;
     if (!SendBytes(converted, kDataTimeout)) return Fail(smtptext::kDataTransferFailed);
@@ -445,23 +469,45 @@ bool CSMTPSocket::Data(std::istream& message) {
   return code == 250;
 }
 
-bool CSMTPSocket::SendMail(std::istream& message) {
-  m_transcript.clear();
-  m_start = Clock::now();
-  Close();
+bool CSMTPSocket::Exchange(std::istream& message) {
   if (!Connect()) return false;
+  Progress(kProgressConnected);
   const int greeting = ReadReply(m_replyTimeout);
   if (greeting != 220) {
-    if (greeting < 0) Note(smtptext::kMarkProgress, smtptext::kGreetingTimeout);
+    if (greeting < 0)
+      Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : smtptext::kGreetingTimeout);
     WriteTranscript();
     return false;
   }
-  if (!HelloAndLogin() || !Envelope() || !Data(message)) return false;
+  if (!HelloAndLogin()) return false;
+  Progress(kProgressLoggedIn);
+  if (!Envelope()) return false;
+  Progress(kProgressEnvelope);
+  if (!Data(message)) return false;
+  Progress(kProgressData);
   SendBytes(smtptext::kQuit, m_replyTimeout);
   Note(smtptext::kMarkSent, smtptext::kQuitSent);
   WriteTranscript();
-  Close();
+  Progress(100);
   return true;
+}
+
+bool CSMTPSocket::SendMail(std::istream& message) {
+  m_transcript.clear();
+  m_lastReply.clear();
+  m_acceptanceReply.clear();
+  m_start = Clock::now();
+  Close();
+  Progress(0);
+  const bool sent = Exchange(message);
+  Close();
+  // A cancelled exchange ends with the line that says so, whichever wait it cut short.
+  const std::string cancelled = std::string(1, smtptext::kMarkProgress) + ' ' + smtptext::kCancelled;
+  if (!sent && Cancelled() && (m_transcript.empty() || m_transcript.back() != cancelled)) {
+    Note(smtptext::kMarkProgress, smtptext::kCancelled);
+    WriteTranscript();
+  }
+  return sent;
 }
 
 }  // namespace tarn

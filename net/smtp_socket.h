@@ -5,7 +5,9 @@
 // counted from the start of the exchange. Each step goes into a transcript of short lines
 // ("> " sent, "< " received, "- " progress and failures, "* " a failed host lookup), which is
 // also written to "sio.log" in the log folder at fixed points. The password never appears in it.
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -51,6 +53,11 @@ class CSMTPSocket {
   // server that does not offer it gets no login and no message.
   bool m_requireTls = false;
   std::string m_caFile;
+  // Set from another thread: every wait ends within a pass of 50 ms and the exchange stops
+  // without sending the rest (a message cut off before its end mark is not delivered).
+  const std::atomic<bool>* m_cancel = nullptr;
+  // How far the exchange is, 0 to 100: steps of the dialogue, the message by bytes sent.
+  std::function<void(int percent)> m_progress;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -69,6 +76,13 @@ class CSMTPSocket {
   bool Envelope();
   bool Data(std::istream& message);
   Clock::time_point Deadline(int seconds) const { return m_start + std::chrono::seconds(seconds); }
+  // Milliseconds left until the deadline; 0 once the exchange is cancelled.
+  int MsLeft(Clock::time_point deadline) const;
+  bool Cancelled() const { return m_cancel && m_cancel->load(); }
+  void Progress(int percent) const {
+    if (m_progress) m_progress(percent);
+  }
+  bool Exchange(std::istream& message);
   void Close();
 
   std::string m_server = "mail";

@@ -1,5 +1,6 @@
 #pragma once
-// The SMTP client's own texts: the commands it sends and the transcript lines it writes.
+// The mail texts: the commands the SMTP client sends, the transcript lines it writes, and the
+// Send To, message and results dialogs.
 namespace tarn::smtptext {
 
 // Commands (printf forms).
@@ -51,8 +52,47 @@ inline constexpr char kTlsNotOffered[] = "Server '%s' does not offer STARTTLS; n
 inline constexpr char kTlsRefused[] = "unknown response to STARTTLS";
 inline constexpr char kTlsFailed[] = "TLS negotiation with '%s' failed: %s";
 inline constexpr char kTlsStarted[] = "TLS started with '%s' (%s)";
+inline constexpr char kCancelled[] = "The send was cancelled.";
 
 // The transcript file, in the log folder.
 inline constexpr char kTranscriptFile[] = "sio.log";
+
+// The Send To dialog.
+inline constexpr char kSendToTitle[] = "Send To";
+inline constexpr char kSendToLabel[] = "Send &To:";
+inline constexpr char kSubjectLabel[] = "&Subject:";
+inline constexpr char kFromLabel[] = "As Coming &From:";
+inline constexpr char kServerLabel[] = "&Mail Server:";
+inline constexpr char kAttachmentLabel[] = "Attachment &Name:";
+inline constexpr char kAuthGroup[] = "SMTP Authentication: (Optional)";
+inline constexpr char kUserLabel[] = "Mail Username:";
+inline constexpr char kPasswordLabel[] = "Mail Password:";
+inline constexpr char kPortLabel[] = "Port:";
+inline constexpr char kTimeoutLabel[] = "Timeout:";
+inline constexpr char kRememberPassword[] = "Remember password";
+inline constexpr char kFormatLabel[] = "Format:";
+inline constexpr char kSendEdi[] = "Send EDI";
+inline constexpr char kSendHtml[] = "Send HTML";
+inline constexpr char kForceBasicAuth[] = "Force Basic Authentication";
+inline constexpr char kAddMessageText[] = "Add Message Text";
+inline constexpr char kEditMessageText[] = "Edit Message Text";
+// The required fields, in the order they are checked.
+inline constexpr char kSendToBlank[] = "'Send To' cannot be left blank.";
+inline constexpr char kFromBlank[] = "'From' cannot be left blank.";
+inline constexpr char kServerBlank[] = "'Mail Server' cannot be left blank.";
+inline constexpr char kPortBlank[] = "'Port' cannot be left blank.";
+inline constexpr char kTimeoutBlank[] = "'Timeout' cannot be left blank.";
+
+// The message text dialog.
+inline constexpr char kMessageTitle[] = "Email Message";
+
+// The results dialog (its caption is the program's title).
+inline constexpr char kCloseButton[] = "&Close";
+inline constexpr char kDetailsButton[] = "&Details";
+inline constexpr char kDetailsLabel[] = "Details:";
+
+// The progress dialog while the message goes out.
+inline constexpr char kSendingTitle[] = "Sending";
+inline constexpr char kSendingMessage[] = "Sending the message through %s ...";
 
 }  // namespace tarn::smtptext

@@ -10,6 +10,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
+#include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -391,6 +392,21 @@ void RenderHtml(IFormatStream& stream, CScriptRenderer& renderer, char kind, CED
 void FinishHtmlPage(IFormatStream& /*stream*/, CScriptRenderer& renderer) {
   renderer.EndBody();
   renderer.EndForm();
+}
+
+void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand) {
+  CScriptRenderer renderer;
+  PartnerDisplayFields partner;
+  bool continuation = false;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
+      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        RenderHtml(stream, renderer, 'T', env, group, txn, partner, continuation, true, expand);
+        continuation = true;
+      }
+    }
+  }
+  FinishHtmlPage(stream, renderer);
 }
 
 std::string StyleBlockText() {

@@ -14,6 +14,7 @@
 #include "render/script/variant.h"
 
 class CEDIEnv;
+class CEDIFile;
 class CEDIGrp;
 class CEDITxn;
 class CEDISeg;
@@ -102,6 +103,9 @@ void RenderHtml(IFormatStream& stream, CScriptRenderer& renderer, char kind, CED
                 CEDITxn* txn, PartnerDisplayFields& partner, bool continuation, bool quiet, bool expand);
 // Closes the page: On_End_Body, then On_End_Form.
 void FinishHtmlPage(IFormatStream& stream, CScriptRenderer& renderer);
+// Every transaction of the file, interchange by interchange and group by group, rendered
+// quietly as the transaction nodes of one page, and the page finished.
+void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand);
 // Writes the forms stylesheet as a style element (nothing when no stylesheet file is found).
 void WriteStyleBlock(IFormatStream& stream);
 // The same as text, for pages built in memory; empty when no stylesheet file is found.

@@ -118,7 +118,7 @@ TEST_F(BatchSend, HtmlFormSendsTheRenderedPage) {
   EXPECT_NE(page.find("<html>"), std::string::npos) << sent_.message;
   EXPECT_NE(page.find("charset=iso-8859-1"), std::string::npos);
   EXPECT_NE(page.find("</html>"), std::string::npos);
-  EXPECT_NE(page.find("BEG"), std::string::npos);
+  EXPECT_NE(page.find("BEG"), std::string::npos) << page;
   // The EDI file itself is not what was sent.
   EXPECT_EQ(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), true)), std::string::npos);
   EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());

@@ -56,7 +56,7 @@ TEST(CommandStateTest, EnabledByDocumentState) {
       {ID_EDIT_INCREMENT, "Increment", false, true, true},
       {ID_CLOSE_ALL_BUT_THIS, "Close all but this", false, false, false},
       {ID_FILE_COMPARE, "Compare", true, true, true},
-      {ID_FILE_SEND, "Send", false, false, false},
+      {ID_FILE_SEND, "Send", false, true, true},
       {ID_TOOLS_PURGE, "Purge", false, false, false},
       {ID_TOOLS_REPORT, "Report", false, false, false},
       {ID_FILE_PRINT, "Print", false, false, false},
@@ -86,6 +86,7 @@ TEST(CommandStateTest, DocumentWithoutFile) {
   EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_VIEW_REFRESH, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_EDIT_INCREMENT, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_FILE_SEND, c).enabled);
   EXPECT_TRUE(EvaluateCommand(ID_FILE_SAVE_AS, c).enabled);
   EXPECT_TRUE(EvaluateCommand(ID_VIEW_COMBO, c).enabled);
 }

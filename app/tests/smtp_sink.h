@@ -16,6 +16,11 @@
 #include <string>
 #include <thread>
 
+// The server script; tests of another folder define its path before including this header.
+#ifndef TARNIX_SMTP_SINK_SCRIPT
+#define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/smtp_sink.py"
+#endif
+
 namespace tarn::test {
 
 class SmtpSink {
@@ -38,7 +43,7 @@ class SmtpSink {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(TARNIX_TEST_DIR) + "/smtp_sink.py";
+    const std::string script = TARNIX_SMTP_SINK_SCRIPT;
     std::string args[] = {"/usr/bin/python3", "-W", "ignore", script, folder, user, password, "--tls"};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
                     args[4].data(), args[5].data(), args[6].data(), tls ? args[7].data() : nullptr, nullptr};

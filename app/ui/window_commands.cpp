@@ -12,6 +12,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
+#include <wx/utils.h>
 
 #include "app/app_info.h"
 #include "app/batch_log.h"
@@ -19,21 +20,26 @@
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
+#include "app/smtp_mail_client.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/send_dialogs.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
 #include "common/string_util.h"
+#include "common/ui/job_progress_dialog.h"
 #include "common/ui/yes_no_dialogs.h"
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "macros/macro_store.h"
 #include "macros/tallvex_options.h"
 #include "macros/ui/tallvex_manager.h"
+#include "net/smtp_texts.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -57,14 +63,14 @@ constexpr int kHandled[] = {
     ID_FILE_RELOAD,       ID_VIEW_REFRESH,   ID_VIEW_SEGMENT_NAME,  ID_VIEW_SEGMENT_POSITION,
     ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT, ID_FILE_PRINT_SETUP,   ID_HELP_CONTENTS,
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
-    ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,
+    ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,      ID_FILE_SEND,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
 
 }  // namespace
 
-CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame) {
+CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
   for (const auto& rule : GetCommandRules())
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -134,6 +140,9 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_TOOL_LEXDOR: LaunchDictionaryTool(); return;
     case ID_APP_ABOUT: ShowAbout(); return;
     case ID_FILE_COMPARE: CompareFiles(); return;
+    case ID_FILE_SEND:
+      SendDocument(child);
+      return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS:
@@ -371,6 +380,52 @@ bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {
     return true;
   frame_->SelectViewMode(doc->GetViewMode());
   return false;
+}
+
+// ---- send ------------------------------------------------------------------------------------------
+
+bool CWindowCommands::SendDocument(CChildFrame* child) {
+  if (!child || !child->GetDocument()->CanSend(false)) return false;
+  CSendTo dialog(frame_, LoadSendToSettings());
+  if (dialog.ShowModal() != wxID_OK) return false;
+  SaveSendToSettings(dialog.GetValues());
+  return SendDocumentAs(child, dialog.GetValues());
+}
+
+bool CWindowCommands::SendDocumentAs(CChildFrame* child, const SendToSettings& values) {
+  if (!child) return false;
+  CVeltraDoc* doc = child->GetDocument();
+  if (!doc->CanSend(false) || !doc->ConfirmSendWithErrors(false)) return false;
+  std::string attachment;
+  {
+    wxBusyCursor wait;
+    attachment = doc->WriteSendAttachment(values.saveType == 1);
+  }
+  std::unique_ptr<IMailClient> client = mailClientFactory_ ? mailClientFactory_() : nullptr;
+  if (attachment.empty() || !client) {
+    if (!attachment.empty()) ::unlink(attachment.c_str());
+    return false;
+  }
+  MailMessageFields fields;
+  MailSession session;
+  MakeSendRequest(values, doc->GetFirstEnvelope()->GetStandard(), fields, session);
+  // The exchange waits on the server; the window stays drawn and the user may cancel.
+  SendOutcome outcome;
+  {
+    CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+      outcome = RunMailSend(*client, attachment, fields, session, progress, cancel);
+    });
+    RunJobWithProgress(frame_, smtptext::kSendingTitle,
+                       ToWx(FormatDocText(smtptext::kSendingMessage, session.server.c_str())), job);
+    job.Wait();
+  }
+  ::unlink(attachment.c_str());
+  lastSend_ = outcome;
+  if (IsQuiet()) return outcome.result == 0;
+  if (!outcome.problem.empty()) wxMessageBox(ToWx(outcome.problem), kAppTitle, wxOK | wxICON_ERROR, frame_);
+  CSendResults results(frame_, SendResultHeadline(outcome), outcome.transcript);
+  results.ShowModal();
+  return outcome.result == 0;
 }
 
 void CWindowCommands::ShowAbout() {

@@ -1,14 +1,16 @@
 #pragma once
 // The document and application commands of the main window, as one event handler pushed
 // onto the main frame: New, Paste to New, Save, Save As, Reload, Refresh, the segment row
-// labels, pane order, control-number increment, Print Setup, Help > Contents, the dictionary
-// tool and About. Every command's enabled and checked state comes from the command state
+// labels, pane order, control-number increment, Send, Print Setup, Help > Contents, the
+// dictionary tool and About. Every command's enabled and checked state comes from the command state
 // table; closing a modified document asks to save it first.
 #include <string>
 
 #include <wx/event.h>
 
 #include "app/command_state.h"
+#include "app/send_job.h"
+#include "app/veltra_app.h"
 
 namespace tarn::ui {
 
@@ -54,6 +56,17 @@ class CWindowCommands : public wxEvtHandler {
   // "Compare files": the active document's file on the left; the report opens in the
   // desktop's browser.
   void CompareFiles();
+  // File > Send: the Send To dialog with the "SendTo" settings (stored back after OK), then
+  // SendDocumentAs. False when nothing was sent.
+  bool SendDocument(CChildFrame* child);
+  // The send with the dialog's values: asks before sending errors, writes the EDI or the
+  // rendered HTML page, runs the exchange on a worker thread behind a progress dialog that
+  // can be cancelled, and shows the results dialog. True when the server accepted the message.
+  bool SendDocumentAs(CChildFrame* child, const SendToSettings& values);
+  // The outcome of the last send (for the results dialog and tests).
+  const SendOutcome& GetLastSendOutcome() const { return lastSend_; }
+  // The mail client sends go through (the SMTP client unless a test sets another).
+  void SetMailClientFactory(MailClientFactory factory) { mailClientFactory_ = std::move(factory); }
   // Whether the HTML view may be shown: a file over 1,000,000 bytes asks first (unless
   // "View" "PromptLargeHTML" is 0); a No puts the view box back on the current mode.
   bool ConfirmHtmlView(CChildFrame* child);
@@ -70,6 +83,8 @@ class CWindowCommands : public wxEvtHandler {
 
   CMainFrame* frame_;
   int untitled_ = 0;
+  MailClientFactory mailClientFactory_;
+  SendOutcome lastSend_;
 };
 
 }  // namespace tarn::ui

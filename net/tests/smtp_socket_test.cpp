@@ -412,6 +412,73 @@ TEST_F(SmtpSocket, RefusedConnection) {
             std::vector<std::string>{"- Could not connect to server '127.0.0.1' on port " + std::to_string(port) + "."});
 }
 
+// A wait cut short by the cancel flag: the server stays silent (greeting) or never accepts
+// the message; the reply time-out is far off, so only the flag can end the exchange early.
+TEST_F(SmtpSocket, CancelEndsAWaitAtOnce) {
+  const struct {
+    const char* name;
+    bool silent;
+    bool dataSent;  // the message reached the server before the cancel
+  } cases[] = {{"greeting", true, false}, {"acceptance", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    server.silent = c.silent;
+    server.dataReply = "";  // the end mark is never answered
+    server.Start();
+    CSMTPSocket smtp;
+    std::atomic<bool> cancel{false};
+    smtp.m_cancel = &cancel;
+    smtp.SetServer("127.0.0.1");
+    smtp.m_port = server.Port();
+    smtp.m_replyTimeout = 30;
+    smtp.m_acceptanceTimeout = 30;
+    smtp.m_transcriptPath = TranscriptPath();
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      cancel = true;
+    });
+    std::istringstream in("Subject: x\n\nbody\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(smtp.SendMail(in));
+    const auto took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    server.Stop();
+    EXPECT_LT(took, std::chrono::seconds(5));
+    ASSERT_FALSE(smtp.GetTranscript().empty());
+    EXPECT_EQ(smtp.GetTranscript().back(), "- The send was cancelled.");
+    EXPECT_EQ(std::count(server.commands.begin(), server.commands.end(), "QUIT"), 0);
+    EXPECT_EQ(!server.data.empty(), c.dataSent);
+    const std::string file = ReadFile(TranscriptPath());
+    EXPECT_TRUE(("\n" + file).ends_with("\n- The send was cancelled.\n")) << file;
+  }
+}
+
+TEST_F(SmtpSocket, CancelledBeforeTheStartSendsNothing) {
+  std::atomic<bool> cancel{true};
+  smtp_.m_cancel = &cancel;
+  EXPECT_FALSE(Send());
+  EXPECT_TRUE(server_.commands.empty());
+  EXPECT_EQ(smtp_.GetTranscript().back(), "- The send was cancelled.");
+}
+
+// The figures of a whole exchange: from 0 to 100, never going back, the message's bytes in
+// between (a message of several 32 KB chunks gives figures between the envelope and the end).
+TEST_F(SmtpSocket, ProgressRisesThroughTheExchange) {
+  std::vector<int> figures;
+  smtp_.m_progress = [&](int percent) { figures.push_back(percent); };
+  std::string message = "Subject: big\n\n";
+  while (message.size() < 200000) message += std::string(70, 'x') + "\n";
+  ASSERT_TRUE(Send(message)) << Transcript();
+  ASSERT_GE(figures.size(), 6u);
+  EXPECT_EQ(figures.front(), 0);
+  EXPECT_EQ(figures.back(), 100);
+  EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+  EXPECT_TRUE(std::any_of(figures.begin(), figures.end(), [](int p) { return p > 30 && p < 95; }));
+  for (int step : {10, 25, 30, 95})
+    EXPECT_NE(std::find(figures.begin(), figures.end(), step), figures.end()) << step;
+}
+
 TEST(SmtpTranscript, DefaultsToTheLogFolder) {
   test::ScratchDir dir("smtp-state");
   test::ScopedEnv state("XDG_STATE_HOME", dir.Path());

@@ -5,14 +5,19 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "common/quiet.h"
 #include "common/registry.h"
 
 namespace tarn::ui::test {
@@ -52,6 +57,42 @@ inline void Shot(const std::string& name) {
   }
   const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
+}
+
+// Answers the modal boxes that would be shown, counting them.
+class Answers : public wxModalDialogHook {
+ public:
+  explicit Answers(std::function<int(wxDialog*)> answer) : answer_(std::move(answer)) { Register(); }
+  ~Answers() override { Unregister(); }
+  int shown = 0;
+  std::vector<wxString> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    ++shown;
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) messages.push_back(box->GetMessage());
+    return answer_(dialog);
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::function<int(wxDialog*)> answer_;
+};
+
+// Boxes are shown in these tests (the window tests run quiet otherwise).
+class Loud {
+ public:
+  Loud() : old_(GetQuietFlag()) { SetQuietFlag(0); }
+  ~Loud() { SetQuietFlag(old_); }
+
+ private:
+  int old_;
+};
+
+// The answer a user who goes on gives a message box: Yes to a question, else OK.
+inline int AgreeTo(wxDialog* dialog) {
+  auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+  return box && (box->GetMessageDialogStyle() & wxYES_NO) ? wxID_YES : wxID_OK;
 }
 
 class GuiTest : public ::testing::Test {

@@ -31,36 +31,6 @@
 namespace tarn::ui::test {
 namespace {
 
-// Answers the modal boxes that would be shown, counting them.
-class Answers : public wxModalDialogHook {
- public:
-  explicit Answers(std::function<int(wxDialog*)> answer) : answer_(std::move(answer)) { Register(); }
-  ~Answers() override { Unregister(); }
-  int shown = 0;
-  std::vector<wxString> messages;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    ++shown;
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) messages.push_back(box->GetMessage());
-    return answer_(dialog);
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::function<int(wxDialog*)> answer_;
-};
-
-// Boxes are shown in these tests (the window tests run quiet otherwise).
-class Loud {
- public:
-  Loud() : old_(GetQuietFlag()) { SetQuietFlag(0); }
-  ~Loud() { SetQuietFlag(old_); }
-
- private:
-  int old_;
-};
-
 class WindowCommandsTest : public GuiTest {
  protected:
   void SetUp() override {
@@ -116,17 +86,17 @@ TEST_F(WindowCommandsTest, EnabledStatesWithoutAndWithADocument) {
     int id;
     bool none, unmodified, modified;
   } cases[] = {
-      {ID_FILE_NEW, true, true, true},          {ID_FILE_OPEN, true, true, true},
-      {ID_PASTE_NEW, true, true, true},         {ID_FILE_PRINT_SETUP, true, true, true},
-      {ID_EDIT_PASTE, true, false, false},
-      {ID_HELP_CONTENTS, true, true, true},     {ID_APP_ABOUT, true, true, true},
-      {ID_FILE_CLOSE, false, true, true},       {ID_FILE_SAVE, false, true, true},
-      {ID_FILE_SAVE_AS, false, true, true},     {ID_FILE_RELOAD, false, true, true},
-      {ID_VIEW_REFRESH, false, true, true},     {ID_VIEW_HTML, false, true, true},
-      {ID_VIEW_HEX, false, true, true},         {ID_VIEW_COMBO, false, true, true},
-      {ID_SWITCH_PANE_ORDER, false, true, true}, {ID_EDIT_INCREMENT, false, true, true},
-      {ID_CLOSE_ALL_BUT_THIS, false, false, false}, {ID_FILE_COMPARE, true, true, true},
-      {ID_TOOLS_PURGE, false, false, false},    {ID_FILE_SEND, false, false, false},
+      {ID_FILE_NEW, true, true, true},        {ID_FILE_OPEN, true, true, true},
+      {ID_PASTE_NEW, true, true, true},       {ID_FILE_PRINT_SETUP, true, true, true},
+      {ID_EDIT_PASTE, true, false, false},    {ID_HELP_CONTENTS, true, true, true},
+      {ID_APP_ABOUT, true, true, true},       {ID_FILE_CLOSE, false, true, true},
+      {ID_FILE_SAVE, false, true, true},      {ID_FILE_SAVE_AS, false, true, true},
+      {ID_FILE_RELOAD, false, true, true},    {ID_VIEW_REFRESH, false, true, true},
+      {ID_VIEW_HTML, false, true, true},      {ID_VIEW_HEX, false, true, true},
+      {ID_VIEW_COMBO, false, true, true},     {ID_SWITCH_PANE_ORDER, false, true, true},
+      {ID_EDIT_INCREMENT, false, true, true}, {ID_CLOSE_ALL_BUT_THIS, false, false, false},
+      {ID_FILE_COMPARE, true, true, true},    {ID_TOOLS_PURGE, false, false, false},
+      {ID_FILE_SEND, false, true, true},
   };
   for (const auto& c : cases) EXPECT_EQ(Enabled(c.id), c.none) << "no document, id " << c.id;
   CChildFrame* child = Open("states.edi");
