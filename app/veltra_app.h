@@ -46,6 +46,7 @@ inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
 inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
 inline constexpr char kLogTargetIsInput[] = "ERROR - The target '%s' is the input file '%s'";
+inline constexpr char kLogSplitFailed[] = "ERROR - %s";
 inline constexpr char kLogNotWritten[] = "tarnix: the log '%s' could not be written\n";
 inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
 inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
@@ -96,6 +97,11 @@ class CVeltraApp {
   // dump: written to the target, or printed without one.
   int RunBatchPrint(CVeltraDoc& doc);
   int RunBatchSend(CVeltraDoc& doc);
+  // Splits the file by the pattern (folder "/" file-name pattern): every interchange into a file
+  // of its own, or with `byTransaction` every transaction of every interchange. 1 for a document
+  // without interchanges or an empty pattern; -1 (logged) when a file could not be written or
+  // would replace the input.
+  int RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool byTransaction);
   void SetMailClientFactory(MailClientFactory factory) { m_mailClientFactory = std::move(factory); }
 
   // Creates the macro store and loads it: the defaults shipped beside the dictionaries, then the

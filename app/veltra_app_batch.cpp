@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/batch_log.h"
 #include "app/doc_commands.h"
@@ -26,6 +28,7 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 #include "render/script_renderer.h"
+#include "tools/split.h"
 #include "views/hex_dump.h"
 #include "views/text_view_text.h"
 
@@ -126,8 +129,8 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
   if (c.m_acknowledge) return RunBatchAck(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchAck);
   if (c.m_validate) return RunBatchValidate(doc);
-  // Splitting is not part of the program yet: the job fails rather than reporting work it did not do.
-  if (!c.m_splitPattern.empty()) return failed(app_text::kSwitchSplit);
+  if (!c.m_splitPattern.empty())
+    return RunBatchSplit(doc, c.m_splitPattern, c.m_splitByTxn) == 0 ? 0 : failed(app_text::kSwitchSplit);
   if (c.m_printHtml) return RunBatchPrintHtml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintHtml);
   if (c.m_printXml) return RunBatchPrintXml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintXml);
   if (c.m_printText || c.m_printHex)
@@ -169,6 +172,45 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   std::string bytes;
   if (!reply->WriteReadingBackTheSame(bytes)) return kJobFailed;
   return WriteFileReplacing(target, bytes) ? 0 : kJobFailed;
+}
+
+int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool byTransaction) {
+  const CEDIFile* file = doc.GetFile();
+  if (!file || !file->GetFirstEnvelope() || pattern.empty()) return 1;
+  const SplitPatternParts parts = SplitSplitPattern(pattern);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  const std::tm* when = localtime_r(&now, &local);
+  // Every name first: no file is written when one of them would replace the input.
+  std::vector<std::vector<std::string>> lists;
+  if (byTransaction) {
+    int seq = 0;
+    for (const CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext())
+      lists.push_back(BuildTransactionNames(*env, ExpandSplitPattern(parts.name, *env, when), seq));
+  } else {
+    lists.push_back(BuildEnvelopeNames(*file, parts.name, when));
+  }
+  for (const auto& names : lists) {
+    for (const std::string& name : names) {
+      const std::string path = (parts.folder.empty() ? "./" : parts.folder) + name;
+      if (IsSameFile(path, m_cmdInfo.m_strFileName)) {
+        Log(FormatDocText(app_text::kLogTargetIsInput, path.c_str(), m_cmdInfo.m_strFileName.c_str()));
+        return kJobFailed;
+      }
+    }
+  }
+  std::string error;
+  int result = kSplitDone;
+  if (!byTransaction) {
+    result = SplitFileByEnvelope(*file, parts.folder, lists.front(), {}, &error);
+  } else {
+    std::size_t k = 0;
+    for (const CEDIEnv* env = file->GetFirstEnvelope(); env && result == kSplitDone; env = env->GetNext())
+      result = SplitFileByTransaction(*file, *env, parts.folder, lists[k++], {}, &error);
+  }
+  if (result == kSplitDone) return 0;
+  if (!error.empty()) Log(FormatDocText(app_text::kLogSplitFailed, error.c_str()));
+  return kJobFailed;
 }
 
 int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {

@@ -169,8 +169,7 @@ bool CEDIEnv::IsTest() const {
   return !test.empty();
 }
 
-CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
-  DestroyGroups();
+void CEDIEnv::CopySyntaxFrom(const CEDIEnv& source) {
   m_pendingByte = source.m_pendingByte;
   m_crLf = source.m_crLf;
   m_newlineNoted = source.m_newlineNoted;
@@ -180,6 +179,18 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
   m_delimiterRecord = source.m_delimiterRecord;
   m_delimiterRecord.segPool = &m_segPool;
   m_dictionary = source.m_dictionary;
+}
+
+CEDIEnv* CEDIEnv::CopyHeaderFrom(const CEDIEnv& source) {
+  DestroyGroups();
+  CopySyntaxFrom(source);
+  for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
+  return this;
+}
+
+CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
+  DestroyGroups();
+  CopySyntaxFrom(source);
   for (const CEDIGrp* g = source.m_firstGroup; g; g = g->GetNext()) {
     auto copy = std::make_unique<CEDIGrp>(nullptr, nullptr);
     copy->SetDelimiters(&m_delimiterRecord);

@@ -127,6 +127,10 @@ class CEDIEnv : public CEDIParseObject {
   // Deep copy of groups, transactions, segments, delimiters and properties (not service segments,
   // TA1 records or messages); returns this interchange.
   CEDIEnv* CopyFrom(const CEDIEnv& source);
+  // The same without groups: standard, delimiters, dictionary and properties, so that groups
+  // added afterwards are written in the source's syntax (the split of one interchange into one
+  // interchange per transaction); returns this interchange.
+  CEDIEnv* CopyHeaderFrom(const CEDIEnv& source);
   // Copies the header keys of the target's standard into the target with
   // sender and receiver exchanged (a reply's header).
   void CopySwappedHeader(CEDIEnv& target) const;
@@ -217,6 +221,8 @@ class CEDIEnv : public CEDIParseObject {
   // The writer behind Write: header, body and trailer.
   int WriteInterchange(CFileStream& stream);
   void DestroyGroups();
+  // Standard, delimiter record, line-end state and dictionary of a copy.
+  void CopySyntaxFrom(const CEDIEnv& source);
   void ReleaseServiceSegments();
   // Writes the service segments that stood after `groupsBefore` groups.
   void WriteServiceSegments(CFileStream& stream, int groupsBefore) const;

@@ -551,6 +551,15 @@ void CEDIGrp::WriteEOB(CFileStream& stream) {
 
 // --- Copy ---
 
+CEDIGrp* CEDIGrp::CopyHeaderFrom(const CEDIGrp& source) {
+  DestroyAll();
+  m_messages.SetKind(source.GetKind());
+  m_dictionary = source.m_dictionary;
+  m_standard = source.m_standard;
+  for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
+  return this;
+}
+
 CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
   DestroyAll();
   m_messages.SetKind(source.GetKind());

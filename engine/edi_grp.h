@@ -105,6 +105,8 @@ class CEDIGrp : public CEDIParseObject {
   int GetDateLength() const;
   static const std::vector<std::string>& GetHeaderKeys(int standard);
   CEDIGrp* CopyFrom(const CEDIGrp& source);
+  // The same without transactions: standard, dictionary and properties.
+  CEDIGrp* CopyHeaderFrom(const CEDIGrp& source);
 
   // Used by the transactions' own insert operations.
   void LinkAfter(CEDITxn* anchor, CEDITxn* txn);

@@ -84,5 +84,66 @@ inline constexpr const char kStdX12[] = "ANSI X12";
 inline constexpr const char kStdEdifact[] = "UN/EDIFACT";
 inline constexpr const char kStdHL7[] = "HL7";
 inline constexpr const char kStdTradacoms[] = "ANA TRADACOMS";
+// Manage Control Numbers dialog.
+inline constexpr const char kControlNrsTitle[] = "Manage Control Numbers";
+inline constexpr const char kAdd[] = "Add";
+inline constexpr const char kUpdate[] = "Update";
+inline constexpr const char kDelete[] = "Delete";
+inline constexpr const char kClose[] = "Close";
+inline constexpr const char kQualifier[] = "Qualifier";
+inline constexpr const char kIdentifier[] = "Identifier";
+inline constexpr const char kPartnerId[] = "Partner ID";
+inline constexpr const char kMethod[] = "Method";
+inline constexpr const char kMethodNote[] = "How to determine the next control number.";
+inline constexpr const char kSequence[] = "Sequence";
+inline constexpr const char kTimer[] = "Timer";
+inline constexpr const char kNextInSequence[] = "Next control number in sequence";
+inline constexpr const char kEnvelope[] = "Envelope";
+inline constexpr const char kGroup[] = "Group";
+inline constexpr const char kTransaction[] = "Transaction";
+inline constexpr const char kIdentification[] = "Identification";
+
+// Split Envelope dialog.
+inline constexpr const char kSplitTitle[] = "Split Envelope";
+inline constexpr const char kEnvelopeInformation[] = "Envelope information";
+inline constexpr const char kSmartFileNaming[] = "Smart file naming";
+inline constexpr const char kFilesProduced[] = "Files that will be produced";
+inline constexpr const char kSenderLabel[] = "Sender:";
+inline constexpr const char kReceiverLabel[] = "Receiver:";
+inline constexpr const char kFilePattern[] = "File pattern:";
+inline constexpr const char kFolderLabel[] = "Folder:";
+inline constexpr const char kFileName[] = "File name";
+inline constexpr const char kTokenHelp[] =
+    "In the file name special values are allowed: {txn} control number of the transaction, {env} control "
+    "number of the original envelope, {seq} sequence number within the split, {qual} receiver qualifier, {id} "
+    "receiver id.";
+inline constexpr const char kTimeTokenHelp[] = "Current time {second}, {minute}, {hour} and date {day}, {month}, {year}.";
+inline constexpr const char kSplitComplete[] = "Splitting complete.";
+inline constexpr const char kSplitFailed[] = "Splitting failed.";
+inline constexpr const char kSplitting[] = "Writing %zu of %zu files...";
+
+// Purge dialog.
+inline constexpr const char kPurgeTitle[] = "Purge";
+inline constexpr const char kPurgeDelete[] = "&Delete";
+inline constexpr const char kControl[] = "Control";
+inline constexpr const char kSender[] = "Sender";
+inline constexpr const char kReceiver[] = "Receiver";
+inline constexpr const char kVersion[] = "Version";
+inline constexpr const char kMailbagOff[] =
+    "This file originally was mailbagged.  The mailbagging has been turned off.";
+
+// Report dialog.
+inline constexpr const char kReportTitle[] = "Report";
+inline constexpr const char kReportFormat[] = "Report Format";
+inline constexpr const char kTabColumns[] = "Tab separated columns";
+inline constexpr const char kHierarchical[] = "Hierarchical";
+inline constexpr const char kFunctionalGroup[] = "Functional Group";
+inline constexpr const char kDocument[] = "Document";
+inline constexpr const char kControlNumber[] = "Control Number";
+inline constexpr const char kDateTime[] = "Date/time";
+inline constexpr const char kGroupType[] = "Group Type";
+inline constexpr const char kTransactionType[] = "Transaction Type";
+inline constexpr const char kSegmentCount[] = "Segment Count";
+inline constexpr const char kDocumentReference[] = "Document Reference";
 
 }  // namespace tarn::tooltext

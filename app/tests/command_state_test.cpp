@@ -57,8 +57,9 @@ TEST(CommandStateTest, EnabledByDocumentState) {
       {ID_CLOSE_ALL_BUT_THIS, "Close all but this", false, false, false},
       {ID_FILE_COMPARE, "Compare", true, true, true},
       {ID_FILE_SEND, "Send", false, true, true},
-      {ID_TOOLS_PURGE, "Purge", false, false, false},
-      {ID_TOOLS_REPORT, "Report", false, false, false},
+      {ID_TOOLS_PURGE, "Purge", false, true, true},
+      {ID_TOOLS_REPORT, "Report", false, true, true},
+      {ID_MANAGE_CONTROL_NUMBERS, "Manage Control Numbers", true, true, true},
       {ID_FILE_PRINT, "Print", false, false, false},
   };
   for (const auto& c : cases) {
@@ -72,9 +73,9 @@ TEST(CommandStateTest, FreeFormEditingDisablesTheViewCommands) {
   CommandContext c = Unmodified();
   c.freeForm = true;
   for (int id : {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML, ID_VIEW_COMBO,
-                 ID_VIEW_REFRESH, ID_VIEW_ERRORS, ID_FILE_SAVE})
+                 ID_VIEW_REFRESH, ID_VIEW_ERRORS, ID_FILE_SAVE, ID_TOOLS_REPORT})
     EXPECT_FALSE(EvaluateCommand(id, c).enabled) << id;
-  for (int id : {ID_FILE_SAVE_AS, ID_FILE_RELOAD, ID_SWITCH_PANE_ORDER})
+  for (int id : {ID_FILE_SAVE_AS, ID_FILE_RELOAD, ID_SWITCH_PANE_ORDER, ID_TOOLS_PURGE})
     EXPECT_TRUE(EvaluateCommand(id, c).enabled) << id;
 }
 
@@ -87,6 +88,8 @@ TEST(CommandStateTest, DocumentWithoutFile) {
   EXPECT_FALSE(EvaluateCommand(ID_VIEW_REFRESH, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_EDIT_INCREMENT, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_FILE_SEND, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_TOOLS_PURGE, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_TOOLS_REPORT, c).enabled);
   EXPECT_TRUE(EvaluateCommand(ID_FILE_SAVE_AS, c).enabled);
   EXPECT_TRUE(EvaluateCommand(ID_VIEW_COMBO, c).enabled);
 }
@@ -131,7 +134,7 @@ TEST(CommandStateTest, ManageMacrosFollowsTheTallvexSwitchAlone) {
   // The switch opens no other command.
   CommandContext c = NoDocument();
   c.macrosEnabled = true;
-  EXPECT_FALSE(EvaluateCommand(ID_MANAGE_CONTROL_NUMBERS, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_TOOLS_SETTINGS, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).enabled);
 }
 

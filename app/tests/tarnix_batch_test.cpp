@@ -478,7 +478,6 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
       {"text", {"/PRINT:TEXT", "/target:" + blocked}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},
       {"text printed without a display", {"/PRINT:TEXT"}, "ERROR - Command failed /PRINT:TEXT '" + file + "'"},
       {"hex", {"/PRINT:HEX", "/target:" + blocked}, "ERROR - Command failed /PRINT:HEX '" + file + "'"},
-      {"split not available", {"/SPLIT:{seq}.edi"}, "ERROR - Command failed /SPLIT '" + file + "'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,6 +514,77 @@ TEST_F(Tarnix, AcknowledgementWhoseNumbersCannotBeStoredFails) {
   EXPECT_EQ(Run({file, "/FA:" + ack, "/LOG:" + log}), kFailed) << output_;
   EXPECT_FALSE(std::filesystem::exists(ack));
   EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - Command failed /FA '" + file + "'"});
+}
+
+// The split fixture of the tools' tests: two interchanges, ZZ/ACME with transactions 0001 and
+// 0002, and a receiver "OTHER/CO:1" whose one transaction is numbered "../../x".
+std::string SplitFixture() { return std::string(TARNIX_TEST_DIR) + "/../../tools/tests/data/split.x12.edi"; }
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Tarnix, SplitThatCannotWriteFailsAndNamesTheFile) {
+  // A folder that cannot exist: its parent is a regular file (this stops root as well).
+  std::ofstream(dir_ / "work/plain").close();
+  const std::string blocked = dir_ / "work/plain/out";
+  const std::string file = Fixture("good.x12.edi");
+  const std::string log = dir_ / "work/split.log";
+  EXPECT_EQ(Run({file, "/LOG:" + log, "/SPLIT:" + blocked + "/{seq}.edi"}), kFailed) << output_;
+  const std::vector<std::string> lines{"ERROR - Could not write '" + blocked + "/1.edi'.",
+                                       "ERROR - Command failed /SPLIT '" + file + "'"};
+  EXPECT_EQ(LogLines(log), lines);
+  EXPECT_EQ(Lines(errors_), lines);
+}
+
+TEST_F(Tarnix, SplitByTransactionWritesOneInterchangePerTransaction) {
+  const std::string out = dir_ / "work/out";
+  std::filesystem::create_directories(out);
+  const std::string pattern = out + "/split{seq}_env={env}_txn={txn}_tp={qual},{id}.edi";
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + pattern, "/txn"}), 0) << output_;
+  const std::vector<std::string> expected{"split1_env=000000905_txn=0001_tp=ZZ,ACME.edi",
+                                          "split2_env=000000905_txn=0002_tp=ZZ,ACME.edi",
+                                          "split3_env=000000906_txn=.._.._x_tp=01,OTHER_CO_1.edi"};
+  EXPECT_EQ(FilesIn(out), expected);
+  // Nothing outside the target folder: the work folder holds only it.
+  EXPECT_EQ(FilesIn(dir_ / "work"), std::vector<std::string>{"out"});
+  CEDIFile third;
+  ASSERT_EQ(third.ParseFile(out + "/" + expected[2]), 0);
+  ASSERT_EQ(third.GetEnvelopeCount(), 1);
+  EXPECT_EQ(third.GetFirstEnvelope()->GetProperty(EDIKey::kReceiverId), "OTHER/CO:1");
+  EXPECT_EQ(std::stol(third.GetFirstEnvelope()->GetProperty(EDIKey::kControl)), 907);
+}
+
+TEST_F(Tarnix, SplitByEnvelopeAndIntoTheCurrentFolder) {
+  const std::string out = dir_ / "work/env";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{env}-{seq}.edi"}), 0) << output_;
+  EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"000000905-1.edi", "000000906-2.edi"}));
+  CEDIFile first;
+  ASSERT_EQ(first.ParseFile(out + "/000000905-1.edi"), 0);
+  EXPECT_EQ(first.GetEnvelopeCount(), 1);
+  EXPECT_EQ(first.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 2);
+
+  // A pattern without a folder writes into the current folder.
+  const std::string here = dir_ / "work/here";
+  std::filesystem::create_directories(here);
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:p{seq}.edi", "/txn"}, here), 0) << output_;
+  EXPECT_EQ(FilesIn(here), (std::vector<std::string>{"p1.edi", "p2.edi", "p3.edi"}));
+}
+
+TEST_F(Tarnix, SplitThatWouldReplaceItsInputIsRefused) {
+  const std::string input = dir_ / "work/in.edi";
+  std::filesystem::copy_file(SplitFixture(), input);
+  const std::string original = ReadAll(input);
+  EXPECT_EQ(Run({input, "/SPLIT:" + (dir_ / "work") + "/{seq}.edi"}), 0) << output_;
+  EXPECT_EQ(Run({input, "/SPLIT:" + (dir_ / "work") + "/in.edi"}), kFailed) << output_;
+  EXPECT_EQ(Lines(errors_), (std::vector<std::string>{
+                                "ERROR - The target '" + input + "' is the input file '" + input + "'",
+                                "ERROR - Command failed /SPLIT '" + input + "'"}));
+  EXPECT_EQ(ReadAll(input), original);
 }
 
 TEST_F(Tarnix, TargetThatIsTheInputIsRefused) {

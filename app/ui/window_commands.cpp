@@ -1,6 +1,9 @@
 #include "app/ui/window_commands.h"
 
 #include "tools/ui/compare_dialog.h"
+#include "tools/ui/control_numbers_dialog.h"
+#include "tools/ui/purge_dialog.h"
+#include "tools/ui/report_dialog.h"
 
 #include <unistd.h>
 
@@ -40,6 +43,8 @@
 #include "macros/tallvex_options.h"
 #include "macros/ui/tallvex_manager.h"
 #include "net/smtp_texts.h"
+#include "tools/control_numbers.h"
+#include "tools/tool_texts.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -64,6 +69,7 @@ constexpr int kHandled[] = {
     ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT, ID_FILE_PRINT_SETUP,   ID_HELP_CONTENTS,
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
     ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,      ID_FILE_SEND,
+    ID_TOOLS_PURGE,       ID_TOOLS_REPORT,   ID_MANAGE_CONTROL_NUMBERS,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -143,6 +149,9 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_FILE_SEND:
       SendDocument(child);
       return;
+    case ID_TOOLS_PURGE: Purge(child); return;
+    case ID_TOOLS_REPORT: Report(child); return;
+    case ID_MANAGE_CONTROL_NUMBERS: ManageControlNumbers(); return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS:
@@ -287,8 +296,47 @@ void CWindowCommands::SwitchPaneOrder() {
 void CWindowCommands::IncrementControlNumbers() {
   CChildFrame* child = Active();
   if (!child) return;
-  // No partner store of next numbers yet: every number is incremented.
-  IncrementAllControlNumbers(*child->GetDocument(), 1);
+  // A partner with stored numbers gets its next ones; every other number is incremented.
+  IncrementAllControlNumbers(*child->GetDocument(), 1,
+                             [](int kind, const std::string& qualifier, const std::string& id) {
+                               return GetNextControlNr(static_cast<ControlLevel>(kind), qualifier, id);
+                             });
+}
+
+// ---- document tools -----------------------------------------------------------------------------
+
+bool CWindowCommands::Purge(CChildFrame* child) {
+  CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
+  if (!doc || !doc->GetFile()) return false;
+  CEDIFile& file = *doc->GetFile();
+  doc->SetBusy(true);
+  // The tree lets go of its items before any interchange is removed.
+  CEDIPurge dialog(frame_, file, [doc] { doc->UpdateAllViews(nullptr, 2); });
+  const bool purged = dialog.ShowModal() == wxID_OK;
+  if (purged) {
+    if (file.IsMailbag()) {
+      if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
+      file.SetMailbag(false);
+    }
+    doc->UpdateAllViews(nullptr, 2);
+    doc->SetModifiedFlag(true);
+    doc->RebuildRawData();
+  }
+  doc->SetBusy(false);
+  doc->UpdateAllViews(nullptr, 1);
+  return purged;
+}
+
+void CWindowCommands::Report(CChildFrame* child) {
+  CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
+  if (!doc || !doc->GetFile()) return;
+  CDlgReport dialog(frame_, *doc->GetFile());
+  dialog.ShowModal();
+}
+
+void CWindowCommands::ManageControlNumbers() {
+  CDlgControlNrMgt dialog(frame_);
+  dialog.ShowModal();
 }
 
 // ---- closing ------------------------------------------------------------------------------------

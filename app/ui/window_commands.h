@@ -73,6 +73,13 @@ class CWindowCommands : public wxEvtHandler {
   // Tools > Manage Tallvex Macros: the macro manager over every macro; the active document's
   // lists refill afterwards.
   void ManageMacros();
+  // Tools > Purge: the Purge dialog on the document's file; after OK the mailbag wrapping is
+  // dropped, the document is marked modified and its views are rebuilt. True after OK.
+  bool Purge(CChildFrame* child);
+  // Tools > Report: the Report dialog on the document's file.
+  void Report(CChildFrame* child);
+  // Tools > Manage Control Numbers, without a partner.
+  void ManageControlNumbers();
   int GetUntitledCount() const { return untitled_; }
 
  private:

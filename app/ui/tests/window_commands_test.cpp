@@ -95,8 +95,9 @@ TEST_F(WindowCommandsTest, EnabledStatesWithoutAndWithADocument) {
       {ID_VIEW_HTML, false, true, true},      {ID_VIEW_HEX, false, true, true},
       {ID_VIEW_COMBO, false, true, true},     {ID_SWITCH_PANE_ORDER, false, true, true},
       {ID_EDIT_INCREMENT, false, true, true}, {ID_CLOSE_ALL_BUT_THIS, false, false, false},
-      {ID_FILE_COMPARE, true, true, true},    {ID_TOOLS_PURGE, false, false, false},
+      {ID_FILE_COMPARE, true, true, true},    {ID_TOOLS_PURGE, false, true, true},  
       {ID_FILE_SEND, false, true, true},
+      {ID_TOOLS_REPORT, false, true, true},   {ID_MANAGE_CONTROL_NUMBERS, true, true, true},
   };
   for (const auto& c : cases) EXPECT_EQ(Enabled(c.id), c.none) << "no document, id " << c.id;
   CChildFrame* child = Open("states.edi");

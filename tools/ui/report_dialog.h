@@ -1,0 +1,58 @@
+#pragma once
+// "Report": the user picks the layout (tab-separated columns or hierarchical) and the fields of
+// interchanges, groups and transactions; OK writes the text report into the temporary folder
+// and opens it in the desktop's text editor. OK and Cancel both keep the choices.
+#include <functional>
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "tools/report.h"
+
+class CEDIFile;
+class wxCheckBox;
+class wxRadioButton;
+class wxStaticBox;
+
+namespace tarn::ui {
+
+class CDlgReport : public wxDialog {
+ public:
+  // Opens a written report (default: the desktop's handler for the file).
+  using OpenReport = std::function<void(const std::string& path)>;
+
+  CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open = {});
+
+  wxRadioButton* GetColumns() const { return m_columns; }
+  wxRadioButton* GetHierarchical() const { return m_hierarchical; }
+  // The check box of a field: set 0 interchange, 1 group, 2 transaction; `bit` its flag bit.
+  wxCheckBox* GetBox(int set, unsigned bit) const;
+  // The choices the controls show.
+  ReportOptions GetOptions() const;
+  // Stores the choices, writes the report and opens it; false (with a message) when it could
+  // not be written.
+  bool WriteAndOpen();
+  // The last report written.
+  const std::string& GetReportPath() const { return m_path; }
+
+ private:
+  void ApplyLayout();
+  void OnOk(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+
+  struct Field {
+    int set;
+    unsigned bit;
+    wxCheckBox* box;
+  };
+  const CEDIFile& m_file;
+  OpenReport m_open;
+  wxRadioButton* m_columns = nullptr;
+  wxRadioButton* m_hierarchical = nullptr;
+  wxStaticBox* m_groupFrame = nullptr;
+  wxStaticBox* m_documentFrame = nullptr;
+  std::vector<Field> m_fields;
+  std::string m_path;
+};
+
+}  // namespace tarn::ui

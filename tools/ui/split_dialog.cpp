@@ -1,0 +1,148 @@
+#include "tools/ui/split_dialog.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/edi_env.h"
+#include "engine/edi_keys.h"
+#include "tools/split.h"
+#include "tools/tool_texts.h"
+
+namespace tarn::ui {
+namespace {
+
+// Splits of more files than this show a progress dialog with Cancel.
+constexpr std::size_t kProgressFrom = 50;
+
+wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+std::string FromWx(const wxString& text) { return std::string(text.utf8_str()); }
+
+wxString Party(const CEDIEnv& env, const char* qualKey, const char* idKey) {
+  return ToWx(env.GetProperty(qualKey) + "/" + env.GetProperty(idKey));
+}
+
+}  // namespace
+
+CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, const CEDIEnv& env,
+                                     const std::string& documentPath, Notify notify)
+    : wxDialog(parent, wxID_ANY, tooltext::kSplitTitle, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_file(file),
+      m_env(env),
+      m_notify(std::move(notify)) {
+  auto* envelope = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kEnvelopeInformation);
+  auto* envGrid = new wxFlexGridSizer(2, wxSize(6, 4));
+  envGrid->AddGrowableCol(1, 1);
+  auto addField = [](wxFlexGridSizer* grid, wxWindow* owner, const char* label, long style) {
+    grid->Add(new wxStaticText(owner, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto* edit = new wxTextCtrl(owner, wxID_ANY, wxString(), wxDefaultPosition, wxSize(420, -1), style);
+    grid->Add(edit, 1, wxEXPAND);
+    return edit;
+  };
+  m_sender = addField(envGrid, envelope->GetStaticBox(), tooltext::kSenderLabel, wxTE_READONLY);
+  m_receiver = addField(envGrid, envelope->GetStaticBox(), tooltext::kReceiverLabel, wxTE_READONLY);
+  envelope->Add(envGrid, 0, wxEXPAND | wxALL, 4);
+
+  auto* naming = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kSmartFileNaming);
+  wxWindow* namingOwner = naming->GetStaticBox();
+  auto* namingGrid = new wxFlexGridSizer(2, wxSize(6, 4));
+  namingGrid->AddGrowableCol(1, 1);
+  m_pattern = addField(namingGrid, namingOwner, tooltext::kFilePattern, 0);
+  m_folder = addField(namingGrid, namingOwner, tooltext::kFolderLabel, wxTE_READONLY);
+  naming->Add(namingGrid, 0, wxEXPAND | wxALL, 4);
+  auto* help = new wxStaticText(namingOwner, wxID_ANY, tooltext::kTokenHelp);
+  help->Wrap(500);
+  naming->Add(help, 0, wxALL, 4);
+  naming->Add(new wxStaticText(namingOwner, wxID_ANY, tooltext::kTimeTokenHelp), 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+
+  auto* produced = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kFilesProduced);
+  m_list = new wxListCtrl(produced->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(-1, 160),
+                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
+  m_list->AppendColumn(tooltext::kFileName, wxLIST_FORMAT_LEFT, 500);
+  produced->Add(m_list, 1, wxEXPAND | wxALL, 4);
+
+  auto* buttons = new wxStdDialogButtonSizer();
+  auto* ok = new wxButton(this, wxID_OK);
+  ok->SetDefault();
+  buttons->AddButton(ok);
+  buttons->AddButton(new wxButton(this, wxID_CANCEL));
+  buttons->Realize();
+
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(envelope, 0, wxEXPAND | wxALL, 10);
+  top->Add(naming, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  top->Add(produced, 1, wxEXPAND | wxALL, 10);
+  top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  SetSizerAndFit(top);
+
+  m_list->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    m_list->SetColumnWidth(0, m_list->GetClientSize().x);
+    event.Skip();
+  });
+  Bind(wxEVT_BUTTON, &CDlgSplitEnvelope::OnOk, this, wxID_OK);
+  m_pattern->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdatePreview(); });
+
+  m_receiver->ChangeValue(Party(env, EDIKey::kReceiverQual, EDIKey::kReceiverId));
+  m_sender->ChangeValue(Party(env, EDIKey::kSenderQual, EDIKey::kSenderId));
+  m_pattern->SetValue(ToWx(ReadSplitPattern(documentPath)));  // runs the preview
+}
+
+void CDlgSplitEnvelope::UpdatePreview() {
+  const SplitPatternParts parts = SplitSplitPattern(FromWx(m_pattern->GetValue()));
+  m_folder->ChangeValue(ToWx(parts.folder));
+  const std::string expanded = ExpandSplitPattern(parts.name, m_env);
+  int seq = 0;
+  const std::vector<std::string> names = BuildTransactionNames(m_env, expanded, seq);
+  m_list->Freeze();
+  m_list->DeleteAllItems();
+  for (std::size_t n = 0; n < names.size(); ++n) m_list->InsertItem(static_cast<long>(n), ToWx(names[n]));
+  m_list->Thaw();
+  m_pattern->SetFocus();
+}
+
+std::vector<std::string> CDlgSplitEnvelope::GetNames() const {
+  std::vector<std::string> names;
+  for (long row = 0; row < m_list->GetItemCount(); ++row) names.push_back(FromWx(m_list->GetItemText(row)));
+  return names;
+}
+
+int CDlgSplitEnvelope::RunSplit() {
+  const std::vector<std::string> names = GetNames();
+  std::unique_ptr<wxProgressDialog> progress;
+  if (names.size() > kProgressFrom) {
+    progress = std::make_unique<wxProgressDialog>(tooltext::kSplitTitle, wxString(), static_cast<int>(names.size()),
+                                                  this, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+  }
+  const auto report = [&](std::size_t done, std::size_t total) {
+    if (!progress) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, tooltext::kSplitting, done + 1 > total ? total : done + 1, total);
+    return progress->Update(static_cast<int>(done), text);
+  };
+  std::string error;
+  const int result = SplitFileByTransaction(m_file, m_env, FromWx(m_folder->GetValue()), names, report, &error);
+  progress.reset();
+  WriteSplitPattern(FromWx(m_pattern->GetValue()));
+  const bool ok = result == kSplitDone;
+  const std::string text = ok ? tooltext::kSplitComplete
+                              : std::string(tooltext::kSplitFailed) + (error.empty() ? "" : "\n" + error);
+  if (m_notify) m_notify(text, ok);
+  else wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), this);
+  return result;
+}
+
+void CDlgSplitEnvelope::OnOk(wxCommandEvent&) {
+  RunSplit();
+  EndModal(wxID_OK);
+}
+
+}  // namespace tarn::ui
