@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,11 +39,20 @@ mode_t ReplacementMode(const std::string& target) {
   return 0666 & ~mask;
 }
 
-int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode) {
+// The folder of a path ("." for a bare name, "/" for a file in the root).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes `bytes` to a new temporary file beside `target` (created exclusively, so nothing planted
+// there is followed or overwritten), with `mode`, flushed to disk when `flush`. 0 with the
+// file's name in `temp`, or the errno of the step that failed (the file is removed then).
+int WriteTemporaryBeside(const std::string& target, std::string_view bytes, mode_t mode, bool flush,
+                         std::string& temp) {
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "/." + name + ".XXXXXX";
+  temp = FolderOf(target) + "/." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing entry
   if (fd < 0) return errno;
   const auto& calls = GetFileReplaceCalls();
@@ -54,14 +64,73 @@ int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_
     if (n <= 0) err = n == 0 ? EIO : errno;
     else left.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (err == 0 && calls.fsync(fd) != 0) err = errno;
+  if (flush && err == 0 && calls.fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && calls.rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(temp.c_str());
+  return err;
+}
+
+int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode) {
+  std::string temp;
+  int err = WriteTemporaryBeside(target, bytes, mode, true, temp);
+  if (err != 0) return err;
+  const auto& calls = GetFileReplaceCalls();
+  if (calls.rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());
     return err;
   }
   SyncFolderOf(target);
+  return 0;
+}
+
+CFileReplaceBatch::~CFileReplaceBatch() { Discard(0); }
+
+void CFileReplaceBatch::Discard(std::size_t from) {
+  for (std::size_t i = from; i < m_pending.size(); ++i) ::unlink(m_pending[i].temp.c_str());
+  m_pending.clear();
+  m_bytes = 0;
+}
+
+int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
+  std::string temp;
+  const int err = WriteTemporaryBeside(target, bytes, mode, false, temp);
+  if (err != 0) return err;
+  m_pending.push_back({std::move(temp), target});
+  m_bytes += bytes.size();
+  return 0;
+}
+
+int CFileReplaceBatch::Commit(std::string* failed) {
+  if (m_pending.empty()) return 0;
+  const auto& calls = GetFileReplaceCalls();
+  std::vector<std::string> folders;
+  for (const Pending& p : m_pending) {
+    std::string folder = FolderOf(p.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  // One flush of each file system holding the new files, before any target is replaced.
+  for (const std::string& folder : folders) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int err = dfd < 0 ? errno : ::syncfs(dfd) == 0 ? 0 : errno;
+    if (dfd >= 0) ::close(dfd);
+    if (err != 0) {
+      if (failed) *failed = m_pending.front().target;
+      Discard(0);
+      return err;
+    }
+  }
+  for (std::size_t i = 0; i < m_pending.size(); ++i) {
+    if (calls.rename(m_pending[i].temp.c_str(), m_pending[i].target.c_str()) != 0) {
+      const int err = errno;
+      if (failed) *failed = m_pending[i].target;
+      Discard(i);
+      return err;
+    }
+  }
+  m_pending.clear();
+  m_bytes = 0;
+  for (const std::string& folder : folders) SyncFolderOf(folder + "/");
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarn {
 
@@ -13,6 +14,37 @@ namespace tarn {
 // any failure the target stays as it was and the new file is removed. Returns 0, or the errno
 // of the step that failed.
 int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode);
+
+// Replaces many files as one piece of work, with one flush to disk instead of one per file:
+// Add writes a file's bytes to a new temporary file beside its target (created exclusively, as
+// ReplaceFileContents does); Commit flushes every pending file with one sync of each file system
+// they lie on, renames each over its target and flushes their folders. A target is only ever
+// replaced by its complete new contents. Temporary files not committed are removed when the
+// batch goes.
+class CFileReplaceBatch {
+ public:
+  CFileReplaceBatch() = default;
+  ~CFileReplaceBatch();
+  CFileReplaceBatch(const CFileReplaceBatch&) = delete;
+  CFileReplaceBatch& operator=(const CFileReplaceBatch&) = delete;
+
+  // 0, or the errno of the step that failed (its temporary file is removed then).
+  int Add(const std::string& target, std::string_view bytes, mode_t mode);
+  // 0, or the errno of the first failure; `failed` (when given) names its target. Every file
+  // not renamed by then is removed, so nothing is left pending either way.
+  int Commit(std::string* failed = nullptr);
+  std::size_t PendingFiles() const { return m_pending.size(); }
+  std::size_t PendingBytes() const { return m_bytes; }
+
+ private:
+  void Discard(std::size_t from);
+  struct Pending {
+    std::string temp;
+    std::string target;
+  };
+  std::vector<Pending> m_pending;
+  std::size_t m_bytes = 0;
+};
 
 // The permission bits for a replaced file: those of the existing file, else 0666 less the umask.
 mode_t ReplacementMode(const std::string& target);

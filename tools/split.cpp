@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/file_util.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "tools/control_numbers.h"
 
@@ -72,9 +74,49 @@ bool Continue(const SplitProgress& progress, std::size_t done, std::size_t total
   return !progress || progress(done, total);
 }
 
-int WriteFailed(const std::string& path, std::string* error) {
-  if (error) *error = "Could not write '" + path + "'.";
-  return kSplitWriteFailed;
+// A split writes thousands of small files: they are replaced in batches, each flushed to disk
+// once, so a piece on disk is always whole and no file costs a flush of its own.
+constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
+constexpr std::size_t kBatchFiles = 20000;
+
+// Writes the pieces of one split.
+class PieceWriter {
+ public:
+  explicit PieceWriter(std::string* error) : m_error(error) {}
+  // Queues one piece; false (with the error set) when it, or an earlier one, could not be written.
+  bool Write(CEDIFile& piece, const std::string& path) {
+    m_bytes.clear();
+    CFileStream stream;
+    stream.OpenMemoryOutput(m_bytes);
+    piece.Write(stream);
+    if (!stream.Close()) return Failed(path);
+    if (m_batch.Add(path, m_bytes, ReplacementMode(path)) != 0) {
+      Flush();  // the pieces before it are whole: they stay
+      return Failed(path);
+    }
+    return m_batch.PendingBytes() < kBatchBytes && m_batch.PendingFiles() < kBatchFiles ? true : Flush();
+  }
+  // Puts every queued piece in place.
+  bool Flush() {
+    std::string failed;
+    if (m_batch.Commit(&failed) != 0) return Failed(failed);
+    return true;
+  }
+
+ private:
+  bool Failed(const std::string& path) {
+    if (m_error && m_error->empty()) *m_error = "Could not write '" + path + "'.";
+    return false;
+  }
+  CFileReplaceBatch m_batch;
+  std::string m_bytes;
+  std::string* m_error;
+};
+
+// The end of a split: the queued pieces are put in place whatever ended it.
+int Finish(PieceWriter& writer, int result) {
+  const bool flushed = writer.Flush();
+  return result == kSplitDone && !flushed ? kSplitWriteFailed : result;
 }
 
 // A file object to write one piece: the source file's properties and dictionary.
@@ -187,6 +229,7 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
   CEDIEnv* piece = owned.get();
   piece->CopyHeaderFrom(env);
   out->AddEnvelope(std::move(owned));
+  PieceWriter writer(error);
   std::size_t k = 0;
   for (const CEDIGrp* source = env.GetFirstGroup(); source; source = source->GetNext()) {
     auto group = std::make_unique<CEDIGrp>(nullptr, &piece->Delimiters());
@@ -194,7 +237,7 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
     CEDIGrp* target = group.get();
     piece->AddGroup(std::move(group));
     for (const CEDITxn* txn : source->Transactions()) {
-      if (!Continue(progress, k, total)) return kSplitCancelled;
+      if (!Continue(progress, k, total)) return Finish(writer, kSplitCancelled);
       auto copy = std::make_unique<CEDITxn>("NONAME", target->GetDictionary(), &piece->Delimiters());
       copy->CopyFrom(*txn);
       CEDITxn* added = copy.get();
@@ -203,32 +246,33 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
       piece->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
       control = GetNextGroupControlNr(qual, id);
       target->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(groupBase, groupWidth) : Widened(control, groupWidth));
-      const std::string path = InFolder(folder, names[k++]);
-      if (out->WriteFile(path, false) != 1) return WriteFailed(path, error);
+      if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
       target->RemoveTransaction(added);
     }
     piece->RemoveGroup(target);
   }
-  if (progress) progress(total, total);
-  return kSplitDone;
+  const int result = Finish(writer, kSplitDone);
+  if (result == kSplitDone && progress) progress(total, total);
+  return result;
 }
 
 int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder, const std::vector<std::string>& names,
                         const SplitProgress& progress, std::string* error) {
   const std::size_t total = static_cast<std::size_t>(file.GetEnvelopeCount());
   if (names.size() != total) return kSplitBadNames;
+  PieceWriter writer(error);
   std::size_t k = 0;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (!Continue(progress, k, total)) return kSplitCancelled;
+    if (!Continue(progress, k, total)) return Finish(writer, kSplitCancelled);
     std::unique_ptr<CEDIFile> out = NewOutputFile(file);
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
     out->AddEnvelope(std::move(copy));
-    const std::string path = InFolder(folder, names[k++]);
-    if (out->WriteFile(path, false) != 1) return WriteFailed(path, error);
+    if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
   }
-  if (progress) progress(total, total);
-  return kSplitDone;
+  const int result = Finish(writer, kSplitDone);
+  if (result == kSplitDone && progress) progress(total, total);
+  return result;
 }
 
 }  // namespace tarn

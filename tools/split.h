@@ -8,8 +8,9 @@
 //
 // Every name built from EDI values stays inside the output folder: the values lose the
 // characters a path could use, and a name of dots alone is not taken as a folder. Every file is
-// written through a temporary file renamed over its target, and a file that cannot be written
-// fails the split.
+// written to a temporary file renamed over its target once it is on disk (in batches that share
+// one flush), and a file that cannot be written fails the split; the files written before it
+// stay, as do those written before a Cancel.
 #include <cstddef>
 #include <ctime>
 #include <functional>

@@ -101,4 +101,67 @@ TEST_F(ReplaceTest, FailedReplacementKeepsTheTargetAndLeavesNoFile) {
   EXPECT_EQ(Read(target), "new");
 }
 
+TEST_F(ReplaceTest, BatchReplacesItsFilesOnlyAtCommit) {
+  ScratchDir dir;
+  const std::string a = dir / "a.dat", b = dir / "b.dat";
+  Write(a, "old a");
+  const std::string victim = dir / "victim";
+  Write(victim, "precious");
+  fs::create_symlink(victim, dir / "link.dat");
+  {
+    tarn::CFileReplaceBatch batch;
+    ASSERT_EQ(batch.Add(a, "new a", 0644), 0);
+    ASSERT_EQ(batch.Add(b, "new b", 0600), 0);
+    ASSERT_EQ(batch.Add(dir / "link.dat", "replaces the link", 0644), 0);
+    EXPECT_EQ(batch.PendingFiles(), 3u);
+    EXPECT_EQ(batch.PendingBytes(), 27u);
+    EXPECT_EQ(Read(a), "old a") << "nothing is replaced before the commit";
+    EXPECT_FALSE(fs::exists(b));
+    ASSERT_EQ(batch.Commit(), 0);
+    EXPECT_EQ(batch.PendingFiles(), 0u);
+  }
+  EXPECT_EQ(Read(a), "new a");
+  EXPECT_EQ(Read(b), "new b");
+  EXPECT_EQ(Read(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir / "link.dat"));
+  struct stat st {};
+  ASSERT_EQ(::stat(b.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4);
+
+  // Not committed: the temporary files go with the batch, the targets stay.
+  {
+    tarn::CFileReplaceBatch batch;
+    ASSERT_EQ(batch.Add(a, "lost", 0644), 0);
+  }
+  EXPECT_EQ(Read(a), "new a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4);
+  // A folder that does not exist fails at once.
+  tarn::CFileReplaceBatch batch;
+  EXPECT_EQ(batch.Add(dir / "missing/c.dat", "c", 0644), ENOENT);
+  EXPECT_EQ(batch.PendingFiles(), 0u);
+}
+
+TEST_F(ReplaceTest, BatchWhoseRenameFailsNamesTheFileAndLeavesNothingPending) {
+  ScratchDir dir;
+  const std::string a = dir / "a.dat";
+  Write(a, "old a");
+  tarn::CFileReplaceBatch batch;
+  ASSERT_EQ(batch.Add(a, "new a", 0644), 0);
+  ASSERT_EQ(batch.Add(dir / "b.dat", "new b", 0644), 0);
+  const tarn::FileReplaceCalls real = tarn::GetFileReplaceCalls();
+  tarn::GetFileReplaceCalls().rename = [](const char*, const char*) {
+    errno = EIO;
+    return -1;
+  };
+  std::string failed;
+  const int err = batch.Commit(&failed);
+  tarn::GetFileReplaceCalls() = real;
+  EXPECT_EQ(err, EIO);
+  EXPECT_EQ(failed, a);
+  EXPECT_EQ(batch.PendingFiles(), 0u);
+  EXPECT_EQ(Read(a), "old a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
