@@ -25,12 +25,13 @@ std::string FromWx(const wxString& text) {
 CDlgControlNrMgt::CDlgControlNrMgt(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, tooltext::kControlNrsTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(400, 220),
+  m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(460, 220),
                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER | wxBORDER_SUNKEN);
   m_list->AppendColumn(tooltext::kIdentification, wxLIST_FORMAT_LEFT, 180);
-  m_list->AppendColumn(tooltext::kEnvelope, wxLIST_FORMAT_LEFT, 70);
-  m_list->AppendColumn(tooltext::kGroup, wxLIST_FORMAT_LEFT, 70);
-  m_list->AppendColumn(tooltext::kTransaction, wxLIST_FORMAT_LEFT, 70);
+  // Wide enough for the headers in this toolkit's font.
+  m_list->AppendColumn(tooltext::kEnvelope, wxLIST_FORMAT_LEFT, 85);
+  m_list->AppendColumn(tooltext::kGroup, wxLIST_FORMAT_LEFT, 85);
+  m_list->AppendColumn(tooltext::kTransaction, wxLIST_FORMAT_LEFT, 95);
 
   auto* partnerBox = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kPartnerId);
   auto* partnerGrid = new wxFlexGridSizer(2, wxSize(6, 4));
@@ -84,6 +85,7 @@ CDlgControlNrMgt::CDlgControlNrMgt(wxWindow* parent)
   SetSizerAndFit(top);
   SetEscapeId(wxID_CANCEL);
 
+  FillList();
   Bind(wxEVT_INIT_DIALOG, &CDlgControlNrMgt::OnInit, this);
   m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddOrUpdate(); });
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteEntry(); });
@@ -107,10 +109,10 @@ void CDlgControlNrMgt::SetPartner(const std::string& qualifier, const std::strin
 
 void CDlgControlNrMgt::OnInit(wxInitDialogEvent& event) {
   m_sequence->SetValue(true);
-  FillList();
   const long row = m_preset.empty() ? -1 : FindRow(m_preset);
   if (row >= 0) {
     SelectRow(row);
+    m_list->SetFocus();  // the preset partner's row is the one to work on
   } else {
     if (m_preset.find(',') != std::string::npos) {
       std::string qualifier, identifier;
@@ -149,7 +151,10 @@ std::string CDlgControlNrMgt::EditedKey() const {
 void CDlgControlNrMgt::SelectRow(long row) {
   m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_list->EnsureVisible(row);
+  // Scrolled to once the list has its size (a list not laid out yet would scroll past its rows).
+  CallAfter([this, row] {
+    if (row < m_list->GetItemCount()) m_list->EnsureVisible(row);
+  });
   ShowSelectedRow();
 }
 
