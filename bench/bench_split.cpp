@@ -26,6 +26,11 @@ int RunSplitBench(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarnix-bench split FILE [FOLDER]\n");
     return 2;
   }
+  // The split draws partner numbers from the settings store: a run of its own leaves the
+  // machine's and the user's settings alone.
+  std::string registry = (std::filesystem::temp_directory_path() / "tarnix-split-reg-XXXXXX").string();
+  if (!std::getenv("TARNIX_REGISTRY_DIR") && ::mkdtemp(registry.data())) ::setenv("TARNIX_REGISTRY_DIR", registry.c_str(), 1);
+  else registry.clear();
   std::string folder;
   const bool own = argc == 2;
   if (own) {
@@ -58,6 +63,7 @@ int RunSplitBench(int argc, char** argv) {
   }
   const double split = NowSeconds();
   if (own) std::filesystem::remove_all(folder);
+  if (!registry.empty()) std::filesystem::remove_all(registry);
   if (result != kSplitDone) {
     std::fprintf(stderr, "tarnix-bench: split failed (%d) %s\n", result, error.c_str());
     return 1;

@@ -56,18 +56,22 @@ bool CanWriteHive(const std::string& file) {
 // Holds the store's lock (made beside the hive file) while it lives.
 class ControlNrsLock {
  public:
-  ControlNrsLock() : m_lock(LockPath()) {}
+  explicit ControlNrsLock(reg::HKEY root) : m_lock(LockPath(root)) {}
   bool IsLocked() const { return m_lock.IsLocked(); }
 
  private:
-  static std::string LockPath() {
-    const std::string hive = reg::HiveFilePath(ControlNrsRoot());
+  static std::string LockPath(reg::HKEY root) {
+    const std::string hive = reg::HiveFilePath(root);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(hive).parent_path(), ec);
     return hive + kLockSuffix;
   }
   CFileLock m_lock;
 };
+
+reg::HKEY OpenKeyIn(reg::HKEY root) {
+  return OpenAppRegistrySubKey(kControlNrsKey, root, reg::KEY_READ | reg::KEY_WRITE);
+}
 
 // Closes a key when it goes.
 struct KeyCloser {
@@ -96,9 +100,7 @@ reg::HKEY ControlNrsRoot() {
   return machine ? reg::HKEY_LOCAL_MACHINE : reg::HKEY_CURRENT_USER;
 }
 
-reg::HKEY OpenControlNrsKey() {
-  return OpenAppRegistrySubKey(kControlNrsKey, ControlNrsRoot(), reg::KEY_READ | reg::KEY_WRITE);
-}
+reg::HKEY OpenControlNrsKey() { return OpenKeyIn(ControlNrsRoot()); }
 
 bool AdvanceControlField(std::string& data, ControlLevel level, std::string& field) {
   const std::size_t first = data.find(',');
@@ -124,16 +126,26 @@ bool AdvanceControlField(std::string& data, ControlLevel level, std::string& fie
 
 std::string GetNextControlNr(ControlLevel level, std::string_view qualifier, std::string_view identifier) {
   const std::string name = ControlNrsValueName(qualifier, identifier);
-  ControlNrsLock lock;
-  if (!lock.IsLocked()) return {};
-  KeyCloser key{OpenControlNrsKey()};
-  if (!key.key) return {};
-  std::string data = FindRegistryString(key.key, name, "");
-  if (data.size() > kMaxData) data.resize(kMaxData);
+  const reg::HKEY root = ControlNrsRoot();
   std::string field;
+  // Most partners have no entry (or a Timer one): a read without the lock tells, as the store
+  // replaces its file whole. A split asks this for every file it writes.
+  std::string data = ReadAppRegistryString(root, kControlNrsKey, name, "");
+  if (data.empty() || !AdvanceControlField(data, level, field)) return {};
+  ControlNrsLock lock(root);
+  if (!lock.IsLocked()) return {};
+  KeyCloser key{OpenKeyIn(root)};
+  if (!key.key) return {};
+  data = FindRegistryString(key.key, name, "");
+  if (data.size() > kMaxData) data.resize(kMaxData);
   if (data.empty() || !AdvanceControlField(data, level, field)) return {};
   if (WriteRegistryString(key.key, name, data) != reg::ERROR_SUCCESS) return {};
   return field;
+}
+
+bool HasSequenceControlNrs(std::string_view qualifier, std::string_view identifier) {
+  return !ReadAppRegistryString(ControlNrsRoot(), kControlNrsKey, ControlNrsValueName(qualifier, identifier), "")
+              .empty();
 }
 
 std::string GetNextInterchangeControlNr(std::string_view qualifier, std::string_view identifier) {
@@ -156,14 +168,16 @@ std::map<std::string, std::string> ReadControlNrs() {
 }
 
 bool WriteControlNr(std::string_view name, std::string_view data) {
-  ControlNrsLock lock;
-  KeyCloser key{OpenControlNrsKey()};
+  const reg::HKEY root = ControlNrsRoot();
+  ControlNrsLock lock(root);
+  KeyCloser key{OpenKeyIn(root)};
   return lock.IsLocked() && key.key && WriteRegistryString(key.key, name, data) == reg::ERROR_SUCCESS;
 }
 
 bool DeleteControlNr(std::string_view name) {
-  ControlNrsLock lock;
-  KeyCloser key{OpenControlNrsKey()};
+  const reg::HKEY root = ControlNrsRoot();
+  ControlNrsLock lock(root);
+  KeyCloser key{OpenKeyIn(root)};
   if (!lock.IsLocked() || !key.key) return false;
   const long rc = reg::DeleteValue(key.key, name);
   return rc == reg::ERROR_SUCCESS || rc == reg::ERROR_FILE_NOT_FOUND;

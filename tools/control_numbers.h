@@ -41,6 +41,9 @@ std::string GetNextInterchangeControlNr(std::string_view qualifier, std::string_
 std::string GetNextGroupControlNr(std::string_view qualifier, std::string_view identifier);
 std::string GetNextTransactionControlNr(std::string_view qualifier, std::string_view identifier);
 std::string GetNextControlNr(ControlLevel level, std::string_view qualifier, std::string_view identifier);
+// Whether the partner has a Sequence entry (non-empty data); read without the lock, nothing
+// drawn. A caller that draws many numbers asks this once and leaves partners without one alone.
+bool HasSequenceControlNrs(std::string_view qualifier, std::string_view identifier);
 
 // ---- The entries, for the Manage Control Numbers dialog ----
 

@@ -1,5 +1,7 @@
 #include "tools/split.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -82,7 +84,9 @@ constexpr std::size_t kBatchFiles = 20000;
 // Writes the pieces of one split.
 class PieceWriter {
  public:
-  explicit PieceWriter(std::string* error) : m_error(error) {}
+  explicit PieceWriter(std::string* error) : m_error(error) {
+    if (m_error) m_error->clear();
+  }
   // Queues one piece; false (with the error set) when it, or an earlier one, could not be written.
   bool Write(CEDIFile& piece, const std::string& path) {
     m_bytes.clear();
@@ -90,7 +94,7 @@ class PieceWriter {
     stream.OpenMemoryOutput(m_bytes);
     piece.Write(stream);
     if (!stream.Close()) return Failed(path);
-    if (m_batch.Add(path, m_bytes, ReplacementMode(path)) != 0) {
+    if (m_batch.Add(path, m_bytes, ModeOf(path)) != 0) {
       Flush();  // the pieces before it are whole: they stay
       return Failed(path);
     }
@@ -108,7 +112,13 @@ class PieceWriter {
     if (m_error && m_error->empty()) *m_error = "Could not write '" + path + "'.";
     return false;
   }
+  // An existing file keeps its permission bits; a new one gets 0666 less the umask.
+  mode_t ModeOf(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : m_newMode;
+  }
   CFileReplaceBatch m_batch;
+  const mode_t m_newMode = ReplacementMode(std::string());
   std::string m_bytes;
   std::string* m_error;
 };
@@ -221,6 +231,8 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
   const std::size_t groupWidth = ControlWidth(env.GetFirstGroup());
   const std::string& qual = env.GetProperty(EDIKey::kReceiverQual);
   const std::string& id = env.GetProperty(EDIKey::kReceiverId);
+  // Numbers are drawn for every piece only from a partner that has them stored.
+  const bool stored = HasSequenceControlNrs(qual, id);
 
   // One output interchange serves every piece: a group of the source's header per source group,
   // holding one copied transaction at a time.
@@ -242,9 +254,9 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
       copy->CopyFrom(*txn);
       CEDITxn* added = copy.get();
       target->AddTransaction(std::move(copy), 0);
-      std::string control = GetNextInterchangeControlNr(qual, id);
+      std::string control = stored ? GetNextInterchangeControlNr(qual, id) : std::string();
       piece->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
-      control = GetNextGroupControlNr(qual, id);
+      control = stored ? GetNextGroupControlNr(qual, id) : std::string();
       target->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(groupBase, groupWidth) : Widened(control, groupWidth));
       if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
       target->RemoveTransaction(added);

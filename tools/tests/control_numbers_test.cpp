@@ -126,6 +126,9 @@ TEST_F(ControlNrsTest, TimerMissingAndCommaLessEntriesGiveNothingAndStoreNothing
     EXPECT_EQ(GetNextTransactionControlNr("ZZ", id), "");
   }
   EXPECT_EQ(Stored("ZZ,TIMER"), "");
+  EXPECT_FALSE(HasSequenceControlNrs("ZZ", "TIMER"));
+  EXPECT_FALSE(HasSequenceControlNrs("ZZ", "NOBODY"));
+  EXPECT_TRUE(HasSequenceControlNrs("zz", "one"));
   EXPECT_EQ(Stored("ZZ,ONE"), "12");
   EXPECT_EQ(ReadControlNrs().count("ZZ,NOBODY"), 0u);
   // An empty first field: nothing handed out, but the field is advanced.
