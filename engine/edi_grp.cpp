@@ -239,7 +239,7 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
   }
   // Transactions of a group mostly carry the same properties: one map serves them.
   if (previous) txn->SharePropertiesWith(*previous);
-  return m_dictionary ? txn->BindDefinition(bindOption) : 1;
+  return m_dictionary && bindOption != kKeepBinding ? txn->BindDefinition(bindOption) : 1;
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {

@@ -48,6 +48,9 @@ class CEDIGrp : public CEDIParseObject {
 
   // Takes ownership and appends (a transaction already last is left where it
   // is); binds it when the group has a dictionary. The binding's result, else 1.
+  // kKeepBinding adds a transaction that is bound already (a copy of a bound one)
+  // without binding it again.
+  static constexpr int kKeepBinding = -1;
   int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption);
   // The same for a transaction already owned by this group's list (the
   // TRADACOMS parser adds a message again when it ends).

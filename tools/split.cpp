@@ -253,7 +253,8 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
       auto copy = std::make_unique<CEDITxn>("NONAME", target->GetDictionary(), &piece->Delimiters());
       copy->CopyFrom(*txn);
       CEDITxn* added = copy.get();
-      target->AddTransaction(std::move(copy), 0);
+      // The copy carries the source's binding: binding it again would cost a validation.
+      target->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
       std::string control = stored ? GetNextInterchangeControlNr(qual, id) : std::string();
       piece->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
       control = stored ? GetNextGroupControlNr(qual, id) : std::string();
