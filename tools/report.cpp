@@ -1,8 +1,7 @@
 #include "tools/report.h"
 
-#include <cstdarg>
-#include <cstdio>
 
+#include "app/doc_util.h"
 #include "common/app_globals.h"
 #include "common/file_util.h"
 #include "common/registry.h"
@@ -26,23 +25,6 @@ constexpr char kColumns[] = "columns";
 constexpr char kEnumerated[] = "enumerated";
 constexpr char kLineEnd[] = "\r\n";
 
-void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n > 0) {
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
-    out.resize(at + static_cast<std::size_t>(n));
-  }
-  va_end(again);
-}
-
 const char* Prop(const CEDIParseObject& object, const char* key) { return object.GetProperty(key).c_str(); }
 
 void AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags) {
@@ -55,26 +37,26 @@ void AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags) 
   if (!header.empty()) header.pop_back();
   out += header + kLineEnd;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (flags & kEnvSender) Append(out, "%.2s:%-15s\t", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
+    if (flags & kEnvSender) out += FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
     if (flags & kEnvReceiver)
-      Append(out, "%.2s:%-15s\t", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
-    if (flags & kEnvControl) Append(out, "%-9s\t", Prop(*env, EDIKey::kControl));
-    if (flags & kEnvVersion) Append(out, "%s\t", Prop(*env, EDIKey::kVersion));
-    if (flags & kEnvDateTime) Append(out, "%s\t%s\t", Prop(*env, EDIKey::kDate), Prop(*env, EDIKey::kTime));
+      out += FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
+    if (flags & kEnvControl) out += FormatDocText("%-9s\t", Prop(*env, EDIKey::kControl));
+    if (flags & kEnvVersion) out += FormatDocText("%s\t", Prop(*env, EDIKey::kVersion));
+    if (flags & kEnvDateTime) out += FormatDocText("%s\t%s\t", Prop(*env, EDIKey::kDate), Prop(*env, EDIKey::kTime));
     out += kLineEnd;
   }
 }
 
 void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent, std::uint32_t flags) {
-  if (flags & kTxnType) Append(out, "%sMessage             %s\r\n", indent, Prop(txn, EDIKey::kTxn));
-  if (flags & kTxnControl) Append(out, "%sControl Number      %s\r\n", indent, Prop(txn, EDIKey::kControl));
+  if (flags & kTxnType) out += FormatDocText("%sMessage             %s\r\n", indent, Prop(txn, EDIKey::kTxn));
+  if (flags & kTxnControl) out += FormatDocText("%sControl Number      %s\r\n", indent, Prop(txn, EDIKey::kControl));
   if (flags & kTxnVersion)
-    Append(out, "%sVersion             %s%s\r\n", indent, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
-  if (flags & kTxnSegments) Append(out, "%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
+    out += FormatDocText("%sVersion             %s%s\r\n", indent, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
+  if (flags & kTxnSegments) out += FormatDocText("%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
   if (flags & kTxnReference) {
     std::string title, subtype;
     txn.BuildTitle(title, subtype, nullptr);
-    Append(out, "%sDocument Reference  %s\r\n", indent, title.c_str());
+    out += FormatDocText("%sDocument Reference  %s\r\n", indent, title.c_str());
   }
   out += kLineEnd;
 }
@@ -83,15 +65,15 @@ void AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o)
   const bool real = group.GetProperty(EDIKey::kVisible) != "false";
   if (real) {
     const std::uint32_t f = o.grpFlags;
-    if (f & kGrpType) Append(out, "\tGroup Type      %s\r\n", Prop(group, EDIKey::kGroup));
-    if (f & kGrpSender) Append(out, "\tSender          %s\r\n", Prop(group, EDIKey::kSender));
-    if (f & kGrpReceiver) Append(out, "\tReceiver        %s\r\n", Prop(group, EDIKey::kReceiver));
-    if (f & kGrpControl) Append(out, "\tControl Number  %s\r\n", Prop(group, EDIKey::kControl));
+    if (f & kGrpType) out += FormatDocText("\tGroup Type      %s\r\n", Prop(group, EDIKey::kGroup));
+    if (f & kGrpSender) out += FormatDocText("\tSender          %s\r\n", Prop(group, EDIKey::kSender));
+    if (f & kGrpReceiver) out += FormatDocText("\tReceiver        %s\r\n", Prop(group, EDIKey::kReceiver));
+    if (f & kGrpControl) out += FormatDocText("\tControl Number  %s\r\n", Prop(group, EDIKey::kControl));
     if (f & kGrpVersion)
-      Append(out, "\tVersion         %s%s\r\n", Prop(group, EDIKey::kVersion), Prop(group, EDIKey::kRelease));
+      out += FormatDocText("\tVersion         %s%s\r\n", Prop(group, EDIKey::kVersion), Prop(group, EDIKey::kRelease));
     if (f & kGrpDateTime) {
-      Append(out, "\tDate            %s\r\n", Prop(group, EDIKey::kDate));
-      Append(out, "\tTime            %s\r\n", Prop(group, EDIKey::kTime));
+      out += FormatDocText("\tDate            %s\r\n", Prop(group, EDIKey::kDate));
+      out += FormatDocText("\tTime            %s\r\n", Prop(group, EDIKey::kTime));
     }
     out += kLineEnd;
   }
@@ -102,14 +84,14 @@ void AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions
   const std::uint32_t f = o.envFlags;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     if (f & kEnvSender)
-      Append(out, "Sender          %.2s:%-15s\r\n", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
+      out += FormatDocText("Sender          %.2s:%-15s\r\n", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
     if (f & kEnvReceiver)
-      Append(out, "Receiver        %.2s:%-15s\r\n", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
-    if (f & kEnvControl) Append(out, "Control Number  %s\r\n", Prop(*env, EDIKey::kControl));
-    if (f & kEnvVersion) Append(out, "Version         %s\r\n", Prop(*env, EDIKey::kVersion));
+      out += FormatDocText("Receiver        %.2s:%-15s\r\n", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
+    if (f & kEnvControl) out += FormatDocText("Control Number  %s\r\n", Prop(*env, EDIKey::kControl));
+    if (f & kEnvVersion) out += FormatDocText("Version         %s\r\n", Prop(*env, EDIKey::kVersion));
     if (f & kEnvDateTime) {
-      Append(out, "Date            %s\r\n", Prop(*env, EDIKey::kDate));
-      Append(out, "Time            %s\r\n", Prop(*env, EDIKey::kTime));
+      out += FormatDocText("Date            %s\r\n", Prop(*env, EDIKey::kDate));
+      out += FormatDocText("Time            %s\r\n", Prop(*env, EDIKey::kTime));
     }
     out += kLineEnd;
     for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) AppendGroup(out, *group, o);

@@ -69,12 +69,7 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
   m_documentFrame = document->GetStaticBox();
   sets->Add(document, 1, wxEXPAND);
 
-  auto* buttons = new wxStdDialogButtonSizer();
-  auto* ok = new wxButton(this, wxID_OK);
-  ok->SetDefault();
-  buttons->AddButton(ok);
-  buttons->AddButton(new wxButton(this, wxID_CANCEL));
-  buttons->Realize();
+  wxSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(format, 0, wxEXPAND | wxALL, 10);

@@ -70,12 +70,7 @@ CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, con
   m_list->AppendColumn(tooltext::kFileName, wxLIST_FORMAT_LEFT, 500);
   produced->Add(m_list, 1, wxEXPAND | wxALL, 4);
 
-  auto* buttons = new wxStdDialogButtonSizer();
-  auto* ok = new wxButton(this, wxID_OK);
-  ok->SetDefault();
-  buttons->AddButton(ok);
-  buttons->AddButton(new wxButton(this, wxID_CANCEL));
-  buttons->Realize();
+  wxSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(envelope, 0, wxEXPAND | wxALL, 10);
