@@ -29,8 +29,10 @@ int RunSplitBench(int argc, char** argv) {
   // The split draws partner numbers from the settings store: a run of its own leaves the
   // machine's and the user's settings alone.
   std::string registry = (std::filesystem::temp_directory_path() / "tarnix-split-reg-XXXXXX").string();
-  if (!std::getenv("TARNIX_REGISTRY_DIR") && ::mkdtemp(registry.data())) ::setenv("TARNIX_REGISTRY_DIR", registry.c_str(), 1);
-  else registry.clear();
+  if (!std::getenv("TARNIX_REGISTRY_DIR") && ::mkdtemp(registry.data()))
+    ::setenv("TARNIX_REGISTRY_DIR", registry.c_str(), 1);
+  else
+    registry.clear();
   std::string folder;
   const bool own = argc == 2;
   if (own) {
@@ -68,8 +70,8 @@ int RunSplitBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: split failed (%d) %s\n", result, error.c_str());
     return 1;
   }
-  std::printf("interchanges %d, files %d, parse %.2f s, peak %.0f MB\n", file.GetEnvelopeCount(), seq, read - start,
-              PeakMemoryMB());
+  std::printf("interchanges %d, files %d, parse %.2f s, peak %.0f MB\n", file.GetEnvelopeCount(), seq,
+              read - start, PeakMemoryMB());
   std::printf("split: %.2f s, %.0f files/s (parse and split %.2f s)\n", split - read, seq / (split - read),
               split - start);
   return 0;

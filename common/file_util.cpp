@@ -107,7 +107,8 @@ int CFileReplaceBatch::Commit(std::string* failed) {
   std::vector<std::string> folders;
   for (const Pending& p : m_pending) {
     std::string folder = FolderOf(p.target);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(std::move(folder));
   }
   // One flush of each file system holding the new files, before any target is replaced.
   for (const std::string& folder : folders) {

@@ -47,7 +47,8 @@ bool CanWriteHive(const std::string& file) {
   if (file.empty()) return false;
   std::filesystem::path folder = std::filesystem::path(file).parent_path();
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) return ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+  if (std::filesystem::exists(file, ec))
+    return ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
   // The nearest folder that exists must let the missing ones (and the file) be made.
   while (!folder.empty() && !std::filesystem::exists(folder, ec)) folder = folder.parent_path();
   return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
@@ -144,7 +145,8 @@ std::string GetNextControlNr(ControlLevel level, std::string_view qualifier, std
 }
 
 bool HasSequenceControlNrs(std::string_view qualifier, std::string_view identifier) {
-  return !ReadAppRegistryString(ControlNrsRoot(), kControlNrsKey, ControlNrsValueName(qualifier, identifier), "")
+  return !ReadAppRegistryString(ControlNrsRoot(), kControlNrsKey, ControlNrsValueName(qualifier, identifier),
+                                "")
               .empty();
 }
 
@@ -199,7 +201,9 @@ ControlColumns SplitControlColumns(std::string_view data) {
 std::string NormalizeControlNumber(std::string_view text) {
   // An int, as the dialog's "%d" of atoi prints it.
   const long long value = ReadLeadingNumber(text);
-  const int clipped = value > 2147483647LL ? 2147483647 : value < -2147483647LL - 1 ? -2147483647 - 1 : static_cast<int>(value);
+  const int clipped = value > 2147483647LL        ? 2147483647
+                      : value < -2147483647LL - 1 ? -2147483647 - 1
+                                                  : static_cast<int>(value);
   return std::to_string(clipped);
 }
 

@@ -1,6 +1,5 @@
 #include "tools/report.h"
 
-
 #include "app/doc_util.h"
 #include "common/app_globals.h"
 #include "common/file_util.h"
@@ -37,22 +36,28 @@ void AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags) 
   if (!header.empty()) header.pop_back();
   out += header + kLineEnd;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (flags & kEnvSender) out += FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
+    if (flags & kEnvSender)
+      out += FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
     if (flags & kEnvReceiver)
-      out += FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
+      out +=
+          FormatDocText("%.2s:%-15s\t", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
     if (flags & kEnvControl) out += FormatDocText("%-9s\t", Prop(*env, EDIKey::kControl));
     if (flags & kEnvVersion) out += FormatDocText("%s\t", Prop(*env, EDIKey::kVersion));
-    if (flags & kEnvDateTime) out += FormatDocText("%s\t%s\t", Prop(*env, EDIKey::kDate), Prop(*env, EDIKey::kTime));
+    if (flags & kEnvDateTime)
+      out += FormatDocText("%s\t%s\t", Prop(*env, EDIKey::kDate), Prop(*env, EDIKey::kTime));
     out += kLineEnd;
   }
 }
 
 void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent, std::uint32_t flags) {
   if (flags & kTxnType) out += FormatDocText("%sMessage             %s\r\n", indent, Prop(txn, EDIKey::kTxn));
-  if (flags & kTxnControl) out += FormatDocText("%sControl Number      %s\r\n", indent, Prop(txn, EDIKey::kControl));
+  if (flags & kTxnControl)
+    out += FormatDocText("%sControl Number      %s\r\n", indent, Prop(txn, EDIKey::kControl));
   if (flags & kTxnVersion)
-    out += FormatDocText("%sVersion             %s%s\r\n", indent, Prop(txn, EDIKey::kVersion), Prop(txn, EDIKey::kRelease));
-  if (flags & kTxnSegments) out += FormatDocText("%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
+    out += FormatDocText("%sVersion             %s%s\r\n", indent, Prop(txn, EDIKey::kVersion),
+                         Prop(txn, EDIKey::kRelease));
+  if (flags & kTxnSegments)
+    out += FormatDocText("%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
   if (flags & kTxnReference) {
     std::string title, subtype;
     txn.BuildTitle(title, subtype, nullptr);
@@ -70,23 +75,27 @@ void AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o)
     if (f & kGrpReceiver) out += FormatDocText("\tReceiver        %s\r\n", Prop(group, EDIKey::kReceiver));
     if (f & kGrpControl) out += FormatDocText("\tControl Number  %s\r\n", Prop(group, EDIKey::kControl));
     if (f & kGrpVersion)
-      out += FormatDocText("\tVersion         %s%s\r\n", Prop(group, EDIKey::kVersion), Prop(group, EDIKey::kRelease));
+      out += FormatDocText("\tVersion         %s%s\r\n", Prop(group, EDIKey::kVersion),
+                           Prop(group, EDIKey::kRelease));
     if (f & kGrpDateTime) {
       out += FormatDocText("\tDate            %s\r\n", Prop(group, EDIKey::kDate));
       out += FormatDocText("\tTime            %s\r\n", Prop(group, EDIKey::kTime));
     }
     out += kLineEnd;
   }
-  for (const CEDITxn* txn : group.Transactions()) AppendTransaction(out, *txn, real ? "\t\t" : "\t", o.txnFlags);
+  for (const CEDITxn* txn : group.Transactions())
+    AppendTransaction(out, *txn, real ? "\t\t" : "\t", o.txnFlags);
 }
 
 void AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions& o) {
   const std::uint32_t f = o.envFlags;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     if (f & kEnvSender)
-      out += FormatDocText("Sender          %.2s:%-15s\r\n", Prop(*env, EDIKey::kSenderQual), Prop(*env, EDIKey::kSenderId));
+      out += FormatDocText("Sender          %.2s:%-15s\r\n", Prop(*env, EDIKey::kSenderQual),
+                           Prop(*env, EDIKey::kSenderId));
     if (f & kEnvReceiver)
-      out += FormatDocText("Receiver        %.2s:%-15s\r\n", Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
+      out += FormatDocText("Receiver        %.2s:%-15s\r\n", Prop(*env, EDIKey::kReceiverQual),
+                           Prop(*env, EDIKey::kReceiverId));
     if (f & kEnvControl) out += FormatDocText("Control Number  %s\r\n", Prop(*env, EDIKey::kControl));
     if (f & kEnvVersion) out += FormatDocText("Version         %s\r\n", Prop(*env, EDIKey::kVersion));
     if (f & kEnvDateTime) {
@@ -94,7 +103,8 @@ void AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions
       out += FormatDocText("Time            %s\r\n", Prop(*env, EDIKey::kTime));
     }
     out += kLineEnd;
-    for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) AppendGroup(out, *group, o);
+    for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext())
+      AppendGroup(out, *group, o);
   }
 }
 
@@ -111,7 +121,8 @@ ReportOptions ReadReportOptions() {
 }
 
 void WriteReportOptions(const ReportOptions& o) {
-  WriteAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kTypeValue, o.columns ? kColumns : kEnumerated);
+  WriteAppRegistryString(reg::HKEY_CURRENT_USER, kSettingsKey, kTypeValue,
+                         o.columns ? kColumns : kEnumerated);
   WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kEnvFlagsValue, o.envFlags);
   WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kGrpFlagsValue, o.grpFlags);
   WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kTxnFlagsValue, o.txnFlags);
@@ -119,8 +130,10 @@ void WriteReportOptions(const ReportOptions& o) {
 
 std::string BuildReport(const CEDIFile& file, const ReportOptions& options) {
   std::string out;
-  if (options.columns) AppendColumns(out, file, options.envFlags);
-  else AppendHierarchy(out, file, options);
+  if (options.columns)
+    AppendColumns(out, file, options.envFlags);
+  else
+    AppendHierarchy(out, file, options);
   return out;
 }
 

@@ -139,7 +139,8 @@ std::unique_ptr<CEDIFile> NewOutputFile(const CEDIFile& source) {
 
 std::size_t CountTransactions(const CEDIEnv& env) {
   std::size_t n = 0;
-  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext()) n += static_cast<std::size_t>(g->GetTransactionCount());
+  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    n += static_cast<std::size_t>(g->GetTransactionCount());
   return n;
 }
 
@@ -209,7 +210,8 @@ std::vector<std::string> BuildTransactionNames(const CEDIEnv& env, std::string_v
   return names;
 }
 
-std::vector<std::string> BuildEnvelopeNames(const CEDIFile& file, std::string_view namePattern, const std::tm* now) {
+std::vector<std::string> BuildEnvelopeNames(const CEDIFile& file, std::string_view namePattern,
+                                            const std::tm* now) {
   std::vector<std::string> names;
   int seq = 0;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
@@ -256,9 +258,11 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
       // The copy carries the source's binding: binding it again would cost a validation.
       target->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
       std::string control = stored ? GetNextInterchangeControlNr(qual, id) : std::string();
-      piece->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
+      piece->SetProperty(EDIKey::kControl,
+                         control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
       control = stored ? GetNextGroupControlNr(qual, id) : std::string();
-      target->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(groupBase, groupWidth) : Widened(control, groupWidth));
+      target->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(groupBase, groupWidth)
+                                                            : Widened(control, groupWidth));
       if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
       target->RemoveTransaction(added);
     }
@@ -269,8 +273,9 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
   return result;
 }
 
-int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder, const std::vector<std::string>& names,
-                        const SplitProgress& progress, std::string* error) {
+int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
+                        const std::vector<std::string>& names, const SplitProgress& progress,
+                        std::string* error) {
   const std::size_t total = static_cast<std::size_t>(file.GetEnvelopeCount());
   if (names.size() != total) return kSplitBadNames;
   PieceWriter writer(error);

@@ -69,9 +69,9 @@ using SplitProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 enum SplitResult : int {
   kSplitDone = 0,
-  kSplitWriteFailed = 1,   // a file could not be written (named in the error)
-  kSplitCancelled = 2,     // the progress callback stopped it
-  kSplitBadNames = 3,      // the names do not match the transactions or interchanges
+  kSplitWriteFailed = 1,  // a file could not be written (named in the error)
+  kSplitCancelled = 2,    // the progress callback stopped it
+  kSplitBadNames = 3,     // the names do not match the transactions or interchanges
 };
 
 // Writes every transaction of `env` (an interchange of `file`) as an interchange of its own to
@@ -84,7 +84,8 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
                            const std::vector<std::string>& names, const SplitProgress& progress = {},
                            std::string* error = nullptr);
 // Writes every interchange of `file` to folder + names[k].
-int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder, const std::vector<std::string>& names,
-                        const SplitProgress& progress = {}, std::string* error = nullptr);
+int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
+                        const std::vector<std::string>& names, const SplitProgress& progress = {},
+                        std::string* error = nullptr);
 
 }  // namespace tarn

@@ -115,9 +115,11 @@ inline constexpr const char kFolderLabel[] = "Folder:";
 inline constexpr const char kFileName[] = "File name";
 inline constexpr const char kTokenHelp[] =
     "In the file name special values are allowed: {txn} control number of the transaction, {env} control "
-    "number of the original envelope, {seq} sequence number within the split, {qual} receiver qualifier, {id} "
+    "number of the original envelope, {seq} sequence number within the split, {qual} receiver qualifier, "
+    "{id} "
     "receiver id.";
-inline constexpr const char kTimeTokenHelp[] = "Current time {second}, {minute}, {hour} and date {day}, {month}, {year}.";
+inline constexpr const char kTimeTokenHelp[] =
+    "Current time {second}, {minute}, {hour} and date {day}, {month}, {year}.";
 inline constexpr const char kSplitComplete[] = "Splitting complete.";
 inline constexpr const char kSplitFailed[] = "Splitting failed.";
 inline constexpr const char kSplitting[] = "Writing %zu of %zu files...";

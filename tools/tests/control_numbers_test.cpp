@@ -57,8 +57,10 @@ TEST(ControlField, EachLevelAdvancesItsOwnFieldKeepingItsWidth) {
     std::string field = "untouched";
     EXPECT_EQ(AdvanceControlField(data, c.level, field), c.found);
     EXPECT_EQ(data, c.stored);
-    if (c.found) EXPECT_EQ(field, c.field);
-    else EXPECT_EQ(field, "untouched");
+    if (c.found)
+      EXPECT_EQ(field, c.field);
+    else
+      EXPECT_EQ(field, "untouched");
   }
 }
 
@@ -154,7 +156,9 @@ TEST_F(ControlNrsTest, MachineHiveUnlessItCannotBeWritten) {
   ASSERT_TRUE(WriteControlNr("ZZ,USER", "4,4,4"));
   EXPECT_EQ(GetNextInterchangeControlNr("ZZ", "USER"), "4");
   const std::string user = ReadFile(registry_.Path() + "/user.reg");
-  EXPECT_NE(user.find("[HKEY_CURRENT_USER\\SOFTWARE\\Halvern\\Corvane Tarnwell\\ControlNrs]"), std::string::npos) << user;
+  EXPECT_NE(user.find("[HKEY_CURRENT_USER\\SOFTWARE\\Halvern\\Corvane Tarnwell\\ControlNrs]"),
+            std::string::npos)
+      << user;
   EXPECT_NE(user.find("\"ZZ,USER\"=\"5,4,4\""), std::string::npos) << user;
   EXPECT_EQ(ReadFile(registry_.Path() + "/machine.reg").find("ZZ,USER"), std::string::npos);
 }
@@ -183,8 +187,8 @@ TEST_F(ControlNrsTest, ParallelProcessesNeverShareANumber) {
     if (pid == 0) {
       std::ofstream file(out / std::to_string(p));
       for (int i = 0; i < kDraws; ++i) {
-        file << GetNextInterchangeControlNr("ZZ", "PARALLEL") << ' ' << GetNextGroupControlNr("zz", "parallel")
-             << '\n';
+        file << GetNextInterchangeControlNr("ZZ", "PARALLEL") << ' '
+             << GetNextGroupControlNr("zz", "parallel") << '\n';
       }
       file.close();
       ::_exit(file ? 0 : 1);

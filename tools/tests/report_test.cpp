@@ -81,7 +81,8 @@ TEST_F(ReportTest, PlaceHolderGroupHasNoBlockAndItsTransactionsOneTab) {
   options.envFlags = 0;
   options.grpFlags = 255;
   options.txnFlags = kTxnControl;
-  EXPECT_EQ(BuildReport(edifact, options), "\r\n\tControl Number      1\r\n\r\n\tControl Number      2\r\n\r\n");
+  EXPECT_EQ(BuildReport(edifact, options),
+            "\r\n\tControl Number      1\r\n\r\n\tControl Number      2\r\n\r\n");
 }
 
 TEST_F(ReportTest, ChoicesAreStoredPerUser) {

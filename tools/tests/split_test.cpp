@@ -87,7 +87,8 @@ TEST(SplitPattern, TokensAreReplacedAndUnsafeCharactersCleaned) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(ExpandSplitPattern(c.pattern, env, &now), c.expanded);
   }
-  EXPECT_EQ(ExpandSplitPattern("{second}{minute}{hour}_{day}{month}_{year}", env, nullptr), "-1-1-1_0000_0000");
+  EXPECT_EQ(ExpandSplitPattern("{second}{minute}{hour}_{day}{month}_{year}", env, nullptr),
+            "-1-1-1_0000_0000");
 }
 
 TEST(SplitPattern, NamesBuiltFromValuesStayInTheFolder) {
@@ -135,7 +136,8 @@ TEST_F(SplitTest, ByTransactionWritesTheExampleNamesWithNumbersFromTheSource) {
   const std::tm now = FixedTime();
   CEDIEnv& env = *Envelope(0);
   int seq = 0;
-  const std::string expanded = ExpandSplitPattern(SplitSplitPattern(DefaultSplitPattern(Fixture("split.x12.edi"))).name, env, &now);
+  const std::string expanded =
+      ExpandSplitPattern(SplitSplitPattern(DefaultSplitPattern(Fixture("split.x12.edi"))).name, env, &now);
   const std::vector<std::string> names = BuildTransactionNames(env, expanded, seq);
   const std::vector<std::string> expected{"split1_env=000000905_txn=0001_tp=ZZ,ACME.edi",
                                           "split2_env=000000905_txn=0002_tp=ZZ,ACME.edi"};
@@ -187,7 +189,8 @@ TEST_F(SplitTest, ATransactionControlNumberCannotLeaveTheFolder) {
   ASSERT_EQ(env.GetFirstGroup()->GetFirstTransaction()->GetProperty(EDIKey::kControl), "../../x");
   const std::tm now = FixedTime();
   int seq = 0;
-  const std::vector<std::string> names = BuildTransactionNames(env, ExpandSplitPattern("{txn}", env, &now), seq);
+  const std::vector<std::string> names =
+      BuildTransactionNames(env, ExpandSplitPattern("{txn}", env, &now), seq);
   ASSERT_EQ(SplitFileByTransaction(file_, env, out_, names), kSplitDone);
   EXPECT_EQ(FilesBelow(scratch_.Path()), std::set<std::string>{"out/.._.._x"});
   // The receiver id with "/" and ":" is cleaned as well.

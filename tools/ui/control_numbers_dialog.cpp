@@ -49,7 +49,8 @@ CDlgControlNrMgt::CDlgControlNrMgt(wxWindow* parent)
   auto* methodBox = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kMethod);
   wxWindow* methodParent = methodBox->GetStaticBox();
   methodBox->Add(new wxStaticText(methodParent, wxID_ANY, tooltext::kMethodNote), 0, wxALL, 4);
-  m_sequence = new wxRadioButton(methodParent, wxID_ANY, tooltext::kSequence, wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  m_sequence = new wxRadioButton(methodParent, wxID_ANY, tooltext::kSequence, wxDefaultPosition,
+                                 wxDefaultSize, wxRB_GROUP);
   m_timer = new wxRadioButton(methodParent, wxID_ANY, tooltext::kTimer);
   auto* radios = new wxBoxSizer(wxHORIZONTAL);
   radios->Add(m_sequence, 0, wxRIGHT, 12);
@@ -219,7 +220,8 @@ void CDlgControlNrMgt::AddOrUpdate() {
   m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   m_filling = false;
-  const std::string data = m_sequence->GetValue() ? texts[0] + "," + texts[1] + "," + texts[2] : std::string();
+  const std::string data =
+      m_sequence->GetValue() ? texts[0] + "," + texts[1] + "," + texts[2] : std::string();
   if (WriteControlNr(key, data)) ShowKeyState(true);
 }
 

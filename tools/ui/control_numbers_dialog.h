@@ -19,7 +19,8 @@ class CDlgControlNrMgt : public wxDialog {
 
   // Presets the partner "<qualifier>,<identifier>"; all three texts empty: no preset. The group
   // receiver takes part only in that test.
-  void SetPartner(const std::string& qualifier, const std::string& identifier, const std::string& groupReceiver);
+  void SetPartner(const std::string& qualifier, const std::string& identifier,
+                  const std::string& groupReceiver);
 
   // ---- what the buttons and the list do, callable without clicks ----
   void AddOrUpdate();

@@ -45,10 +45,13 @@ CEDIPurge::CEDIPurge(wxWindow* parent, CEDIFile& file, std::function<void()> bef
   SetSizerAndFit(top);
 
   remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    ApplyPurge();
-    EndModal(wxID_OK);
-  }, wxID_OK);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        ApplyPurge();
+        EndModal(wxID_OK);
+      },
+      wxID_OK);
   FillList();
 }
 

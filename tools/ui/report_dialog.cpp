@@ -26,9 +26,10 @@ constexpr FieldText kEnvFields[] = {{kEnvSender, tooltext::kSender},
                                     {kEnvControl, tooltext::kControlNumber},
                                     {kEnvVersion, tooltext::kVersion},
                                     {kEnvDateTime, tooltext::kDateTime}};
-constexpr FieldText kGrpFields[] = {{kGrpSender, tooltext::kSender},       {kGrpReceiver, tooltext::kReceiver},
-                                    {kGrpControl, tooltext::kControlNumber}, {kGrpVersion, tooltext::kVersion},
-                                    {kGrpDateTime, tooltext::kDateTime},     {kGrpType, tooltext::kGroupType}};
+constexpr FieldText kGrpFields[] = {
+    {kGrpSender, tooltext::kSender},         {kGrpReceiver, tooltext::kReceiver},
+    {kGrpControl, tooltext::kControlNumber}, {kGrpVersion, tooltext::kVersion},
+    {kGrpDateTime, tooltext::kDateTime},     {kGrpType, tooltext::kGroupType}};
 constexpr FieldText kTxnFields[] = {{kTxnType, tooltext::kTransactionType},
                                     {kTxnSegments, tooltext::kSegmentCount},
                                     {kTxnControl, tooltext::kControlNumber},
@@ -50,7 +51,8 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
   format->Add(m_columns, 0, wxALL, 4);
   format->Add(m_hierarchical, 0, wxALL, 4);
 
-  auto addSet = [&](const char* title, int set, const FieldText* fields, std::size_t count, std::uint32_t flags) {
+  auto addSet = [&](const char* title, int set, const FieldText* fields, std::size_t count,
+                    std::uint32_t flags) {
     auto* frame = new wxStaticBoxSizer(wxVERTICAL, this, title);
     for (std::size_t i = 0; i < count; ++i) {
       auto* box = new wxCheckBox(frame->GetStaticBox(), wxID_ANY, fields[i].text);
@@ -61,7 +63,8 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
     return frame;
   };
   auto* sets = new wxBoxSizer(wxHORIZONTAL);
-  sets->Add(addSet(tooltext::kEnvelope, 0, kEnvFields, std::size(kEnvFields), stored.envFlags), 1, wxEXPAND | wxRIGHT, 6);
+  sets->Add(addSet(tooltext::kEnvelope, 0, kEnvFields, std::size(kEnvFields), stored.envFlags), 1,
+            wxEXPAND | wxRIGHT, 6);
   auto* group = addSet(tooltext::kFunctionalGroup, 1, kGrpFields, std::size(kGrpFields), stored.grpFlags);
   m_groupFrame = group->GetStaticBox();
   sets->Add(group, 1, wxEXPAND | wxRIGHT, 6);
@@ -120,8 +123,10 @@ bool CDlgReport::WriteAndOpen() {
     wxMessageBox(wxString::FromUTF8(error), tooltext::kReportTitle, wxOK | wxICON_ERROR, this);
     return false;
   }
-  if (m_open) m_open(m_path);
-  else OpenWithDesktop(m_path, &error);  // an editor that cannot be started leaves no message
+  if (m_open)
+    m_open(m_path);
+  else
+    OpenWithDesktop(m_path, &error);  // an editor that cannot be started leaves no message
   return true;
 }
 

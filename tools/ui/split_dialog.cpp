@@ -62,7 +62,8 @@ CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, con
   auto* help = new wxStaticText(namingOwner, wxID_ANY, tooltext::kTokenHelp);
   help->Wrap(500);
   naming->Add(help, 0, wxALL, 4);
-  naming->Add(new wxStaticText(namingOwner, wxID_ANY, tooltext::kTimeTokenHelp), 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+  naming->Add(new wxStaticText(namingOwner, wxID_ANY, tooltext::kTimeTokenHelp), 0,
+              wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
   auto* produced = new wxStaticBoxSizer(wxVERTICAL, this, tooltext::kFilesProduced);
   m_list = new wxListCtrl(produced->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(-1, 160),
@@ -114,8 +115,9 @@ int CDlgSplitEnvelope::RunSplit() {
   const std::vector<std::string> names = GetNames();
   std::unique_ptr<wxProgressDialog> progress;
   if (names.size() > kProgressFrom) {
-    progress = std::make_unique<wxProgressDialog>(tooltext::kSplitTitle, wxString(), static_cast<int>(names.size()),
-                                                  this, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+    progress = std::make_unique<wxProgressDialog>(
+        tooltext::kSplitTitle, wxString(), static_cast<int>(names.size()), this,
+        wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
   }
   const auto report = [&](std::size_t done, std::size_t total) {
     if (!progress) return true;
@@ -124,14 +126,17 @@ int CDlgSplitEnvelope::RunSplit() {
     return progress->Update(static_cast<int>(done), text);
   };
   std::string error;
-  const int result = SplitFileByTransaction(m_file, m_env, FromWx(m_folder->GetValue()), names, report, &error);
+  const int result =
+      SplitFileByTransaction(m_file, m_env, FromWx(m_folder->GetValue()), names, report, &error);
   progress.reset();
   WriteSplitPattern(FromWx(m_pattern->GetValue()));
   const bool ok = result == kSplitDone;
   const std::string text = ok ? tooltext::kSplitComplete
                               : std::string(tooltext::kSplitFailed) + (error.empty() ? "" : "\n" + error);
-  if (m_notify) m_notify(text, ok);
-  else wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), this);
+  if (m_notify)
+    m_notify(text, ok);
+  else
+    wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), this);
   return result;
 }
 

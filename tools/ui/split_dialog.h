@@ -23,8 +23,8 @@ class CDlgSplitEnvelope : public wxDialog {
   using Notify = std::function<void(const std::string& text, bool ok)>;
 
   // `file` holds `env`; `documentPath` gives the default pattern's folder.
-  CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, const CEDIEnv& env, const std::string& documentPath,
-                    Notify notify = {});
+  CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, const CEDIEnv& env,
+                    const std::string& documentPath, Notify notify = {});
 
   wxTextCtrl* GetSender() const { return m_sender; }
   wxTextCtrl* GetReceiver() const { return m_receiver; }

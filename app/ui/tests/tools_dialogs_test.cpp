@@ -31,7 +31,9 @@ namespace {
 
 // The split fixture of the tools' tests: ZZ/SENDER1 to ZZ/ACME, control 000000905, transactions
 // 0001 and 0002; then a second interchange to 01/OTHER/CO:1 holding transaction "../../x".
-std::string SplitFixture() { return std::string(TARNIX_TEST_DIR) + "/../../../tools/tests/data/split.x12.edi"; }
+std::string SplitFixture() {
+  return std::string(TARNIX_TEST_DIR) + "/../../../tools/tests/data/split.x12.edi";
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +46,8 @@ std::string Text(wxTextCtrl* edit) { return edit->GetValue().utf8_string(); }
 
 std::vector<std::string> Row(wxListCtrl* list, long row) {
   std::vector<std::string> cells;
-  for (int column = 0; column < list->GetColumnCount(); ++column) cells.push_back(list->GetItemText(row, column).utf8_string());
+  for (int column = 0; column < list->GetColumnCount(); ++column)
+    cells.push_back(list->GetItemText(row, column).utf8_string());
   return cells;
 }
 
@@ -216,7 +219,8 @@ TEST_F(SplitDialogTest, OkWritesTheFilesAndRemembersThePattern) {
   std::filesystem::create_directories(out);
   const CEDIEnv& env = *file_.GetFirstEnvelope()->GetNext();
   std::vector<std::pair<std::string, bool>> told;
-  CDlgSplitEnvelope dlg(frame_, file_, env, document_, [&](const std::string& text, bool ok) { told.emplace_back(text, ok); });
+  CDlgSplitEnvelope dlg(frame_, file_, env, document_,
+                        [&](const std::string& text, bool ok) { told.emplace_back(text, ok); });
   dlg.GetPattern()->SetValue(out + "/{txn}-{seq}.edi");
   EXPECT_EQ(dlg.GetNames(), std::vector<std::string>{".._.._x-1.edi"});
   EXPECT_EQ(dlg.RunSplit(), kSplitDone);
@@ -228,14 +232,14 @@ TEST_F(SplitDialogTest, OkWritesTheFilesAndRemembersThePattern) {
   dlg.GetPattern()->SetValue(dir_ + "/missing/{seq}.edi");
   EXPECT_EQ(dlg.RunSplit(), kSplitWriteFailed);
   ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[1], std::make_pair("Splitting failed.\nCould not write '" + dir_ + "/missing/1.edi'.", false));
+  EXPECT_EQ(told[1],
+            std::make_pair("Splitting failed.\nCould not write '" + dir_ + "/missing/1.edi'.", false));
 }
 
 TEST_F(SplitDialogTest, CancelLeavesTheStoredPattern) {
   WriteSplitPattern("/kept/{seq}.edi");
-  CDlgSplitEnvelope dlg(frame_, file_, *file_.GetFirstEnvelope(), document_, [](const std::string&, bool) {
-    ADD_FAILURE() << "no split on Cancel";
-  });
+  CDlgSplitEnvelope dlg(frame_, file_, *file_.GetFirstEnvelope(), document_,
+                        [](const std::string&, bool) { ADD_FAILURE() << "no split on Cancel"; });
   EXPECT_EQ(Text(dlg.GetPattern()), "/kept/{seq}.edi");
   dlg.GetPattern()->SetValue("/other/{seq}.edi");
   wxTheApp->CallAfter([&dlg] { Click(dlg.FindWindow(wxID_CANCEL)); });
@@ -346,7 +350,8 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.rfind(dir_ + "/tarnwell/rpt", 0), 0u) << opened;
   EXPECT_EQ(ReadFile(opened),
-            "SENDER\tRECEIVER\r\nZZ:SENDER1        \tZZ:ACME           \t\r\nZZ:SENDER1        \t01:OTHER/CO:1     \t\r\n");
+            "SENDER\tRECEIVER\r\nZZ:SENDER1        \tZZ:ACME           \t\r\nZZ:SENDER1        "
+            "\t01:OTHER/CO:1     \t\r\n");
   ReportOptions stored = ReadReportOptions();
   EXPECT_TRUE(stored.columns);
   EXPECT_EQ(stored.envFlags, 3u);
