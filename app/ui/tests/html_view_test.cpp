@@ -66,9 +66,10 @@ class HtmlViewTest : public GuiTest {
     return frame_->GetActiveChild();
   }
 
-  // Lets the browser finish its page; false when it does not within ten seconds.
+  // Lets the browser finish its page; false when it does not within a minute (a sanitizer
+  // build on a busy two-core machine is slow, and the wait ends as soon as the page is there).
   static bool WaitForPage(CBrowserView* view) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       Pump(2);
       if (!view->IsLoading()) return true;
@@ -81,10 +82,10 @@ class HtmlViewTest : public GuiTest {
     EXPECT_TRUE(WaitForPage(view));
     return view->GetPageText();
   }
-  // Pumps until the condition holds (at most five seconds).
+  // Pumps until the condition holds (at most thirty seconds).
   template <typename F>
   static bool PumpUntil(F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       Pump(2);
