@@ -348,8 +348,11 @@ TEST(StructureLoops, MandatoryRowsAfterTheLastSegment) {
     CEDIRecordingValidateContext sink;
     EXPECT_EQ(txn->ValidateStructure(&sink, 0), c.result);
     EXPECT_EQ(Reports(sink), c.reports);
-    for (const auto& e : sink.Events())
-      if (e.call == CEDIRecordingValidateContext::Call::Report) EXPECT_EQ(e.segmentPosition, c.position);
+    for (const auto& e : sink.Events()) {
+      if (e.call == CEDIRecordingValidateContext::Call::Report) {
+        EXPECT_EQ(e.segmentPosition, c.position);
+      }
+    }
   }
 }
 
