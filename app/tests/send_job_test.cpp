@@ -222,25 +222,26 @@ class SendAttachment : public RegistrySandbox {
     RegistrySandbox::SetUp();
     // The build's dictionaries and templates, bound through a manager as the program does.
     manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    doc_.SetReporter([](const DocPrompt& p) { return p.preset; });
+    doc_->SetReporter([](const DocPrompt& p) { return p.preset; });
   }
   void TearDown() override {
+    doc_.reset();  // its model points into the manager's dictionaries
     manager_.reset();
     ResetStandardVersionLists();
     RegistrySandbox::TearDown();
   }
   std::unique_ptr<CEDIDictionaryManager> manager_;
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 0};
-  CVeltraDoc doc_;
+  std::unique_ptr<CVeltraDoc> doc_ = std::make_unique<CVeltraDoc>();
 };
 
 TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
-  ASSERT_TRUE(doc_.OnOpenDocument(Fixture("good.x12.edi")));
-  const std::string edi = doc_.WriteSendAttachment(false);
+  ASSERT_TRUE(doc_->OnOpenDocument(Fixture("good.x12.edi")));
+  const std::string edi = doc_->WriteSendAttachment(false);
   ASSERT_FALSE(edi.empty());
   EXPECT_EQ(edi.rfind(GetPrivateTempFolder(), 0), 0u) << edi;
-  EXPECT_EQ(ReadFileBytes(edi), doc_.WriteModel());
-  const std::string html = doc_.WriteSendAttachment(true);
+  EXPECT_EQ(ReadFileBytes(edi), doc_->WriteModel());
+  const std::string html = doc_->WriteSendAttachment(true);
   ASSERT_FALSE(html.empty());
   EXPECT_NE(html, edi);
   const std::string page = ReadFileBytes(html);
@@ -258,27 +259,27 @@ TEST_F(SendAttachment, EdiOrRenderedPageInAPrivateTemporaryFile) {
 TEST_F(SendAttachment, NoInterchangeNoSendAndErrorsAsk) {
   std::vector<DocPrompt> prompts;
   DocAnswer answer = DocAnswer::No;
-  doc_.SetReporter([&](const DocPrompt& p) {
+  doc_->SetReporter([&](const DocPrompt& p) {
     prompts.push_back(p);
     return answer;
   });
-  EXPECT_FALSE(doc_.CanSend(false));
+  EXPECT_FALSE(doc_->CanSend(false));
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].text, "You must have at least one envelope to send.");
 
-  ASSERT_TRUE(doc_.OnOpenDocument(Fixture("bad.x12.edi")));
-  ASSERT_GT(doc_.GetFile()->GetErrorCount(), 0);
+  ASSERT_TRUE(doc_->OnOpenDocument(Fixture("bad.x12.edi")));
+  ASSERT_GT(doc_->GetFile()->GetErrorCount(), 0);
   prompts.clear();
-  EXPECT_TRUE(doc_.CanSend(false));
-  EXPECT_FALSE(doc_.ConfirmSendWithErrors(false));
+  EXPECT_TRUE(doc_->CanSend(false));
+  EXPECT_FALSE(doc_->ConfirmSendWithErrors(false));
   answer = DocAnswer::Yes;
-  EXPECT_TRUE(doc_.ConfirmSendWithErrors(false));
+  EXPECT_TRUE(doc_->ConfirmSendWithErrors(false));
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[0].text, "EDI contains errors. Continue sending?");
   // Not asked when "EDI" "VerifyOnSend" is 0.
   WriteProfileInt("EDI", "VerifyOnSend", 0);
   answer = DocAnswer::No;
-  EXPECT_TRUE(doc_.ConfirmSendWithErrors(false));
+  EXPECT_TRUE(doc_->ConfirmSendWithErrors(false));
   EXPECT_EQ(prompts.size(), 2u);
 }
 
