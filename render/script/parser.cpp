@@ -705,7 +705,14 @@ class Parser {
     DepthGuard guard(*this);
     if (Accept(Tok::Minus)) {
       ExprPtr operand = ParseUnary();
-      if (auto* lit = dynamic_cast<LiteralExpr*>(operand.get())) return std::make_unique<LiteralExpr>(Negate(lit->value));
+      if (auto* lit = dynamic_cast<LiteralExpr*>(operand.get())) {
+        // A constant is folded only where negating it is no error ("-Nothing" is one): the
+        // error belongs to the run, where it is reported, not to the compile.
+        try {
+          return std::make_unique<LiteralExpr>(Negate(lit->value));
+        } catch (const ScriptError&) {
+        }
+      }
       return std::make_unique<UnaryExpr>(false, std::move(operand));
     }
     if (Accept(Tok::Plus)) return ParseUnary();

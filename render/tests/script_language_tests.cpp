@@ -206,6 +206,14 @@ TEST(ScriptLanguage, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(d.Output(), "2");
 }
 
+// Negating a constant that has no number ("-Nothing") is an error of the run, reported as
+// one, not an exception out of the compile.
+TEST(ScriptLanguage, NegatedConstantWithoutANumberIsARunError) {
+  ScriptRun run("document.write -Nothing");
+  ASSERT_EQ(run.errors.size(), 1u);
+  EXPECT_EQ(run.errors[0].line, 1);
+}
+
 TEST(ScriptLanguage, ErrorsCarrySourceAndText) {
   ScriptRun run("Dim a\n  a = \"x\" * 2  \n");
   ASSERT_EQ(run.errors.size(), 1u);
