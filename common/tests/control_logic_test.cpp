@@ -251,7 +251,8 @@ TEST(RunProgramAndWaitTest, AnswersTheExitStatusAfterTheEnd) {
   EXPECT_EQ(RunProgramAndWait({"true"}, &error), 0) << error;
   EXPECT_EQ(RunProgramAndWait({"sh", "-c", "exit 3"}, &error), 3) << error;
   // The call returns only after the program ended: its file is complete.
-  const std::string path = testing::TempDir() + "/run-and-wait.txt";
+  test::ScratchDir dir("run-and-wait");
+  const std::string path = dir / "run-and-wait.txt";
   std::remove(path.c_str());
   EXPECT_EQ(RunProgramAndWait({"sh", "-c", "sleep 0.2; echo done > \"$0\"", path}, &error), 0) << error;
   std::FILE* f = std::fopen(path.c_str(), "r");

@@ -18,6 +18,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
+#include "common/tests/scratch.h"
 #include "engine/tests/txn_fixture.h"
 
 namespace {
@@ -489,7 +490,8 @@ TEST_F(EnvParseTest, ReadSegmentTag) {
 
 TEST_F(EnvParseTest, ParsesFromAFile) {
   const std::string text = Isa() + "\n" + kGroup1 + "\n" + kGroup2 + "\nIEA*2*000000001~\n";
-  const std::string path = ::testing::TempDir() + "env_parse_test.edi";
+  tarn::test::ScratchDir dir("env-parse");
+  const std::string path = dir / "env_parse_test.edi";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(text.data(), 1, text.size(), f);

@@ -103,7 +103,8 @@ TEST(SearchLayout, ContextPartsAndCopyLines) {
 class TransactionSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string path = ::testing::TempDir() + "transaction_search_test.edi";
+    test::ScratchDir dir("transaction-search");
+    const std::string path = dir / "transaction_search_test.edi";
     std::ofstream(path, std::ios::binary)
         << "ISA*00*          *00*          *ZZ*S              *ZZ*R              *261213*1030*U*00401*000000101*0*P*>~"
            "GS*PO*S*R*20261213*1030*11*X*004010~"
@@ -178,7 +179,8 @@ TEST_F(TransactionSearchTest, WholeWordAndCaseAndNothingToFind) {
 // The search text holds the first repeat of each element and the first sub-component of each
 // component: a value only in a later repeat or sub-component is not found.
 TEST(TransactionSearchText, FirstRepeatAndFirstSubComponentOnly) {
-  const std::string path = ::testing::TempDir() + "transaction_search_hl7.edi";
+  test::ScratchDir dir("transaction-search-hl7");
+  const std::string path = dir / "transaction_search_hl7.edi";
   std::ofstream(path, std::ios::binary)
       << "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213||ADT^A01|MSG1|P|2.5\rPID|1||123^^^H&SUB~456^^^K||DOE^JOHN\r";
   CEDIFile file;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/ui/tests/model_fixture.h"
+#include "common/tests/scratch.h"
 
 namespace tarn {
 namespace {
@@ -65,7 +66,8 @@ TEST(EdiNodes, TransactionLabelsCarryTheDocumentReference) {
       {"UNH+7+ORDERS:D:96A:UN'BGM+220'UNT+3+7'", "ORDERS Ctrl=7"},
       {"UNH+8+ORDERS:D:96A:UN'UNT+2+8'", "ORDERS Ctrl=8"},
   };
-  const std::string path = ::testing::TempDir() + "edi_nodes_title.edi";
+  test::ScratchDir dir("edi-nodes");
+  const std::string path = dir / "edi_nodes_title.edi";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     std::ofstream(path, std::ios::binary) << "UNB+UNOA:1+S+R+261213:1030+1'" << c.message << "UNZ+1+1'";

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/ui/tests/model_fixture.h"
+#include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
@@ -20,7 +21,8 @@ namespace {
 
 // Parses EDI text from a scratch file.
 std::unique_ptr<CEDIFile> Parse(const std::string& text) {
-  const std::string path = ::testing::TempDir() + "segment_rows_test.edi";
+  test::ScratchDir dir("segment-rows");
+  const std::string path = dir / "segment_rows_test.edi";
   std::ofstream(path, std::ios::binary) << text;
   auto file = std::make_unique<CEDIFile>();
   file->ParseFile(path);
