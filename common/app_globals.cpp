@@ -118,22 +118,27 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 namespace {
 
 // The recorded paths again, for the signal handler: a fixed table it can read without taking a
-// lock or touching the heap. A slot is 0 free, 1 being written, 2 holding a path.
+// lock or touching the heap. A slot is 0 free, 1 being written, 2 holding a path: in the slot,
+// or for a path too long for it in a block made when it was recorded (read, never freed, by the
+// handler).
 constexpr std::size_t kSignalSlots = 1024;
 constexpr std::size_t kSignalPathMax = 512;
 struct SignalSlot {
   std::atomic<int> state{0};
   char path[kSignalPathMax];
+  char* longPath = nullptr;
+  const char* Path() const { return longPath ? longPath : path; }
 };
 SignalSlot g_signalSlots[kSignalSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
 
 void RememberForSignals(const std::string& path) {
-  if (path.size() >= kSignalPathMax) return;
   for (SignalSlot& slot : g_signalSlots) {
     int free = 0;
     if (!slot.state.compare_exchange_strong(free, 1)) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    char* to = slot.path;
+    if (path.size() >= kSignalPathMax) to = slot.longPath = new char[path.size() + 1];
+    std::memcpy(to, path.c_str(), path.size() + 1);
     slot.state.store(2);
     return;
   }
@@ -141,16 +146,18 @@ void RememberForSignals(const std::string& path) {
 
 void ForgetForSignals(const std::string& path) {
   for (SignalSlot& slot : g_signalSlots) {
-    if (slot.state.load() == 2 && path == slot.path) {
-      slot.state.store(0);
-      return;
-    }
+    int held = 2;
+    if (slot.state.load() != 2 || path != slot.Path() || !slot.state.compare_exchange_strong(held, 1)) continue;
+    delete[] slot.longPath;
+    slot.longPath = nullptr;
+    slot.state.store(0);
+    return;
   }
 }
 
 extern "C" void DeleteTempFilesOnSignal(int signal) {
   for (SignalSlot& slot : g_signalSlots)
-    if (slot.state.load() == 2) ::unlink(slot.path);
+    if (slot.state.load() == 2) ::unlink(slot.Path());
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }

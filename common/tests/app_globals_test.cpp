@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -258,6 +259,16 @@ TEST(AppGlobalsChild, RecordTempFilesThenEnd) {
   std::string kept;
   if (bySignal && !MakeTempFilePath(kept, "tmp", false)) std::_Exit(91);
   if (bySignal) out << "keep:" << kept << "\n";
+  // A recorded path longer than the signal table's slots goes as well.
+  if (bySignal) {
+    const std::filesystem::path deep =
+        std::filesystem::path(list).parent_path() / std::string(200, 'd') / std::string(200, 'e');
+    std::filesystem::create_directories(deep);
+    const std::string longPath = (deep / (std::string(150, 'f') + ".tmp")).string();
+    std::ofstream(longPath) << "x";
+    GetAppGlobals().AddTempFile(longPath);
+    out << "long:" << longPath << "\n";
+  }
   out.close();
   if (how == "exit") std::exit(0);
   if (how == "sigterm") ::kill(::getpid(), SIGTERM);
@@ -321,11 +332,15 @@ TEST(TempFiles, GoneAfterSigtermAndSigint) {
     SCOPED_TRACE(c.mode);
     int status = 0;
     auto paths = RunChild(c.mode, env.Dir(), status);
-    ASSERT_EQ(paths.size(), 4u);
+    ASSERT_EQ(paths.size(), 5u);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);
     for (const auto& p : paths) {
-      if (p.rfind("keep:", 0) == 0) {
+      if (p.rfind("long:", 0) == 0) {
+        const std::string path = p.substr(5);
+        EXPECT_GE(path.size(), 550u);
+        EXPECT_FALSE(Exists(path)) << path;
+      } else if (p.rfind("keep:", 0) == 0) {
         EXPECT_TRUE(Exists(p.substr(5))) << p;
         ::unlink(p.substr(5).c_str());
       } else {
