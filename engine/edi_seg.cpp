@@ -446,6 +446,7 @@ std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const
 }
 
 void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d) {
+  if (element < 0 || element >= kMaxElements) return;
   const bool hl7 = d.standard == EDIStandard::HL7;
   std::string packed;
   packed.reserve(text.size());
@@ -464,7 +465,11 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
     else
       packed += c;
   }
-  ReplaceElement(element, packed, 0);
+  // Stored without cutting trailing empty positions: a value that ends in a separator byte
+  // (a digit as component separator) keeps that byte when the segment is written.
+  ForgetSeparatorBeforeLineEnd();
+  Store(WithElementReplaced(element, packed, 0));
+  Recount();
 }
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
@@ -700,6 +705,10 @@ std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subCompo
 
 void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
   if (element < 0 || element >= kMaxElements) return;
+  Install(WithElementReplaced(element, packed, repeat));
+}
+
+std::string CEDISeg::WithElementReplaced(int element, std::string_view packed, int repeat) const {
   repeat = std::max(repeat, 0);
   std::string_view buf = Content();
   std::string out;
@@ -709,8 +718,7 @@ void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
     out.assign(buf);
     for (int k = std::max(GetElementCount(), 1); k <= element; ++k) AppendSep(out, kElement);
     AppendValue(out, packed);
-    Install(out);
-    return;
+    return out;
   }
   std::size_t rb = eb, re = ee;
   std::size_t cutBegin, cutEnd;
@@ -723,7 +731,7 @@ void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
   out.append(buf.substr(0, cutBegin));
   AppendValue(out, packed);
   out.append(buf.substr(cutEnd));
-  Install(out);
+  return out;
 }
 
 void CEDISeg::SetSubComponentRepeat(int element, int component, int subComponent, int repeat,

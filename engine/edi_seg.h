@@ -98,7 +98,8 @@ class CEDISeg {
     return d ? GetElementWhole(element, *d) : std::string(GetElement(element));
   }
   // Sets a simple element whole: every byte of `text` that is one of those delimiters becomes
-  // its separator again, so the segment writes `text` back as it is.
+  // its separator again, so the segment writes `text` back as it is. Unlike the other changes
+  // this one keeps trailing empty positions (the header kept as read keeps its form).
   void SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d);
   // The same after checking every index against the counts.
   std::string_view GetElementChecked(int element, int repeat = 0) const;
@@ -235,6 +236,8 @@ class CEDISeg {
   int CountElements() const;
   // The number of a tag, given now when it has none; 0 for a tag that gets no number.
   static int TagNumber(std::string_view tag);
+  // The packed content with repeat `repeat` of an element replaced (ReplaceElement, untrimmed).
+  std::string WithElementReplaced(int element, std::string_view packed, int repeat) const;
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 

@@ -204,13 +204,18 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
   const struct {
     const char* name;
     char separator;
-    const char* newSender;
+    const char* key;
+    const char* was;  // the field as written before the change, with its delimiters
+    const char* value;
   } cases[] = {
-      {"E", 'E', "NEWSENDER"},
-      {"R", 'R', "RECEIVER2"},
-      // A changed header cuts the empty component a value ending in the separator leaves
-      // ("004010" under '0'): only the unchanged file is compared for a digit.
-      {"digit 0", '0', nullptr},
+      {"E", 'E', "sender", "*SENDER*", "NEWSENDER"},
+      {"R", 'R', "sender", "*SENDER*", "RECEIVER2"},
+      // Under a digit, "004010" (the last element) ends in the separator: a change elsewhere in
+      // the header keeps its last digit, and a new last value ending in the digit keeps it too.
+      {"digit 0", '0', "sender", "*SENDER*", "NEWSENDER"},
+      {"digit 0, new value ending in it", '0', "sender", "*SENDER*", "SENDER10"},
+      {"digit 0, new last value ending in it", '0', "version", "*004010~", "005000"},
+      {"digit 1, new last value ending in it", '1', "version", "*004010~", "004011"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,18 +238,18 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
     EXPECT_EQ(group->GetProperty("receiver"), "RECEIVER");
     EXPECT_EQ(group->GetProperty("control"), "105");
     EXPECT_EQ(WrittenText(file), input);
-    if (!c.newSender) continue;
 
-    group->SetProperty("sender", c.newSender);
+    group->SetProperty(c.key, c.value);
     const std::string written = WrittenText(file);
+    const std::string was = c.was;
     std::string expected = input;
-    expected.replace(expected.find("*SENDER*"), 8, std::string("*") + c.newSender + "*");
+    expected.replace(expected.find(was), was.size(), was.front() + std::string(c.value) + was.back());
     EXPECT_EQ(written, expected);
     CFileStream again;
     again.OpenMemory(written);
     CEDIFile reread;
     ASSERT_EQ(reread.Parse(again, -1), 0);
-    EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty("sender"), c.newSender);
+    EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty(c.key), c.value);
   }
 }
 
