@@ -79,6 +79,14 @@ class CEDIEnv : public CEDIParseObject {
   int GetServiceSegmentCount() const { return static_cast<int>(m_serviceSegments.size()); }
   const CEDIServiceSegment& GetServiceSegment(int index) const { return m_serviceSegments[index]; }
 
+  // Bytes that stood before the interchange in its file and that the parse could not use, kept
+  // only when they held a start whose header could not be read (a damaged header): the file
+  // writes them back in front of the interchange. Copies of the interchange alone leave them.
+  const std::string& GetTextBefore() const { return m_textBefore ? *m_textBefore : EDIEmptyText(); }
+  void SetTextBefore(std::string text) {
+    m_textBefore = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+  }
+
   // The unparsed body of a GEIS or private-file interchange.
   bool HasRawBody() const { return m_rawBodyFlag != 0; }
   void SetRawBodyFlag(bool raw) { m_rawBodyFlag = raw ? 1 : 0; }
@@ -253,6 +261,7 @@ class CEDIEnv : public CEDIParseObject {
   char m_tagSeparator = 0;  // the byte that ended the last tag read
   std::int32_t m_rawBodyFlag = 0;
   std::string m_rawBody;
+  std::unique_ptr<std::string> m_textBefore;  // GetTextBefore; null when none
   // Declared last so that it outlives nothing that returns segments to it: the
   // destructor deletes the groups first.
   CEDISegPool m_segPool;

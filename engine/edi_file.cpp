@@ -78,6 +78,7 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   for (const CEDIEnv* env = other.m_firstEnv; env; env = env->GetNext()) {
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
+    copy->SetTextBefore(env->GetTextBefore());
     AddEnvelope(std::move(copy));
   }
   for (const auto& [key, value] : other.GetPropertyMap()) SetProperty(key, value);
@@ -275,6 +276,20 @@ static const char* DroppedEnvelopeCode(const CEDIEnv& env) {
   return nullptr;
 }
 
+namespace {
+// The bytes [from, to) of the stream, which is left where it was.
+std::string BytesBetween(CFileStream& stream, std::int64_t from, std::int64_t to) {
+  const std::int64_t at = stream.Tell();
+  std::string bytes;
+  if (to > from && stream.Seek(from, CFileStream::Begin)) {
+    bytes.resize(static_cast<std::size_t>(to - from));
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  }
+  stream.Seek(at, CFileStream::Begin);
+  return bytes;
+}
+}  // namespace
+
 void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag) {
   m_unreadTail.clear();
   m_unreadTailOffset = from;
@@ -304,6 +319,9 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // mailbag record read. A parse that stops early keeps everything from here on.
   std::int64_t readUpTo = stream.Tell();
   bool limited = false;  // the caller's limit on interchanges ended the parse
+  // A start whose header could not be read lies between readUpTo and the scan: those bytes are
+  // kept (in front of the next interchange, or as the unread tail) instead of dropped as text.
+  bool damagedSinceRead = false;
   char tag[4];
   for (;;) {
     const int kind = ScanForEnvelope(stream, tag);
@@ -329,6 +347,8 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
           if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
           AddEnvelope(std::move(env));
           result = 2;
+        } else {
+          damagedSinceRead = true;
         }
         stream.Seek(afterTag, CFileStream::Begin);
         if (m_messages.GetErrorCount() >= kScanErrorLimit) break;
@@ -338,6 +358,8 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       found = true;
       result = r;
       ++taken;
+      if (damagedSinceRead) env->SetTextBefore(BytesBetween(stream, readUpTo, tagOffset));
+      damagedSinceRead = false;
       if (kind == kBareHL7) {
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
@@ -366,6 +388,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     // A mailbag record.
     m_scanLine.clear();
     found = true;
+    damagedSinceRead = false;
     const std::string_view recordTag(tag, 3);
     if (recordTag == "IH*" && inMailbag) {
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
@@ -391,8 +414,8 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     }
     readUpTo = stream.Tell();
   }
-  // The scan's error limit ended the parse before the data did.
-  if (!limited && stream.PeekByte() >= 0) KeepUnreadTail(stream, readUpTo, inMailbag);
+  // The scan's error limit ended the parse before the data did, or a damaged header was the last start.
+  if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) KeepUnreadTail(stream, readUpTo, inMailbag);
   if (inMailbag) {
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());

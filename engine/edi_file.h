@@ -71,7 +71,9 @@ class CEDIFile : public CEDIParseObject {
   // interchange could not be read, 2 incomplete or malformed, 4 bad mailbag trailer date/time.
   // When the parse stops before the end of the data (an interchange that cannot be used, the
   // scan's error limit, a bad mailbag trailer), the bytes from the end of the last interchange or
-  // mailbag record read to the end of the data are kept as the unread tail.
+  // mailbag record read to the end of the data are kept as the unread tail. Bytes between two
+  // interchanges that held a start whose header could not be read are kept with the next
+  // interchange (CEDIEnv::GetTextBefore), or as the unread tail after the last.
   int ParseFile(const std::string& path);
   int Parse(CFileStream& stream, int maxInterchanges);
   // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the

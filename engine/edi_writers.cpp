@@ -491,7 +491,10 @@ int CEDIFile::Write(CFileStream& stream) {
     stream.Write(text);
     WriteIASegments(stream);
   }
-  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) env->Write(stream);
+  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
+    stream.Write(env->GetTextBefore());
+    env->Write(stream);
+  }
   // A parse that stopped inside the mailbag did not read its IT: that is in the unread tail.
   if (IsMailbag() && !(m_unreadTailInMailbag && !m_unreadTail.empty())) {
     stream.Write("IT*" + GetProperty(kControl) + "*" + std::to_string(m_acksRead.size()) + "*" +

@@ -197,6 +197,58 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
   }
 }
 
+// A start whose header cannot be read (a damaged ISA, a word such as "VISA") keeps the bytes
+// around it: in front of the next interchange, or after the last one as the unread tail. Text
+// without such a start is still left out, as reported when read.
+TEST(RoundTrip, DamagedHeadersWriteBackAsRead) {
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~"
+      "\nGE*1*105~\nIEA*1*000000105~\n";
+  const std::string damaged = "ISA*00*  broken header~\nGS*PO*X~\n";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string expected;       // the file as written
+    std::string secondBefore;   // text kept before the second interchange
+    std::string tail;           // kept after the last one
+  } cases[] = {
+      {"between two interchanges", x12 + damaged + x12, x12 + damaged + x12, damaged, ""},
+      {"with text around it", x12 + "note\n" + damaged + "more\n" + x12, x12 + "note\n" + damaged + "more\n" + x12,
+       "note\n" + damaged + "more\n", ""},
+      {"a word holding the tag", x12 + "paid by VISA\n" + x12, x12 + "paid by VISA\n" + x12, "paid by VISA\n", ""},
+      {"after the last interchange", x12 + x12 + damaged, x12 + x12 + damaged, "", damaged},
+      {"plain text still left out", x12 + "note\n" + x12, x12 + x12, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileStream in;
+    in.OpenMemory(c.input);
+    CEDIFile file;
+    file.Parse(in, -1);
+    ASSERT_EQ(file.GetEnvelopeCount(), 2);
+    EXPECT_EQ(file.GetFirstEnvelope()->GetTextBefore(), "");
+    EXPECT_EQ(file.GetLastEnvelope()->GetTextBefore(), c.secondBefore);
+    EXPECT_EQ(file.GetUnreadTail(), c.tail);
+    const std::string written = WrittenText(file);
+    EXPECT_TRUE(written == c.expected) << FirstDifference(c.expected, written);
+    EXPECT_EQ(ParseAndWrite(written).written, written);
+    CEDIFile copy;
+    copy.CopyFrom(file);
+    EXPECT_EQ(WrittenText(copy), written);
+  }
+  // Before the first interchange.
+  const std::string first = damaged + x12;
+  CFileStream in;
+  in.OpenMemory(first);
+  CEDIFile file;
+  file.Parse(in, -1);
+  ASSERT_EQ(file.GetEnvelopeCount(), 1);
+  EXPECT_EQ(file.GetFirstEnvelope()->GetTextBefore(), damaged);
+  EXPECT_EQ(WrittenText(file), first);
+}
+
 // A letter or digit as component separator (ISA16) is reported, and the simple elements of the
 // group header are read whole: the sender is "SENDER", not "S". Unchanged they write back as
 // read; a changed sender holding the separator letter writes back whole and reads back the same.
