@@ -1,5 +1,8 @@
 #include "engine/edi_header_as_read.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/edi_parse_object.h"
 
 namespace {
@@ -17,14 +20,30 @@ CEDIHeaderAsRead::CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHe
                                    const CEDIParseObject& owner)
     : m_fields(fields) {
   m_segment.CopyFrom(segment);
-  m_values.reserve(fields.size());
-  for (const EDIHeaderField& f : fields) m_values.push_back(owner.GetProperty(f.key));
+  for (const EDIHeaderField& f : fields) {
+    const std::string& value = owner.GetProperty(f.key);
+    const auto size = static_cast<std::uint32_t>(value.size());
+    m_values.append(reinterpret_cast<const char*>(&size), sizeof size);
+    m_values += value;
+  }
+  m_values.shrink_to_fit();
 }
 
-const std::string* CEDIHeaderAsRead::ValueRead(std::string_view key) const {
+std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {
+  std::size_t at = 0;
+  std::uint32_t size = 0;
+  for (std::size_t i = 0;; ++i) {
+    std::memcpy(&size, m_values.data() + at, sizeof size);
+    at += sizeof size;
+    if (i == field) return std::string_view(m_values).substr(at, size);
+    at += size;
+  }
+}
+
+std::optional<std::string_view> CEDIHeaderAsRead::ValueRead(std::string_view key) const {
   for (std::size_t i = 0; i < m_fields.size(); ++i)
-    if (key == m_fields[i].key) return &m_values[i];
-  return nullptr;
+    if (key == m_fields[i].key) return Value(i);
+  return std::nullopt;
 }
 
 std::optional<std::string> CEDIHeaderAsRead::ChangedOnly(const EDIHeaderField& field, const std::string& value,
@@ -40,7 +59,7 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
   for (std::size_t i = 0; i < m_fields.size(); ++i) {
     const EDIHeaderField& f = m_fields[i];
     const std::string& value = owner.GetProperty(f.key);
-    const std::optional<std::string> text = form(f, value, value != m_values[i]);
+    const std::optional<std::string> text = form(f, value, value != Value(i));
     if (!text) continue;
     const bool whole = f.component == 0;
     if (*text == (whole ? m_segment.GetElementWhole(f.element - 1, d)

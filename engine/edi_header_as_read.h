@@ -31,8 +31,8 @@ class CEDIHeaderAsRead {
   // writes another header, from its properties).
   bool Is(std::string_view tag) const { return tag == m_segment.GetTag(); }
 
-  // The value the reader stored for a key of the table; null for any other key.
-  const std::string* ValueRead(std::string_view key) const;
+  // The value the reader stored for a key of the table; nothing for any other key.
+  std::optional<std::string_view> ValueRead(std::string_view key) const;
 
   // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
   // whether the owner's value differs from the one read.
@@ -48,5 +48,8 @@ class CEDIHeaderAsRead {
  private:
   CEDISeg m_segment;
   std::span<const EDIHeaderField> m_fields;
-  std::vector<std::string> m_values;  // by field, as the reader stored them
+  // The values the reader stored, by field, each behind its length (four bytes): one
+  // allocation rather than a text object per field, as a file may hold many headers.
+  std::string m_values;
+  std::string_view Value(std::size_t field) const;
 };

@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
@@ -168,6 +171,118 @@ void CEDIParseObject::operator delete(void* object, std::size_t size) {
   else ::operator delete(object);
 }
 
+// --- Property maps -------------------------------------------------------------
+
+namespace {
+
+// The one copy of each key text. Keys are the program's own names (and the few a script
+// makes), so the table only grows; a thread keeps the keys it has met in a table of its own
+// and takes the lock only for a key new to it.
+const std::string* InternKey(std::string_view key) {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  thread_local std::unordered_map<std::string_view, const std::string*, Hash, std::equal_to<>> known;
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  static std::mutex mutex;
+  static auto* keys = new std::unordered_set<std::string, Hash, std::equal_to<>>;  // never destroyed
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = keys->find(key);
+  if (it == keys->end()) it = keys->emplace(key).first;
+  known.emplace(*it, &*it);
+  return &*it;
+}
+
+EDIProperty* AllocateItems(std::size_t count) {
+  const std::size_t size = count * sizeof(EDIProperty);
+  return static_cast<EDIProperty*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size)
+                                                                  : ::operator new(size));
+}
+
+void FreeItems(EDIProperty* items, std::size_t count) {
+  if (!items) return;
+  const std::size_t size = count * sizeof(EDIProperty);
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(items, size);
+  else ::operator delete(items);
+}
+
+}  // namespace
+
+EDIPropertyMap::~EDIPropertyMap() { Clear(); }
+
+EDIPropertyMap::EDIPropertyMap(const EDIPropertyMap& other) { *this = other; }
+
+EDIPropertyMap& EDIPropertyMap::operator=(const EDIPropertyMap& other) {
+  if (&other == this) return *this;
+  Clear();
+  Reserve(other.m_size);
+  for (std::uint32_t i = 0; i < other.m_size; ++i) new (m_items + i) EDIProperty(other.m_items[i]);
+  m_size = other.m_size;
+  return *this;
+}
+
+void EDIPropertyMap::Clear() {
+  for (std::uint32_t i = 0; i < m_size; ++i) m_items[i].~EDIProperty();
+  FreeItems(m_items, m_capacity);
+  m_items = nullptr;
+  m_size = m_capacity = 0;
+}
+
+void EDIPropertyMap::Reserve(std::size_t capacity) {
+  if (capacity <= m_capacity) return;
+  EDIProperty* items = AllocateItems(capacity);
+  for (std::uint32_t i = 0; i < m_size; ++i) {
+    new (items + i) EDIProperty(std::move(m_items[i]));
+    m_items[i].~EDIProperty();
+  }
+  FreeItems(m_items, m_capacity);
+  m_items = items;
+  m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
+  std::size_t low = 0, high = m_size;
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (std::string_view(*m_items[mid].key) < key) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+const std::string* EDIPropertyMap::Find(std::string_view key) const {
+  const std::size_t at = LowerBound(key);
+  return at < m_size && *m_items[at].key == key ? &m_items[at].value : nullptr;
+}
+
+void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
+  const std::size_t at = LowerBound(key);
+  if (at < m_size && *m_items[at].key == key) {
+    m_items[at].value.assign(value.data(), value.size());
+    return;
+  }
+  // Made before the array moves: `value` may be a view of a value held here.
+  EDIProperty item{InternKey(key), std::string(value)};
+  // Grown by half: an interchange's header sets its keys one by one.
+  if (m_size == m_capacity) Reserve(std::max<std::size_t>(4, m_capacity + m_capacity / 2));
+  if (at == m_size) {
+    new (m_items + m_size) EDIProperty(std::move(item));
+  } else {
+    new (m_items + m_size) EDIProperty(std::move(m_items[m_size - 1]));
+    for (std::size_t i = m_size - 1; i > at; --i) m_items[i] = std::move(m_items[i - 1]);
+    m_items[at] = std::move(item);
+  }
+  ++m_size;
+}
+
+bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {
+  if (m_size != other.m_size) return false;
+  for (std::uint32_t i = 0; i < m_size; ++i)
+    if (m_items[i].key != other.m_items[i].key || m_items[i].value != other.m_items[i].value) return false;
+  return true;
+}
+
 // --- Shared property maps ---------------------------------------------------
 
 struct EDIProperties::Shared {
@@ -184,9 +299,7 @@ void EDIProperties::Drop() {
 }
 
 const std::string* EDIProperties::Find(std::string_view key) const {
-  if (!m_shared) return nullptr;
-  auto it = m_shared->map.find(key);
-  return it == m_shared->map.end() ? nullptr : &it->second;
+  return m_shared ? m_shared->map.Find(key) : nullptr;
 }
 
 const std::string& EDIProperties::Get(std::string_view key) const {
@@ -211,10 +324,7 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
     Drop();
     m_shared = own.release();
   }
-  EDIPropertyMap& map = m_shared->map;
-  auto it = map.find(key);
-  if (it != map.end()) it->second.assign(value.data(), value.size());
-  else map.emplace(std::string(key), std::string(value));
+  m_shared->map.Set(key, value);
 }
 
 void EDIProperties::Share(const EDIProperties& other) {

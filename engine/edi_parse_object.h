@@ -120,9 +120,62 @@ class CEDISimpleParseObject {
   virtual ~CEDISimpleParseObject() = default;
 };
 
-// Property values by key, in key order; nodes from the model's small-object memory.
-using EDIPropertyMap = std::map<std::string, std::string, std::less<>,
-                                EDISmallAllocator<std::pair<const std::string, std::string>>>;
+// One property: its key, one copy per key text for the whole process (keys are few and are
+// never let go), and its value.
+struct EDIProperty {
+  const std::string* key;
+  std::string value;
+};
+
+// Property values by key, in key order. A file of many small interchanges holds some thirty
+// properties for each: they are kept in one array (from the model's small-object memory) of
+// 40 bytes an entry rather than as a tree of nodes of 96 bytes each.
+class EDIPropertyMap {
+ public:
+  // What an iteration gives: `for (const auto& [key, value] : map)`.
+  struct Entry {
+    const std::string& first;
+    const std::string& second;
+  };
+  class const_iterator {
+   public:
+    explicit const_iterator(const EDIProperty* at) : m_at(at) {}
+    Entry operator*() const { return {*m_at->key, m_at->value}; }
+    const_iterator& operator++() {
+      ++m_at;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+   private:
+    const EDIProperty* m_at;
+  };
+
+  EDIPropertyMap() = default;
+  ~EDIPropertyMap();
+  EDIPropertyMap(const EDIPropertyMap& other);
+  EDIPropertyMap& operator=(const EDIPropertyMap& other);
+
+  const_iterator begin() const { return const_iterator(m_items); }
+  const_iterator end() const { return const_iterator(m_items + m_size); }
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  // The value of a key, or null when the key is not held.
+  const std::string* Find(std::string_view key) const;
+  // Stores a value (the value may be a view of this map's own text).
+  void Set(std::string_view key, std::string_view value);
+  bool operator==(const EDIPropertyMap& other) const;
+
+ private:
+  // Where a key is or would go.
+  std::size_t LowerBound(std::string_view key) const;
+  void Reserve(std::size_t capacity);
+  void Clear();
+
+  EDIProperty* m_items = nullptr;
+  std::uint32_t m_size = 0;
+  std::uint32_t m_capacity = 0;
+};
 
 // The properties of one parse object. A big file holds many objects with the
 // same keys and values (the transactions of a group all carry the group's

@@ -1129,7 +1129,7 @@ struct CEDISegPool::Block {
 };
 
 namespace {
-constexpr int kFirstBlockRecords = 16;
+constexpr int kFirstBlockRecords = 4;  // a small interchange's records: its first block is rarely trimmed
 constexpr int kMaxBlockRecords = 1024;
 constexpr std::size_t kBlockHeader = 64;
 constexpr std::size_t kFirstByteChunk = 2 * 1024;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
@@ -116,6 +119,35 @@ TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
   EXPECT_EQ(obj.IsVisible(), 0);
   obj.SetProperty(EDIKey::kVisible, "true");
   EXPECT_EQ(obj.IsVisible(), 1);
+}
+
+// Properties are kept in key order (byte order, as the dumps print them) whatever order they
+// are set in, also past the size the small-object memory serves; equal maps compare equal
+// however they were built, and a long or empty value is held like any other.
+TEST(ParseObject, PropertiesKeepKeyOrderWhateverTheOrderSet) {
+  CTestObject a, b;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = (i % 2 ? "k" : "K") + std::to_string(100 + i);
+    expected.emplace_back(key, i == 7 ? std::string(300, 'x') : i == 8 ? "" : "v" + std::to_string(i));
+  }
+  std::sort(expected.begin(), expected.end());
+  for (int i = 0; i < 40; ++i) a.SetProperty(expected[(i * 17) % 40].first, expected[(i * 17) % 40].second);
+  for (int i = 40; i-- > 0;) b.SetProperty(expected[i].first, expected[i].second);
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const auto& [key, value] : a.GetPropertyMap()) seen.emplace_back(key, value);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(a.GetPropertyMap().size(), 40u);
+  for (const auto& [key, value] : expected) EXPECT_EQ(a.GetProperty(key), value) << key;
+  EXPECT_EQ(a.GetProperty("k1000"), "");  // between held keys
+  EXPECT_EQ(a.GetPropertyMap().size(), 40u);
+  ASSERT_TRUE(b.SharePropertiesWith(a));
+  b.SetProperty(expected[0].first, "changed");
+  EXPECT_EQ(b.GetProperty(expected[0].first), "changed");
+  EXPECT_EQ(a.GetProperty(expected[0].first), expected[0].second);
+  EXPECT_FALSE(b.SharePropertiesWith(a));
+  b.SetProperty(expected[0].first, expected[0].second);
+  EXPECT_TRUE(b.SharePropertiesWith(a));
 }
 
 TEST(ParseObject, SharedPropertiesCopyOnChange) {

@@ -416,7 +416,7 @@ TEST(SegPool, BlocksDoubleAndRecordsReturn) {
     s->SetElement(0, "value");
     segs.push_back(s);
   }
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{512, 256, 128, 64, 32, 16}));
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{512, 256, 128, 64, 32, 16, 8, 4}));
   EXPECT_STREQ(segs[999]->GetTag(), "N1");
 
   CEDISeg* victim = segs[10];
@@ -440,15 +440,15 @@ TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
     s->SetElement(0, "value " + std::to_string(i));
     segs.push_back(s);
   }
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 128, 64, 32, 16}));
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 128, 64, 32, 16, 8, 4}));
   pool.Trim();
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{60, 128, 64, 32, 16}));  // the records in use
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{48, 128, 64, 32, 16, 8, 4}));  // the records in use
   EXPECT_TRUE(pool.Owns(segs[299]));
   for (int i = 0; i < 300; ++i) EXPECT_EQ(segs[i]->GetElement(0), "value " + std::to_string(i));
   CEDISeg* later = pool.Allocate("N2");  // a new block, twice the trimmed one
   later->SetElement(0, "later");
   segs[299]->SetElement(0, "grown past its bytes");
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{120, 60, 128, 64, 32, 16}));
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{96, 48, 128, 64, 32, 16, 8, 4}));
   EXPECT_EQ(later->GetElement(0), "later");
   EXPECT_EQ(segs[299]->GetElement(0), "grown past its bytes");
   EXPECT_EQ(segs[298]->GetElement(0), "value 298");
@@ -462,7 +462,7 @@ TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
 TEST(SegPool, ReleasedRecordIsReusedFresh) {
   CEDISegPool pool;
   std::vector<CEDISeg*> segs;
-  for (int i = 0; i < 240; ++i) segs.push_back(pool.Allocate("N1"));  // four blocks, full
+  for (int i = 0; i < 252; ++i) segs.push_back(pool.Allocate("N1"));  // six blocks, full
   CEDISeg* victim = segs[10];
   victim->SetElement(0, "value");
   victim->SetRowIndex(3);
@@ -474,9 +474,9 @@ TEST(SegPool, ReleasedRecordIsReusedFresh) {
   EXPECT_EQ(again->GetElementCount(), 0);
   EXPECT_EQ(again->GetRowIndex(), -1);
   EXPECT_EQ(again->GetErrorCount(), 0);
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{128, 64, 32, 16}));
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{128, 64, 32, 16, 8, 4}));
   EXPECT_EQ(pool.Allocate("X")->GetElementCount(), 0);  // the next one takes a new block
-  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 128, 64, 32, 16}));
+  EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 128, 64, 32, 16, 8, 4}));
 }
 
 }  // namespace
