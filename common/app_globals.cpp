@@ -147,7 +147,8 @@ void RememberForSignals(const std::string& path) {
 void ForgetForSignals(const std::string& path) {
   for (SignalSlot& slot : g_signalSlots) {
     int held = 2;
-    if (slot.state.load() != 2 || path != slot.Path() || !slot.state.compare_exchange_strong(held, 1)) continue;
+    if (slot.state.load() != 2 || path != slot.Path() || !slot.state.compare_exchange_strong(held, 1))
+      continue;
     delete[] slot.longPath;
     slot.longPath = nullptr;
     slot.state.store(0);

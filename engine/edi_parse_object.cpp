@@ -197,14 +197,16 @@ const std::string* InternKey(std::string_view key) {
 EDIProperty* AllocateItems(std::size_t count) {
   const std::size_t size = count * sizeof(EDIProperty);
   return static_cast<EDIProperty*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size)
-                                                                  : ::operator new(size));
+                                                                : ::operator new(size));
 }
 
 void FreeItems(EDIProperty* items, std::size_t count) {
   if (!items) return;
   const std::size_t size = count * sizeof(EDIProperty);
-  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(items, size);
-  else ::operator delete(items);
+  if (size <= EDIChunks::kSmallMax)
+    EDIChunks::FreeSmall(items, size);
+  else
+    ::operator delete(items);
 }
 
 }  // namespace
@@ -245,8 +247,10 @@ std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
   std::size_t low = 0, high = m_size;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (std::string_view(*m_items[mid].key) < key) low = mid + 1;
-    else high = mid;
+    if (std::string_view(*m_items[mid].key) < key)
+      low = mid + 1;
+    else
+      high = mid;
   }
   return low;
 }

@@ -210,14 +210,15 @@ TEST(RoundTrip, DamagedHeadersWriteBackAsRead) {
   const struct {
     const char* name;
     std::string input;
-    std::string expected;       // the file as written
-    std::string secondBefore;   // text kept before the second interchange
-    std::string tail;           // kept after the last one
+    std::string expected;      // the file as written
+    std::string secondBefore;  // text kept before the second interchange
+    std::string tail;          // kept after the last one
   } cases[] = {
       {"between two interchanges", x12 + damaged + x12, x12 + damaged + x12, damaged, ""},
-      {"with text around it", x12 + "note\n" + damaged + "more\n" + x12, x12 + "note\n" + damaged + "more\n" + x12,
-       "note\n" + damaged + "more\n", ""},
-      {"a word holding the tag", x12 + "paid by VISA\n" + x12, x12 + "paid by VISA\n" + x12, "paid by VISA\n", ""},
+      {"with text around it", x12 + "note\n" + damaged + "more\n" + x12,
+       x12 + "note\n" + damaged + "more\n" + x12, "note\n" + damaged + "more\n", ""},
+      {"a word holding the tag", x12 + "paid by VISA\n" + x12, x12 + "paid by VISA\n" + x12, "paid by VISA\n",
+       ""},
       {"after the last interchange", x12 + x12 + damaged, x12 + x12 + damaged, "", damaged},
       {"plain text still left out", x12 + "note\n" + x12, x12 + x12, "", ""},
   };
