@@ -33,6 +33,7 @@ struct ErrorLine {
   std::string objectLabel; // that object's tree label
   int row = 0;             // segment row in its transaction
   bool header = false;     // an object's header line (its parent is expanded)
+  bool validation = false; // a line of a business-validation result (objectLabel: its label)
 };
 
 class IErrorReportSink {

@@ -2,6 +2,7 @@
 
 #include "app/veltra_doc.h"
 #include "common/registry.h"
+#include "common/scrambler.h"
 
 namespace tarn {
 
@@ -23,5 +24,19 @@ int EdiSettings::EnableWelcome() { return GetProfileInt(kSection, kEnableWelcome
 int EdiSettings::Delimiter(const char* key, int defaultValue) {
   return GetProfileInt(kSection, key, defaultValue);
 }
+
+bool ValidationSettings::EulaAccepted() { return GetProfileInt(kSection, kEula, 0) != 0; }
+void ValidationSettings::SetEulaAccepted() { WriteProfileInt(kSection, kEula, 1); }
+std::string ValidationSettings::User() { return GetProfileString(kSection, kUser, ""); }
+std::string ValidationSettings::Password() {
+  std::string password;
+  if (!UnscrambledPassword(GetProfileString(kSection, kPass, ""), password)) password.clear();
+  return password;
+}
+void ValidationSettings::StoreLogin(const std::string& user, const std::string& password) {
+  WriteProfileString(kSection, kUser, user.c_str());
+  WriteProfileString(kSection, kPass, password.empty() ? "" : ScrambledPassword(password).c_str());
+}
+int ValidationSettings::Level() { return GetProfileInt(kSection, kLevel, 2); }
 
 }  // namespace tarn

@@ -3,6 +3,8 @@
 // registry key beside it and its default inside, so that a value read in several places is
 // read alike everywhere. A new setting gets its accessor here (send_settings.h keeps the mail
 // settings of File > Send the same way).
+#include <string>
+
 namespace tarn {
 
 struct ViewSettings {
@@ -57,6 +59,29 @@ struct EdiSettings {
   // "UNRepeat", "UNDecimal", "HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement",
   // "HL7Repeat", "HL7Release"; the caller names the default that goes with the key.
   static int Delimiter(const char* key, int defaultValue);
+};
+
+// The business-validation service's settings (the service's address is read at start-up, see
+// CVeltraApp). The password is kept only in its scrambled form, in the user's settings file,
+// which only the user can read.
+struct ValidationSettings {
+  static constexpr const char* kSection = "Validation";
+  // "EULA": 1 once the service agreement was accepted (0 unless set).
+  static constexpr const char* kEula = "EULA";
+  static bool EulaAccepted();
+  static void SetEulaAccepted();
+  // "User": the service user name (empty unless set).
+  static constexpr const char* kUser = "User";
+  static std::string User();
+  // "Pass": the password, stored scrambled ("::S1:..."); a stored value without the marker is
+  // a plain password. Password() gives the plain password (empty when unreadable).
+  static constexpr const char* kPass = "Pass";
+  static std::string Password();
+  // Stores the user name and the password in its scrambled form.
+  static void StoreLogin(const std::string& user, const std::string& password);
+  // "Level": 0 "Business", 1 "Dictionary", other "Dictionary_Business" (2 unless set).
+  static constexpr const char* kLevel = "Level";
+  static int Level();
 };
 
 }  // namespace tarn

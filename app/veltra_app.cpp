@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/batch_log.h"
+#include "app/business_validation.h"
 #include "app/data_paths.h"
 #include "app/partner_display_db.h"
 #include "app/settings.h"
@@ -86,6 +87,12 @@ void CVeltraApp::ReadValidationSettings() {
   if (!m_cmdInfo.m_validationPath.empty()) m_validationPath = m_cmdInfo.m_validationPath;
   if (m_cmdInfo.m_validationPortGiven) m_validationPort = m_cmdInfo.m_validationPort;
   if (m_cmdInfo.m_validationSslGiven && !m_cmdInfo.m_validationSsl) m_validationSsl = false;
+  // The business-validation command reads the address from here.
+  ValidationEndpoint& endpoint = AppValidationEndpoint();
+  endpoint.server = m_validationServer;
+  endpoint.path = m_validationPath;
+  endpoint.port = m_validationPort;
+  endpoint.ssl = m_validationSsl;
 }
 
 void CVeltraApp::SetVerifyCodes(int flag) {

@@ -37,8 +37,9 @@ inline constexpr char kServerDatabaseError[] =
 inline constexpr char kVardelOpenFailed[] = "Couldn't open the Vardel Database";
 inline constexpr char kVardelKey[] = "SOFTWARE\\Halvern\\Shared\\Vardel";
 inline constexpr char kDefaultValidationPath[] = "ValidationService";
-// The business-validation host when the settings name none.
-inline constexpr char kDefaultValidationServer[] = "localhost";
+// The business-validation host when the settings name none: none, so that nothing leaves the
+// machine until the user sets one.
+inline constexpr char kDefaultValidationServer[] = "";
 
 // Lines of the batch log.
 inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";

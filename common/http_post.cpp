@@ -16,6 +16,14 @@ std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* 
 
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& userAgent, long timeoutSeconds, HttpReply& reply) {
+  HttpPostOptions options;
+  options.userAgent = userAgent;
+  options.timeoutSeconds = timeoutSeconds;
+  return HttpPost(url, contentType, body, options, reply);
+}
+
+bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
+              const HttpPostOptions& options, HttpReply& reply) {
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return false;
   const std::string header = "Content-Type: " + contentType;
@@ -23,17 +31,23 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
                                                               curl_slist_free_all);
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectReply);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
+  if (!options.user.empty()) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
+  }
   if (curl_easy_perform(c) != CURLE_OK) return false;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   return true;

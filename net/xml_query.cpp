@@ -309,6 +309,15 @@ int CXMLQuery::GetNodeTextAt(int index, std::string& out) {
   return 0;
 }
 
+std::string CXMLQuery::GetNodeFullText(int index) const {
+  xmlNodePtr node = NodeAt(index);
+  if (!node) return {};
+  xmlChar* text = xmlNodeGetContent(node);
+  std::string out = ToSingleByte(text);
+  xmlFree(text);
+  return out;
+}
+
 bool CXMLQuery::SetContextNode(int index) {
   xmlNodePtr node = NodeAt(index);
   if (!node) return false;

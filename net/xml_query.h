@@ -58,6 +58,10 @@ class CXMLQuery {
   // that index (out unchanged).
   int GetNodeTextAt(int index, std::string& out);
 
+  // The text of the selected node `index` and everything below it, joined in document order
+  // (the DOM's text of a node); empty when there is no such node.
+  std::string GetNodeFullText(int index) const;
+
   // Makes the selected node `index` the context of the next queries, which then run
   // without loading again. False when there is no such node.
   bool SetContextNode(int index);

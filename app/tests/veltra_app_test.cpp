@@ -1,3 +1,4 @@
+#include "app/business_validation.h"
 #include "app/veltra_app.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,14 @@ TEST_F(VeltraApp, ValidationSettingsAndSwitches) {
   EXPECT_EQ(app.GetValidationPath(), "p");
   EXPECT_EQ(app.GetValidationPort(), 80);
   EXPECT_FALSE(app.GetValidationSsl());
+  // The command's address is the last start's.
+  EXPECT_EQ(tarn::AppValidationEndpoint().Url(), "http://other:80/p");
+}
+
+TEST_F(VeltraApp, NoValidationServerUnlessConfigured) {
+  Start({});
+  EXPECT_EQ(app_.GetValidationServer(), "");
+  EXPECT_FALSE(tarn::AppValidationEndpoint().IsConfigured());
 }
 
 TEST_F(VeltraApp, NoSetupValuesStartSilentlyWithoutPartnerDatabase) {
