@@ -47,6 +47,7 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_FILE_PRINT_PREVIEW, R::Own},
     {ID_FILE_PRINT_DIRECT, R::Own},
     {ID_EDIT_INCREMENT, R::TreeItems},
+    {ID_RUN_BUSINESS_VALIDATION, R::Transaction},
     {ID_CLOSE_ALL_BUT_THIS, R::OtherDocuments},
     {ID_FILE_SEND, R::File},
     {ID_DUMP_XML, R::Later},
@@ -92,6 +93,7 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::NotFreeForm: return c.hasDocument && !c.freeForm;
     case R::EditView: return c.hasDocument && c.viewMode == 1;
     case R::TreeItems: return c.hasDocument && c.hasTreeItems;
+    case R::Transaction: return c.hasDocument && c.transactionSelected;
     case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
     case R::Macros:
       return c.macrosEnabled;

@@ -13,6 +13,7 @@ struct CommandContext {
   bool freeForm = false;     // its text view is in free-form editing
   bool modified = false;     // its document is modified
   bool hasTreeItems = false; // its tree holds items
+  bool transactionSelected = false;  // its tree's one selected object is a transaction
   int viewMode = -1;         // its view mode (0 HTML .. 4 XML), -1 without a document
   int comboMode = -1;        // the mode the toolbar's view combo shows
   int rowStyle = 0;          // how the segment list labels rows (0 name, 1 position)
@@ -29,6 +30,7 @@ enum class CommandRule {
   NotFreeForm,      // a document is active and not in free-form editing
   EditView,         // a document shows the Edit view
   TreeItems,        // the document's tree holds items
+  Transaction,      // the document's tree has one transaction selected
   OtherDocuments,   // some document other than the active one is open
   Macros,           // the Tallvex macros are switched on, with or without a document
   Later,            // the tool behind it is not part of the window yet: present, disabled

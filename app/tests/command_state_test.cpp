@@ -61,6 +61,7 @@ TEST(CommandStateTest, EnabledByDocumentState) {
       {ID_TOOLS_REPORT, "Report", false, true, true},
       {ID_MANAGE_CONTROL_NUMBERS, "Manage Control Numbers", true, true, true},
       {ID_FILE_PRINT, "Print", false, false, false},
+      {ID_RUN_BUSINESS_VALIDATION, "Run Business Logic Validation", false, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EvaluateCommand(c.id, NoDocument()).enabled, c.none) << c.name << " without document";
@@ -77,6 +78,15 @@ TEST(CommandStateTest, FreeFormEditingDisablesTheViewCommands) {
     EXPECT_FALSE(EvaluateCommand(id, c).enabled) << id;
   for (int id : {ID_FILE_SAVE_AS, ID_FILE_RELOAD, ID_SWITCH_PANE_ORDER, ID_TOOLS_PURGE})
     EXPECT_TRUE(EvaluateCommand(id, c).enabled) << id;
+}
+
+TEST(CommandStateTest, BusinessValidationNeedsASelectedTransaction) {
+  CommandContext c = Unmodified();
+  EXPECT_FALSE(EvaluateCommand(ID_RUN_BUSINESS_VALIDATION, c).enabled);
+  c.transactionSelected = true;
+  EXPECT_TRUE(EvaluateCommand(ID_RUN_BUSINESS_VALIDATION, c).enabled);
+  c.hasDocument = false;
+  EXPECT_FALSE(EvaluateCommand(ID_RUN_BUSINESS_VALIDATION, c).enabled);
 }
 
 TEST(CommandStateTest, DocumentWithoutFile) {

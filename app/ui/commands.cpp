@@ -75,6 +75,8 @@ const std::vector<CommandInfo> kCommands = {
     {ID_MANAGE_MACROS, "Manage &Tallvex Macros...", "Edit the Tallvex macros", "", -1, false},
     {ID_TOOLS_SETTINGS, "&Settings...", "Change the settings", "", -1, false},
     {ID_OPTIONS, "&Options...", "Change the options", "", -1, false},
+    {ID_RUN_BUSINESS_VALIDATION, "Run Business Logic Validation",
+     "Send the selected transaction to the business-validation service", "", -1, false},
     {ID_TOOL_LEXDOR, "Lexdor Viewer", "Start the dictionary browser", "", 13, false},
     // Window and Help
     {ID_CLOSE_ALL_BUT_THIS, "Close All Files &But This", "Close every other document", "", -1,
@@ -99,7 +101,7 @@ const std::vector<MenuInfo> kMenus = {
       0, ID_VIEW_REFRESH, ID_VIEW_ERRORS, ID_SWITCH_PANE_ORDER}},
     {"&Tools",
      {ID_TOOLS_PURGE, ID_TOOLS_REPORT, 0, ID_MANAGE_CONTROL_NUMBERS, ID_MANAGE_MACROS, 0,
-      ID_TOOLS_SETTINGS}},
+      ID_RUN_BUSINESS_VALIDATION, 0, ID_TOOLS_SETTINGS}},
     {"&Window", {ID_CLOSE_ALL_BUT_THIS}},
     {"&Help", {ID_HELP_CONTENTS, ID_HELP_WEB_SITE, ID_HELP_SUPPORT, 0, ID_APP_ABOUT}},
 };

@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "app/batch_log.h"
+#include "app/business_validation.h"
+#include "app/validation_report.h"
 #include "app/ui/edi_images.h"
 #include "app/ui/main_frame.h"
 #include "common/app_globals.h"
@@ -76,9 +78,8 @@ int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   report.SetCounter(report_counter_);
   std::string body = report.Build(object);
   report_counter_ = report.Counter();
-  // Results of the business-validation service are listed once that client is part of the
-  // program; until then the validation part is empty.
-  const std::string validation;
+  CValidationReport results(*this);
+  const std::string validation = results.BuildValidationReport(object, AppValidationResults());
   const int listed = body.empty() && validation.empty() ? 0 : 1;
   if (!listed) {
     body = kNoErrorsReport;
@@ -103,12 +104,22 @@ void CEDIParseErrors::AddLine(const ErrorLine& line) {
     const wxTreeItemId object = docTree->FindItemText(ToWx(line.objectLabel));
     if (object.IsOk()) data = new ErrorItemData(object, line.row);
   }
+  // A business-validation line keeps its result's label, linked or not.
+  if (line.validation) {
+    if (!data) data = new ErrorItemData(wxTreeItemId(), 0);
+    data->validation = true;
+    data->text = line.objectLabel;
+  }
   tree_->AppendItem(parent, ToWx(line.text), line.image, line.image, data);
   if (parent != tree_->GetRootItem()) tree_->Expand(parent);
 }
 
 void CEDIParseErrors::AddMessage(const std::string& text) {
   AddItem(wxTreeItemId(), text, kImgError, nullptr);
+}
+
+void CEDIParseErrors::AddValidationResult(const Valdation& result) {
+  CValidationReport(*this).AddValidationResult(result);
 }
 
 void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {

@@ -18,6 +18,7 @@ class wxImageList;
 
 namespace tarn {
 class COurTree;
+struct Valdation;
 }
 
 namespace tarn::ui {
@@ -59,6 +60,9 @@ class CEDIParseErrors : public COurControlBarClient, private IErrorReportSink {
   int ShowErrors(const CEDIParseObject* object);
   int HasErrors() const;
   void AddMessage(const std::string& text);
+  // Adds the lines of one business-validation result (a title and the service's findings,
+  // linked to their segment rows); a fault adds nothing.
+  void AddValidationResult(const Valdation& result);
   // Selects the first item whose data has that object item and row and scrolls it to the top.
   void SelectErrorFor(const wxTreeItemId& objectItem, int row);
   // The tree's items in depth-first order, each as its depth in tabs, its text and "\n".

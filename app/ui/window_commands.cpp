@@ -69,7 +69,7 @@ constexpr int kHandled[] = {
     ID_SWITCH_PANE_ORDER, ID_EDIT_INCREMENT, ID_FILE_PRINT_SETUP,   ID_HELP_CONTENTS,
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
     ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,      ID_FILE_SEND,
-    ID_TOOLS_PURGE,       ID_TOOLS_REPORT,   ID_MANAGE_CONTROL_NUMBERS,
+    ID_TOOLS_PURGE,       ID_TOOLS_REPORT,   ID_MANAGE_CONTROL_NUMBERS, ID_RUN_BUSINESS_VALIDATION,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -99,6 +99,8 @@ CommandContext CWindowCommands::GetContext() const {
   c.viewMode = doc->GetViewMode();
   c.rowStyle = doc->GetRowStyle();
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
+  const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
+  c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;
   return c;
 }
 
@@ -152,6 +154,9 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_TOOLS_PURGE: Purge(child); return;
     case ID_TOOLS_REPORT: Report(child); return;
     case ID_MANAGE_CONTROL_NUMBERS: ManageControlNumbers(); return;
+    case ID_RUN_BUSINESS_VALIDATION:
+      if (child && child->GetTreeView()) child->GetTreeView()->OnRunBusinessValidation();
+      return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS:

@@ -4,10 +4,17 @@
 
 #include <wx/app.h>
 
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/business_validation.h"
 #include "app/command_ids.h"
 #include "app/settings.h"
 #include "app/ui/edi_images.h"
+#include "app/ui/validation_dialogs.h"
 #include "app/ui/wx_text.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -413,6 +420,40 @@ void CEDITreeView::DeliverQueuedRequest() {
 }
 
 // ---- errors -------------------------------------------------------------------------------------
+
+void CEDITreeView::OnRunBusinessValidation() {
+  CEDIParseObject* selected = GetSelectedObject();
+  if (!selected || selected->GetKind() != CEDINodeKind::Transaction || !doc_) return;
+  const ValidationEndpoint& endpoint = AppValidationEndpoint();
+  wxWindow* top = wxGetTopLevelParent(this);
+  ValidationCommandHooks hooks;
+  hooks.acceptAgreement = [top, &endpoint] {
+    CValidationEULA dialog(top, endpoint.ssl);
+    return dialog.ShowModal() == wxID_OK;
+  };
+  hooks.askLogin = [top] {
+    CValidationRequest dialog(top, ValidationSettings::User(), GetProfileString(ValidationSettings::kSection,
+                                                                                ValidationSettings::kPass, ""));
+    return dialog.ShowModal() == wxID_OK;
+  };
+  hooks.message = [top](const std::string& text) {
+    if (!IsQuiet()) wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_NONE, top);
+  };
+  hooks.showResponse = [top](int code, const std::string& content) {
+    CValidationResponse dialog(top, code, content);
+    dialog.ShowModal();
+  };
+  hooks.status = [top](const std::string& text) {
+    if (auto* frame = wxDynamicCast(top, wxFrame); frame && frame->GetStatusBar()) frame->SetStatusText(ToWx(text));
+  };
+  hooks.busy = [](bool on) {
+    if (on) wxBeginBusyCursor();
+    else wxEndBusyCursor();
+  };
+  if (RunBusinessValidation(static_cast<CEDITxn&>(*selected), doc_->GetPathName(), endpoint, AppValidationResults(),
+                            hooks) == ValidationRun::Stored)
+    OnViewErrors();
+}
 
 void CEDITreeView::OnViewErrors() {
   if (frame_) {

@@ -59,6 +59,10 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // Refills the main frame's Errors pane from the root object and shows it when anything
   // was listed, or always after the first fill.
   void OnViewErrors();
+  // Tools > Run Business Logic Validation: sends the one selected transaction to the
+  // business-validation service (the agreement and the login first when needed), keeps the
+  // result and lists it in the Errors pane. Nothing happens unless a transaction is selected.
+  void OnRunBusinessValidation();
   // Sets every item's image from its object's kind and error count.
   void RefreshImages();
 
