@@ -38,8 +38,6 @@ namespace {
 CMainFrame* g_main_frame = nullptr;
 
 constexpr int kRecentCount = 6;
-constexpr int kPrintTimer = 500;
-constexpr int kPrintTimeoutMs = 60000;
 
 // Show commands of the saved placement.
 constexpr int kShowNormal = 1;
@@ -54,7 +52,6 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
     : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
       options_(options),
       history_(kRecentCount, ID_FILE_MRU_FIRST),
-      print_timer_(this, kPrintTimer),
       closing_(std::make_shared<std::atomic<bool>>(false)) {
   g_main_frame = this;
   aui_.SetManagedWindow(this);
@@ -64,17 +61,15 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   tree_width_ = ApplicationSettings::TreeWidth();
   RestorePlacement();
   LoadRecentFiles();
-  if (options_.printJob) print_timer_.StartOnce(kPrintTimeoutMs);
   if (options_.handOff) StartHandOff();
-  // The product picture while the window is made, unless turned off or printing.
-  if (!options_.printJob && GetProfileInt("EDI", "DisableSplash", 0) == 0)
+  // The product picture while the window is made, unless turned off.
+  if (GetProfileInt("EDI", "DisableSplash", 0) == 0)
     CSplashWnd::ShowSplashScreen(this);
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
   Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
-  Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kPrintTimer);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -226,7 +221,6 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   event.Skip();
 }
 
-void CMainFrame::OnTimer(wxTimerEvent&) { Close(true); }
 
 wxString CMainFrame::TabText(const CVeltraDoc& doc) {
   return ToWx(doc.GetTitle()) + (doc.IsModified() ? " *" : "");

@@ -32,8 +32,9 @@ class CEDIParseErrors;
 class CWindowCommands;
 
 struct MainFrameOptions {
-  bool handOff = false;   // run the hand-off receiver (the instance lock is held)
-  bool printJob = false;  // close the program 60 s after creation
+  // Run the hand-off receiver (the instance lock is held). Printing as text or hex never opens
+  // the window: it is a batch run.
+  bool handOff = false;
 };
 
 class CMainFrame : public wxFrame, public ISearchHost {
@@ -119,7 +120,6 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnMove(wxMoveEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
-  void OnTimer(wxTimerEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnFileOpen(wxCommandEvent& event);
   void OnRecentFile(wxCommandEvent& event);
@@ -153,7 +153,6 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CVeltraDoc* active_doc_ = nullptr;
   int tree_width_ = -1;
   wxRect normal_rect_;
-  wxTimer print_timer_;
   std::unique_ptr<CHandOffServer> hand_off_;
   std::shared_ptr<std::atomic<bool>> closing_;
   CWindowCommands* commands_ = nullptr;

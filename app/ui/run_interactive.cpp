@@ -34,7 +34,6 @@ class CTarnixApp : public wxApp {
     SetClipboard(GetWxClipboard());
     MainFrameOptions options;
     options.handOff = hand_off_;
-    options.printJob = info_.m_printText || info_.m_printHex;
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
     auto* frame = new CMainFrame(options);
