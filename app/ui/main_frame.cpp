@@ -30,6 +30,7 @@
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
+#include "views/ui/text_view.h"
 
 namespace tarn::ui {
 
@@ -96,6 +97,10 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
     Bind(wxEVT_MENU, &CMainFrame::OnPrint, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePrint, this, id);
   }
+  Bind(wxEVT_MENU, &CMainFrame::OnEditCopy, this, ID_EDIT_COPY);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCopy, this, ID_EDIT_COPY);
+  Bind(wxEVT_MENU, &CMainFrame::OnFreeFormEdit, this, ID_FREE_FORM_EDIT);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateFreeFormEdit, this, ID_FREE_FORM_EDIT);
 }
 
 CMainFrame::~CMainFrame() {
@@ -657,6 +662,36 @@ void CMainFrame::OnUpdatePrint(wxUpdateUIEvent& event) {
   CChildFrame* child = GetActiveChild();
   CContentView* view = child ? child->GetSecondView() : nullptr;
   event.Enable(view && view->CanPrint());
+}
+
+void CMainFrame::OnEditCopy(wxCommandEvent&) {
+  CChildFrame* child = GetActiveChild();
+  CContentView* view = child ? child->GetSecondView() : nullptr;
+  if (view && view->CanCopyToClipboard()) view->CopyToClipboard();
+}
+
+void CMainFrame::OnUpdateEditCopy(wxUpdateUIEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  CContentView* view = child ? child->GetSecondView() : nullptr;
+  event.Enable(view && view->CanCopyToClipboard());
+}
+
+void CMainFrame::OnFreeFormEdit(wxCommandEvent&) {
+  CChildFrame* child = GetActiveChild();
+  if (!child) return;
+  if (child->GetDocument()->GetViewMode() != kViewText) {
+    // Through the frame's handlers, as the view combo does.
+    wxCommandEvent text(wxEVT_MENU, ID_VIEW_TEXT);
+    ProcessWindowEvent(text);
+  }
+  if (auto* view = dynamic_cast<CTextView*>(child->GetSecondView())) view->OnFreeFormEdit();
+}
+
+void CMainFrame::OnUpdateFreeFormEdit(wxUpdateUIEvent& event) {
+  CChildFrame* child = GetActiveChild();
+  auto* view = child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr;
+  event.Enable(child != nullptr);
+  event.Check(view && view->IsFreeFormEditing());
 }
 
 void CMainFrame::OnPaneToggle(wxCommandEvent& event) {

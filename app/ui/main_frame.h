@@ -135,6 +135,12 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnUpdateProperties(wxUpdateUIEvent& event);
   void OnPrint(wxCommandEvent& event);
   void OnUpdatePrint(wxUpdateUIEvent& event);
+  // Edit > Copy goes to the view beside the tree.
+  void OnEditCopy(wxCommandEvent& event);
+  void OnUpdateEditCopy(wxUpdateUIEvent& event);
+  // Edit > Free-form Edit: the Text view, then its free-form editing switched on or off.
+  void OnFreeFormEdit(wxCommandEvent& event);
+  void OnUpdateFreeFormEdit(wxUpdateUIEvent& event);
   void OnTabChanged(wxAuiNotebookEvent& event);
   void OnTabClose(wxAuiNotebookEvent& event);
   void OnTabRightUp(wxAuiNotebookEvent& event);

@@ -104,6 +104,12 @@ void CBrowserView::EndWait() {
   wxEndBusyCursor();
 }
 
+bool CBrowserView::CanCopyToClipboard() const { return !shown_file_.empty() && !IsLoading(); }
+
+void CBrowserView::CopyToClipboard() {
+  if (CanCopyToClipboard()) browser_->Copy();
+}
+
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();

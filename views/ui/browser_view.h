@@ -43,6 +43,10 @@ class CBrowserView : public wxPanel, public CContentView {
   // ---- commands ----
   bool CanPrint() const override;
   void Print(bool preview, bool prompt) override;
+  // The page's selection to the clipboard (nothing when nothing is selected); only once a page
+  // is loaded.
+  bool CanCopyToClipboard() const override;
+  void CopyToClipboard() override;
   // Shows the find bar and puts the focus in its text field.
   void ShowFindBar();
   bool IsFindBarShown() const;

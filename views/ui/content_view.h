@@ -35,6 +35,9 @@ class CContentView : public CDocView {
     (void)preview;
     (void)prompt;
   }
+  // Edit > Copy: whether the view has something to copy, and the copy to the clipboard.
+  virtual bool CanCopyToClipboard() const { return false; }
+  virtual void CopyToClipboard() {}
 
  protected:
   void NoteHint(int hint, void* object) {

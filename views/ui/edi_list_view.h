@@ -84,6 +84,9 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
 
   // ---- copying ----
   void CopySelectedRows();
+  // Edit > Copy copies the selected rows.
+  bool CanCopyToClipboard() const override { return !GetSelectedRows().empty(); }
+  void CopyToClipboard() override { CopySelectedRows(); }
   void CopyAllRows();
 
   // ---- colours ----

@@ -29,6 +29,9 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
 
   wxWindow* GetWindow() override { return this; }
+  // Edit > Copy copies the selected text.
+  bool CanCopyToClipboard() const override { return !GetSelectionEmpty(); }
+  void CopyToClipboard() override { Copy(); }
   void OnUpdate(CDocView* sender, int hint, void* object) override;
 
   // Fills the control from the document's bytes (rebuilt first when the model changed).

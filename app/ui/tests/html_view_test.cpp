@@ -19,6 +19,7 @@
 #include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
+#include "common/string_util.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
@@ -316,6 +317,29 @@ TEST_F(HtmlViewTest, EditFindOpensTheViewsFindBarAndFindsInThePage) {
     EXPECT_EQ(view->FindInPage(c.text, true), c.found);
   }
   EXPECT_TRUE(view->CanPrint());
+}
+
+TEST_F(HtmlViewTest, EditCopyCopiesThePagesSelection) {
+  CChildFrame* child = OpenFixture("orders.x12.edi");
+  ASSERT_NE(child, nullptr);
+  for (int mode : {kViewXml, kViewHtml}) {
+    child->ShowViewMode(static_cast<ViewMode>(mode));
+    auto* view = dynamic_cast<CBrowserView*>(child->GetSecondView());
+    ASSERT_NE(view, nullptr) << mode;
+    Select(child->GetTreeView(), child->GetDocument()->GetFile()->GetFirstEnvelope());
+    ASSERT_TRUE(WaitForPage(view)) << mode;
+    frame_->DoMenuUpdates();
+    ASSERT_TRUE(frame_->GetMenuBar()->IsEnabled(ID_EDIT_COPY)) << mode;
+    CopyTextToClipboard("before");
+    view->GetBrowser()->SelectAll();
+    Pump();
+    wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+    frame_->ProcessWindowEvent(copy);
+    std::string pasted;
+    // The browser hands its selection to the clipboard in its own time.
+    EXPECT_TRUE(PumpUntil([&] { return PasteTextFromClipboard(pasted) && pasted != "before"; })) << mode;
+    EXPECT_NE(pasted.find("000000101"), std::string::npos) << mode << ": " << pasted;
+  }
 }
 
 TEST_F(HtmlViewTest, XmlViewShowsTheWholeFileAndDeletesItsPage) {

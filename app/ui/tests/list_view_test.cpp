@@ -12,6 +12,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/edit_view_fixture.h"
+#include "app/command_ids.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "dictionary/edi_dictionary.h"
@@ -146,6 +147,17 @@ TEST_F(ListViewTest, CopyRows) {
   list->CopySelectedRows();
   ASSERT_TRUE(PasteTextFromClipboard(pasted));
   EXPECT_EQ(pasted, "BEG: BEG*00*SA*PO123**20261213\nPO1: PO1*2*5*EA*1.25**BP*ITEM2");
+  // Edit > Copy of the main menu copies the same rows; without a selection it is off.
+  ASSERT_TRUE(CopyTextToClipboard("before"));
+  m_frame->DoMenuUpdates();
+  EXPECT_TRUE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));
+  wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+  m_frame->ProcessWindowEvent(copy);
+  ASSERT_TRUE(PasteTextFromClipboard(pasted));
+  EXPECT_EQ(pasted, "BEG: BEG*00*SA*PO123**20261213\nPO1: PO1*2*5*EA*1.25**BP*ITEM2");
+  list->ClearSelection();
+  m_frame->DoMenuUpdates();
+  EXPECT_FALSE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));
   child->GetDocument()->UpdateAllViews(nullptr, kHintCopyRows, nullptr);
   ASSERT_TRUE(PasteTextFromClipboard(pasted));
   EXPECT_EQ(pasted.substr(0, 24), "ST*850*0001\nBEG*00*SA*PO");

@@ -8,7 +8,9 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/command_ids.h"
 #include "common/registry.h"
+#include "common/string_util.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -117,6 +119,53 @@ TEST_F(TextViewTest, FreeFormEditReparsesAndKeepsTheRealTerminator) {
   // The model written back is the edited interchange, byte for byte.
   EXPECT_EQ(doc->WriteModel(), Interchange(t, "XY"));
   EXPECT_EQ(view->GetTextBytes().find("<0x1c>\n<0x1c>"), std::string::npos);
+}
+
+TEST_F(TextViewTest, MainMenuFreeFormEditSwitchesToTheTextViewAndBack) {
+  CChildFrame* child = Open(Interchange('~'), kViewHex);
+  ASSERT_EQ(TextView(child), nullptr);
+  wxCommandEvent freeForm(wxEVT_MENU, ID_FREE_FORM_EDIT);
+  m_frame->ProcessWindowEvent(freeForm);
+  Pump();
+  CTextView* view = TextView(child);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(child->GetDocument()->GetViewMode(), kViewText);
+  EXPECT_EQ(m_frame->GetViewComboMode(), kViewText);
+  EXPECT_TRUE(view->IsFreeFormEditing());
+  m_frame->DoMenuUpdates();
+  EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_FREE_FORM_EDIT));
+  // The user changes a value; the command again ends the editing and parses the text.
+  const int at = view->FindText(0, view->GetLength(), "BEG*00*SA");
+  ASSERT_GE(at, 0);
+  view->SetTargetStart(at);
+  view->SetTargetEnd(at + 9);
+  view->ReplaceTarget("BEG*00*ZZ");
+  m_frame->ProcessWindowEvent(freeForm);
+  Pump();
+  EXPECT_FALSE(view->IsFreeFormEditing());
+  EXPECT_EQ(BegValue(child->GetDocument()), "ZZ");
+  m_frame->DoMenuUpdates();
+  EXPECT_FALSE(m_frame->GetMenuBar()->IsChecked(ID_FREE_FORM_EDIT));
+}
+
+TEST_F(TextViewTest, EditCopyCopiesTheSelectedText) {
+  CChildFrame* child = Open(Interchange('~'), kViewText);
+  CTextView* view = TextView(child);
+  ASSERT_NE(view, nullptr);
+  view->SetSelection(0, 0);
+  m_frame->DoMenuUpdates();
+  EXPECT_FALSE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));
+  const int at = view->FindText(0, view->GetLength(), "ST*850");
+  ASSERT_GE(at, 0);
+  view->SetSelection(at, at + 6);
+  m_frame->DoMenuUpdates();
+  EXPECT_TRUE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));
+  CopyTextToClipboard("before");
+  wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+  m_frame->ProcessWindowEvent(copy);
+  std::string pasted;
+  ASSERT_TRUE(PasteTextFromClipboard(pasted));
+  EXPECT_EQ(pasted, "ST*850");
 }
 
 TEST_F(TextViewTest, ParseErrorsLetTheUserKeepEditingOrGoBack) {
