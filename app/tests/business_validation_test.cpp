@@ -48,13 +48,7 @@ std::string XmlText(const std::string& xml, const char* path) {
   return q.RunQuery() == 0 ? q.GetNodeFullText(0) : "<none>";
 }
 
-const char kOkContent[] =
-    "<ValidateEDIResult><ErrorList>"
-    "<Error index=\"1\"><ErrorText>PO1 unit price is above the agreed price</ErrorText>"
-    "<DisplayHelpData><SegmentIndex>3</SegmentIndex></DisplayHelpData></Error>"
-    "<Error index=\"2\"><ErrorText>Ship-to &lt;N1&gt; is missing</ErrorText>"
-    "<DisplayHelpData><SegmentIndex>1</SegmentIndex></DisplayHelpData></Error>"
-    "</ErrorList></ValidateEDIResult>";
+constexpr const char* kOkContent = test::kFakeValidationContent;
 
 std::string Soap(const std::string& document) {
   return "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2001/12/soap-envelope\"><s:Body>"

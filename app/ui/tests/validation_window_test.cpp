@@ -31,13 +31,7 @@
 namespace tarn::ui::test {
 namespace {
 
-const char kResult[] =
-    "<ValidateEDIResult><ErrorList>"
-    "<Error index=\"1\"><ErrorText>PO1 unit price is above the agreed price</ErrorText>"
-    "<DisplayHelpData><SegmentIndex>3</SegmentIndex></DisplayHelpData></Error>"
-    "<Error index=\"2\"><ErrorText>Ship-to &lt;N1&gt; is missing</ErrorText>"
-    "<DisplayHelpData><SegmentIndex>1</SegmentIndex></DisplayHelpData></Error>"
-    "</ErrorList></ValidateEDIResult>";
+constexpr const char* kResult = tarn::test::kFakeValidationContent;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
