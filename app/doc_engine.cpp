@@ -2,6 +2,7 @@
 
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
+#include "engine/edi_xml_export.h"
 
 namespace tarn {
 
@@ -15,20 +16,34 @@ void WriteModelBytes(CEDIFile& file, std::string& bytes) {
   stream.Close();
 }
 
-bool ExportModelXml(CEDIFile& file, std::string& xml) {
-  std::string lf;
-  CFileStream stream;
-  stream.OpenMemoryOutput(lf);
-  file.WriteXml(stream, nullptr, nullptr);
-  stream.Close();
+bool ExportModelXmlPieces(const CEDIFile& file, const std::function<bool(std::string_view)>& write) {
   // An exported file stores every line end as CR LF. The error blocks come with theirs already;
   // a carriage return of the data never stands bare in the export (it is a character reference).
-  xml.reserve(lf.size() + lf.size() / 16);
-  for (const char c : lf) {
-    if (c == '\n' && (xml.empty() || xml.back() != '\r')) xml.push_back('\r');
-    xml.push_back(c);
-  }
-  return true;
+  // `last` carries the byte before each piece across pieces.
+  std::string crlf;
+  char last = '\0';
+  const auto convert = [&](std::string_view piece) {
+    crlf.clear();
+    std::size_t start = 0;
+    for (std::size_t i = piece.find('\n'); i != std::string_view::npos; i = piece.find('\n', i + 1)) {
+      const char before = i > 0 ? piece[i - 1] : last;
+      if (before == '\r') continue;
+      crlf.append(piece, start, i - start);
+      crlf += "\r";
+      start = i;
+    }
+    crlf.append(piece, start, std::string_view::npos);
+    if (!piece.empty()) last = piece.back();
+    return write(crlf);
+  };
+  return WriteXmlPieces(file, convert, nullptr, nullptr);
+}
+
+bool ExportModelXml(CEDIFile& file, std::string& xml) {
+  return ExportModelXmlPieces(file, [&xml](std::string_view piece) {
+    xml.append(piece);
+    return true;
+  });
 }
 
 }  // namespace tarn

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's reading and writing as the document uses them, in one place.
+#include <functional>
 #include <string>
+#include <string_view>
 
 class CEDIFile;
 
@@ -13,5 +15,8 @@ void WriteModelBytes(CEDIFile& file, std::string& bytes);
 // The XML export of the model (every LF stored as CR LF, as in an exported file); false
 // when it failed.
 bool ExportModelXml(CEDIFile& file, std::string& xml);
+// The same export handed to `write` piece by piece as it is made (no copy of the whole); false
+// when `write` refused a piece.
+bool ExportModelXmlPieces(const CEDIFile& file, const std::function<bool(std::string_view)>& write);
 
 }  // namespace tarn

@@ -15,6 +15,9 @@ namespace tarn {
 // the link; an existing target keeps its permission bits. False with `error` set
 // ("Could not save '<path>': <reason>.") on any failure.
 bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string& error);
+// The same for contents made while they are written (FileContentsProducer): nothing of their
+// size is held in memory, and the target is replaced only when they are complete.
+bool SaveFileSafelyWith(const std::string& path, const FileContentsProducer& produce, std::string& error);
 
 // The system calls of the save, replaceable by tests to make one of them fail.
 using SafeSaveCalls = FileReplaceCalls;

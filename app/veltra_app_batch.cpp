@@ -214,9 +214,8 @@ int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool 
 }
 
 int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
-  std::string xml, error;
-  if (target.empty() || !doc.ExportXml(xml)) return kJobFailed;
-  return SaveFileSafely(target, xml, error) ? 0 : kJobFailed;
+  std::string error;
+  return !target.empty() && doc.SaveXmlExport(target, error) ? 0 : kJobFailed;
 }
 
 // The page goes to the target; a target ending in ".pdf" gets the printed page, and without a

@@ -124,6 +124,9 @@ class CVeltraDoc {
   std::string WriteModel() const;
   // The XML export of the model; false when it failed.
   bool ExportXml(std::string& xml) const;
+  // The same export saved to `path` as it is made (SaveFileSafelyWith): the export is never held
+  // in memory whole. False with `error` set when it failed.
+  bool SaveXmlExport(const std::string& path, std::string& error) const;
   // The steps of a send before the message is built. A document without interchanges is
   // refused with a message; false.
   bool CanSend(bool quiet);

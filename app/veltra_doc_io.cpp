@@ -179,6 +179,12 @@ bool CVeltraDoc::ExportXml(std::string& xml) const {
   return file_ && ExportModelXml(*file_, xml);
 }
 
+bool CVeltraDoc::SaveXmlExport(const std::string& path, std::string& error) const {
+  if (!file_) return false;
+  return SaveFileSafelyWith(path, [this](const FilePieceWriter& write) { return ExportModelXmlPieces(*file_, write); },
+                            error);
+}
+
 bool CVeltraDoc::SaveBytes(const std::string& path, const std::string& bytes) {
   std::string error;
   if (SaveFileSafely(path, bytes, error)) return true;
@@ -193,8 +199,15 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
   }
   std::string bytes;
   if (saveAsXml_) {
-    if (!ExportXml(bytes)) return false;
-  } else if (mimeWrapped_ && IsMimeSaveExtension(path)) {
+    std::string error;
+    if (!SaveXmlExport(path, error)) {
+      if (!error.empty()) Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+      return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+  }
+  if (mimeWrapped_ && IsMimeSaveExtension(path)) {
     bytes = WrapMime(mimeHeader_, WriteModel());
   } else {
     bytes = WriteModel();

@@ -45,10 +45,27 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes `bytes` to a new temporary file beside `target` (created exclusively, so nothing planted
-// there is followed or overwritten), with `mode`, flushed to disk when `flush`. 0 with the
-// file's name in `temp`, or the errno of the step that failed (the file is removed then).
-int WriteTemporaryBeside(const std::string& target, std::string_view bytes, mode_t mode, bool flush,
+namespace {
+
+// Writes all of `bytes` through the replaceable write call; 0, or the errno of the failure.
+int WriteAllOf(int fd, std::string_view bytes) {
+  const auto& calls = GetFileReplaceCalls();
+  while (!bytes.empty()) {
+    const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? EIO : errno;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Writes what `produce` hands over to a new temporary file beside `target` (created exclusively,
+// so nothing planted there is followed or overwritten), with `mode`, flushed to disk when
+// `flush`. 0 with the file's name in `temp`, or the errno of the step that failed (EIO when
+// `produce` gave up without a failed write); the file is removed then.
+int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode, bool flush,
                          std::string& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -58,11 +75,12 @@ int WriteTemporaryBeside(const std::string& target, std::string_view bytes, mode
   const auto& calls = GetFileReplaceCalls();
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;
-  for (std::string_view left = bytes; err == 0 && !left.empty();) {
-    const ssize_t n = calls.write(fd, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n == 0 ? EIO : errno;
-    else left.remove_prefix(static_cast<std::size_t>(n));
+  if (err == 0) {
+    const bool produced = produce([&](std::string_view piece) {
+      if (err == 0) err = WriteAllOf(fd, piece);
+      return err == 0;
+    });
+    if (!produced && err == 0) err = EIO;
   }
   if (flush && err == 0 && calls.fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -70,9 +88,22 @@ int WriteTemporaryBeside(const std::string& target, std::string_view bytes, mode
   return err;
 }
 
+namespace {
+
+// The producer of bytes already at hand.
+FileContentsProducer AllOf(std::string_view bytes) {
+  return [bytes](const FilePieceWriter& write) { return write(bytes); };
+}
+
+}  // namespace
+
 int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode) {
+  return ReplaceFileContentsWith(target, AllOf(bytes), mode);
+}
+
+int ReplaceFileContentsWith(const std::string& target, const FileContentsProducer& produce, mode_t mode) {
   std::string temp;
-  int err = WriteTemporaryBeside(target, bytes, mode, true, temp);
+  int err = WriteTemporaryBeside(target, produce, mode, true, temp);
   if (err != 0) return err;
   const auto& calls = GetFileReplaceCalls();
   if (calls.rename(temp.c_str(), target.c_str()) != 0) err = errno;
@@ -94,7 +125,7 @@ void CFileReplaceBatch::Discard(std::size_t from) {
 
 int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
   std::string temp;
-  const int err = WriteTemporaryBeside(target, bytes, mode, false, temp);
+  const int err = WriteTemporaryBeside(target, AllOf(bytes), mode, false, temp);
   if (err != 0) return err;
   m_pending.push_back({std::move(temp), target});
   m_bytes += bytes.size();

@@ -2,6 +2,7 @@
 // Small file helpers shared by the subsystems.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@ namespace tarn {
 // any failure the target stays as it was and the new file is removed. Returns 0, or the errno
 // of the step that failed.
 int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode);
+
+// Takes one piece of a file's new contents; false when it could not be written.
+using FilePieceWriter = std::function<bool(std::string_view piece)>;
+// Makes a file's new contents: hands them to the writer piece by piece, in order; false when it
+// gave up (or the writer refused a piece).
+using FileContentsProducer = std::function<bool(const FilePieceWriter& write)>;
+// ReplaceFileContents for contents made while they are written (an export of any size without
+// a copy of it in memory): the target is replaced only when `produce` finished and every piece
+// was written. EIO when `produce` gave up without a failed write.
+int ReplaceFileContentsWith(const std::string& target, const FileContentsProducer& produce, mode_t mode);
 
 // Replaces many files as one piece of work, with one flush to disk instead of one per file:
 // Add writes a file's bytes to a new temporary file beside its target (created exclusively, as

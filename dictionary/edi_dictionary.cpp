@@ -256,6 +256,9 @@ void CEDIDictionary::Clear() {
   for (char kind : {'T', 'S', 'L'})
     for (auto& chain : m_chains)
       std::erase_if(chain, [kind](const auto& item) { return item->GetKind() == kind; });
+  m_segContexts.clear();
+  m_segContextsByKey.clear();
+  m_firstSegContextOfTxn.clear();
   m_image.clear();
   m_header = CEDIDictHeader{};
   m_description.clear();
@@ -330,6 +333,7 @@ bool CEDIDictionary::ReadImage(const std::string& path, std::vector<unsigned cha
   m_extended = extended;
   m_repetition = oldFile ? false : SupportsRepetition(h);
   m_repeatCounts = m_repetition && h.format >= kRepeatCountsFormat;
+  IndexSegmentContexts();
   return true;
 }
 
@@ -453,13 +457,45 @@ std::span<const unsigned char> CEDIDictionary::GetExtendedSegmentTable() const {
 }
 
 bool CEDIDictionary::GetSegmentContextRecord(int n, CEDIDictSegContext& out) const {
-  auto r = GetRecordSpan(kDctSegmentContexts, n);
-  if (r.empty()) return false;
-  const unsigned char* p = r.data();
-  out = {std::string(Text(p, kSegCtxTag)), std::string(Text(p, kSegCtxFirst)),
-         std::string(Text(p, kSegCtxTxn)), std::string(Text(p, kSegCtxGroup)),
-         std::string(Text(p, kSegCtxOther)), std::string(Text(p, kSegCtxGroup2))};
+  const CEDIDictSegContextView* r = GetSegmentContext(n);
+  if (!r) return false;
+  out = {std::string(r->tag),      std::string(r->firstKey), std::string(r->txnId),
+         std::string(r->groupKey), std::string(r->otherKey), std::string(r->groupKey2)};
   return true;
+}
+
+const CEDIDictSegContextView* CEDIDictionary::GetSegmentContext(int n) const {
+  return n >= 0 && static_cast<std::size_t>(n) < m_segContexts.size() ? &m_segContexts[static_cast<std::size_t>(n)]
+                                                                       : nullptr;
+}
+
+std::size_t CEDIDictionary::SegContextKeyHash::operator()(const SegContextKey& k) const {
+  std::size_t h = std::hash<std::string_view>{}(k.tag);
+  for (std::string_view part : {k.txnId, k.groupKey, k.groupKey2})
+    h = h * 1000003u ^ std::hash<std::string_view>{}(part);
+  return h;
+}
+
+void CEDIDictionary::IndexSegmentContexts() {
+  const int count = GetRecordCount(kDctSegmentContexts);
+  m_segContexts.reserve(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    const unsigned char* p = GetRecordSpan(kDctSegmentContexts, n).data();
+    const CEDIDictSegContextView& r = m_segContexts.emplace_back(
+        CEDIDictSegContextView{Text(p, kSegCtxTag), Text(p, kSegCtxFirst), Text(p, kSegCtxTxn),
+                               Text(p, kSegCtxGroup), Text(p, kSegCtxOther), Text(p, kSegCtxGroup2)});
+    m_segContextsByKey[SegContextKey{r.tag, r.txnId, r.groupKey, r.groupKey2}].push_back(n);
+    m_firstSegContextOfTxn.try_emplace(r.txnId, n);
+  }
+}
+
+int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,
+                                       std::string_view groupKey2, int from) const {
+  const auto found = m_segContextsByKey.find(SegContextKey{tag, txnId, groupKey, groupKey2});
+  if (found == m_segContextsByKey.end()) return -1;
+  const std::vector<int>& records = found->second;
+  const auto at = std::lower_bound(records.begin(), records.end(), from);
+  return at == records.end() ? -1 : *at;
 }
 
 bool CEDIDictionary::GetElementContextRecord(int n, CEDIDictElemContext& out) const {
@@ -483,9 +519,8 @@ bool CEDIDictionary::GetCompositeContextRecord(int n, CEDIDictElemContext& out) 
 }
 
 int CEDIDictionary::FindExtendedSegment(std::string_view txnId) const {
-  for (int n = 0, count = GetRecordCount(kDctSegmentContexts); n < count; ++n)
-    if (Text(GetRecordSpan(kDctSegmentContexts, n).data(), kSegCtxTxn) == txnId) return n;
-  return -1;
+  const auto found = m_firstSegContextOfTxn.find(txnId);
+  return found == m_firstSegContextOfTxn.end() ? -1 : found->second;
 }
 
 const unsigned char* CEDIDictionary::ElementRecord(int index) const {

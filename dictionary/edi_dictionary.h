@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CEDIDictionary;
@@ -62,6 +63,10 @@ struct CEDIDictHeader {
 // One segment context record (table 6), decoded.
 struct CEDIDictSegContext {
   std::string tag, firstKey, txnId, groupKey, otherKey, groupKey2;
+};
+// The same record read in place: its texts stay valid while the dictionary holds its file.
+struct CEDIDictSegContextView {
+  std::string_view tag, firstKey, txnId, groupKey, otherKey, groupKey2;
 };
 // One element (table 7) or composite (table 8) context record, decoded.
 struct CEDIDictElemContext {
@@ -330,6 +335,12 @@ class CEDIDictionary {
   bool GetCompositeContextRecord(int n, CEDIDictElemContext& out) const;
   // Index of the first segment context record of a transaction; -1 when it has none.
   int FindExtendedSegment(std::string_view txnId) const;
+  // Segment context record n read in place; null outside the table.
+  const CEDIDictSegContextView* GetSegmentContext(int n) const;
+  // The first segment context record at or after `from` with this tag, transaction and group
+  // keys (one lookup, no pass over the table); -1 when there is none.
+  int FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,
+                         std::string_view groupKey2, int from) const;
 
   // Cached definitions; each call adds one reference.
   CEDIDictTxn* GetTransaction(std::string_view id);
@@ -354,6 +365,18 @@ class CEDIDictionary {
   void AddItem(std::unique_ptr<CEDIDictItem> item, std::string_view key);
   static std::size_t Chain(char kind, std::string_view key);
   const unsigned char* ElementRecord(int index) const;  // null outside table 4
+  // Reads table 6 once into m_segContexts and its indexes (after the image is in place).
+  void IndexSegmentContexts();
+
+  // The segment context records of one tag in one transaction and group: the keys of a list of
+  // record indexes (ascending) in m_segContextsByKey.
+  struct SegContextKey {
+    std::string_view tag, txnId, groupKey, groupKey2;
+    bool operator==(const SegContextKey&) const = default;
+  };
+  struct SegContextKeyHash {
+    std::size_t operator()(const SegContextKey& k) const;
+  };
 
   CEDIDictHeader m_header;
   std::string m_description;
@@ -367,4 +390,7 @@ class CEDIDictionary {
   bool m_oldFile = false;
   static constexpr std::size_t kChains = 1023;
   std::array<std::vector<std::unique_ptr<CEDIDictItem>>, kChains> m_chains;
+  std::vector<CEDIDictSegContextView> m_segContexts;  // texts in m_image
+  std::unordered_map<SegContextKey, std::vector<int>, SegContextKeyHash> m_segContextsByKey;
+  std::unordered_map<std::string_view, int> m_firstSegContextOfTxn;
 };

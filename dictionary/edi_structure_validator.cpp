@@ -663,26 +663,16 @@ int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view grou
                                      std::string_view txnId) const {
   CEDIDictionary* dict = Dictionary();
   if (!dict) return 0;
-  CEDIDictSegContext record;
-  for (int n = 0, count = dict->GetRecordCount(kDctSegmentContexts); n < count; ++n) {
-    if (dict->GetSegmentContextRecord(n, record) && record.tag == tag && record.groupKey == groupKey &&
-        record.groupKey2 == groupKey2 && record.txnId == txnId)
-      return n;
-  }
-  return 0;
+  const int n = dict->FindSegmentContext(tag, txnId, groupKey, groupKey2, 0);
+  return n < 0 ? 0 : n;
 }
 
 int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
   CEDIDictionary* dict = Dictionary();
-  CEDIDictSegContext at;
-  if (!dict || index < 0 || !dict->GetSegmentContextRecord(index, at)) return -1;
-  CEDIDictSegContext record;
-  for (int n = exclude ? index + 1 : index, count = dict->GetRecordCount(kDctSegmentContexts); n < count; ++n) {
-    if (dict->GetSegmentContextRecord(n, record) && record.tag == segment.GetTag() && record.txnId == at.txnId &&
-        record.groupKey == at.groupKey && record.groupKey2 == at.groupKey2)
-      return n;
-  }
-  return -1;
+  const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
+  if (!at) return -1;
+  return dict->FindSegmentContext(segment.GetTag(), at->txnId, at->groupKey, at->groupKey2,
+                                  exclude ? index + 1 : index);
 }
 
 bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
@@ -737,8 +727,10 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   const int ctx = m_base + m_currentRow;
   if (m_sink || segment->GetRowIndex() < 0) InstallRecord(*segment, ctx);
   segment->SetRowIndex(m_currentRow);
-  CEDIDictSegContext record;
-  if (dict->GetSegmentContextRecord(ctx, record) && segment->GetDefinition())
+  static const CEDIDictSegContextView kNoRecord;
+  const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
+  const CEDIDictSegContextView& record = found ? *found : kNoRecord;
+  if (found && segment->GetDefinition())
     segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
   // Back in the usage its qualifiers name after every other one failed: report there.
   const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dictionary/dct_format.h"
@@ -278,7 +279,9 @@ void AppendEnvErrors(const CEDIEnv& env, std::string& out, std::string_view end)
 class XmlWriter {
  public:
   XmlWriter(CFileStream& stream, bool crlf, const CXmlNameMap* names)
-      : m_stream(stream),
+      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, crlf, names) {}
+  XmlWriter(XmlPieceSink sink, bool crlf, const CXmlNameMap* names)
+      : m_sink(std::move(sink)),
         m_nl(crlf ? "\r\n" : "\n"),
         m_errorNl(crlf ? "\r\r\n" : kCrLf),
         m_names(names && !names->empty() ? names : nullptr) {
@@ -300,6 +303,8 @@ class XmlWriter {
     if (m_buf.size() >= kChunk) Flush();
   }
   void Flush();
+  // False once the sink refused a piece (what follows is dropped).
+  bool Ok() const { return !m_failed; }
 
   void Document(const CEDIFile& file, const CXmlStylesheetRef* stylesheet);
   void Interchange(const CEDIEnv& env);
@@ -337,7 +342,8 @@ class XmlWriter {
   void CloseLoop();
   void CloseRepeating();
 
-  CFileStream& m_stream;
+  XmlPieceSink m_sink;
+  bool m_failed = false;
   std::string_view m_nl;       // the line end
   std::string_view m_errorNl;  // the line end of error-block lines
   const CXmlNameMap* m_names;
@@ -354,7 +360,7 @@ class XmlWriter {
 
 void XmlWriter::Flush() {
   if (m_buf.empty()) return;
-  m_stream.Write(m_buf);
+  if (!m_failed && !m_sink(m_buf)) m_failed = true;
   m_buf.clear();
 }
 
@@ -374,7 +380,7 @@ void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* styleshe
   } else {
     Line("<Batch>");
   }
-  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) Interchange(*env);
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env && !m_failed; env = env->GetNext()) Interchange(*env);
   Line("</Batch>");
   Flush();
 }
@@ -616,6 +622,13 @@ void WriteTransactionXml(CFileStream& stream, const CEDITxn& txn, const CXmlName
 void WriteSegmentXml(CFileStream& stream, const CEDISeg& segment, const CXmlNameMap* names) {
   XmlWriter writer(stream, false, names);
   writer.Segment(segment);
+}
+
+bool WriteXmlPieces(const CEDIFile& file, const XmlPieceSink& sink, const CXmlStylesheetRef* stylesheet,
+                    const CXmlNameMap* names) {
+  XmlWriter writer(sink, false, names);
+  writer.Document(file, stylesheet);
+  return writer.Ok();
 }
 
 int CEDIFile::WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet, const CXmlNameMap* names) const {

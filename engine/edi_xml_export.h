@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+class CEDIFile;
 class CEDIParseObject;
 class CEDISeg;
 class CEDITxn;
@@ -47,6 +48,13 @@ void WriteXmlAttribute(std::string_view key, std::string_view value, std::string
 // The error blocks of an interchange, group or transaction and of everything
 // inside it (lines end in CR LF); empty when there are none.
 std::string WriteErrorsXml(const CEDIParseObject& object);
+// Receives an export piece by piece (about 64 KB each, in order); answers false when a piece
+// could not be taken, which ends the export.
+using XmlPieceSink = std::function<bool(std::string_view piece)>;
+// The XML export of a file, as CEDIFile::WriteXml writes it (LF line ends), handed to `sink`
+// as it is made, so that it needs no memory of its size; false when the sink refused a piece.
+bool WriteXmlPieces(const CEDIFile& file, const XmlPieceSink& sink, const CXmlStylesheetRef* stylesheet,
+                    const CXmlNameMap* names);
 // One Document element with its loops, repeating segments and segments.
 void WriteTransactionXml(CFileStream& stream, const CEDITxn& txn, const CXmlNameMap* names);
 // One Segment element with its element lines.

@@ -5,6 +5,7 @@
 // every object after the object's own lines; `tarnix-probe dump --with=NAME`
 // switches it on.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,20 @@ class CEDITxn;
 
 namespace tarn::probe {
 
-// Appends indented lines to a text.
+// Appends indented lines to a text; with a file to stream to, the text is written to it in
+// pieces of about 64 KB as it grows, so a dump needs no memory of its size.
 class DumpOut {
  public:
-  explicit DumpOut(std::string& text) : m_text(text) {}
+  explicit DumpOut(std::string& text, std::FILE* stream = nullptr) : m_text(text), m_stream(stream) {}
   void Line(int depth, std::string_view line);
+  // Writes what the text holds to the stream and empties it (nothing without a stream); false
+  // once any write has failed.
+  bool Flush();
 
  private:
   std::string& m_text;
+  std::FILE* m_stream;
+  bool m_failed = false;
 };
 
 // Bytes as a quoted text: printable ASCII as it is, '"' and '\' escaped,
@@ -53,5 +60,8 @@ struct DumpOptions {
 
 // The whole dump; false (with `error` set) when an extension is not known.
 bool DumpFile(CEDIFile& file, const DumpOptions& options, std::string& text, std::string& error);
+// The whole dump written to `stream` as it is made; false (with `error` set) when an extension
+// is not known (nothing is written then) or a write failed.
+bool DumpFile(CEDIFile& file, const DumpOptions& options, std::FILE* stream, std::string& error);
 
 }  // namespace tarn::probe

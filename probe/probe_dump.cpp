@@ -24,6 +24,8 @@
 namespace tarn::probe {
 namespace {
 
+constexpr std::size_t kDumpChunk = 1 << 16;
+
 std::vector<std::pair<const char*, DumpExtension>>& Extensions() {
   static std::vector<std::pair<const char*, DumpExtension>> list;
   return list;
@@ -48,7 +50,7 @@ std::string Delimiter(char c) {
 
 class Dumper {
  public:
-  Dumper(std::string& text, std::vector<DumpExtension> extensions) : m_out(text), m_extensions(std::move(extensions)) {}
+  Dumper(DumpOut& out, std::vector<DumpExtension> extensions) : m_out(out), m_extensions(std::move(extensions)) {}
 
   void File(CEDIFile& file, const DumpOptions& options) {
     m_out.Line(0, "file " + Quote(options.name) + " result " + std::to_string(options.result) + " interchanges " +
@@ -165,7 +167,7 @@ class Dumper {
     for (DumpExtension fn : m_extensions) fn(node, m_out);
   }
 
-  DumpOut m_out;
+  DumpOut& m_out;
   std::vector<DumpExtension> m_extensions;
 };
 
@@ -215,12 +217,11 @@ int RunDump(int argc, char** argv) {
   options.result = file.ParseFile(path);
   const char* slash = std::strrchr(path, '/');
   options.name = slash ? slash + 1 : path;
-  std::string text, error;
-  if (!DumpFile(file, options, text, error)) {
+  std::string error;
+  if (!DumpFile(file, options, stdout, error)) {
     std::fprintf(stderr, "tarnix-probe dump: %s\n", error.c_str());
-    return 2;
+    return std::ferror(stdout) ? 1 : 2;  // a failed write, or an unknown extension
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
 
@@ -232,6 +233,15 @@ void DumpOut::Line(int depth, std::string_view line) {
   m_text.append(static_cast<std::size_t>(depth) * 2, ' ');
   m_text += line;
   m_text += '\n';
+  if (m_stream && m_text.size() >= kDumpChunk) Flush();
+}
+
+bool DumpOut::Flush() {
+  if (m_stream && !m_text.empty()) {
+    if (std::fwrite(m_text.data(), 1, m_text.size(), m_stream) != m_text.size()) m_failed = true;
+    m_text.clear();
+  }
+  return !m_failed;
 }
 
 std::string Quote(std::string_view bytes) {
@@ -261,8 +271,10 @@ bool RegisterDumpExtension(const char* name, DumpExtension fn) {
   return true;
 }
 
-bool DumpFile(CEDIFile& file, const DumpOptions& options, std::string& text, std::string& error) {
-  std::vector<DumpExtension> chosen;
+namespace {
+
+// The extensions named in the options; false (with `error` set) when one is not known.
+bool ChooseExtensions(const DumpOptions& options, std::vector<DumpExtension>& chosen, std::string& error) {
   for (const std::string& name : options.extensions) {
     DumpExtension found = nullptr;
     for (const auto& [known, fn] : Extensions()) {
@@ -274,8 +286,28 @@ bool DumpFile(CEDIFile& file, const DumpOptions& options, std::string& text, std
     }
     chosen.push_back(found);
   }
-  Dumper(text, std::move(chosen)).File(file, options);
   return true;
+}
+
+}  // namespace
+
+bool DumpFile(CEDIFile& file, const DumpOptions& options, std::string& text, std::string& error) {
+  std::vector<DumpExtension> chosen;
+  if (!ChooseExtensions(options, chosen, error)) return false;
+  DumpOut out(text);
+  Dumper(out, std::move(chosen)).File(file, options);
+  return true;
+}
+
+bool DumpFile(CEDIFile& file, const DumpOptions& options, std::FILE* stream, std::string& error) {
+  std::vector<DumpExtension> chosen;
+  if (!ChooseExtensions(options, chosen, error)) return false;
+  std::string text;
+  DumpOut out(text, stream);
+  Dumper(out, std::move(chosen)).File(file, options);
+  if (out.Flush() && std::fflush(stream) == 0 && !std::ferror(stream)) return true;
+  error = "cannot write the dump";
+  return false;
 }
 
 }  // namespace tarn::probe

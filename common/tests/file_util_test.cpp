@@ -101,6 +101,57 @@ TEST_F(ReplaceTest, FailedReplacementKeepsTheTargetAndLeavesNoFile) {
   EXPECT_EQ(Read(target), "new");
 }
 
+// Contents made while they are written: every piece lands in order; a producer that gives up or a
+// write that fails leaves the target as it was, no temporary file, and stops the producer.
+TEST_F(ReplaceTest, ContentsMadeWhileWrittenReplaceOnlyWhenComplete) {
+  struct Case {
+    const char* name;
+    bool giveUpAfterTwo;
+    bool failSecondWrite;
+    int expectedErr;
+    int expectedPieces;  // pieces the producer got to hand over
+  };
+  const Case cases[] = {
+      {"complete", false, false, 0, 5},
+      {"producer gives up", true, false, EIO, 2},
+      {"second write fails", false, true, ENOSPC, 2},
+  };
+  static int writes = 0;
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string target = dir / "out.xml";
+    Write(target, "old");
+    const tarn::FileReplaceCalls real = tarn::GetFileReplaceCalls();
+    writes = 0;
+    if (c.failSecondWrite) {
+      tarn::GetFileReplaceCalls().write = [](int fd, const void* buf, size_t n) -> ssize_t {
+        if (++writes == 2) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return ::write(fd, buf, n);
+      };
+    }
+    int handed = 0;
+    const int err = tarn::ReplaceFileContentsWith(
+        target,
+        [&](const tarn::FilePieceWriter& write) {
+          for (int i = 0; i < 5; ++i) {
+            if (c.giveUpAfterTwo && i == 2) return false;
+            ++handed;
+            if (!write("piece" + std::to_string(i) + ";")) return false;
+          }
+          return true;
+        },
+        tarn::ReplacementMode(target));
+    tarn::GetFileReplaceCalls() = real;
+    EXPECT_EQ(err, c.expectedErr) << c.name;
+    EXPECT_EQ(handed, c.expectedPieces) << c.name;
+    EXPECT_EQ(Read(target), c.expectedErr == 0 ? "piece0;piece1;piece2;piece3;piece4;" : "old") << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << c.name;
+  }
+}
+
 TEST_F(ReplaceTest, BatchReplacesItsFilesOnlyAtCommit) {
   ScratchDir dir;
   const std::string a = dir / "a.dat", b = dir / "b.dat";
