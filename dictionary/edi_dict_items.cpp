@@ -430,6 +430,9 @@ void CEDIDictSeg::SetRecord(std::span<const unsigned char> record) {
 
 void CEDIDictSeg::BindContextElements(std::string_view firstKey, std::string_view otherKey,
                                       std::string_view txnId) {
+  // Bound with these keys already and unchanged since: binding again gives the same definitions
+  // (a context definition has the identifier it was bound from).
+  if (m_bound.Stand(m_revision, firstKey, otherKey, txnId)) return;
   CEDIDictionary* dict = GetDictionary();
   Changed();
   for (int p = 0; p < m_count; ++p) {
@@ -438,6 +441,66 @@ void CEDIDictSeg::BindContextElements(std::string_view firstKey, std::string_vie
     m_elems[p]->Release();
     m_elems[p] = bound;
   }
+  m_bound = {std::string(firstKey), std::string(otherKey), std::string(txnId), m_revision, true};
+}
+
+bool CEDIDictSeg::InstallContextUsage(int record, std::string_view firstKey, std::string_view otherKey,
+                                      std::string_view txnId) {
+  const bool installed = m_usage >= 0 && m_usageRevision == m_revision;
+  if (installed && m_usage == record && m_bound.Stand(m_revision, firstKey, otherKey, txnId)) return true;
+  // The plan of the usage being left stays with that usage.
+  if (installed && m_checkPlan) {
+    if (auto left = m_usages.find(m_usage); left != m_usages.end()) left->second.plan = std::move(m_checkPlan);
+  }
+  if (auto kept = m_usages.find(record); kept != m_usages.end() && kept->second.firstKey == firstKey &&
+                                         kept->second.otherKey == otherKey && kept->second.txnId == txnId) {
+    RestoreUsage(record, kept->second);
+    return true;
+  }
+  const std::span<const unsigned char> bytes = GetDictionary()->GetRecordSpan(kDctSegments, record);
+  if (bytes.empty()) {
+    m_usage = -1;
+    BindContextElements(firstKey, otherKey, txnId);
+    return false;
+  }
+  SetRecord(bytes);
+  BindContextElements(firstKey, otherKey, txnId);
+  KeepUsage(record, firstKey, otherKey, txnId);
+  return true;
+}
+
+void CEDIDictSeg::KeepUsage(int record, std::string_view firstKey, std::string_view otherKey,
+                            std::string_view txnId) {
+  Usage& u = m_usages[record];
+  u.record = m_record;
+  u.count = m_count;
+  u.titleOffset = m_titleOffset;
+  u.notesOffset = m_notesOffset;
+  u.elemIndex = m_elemIndex;
+  u.elems = m_elems;
+  u.firstKey = firstKey;
+  u.otherKey = otherKey;
+  u.txnId = txnId;
+  u.plan.reset();
+  m_usage = record;
+  m_usageRevision = m_revision;
+}
+
+void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
+  ReleaseElements();
+  Changed();
+  ResetTitle();
+  m_record = u.record;
+  m_count = u.count;
+  m_titleOffset = u.titleOffset;
+  m_notesOffset = u.notesOffset;
+  m_elemIndex = u.elemIndex;
+  m_elems = u.elems;
+  for (CEDIDictElem* e : m_elems) e->AddRef();
+  m_checkPlan = std::move(u.plan);
+  m_bound = {u.firstKey, u.otherKey, u.txnId, m_revision, true};
+  m_usage = record;
+  m_usageRevision = m_revision;
 }
 
 // ---- CEDIDictElem ----

@@ -192,6 +192,12 @@ class CEDIDictSeg : public CEDIDictItem {
   void SetIndex(int n) { m_index = n; }
   void BindContextElements(std::string_view firstKey, std::string_view otherKey,
                            std::string_view txnId);
+  // SetRecord of segment record `record` (a context usage of the extended tables) followed by
+  // BindContextElements with the usage's keys. The definition keeps what each usage made (its
+  // positions and the checks' plan), so a usage installed before comes back as a copy. False
+  // when the dictionary has no such record (the positions are bound all the same).
+  bool InstallContextUsage(int record, std::string_view firstKey, std::string_view otherKey,
+                           std::string_view txnId);
   // What the segment checks derived from this definition as it stands (null: nothing yet).
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
@@ -213,6 +219,34 @@ class CEDIDictSeg : public CEDIDictItem {
   int m_index = -1;
   mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
   std::uint32_t m_revision = 0;
+
+  // The keys the positions were last bound with; they still stand while the revision is the one
+  // the binding left.
+  struct BoundKeys {
+    std::string firstKey, otherKey, txnId;
+    std::uint32_t revision = 0;
+    bool set = false;
+    bool Stand(std::uint32_t now, std::string_view first, std::string_view other, std::string_view txn) const {
+      return set && revision == now && firstKey == first && otherKey == other && txnId == txn;
+    }
+  };
+  BoundKeys m_bound;
+  // What installing a context usage made, kept per usage (the record number). The element
+  // definitions belong to the dictionary, which outlives this definition.
+  struct Usage {
+    std::array<unsigned char, kRecordSize> record{};
+    int count = 0;
+    std::uint32_t titleOffset = 0, notesOffset = 0;
+    std::vector<int> elemIndex;
+    std::vector<CEDIDictElem*> elems;
+    std::string firstKey, otherKey, txnId;
+    std::unique_ptr<CEDIDictDerived> plan;  // the checks' plan while the usage is not installed
+  };
+  std::unordered_map<int, Usage> m_usages;
+  int m_usage = -1;                 // the usage installed, while the revision is m_usageRevision
+  std::uint32_t m_usageRevision = 0;
+  void KeepUsage(int record, std::string_view firstKey, std::string_view otherKey, std::string_view txnId);
+  void RestoreUsage(int record, Usage& usage);
   void Changed() {
     m_checkPlan.reset();
     ++m_revision;

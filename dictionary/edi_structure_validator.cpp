@@ -725,13 +725,19 @@ CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
 CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
-  if (m_sink || segment->GetRowIndex() < 0) InstallRecord(*segment, ctx);
-  segment->SetRowIndex(m_currentRow);
+  const bool install = m_sink || segment->GetRowIndex() < 0;
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const CEDIDictSegContextView& record = found ? *found : kNoRecord;
-  if (found && segment->GetDefinition())
-    segment->GetDefinition()->BindContextElements(record.firstKey, record.otherKey, record.txnId);
+  CEDIDictSeg* def = segment->GetDefinition();
+  if (install && found && def) {
+    // The usage's record with its positions bound to the usage's element contexts.
+    def->InstallContextUsage(ctx, record.firstKey, record.otherKey, record.txnId);
+  } else {
+    if (install) InstallRecord(*segment, ctx);
+    if (found && def) def->BindContextElements(record.firstKey, record.otherKey, record.txnId);
+  }
+  segment->SetRowIndex(m_currentRow);
   // Back in the usage its qualifiers name after every other one failed: report there.
   const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
   const bool failed = blamedHere || !segment->ValidateInContext(nullptr, false, false);
