@@ -120,7 +120,9 @@ class Dumper {
     Extend({'T', 3, &file, &env, &group, &txn, nullptr});
     for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
       m_out.Line(4, "segment " + Quote(SegmentText(*seg)));
-      Messages(5, seg->Messages());
+      // Read through the const overload: asking a segment without messages for its list to
+      // change would give it one (memory of every segment of the file).
+      Messages(5, std::as_const(*seg).Messages());
       Extend({'S', 4, &file, &env, &group, &txn, seg});
     }
   }
