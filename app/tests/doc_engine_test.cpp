@@ -48,12 +48,16 @@ std::string WholeExport(CEDIFile& file) {
   return xml;
 }
 
-TEST(DocEngineXml, PiecesMakeTheWholeExport) {
-  CEDIFile file;
+void ParseManyOrders(CEDIFile& file) {
   CFileStream in;
-  const std::string edi = ManyOrders(2000);
+  static const std::string edi = ManyOrders(2000);  // outlives every model read from it
   in.OpenMemory(edi);
   file.Parse(in, -1);
+}
+
+TEST(DocEngineXml, PiecesMakeTheWholeExport) {
+  CEDIFile file;
+  ParseManyOrders(file);
   ASSERT_GT(file.GetErrorCount(), 0);
   const std::string expected = WholeExport(file);
   ASSERT_NE(expected.find("<Error"), std::string::npos);
@@ -77,10 +81,7 @@ TEST(DocEngineXml, PiecesMakeTheWholeExport) {
 
 TEST(DocEngineXml, ARefusedPieceEndsTheExport) {
   CEDIFile file;
-  CFileStream in;
-  const std::string edi = ManyOrders(2000);
-  in.OpenMemory(edi);
-  file.Parse(in, -1);
+  ParseManyOrders(file);
   int offered = 0;
   EXPECT_FALSE(tarn::ExportModelXmlPieces(file, [&](std::string_view) { return ++offered < 2; }));
   EXPECT_EQ(offered, 2);  // nothing more is offered once a piece was refused

@@ -1,0 +1,168 @@
+// Segment context records of an implementation guide: the index that answers the validator's
+// searches gives what a pass over the whole table gives, and a segment definition that moves
+// between context usages holds, after each move, exactly what installing the usage afresh makes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/dct_format.h"
+#include "dictionary/edi_dictionary.h"
+
+namespace {
+
+std::unique_ptr<CEDIDictionary> LoadGuide() {
+  auto dict = std::make_unique<CEDIDictionary>();
+  EXPECT_TRUE(dict->ReadFile(std::string(TARNIX_SHIPPED_DICTIONARY_DIR) + "/ansi5010x222a1.dct"))
+      << dict->GetLoadError();
+  return dict;
+}
+
+// The first record at or after `from` that matches, by a pass over the table.
+int ScanFor(const CEDIDictionary& dict, const CEDIDictSegContext& want, int from) {
+  CEDIDictSegContext r;
+  for (int n = std::max(from, 0); dict.GetSegmentContextRecord(n, r); ++n)
+    if (r.tag == want.tag && r.txnId == want.txnId && r.groupKey == want.groupKey && r.groupKey2 == want.groupKey2)
+      return n;
+  return -1;
+}
+
+TEST(SegmentContextIndex, AnswersAsAPassOverTheTable) {
+  auto dict = LoadGuide();
+  const int count = dict->GetRecordCount(kDctSegmentContexts);
+  ASSERT_GT(count, 300);
+  CEDIDictSegContext r;
+  for (int n = 0; n < count; ++n) {
+    ASSERT_TRUE(dict->GetSegmentContextRecord(n, r));
+    const CEDIDictSegContextView* view = dict->GetSegmentContext(n);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tag, r.tag);
+    EXPECT_EQ(view->firstKey, r.firstKey);
+    EXPECT_EQ(view->otherKey, r.otherKey);
+    for (int from : {0, n, n + 1}) {
+      EXPECT_EQ(dict->FindSegmentContext(r.tag, r.txnId, r.groupKey, r.groupKey2, from), ScanFor(*dict, r, from))
+          << "record " << n << " from " << from;
+    }
+    // Another tag in the same group finds nothing of this record's.
+    const int other = dict->FindSegmentContext("ZZZ", r.txnId, r.groupKey, r.groupKey2, 0);
+    EXPECT_EQ(other, -1);
+  }
+  EXPECT_EQ(dict->GetSegmentContext(count), nullptr);
+  EXPECT_EQ(dict->GetSegmentContext(-1), nullptr);
+  // The first record of the transaction, and none for a transaction the guide lacks.
+  EXPECT_EQ(dict->FindExtendedSegment("837"), 0);
+  EXPECT_EQ(dict->FindExtendedSegment("850"), -1);
+}
+
+// What a definition shows of itself, to compare two.
+struct Shown {
+  int count;
+  std::vector<const CEDIDictElem*> elements;
+  std::vector<int> requirements, maxRepeats;
+  std::vector<const unsigned char*> records;
+  std::string notes, title;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown Show(CEDIDictSeg& def) {
+  Shown s{def.GetElementCount(), {}, {}, {}, {}, def.GetSyntaxNotes() ? def.GetSyntaxNotes() : "", def.GetTitle()};
+  for (int p = 0; p < def.GetElementCount(); ++p) {
+    s.elements.push_back(def.GetElementDef(p));
+    s.requirements.push_back(def.GetRequirement(p));
+    s.maxRepeats.push_back(def.GetMaxRepeat(p));
+    s.records.push_back(def.GetElementRecord(p));
+  }
+  return s;
+}
+
+// The usage installed afresh: its record, then its positions bound to its element contexts.
+Shown Fresh(CEDIDictionary& dict, int record) {
+  CEDIDictSeg fresh(&dict);
+  EXPECT_TRUE(fresh.Load(&dict, "NM1"));
+  fresh.SetRecord(dict.GetRecordSpan(kDctSegments, record));
+  const CEDIDictSegContextView& r = *dict.GetSegmentContext(record);
+  fresh.BindContextElements(r.firstKey, r.otherKey, r.txnId);
+  return Show(fresh);
+}
+
+class MarkPlan : public CEDIDictDerived {};
+
+TEST(SegmentContextUsage, MovingBetweenUsagesGivesWhatAFreshInstallGives) {
+  auto dict = LoadGuide();
+  std::vector<int> usages;  // the NM1 usages of the claim
+  for (int n = dict->FindSegmentContext("NM1", "837", "", "", 0); n >= 0 && usages.size() < 4;
+       n = dict->FindSegmentContext("NM1", "837", "", "", n + 1))
+    usages.push_back(n);
+  if (usages.size() < 3) {
+    // The guide's NM1 usages carry group keys: take those of the first NM1 record's group.
+    usages.clear();
+    CEDIDictSegContext r;
+    for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 4; ++n)
+      if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+  }
+  ASSERT_GE(usages.size(), 3u);
+  CEDIDictSeg* def = dict->GetSegment("NM1");
+  ASSERT_NE(def, nullptr);
+  auto install = [&](int record) {
+    const CEDIDictSegContextView& r = *dict->GetSegmentContext(record);
+    EXPECT_TRUE(def->InstallContextUsage(record, r.firstKey, r.otherKey, r.txnId));
+  };
+  const int a = usages[0], b = usages[1], c = usages[2];
+  for (int record : {a, b, a, c, b, a, a}) {
+    install(record);
+    EXPECT_EQ(Show(*def), Fresh(*dict, record)) << "usage " << record;
+  }
+  // Usages whose elements differ do differ (the comparison can fail).
+  bool anyDiffers = false;
+  for (int other : {b, c}) anyDiffers = anyDiffers || !(Fresh(*dict, a) == Fresh(*dict, other));
+  EXPECT_TRUE(anyDiffers);
+
+  // The checks' plan goes with its usage and comes back with it.
+  install(a);
+  def->SetCheckPlan(std::make_unique<MarkPlan>());
+  const CEDIDictDerived* planA = def->GetCheckPlan();
+  install(b);
+  EXPECT_EQ(def->GetCheckPlan(), nullptr);
+  install(a);
+  EXPECT_EQ(def->GetCheckPlan(), planA);
+
+  // A change made to the installed usage is not kept: the next install of it is the usage again,
+  // and the plan made before the change is gone with it.
+  def->SetMaxRepeat(0, 77);
+  EXPECT_EQ(def->GetCheckPlan(), nullptr);
+  install(a);
+  EXPECT_EQ(Show(*def), Fresh(*dict, a));
+  install(b);
+  install(a);
+  EXPECT_EQ(Show(*def), Fresh(*dict, a));
+  EXPECT_EQ(def->GetCheckPlan(), nullptr);
+  def->Release();
+}
+
+TEST(SegmentContextUsage, BindingAgainWithTheSameKeysChangesNothing) {
+  auto dict = LoadGuide();
+  CEDIDictSeg* def = dict->GetSegment("NM1");
+  ASSERT_NE(def, nullptr);
+  CEDIDictSegContext r;
+  int usage = -1;
+  for (int n = 0; usage < 0 && dict->GetSegmentContextRecord(n, r); ++n)
+    if (r.tag == "NM1" && r.txnId == "837") usage = n;
+  ASSERT_GE(usage, 0);
+  const CEDIDictSegContextView& keys = *dict->GetSegmentContext(usage);
+  def->BindContextElements(keys.firstKey, keys.otherKey, keys.txnId);
+  const auto revision = def->GetRevision();
+  const Shown bound = Show(*def);
+  def->BindContextElements(keys.firstKey, keys.otherKey, keys.txnId);
+  EXPECT_EQ(def->GetRevision(), revision);
+  EXPECT_EQ(Show(*def), bound);
+  // Other keys bind again.
+  def->BindContextElements("XX", keys.otherKey, keys.txnId);
+  EXPECT_NE(def->GetRevision(), revision);
+  def->Release();
+}
+
+}  // namespace
