@@ -30,6 +30,9 @@ struct ViewSettings {
   // unless set).
   static constexpr const char* kTextViewLineBreaks = "TextViewLineBreaks";
   static bool TextViewLineBreaks();
+  // "AutoExpandHTML": the HTML view opens with every segment expanded (0 unless set).
+  static constexpr const char* kAutoExpandHtml = "AutoExpandHTML";
+  static int AutoExpandHtml();
 };
 
 struct ApplicationSettings {
@@ -38,6 +41,15 @@ struct ApplicationSettings {
   static constexpr const char* kTreeWidth = "TreeWidth";
   static int TreeWidth();
   static void SetTreeWidth(int width);
+  // The main window's placement: "FrameTop", "FrameBottom", "FrameLeft", "FrameRight" (0 unless
+  // set; a top below 1 means none is stored) and "FrameShowCmd" (1 normal, 2 minimised, 3
+  // maximised; 1 unless set). Writing also stores the fixed values the placement record has
+  // always carried ("FrameMinX" to "FrameFlags").
+  struct FramePlacement {
+    int top = 0, bottom = 0, left = 0, right = 0, showCmd = 1;
+  };
+  static FramePlacement ReadFramePlacement();
+  static void WriteFramePlacement(const FramePlacement& placement);
 };
 
 struct EdiSettings {
@@ -54,6 +66,9 @@ struct EdiSettings {
   // "EnableWelcome": show the welcome page (1 unless set).
   static constexpr const char* kEnableWelcome = "EnableWelcome";
   static int EnableWelcome();
+  // "DisableSplash": no splash window at start (off unless set).
+  static constexpr const char* kDisableSplash = "DisableSplash";
+  static bool DisableSplash();
   // The default delimiters of each standard, byte values: "X12Segment", "X12Element",
   // "X12SubElement", "X12Repeat", "UNSegment", "UNElement", "UNSubElement", "UNRelease",
   // "UNRepeat", "UNDecimal", "HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement",

@@ -225,7 +225,7 @@ int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
   const bool print = target.empty() || IsPdfPath(target);
   CStreamToFile stream(print ? std::string("htm") : target);
   if (!stream.Open()) return kJobFailed;
-  RenderEveryTransaction(stream, *doc.GetFile(), true);
+  RenderEveryTransaction(stream, *doc.GetFile(), true, ViewSettings::AutoExpandHtml());
   if (!stream.Close()) return kJobFailed;
   return print ? PrintFile(stream.GetName(), target) : 0;
 }
@@ -295,7 +295,7 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   if (html) {
     page.emplace("html");
     if (!page->Open()) return kJobFailed;
-    RenderEveryTransaction(*page, *doc.GetFile(), false);
+    RenderEveryTransaction(*page, *doc.GetFile(), false, ViewSettings::AutoExpandHtml());
     if (!page->Close()) return kJobFailed;
     attachment = page->GetName();
     fields.attachmentName = AttachmentNameForFormat(fields.attachmentName, true);

@@ -248,7 +248,7 @@ std::string CVeltraDoc::WriteSendAttachment(bool html) const {
     CStreamToFile page(path);
     written = page.Open();
     if (written) {
-      RenderEveryTransaction(page, *file_, false);
+      RenderEveryTransaction(page, *file_, false, ViewSettings::AutoExpandHtml());
       written = page.Close();
     }
   } else {

@@ -266,7 +266,7 @@ bool CScriptRenderer::SetDisplay(const std::string& logo, const std::string& col
 }
 
 bool CScriptRenderer::BeginForm(bool expand) {
-  const int setting = GetProfileInt("View", "AutoExpandHTML", 0);
+  const int setting = autoExpand_;
   const Variant args[] = {Variant::Integer(setting), Variant::Integer(setting != 0 || expand ? 1 : 0)};
   return FixedEvent("On_Begin_Form", args);
 }
@@ -394,8 +394,9 @@ void FinishHtmlPage(IFormatStream& /*stream*/, CScriptRenderer& renderer) {
   renderer.EndForm();
 }
 
-void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand) {
+void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand, int autoExpand) {
   CScriptRenderer renderer;
+  renderer.SetAutoExpand(autoExpand);
   PartnerDisplayFields partner;
   bool continuation = false;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {

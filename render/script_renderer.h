@@ -54,6 +54,9 @@ class CScriptRenderer {
   std::string GetTemplateFolder() const;
   // Quiet: no warning box (the missing-definition warning of a transaction).
   void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // The "expand all segments" setting handed to the templates' On_Begin_Form (0 unless set).
+  void SetAutoExpand(int autoExpand) { autoExpand_ = autoExpand; }
+  int GetAutoExpand() const { return autoExpand_; }
   bool IsQuiet() const { return quiet_; }
 
   // Loads a template file into a new engine (nothing to do when one holds it already). False
@@ -87,6 +90,7 @@ class CScriptRenderer {
   std::vector<std::unique_ptr<CScriptEngine>> engines_;
   std::string templateFolder_;
   bool quiet_ = false;
+  int autoExpand_ = 0;
 };
 
 // The parties of a page, filled by the partner lookup for the caller.
@@ -105,7 +109,8 @@ void RenderHtml(IFormatStream& stream, CScriptRenderer& renderer, char kind, CED
 void FinishHtmlPage(IFormatStream& stream, CScriptRenderer& renderer);
 // Every transaction of the file, interchange by interchange and group by group, rendered
 // quietly as the transaction nodes of one page, and the page finished.
-void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand);
+// `autoExpand` is the "expand all segments" setting handed to the templates.
+void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool expand, int autoExpand);
 // Writes the forms stylesheet as a style element (nothing when no stylesheet file is found).
 void WriteStyleBlock(IFormatStream& stream);
 // The same as text, for pages built in memory; empty when no stylesheet file is found.

@@ -36,6 +36,13 @@ TEST_F(Settings, EachAccessorReadsItsKeyOrItsDefault) {
       {"EDI", "VerifyOnSend", [] { return int{EdiSettings::VerifyOnSend()}; }, 1, 0, 0},
       {"EDI", "OpenMultipleInstances", [] { return int{EdiSettings::OpenMultipleInstances()}; }, 0, 7, 1},
       {"EDI", "EnableWelcome", [] { return EdiSettings::EnableWelcome(); }, 1, 0, 0},
+      {"EDI", "DisableSplash", [] { return int{EdiSettings::DisableSplash()}; }, 0, 5, 1},
+      {"View", "AutoExpandHTML", [] { return ViewSettings::AutoExpandHtml(); }, 0, 1, 1},
+      {"Application", "FrameTop", [] { return ApplicationSettings::ReadFramePlacement().top; }, 0, 40, 40},
+      {"Application", "FrameBottom", [] { return ApplicationSettings::ReadFramePlacement().bottom; }, 0, 500, 500},
+      {"Application", "FrameLeft", [] { return ApplicationSettings::ReadFramePlacement().left; }, 0, 30, 30},
+      {"Application", "FrameRight", [] { return ApplicationSettings::ReadFramePlacement().right; }, 0, 700, 700},
+      {"Application", "FrameShowCmd", [] { return ApplicationSettings::ReadFramePlacement().showCmd; }, 1, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "\\" + c.key);
@@ -50,6 +57,21 @@ TEST_F(Settings, WritersStoreUnderTheKeysTheReadersRead) {
   EXPECT_EQ(tarn::GetProfileInt("View", "Style", -9), 4);
   ApplicationSettings::SetTreeWidth(321);
   EXPECT_EQ(tarn::GetProfileInt("Application", "TreeWidth", -9), 321);
+  ApplicationSettings::FramePlacement placement;
+  placement.top = 11;
+  placement.bottom = 611;
+  placement.left = 22;
+  placement.right = 822;
+  placement.showCmd = 3;
+  ApplicationSettings::WriteFramePlacement(placement);
+  const auto back = ApplicationSettings::ReadFramePlacement();
+  EXPECT_EQ(back.top, 11);
+  EXPECT_EQ(back.bottom, 611);
+  EXPECT_EQ(back.left, 22);
+  EXPECT_EQ(back.right, 822);
+  EXPECT_EQ(back.showCmd, 3);
+  EXPECT_EQ(tarn::GetProfileInt("Application", "FrameLength", -9), 44);
+  EXPECT_EQ(tarn::GetProfileInt("Application", "FrameMinX", -9), -1);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   LoadRecentFiles();
   if (options_.handOff) StartHandOff();
   // The product picture while the window is made, unless turned off.
-  if (GetProfileInt("EDI", "DisableSplash", 0) == 0)
+  if (!EdiSettings::DisableSplash())
     CSplashWnd::ShowSplashScreen(this);
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -165,32 +165,23 @@ void CMainFrame::CreatePanes() {
 // ---- placement --------------------------------------------------------------------------------
 
 void CMainFrame::RestorePlacement() {
-  const int top = GetProfileInt("Application", "FrameTop", 0);
-  if (top < 1) return;
-  const int bottom = GetProfileInt("Application", "FrameBottom", 0);
-  const int left = GetProfileInt("Application", "FrameLeft", 0);
-  const int right = GetProfileInt("Application", "FrameRight", 0);
-  if (right <= left || bottom <= top) return;
-  SetSize(left, top, right - left, bottom - top);
-  normal_rect_ = wxRect(left, top, right - left, bottom - top);
-  if (GetProfileInt("Application", "FrameShowCmd", kShowNormal) == kShowMaximized) Maximize();
+  const auto p = ApplicationSettings::ReadFramePlacement();
+  if (p.top < 1 || p.right <= p.left || p.bottom <= p.top) return;
+  SetSize(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  normal_rect_ = wxRect(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  if (p.showCmd == kShowMaximized) Maximize();
 }
 
 void CMainFrame::SavePlacement() {
   wxRect r = normal_rect_;
   if (!IsMaximized() && !IsIconized()) r = GetRect();
-  const int show = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
-  WriteProfileInt("Application", "FrameTop", r.GetTop());
-  WriteProfileInt("Application", "FrameBottom", r.GetTop() + r.GetHeight());
-  WriteProfileInt("Application", "FrameLeft", r.GetLeft());
-  WriteProfileInt("Application", "FrameRight", r.GetLeft() + r.GetWidth());
-  WriteProfileInt("Application", "FrameMinX", -1);
-  WriteProfileInt("Application", "FrameMinY", -1);
-  WriteProfileInt("Application", "FrameMaxX", -1);
-  WriteProfileInt("Application", "FrameMaxY", -1);
-  WriteProfileInt("Application", "FrameLength", 44);
-  WriteProfileInt("Application", "FrameShowCmd", show);
-  WriteProfileInt("Application", "FrameFlags", 0);
+  ApplicationSettings::FramePlacement p;
+  p.showCmd = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
+  p.top = r.GetTop();
+  p.bottom = r.GetTop() + r.GetHeight();
+  p.left = r.GetLeft();
+  p.right = r.GetLeft() + r.GetWidth();
+  ApplicationSettings::WriteFramePlacement(p);
 }
 
 void CMainFrame::OnMove(wxMoveEvent& event) {

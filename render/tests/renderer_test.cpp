@@ -207,8 +207,8 @@ TEST_F(Renderer, BeginFormArgumentsFollowTheAutoExpandSetting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.setting) + (c.expand ? " expand" : ""));
-    if (c.setting >= 0) WriteProfileInt("View", "AutoExpandHTML", c.setting);
     CScriptRenderer renderer;
+    if (c.setting >= 0) renderer.SetAutoExpand(c.setting);
     renderer.SetTemplateFolder(dir_.Path());
     MemoryStream page;
     PartnerDisplayFields partner;

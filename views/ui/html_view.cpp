@@ -4,6 +4,7 @@
 #include <wx/webview.h>
 
 #include "app/script_stream.h"
+#include "app/settings.h"
 #include "common/app_globals.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -61,6 +62,7 @@ void CHTMLView::RenderPage() {
     rendered_ = 0;
     if (stream_->Open()) {
       CScriptRenderer renderer;
+      renderer.SetAutoExpand(ViewSettings::AutoExpandHtml());
       CEDIEnv* env = nullptr;
       CEDIGrp* grp = nullptr;
       CEDITxn* txn = nullptr;

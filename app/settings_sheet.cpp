@@ -1,0 +1,315 @@
+#include "app/settings_sheet.h"
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+#include "app/shell_texts.h"
+#include "common/app_globals.h"
+#include "common/registry.h"
+#include "common/scrambler.h"
+
+namespace tarn {
+
+namespace {
+
+using K = SettingKind;
+using P = SettingsPageId;
+
+constexpr char kEdi[] = "EDI";
+constexpr char kView[] = "View";
+
+}  // namespace
+
+const std::vector<SheetSetting>& GetSheetSettings() {
+  static const std::vector<SheetSetting> kSettings = {
+      {P::Workspace, kEdi, "DisableSplash", K::Flag, 0, ""},
+      {P::Workspace, kEdi, "OpenMultipleInstances", K::Flag, 0, ""},
+      {P::Workspace, kEdi, "EnableWelcome", K::Flag, 1, ""},
+      {P::Workspace, kEdi, "DefaultDir", K::Text, 0, ""},
+      {P::Workspace, kView, "DefaultLayout", K::Number, 0, ""},
+      {P::Workspace, "Settings", "Theme", K::Number, kDefaultThemeId, ""},
+      {P::Views, kView, "DefaultView", K::Number, 0, ""},
+      {P::Views, kView, "DefaultLevel", K::Number, 0, ""},
+      {P::Views, "PartnerInfo", "DynamicLookup", K::Flag, 1, ""},
+      {P::Views, kView, "PromptLargeHTML", K::Flag, 1, ""},
+      {P::Views, kView, "AutoExpandHTML", K::Flag, 0, ""},
+      {P::Views, kView, "ListHighlight", K::Colour, 0, "#9696FF"},
+      {P::Views, kView, "ListHighlightForeground", K::Colour, 0, "#000000"},
+      {P::Views, kView, "ListAutoQuickEntry", K::Flag, 0, ""},
+      {P::Views, kView, "ListQuickEntryPreload", K::Number, 0, ""},
+      {P::Views, kView, "TextViewLineBreaks", K::Flag, 0, ""},
+      {P::Edi, kEdi, "VerifyCodes", K::Flag, 1, ""},
+      {P::Edi, kEdi, "VerifyOnSend", K::Flag, 1, ""},
+      {P::Edi, kEdi, "UnknownPartnerPrompting", K::Flag, 0, ""},
+      {P::Edi, kEdi, "DefaultStandard", K::Number, 1, ""},
+      {P::Edi, kEdi, "DefaultVersion", K::Text, 0, "004010"},
+      {P::Edi, kEdi, "X12Segment", K::Delimiter, 10, ""},
+      {P::Edi, kEdi, "X12Element", K::Delimiter, 42, ""},
+      {P::Edi, kEdi, "X12SubElement", K::Delimiter, 126, ""},
+      {P::Edi, kEdi, "X12Repeat", K::Delimiter, 43, ""},
+      {P::Edi, kEdi, "UNSegment", K::Delimiter, 39, ""},
+      {P::Edi, kEdi, "UNElement", K::Delimiter, 43, ""},
+      {P::Edi, kEdi, "UNSubElement", K::Delimiter, 58, ""},
+      {P::Edi, kEdi, "UNRelease", K::Delimiter, 42, ""},
+      {P::Edi, kEdi, "UNRepeat", K::Delimiter, 63, ""},
+      {P::Edi, kEdi, "UNDecimal", K::Delimiter, 46, ""},
+      {P::Edi, kEdi, "HL7Segment", K::Delimiter, 10, ""},
+      {P::Edi, kEdi, "HL7Element", K::Delimiter, 124, ""},
+      {P::Edi, kEdi, "HL7SubElement", K::Delimiter, 94, ""},
+      {P::Edi, kEdi, "HL7SubSubElement", K::Delimiter, 38, ""},
+      {P::Edi, kEdi, "HL7Release", K::Delimiter, 126, ""},
+      {P::Edi, kEdi, "HL7Repeat", K::Delimiter, 92, ""},
+      {P::Tallvex, kView, "TallvexEnabled", K::Flag, 1, ""},
+      {P::Tallvex, kView, "TallvexValidate", K::Flag, 1, ""},
+      {P::Tallvex, kView, "TallvexUpdate", K::Flag, 0, ""},
+      {P::Tallvex, kView, "TallvexCreate", K::Flag, 1, ""},
+      {P::Tallvex, kView, "TallvexHLTotal", K::Flag, 1, ""},
+      {P::Tallvex, kView, "TallvexBGTotal", K::Colour, 0, "#FFFDA0"},
+      {P::Tallvex, kView, "TallvexFGTotal", K::Colour, 0, "#000000"},
+      {P::Tallvex, kView, "TallvexHLUpdaters", K::Flag, 0, ""},
+      {P::Tallvex, kView, "TallvexBGUpdaters", K::Colour, 0, "#CFFFA0"},
+      {P::Tallvex, kView, "TallvexFGUpdaters", K::Colour, 0, "#000000"},
+      {P::Validation, "Validation", "User", K::Text, 0, ""},
+      {P::Validation, "Validation", "Pass", K::Password, 0, ""},
+      {P::Validation, "Validation", "Level", K::Number, 2, ""},
+  };
+  return kSettings;
+}
+
+const SheetSetting* FindSheetSetting(std::string_view key) {
+  for (const auto& s : GetSheetSettings())
+    if (key == s.key) return &s;
+  return nullptr;
+}
+
+int SheetValues::Number(const std::string& key) const {
+  auto it = numbers.find(key);
+  return it == numbers.end() ? 0 : it->second;
+}
+
+std::string SheetValues::Text(const std::string& key) const {
+  auto it = texts.find(key);
+  return it == texts.end() ? std::string() : it->second;
+}
+
+// ---- load and store ---------------------------------------------------------------------------
+
+SheetValues LoadSheetPage(SettingsPageId page) {
+  SheetValues v;
+  for (const auto& s : GetSheetSettings()) {
+    if (s.page != page) continue;
+    switch (s.kind) {
+      case K::Flag:
+      case K::Number:
+      case K::Delimiter: v.numbers[s.key] = GetProfileInt(s.section, s.key, s.defaultNumber); break;
+      case K::Colour:
+        v.texts[s.key] = CheckedColourText(GetProfileString(s.section, s.key, s.defaultText), s.defaultText);
+        break;
+      case K::Password: {
+        const std::string stored = GetProfileString(s.section, s.key, "");
+        std::string plain = stored;
+        if (!stored.empty() && stored[0] == ':' && !UnscrambledPassword(stored, plain)) plain.clear();
+        v.texts[s.key] = plain;
+        break;
+      }
+      case K::Text: break;  // below: some texts default by other values
+    }
+  }
+  if (page == P::Workspace) v.texts["DefaultDir"] = GetProfileString(kEdi, "DefaultDir", "");
+  if (page == P::Edi) {
+    int standard = v.Number("DefaultStandard");
+    if (standard == 0) standard = 1;
+    v.numbers["DefaultStandard"] = standard;
+    v.texts["DefaultVersion"] = GetProfileString(kEdi, "DefaultVersion", DefaultReleaseOf(standard).c_str());
+  }
+  if (page == P::Validation) {
+    v.texts["User"] = GetProfileString("Validation", "User", "");
+    int& level = v.numbers["Level"];
+    if (level > 2) level = 2;
+  }
+  return v;
+}
+
+bool StoreSheetPage(SettingsPageId page, const SheetValues& values, const SheetStoreOptions& options) {
+  bool lineBreaksChanged = false;
+  for (const auto& s : GetSheetSettings()) {
+    if (s.page != page) continue;
+    const std::string key = s.key;
+    if (key == "Theme" && values.Number(key) <= 0) continue;
+    if (key == "UnknownPartnerPrompting" && !options.partnerPromptShown) continue;
+    if (key == "TextViewLineBreaks")
+      lineBreaksChanged = (GetProfileInt(s.section, s.key, s.defaultNumber) != 0) != (values.Number(key) != 0);
+    switch (s.kind) {
+      case K::Flag: WriteProfileInt(s.section, s.key, values.Number(key) != 0 ? 1 : 0); break;
+      case K::Number:
+      case K::Delimiter: WriteProfileInt(s.section, s.key, values.Number(key)); break;
+      case K::Text:
+      case K::Colour: WriteProfileString(s.section, s.key, values.Text(key).c_str()); break;
+      case K::Password: {
+        SetPasswordScrambling(true);
+        const std::string typed = values.Text(key).substr(0, 255);
+        WriteProfileString(s.section, s.key, ScrambledPassword(typed).c_str());
+        break;
+      }
+    }
+  }
+  return lineBreaksChanged;
+}
+
+// ---- standards ----------------------------------------------------------------------------------
+
+int StandardOfComboIndex(int index) { return index == 0 ? 1 : index == 1 ? 2 : 5; }
+
+int ComboIndexOfStandard(int standard) { return standard == 0 || standard == 1 ? 0 : standard == 2 ? 1 : 2; }
+
+std::string DefaultReleaseOf(int standard) {
+  switch (standard) {
+    case 2: return "D.00A";
+    case 5: return "1998";
+    default: return "004010";
+  }
+}
+
+// ---- delimiters -------------------------------------------------------------------------------
+
+const std::vector<DelimiterRow>& GetDelimiterRows() {
+  static const std::vector<DelimiterRow> kRows = {
+      {"ANSI X12", {"X12Segment", "X12Element", "X12SubElement", "X12Repeat"}, shelltext::kX12Unique},
+      {"UN/EDIFACT",
+       {"UNSegment", "UNElement", "UNSubElement", "UNRelease", "UNRepeat", "UNDecimal"},
+       shelltext::kUnUnique},
+      {"HL7",
+       {"HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement", "HL7Release", "HL7Repeat"},
+       shelltext::kHl7Unique},
+  };
+  return kRows;
+}
+
+const std::vector<int>& GetLegalDelimiters() {
+  static const std::vector<int> kLegal = {
+      7,   9,   10,  11,  12,  13,  28,  29,  30,  31,  1,   2,   3,   4,   5,   6,   17,  18,
+      19,  20,  21,  22,  23,  '!', '"', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/', ':',
+      ';', '?', '=', '%', '~', '@', '[', ']', '_', '{', '}', '\\', '|', '<', '>', '^'};
+  return kLegal;
+}
+
+bool IsLegalDelimiter(int code) {
+  for (int c : GetLegalDelimiters())
+    if (c == code) return true;
+  return false;
+}
+
+std::string DelimiterDisplayText(int code) {
+  static const char* const kNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",
+                                       "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1",
+                                       "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB",
+                                       "ESC", "FS",  "GS",  "RS",  "US",  "SP"};
+  char buf[32];
+  if (code >= 0 && code <= 32) std::snprintf(buf, sizeof buf, "0x%2.2x (%s)", code, kNames[code]);
+  else if (code == 127) std::snprintf(buf, sizeof buf, "0x%2.2x (DEL)", code);
+  else if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
+  else std::snprintf(buf, sizeof buf, "0x%2.2x", code & 0xFF);
+  return buf;
+}
+
+int DelimiterTextValue(std::string_view text) {
+  if (text.size() == 1) return static_cast<unsigned char>(text[0]);
+  if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 0;
+  long value = 0;
+  for (std::size_t i = 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    value = value * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+    if (value > 0xFFFF) return 0x10000;  // far outside 1 to 255
+  }
+  return static_cast<int>(value);
+}
+
+bool CheckDelimiters(const std::map<std::string, std::string>& texts,
+                     const std::function<bool(const std::string& question)>& useAnyway,
+                     std::map<std::string, int>& values, DelimiterProblem& problem) {
+  std::map<std::string, int> read;
+  for (const auto& row : GetDelimiterRows()) {
+    for (const char* key : row.keys) {
+      auto it = texts.find(key);
+      const int value = DelimiterTextValue(it == texts.end() ? std::string_view() : std::string_view(it->second));
+      if (value < 1 || value > 255) {
+        problem = {key, "", false};
+        return false;
+      }
+      if (!IsLegalDelimiter(value)) {
+        char question[512];
+        std::snprintf(question, sizeof question, shelltext::kNotLegalDelimiter, DelimiterDisplayText(value).c_str());
+        if (!useAnyway || !useAnyway(question)) {
+          problem = {key, question, true};
+          return false;
+        }
+      }
+      read[key] = value;
+    }
+  }
+  for (const auto& row : GetDelimiterRows()) {
+    // X12's repeat separator is not part of its uniqueness check.
+    const std::size_t checked = row.keys.size() == 4 ? 3 : row.keys.size();
+    std::set<int> seen;
+    for (std::size_t i = 0; i < checked; ++i) {
+      if (!seen.insert(read[row.keys[i]]).second) {
+        problem = {row.keys[i], row.uniqueMessage, false};
+        return false;
+      }
+    }
+  }
+  values = std::move(read);
+  return true;
+}
+
+// ---- colours and themes -----------------------------------------------------------------------
+
+std::string ColourText(ColorValue color) { return "#" + FormatColorHex(color); }
+
+std::string CheckedColourText(std::string_view text, const char* fallback) {
+  ColorValue color = 0;
+  if (!text.empty() && ParseHtmlColor(text, color)) return ColourText(color);
+  ParseHtmlColor(fallback, color);
+  return ColourText(color);
+}
+
+std::string ColourSampleText(std::string_view text, std::string_view background) {
+  return std::string(text) + " on " + std::string(background);
+}
+
+void AddThemes(CAppGlobals& globals) {
+  static const struct {
+    int id;
+    const char* painter;
+    const char* name;
+  } kThemes[] = {
+      {29754, "CExtPaintManagerStudio2005", "Visual Studio 2005"},
+      {29751, "CExtPaintManagerXP", "Windows XP"},
+      {29756, "CExtPaintManagerNativeXP", "Windows XP"},
+      {29757, "CExtPaintManagerOffice2007_R1", "Office 2007"},
+      {29764, "CExtPaintManagerOffice2010_R1", "Office 2010"},
+      {29765, "CExtPaintManagerOffice2010_R2_Blue", "Office 2010 Blue"},
+      {29766, "CExtPaintManagerOffice2010_R2_Silver", "Office 2010 Silver"},
+      {29767, "CExtPaintManagerOffice2010_R2_Black", "Office 2010 Black"},
+      {29750, "CExtPaintManager", "Office 2000"},
+      {29752, "CExtPaintManagerOffice2003", "Office 2003"},
+      {29753, "CExtPaintManagerOffice2003NoThemes", "Office 2003 No Themes"},
+      {29755, "CExtPaintManagerStudio2008", "Studio 2008"},
+      {29758, "CExtPaintManagerOffice2007_R2_LunaBlue", "Office 2007 R2 LunaBlue"},
+      {29759, "CExtPaintManagerOffice2007_R2_Obsidian", "Office 2007 R2 Obsidian"},
+      {29760, "CExtPaintManagerOffice2007_R2_Silver", "Office 2007 R2 Silver"},
+      {29761, "CExtPaintManagerOffice2007_R3_LunaBlue", "Office 2007 R3 LunaBlue"},
+      {29762, "CExtPaintManagerOffice2007_R3_Obsidian", "Office 2007 R3 Obsidian"},
+      {29763, "CExtPaintManagerOffice2007_R3_Silver", "Office 2007 R3 Silver"},
+      {29768, "CExtPaintManagerStudio2010", "Studio 2010"},
+  };
+  std::size_t index = 0;
+  for (const auto& t : kThemes) {
+    const CThemePalette* palette = FindThemePalette(t.painter);
+    if (!palette) continue;
+    globals.SetTheme(index++, t.name, t.id, palette);
+  }
+}
+
+}  // namespace tarn
