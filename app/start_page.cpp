@@ -1,0 +1,217 @@
+#include "app/start_page.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/shell_texts.h"
+#include "common/app_folders.h"
+#include "common/html_text.h"
+
+namespace tarn {
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// A file's address for the page (its path escaped as a URL path).
+std::string FileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return url;
+}
+
+std::string Resource(const std::string& folder, const char* name) { return FileUrl(folder + "/" + name); }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string WhatsNewPanel(const WelcomePageInput& input) {
+  const bool ostrel = !input.hideOstrel;
+  if (!ostrel && input.hideTallvex) return "&nbsp;";
+  std::string html = "<table width=\"80%\" height=\"90%\" border=\"0\" cellpadding=\"2\"><tr><td><img src=\"";
+  html += Resource(input.resourceFolder, ostrel ? "new_featureOstrel.jpg" : "new_featureTallvex.jpg");
+  html += "\"></td><td valign=\"middle\"><p>";
+  if (ostrel) {
+    html += shelltext::kOstrelNews;
+  } else {
+    html += shelltext::kTallvexNews;
+    html += "<a href=\"action:toolstallvex\">";
+    html += EscapeHtml(shelltext::kTallvexNewsLink);
+    html += "</a>.";
+  }
+  html += "</p></td></tr><tr><td></td><td align=\"right\"><a href=\"";
+  html += ostrel ? "action:hideostrel" : "action:hidetallvex";
+  html += "\">";
+  html += EscapeHtml(shelltext::kDontShowAgain);
+  html += "</a></td></tr></table>";
+  return html;
+}
+
+}  // namespace
+
+std::string GetFileNamePart(std::string_view path) {
+  const auto slash = path.find_last_of("\\/");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string RecentFileLink(std::string_view path) {
+  // The path as a file address's path, behind the action.
+  return "action:open://" + FileUrl(std::string(path)).substr(7);
+}
+
+std::string RecentFilesPanel(const WelcomePageInput& input) {
+  std::string html = shelltext::kRecentHeading;
+  int written = 0;
+  for (std::size_t i = 0; i < input.recentFiles.size() && i < kWelcomeRecentFiles; ++i) {
+    const std::string& path = input.recentFiles[i];
+    const std::string name = GetFileNamePart(path);
+    if (name.empty()) continue;
+    ++written;
+    html += "<p class=\"panel_link\"><IMG SRC=\"" + Resource(input.resourceFolder, "edi16.png") +
+            "\" height=\"16px\" width=\"16px\"/>&nbsp;";
+    html += "<A HREF=\"";
+    AppendEscapedHtml(RecentFileLink(path), html, true);
+    html += "\" title=\"";
+    AppendEscapedHtml(path, html, true);
+    html += "\">" + EscapeHtml(name) + "</A></p>\n";
+  }
+  if (written == 0) html += shelltext::kNoRecentFiles;
+  return html;
+}
+
+std::string OtherPanel(const std::string& folder) {
+  std::string html = shelltext::kOtherHeading;
+  const auto link = [&](const char* image, const char* action, const char* text) {
+    html += "<p class=\"panel_link\"><IMG SRC=\"" + Resource(folder, image) +
+            "\" height=\"16px\" width=\"16px\" />&nbsp;<A HREF=\"" + action + "\">" + EscapeHtml(text) + "</A></p>";
+  };
+  link("open.png", "action:open", shelltext::kOpenEdiFile);
+  link("new.png", "action:new", shelltext::kNewEdiFile);
+  html += "<table border=\"0\" cellpadding=\"5\" cellspacing=\"0\" style=\"margin-left:0; margin-top:30\">";
+  const struct {
+    const char* link;
+    const char* image;
+    const char* text;
+  } rows[] = {
+      {"mailto:sales@corvane.example", "Tarnwell_email.jpg", shelltext::kEmailSales},
+      {"https://www.corvane.example/contact", "Tarnwell_phone.jpg", shelltext::kSalesPhone},
+      {"https://www.corvane.example/news.rss", "Tarnwell_rss.jpg", shelltext::kSubscribe},
+  };
+  for (const auto& r : rows) {
+    html += std::string("<tr><td><a href=\"") + r.link + "\" target=\"_blank\"><img src=\"" +
+            Resource(folder, r.image) + "\" border=\"0\"></a></td><td align=\"left\">" + EscapeHtml(r.text) +
+            "</td></tr>";
+  }
+  html += "</table>";
+  return html;
+}
+
+std::string InformationPanel(const std::string& informationFile) {
+  std::error_code ec;
+  if (informationFile.empty() || !std::filesystem::is_regular_file(informationFile, ec))
+    return shelltext::kInformationUnavailable;
+  std::ifstream in(informationFile, std::ios::binary);
+  if (!in) return std::string("\n\t<div>\n") + shelltext::kInformationUnavailable + "\n\t</div>\n";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return "\n\t<div class=\"information\">\n" + EscapeHtml(bytes.str()) + "\n\t</div>\n";
+}
+
+std::string BuildWelcomePage(const WelcomePageInput& input) {
+  const std::string& folder = input.resourceFolder;
+  std::string top = ReadWhole(folder + "/top.htm");
+  ReplaceAll(top, "@@RESOURCE@@", FileUrl(folder));
+  ReplaceAll(top, "@@TITLE@@", "<img src=\"" + Resource(folder, "Tarnwell_header.jpg") + "\">");
+  ReplaceAll(top, "@@WHATSNEW@@", WhatsNewPanel(input));
+  std::string page = top;
+  page += RecentFilesPanel(input);
+  page += ReadWhole(folder + "/middle.htm");
+  page += OtherPanel(folder);
+  page += ReadWhole(folder + "/middle2.htm");
+  page += InformationPanel(input.informationFile);
+  page += ReadWhole(folder + "/bottom.htm");
+  return page;
+}
+
+WelcomeLink ClassifyWelcomeLink(std::string_view url) {
+  WelcomeLink result;
+  std::string copy = Lower(url);
+  ReplaceAll(copy, "%20", " ");
+  const auto endsWith = [&](std::string_view ext) {
+    return copy.size() >= ext.size() && copy.compare(copy.size() - ext.size(), ext.size(), ext) == 0;
+  };
+  if (endsWith(".dtm") || endsWith(".bom") || endsWith(".tse")) {
+    result.action = WelcomeAction::OpenDocument;
+    result.path = std::string(url);
+    return result;
+  }
+  if (copy == "action:open") result.action = WelcomeAction::FileOpen;
+  else if (copy == "action:new") result.action = WelcomeAction::FileNew;
+  else if (copy == "action:toolstallvex") result.action = WelcomeAction::ToolsTallvex;
+  else if (copy == "action:hidetallvex") result.action = WelcomeAction::HideTallvex;
+  else if (copy == "action:hideostrel") result.action = WelcomeAction::HideOstrel;
+  else if (copy.rfind("action:open:", 0) == 0) {
+    // The path as given: its case kept, its escapes decoded.
+    std::string_view rest = url.substr(12);
+    if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
+    result.action = WelcomeAction::OpenPath;
+    result.path = Unescape(rest);
+  } else if (copy.rfind("res:", 0) == 0) {
+    result.action = WelcomeAction::Ignore;
+  }
+  return result;
+}
+
+std::string WelcomeInformationFile() { return GetUserAppFolder() + "/TarnwellWelcome.html"; }
+
+std::string WelcomeResourceFolder() {
+  const std::string prefix = GetProgramPrefix();
+  return (prefix.empty() ? std::string(".") : prefix) + "/" + kSharedDataSubfolder + "/Resources";
+}
+
+}  // namespace tarn
