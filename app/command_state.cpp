@@ -61,8 +61,8 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_FREE_FORM_EDIT, R::Own},
     {ID_MANAGE_CONTROL_NUMBERS, R::Always},
     {ID_MANAGE_MACROS, R::Macros},
-    {ID_TOOLS_SETTINGS, R::Later},
-    {ID_OPTIONS, R::Later},
+    {ID_TOOLS_SETTINGS, R::Always},
+    {ID_OPTIONS, R::Always},
     {ID_HELP_WEB_SITE, R::Later},
     {ID_HELP_SUPPORT, R::Later},
     // Bars and panes answer for themselves.

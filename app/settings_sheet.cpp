@@ -136,6 +136,7 @@ bool StoreSheetPage(SettingsPageId page, const SheetValues& values, const SheetS
   for (const auto& s : GetSheetSettings()) {
     if (s.page != page) continue;
     const std::string key = s.key;
+    if (!values.numbers.count(key) && !values.texts.count(key)) continue;  // not edited here
     if (key == "Theme" && values.Number(key) <= 0) continue;
     if (key == "UnknownPartnerPrompting" && !options.partnerPromptShown) continue;
     if (key == "TextViewLineBreaks")

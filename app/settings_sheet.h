@@ -60,9 +60,10 @@ struct SheetStoreOptions {
   bool partnerPromptShown = false;
 };
 
-// Writes the page's values. "Theme" only when above 0, "UnknownPartnerPrompting" only when its
-// box is shown, the password scrambled (at most 255 characters of it), the delimiters only when
-// all sixteen pass CheckDelimiters. Answers whether "TextViewLineBreaks" changed.
+// Writes the page's values that `values` holds (a value it lacks is not edited there and stays).
+// "Theme" only when above 0, "UnknownPartnerPrompting" only when its box is shown, the password
+// scrambled (at most 255 characters of it); the delimiters as given (CheckDelimiters first).
+// Answers whether "TextViewLineBreaks" changed.
 bool StoreSheetPage(SettingsPageId page, const SheetValues& values, const SheetStoreOptions& options = {});
 
 // ---- standards ------------------------------------------------------------------------------

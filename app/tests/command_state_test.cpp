@@ -144,8 +144,15 @@ TEST(CommandStateTest, ManageMacrosFollowsTheTallvexSwitchAlone) {
   // The switch opens no other command.
   CommandContext c = NoDocument();
   c.macrosEnabled = true;
-  EXPECT_FALSE(EvaluateCommand(ID_TOOLS_SETTINGS, c).enabled);
+  EXPECT_FALSE(EvaluateCommand(ID_EDIT_REPLACE, c).enabled);
   EXPECT_FALSE(EvaluateCommand(ID_FILE_SAVE, c).enabled);
+}
+
+TEST(CommandStateTest, SettingsAndOptionsAreOpenWithOrWithoutADocument) {
+  for (CommandContext c : {NoDocument(), Unmodified(), Modified()}) {
+    EXPECT_TRUE(EvaluateCommand(ID_TOOLS_SETTINGS, c).enabled) << c.hasDocument;
+    EXPECT_TRUE(EvaluateCommand(ID_OPTIONS, c).enabled) << c.hasDocument;
+  }
 }
 
 TEST(CommandStateTest, IdsAreDistinctAndEveryRuleIsUnique) {

@@ -20,11 +20,15 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/errors_pane.h"
+#include "app/ui/settings_dialogs.h"
+#include "app/ui/start_view.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
+#include "app/shell_texts.h"
 #include "common/registry.h"
 #include "engine/edi_parse_object.h"
 #include "views/ui/browser_view.h"
@@ -86,6 +90,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   }
   Bind(wxEVT_CHOICE, &CMainFrame::OnViewCombo, this, ID_VIEW_COMBO);
   Bind(wxEVT_MENU, &CMainFrame::OnViewErrors, this, ID_VIEW_ERRORS);
+  Bind(wxEVT_MENU, &CMainFrame::OnSettings, this, ID_TOOLS_SETTINGS);
+  Bind(wxEVT_MENU, &CMainFrame::OnSettings, this, ID_OPTIONS);
   // Commands and their enabled states: the command handler sees the frame's events first.
   commands_ = new CWindowCommands(this);
   PushEventHandler(commands_);
@@ -140,10 +146,14 @@ void CMainFrame::CreatePanes() {
   errors_pane_->SetSelectHandler([this](const wxTreeItemId& item, int row) {
     if (auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl())) tree->SelectNodeAndSegment(item, row);
   });
+  diagnostics_pane_ = new CDebugWindow;
+  diagnostics_pane_->Create(this);
   find_bar_.AddBarFlags(2);
   errors_bar_.AddBarFlags(2);
+  diagnostics_bar_.AddBarFlags(2);
   find_bar_.CreateBar(this, &aui_, "Find", ID_VIEW_FIND_PANE, find_pane_);
   errors_bar_.CreateBar(this, &aui_, "Errors", ID_ERRORS_PANE, errors_pane_);
+  diagnostics_bar_.CreateBar(this, &aui_, "Diagnostics", ID_VIEW_DIAGNOSTICS_PANE, diagnostics_pane_);
 
   tabs_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
@@ -155,10 +165,13 @@ void CMainFrame::CreatePanes() {
   BeginPaneLayoutRestore(kPanesKey);
   find_bar_.QueueRestore(kDockBottom, false, 0);
   errors_bar_.QueueRestore(kDockBottom, false, 0);
+  diagnostics_bar_.QueueRestore(kDockBottom, false, 0);
   DockQueuedBars();
-  // Both panes start hidden; the tree brings the Errors pane up when a file has errors.
+  // The panes start hidden; the tree brings the Errors pane up when a file has errors, View >
+  // Diagnostics Pane shows the diagnostics.
   find_bar_.ShowBar(false);
   errors_bar_.ShowBar(false);
+  diagnostics_bar_.ShowBar(false);
   aui_.Update();
 }
 
@@ -198,7 +211,7 @@ void CMainFrame::SaveState() {
   SavePlacement();
   ApplicationSettings::SetTreeWidth(tree_width_);
   OpenPaneLayoutKey(kPanesKey);
-  for (COurControlBar* bar : {&find_bar_, &errors_bar_})
+  for (COurControlBar* bar : {&find_bar_, &errors_bar_, &diagnostics_bar_})
     if (bar->IsCreated()) bar->SaveLayout();
   SaveRecentFiles();
 }
@@ -320,6 +333,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
   }
   std::string error;
   std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error);
+  if (!doc && diagnostics_pane_) diagnostics_pane_->AddEntry(error.empty() ? "Could not open '" + path + "'" : error, 3);
   if (!doc) {
     if (!quiet && !error.empty()) {
       DocPrompt prompt;
@@ -330,6 +344,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
     return false;
   }
   OpenDocument(std::move(doc));
+  if (diagnostics_pane_) diagnostics_pane_->AddEntry("Opened '" + path + "'", 6);
   AddRecentFile(path);
   return true;
 }
@@ -366,6 +381,7 @@ CChildFrame* CMainFrame::GetActiveChild() const {
 
 void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
+  if (diagnostics_pane_ && doc) diagnostics_pane_->SetDocument(doc);
   // The document's title, a dash and the program's title.
   SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kAppTitle : wxString(kAppTitle));
   // The Find pane follows the active document's content view.
@@ -391,6 +407,51 @@ COurTree* CMainFrame::GetTreeCtrl() const {
 
 void CMainFrame::OnDocumentClosed(CVeltraDoc* doc) {
   if (doc == active_doc_) SetActiveDocument(nullptr);
+  if (diagnostics_pane_) diagnostics_pane_->RemoveDocument(doc);
+}
+
+// ---- start page and settings ------------------------------------------------------------------
+
+CStartupView* CMainFrame::GetWelcomePage() const {
+  for (size_t i = 0; i < tabs_->GetPageCount(); ++i)
+    if (auto* page = dynamic_cast<CStartupView*>(tabs_->GetPage(i))) return page;
+  return nullptr;
+}
+
+CStartupView* CMainFrame::OpenWelcomePage() {
+  if (CStartupView* page = GetWelcomePage()) {
+    tabs_->SetSelection(tabs_->GetPageIndex(page));
+    return page;
+  }
+  auto* page = new CStartupView(tabs_, this, options_.informationUrl);
+  tabs_->AddPage(page, shelltext::kWelcomeTitle, true);
+  return page;
+}
+
+bool CMainFrame::ShowSettings(int startPage) {
+  CSettingsSheet sheet(this, static_cast<SettingsPageId>(startPage));
+  if (sheet.ShowModal() != wxID_OK) return false;
+  ApplySettingsChanges(sheet.IsLineBreaksChanged());
+  return true;
+}
+
+bool CMainFrame::ShowOptions() {
+  COptionsDlg dlg(this);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  ApplySettingsChanges(dlg.IsLineBreaksChanged());
+  return true;
+}
+
+void CMainFrame::ApplySettingsChanges(bool lineBreaksChanged) {
+  for (int i = 0; i < GetDocumentCount(); ++i)
+    if (CChildFrame* child = GetChildAt(i)) child->GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+  if (lineBreaksChanged && GetViewComboMode() == kViewText && active_doc_)
+    active_doc_->UpdateAllViews(nullptr, kHintLineBreaks);
+}
+
+void CMainFrame::OnSettings(wxCommandEvent& event) {
+  if (event.GetId() == ID_OPTIONS) ShowOptions();
+  else ShowSettings();
 }
 
 void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
@@ -572,7 +633,8 @@ wxWindow* CMainFrame::GetLocationWindow(int kind) const {
     case 2: return child && child->GetSecondView() ? child->GetSecondView()->GetWindow() : nullptr;
     case ID_VIEW_FIND_PANE: return find_pane_;
     case ID_ERRORS_PANE: return errors_pane_;
-    default: return nullptr;  // the Diagnostics pane is never created
+    case ID_VIEW_DIAGNOSTICS_PANE: return diagnostics_pane_;
+    default: return nullptr;
   }
 }
 

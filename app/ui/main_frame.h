@@ -28,13 +28,16 @@ class COurTree;
 namespace tarn::ui {
 
 class CChildFrame;
+class CDebugWindow;
 class CEDIParseErrors;
+class CStartupView;
 class CWindowCommands;
 
 struct MainFrameOptions {
   // Run the hand-off receiver (the instance lock is held). Printing as text or hex never opens
   // the window: it is a batch run.
   bool handOff = false;
+  std::string informationUrl;  // the start page's information panel source; empty: none
 };
 
 class CMainFrame : public wxFrame, public ISearchHost {
@@ -65,6 +68,19 @@ class CMainFrame : public wxFrame, public ISearchHost {
   bool IsFindPaneVisible() const override;
   void ShowErrorsPane();
   CEDIParseErrors* GetErrorsPane() const { return errors_pane_; }
+  CDebugWindow* GetDiagnosticsPane() const { return diagnostics_pane_; }
+
+  // The start page: opened as a document tab (brought to the front when it is open already).
+  CStartupView* OpenWelcomePage();
+  // The open start page; null when there is none.
+  CStartupView* GetWelcomePage() const;
+
+  // Tools > Settings (on the page given) and Options: modal; on OK the open documents are
+  // redrawn, and the text view re-applies its line breaks when they changed. True on OK.
+  bool ShowSettings(int startPage = 0);
+  bool ShowOptions();
+  // What a confirmed settings dialog changes at once.
+  void ApplySettingsChanges(bool lineBreaksChanged);
   // The tree of the active document; null without one.
   COurTree* GetTreeCtrl() const;
   CSearchAll* GetFindPane() const { return find_pane_; }
@@ -129,6 +145,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnViewMode(wxCommandEvent& event);
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
+  void OnSettings(wxCommandEvent& event);
   void OnEditFind(wxCommandEvent& event);
   void OnFindInTransactions(wxCommandEvent& event);
   void OnProperties(wxCommandEvent& event);
@@ -148,7 +165,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   MainFrameOptions options_;
   wxAuiManager aui_;
   COurControlBar find_bar_;
-  COurControlBar diagnostics_bar_;  // constructed, never created
+  COurControlBar diagnostics_bar_;
+  CDebugWindow* diagnostics_pane_ = nullptr;
   COurControlBar errors_bar_;
   CSearchAll* find_pane_ = nullptr;
   CEDIParseErrors* errors_pane_ = nullptr;

@@ -14,6 +14,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
@@ -26,7 +27,8 @@ namespace {
 
 class CTarnixApp : public wxApp {
  public:
-  CTarnixApp(const CTarnixCommandLineInfo& info, bool handOff) : info_(info), hand_off_(handOff) {}
+  CTarnixApp(const CTarnixCommandLineInfo& info, bool handOff, bool welcome, std::string informationUrl)
+      : info_(info), hand_off_(handOff), welcome_(welcome), information_url_(std::move(informationUrl)) {}
 
   bool OnInit() override {
     SetAppName("tarnix");
@@ -34,10 +36,14 @@ class CTarnixApp : public wxApp {
     SetClipboard(GetWxClipboard());
     MainFrameOptions options;
     options.handOff = hand_off_;
+    options.informationUrl = information_url_;
+    LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
     auto* frame = new CMainFrame(options);
     frame->Show();
+    // The start page first, so the files named on the command line open in front of it.
+    if (welcome_ && !options.printJob) frame->OpenWelcomePage();
     OpenCommandLineFiles(frame);
     CSplashWnd::EnableSplashScreen(false);
     return true;
@@ -63,6 +69,8 @@ class CTarnixApp : public wxApp {
 
   const CTarnixCommandLineInfo& info_;
   bool hand_off_;
+  bool welcome_;
+  std::string information_url_;
 };
 
 }  // namespace
@@ -79,7 +87,7 @@ int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
   app.SetQuestionSink([](const std::string& question) {
     return wxMessageBox(ToWx(question), kAppTitle, wxYES_NO | wxICON_QUESTION) == wxYES;
   });
-  wxApp::SetInstance(new CTarnixApp(info, instanceOwner));
+  wxApp::SetInstance(new CTarnixApp(info, instanceOwner, app.IsWelcomeEnabled(), app.GetUrlOverride()));
   return wxEntry(argc, argv);
 }
 

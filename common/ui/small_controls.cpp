@@ -6,11 +6,24 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "common/app_globals.h"
+
 namespace tarn {
 
 // ---- colours --------------------------------------------------------------------------------
 
+namespace {
+const CThemePalette* g_activePalette = nullptr;
+}  // namespace
+
+void SetActiveThemePalette(const CThemePalette* palette) { g_activePalette = palette; }
+const CThemePalette* GetActiveThemePalette() { return g_activePalette; }
+
 wxColour ThemeColour(int id) {
+  if (g_activePalette) {
+    const std::uint32_t c = g_activePalette->Colour(id);
+    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
   switch (id) {
     case kThemeHotFill: return wxColour(0xFF, 0xE7, 0xA2);
     case kThemeFill: return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);

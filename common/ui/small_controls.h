@@ -16,10 +16,16 @@
 
 namespace tarn {
 
+struct CThemePalette;
+
 // Theme colours in place of the kit's paint-manager colours.
 enum ThemeColourId { kThemeHotFill = 1001, kThemeFill = 1002, kThemeText = 1015,
                      kThemeHotText = 1016, kThemeLight = 1032 };
 wxColour ThemeColour(int id);
+// The theme the program's own controls are drawn in; null (the start) draws in the system's
+// colours. The palette is not owned (the built-in palettes live for the whole run).
+void SetActiveThemePalette(const CThemePalette* palette);
+const CThemePalette* GetActiveThemePalette();
 // Each channel raised half way to white.
 wxColour LightenedHalf(const wxColour& c);
 // The border of a hot button from its fill.

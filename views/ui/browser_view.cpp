@@ -127,6 +127,7 @@ std::string CBrowserView::GetPageText() const {
 }
 
 bool CBrowserView::AllowNavigation(const std::string& url) {
+  if (OnPageAddress(url)) return false;
   std::string link;
   switch (ClassifyNavigation(url, shown_file_, &link)) {
     case PageNavigation::Show: return true;

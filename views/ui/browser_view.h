@@ -61,6 +61,12 @@ class CBrowserView : public wxPanel, public CContentView {
   CEDITreeView* GetTreeView() const;
   // A page's "app:" link (the text after "app:"); the XML view has none.
   virtual void OnAppLink(const std::string& link) { (void)link; }
+  // Asked first about every address the page navigates to: true when the view took it (the
+  // navigation is cancelled); the start page's "action:" links come here.
+  virtual bool OnPageAddress(const std::string& url) {
+    (void)url;
+    return false;
+  }
 
  private:
   void OnNavigating(wxWebViewEvent& event);

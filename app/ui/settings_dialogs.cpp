@@ -1,0 +1,680 @@
+#include "app/ui/settings_dialogs.h"
+
+#include <cstdio>
+
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include "app/shell_texts.h"
+#include "app/ui/wx_text.h"
+#include "common/app_globals.h"
+#include "common/html_text.h"
+#include "common/quiet.h"
+#include "common/registry.h"
+#include "common/ui/small_controls.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "tools/ui/control_numbers_dialog.h"
+
+namespace tarn::ui {
+
+namespace st = shelltext;
+
+namespace {
+
+// Control numbers of the pages.
+enum : int {
+  kIdDisableSplash = 1078, kIdSingleInstance = 1106, kIdEnableWelcome = 1115, kIdStartFolder = 1099,
+  kIdBrowse = 1110, kIdLeft = 1118, kIdRight = 1119, kIdTheme = 1112,
+  kIdViewType = 1069, kIdViewLevel = 1070, kIdDynamicLookup = 1071, kIdPromptLarge = 1111,
+  kIdAutoExpand = 1114, kIdHighlightSample = 1101, kIdSetBackground = 1105, kIdSetText = 1102,
+  kIdAutoQuickEntry = 1103, kIdQuickEntryPreload = 1104, kIdLineBreaks = 1072,
+  kIdStandard = 1019, kIdRelease = 1005, kIdVerifyCodes = 1076, kIdVerifyOnSend = 1077,
+  kIdVardel = 1109, kIdPartnerPrompt = 1108, kIdControlNrs = 1161,
+  kIdUseTallvex = 1122, kIdTallvexValidate = 1126, kIdTallvexUpdate = 1127, kIdTallvexCreate = 1125,
+  kIdTallvexHlTotal = 1120, kIdTallvexHlUpdaters = 1121, kIdTotalSample = 1199, kIdTotalBack = 1200,
+  kIdTotalText = 1201, kIdUpdatersSample = 1202, kIdUpdatersBack = 1203, kIdUpdatersText = 1204,
+  kIdUser = 1099, kIdPassword = 1101, kIdLevel = 1112,
+  kIdDelimiterFirst = 1300,  // the sixteen delimiter combos, row by row
+};
+
+wxColour ColourOf(const std::string& text) {
+  ColorValue c = 0;
+  ParseHtmlColor(text, c);
+  return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+std::string TextOf(const wxColour& colour) {
+  return ColourText(static_cast<ColorValue>(colour.Red()) | (static_cast<ColorValue>(colour.Green()) << 8) |
+                    (static_cast<ColorValue>(colour.Blue()) << 16));
+}
+
+wxChoice* MakeChoice(wxWindow* parent, int id, const std::vector<const char*>& items) {
+  wxArrayString names;
+  for (const char* item : items) names.Add(item);
+  return new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, names);
+}
+
+template <std::size_t N>
+std::vector<const char*> Items(const char* const (&texts)[N]) {
+  return std::vector<const char*>(texts, texts + N);
+}
+
+// A group box with a vertical sizer inside.
+wxStaticBoxSizer* Group(wxWindow* parent, const char* title) {
+  return new wxStaticBoxSizer(wxVERTICAL, parent, title);
+}
+
+wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+  return row;
+}
+
+bool PartnerConnected() {
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  return manager && manager->GetSession() != nullptr;
+}
+
+// The folder browser of the "..." button.
+void BrowseFolder(wxWindow* parent, wxTextCtrl* field) {
+  wxDirDialog dlg(parent, st::kSelectFolder, field->GetValue(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dlg.ShowModal() == wxID_OK) field->SetValue(dlg.GetPath());
+}
+
+// The colour sample and its two Set buttons.
+wxSizer* ColourRow(wxWindow* parent, CSettingsControls& c, const char* textKey, const char* backKey,
+                   int sampleId, int backId, int textId, const char* label) {
+  auto* sample = new CColoredStatic(parent, sampleId);
+  c.colourPairs.push_back({textKey, backKey, sample});
+  auto* back = new wxButton(parent, backId, st::kSetBackground);
+  auto* text = new wxButton(parent, textId, st::kSetText);
+  back->Bind(wxEVT_BUTTON, [&c, backKey](wxCommandEvent&) { c.ChooseColour(backKey); });
+  text->Bind(wxEVT_BUTTON, [&c, textKey](wxCommandEvent&) { c.ChooseColour(textKey); });
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  if (label) row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  row->Add(sample, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  row->Add(back, 0, wxRIGHT, 4);
+  row->Add(text, 0);
+  return row;
+}
+
+wxCheckBox* Check(wxWindow* parent, CSettingsControls& c, const char* key, int id, const char* label,
+                  bool inverted = false) {
+  auto* box = new wxCheckBox(parent, id, label);
+  (inverted ? c.invertedChecks : c.checks)[key] = box;
+  return box;
+}
+
+// The placement of the tree: two radio buttons.
+wxSizer* LayoutRadios(wxWindow* parent, CSettingsControls& c, bool captions) {
+  auto* group = Group(parent, st::kTreePlacement);
+  c.layoutLeft = new wxRadioButton(parent, kIdLeft, captions ? st::kAtTheLeft : "", wxDefaultPosition,
+                                   wxDefaultSize, wxRB_GROUP);
+  c.layoutRight = new wxRadioButton(parent, kIdRight, captions ? st::kAtTheRight : "");
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(c.layoutLeft, 0, wxRIGHT, 24);
+  row->Add(c.layoutRight, 0);
+  group->Add(row, 0, wxALL, 4);
+  return group;
+}
+
+// The standard and release combos of new EDI.
+// With `chooseRelease` (the sheet) a change of standard selects the stored release when the new
+// standard lists it, else its default; without (the Options dialog) it selects none.
+wxSizer* StandardRows(wxWindow* parent, CSettingsControls& c, bool chooseRelease) {
+  c.standard = MakeChoice(parent, kIdStandard, Items(st::kStandards));
+  c.release = new wxChoice(parent, kIdRelease);
+  c.standard->Bind(wxEVT_CHOICE, [&c, chooseRelease](wxCommandEvent&) {
+    const int standard = StandardOfComboIndex(c.standard->GetSelection());
+    if (!chooseRelease) {
+      c.FillReleases(standard, std::string());
+      return;
+    }
+    c.FillReleases(standard, GetProfileString("EDI", "DefaultVersion", "004010"));
+    if (c.release->GetSelection() == wxNOT_FOUND) {
+      const int at = c.release->FindString(ToWx(DefaultReleaseOf(standard)), true);
+      if (at != wxNOT_FOUND) c.release->SetSelection(at);
+    }
+  });
+  auto* grid = new wxFlexGridSizer(2, 4, 6);
+  grid->AddGrowableCol(1);
+  grid->Add(new wxStaticText(parent, wxID_ANY, st::kDefaultStandard), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(c.standard, 1, wxEXPAND);
+  grid->Add(new wxStaticText(parent, wxID_ANY, st::kDefaultDictionary), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(c.release, 1, wxEXPAND);
+  return grid;
+}
+
+}  // namespace
+
+// ---- colour sample ------------------------------------------------------------------------------
+
+CColoredStatic::CColoredStatic(wxWindow* parent, int id)
+    : wxStaticText(parent, id, wxString(), wxDefaultPosition, wxSize(160, -1), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+}
+
+void CColoredStatic::SetBackgroundColor(const wxColour& colour) {
+  SetBackgroundColour(colour);
+  Refresh();
+}
+
+void CColoredStatic::SetTextColor(const wxColour& colour) {
+  SetForegroundColour(colour);
+  Refresh();
+}
+
+void CColoredStatic::ShowSample(const std::string& text, const std::string& background) {
+  SetLabel(ToWx(ColourSampleText(text, background)));
+  SetTextColor(ColourOf(text));
+  SetBackgroundColor(ColourOf(background));
+}
+
+// ---- controls and values ----------------------------------------------------------------------
+
+void CSettingsControls::FillReleases(int standard, const std::string& release) {
+  if (!this->release) return;
+  this->release->Clear();
+  if (const CEDIStandardInfo* info = FindStandardInfo(standard))
+    for (const std::string& r : info->GetReleases()) this->release->Append(ToWx(r));
+  this->release->SetSelection(release.empty() ? wxNOT_FOUND : this->release->FindString(ToWx(release), true));
+}
+
+void CSettingsControls::Show(const SheetValues& v) {
+  for (auto& [key, box] : checks) box->SetValue(v.Number(key) != 0);
+  for (auto& [key, box] : invertedChecks) box->SetValue(v.Number(key) == 0);
+  for (auto& [key, choice] : choices) {
+    const int n = v.Number(key);
+    choice->SetSelection(n >= 0 && n < static_cast<int>(choice->GetCount()) ? n : wxNOT_FOUND);
+  }
+  for (auto& [key, field] : texts) field->ChangeValue(ToWx(v.Text(key)));
+  for (auto& [key, combo] : delimiters) {
+    combo->Clear();
+    for (int code : GetLegalDelimiters()) combo->Append(ToWx(DelimiterDisplayText(code)));
+    combo->SetValue(ToWx(DelimiterDisplayText(v.Number(key))));
+  }
+  for (const auto& pair : colourPairs) {
+    colours[pair.textKey] = v.Text(pair.textKey);
+    colours[pair.backKey] = v.Text(pair.backKey);
+  }
+  UpdateSamples();
+  if (layoutLeft) {
+    layoutRight->SetValue(v.Number("DefaultLayout") == 1);
+    layoutLeft->SetValue(v.Number("DefaultLayout") != 1);
+  }
+  if (theme) {
+    int chosen = 0;
+    for (unsigned i = 0; i < theme->GetCount(); ++i)
+      if (reinterpret_cast<wxIntPtr>(theme->GetClientData(i)) == v.Number("Theme")) chosen = static_cast<int>(i);
+    if (theme->GetCount() > 0) theme->SetSelection(chosen);
+  }
+  if (standard) {
+    const int stored = v.Number("DefaultStandard");
+    standard->SetSelection(ComboIndexOfStandard(stored));
+    FillReleases(stored, v.Text("DefaultVersion"));
+  }
+}
+
+void CSettingsControls::Read(SheetValues& v) const {
+  for (const auto& [key, box] : checks) v.numbers[key] = box->GetValue() ? 1 : 0;
+  for (const auto& [key, box] : invertedChecks) v.numbers[key] = box->GetValue() ? 0 : 1;
+  for (const auto& [key, choice] : choices) {
+    // A combo without a selection keeps the stored value (the Options dialog has no XML entry).
+    if (choice->GetSelection() != wxNOT_FOUND) v.numbers[key] = choice->GetSelection();
+  }
+  for (const auto& [key, field] : texts) v.texts[key] = FromWx(field->GetValue());
+  for (const auto& [key, text] : colours) v.texts[key] = text;
+  if (layoutLeft) v.numbers["DefaultLayout"] = layoutRight->GetValue() ? 1 : 0;
+  if (theme && theme->GetSelection() != wxNOT_FOUND)
+    v.numbers["Theme"] = static_cast<int>(reinterpret_cast<wxIntPtr>(theme->GetClientData(theme->GetSelection())));
+  if (standard) {
+    v.numbers["DefaultStandard"] = StandardOfComboIndex(standard->GetSelection());
+    v.texts["DefaultVersion"] = release->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(release->GetStringSelection());
+  }
+}
+
+void CSettingsControls::UpdateSamples() {
+  for (const auto& pair : colourPairs) pair.sample->ShowSample(colours[pair.textKey], colours[pair.backKey]);
+}
+
+void CSettingsControls::ChooseColour(const std::string& key) {
+  wxColourData data;
+  data.SetColour(ColourOf(colours[key]));
+  wxColourDialog dlg(owner_, &data);
+  if (dlg.ShowModal() != wxID_OK) return;
+  colours[key] = TextOf(dlg.GetColourData().GetColour());
+  UpdateSamples();
+  owner_->Refresh();
+}
+
+// ---- themes -------------------------------------------------------------------------------------
+
+void ApplyTheme(int themeId) {
+  SetActiveThemePalette(GetAppGlobals().FindPaintManager(themeId));
+  for (wxWindow* top : wxTopLevelWindows) top->Refresh();
+}
+
+void LoadThemeSettings() {
+  AddThemes(GetAppGlobals());
+  ApplyTheme(GetProfileInt("Settings", "Theme", kDefaultThemeId));
+}
+
+// ---- the sheet ----------------------------------------------------------------------------------
+
+CSettingsSheet::CSettingsSheet(wxWindow* parent, SettingsPageId startPage, bool partnerConnected)
+    : partner_connected_(partnerConnected || PartnerConnected()) {
+  Create(parent, wxID_ANY, st::kSettingsCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+  wxBookCtrlBase* book = GetBookCtrl();
+  for (int i = 0; i < kSettingsPageCount; ++i) controls_.emplace_back(this);
+  pages_[0] = BuildWorkspace(book);
+  pages_[1] = BuildViews(book);
+  pages_[2] = BuildEdi(book);
+  pages_[3] = BuildTallvex(book);
+  pages_[4] = BuildValidation(book);
+  const char* titles[] = {st::kPageWorkspace, st::kPageViews, st::kPageEdi, st::kPageTallvex, st::kPageValidation};
+  for (int i = 0; i < kSettingsPageCount; ++i) {
+    book->AddPage(pages_[i], titles[i]);
+    controls_[i].Show(LoadSheetPage(static_cast<SettingsPageId>(i)));
+  }
+  stored_theme_ = GetProfileInt("Settings", "Theme", kDefaultThemeId);
+  UpdateTallvexEnabling();
+  CreateButtons(wxOK | wxCANCEL);
+  LayoutDialog();
+  book->SetSelection(static_cast<int>(startPage));
+  shown_.insert(static_cast<int>(startPage));
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CSettingsSheet::OnPageChanging, this);
+  book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CSettingsSheet::OnPageChanged, this);
+  Bind(wxEVT_BUTTON, &CSettingsSheet::OnOk, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CSettingsSheet::OnCancel, this, wxID_CANCEL);
+}
+
+wxPanel* CSettingsSheet::BuildWorkspace(wxWindow* book) {
+  auto* page = new wxPanel(book);
+  CSettingsControls& c = controls_[0];
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* startup = Group(page, st::kApplicationStartup);
+  startup->Add(Check(page, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
+  startup->Add(Check(page, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
+  startup->Add(Check(page, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
+  auto* folder = new wxTextCtrl(page, kIdStartFolder);
+  c.texts["DefaultDir"] = folder;
+  auto* browse = new wxButton(page, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  browse->Bind(wxEVT_BUTTON, [page, folder](wxCommandEvent&) { BrowseFolder(page, folder); });
+  auto* folderRow = Labelled(page, st::kStartInFolder, folder);
+  folderRow->Add(browse, 0, wxLEFT, 4);
+  startup->Add(folderRow, 0, wxEXPAND | wxALL, 3);
+  sizer->Add(startup, 0, wxEXPAND | wxALL, 6);
+  sizer->Add(LayoutRadios(page, c, true), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* themeGroup = Group(page, st::kTheme);
+  c.theme = new wxChoice(page, kIdTheme);
+  for (std::size_t i = 0;; ++i) {
+    const ThemeInfo info = GetAppGlobals().GetTheme(i);
+    if (!info.paintManager) break;
+    c.theme->Append(ToWx(info.name), reinterpret_cast<void*>(static_cast<wxIntPtr>(info.id)));
+  }
+  c.theme->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { ChooseTheme(e.GetSelection()); });
+  themeGroup->Add(c.theme, 0, wxEXPAND | wxALL, 3);
+  sizer->Add(themeGroup, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxPanel* CSettingsSheet::BuildViews(wxWindow* book) {
+  auto* page = new wxPanel(book);
+  CSettingsControls& c = controls_[1];
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* top = new wxFlexGridSizer(2, 4, 6);
+  top->AddGrowableCol(1);
+  c.choices["DefaultView"] = MakeChoice(page, kIdViewType, Items(st::kViewTypes));
+  c.choices["DefaultLevel"] = MakeChoice(page, kIdViewLevel, Items(st::kViewLevels));
+  top->Add(new wxStaticText(page, wxID_ANY, st::kDefaultViewType), 0, wxALIGN_CENTER_VERTICAL);
+  top->Add(c.choices["DefaultView"], 1, wxEXPAND);
+  top->Add(new wxStaticText(page, wxID_ANY, st::kDefaultViewLevel), 0, wxALIGN_CENTER_VERTICAL);
+  top->Add(c.choices["DefaultLevel"], 1, wxEXPAND);
+  sizer->Add(top, 0, wxEXPAND | wxALL, 8);
+  auto* html = Group(page, st::kHtmlView);
+  html->Add(Check(page, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
+  html->Add(Check(page, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
+  html->Add(Check(page, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
+  sizer->Add(html, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* edit = Group(page, st::kEditView);
+  edit->Add(ColourRow(page, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
+                      kIdSetText, nullptr),
+            0, wxEXPAND | wxALL, 3);
+  edit->Add(Check(page, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
+  c.choices["ListQuickEntryPreload"] = MakeChoice(page, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
+  edit->Add(Labelled(page, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
+  sizer->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* text = Group(page, st::kTextView);
+  text->Add(Check(page, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
+  sizer->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
+  auto* page = new wxPanel(book);
+  CSettingsControls& c = controls_[2];
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(StandardRows(page, c, true), 0, wxEXPAND | wxALL, 8);
+  // The delimiter grid: a row per standard, a column per delimiter; HL7 and the
+  // sub-sub-element column are kept but not shown.
+  static const char* const kColumnKeys[3][7] = {
+      {"X12Segment", "X12Element", "X12SubElement", nullptr, nullptr, "X12Repeat", nullptr},
+      {"UNSegment", "UNElement", "UNSubElement", nullptr, "UNRelease", "UNRepeat", "UNDecimal"},
+      {"HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement", "HL7Release", "HL7Repeat", nullptr},
+  };
+  auto* grid = new wxFlexGridSizer(8, 3, 4);
+  grid->Add(new wxStaticText(page, wxID_ANY, ""));
+  for (int col = 0; col < 7; ++col) {
+    auto* title = new wxStaticText(page, wxID_ANY, st::kDelimiterColumns[col]);
+    if (col == 3) title->Hide();
+    grid->Add(title, 0, wxALIGN_CENTER_HORIZONTAL);
+  }
+  int id = kIdDelimiterFirst;
+  for (int row = 0; row < 3; ++row) {
+    auto* title = new wxStaticText(page, wxID_ANY, GetDelimiterRows()[row].title);
+    if (row == 2) title->Hide();
+    grid->Add(title, 0, wxALIGN_CENTER_VERTICAL);
+    for (int col = 0; col < 7; ++col) {
+      const char* key = kColumnKeys[row][col];
+      if (!key) {
+        grid->Add(new wxStaticText(page, wxID_ANY, ""));
+        continue;
+      }
+      auto* combo = new wxComboBox(page, id++, wxString(), wxDefaultPosition, wxSize(84, -1));
+      c.delimiters[key] = combo;
+      if (row == 2 || col == 3) combo->Hide();
+      grid->Add(combo, 0);
+    }
+  }
+  sizer->Add(grid, 0, wxALL, 8);
+  auto* checks = Group(page, st::kWhenValidating);
+  checks->Add(Check(page, c, "VerifyCodes", kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
+  checks->Add(Check(page, c, "VerifyOnSend", kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
+  sizer->Add(checks, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* vardel = new wxStaticBoxSizer(wxHORIZONTAL, page, st::kVardel);
+  vardel->GetStaticBox()->SetId(kIdVardel);
+  c.partnerPrompt = Check(page, c, "UnknownPartnerPrompting", kIdPartnerPrompt, st::kPartnerPrompt);
+  control_numbers_ = new wxButton(page, kIdControlNrs, st::kManageControlNrs);
+  control_numbers_->Bind(wxEVT_BUTTON, [page](wxCommandEvent&) {
+    CDlgControlNrMgt dlg(page);
+    dlg.SetPartner("", "", "");
+    dlg.ShowModal();
+  });
+  vardel->Add(c.partnerPrompt, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+  vardel->Add(control_numbers_, 0, wxALL, 3);
+  // Without a partner database the prompt goes and the button takes its place.
+  if (!partner_connected_) {
+    c.partnerPrompt->Hide();
+    c.checks.erase("UnknownPartnerPrompting");
+  }
+  sizer->Add(vardel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxPanel* CSettingsSheet::BuildTallvex(wxWindow* book) {
+  auto* page = new wxPanel(book);
+  CSettingsControls& c = controls_[3];
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* use = Check(page, c, "TallvexEnabled", kIdUseTallvex, st::kUseTallvex);
+  use->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateTallvexEnabling(); });
+  sizer->Add(use, 0, wxALL, 8);
+  auto* settings = Group(page, st::kTallvexSettings);
+  settings->Add(Check(page, c, "TallvexValidate", kIdTallvexValidate, st::kTallvexValidate), 0, wxALL, 3);
+  settings->Add(Check(page, c, "TallvexUpdate", kIdTallvexUpdate, st::kTallvexUpdate), 0, wxALL, 3);
+  settings->Add(Check(page, c, "TallvexCreate", kIdTallvexCreate, st::kTallvexCreate), 0, wxALL, 3);
+  sizer->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* colors = Group(page, st::kColors);
+  colors->Add(Check(page, c, "TallvexHLTotal", kIdTallvexHlTotal, st::kTallvexHlTotal), 0, wxALL, 3);
+  colors->Add(ColourRow(page, c, "TallvexFGTotal", "TallvexBGTotal", kIdTotalSample, kIdTotalBack, kIdTotalText,
+                        nullptr),
+              0, wxEXPAND | wxALL, 3);
+  auto* updaters = Check(page, c, "TallvexHLUpdaters", kIdTallvexHlUpdaters, st::kTallvexHlUpdaters);
+  colors->Add(updaters, 0, wxALL, 3);
+  colors->Add(ColourRow(page, c, "TallvexFGUpdaters", "TallvexBGUpdaters", kIdUpdatersSample, kIdUpdatersBack,
+                        kIdUpdatersText, nullptr),
+              0, wxEXPAND | wxALL, 3);
+  // The updaters' highlight is kept but not offered.
+  for (int id : {int(kIdTallvexHlUpdaters), int(kIdUpdatersSample), int(kIdUpdatersBack), int(kIdUpdatersText)})
+    page->FindWindow(id)->Hide();
+  sizer->Add(colors, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  page->SetSizer(sizer);
+  return page;
+}
+
+wxPanel* CSettingsSheet::BuildValidation(wxWindow* book) {
+  auto* page = new wxPanel(book);
+  CSettingsControls& c = controls_[4];
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* intro = new wxStaticText(page, wxID_ANY, st::kValidationIntro);
+  intro->Wrap(420);
+  sizer->Add(intro, 0, wxALL, 8);
+  auto* grid = new wxFlexGridSizer(2, 4, 6);
+  grid->AddGrowableCol(1);
+  c.texts["User"] = new wxTextCtrl(page, kIdUser);
+  c.texts["Pass"] = new wxTextCtrl(page, kIdPassword, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+  c.texts["Pass"]->SetMaxLength(255);
+  grid->Add(new wxStaticText(page, wxID_ANY, st::kUserName), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(c.texts["User"], 1, wxEXPAND);
+  grid->Add(new wxStaticText(page, wxID_ANY, st::kPassword), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(c.texts["Pass"], 1, wxEXPAND);
+  sizer->Add(grid, 0, wxEXPAND | wxALL, 8);
+  c.choices["Level"] = MakeChoice(page, kIdLevel, Items(st::kValidationLevels));
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(page, wxID_ANY, st::kServiceShouldReturn), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  row->Add(c.choices["Level"], 0, wxRIGHT, 6);
+  row->Add(new wxStaticText(page, wxID_ANY, st::kLevelValidation), 0, wxALIGN_CENTER_VERTICAL);
+  sizer->Add(row, 0, wxALL, 8);
+  page->SetSizer(sizer);
+  return page;
+}
+
+void CSettingsSheet::UpdateTallvexEnabling() {
+  CSettingsControls& c = controls_[3];
+  const bool on = c.checks["TallvexEnabled"]->GetValue();
+  for (auto& [key, box] : c.checks)
+    if (key != "TallvexEnabled") box->Enable(on);
+  for (int id : {int(kIdTotalBack), int(kIdTotalText), int(kIdUpdatersBack), int(kIdUpdatersText)})
+    pages_[3]->FindWindow(id)->Enable(on);
+}
+
+void CSettingsSheet::ChooseTheme(int index) {
+  CSettingsControls& c = controls_[0];
+  if (index < 0 || index >= static_cast<int>(c.theme->GetCount())) return;
+  c.theme->SetSelection(index);
+  ApplyTheme(static_cast<int>(reinterpret_cast<wxIntPtr>(c.theme->GetClientData(index))));
+  Refresh();
+}
+
+bool CSettingsSheet::ExchangeDelimiters() {
+  CSettingsControls& c = controls_[2];
+  std::map<std::string, std::string> texts;
+  for (const auto& [key, combo] : c.delimiters) texts[key] = FromWx(combo->GetValue());
+  const auto ask = [this](const std::string& question) {
+    if (IsQuiet()) return false;
+    return wxMessageBox(ToWx(question), st::kSettingsCaption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
+  };
+  std::map<std::string, int> values;
+  DelimiterProblem problem;
+  if (!CheckDelimiters(texts, ask, values, problem)) {
+    if (!problem.question && !problem.message.empty() && !IsQuiet())
+      wxMessageBox(ToWx(problem.message), st::kSettingsCaption, wxOK | wxICON_ERROR, this);
+    if (wxComboBox* combo = c.delimiters[problem.key]) combo->SetFocus();
+    return false;
+  }
+  for (const auto& [key, value] : values) WriteProfileInt("EDI", key.c_str(), value);
+  return true;
+}
+
+void CSettingsSheet::OnPageChanging(wxBookCtrlEvent& event) {
+  if (event.GetOldSelection() == static_cast<int>(SettingsPageId::Edi) && !ExchangeDelimiters()) event.Veto();
+}
+
+void CSettingsSheet::OnPageChanged(wxBookCtrlEvent& event) {
+  shown_.insert(event.GetSelection());
+  event.Skip();
+}
+
+bool CSettingsSheet::Confirm() {
+  if (shown_.count(static_cast<int>(SettingsPageId::Edi)) && !ExchangeDelimiters()) {
+    GetBookCtrl()->SetSelection(static_cast<int>(SettingsPageId::Edi));
+    return false;
+  }
+  SheetStoreOptions options;
+  options.partnerPromptShown = partner_connected_;
+  for (int i : shown_) {
+    const auto page = static_cast<SettingsPageId>(i);
+    SheetValues values = LoadSheetPage(page);
+    controls_[i].Read(values);
+    // The delimiters were stored by their exchange.
+    if (page == SettingsPageId::Edi)
+      for (const auto& row : GetDelimiterRows())
+        for (const char* key : row.keys) values.numbers[key] = GetProfileInt("EDI", key, values.Number(key));
+    const bool changed = StoreSheetPage(page, values, options);
+    if (page == SettingsPageId::Views) line_breaks_changed_ = changed;
+    if (page == SettingsPageId::Edi)
+      if (CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance())
+        manager->SetVerifyCodes(values.Number("VerifyCodes"));
+  }
+  return true;
+}
+
+void CSettingsSheet::Revert() {
+  CSettingsControls& c = controls_[0];
+  const int sel = c.theme->GetSelection();
+  const int chosen = sel == wxNOT_FOUND ? stored_theme_ : static_cast<int>(reinterpret_cast<wxIntPtr>(c.theme->GetClientData(sel)));
+  if (chosen != stored_theme_) ApplyTheme(stored_theme_);
+}
+
+void CSettingsSheet::OnOk(wxCommandEvent&) {
+  if (Confirm()) EndModal(wxID_OK);
+}
+
+void CSettingsSheet::OnCancel(wxCommandEvent&) {
+  Revert();
+  EndModal(wxID_CANCEL);
+}
+
+// ---- the Options dialog -------------------------------------------------------------------------
+
+COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
+    : wxDialog(parent, wxID_ANY, st::kOptionsCaption, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      controls_(this),
+      partner_connected_(partnerConnected || PartnerConnected()) {
+  CSettingsControls& c = controls_;
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  c.choices["DefaultView"] = MakeChoice(this, kIdViewType, {"HTML", "Edit", "Text", "Hex"});
+  left->Add(Labelled(this, st::kDefaultViewType, c.choices["DefaultView"]), 0, wxEXPAND | wxALL, 6);
+  left->Add(LayoutRadios(this, c, true), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* startup = Group(this, st::kApplicationStartup);
+  startup->Add(Check(this, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
+  startup->Add(Check(this, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
+  startup->Add(Check(this, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
+  auto* folder = new wxTextCtrl(this, kIdStartFolder);
+  c.texts["DefaultDir"] = folder;
+  auto* browse = new wxButton(this, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  browse->Bind(wxEVT_BUTTON, [this, folder](wxCommandEvent&) { BrowseFolder(this, folder); });
+  auto* folderRow = Labelled(this, st::kStartInFolder, folder);
+  folderRow->Add(browse, 0, wxLEFT, 4);
+  startup->Add(folderRow, 0, wxEXPAND | wxALL, 3);
+  left->Add(startup, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* html = Group(this, st::kHtmlView);
+  html->Add(Check(this, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
+  html->Add(Check(this, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
+  html->Add(Check(this, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
+  left->Add(html, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* edit = Group(this, st::kEditView);
+  edit->Add(ColourRow(this, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
+                      kIdSetText, st::kHighlightColor),
+            0, wxEXPAND | wxALL, 3);
+  edit->Add(Check(this, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
+  c.choices["ListQuickEntryPreload"] = MakeChoice(this, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
+  edit->Add(Labelled(this, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
+  right->Add(edit, 0, wxEXPAND | wxALL, 6);
+  auto* text = Group(this, st::kTextView);
+  text->Add(Check(this, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
+  right->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* creating = Group(this, st::kWhenCreating);
+  creating->Add(StandardRows(this, c, false), 0, wxEXPAND | wxALL, 3);
+  right->Add(creating, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* validating = Group(this, st::kWhenValidating);
+  validating->Add(Check(this, c, "VerifyCodes", kIdVerifyCodes, st::kVerifyCodes), 0, wxALL, 3);
+  right->Add(validating, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* sending = Group(this, st::kWhenSending);
+  sending->Add(Check(this, c, "VerifyOnSend", kIdVerifyOnSend, st::kVerifyOnSend), 0, wxALL, 3);
+  right->Add(sending, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* vardel = Group(this, st::kVardel);
+  vardel->GetStaticBox()->SetId(kIdVardel);
+  c.partnerPrompt = Check(this, c, "UnknownPartnerPrompting", kIdPartnerPrompt, st::kPartnerPrompt);
+  vardel->Add(c.partnerPrompt, 0, wxALL, 3);
+  right->Add(vardel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  if (!partner_connected_) {
+    vardel->GetStaticBox()->Hide();
+    c.partnerPrompt->Hide();
+    c.checks.erase("UnknownPartnerPrompting");
+  }
+  columns->Add(left, 1, wxEXPAND);
+  columns->Add(right, 1, wxEXPAND);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(columns, 1, wxEXPAND | wxALL, 4);
+  sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  SetSizerAndFit(sizer);
+  SheetValues values;
+  for (auto page : {SettingsPageId::Workspace, SettingsPageId::Views, SettingsPageId::Edi}) {
+    SheetValues part = LoadSheetPage(page);
+    values.numbers.insert(part.numbers.begin(), part.numbers.end());
+    values.texts.insert(part.texts.begin(), part.texts.end());
+  }
+  c.Show(values);
+  Bind(wxEVT_BUTTON, &COptionsDlg::OnOk, this, wxID_OK);
+}
+
+void COptionsDlg::Confirm() {
+  SheetStoreOptions options;
+  options.partnerPromptShown = partner_connected_;
+  line_breaks_changed_ = false;
+  // Only the values the dialog shows are written.
+  for (auto page : {SettingsPageId::Workspace, SettingsPageId::Views, SettingsPageId::Edi}) {
+    SheetValues values = LoadSheetPage(page);
+    controls_.Read(values);
+    for (const auto& s : GetSheetSettings()) {
+      if (s.page != page) continue;
+      const std::string key = s.key;
+      const bool shown = controls_.checks.count(key) || controls_.invertedChecks.count(key) ||
+                         controls_.choices.count(key) || controls_.texts.count(key) || controls_.colours.count(key) ||
+                         key == "DefaultLayout" || key == "DefaultStandard" || key == "DefaultVersion" ||
+                         key == "UnknownPartnerPrompting";
+      if (!shown) values.numbers.erase(key), values.texts.erase(key);
+    }
+    if (StoreSheetPage(page, values, options)) line_breaks_changed_ = true;
+  }
+  if (CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance())
+    manager->SetVerifyCodes(controls_.checks["VerifyCodes"]->GetValue() ? 1 : 0);
+}
+
+void COptionsDlg::OnOk(wxCommandEvent&) {
+  Confirm();
+  EndModal(wxID_OK);
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,58 @@
+#pragma once
+// The start page: a page of the document tabs that shows the page of app/start_page.h in the
+// HTML view, rebuilt every two hours and once ten seconds after it is first shown, and turns
+// its "action:" links into the program's commands. The information panel is downloaded on a
+// worker thread, and only when a source is configured.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <wx/timer.h>
+
+#include "views/ui/browser_view.h"
+
+namespace tarn::ui {
+
+class CMainFrame;
+
+class CStartupView : public CBrowserView {
+ public:
+  // `informationUrl`: the information panel's source; empty downloads nothing.
+  CStartupView(wxWindow* parent, CMainFrame* frame, std::string informationUrl);
+  ~CStartupView() override;
+
+  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  // Builds the page into the page file and shows it.
+  void RefreshPage();
+  // Starts the download of the information panel; false without a source.
+  bool StartDownload();
+  // Where the page and its information panel come from (tests use their own).
+  void SetResourceFolder(std::string folder) { resource_folder_ = std::move(folder); }
+  void SetInformationFile(std::string file) { information_file_ = std::move(file); }
+  const std::string& GetPageFile() const { return page_file_; }
+  // Does what a link of the page asks for; false for an address the view leaves alone.
+  bool FollowLink(const std::string& url);
+  // How often the page was built.
+  int GetBuildCount() const { return builds_; }
+
+ protected:
+  bool OnPageAddress(const std::string& url) override;
+
+ private:
+  void OnTimer(wxTimerEvent& event);
+  void JoinDownload();
+
+  CMainFrame* frame_;
+  std::string information_url_;
+  std::string information_file_;
+  std::string resource_folder_;
+  std::string page_file_;
+  wxTimer refresh_timer_;
+  wxTimer first_timer_;
+  std::thread download_;
+  std::shared_ptr<std::atomic<bool>> download_done_;
+  int builds_ = 0;
+};
+
+}  // namespace tarn::ui
