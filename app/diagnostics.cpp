@@ -98,7 +98,7 @@ void CDiagnosticLog::AddEntry(std::string_view text, int severity, long value, b
     return;
   }
   ++m_shown;
-  if (m_rows.size() >= kDiagnosticMaxRows) m_rows.erase(m_rows.begin());
+  if (m_rows.size() >= kDiagnosticMaxRows) m_rows.pop_front();
   DiagnosticRow row;
   row.time = m_clock ? m_clock(m_wide) : std::string();
   row.severity = SeverityName(severity);

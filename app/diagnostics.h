@@ -3,6 +3,7 @@
 // chosen level, and a store of recorded messages per document from which the list is refilled
 // when that document becomes current ("Auto refresh").
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -89,14 +90,14 @@ class CDiagnosticLog {
   bool GetAutoRefresh() const { return m_autoRefresh; }
   void SetAutoRefresh(bool on) { m_autoRefresh = on; }
 
-  const std::vector<DiagnosticRow>& GetRows() const { return m_rows; }
+  const std::deque<DiagnosticRow>& GetRows() const { return m_rows; }
   long GetShownCount() const { return m_shown; }
   const void* GetDocument() const { return m_document; }
   // The store of a document; null when it has none.
   const std::vector<std::string>* GetStore(const void* document) const;
 
  private:
-  std::vector<DiagnosticRow> m_rows;
+  std::deque<DiagnosticRow> m_rows;
   std::map<const void*, std::vector<std::string>> m_stores;
   const void* m_document = nullptr;
   std::vector<std::string>* m_store = nullptr;
