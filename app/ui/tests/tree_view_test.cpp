@@ -504,7 +504,8 @@ TEST_F(TreeViewTest, TitleTabTextAndLocations) {
   EXPECT_EQ(frame_->GetLocationWindow(3), child->GetTreeView());
   EXPECT_EQ(frame_->GetLocationWindow(2), child->GetSecondView()->GetWindow());
   EXPECT_EQ(frame_->GetLocationWindow(133), frame_->GetErrorsPane());
-  EXPECT_EQ(frame_->GetLocationWindow(132), nullptr);
+  EXPECT_EQ(frame_->GetLocationWindow(132), frame_->GetDiagnosticsPane());
+  EXPECT_NE(frame_->GetDiagnosticsPane(), nullptr);
   struct Case {
     int kind;
     int mode;
