@@ -39,7 +39,7 @@ wxBitmap SeverityBitmap(int image) {
 // ---- the list -----------------------------------------------------------------------------------
 
 CDebugWindow::CDebugList::CDebugList(wxWindow* parent, CDiagnosticLog& log)
-    : wxListCtrl(parent, kListId, wxDefaultPosition, wxDefaultSize,
+    : wxListView(parent, kListId, wxDefaultPosition, wxDefaultSize,
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES),
       log_(log) {}
 

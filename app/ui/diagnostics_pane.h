@@ -38,12 +38,12 @@ class CDebugWindow : public COurControlBarClient {
   void ShowProperties();
 
   CDiagnosticLog& GetLog() { return log_; }
-  wxListCtrl* GetList() const { return list_; }
+  wxListView* GetList() const { return list_; }
   CComboBoxExIS* GetFilterBox() const { return filter_; }
   wxCheckBox* GetAutoRefreshBox() const { return auto_refresh_; }
 
  private:
-  class CDebugList : public wxListCtrl {
+  class CDebugList : public wxListView {
    public:
     CDebugList(wxWindow* parent, CDiagnosticLog& log);
     wxString OnGetItemText(long item, long column) const override;

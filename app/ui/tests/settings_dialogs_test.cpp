@@ -301,6 +301,28 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
   }
 }
 
+TEST_F(SettingsDialogsTest, EveryPageFitsItsControls) {
+  CSettingsSheet sheet(nullptr, P::Workspace, true);
+  sheet.Show();
+  const char* names[] = {"workspace", "views", "edi", "tallvex", "validation"};
+  for (int i = 0; i < kSettingsPageCount; ++i) {
+    SCOPED_TRACE(names[i]);
+    sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(i));
+    Pump();
+    wxWindow* page = sheet.GetPage(static_cast<P>(i));
+    const wxRect area(wxPoint(0, 0), page->GetClientSize());
+    int shown = 0;
+    for (wxWindow* child : page->GetChildren()) {
+      if (!child->IsShown()) continue;
+      ++shown;
+      EXPECT_TRUE(area.Contains(child->GetRect())) << child->GetId() << " " << FromWx(child->GetLabel());
+    }
+    EXPECT_GT(shown, 3);
+    Shot(std::string("settings-") + names[i]);
+  }
+  sheet.Hide();
+}
+
 TEST_F(SettingsDialogsTest, CancelWritesNothingButKeepsDelimitersStoredOnLeavingTheEdiPage) {
   CSettingsSheet sheet(nullptr, P::Edi, true);
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "0x0d (CR)");
