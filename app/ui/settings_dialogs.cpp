@@ -159,6 +159,50 @@ wxSizer* StandardRows(wxWindow* parent, CSettingsControls& c, bool chooseRelease
   return grid;
 }
 
+// The start-up group: splash, single instance, start page and the Open dialog's folder.
+wxStaticBoxSizer* StartupGroup(wxWindow* parent, CSettingsControls& c) {
+  auto* startup = Group(parent, st::kApplicationStartup);
+  startup->Add(Check(parent, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
+  startup->Add(Check(parent, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
+  startup->Add(Check(parent, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
+  auto* folder = new wxTextCtrl(parent, kIdStartFolder);
+  c.texts["DefaultDir"] = folder;
+  auto* browse = new wxButton(parent, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  browse->Bind(wxEVT_BUTTON, [parent, folder](wxCommandEvent&) { BrowseFolder(parent, folder); });
+  auto* folderRow = Labelled(parent, st::kStartInFolder, folder);
+  folderRow->Add(browse, 0, wxLEFT, 4);
+  startup->Add(folderRow, 0, wxEXPAND | wxALL, 3);
+  return startup;
+}
+
+// The HTML view's group: partner lookup, large-file question, expanded segments.
+wxStaticBoxSizer* HtmlGroup(wxWindow* parent, CSettingsControls& c) {
+  auto* html = Group(parent, st::kHtmlView);
+  html->Add(Check(parent, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
+  html->Add(Check(parent, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
+  html->Add(Check(parent, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
+  return html;
+}
+
+// The Edit view's group: highlight colours and quick entry.
+wxStaticBoxSizer* EditGroup(wxWindow* parent, CSettingsControls& c, const char* colourLabel) {
+  auto* edit = Group(parent, st::kEditView);
+  edit->Add(ColourRow(parent, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
+                      kIdSetText, colourLabel),
+            0, wxEXPAND | wxALL, 3);
+  edit->Add(Check(parent, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
+  c.choices["ListQuickEntryPreload"] = MakeChoice(parent, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
+  edit->Add(Labelled(parent, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
+  return edit;
+}
+
+// The Text view's group: line breaks.
+wxStaticBoxSizer* TextGroup(wxWindow* parent, CSettingsControls& c) {
+  auto* text = Group(parent, st::kTextView);
+  text->Add(Check(parent, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
+  return text;
+}
+
 }  // namespace
 
 // ---- colour sample ------------------------------------------------------------------------------
@@ -307,18 +351,7 @@ wxPanel* CSettingsSheet::BuildWorkspace(wxWindow* book) {
   auto* page = new wxPanel(book);
   CSettingsControls& c = controls_[0];
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* startup = Group(page, st::kApplicationStartup);
-  startup->Add(Check(page, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
-  startup->Add(Check(page, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
-  startup->Add(Check(page, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
-  auto* folder = new wxTextCtrl(page, kIdStartFolder);
-  c.texts["DefaultDir"] = folder;
-  auto* browse = new wxButton(page, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  browse->Bind(wxEVT_BUTTON, [page, folder](wxCommandEvent&) { BrowseFolder(page, folder); });
-  auto* folderRow = Labelled(page, st::kStartInFolder, folder);
-  folderRow->Add(browse, 0, wxLEFT, 4);
-  startup->Add(folderRow, 0, wxEXPAND | wxALL, 3);
-  sizer->Add(startup, 0, wxEXPAND | wxALL, 6);
+  sizer->Add(StartupGroup(page, c), 0, wxEXPAND | wxALL, 6);
   sizer->Add(LayoutRadios(page, c, true), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* themeGroup = Group(page, st::kTheme);
   c.theme = new wxChoice(page, kIdTheme);
@@ -347,21 +380,9 @@ wxPanel* CSettingsSheet::BuildViews(wxWindow* book) {
   top->Add(new wxStaticText(page, wxID_ANY, st::kDefaultViewLevel), 0, wxALIGN_CENTER_VERTICAL);
   top->Add(c.choices["DefaultLevel"], 1, wxEXPAND);
   sizer->Add(top, 0, wxEXPAND | wxALL, 8);
-  auto* html = Group(page, st::kHtmlView);
-  html->Add(Check(page, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
-  html->Add(Check(page, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
-  html->Add(Check(page, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
-  sizer->Add(html, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  auto* edit = Group(page, st::kEditView);
-  edit->Add(ColourRow(page, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
-                      kIdSetText, nullptr),
-            0, wxEXPAND | wxALL, 3);
-  edit->Add(Check(page, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
-  c.choices["ListQuickEntryPreload"] = MakeChoice(page, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
-  edit->Add(Labelled(page, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
-  sizer->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  auto* text = Group(page, st::kTextView);
-  text->Add(Check(page, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
+  sizer->Add(HtmlGroup(page, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  sizer->Add(EditGroup(page, c, nullptr), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  auto* text = TextGroup(page, c);
   sizer->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   page->SetSizer(sizer);
   return page;
@@ -586,34 +607,10 @@ COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
   c.choices["DefaultView"] = MakeChoice(this, kIdViewType, {"HTML", "Edit", "Text", "Hex"});
   left->Add(Labelled(this, st::kDefaultViewType, c.choices["DefaultView"]), 0, wxEXPAND | wxALL, 6);
   left->Add(LayoutRadios(this, c, true), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  auto* startup = Group(this, st::kApplicationStartup);
-  startup->Add(Check(this, c, "DisableSplash", kIdDisableSplash, st::kDisableSplash), 0, wxALL, 3);
-  startup->Add(Check(this, c, "OpenMultipleInstances", kIdSingleInstance, st::kSingleInstance, true), 0, wxALL, 3);
-  startup->Add(Check(this, c, "EnableWelcome", kIdEnableWelcome, st::kEnableWelcome), 0, wxALL, 3);
-  auto* folder = new wxTextCtrl(this, kIdStartFolder);
-  c.texts["DefaultDir"] = folder;
-  auto* browse = new wxButton(this, kIdBrowse, st::kBrowse, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  browse->Bind(wxEVT_BUTTON, [this, folder](wxCommandEvent&) { BrowseFolder(this, folder); });
-  auto* folderRow = Labelled(this, st::kStartInFolder, folder);
-  folderRow->Add(browse, 0, wxLEFT, 4);
-  startup->Add(folderRow, 0, wxEXPAND | wxALL, 3);
-  left->Add(startup, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  auto* html = Group(this, st::kHtmlView);
-  html->Add(Check(this, c, "DynamicLookup", kIdDynamicLookup, st::kDynamicLookup), 0, wxALL, 3);
-  html->Add(Check(this, c, "PromptLargeHTML", kIdPromptLarge, st::kPromptLarge), 0, wxALL, 3);
-  html->Add(Check(this, c, "AutoExpandHTML", kIdAutoExpand, st::kAutoExpand), 0, wxALL, 3);
-  left->Add(html, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-  auto* edit = Group(this, st::kEditView);
-  edit->Add(ColourRow(this, c, "ListHighlightForeground", "ListHighlight", kIdHighlightSample, kIdSetBackground,
-                      kIdSetText, st::kHighlightColor),
-            0, wxEXPAND | wxALL, 3);
-  edit->Add(Check(this, c, "ListAutoQuickEntry", kIdAutoQuickEntry, st::kAutoQuickEntry), 0, wxALL, 3);
-  c.choices["ListQuickEntryPreload"] = MakeChoice(this, kIdQuickEntryPreload, Items(st::kQuickEntryPreloads));
-  edit->Add(Labelled(this, st::kQuickEntryStart, c.choices["ListQuickEntryPreload"]), 0, wxEXPAND | wxALL, 3);
-  right->Add(edit, 0, wxEXPAND | wxALL, 6);
-  auto* text = Group(this, st::kTextView);
-  text->Add(Check(this, c, "TextViewLineBreaks", kIdLineBreaks, st::kLineBreaks), 0, wxALL, 3);
-  right->Add(text, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  left->Add(StartupGroup(this, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  left->Add(HtmlGroup(this, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+  right->Add(EditGroup(this, c, st::kHighlightColor), 0, wxEXPAND | wxALL, 6);
+  right->Add(TextGroup(this, c), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
   auto* creating = Group(this, st::kWhenCreating);
   creating->Add(StandardRows(this, c, false), 0, wxEXPAND | wxALL, 3);
   right->Add(creating, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
