@@ -3,6 +3,7 @@
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
