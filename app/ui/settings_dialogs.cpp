@@ -296,12 +296,22 @@ void CSettingsControls::UpdateSamples() {
   for (const auto& pair : colourPairs) pair.sample->ShowSample(colours[pair.textKey], colours[pair.backKey]);
 }
 
-void CSettingsControls::ChooseColour(const std::string& key) {
+namespace {
+bool PickColour(wxWindow* parent, const wxColour& current, wxColour& chosen) {
   wxColourData data;
-  data.SetColour(ColourOf(colours[key]));
-  wxColourDialog dlg(owner_, &data);
-  if (dlg.ShowModal() != wxID_OK) return;
-  colours[key] = TextOf(dlg.GetColourData().GetColour());
+  data.SetColour(current);
+  wxColourDialog dlg(parent, &data);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  chosen = dlg.GetColourData().GetColour();
+  return true;
+}
+}  // namespace
+
+void CSettingsControls::ChooseColour(const std::string& key) {
+  wxColour chosen;
+  const auto& pick = colourPicker ? colourPicker : PickColour;
+  if (!pick(owner_, ColourOf(colours[key]), chosen)) return;
+  colours[key] = TextOf(chosen);
   UpdateSamples();
   owner_->Refresh();
 }
@@ -545,10 +555,20 @@ bool CSettingsSheet::ExchangeDelimiters() {
 }
 
 void CSettingsSheet::OnPageChanging(wxBookCtrlEvent& event) {
-  if (event.GetOldSelection() == static_cast<int>(SettingsPageId::Edi) && !ExchangeDelimiters()) event.Veto();
+  if (event.GetOldSelection() == static_cast<int>(SettingsPageId::Edi) && !ExchangeDelimiters()) {
+    event.Veto();
+    refused_leave_ = true;
+    // GTK may change the page of a refused change all the same: the EDI page comes back.
+    CallAfter([this] {
+      if (GetBookCtrl()->GetSelection() != static_cast<int>(SettingsPageId::Edi))
+        GetBookCtrl()->ChangeSelection(static_cast<size_t>(SettingsPageId::Edi));
+      refused_leave_ = false;
+    });
+  }
 }
 
 void CSettingsSheet::OnPageChanged(wxBookCtrlEvent& event) {
+  if (refused_leave_) return;  // not really left: see OnPageChanging
   shown_.insert(event.GetSelection());
   event.Skip();
 }

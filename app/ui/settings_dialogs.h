@@ -3,6 +3,7 @@
 // between their controls and the page values of app/settings_sheet.h, which read and write the
 // settings; controls carry the numbers the settings are known by (1078 "Disable splash screen at
 // startup", ...), so tests find them by id.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +70,8 @@ class CSettingsControls {
   void FillReleases(int standard, const std::string& release);
   // The colour dialog of a Set button; OK there replaces the colour and updates the sample.
   void ChooseColour(const std::string& key);
+  // The colour dialog: answers whether a colour was chosen (tests put their own in place).
+  std::function<bool(wxWindow* parent, const wxColour& current, wxColour& chosen)> colourPicker;
   void UpdateSamples();
 
  private:
@@ -111,6 +114,7 @@ class CSettingsSheet : public wxPropertySheetDialog {
   std::set<int> shown_;
   bool partner_connected_;
   bool line_breaks_changed_ = false;
+  bool refused_leave_ = false;  // the EDI page refused to be left
   int stored_theme_ = kDefaultThemeId;
   wxButton* control_numbers_ = nullptr;
 };

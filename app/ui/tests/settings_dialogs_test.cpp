@@ -50,32 +50,16 @@ void RunModal(wxDialog& dialog, const std::function<void()>& inside, int button 
   dialog.ShowModal();
 }
 
-// Answers the colour dialog with a colour; every other dialog shows as usual.
-class ColourAnswer : public wxModalDialogHook {
- public:
-  explicit ColourAnswer(wxColour colour) : colour_(colour) { Register(); }
-  ~ColourAnswer() override { Unregister(); }
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    auto* colours = dynamic_cast<wxColourDialog*>(dialog);
-    if (!colours) return wxID_NONE;
-    colours->GetColourData().SetColour(colour_);
-    return wxID_OK;
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  wxColour colour_;
-};
-
 // The value a control shows, as text: a box "1" or "0", a combo its index, a field or
 // delimiter combo its text, a colour sample its label.
 std::string Shown(wxWindow* w) {
   if (auto* box = dynamic_cast<wxCheckBox*>(w)) return box->GetValue() ? "1" : "0";
   if (auto* radio = dynamic_cast<wxRadioButton*>(w)) return radio->GetValue() ? "1" : "0";
-  if (auto* choice = dynamic_cast<wxChoice*>(w)) return std::to_string(choice->GetSelection());
+  // (A combo box is a kind of choice in GTK: asked first.)
   if (auto* combo = dynamic_cast<wxComboBox*>(w)) return FromWx(combo->GetValue());
+  // The release combo shows its release; the other combos their index.
+  if (auto* choice = dynamic_cast<wxChoice*>(w))
+    return w->GetId() == 1005 ? FromWx(choice->GetStringSelection()) : std::to_string(choice->GetSelection());
   if (auto* field = dynamic_cast<wxTextCtrl*>(w)) return FromWx(field->GetValue());
   if (auto* label = dynamic_cast<wxStaticText*>(w)) return FromWx(label->GetLabel());
   return "?";
@@ -91,14 +75,14 @@ void SetShown(wxWindow* w, const std::string& value) {
     box->GetEventHandler()->ProcessEvent(e);
   } else if (auto* radio = dynamic_cast<wxRadioButton*>(w)) {
     radio->SetValue(true);
+  } else if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+    combo->SetValue(ToWx(value));
   } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
     choice->SetSelection(std::stoi(value));
     wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
     e.SetEventObject(choice);
     e.SetInt(std::stoi(value));
     choice->GetEventHandler()->ProcessEvent(e);
-  } else if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
-    combo->SetValue(ToWx(value));
   } else if (auto* field = dynamic_cast<wxTextCtrl*>(w)) {
     field->SetValue(ToWx(value));
   } else {
@@ -259,9 +243,13 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
       for (const Row& row : kRows) {
         SCOPED_TRACE(row.key);
         if (IsColour(row.key)) {
-          ColourAnswer answer(wxColour(ToWx(row.shownNew)));
-          sheet.Controls(row.page).ChooseColour(row.key);
-        } else if (std::string(row.key) == "DefaultVersion") {
+          // The colour dialog's answer.
+          CSettingsControls& controls = sheet.Controls(row.page);
+          controls.colourPicker = [&row](wxWindow*, const wxColour&, wxColour& chosen) {
+            chosen = wxColour(ToWx(row.shownNew));
+            return true;
+          };
+          controls.ChooseColour(row.key);        } else if (std::string(row.key) == "DefaultVersion") {
           auto* release = dynamic_cast<wxChoice*>(Control(sheet, row));
           ASSERT_GT(release->GetCount(), 1u);
           release->SetSelection(static_cast<int>(release->GetCount()) - 1);
@@ -347,14 +335,18 @@ TEST_F(SettingsDialogsTest, ConflictingDelimitersKeepTheEdiPageOpen) {
   EXPECT_FALSE(sheet.Confirm());
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0], "ANSI X12 element, subelement, and segment delimiters must be unique.");
-  // Leaving the page is refused too.
+  // Leaving the page is refused too, with the same message.
   sheet.GetBookCtrl()->SetSelection(static_cast<size_t>(P::Views));
+  Pump();
   EXPECT_EQ(sheet.GetBookCtrl()->GetSelection(), static_cast<int>(P::Edi));
+  ASSERT_EQ(answers.messages.size(), 2u);
+  EXPECT_EQ(answers.messages[1], answers.messages[0]);
   EXPECT_EQ(GetProfileInt("EDI", "X12Segment", -1), -1);
   // Two characters that are no code fail without a message.
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "ab");
   EXPECT_FALSE(sheet.Confirm());
-  EXPECT_EQ(answers.messages.size(), 1u);  // no message for this one
+  EXPECT_EQ(answers.messages.size(), 2u);  // no message for this one
+  EXPECT_EQ(GetProfileInt("EDI", "X12Segment", -1), -1);
 }
 
 TEST_F(SettingsDialogsTest, WithoutAPartnerDatabaseThePromptIsHiddenAndNotStored) {
@@ -423,7 +415,7 @@ TEST_F(SettingsDialogsTest, ViewsLineBreaksApplyToTheShownTextViewAtOnce) {
 }
 
 TEST_F(SettingsDialogsTest, EdiCodeVerificationReachesTheDictionaryManagerAtOnce) {
-  ASSERT_EQ(CEDIDictionaryManager::Instance()->GetVerifyCodes(), 1);
+  CEDIDictionaryManager::Instance()->SetVerifyCodes(1);  // as the program starts it
   CSettingsSheet sheet(nullptr, P::Edi, true);
   RunModal(sheet, [&] { SetShown(sheet.GetPage(P::Edi)->FindWindow(1076), "0"); });
   EXPECT_EQ(CEDIDictionaryManager::Instance()->GetVerifyCodes(), 0);
