@@ -95,10 +95,17 @@ bool CDebugWindow::Create(wxWindow* parent) {
 void CDebugWindow::DoLayout() {
   if (!list_) return;
   const wxSize client = GetClientSize();
-  label_->SetSize(5, 8, 80, 14);
-  filter_->SetSize(85, 5, 120, -1);
-  auto_refresh_->SetSize(215, 7, 120, 15);
-  list_->SetSize(0, 30, std::max(client.x - 1, 10), std::max(client.y - 31, 10));
+  // The toolbar row: label, filter box and check box side by side, each at least its own width.
+  const wxSize label = label_->GetBestSize();
+  const wxSize filter = filter_->GetBestSize();
+  const int filterX = std::max(85, 5 + label.x + 6);
+  const int filterWidth = std::max(120, filter.x);
+  const int rowHeight = std::max(30, filter.y + 6);
+  label_->SetSize(5, (rowHeight - label.y) / 2, label.x, label.y);
+  filter_->SetSize(filterX, (rowHeight - filter.y) / 2, filterWidth, filter.y);
+  const wxSize check = auto_refresh_->GetBestSize();
+  auto_refresh_->SetSize(filterX + filterWidth + 10, (rowHeight - check.y) / 2, check.x, check.y);
+  list_->SetSize(0, rowHeight, std::max(client.x - 1, 10), std::max(client.y - rowHeight - 1, 10));
   const int width = list_->GetClientSize().x;
   list_->SetColumnWidth(0, width >= kWideList ? 150 : 90);
   list_->SetColumnWidth(2, std::max(width - list_->GetColumnWidth(0) - list_->GetColumnWidth(1), 40));

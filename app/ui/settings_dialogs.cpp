@@ -428,7 +428,7 @@ wxPanel* CSettingsSheet::BuildEdi(wxWindow* book) {
         grid->Add(new wxStaticText(page, wxID_ANY, ""));
         continue;
       }
-      auto* combo = new wxComboBox(page, id++, wxString(), wxDefaultPosition, wxSize(84, -1));
+      auto* combo = new wxComboBox(page, id++, wxString(), wxDefaultPosition, wxSize(124, -1));
       c.delimiters[key] = combo;
       if (row == 2 || col == 3) combo->Hide();
       grid->Add(combo, 0);

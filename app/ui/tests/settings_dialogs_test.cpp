@@ -454,8 +454,8 @@ TEST_F(SettingsDialogsTest, OptionsWriteTheirValuesOnly) {
   EXPECT_EQ(Shown(dlg.FindWindow(1069)), "-1");  // no XML entry
   EXPECT_FALSE(dlg.FindWindow(1108)->IsShown());
   EXPECT_EQ(Shown(dlg.FindWindow(1101)), "#000000 on #9696FF");
-  Shot("options-dialog");
   RunModal(dlg, [&] {
+    Shot("options-dialog");
     SetShown(dlg.FindWindow(1019), "1");  // a new standard selects no release
     SetShown(dlg.FindWindow(1078), "1");
     SetShown(dlg.FindWindow(1072), "1");
@@ -491,7 +491,11 @@ TEST_F(SettingsDialogsTest, StartPageListsRecentFilesAndOpensOneWithCapitalsInIt
   EXPECT_NE(text.find("File.EDI"), std::string::npos) << text;
   EXPECT_NE(text.find("Corvane information is currently unavailable."), std::string::npos) << text;
   EXPECT_EQ(frame_->GetDocumentTabs()->GetPageText(0), "Welcome");
-  Shot("start-page");
+  if (getenv("TARNIX_SHOT_DIR")) {
+    // WebKit paints the page some time after its load.
+    for (int i = 0; i < 100; ++i) Pump(1), wxMilliSleep(30);
+    Shot("start-page");
+  }
   // The page's own link, clicked: the file opens under its path as it is.
   wxString href;
   ASSERT_TRUE(page->GetBrowser()->RunScript("document.querySelector('a[title*=\"PO-Batch\"]').href", &href));
