@@ -29,7 +29,7 @@ std::string LocalTime(bool wide) {
 
 }  // namespace
 
-int NormalizeSeverity(int severity) { return (severity & 0x100) ? 7 : severity; }
+int NormalizeSeverity(int severity) { return severity >= 0 && (severity & 0x100) ? 7 : severity; }
 
 const char* SeverityName(int severity) {
   static const char* const kNames[] = {"Emergency", "Alert", "Critical", "Error",

@@ -19,7 +19,7 @@ inline constexpr std::size_t kDiagnosticMaxStored = 10000;
 inline constexpr std::size_t kDiagnosticRefreshLimit = 9999;
 inline constexpr long kDiagnosticShownLimit = 100000;
 
-// A severity with bit 0x100 set counts as 7 (debug).
+// A severity with bit 0x100 set counts as 7 (debug); a negative one stays ("Unknown").
 int NormalizeSeverity(int severity);
 // "Emergency" ... "Debug"; "Unknown" for any other value.
 const char* SeverityName(int severity);

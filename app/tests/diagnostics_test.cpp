@@ -41,6 +41,7 @@ TEST(DiagnosticSeverities, NamesImagesAndFilterItems) {
   }
   EXPECT_EQ(NormalizeSeverity(0x103), 7);
   EXPECT_EQ(NormalizeSeverity(4), 4);
+  EXPECT_EQ(NormalizeSeverity(-1), -1);
   const auto& items = GetDiagnosticFilterItems();
   ASSERT_EQ(items.size(), 4u);
   EXPECT_STREQ(items[0].text, "Debug");

@@ -118,7 +118,9 @@ TEST(StartPage, PageIsPutTogetherFromItsTemplateFiles) {
   const std::string page = BuildWelcomePage(input);
   const std::string url = "file://" + res;
   EXPECT_EQ(page.rfind("[top " + url + " <img src=\"" + url + "/Tarnwell_header.jpg\"> {", 0), 0u) << page;
-  EXPECT_EQ(Count(page, "@@"), 1) << page;  // only middle.htm's placeholder stays as it is
+  // Only middle.htm's placeholder stays as it is.
+  EXPECT_EQ(Count(page, "@@RESOURCE@@"), 1) << page;
+  EXPECT_EQ(Count(page, "@@TITLE@@") + Count(page, "@@WHATSNEW@@"), 0) << page;
   EXPECT_NE(page.find("[middle @@RESOURCE@@]"), std::string::npos);
   const auto recent = page.find("Recently Opened Files");
   const auto middle = page.find("[middle ");
