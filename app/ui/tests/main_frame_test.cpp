@@ -11,6 +11,7 @@
 #include "app/single_instance.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
+#include "app/ui/diagnostics_pane.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -120,9 +121,14 @@ TEST_F(MainFrameTest, PanesStartHiddenAndDockAtTheBottomOnFirstStart) {
   EXPECT_FALSE(errors.IsShown());
   EXPECT_EQ(find.caption, "Find");
   EXPECT_EQ(errors.caption, "Errors");
-  // The diagnostics bar exists but is never created.
+  // The Diagnostics pane is made hidden too; View > Diagnostics Pane shows it.
   ASSERT_NE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE), nullptr);
-  EXPECT_FALSE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE)->IsCreated());
+  EXPECT_TRUE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE)->IsCreated());
+  EXPECT_FALSE(frame->GetPaneBar(ID_VIEW_DIAGNOSTICS_PANE)->IsBarVisible());
+  wxAuiPaneInfo& diagnostics = aui.GetPane(frame->GetDiagnosticsPane());
+  ASSERT_TRUE(diagnostics.IsOk());
+  EXPECT_EQ(diagnostics.caption, "Diagnostics");
+  EXPECT_EQ(diagnostics.dock_direction, wxAUI_DOCK_BOTTOM);
   EXPECT_EQ(frame->GetPaneBar(99), nullptr);
 
   frame->ShowErrorsPane();
