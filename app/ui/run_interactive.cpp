@@ -43,7 +43,7 @@ class CTarnixApp : public wxApp {
     auto* frame = new CMainFrame(options);
     frame->Show();
     // The start page first, so the files named on the command line open in front of it.
-    if (welcome_ && !options.printJob) frame->OpenWelcomePage();
+    if (welcome_) frame->OpenWelcomePage();
     OpenCommandLineFiles(frame);
     CSplashWnd::EnableSplashScreen(false);
     return true;
