@@ -148,4 +148,16 @@ inline constexpr const char kTransactionType[] = "Transaction Type";
 inline constexpr const char kSegmentCount[] = "Segment Count";
 inline constexpr const char kDocumentReference[] = "Document Reference";
 
+// Segment editor and quick entry.
+inline constexpr const char kSegmentEditTitle[] = "Segment Edit";
+inline constexpr const char kUnknownCodeEntry[] = "%s=Unknown Code";
+inline constexpr const char kQuickEntryButton[] = "&Quick Entry";
+inline constexpr const char kQuickEntryTitle[] = "Segment Entry";
+inline constexpr const char kQuickEntryErrors[] = "The EDI that you entered contained the following %s:\n%s";
+inline constexpr const char kQuickEntryUnparsed[] = "The EDI that you entered could not be parsed.";
+inline constexpr const char kStandardLabel[] = "Standard:";
+inline constexpr const char kRepeatEntry[] = "Repeat %d";
+inline constexpr const char kAddRepeat[] = "Add";
+inline constexpr const char kDeleteRepeat[] = "Delete";
+
 }  // namespace tarn::tooltext
