@@ -57,7 +57,8 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_TOOLS_REPORT, R::FileNotFreeForm},
     {ID_EDIT_COPY, R::Own},
     {ID_EDIT_DELETE, R::Later},
-    {ID_EDIT_REPLACE, R::Later},
+    // Replace opens the segment list's find-and-replace dialog.
+    {ID_EDIT_REPLACE, R::EditView},
     {ID_FREE_FORM_EDIT, R::Own},
     {ID_MANAGE_CONTROL_NUMBERS, R::Always},
     {ID_MANAGE_MACROS, R::Macros},

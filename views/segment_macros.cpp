@@ -219,9 +219,12 @@ std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, con
   return line;
 }
 
-MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create) {
+MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create,
+                            const MacroEditHook* hook) {
   MacroApply out;
+  int row = -1;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    ++row;
     const CEDIDictSeg* def = seg->GetDefinition();
     const std::string tag = def ? def->GetId() : "";
     std::string matched;
@@ -236,6 +239,7 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     if (!InsideDefinition(*seg, p)) return out;
     out.ok = true;
     if (ReadValue(*seg, p) != value) {
+      if (hook && hook->changing) hook->changing(row, *seg);
       WriteValue(*seg, p, value);
       out.changed = true;
     }
@@ -257,6 +261,8 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
       txn.InsertSegment(made, *it);
       const NamePositions p = ReadPositions(element.substr(tag.size()));
       if (p.element >= 0) WriteValue(*made, p, value);
+      // The new segment's row: after the one it follows.
+      if (hook && hook->created) hook->created(static_cast<int>(segments.rend() - it));
       out.ok = out.changed = true;
       out.created = made;
       return out;
@@ -275,7 +281,7 @@ std::string MacroRunResult::Message() const {
   return text;
 }
 
-MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create) {
+MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create, const MacroEditHook* hook) {
   MacroRunResult run;
   for (const auto& [name, macro] : map) {
     if (!macro || macro->GetMacro().empty()) continue;
@@ -284,7 +290,7 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
       run.executeErrors.push_back(macro->GetElement());
       continue;
     }
-    const MacroApply applied = ApplyMacroResult(txn, macro->GetElement(), result, create);
+    const MacroApply applied = ApplyMacroResult(txn, macro->GetElement(), result, create, hook);
     if (!applied.ok) run.updateErrors.push_back(macro->GetElement());
     run.changed = run.changed || applied.changed;
   }

@@ -3,6 +3,7 @@
 // transaction, their results as text, the values of a row that a macro computes (marked, and
 // failed where the stored value differs), and writing results back into the transaction,
 // creating a missing segment when allowed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,13 @@ const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::stri
 std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
                              bool validate);
 
+// Told of every change a result makes, so that it can be undone: `changing` gets the row and
+// the segment before its value changes, `created` the row of a segment made for a macro.
+struct MacroEditHook {
+  std::function<void(int row, const CEDISeg& before)> changing;
+  std::function<void(int row)> created;
+};
+
 // What writing a result did.
 struct MacroApply {
   bool ok = false;
@@ -74,7 +82,8 @@ struct MacroApply {
 // Writes `value` at the element name ("CTT01", "H.BEG05", "PO10102"): into the first segment
 // whose tag, else table key, begins the name; without one and with `create`, into a new
 // segment of the first definition row after the last segment that allows it.
-MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create);
+MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create,
+                            const MacroEditHook* hook = nullptr);
 
 // The outcome of running every macro of a map.
 struct MacroRunResult {
@@ -85,7 +94,8 @@ struct MacroRunResult {
   // when nothing failed.
   std::string Message() const;
 };
-MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create);
+MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create,
+                            const MacroEditHook* hook = nullptr);
 
 // X12 ST and SE, EDIFACT UNH and UNT, HL7 MSH: no macros on them.
 bool IsMacroControlSegment(int standard, const std::string& tag);

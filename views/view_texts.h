@@ -55,4 +55,24 @@ inline constexpr char kPreviewCaption[] = "Print Preview";
 // The hex view's printout.
 inline constexpr char kHexPrintTitle[] = "Hex Codes";
 
+// Editing in the segment list.
+inline constexpr char kControlSegmentsNotEditable[] =
+    "Control segments cannot be edited in this view, please use the tree control on the left.";
+inline constexpr char kSegmentNotInStandard[] = "This segment is not in the standard and cannot be edited.";
+inline constexpr char kNoDelimitersInSearch[] =
+    "It is not allowed to use delimiters in either the search or replace string";
+inline constexpr char kFinishedSearching[] = "Finished searching document.";
+inline constexpr char kReplacementsDone[] = "%d replacements were done.";
+inline constexpr char kReplaceTitle[] = "Replace";
+inline constexpr char kMenuCopy[] = "&Copy";
+inline constexpr char kMenuDelete[] = "&Delete";
+inline constexpr char kMenuSelectGroup[] = "Select Segment Group";
+inline constexpr char kMenuViewDictionary[] = "View Message '%s' in &Dictionary";
+inline constexpr char kMenuFreeFormEdit[] = "Free-form Edit";
+inline constexpr char kMenuProperties[] = "&Properties...";
+inline constexpr char kMenuExecuteMacro[] = "Execute Tallvex Macro";
+inline constexpr char kMenuEditMacro[] = "Edit Tallvex Macro";
+inline constexpr char kMenuRemoveMacro[] = "Remove Tallvex Macro";
+inline constexpr char kMenuAddMacro[] = "Add Tallvex Macro";
+
 }  // namespace tarn::viewtext

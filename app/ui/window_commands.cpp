@@ -45,6 +45,7 @@
 #include "net/smtp_texts.h"
 #include "tools/control_numbers.h"
 #include "tools/tool_texts.h"
+#include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -70,6 +71,7 @@ constexpr int kHandled[] = {
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
     ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,      ID_FILE_SEND,
     ID_TOOLS_PURGE,       ID_TOOLS_REPORT,   ID_MANAGE_CONTROL_NUMBERS, ID_RUN_BUSINESS_VALIDATION,
+    ID_EDIT_REPLACE,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -161,6 +163,9 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS:
       ManageMacros();
+      return;
+    case ID_EDIT_REPLACE:
+      if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr) list->ShowReplaceDialog();
       return;
     default: event.Skip();
   }

@@ -127,6 +127,7 @@ CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
   Bind(wxEVT_KILL_FOCUS, &CEDIListView::OnFocus, this);
   Bind(wxEVT_SIZE, &CEDIListView::OnSize, this);
   Bind(wxEVT_KEY_DOWN, &CEDIListView::OnKeyDown, this);
+  BindEditing();
 }
 
 CEDIListView::~CEDIListView() { m_tooltip.Hide(); }
@@ -146,6 +147,9 @@ const CEDIParseObject* CEDIListView::ActiveNode() const {
 
 void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
   NoteHint(hint, object);
+  // The structure changed (a tree command, a new parse): recorded rows and transactions may
+  // be gone.
+  if (hint == kHintRebuild || hint == kHintClear) m_undo.Clear();
   switch (hint) {
     case kHintTransaction:
     case kHintRefill:
@@ -213,7 +217,18 @@ std::vector<MacroMark> CEDIListView::GetMacroMarks(int row) const {
 std::string CEDIListView::RunAllMacros(bool quiet) {
   CEDITxn* txn = m_rows.GetTransaction();
   if (!m_macroMap || !txn) return {};
-  const MacroRunResult run = tarn::RunAllMacros(*m_macroMap, *txn, IsTallvexCreateOn() != 0);
+  // Each changed value and each made segment becomes a step of its own to undo.
+  MacroEditHook hook;
+  hook.changing = [this, txn](int row, const CEDISeg& before) {
+    m_undo.AddAction(UndoType::Change, txn, false, true);
+    m_undo.AddToHeadAction(CopySegment(before), row, false);
+  };
+  hook.created = [this, txn](int row) {
+    m_undo.AddAction(UndoType::Add, txn, false, true);
+    m_undo.AddToHeadAction(nullptr, row, false);
+  };
+  const MacroRunResult run = tarn::RunAllMacros(*m_macroMap, *txn, IsTallvexCreateOn() != 0, &hook);
+  if (run.changed) UpdateTrailerCount(*txn);
   if (run.changed) {
     if (CVeltraDoc* doc = GetDocument()) {
       doc->SetTreeRefreshPending(true);
@@ -490,6 +505,7 @@ void CEDIListView::OnKeyDown(wxKeyEvent& event) {
     CopySelectedRows();
     return;
   }
+  if (HandleEditKey(event)) return;
   event.Skip();
 }
 

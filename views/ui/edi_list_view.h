@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/fdrepdlg.h>
 #include <wx/vlbox.h>
 
 #include "common/ui/small_controls.h"
@@ -16,6 +17,7 @@
 #include "tools/search_target.h"
 #include "views/segment_macros.h"
 #include "views/segment_rows.h"
+#include "views/segment_undo.h"
 #include "views/ui/content_view.h"
 
 class CEDIParseObject;
@@ -25,6 +27,7 @@ class CEDITxn;
 namespace tarn::ui {
 
 class CListPrintHelper;
+class IViewFrame;
 
 constexpr int kEditViewMode = 1;
 
@@ -82,6 +85,47 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // message. The list is filled again afterwards. The message text (empty when none).
   std::string RunAllMacros(bool quiet);
 
+  // ---- editing ----
+  // Every edit is recorded for undo; the lists are forgotten when the document's structure
+  // changes (update hints 1 and 2), since their rows and transactions may be gone.
+  CUndoStack& GetUndoStack() { return m_undo; }
+  // Delete: the selected rows (nothing when the first is row 0 or a control segment).
+  bool CanDelete() const;
+  void OnEditDelete();
+  void OnEditUndo();
+  void OnEditRedo();
+  // Inserts a segment of a definition row after the selected row and opens the editor on it.
+  void OnInsertSegment(int definitionRow);
+  // The segment editor on the selected segment (the tree's property sheet when the list shows
+  // no single segment); OnPropertiesAtMenuElement opens it at the value the menu was opened on.
+  void OnProperties();
+  void OnPropertiesAtMenuElement();
+  void OnRowDoubleClick(const wxPoint& point);
+  // Selects the rest of the loop occurrence that the selected row starts or lies in.
+  void OnSelectSegmentGroup();
+  // The value the editor shows first (element 0-based, component, repeat; -1 none).
+  void SetEditorStart(int element, int component, int repeat);
+  // Find Next, Replace or Replace All over the rows from the selection; the message it showed
+  // (or, quiet, kept back) is GetLastMessage.
+  FindReplaceOutcome FindReplace(const FindReplaceRequest& request);
+  // The list's modeless find-and-replace dialog.
+  void ShowReplaceDialog();
+  wxFindReplaceDialog* GetReplaceDialog() const { return m_replaceDialog; }
+  const std::string& GetLastMessage() const { return m_lastMessage; }
+  // The context menu's items at a client point (id 0: a separator), as OnContextMenu shows
+  // them; the macro items are there when macros are on.
+  struct MenuItem {
+    int id = 0;
+    std::string text;
+  };
+  std::vector<MenuItem> GetContextMenuItems(const wxPoint& point);
+  // The value the context menu was opened on: its description and key name (the macro
+  // commands look the macro up by them), element (0-based) and component.
+  const std::string& GetMenuDescription() const { return m_menuDescription; }
+  const std::string& GetMenuKeyName() const { return m_menuKeyName; }
+  int GetMenuElement() const { return m_menuElement; }
+  int GetMenuComponent() const { return m_menuComponent; }
+
   // ---- copying ----
   void CopySelectedRows();
   // Edit > Copy copies the selected rows.
@@ -120,10 +164,31 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   void OnFocus(wxFocusEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void BindEditing();
+  // Enter, Del, Ctrl+Z and Ctrl+Y; true when the key was taken.
+  bool HandleEditKey(const wxKeyEvent& event);
   void ClearHot(bool forget);
   void RefreshHotRow();
   const CEDIParseObject* ActiveNode() const;
   int TextLeft() const;
+  IViewFrame* Frame() const;
+  // After a change of rows: the rows read again from the transaction, scroll position kept.
+  void SyncRows();
+  // After a change of one row's segment: checked again, drawn again, the tree told.
+  void SetRowTexts(int row);
+  void MarkModified();
+  void Tell(const std::string& message, bool error);
+  // Runs the macros quietly after an edit when "TallvexUpdate" is on.
+  void RunMacrosAfterEdit();
+  // The value at a client point: element (1-based, 0 the tag), component, repeat; false when none.
+  bool ValueAtPoint(const wxPoint& point, int row, ValueLocation& at) const;
+  void SelectRows(const std::vector<int>& rows);
+  void OnMenuCommand(wxCommandEvent& event);
+  void OnUpdateMenuCommand(wxUpdateUIEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnDoubleClick(wxMouseEvent& event);
+  void OnFindDialog(wxFindDialogEvent& event);
+  void ApplyUndo(bool redo);
 
   CSegmentRows m_rows;
   std::unique_ptr<CTallvexMacroMap> m_macroMap;
@@ -140,6 +205,18 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   wxColour m_highlightBg;
   wxColour m_highlightFg;
   COurToolTip m_tooltip;
+  CUndoStack m_undo;
+  int m_startElement = -1;
+  int m_startComponent = -1;
+  int m_startRepeat = -1;
+  int m_menuElement = -1;
+  int m_menuComponent = -1;
+  std::string m_menuDescription;
+  std::string m_menuKeyName;
+  bool m_quickEntryRequest = false;
+  wxFindReplaceData m_findData;
+  wxFindReplaceDialog* m_replaceDialog = nullptr;
+  std::string m_lastMessage;
 };
 
 }  // namespace tarn::ui
