@@ -107,6 +107,9 @@ bool IsControlSegmentTag(int standard, std::string_view tag) {
 
 // ---- undo ------------------------------------------------------------------------------------------
 
+CUndoAction::CUndoAction(UndoType type, CEDITxn* txn) : m_type(type), m_txn(txn) {}
+CUndoAction::~CUndoAction() = default;
+
 void CUndoAction::Add(std::unique_ptr<CEDISeg> copy, int position) {
   m_positions.push_back(position);
   if (m_type != UndoType::Add && copy) m_copies.push_back(std::move(copy));

@@ -42,7 +42,10 @@ enum class UndoType : int { Delete = 1, Add = 2, Change = 3 };
 
 class CUndoAction {
  public:
-  CUndoAction(UndoType type, CEDITxn* txn) : m_type(type), m_txn(txn) {}
+  CUndoAction(UndoType type, CEDITxn* txn);
+  ~CUndoAction();  // deletes the copies
+  CUndoAction(const CUndoAction&) = delete;
+  CUndoAction& operator=(const CUndoAction&) = delete;
   UndoType GetType() const { return m_type; }
   CEDITxn* GetTransaction() const { return m_txn; }
   const std::vector<int>& GetPositions() const { return m_positions; }

@@ -35,6 +35,7 @@ class SegmentEdit : public ::testing::Test {
   }
   SegmentEditSlot& Slot(int element, int component = 0) { return model_.Rows()[Row(element, component)].slots[0]; }
 
+  std::unique_ptr<CEDIDictionary> otherDict_;  // outlives the file whose segments use it
   PoFile po_;
   CEDITxn* txn_ = po_.AddPo(kPo);
   CSegmentEditModel model_;
@@ -234,14 +235,16 @@ TEST_F(SegmentEdit, QuickEntryParseResults) {
 TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   std::string source = kPoDictionarySource;
   source.replace(source.find("version 4010"), 12, "version 5010");
-  auto dict = CompilePoDictionary(source);
+  otherDict_ = CompilePoDictionary(source);
+  CEDIDictionary* dict = otherDict_.get();
   ASSERT_TRUE(dict->IsRepetitionSupported());
-  auto owned = std::make_unique<CEDITxn>("850", dict.get(), &po_.env->Delimiters());
+  auto owned = std::make_unique<CEDITxn>("850", dict, &po_.env->Delimiters());
   owned->SetStandard(EDIStandard::X12);
   owned->SetProperty(EDIKey::kX12RepeatSupport, "1");
   CEDITxn* txn = owned.get();
   AddSegments(*txn, kPo);
   po_.grp->AddTransaction(std::move(owned), 0);
+  txn->SetDictionary(dict);  // the group gave it its own
   PlaceRows(*txn);
   CEDISeg& po1 = *txn->FindSegment("PO1");
   const std::string before(po1.GetBuffer());

@@ -19,6 +19,7 @@
 #include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "tools/tool_texts.h"
@@ -36,9 +37,7 @@ constexpr int kFirstValueId = 1000;
 constexpr int kPageWidth = 580;
 constexpr int kPageHeight = 200;
 
-wxFont ArialFont(bool bold) {
-  return wxFont(wxFontInfo(-1).FaceName("Arial").Bold(bold)).Scaled(1.0f);
-}
+wxFont ArialFont(bool bold) { return wxFont(wxFontInfo().FaceName("Arial").Bold(bold)); }
 
 }  // namespace
 
@@ -145,13 +144,16 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
 }
 
 void CSegmentEdit::BuildControls() {
+  m_loading = true;  // adding the first tab selects it before any control exists
   for (const SegmentEditTab& tab : m_model.Tabs()) {
     // The tabs only choose the element: their pages stay empty.
     m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label));
   }
   const wxFont regular = ArialFont(false);
-  const wxFont courier(wxFontInfo(-1).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
-  const int height = wxTextCtrl(m_page, wxID_ANY).GetBestSize().y;  // one control's height here
+  const wxFont courier(wxFontInfo().Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+  auto* probe = new wxTextCtrl(m_page, wxID_ANY);
+  const int height = probe->GetBestSize().y;  // one control's height here
+  probe->Destroy();
   const int pitch = std::max(60, 2 * height + 12);
   int id = kFirstValueId;
   auto& rows = m_model.Rows();
@@ -202,6 +204,7 @@ void CSegmentEdit::BuildControls() {
     }
   }
   m_page->SetScrollRate(0, pitch / 3);
+  m_loading = false;
   LoadAllControls();
   for (std::size_t r = 0; r < rows.size(); ++r) ShowRow(static_cast<int>(r), false);
 }

@@ -196,7 +196,7 @@ TEST_F(SegmentUndo, ChangeActionsSwapContentInPlace) {
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(SegmentAtRow(*txn, 3)->GetPrev(), SegmentAtRow(*txn, 2));
   EXPECT_EQ(SegmentAtRow(*txn, 2)->GetNext(), SegmentAtRow(*txn, 3));
-  EXPECT_EQ(SegmentAtRow(*txn, 2)->GetTableKey(), "B.REF");
+  EXPECT_EQ(SegmentAtRow(*txn, 2)->GetTableKey(), "H.REF");
   // A new edit empties the redo list.
   ASSERT_EQ(stack_.Size(true), 2u);
   ChangeElement(*txn, 1, 2, "NEW");
@@ -231,13 +231,13 @@ TEST_F(SegmentUndo, InsertChoicesFollowTheDefinition) {
   // After the second REF (row 3): another REF, then an N1 loop; the SE row is never offered.
   const auto afterRef = labels(3);
   ASSERT_FALSE(afterRef.empty());
-  EXPECT_EQ(afterRef.front(), "Insert B.REF");
+  EXPECT_EQ(afterRef.front(), "Insert H.REF");
   for (const std::string& l : afterRef) EXPECT_EQ(l.find(".SE"), std::string::npos) << l;
   bool loop = false;
   for (const std::string& l : afterRef) loop = loop || l == "Insert B.N1 [Loop] ";
   EXPECT_TRUE(loop);
   // BEG may be used once: after BEG (row 1) it is not offered again.
-  for (const std::string& l : labels(1)) EXPECT_NE(l, "Insert B.BEG") << l;
+  for (const std::string& l : labels(1)) EXPECT_NE(l, "Insert H.BEG") << l;
   // CTT's loop repeats once: after CTT no second CTT.
   for (const std::string& l : labels(9)) EXPECT_EQ(l.find("CTT"), std::string::npos) << l;
   // Beyond the last row nothing.

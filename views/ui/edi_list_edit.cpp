@@ -1,5 +1,6 @@
 // The Edit view's editing: insert, delete, the segment editor, find and replace, loop
 // selection, undo and redo, its commands and its context menu.
+#include <algorithm>
 #include <cstdio>
 
 #include <wx/app.h>
@@ -10,7 +11,7 @@
 #include "app/command_ids.h"
 #include "app/ui/wx_text.h"
 #include "common/control_logic.h"
-#include "common/popup_menu.h"
+#include "common/ui/popup_menu.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
@@ -310,7 +311,7 @@ void CEDIListView::OnDoubleClick(wxMouseEvent& event) {
 void CEDIListView::OnSelectSegmentGroup() {
   const std::vector<int> rows = GetSelectedRows();
   if (rows.size() != 1 || m_rows.GetMode() != CSegmentRows::Mode::Segments) return;
-  const int mark = GetCurrent() != wxNOT_FOUND ? GetCurrent() : rows.front();
+  const int mark = rows.front();
   // The loop's start: a row whose key ends with its tag, ".", its tag again.
   int start = -1;
   std::string startKey, loopEnd;
