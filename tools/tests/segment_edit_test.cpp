@@ -247,6 +247,7 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   txn->SetDictionary(dict);  // the group gave it its own
   PlaceRows(*txn);
   CEDISeg& po1 = *txn->FindSegment("PO1");
+  po1.GetDefinition()->SetMaxRepeat(3, 3);  // PO104 repeats up to three times
   const std::string before(po1.GetBuffer());
 
   CSegmentEditModel m;
@@ -264,9 +265,13 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   EXPECT_EQ(slot.text, "=(None)");
   EXPECT_TRUE(m.SelectCode(r, 0, "VP"));
   EXPECT_EQ(po1.GetElement(3, 2), "VP");
-  m.LoadRepeat(r, 0, 0);
-  EXPECT_TRUE(m.DeleteRepeat(r, 0));
+  EXPECT_TRUE(m.DeleteRepeat(r, 0));  // the selected (third) repeat goes
   EXPECT_EQ(po1.GetRepeatCount(3), 2);
+  EXPECT_EQ(slot.repeatCount, 2);
+  EXPECT_EQ(slot.repeat, 1);
+  EXPECT_EQ(slot.text, "UP=U.P.C. Consumer Package Code");
+  EXPECT_TRUE(m.DeleteRepeat(r, 0));
+  EXPECT_FALSE(m.DeleteRepeat(r, 0));  // one repeat is left: Delete is off
   m.UserSetText(0, 0, "44");  // a value that does not repeat is stored at once too
   EXPECT_EQ(po1.GetElement(0), "44");
   m.Restore();

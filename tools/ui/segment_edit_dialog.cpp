@@ -188,8 +188,9 @@ void CSegmentEdit::BuildControls() {
       c.value->SetFont(regular);
       c.value->Enable(!slot.disabled);
       c.standardLabel = new wxStaticText(m_page, wxID_ANY, tooltext::kStandardLabel, wxPoint(12, y2 + 4));
-      c.standard = new wxStaticText(m_page, wxID_ANY, ToWx(slot.standard), wxPoint(144, y2 + 4));
+      c.standard = new wxStaticText(m_page, wxID_ANY, wxEmptyString, wxPoint(144, y2 + 4), wxSize(300, -1));
       c.standard->SetFont(courier);
+      c.standard->SetLabel(ToWx(slot.standard));
       if (m_model.HasRepetition()) {
         c.repeat = new wxChoice(m_page, id + 1, wxPoint(374, y), wxSize(90, -1));
         c.add = new wxButton(m_page, id + 2, tooltext::kAddRepeat, wxPoint(470, y), wxSize(50, height));
@@ -288,6 +289,12 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
   m_component = component;
   const int tab = m_model.TabOfElement(element);
   if (tab >= 0) {
+    if (m_tabs->GetSelection() != tab) {
+      m_loading = true;
+      m_tabs->SetSelection(static_cast<size_t>(tab));
+      m_loading = false;
+      m_shownTab = tab;
+    }
     const SegmentEditTab& t = m_model.Tabs()[static_cast<std::size_t>(tab)];
     m_message->SetLabel(ToWx(t.message));
     m_title->SetLabel(ToWx(t.description));
