@@ -297,17 +297,6 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
   return run;
 }
 
-bool IsMacroControlSegment(int standard, const std::string& tag) {
-  switch (standard) {
-    case EDIStandard::X12:
-      return tag == "ST" || tag == "SE";
-    case EDIStandard::EDIFACT:
-      return tag == "UNH" || tag == "UNT";
-    case EDIStandard::HL7:
-      return tag == "MSH";
-    default:
-      return false;
-  }
-}
+bool IsMacroControlSegment(int standard, const std::string& tag) { return IsControlSegmentTag(standard, tag); }
 
 }  // namespace tarn

@@ -133,15 +133,19 @@ void ComposeSearchText(const CEDISeg& segment, const RowSeparators& separators, 
   });
 }
 
+bool IsControlSegmentTag(int standard, std::string_view tag) {
+  switch (standard) {
+    case EDIStandard::X12: return IsTag(tag, {"ST", "SE"});
+    case EDIStandard::EDIFACT: return IsTag(tag, {"UNH", "UNT"});
+    case EDIStandard::HL7: return tag == "MSH";
+    default: return false;
+  }
+}
+
 RowLook SegmentRowLook(const CEDISeg& segment, int standard) {
   RowLook look;
   const std::string_view tag = segment.GetTag();
-  switch (standard) {
-    case EDIStandard::X12: look.control = IsTag(tag, {"ST", "SE"}); break;
-    case EDIStandard::EDIFACT: look.control = IsTag(tag, {"UNH", "UNT"}); break;
-    case EDIStandard::HL7: look.control = tag == "MSH"; break;
-    default: break;
-  }
+  look.control = IsControlSegmentTag(standard, tag);
   look.errors = segment.GetErrorCount();
   if (standard == EDIStandard::HL7 && !tag.empty() && tag[0] == 'Z') {
     const CEDIDictSeg* def = segment.GetDefinition();

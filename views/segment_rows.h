@@ -54,6 +54,10 @@ void ComposeSearchText(const CEDISeg& segment, const RowSeparators& separators, 
 // HL7 header segments, whose first element is the field separator itself.
 bool IsHL7HeaderTag(std::string_view tag);
 
+// A segment the list never edits or deletes and offers no macros for: X12 ST and SE, EDIFACT
+// UNH and UNT, HL7 MSH.
+bool IsControlSegmentTag(int standard, std::string_view tag);
+
 // How a segment row is painted: control segments (X12 ST/SE, EDIFACT UNH/UNT, HL7 MSH and HL7
 // Z-segments without a usable definition) in grey, segments with errors yellow on red.
 struct RowLook {

@@ -96,15 +96,6 @@ int CountSameKeyRun(const CEDITxn& txn, int row) {
   return run;
 }
 
-bool IsControlSegmentTag(int standard, std::string_view tag) {
-  switch (standard) {
-    case EDIStandard::X12: return tag == "ST" || tag == "SE";
-    case EDIStandard::EDIFACT: return tag == "UNH" || tag == "UNT";
-    case EDIStandard::HL7: return tag == "MSH";
-    default: return false;
-  }
-}
-
 // ---- undo ------------------------------------------------------------------------------------------
 
 CUndoAction::CUndoAction(UndoType type, CEDITxn* txn) : m_type(type), m_txn(txn) {}

@@ -34,9 +34,6 @@ bool UpdateTrailerCount(CEDITxn& txn);
 // The rows in the unbroken run around a row (itself included) whose segments have its table key.
 int CountSameKeyRun(const CEDITxn& txn, int row);
 
-// A segment the list never edits or deletes: X12 ST and SE, EDIFACT UNH and UNT, HL7 MSH.
-bool IsControlSegmentTag(int standard, std::string_view tag);
-
 // ---- undo ----
 enum class UndoType : int { Delete = 1, Add = 2, Change = 3 };
 

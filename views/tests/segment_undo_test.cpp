@@ -9,6 +9,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/po_fixture.h"
+#include "views/segment_rows.h"
 
 namespace tarn {
 namespace {
