@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -10,6 +11,9 @@
 #include "engine/tests/po_fixture.h"
 #include "macros/expr_context.h"
 #include "views/segment_rows.h"
+#include "views/segment_undo.h"
+#include "app/doc_engine.h"
+#include "engine/edi_seg.h"
 
 namespace tarn {
 namespace {
@@ -167,6 +171,42 @@ TEST_F(SegmentMacros, AMissingSegmentIsMadeOnlyWhenCreatingIsOn) {
   // After the last line item, before the trailer.
   EXPECT_EQ(applied.created->GetPrev()->GetTag(), std::string_view("PO1"));
   EXPECT_EQ(applied.created->GetNext()->GetTag(), std::string_view("SE"));
+}
+
+// Each changed value and each made segment is told to the hook, so that a run of the macros
+// is undone step by step back to the very bytes before it.
+TEST_F(SegmentMacros, WriteBacksAndMadeSegmentsAreUndone) {
+  Add("CTT01", "count(PO1)");
+  Add("BEG03", "'PO999'");
+  CEDITxn* txn = po_.AddPo("ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA~PO1*2*5*EA~SE*5*0001~");
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  std::string before;
+  WriteModelBytes(po_.file, before);
+  CUndoStack undo;
+  std::vector<std::string> told;
+  MacroEditHook hook;
+  hook.changing = [&](int row, const CEDISeg& seg) {
+    told.push_back("change " + std::to_string(row) + " " + seg.GetTag());
+    undo.AddAction(UndoType::Change, txn, false, true);
+    undo.AddToHeadAction(CopySegment(seg), row, false);
+  };
+  hook.created = [&](int row) {
+    told.push_back("made " + std::to_string(row));
+    undo.AddAction(UndoType::Add, txn, false, true);
+    undo.AddToHeadAction(nullptr, row, false);
+  };
+  const MacroRunResult run = RunAllMacros(*map, *txn, true, &hook);
+  EXPECT_EQ(run.Message(), "");
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<std::string>{"change 1 BEG", "made 4"}));
+  EXPECT_EQ(Value(*txn, "BEG", 2), "PO999");
+  EXPECT_EQ(Value(*txn, "CTT", 0), "2");
+  while (undo.CanUndo()) undo.Apply(false);
+  std::string after;
+  WriteModelBytes(po_.file, after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(txn->FindSegment("CTT"), nullptr);
 }
 
 TEST_F(SegmentMacros, ResultTextsByType) {

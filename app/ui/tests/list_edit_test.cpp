@@ -327,6 +327,33 @@ TEST_F(ListEditTest, QuickEntryOfALineWithAProtectedPrefix) {
   EXPECT_EQ(Saved(), Replaced(kOrder, "REF*DP*038~", "REF*IA*V-9~"));
 }
 
+// Properties from the context menu opens the editor at the value the menu was opened on.
+TEST_F(ListEditTest, PropertiesFromTheMenuStartAtTheValueUnderTheMouse) {
+  Select(2);
+  const int y = 2 * list_->GetRowHeight() + list_->GetRowHeight() / 2;
+  int x = list_->GetColumnWidth(0);
+  for (; x < list_->GetClientSize().x; x += 2) {
+    list_->GetContextMenuItems(wxPoint(x, y));
+    if (list_->GetMenuElement() == 1) break;  // over "038", REF02
+  }
+  ASSERT_EQ(list_->GetMenuElement(), 1);
+  int shown = -1;
+  SetSegmentDialogRunner([&](wxDialog& dialog) {
+    if (auto* editor = dynamic_cast<CSegmentEdit*>(&dialog)) {
+      shown = editor->GetCurrentElement();
+      EXPECT_EQ(editor->GetTabs()->GetSelection(), 1);
+    }
+    return int(wxID_CANCEL);
+  });
+  list_->OnPropertiesAtMenuElement();
+  EXPECT_EQ(shown, 1);
+  // Enter opens it at the first element.
+  wxKeyEvent enter(wxEVT_KEY_DOWN);
+  enter.m_keyCode = WXK_RETURN;
+  list_->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(shown, 0);
+}
+
 // A change of the document's structure (a tree command's hint) forgets every undo step.
 TEST_F(ListEditTest, StructureHintsForgetTheUndoSteps) {
   Select(2);
