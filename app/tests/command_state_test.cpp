@@ -33,6 +33,7 @@ TEST(CommandStateTest, EnabledByDocumentState) {
     const char* name;
     bool none, unmodified, modified;
   } cases[] = {
+      {ID_EDIT_REPLACE, "Replace (the Edit view's find-and-replace)", false, true, true},
       {ID_FILE_NEW, "New", true, true, true},
       {ID_FILE_OPEN, "Open", true, true, true},
       {ID_PASTE_NEW, "Paste to New", true, true, true},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
@@ -352,6 +353,65 @@ TEST_F(ListEditTest, PropertiesFromTheMenuStartAtTheValueUnderTheMouse) {
   enter.m_keyCode = WXK_RETURN;
   list_->GetEventHandler()->ProcessEvent(enter);
   EXPECT_EQ(shown, 0);
+}
+
+// A release with repetition: EQ01 repeats. Repeats are added, chosen and deleted in the editor
+// and stored at once; Cancel puts the segment's bytes back, OK keeps the repeats.
+TEST_F(ListEditTest, RepeatsInTheEditorAndCancelRestoringTheBytes) {
+  const std::string inquiry =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       "
+      "*261213*1030*^*00501*000000102*0*T*:~\n"
+      "GS*HS*SENDER*RECEIVER*20261213*1030*102*X*005010~\n"
+      "ST*270*0001~\nBHT*0022*13*REF1*20261213*1030~\nHL*1**20*1~\nNM1*PR*2*PAYER~\nEQ*30^1~\nSE*6*0001~\n"
+      "GE*1*102~\nIEA*1*000000102~\n";
+  ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("inquiry.edi", inquiry)));
+  Pump();
+  CChildFrame* child = frame_->GetActiveChild();
+  auto* list = dynamic_cast<CEDIListView*>(child->GetSecondView());
+  ASSERT_NE(list, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  ASSERT_EQ(doc->WriteModel(), inquiry);
+  ASSERT_EQ(list->GetRows().GetCellText(4, 1), "EQ*30^1");
+  int button = wxID_CANCEL;
+  std::vector<std::string> seen;
+  SetSegmentDialogRunner([&](wxDialog& dialog) {
+    auto* editor = dynamic_cast<CSegmentEdit*>(&dialog);
+    if (!editor) return int(wxID_CANCEL);
+    EXPECT_TRUE(editor->GetModel().HasRepetition());
+    wxChoice* repeats = editor->GetRepeatChoice(0, 0);
+    EXPECT_NE(repeats, nullptr);
+    if (!repeats) return int(wxID_CANCEL);
+    EXPECT_TRUE(repeats->IsShown());
+    EXPECT_EQ(repeats->GetCount(), 2u);
+    // Add: a third repeat, empty, chosen; a code picked there is stored at once.
+    wxCommandEvent add(wxEVT_BUTTON, editor->GetAddButton(0, 0)->GetId());
+    add.SetEventObject(editor->GetAddButton(0, 0));
+    editor->GetAddButton(0, 0)->GetEventHandler()->ProcessEvent(add);
+    EXPECT_EQ(repeats->GetCount(), 3u);
+    EXPECT_EQ(repeats->GetSelection(), 2);
+    auto* codes = dynamic_cast<wxComboBox*>(editor->GetValueControl(0, 0));
+    if (codes) {
+      EXPECT_EQ(codes->GetStringSelection(), "=(None)");
+    }
+    editor->SetControlText(0, 0, "33=Chiropractic");
+    CEDISeg* eq = list->GetTransaction()->FindSegment("EQ");
+    seen.push_back(std::string(eq->GetElement(0, 2)));
+    EXPECT_TRUE(editor->GetDeleteButton(0, 0)->IsEnabled());
+    if (button == wxID_OK) dialog.TransferDataFromWindow();
+    return button;
+  });
+  list->ClearSelection();
+  list->SelectRow(4);
+  list->OnProperties();
+  EXPECT_EQ(seen, (std::vector<std::string>{"33"}));
+  EXPECT_EQ(doc->WriteModel(), inquiry);  // Cancel: the bytes as read
+  button = wxID_OK;
+  list->OnProperties();
+  EXPECT_EQ(list->GetRows().GetCellText(4, 1), "EQ*30^1^33");
+  EXPECT_EQ(doc->WriteModel(), Replaced(inquiry, "EQ*30^1~", "EQ*30^1^33~"));
+  list->OnEditUndo();
+  EXPECT_EQ(doc->WriteModel(), inquiry);
+  doc->SetModifiedFlag(false);
 }
 
 // A change of the document's structure (a tree command's hint) forgets every undo step.
