@@ -288,6 +288,26 @@ TEST_F(ListEditTest, FindAndReplaceAcrossATransaction) {
   EXPECT_EQ(doc_->WriteModel(), kOrder);
   list_->OnEditRedo();
   EXPECT_EQ(doc_->WriteModel(), replaced);
+  list_->OnEditUndo();
+
+  // Edit > Replace opens the list's dialog; its Replace All reaches the rows.
+  wxCommandEvent replace(wxEVT_MENU, ID_EDIT_REPLACE);
+  frame_->ProcessWindowEvent(replace);
+  Pump();
+  wxFindReplaceDialog* dialog = list_->GetReplaceDialog();
+  ASSERT_NE(dialog, nullptr);
+  wxFindDialogEvent event(wxEVT_FIND_REPLACE_ALL, dialog->GetId());
+  event.SetEventObject(dialog);
+  event.SetFindString("038");
+  event.SetReplaceString("040");
+  event.SetFlags(wxFR_DOWN);
+  list_->GetEventHandler()->ProcessEvent(event);
+  EXPECT_EQ(Row(2), "REF*DP*040");
+  EXPECT_EQ(list_->GetLastMessage(), "1 replacements were done.");
+  wxFindDialogEvent close(wxEVT_FIND_CLOSE, dialog->GetId());
+  close.SetEventObject(dialog);
+  list_->GetEventHandler()->ProcessEvent(close);
+  EXPECT_EQ(list_->GetReplaceDialog(), nullptr);
 }
 
 // Quick entry: the line starts with the protected "REF*", which cannot be changed; the parsed
