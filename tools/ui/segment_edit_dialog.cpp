@@ -139,6 +139,17 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
   }
   SetMinSize(wxSize(640, 460));
   Fit();
+  // GTK switches a notebook's page only once it is on screen: the tab of the element shown
+  // first is chosen again then.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    const int tab = m_model.TabOfElement(m_element);
+    if (event.IsShown() && tab >= 0 && m_tabs->GetSelection() != tab) {
+      m_loading = true;
+      m_tabs->SetSelection(static_cast<size_t>(tab));
+      m_loading = false;
+    }
+  });
   if (openQuickEntry) CallAfter([this] { RunQuickEntry(); });
   m_initialised = true;
 }

@@ -362,7 +362,10 @@ TEST_F(ListEditTest, PropertiesFromTheMenuStartAtTheValueUnderTheMouse) {
   SetSegmentDialogRunner([&](wxDialog& dialog) {
     if (auto* editor = dynamic_cast<CSegmentEdit*>(&dialog)) {
       shown = editor->GetCurrentElement();
-      EXPECT_EQ(editor->GetTabs()->GetSelection(), 1);
+      dialog.Show();
+      Pump();
+      EXPECT_EQ(editor->GetTabs()->GetSelection(), shown);
+      dialog.Hide();
     }
     return int(wxID_CANCEL);
   });
