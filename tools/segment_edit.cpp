@@ -119,7 +119,8 @@ std::string FilterNumericText(std::string_view text, int maxDigits) {
     } else if (c == '.' && !mark) {
       mark = true;
     } else if (!std::isdigit(static_cast<unsigned char>(c)) ||
-               (maxDigits > 0 && i >= static_cast<std::size_t>(maxDigits + (minus ? 1 : 0) + (mark ? 1 : 0)))) {
+               (maxDigits > 0 &&
+                i >= static_cast<std::size_t>(maxDigits + (minus ? 1 : 0) + (mark ? 1 : 0)))) {
       break;
     }
   }
@@ -129,7 +130,8 @@ std::string FilterNumericText(std::string_view text, int maxDigits) {
 bool AcceptNumericChar(std::string_view text, int selectionStart, char c, int maxDigits) {
   if (c == '\b') return true;
   if (std::isdigit(static_cast<unsigned char>(c))) {
-    const auto digits = std::count_if(text.begin(), text.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); });
+    const auto digits = std::count_if(text.begin(), text.end(),
+                                      [](char d) { return std::isdigit(static_cast<unsigned char>(d)); });
     return maxDigits <= 0 || digits < maxDigits;
   }
   if (c == '.') return text.find('.') == std::string_view::npos;
@@ -151,7 +153,8 @@ std::string QuickEntryOutcome::Message() const {
     std::string lines;
     for (const std::string& line : errorLines) lines += line;
     char head[200];
-    std::snprintf(head, sizeof head, tooltext::kQuickEntryErrors, errorLines.size() == 1 ? "error" : "errors", "");
+    std::snprintf(head, sizeof head, tooltext::kQuickEntryErrors, errorLines.size() == 1 ? "error" : "errors",
+                  "");
     return head + lines;
   }
   return failed ? tooltext::kQuickEntryUnparsed : std::string();
@@ -189,7 +192,8 @@ void CSegmentEditModel::BuildRow(int element, int component) {
   row.component = component;
   row.subComponentCount = std::max(0, elem->GetSubComponentCount(component));
   const bool mandatory = def->GetRequirement(element) == 'M';
-  row.required = elem->GetComponentCount() > 5 ? mandatory && elem->GetRequirement(component) == 'M' : mandatory;
+  row.required =
+      elem->GetComponentCount() > 5 ? mandatory && elem->GetRequirement(component) == 'M' : mandatory;
   const char* title = elem->GetComponentTitle(component);
   row.title = std::string(title ? title : "") + (row.required ? " (Required)" : "");
   const bool repeatable = m_repetition && def->GetMaxRepeat(element) > 1;
@@ -219,7 +223,8 @@ void CSegmentEditModel::BuildRow(int element, int component) {
       slot.entries = std::move(codes);
       slot.entries.emplace_back(kNoneEntry);
       std::sort(slot.entries.begin(), slot.entries.end());
-    } else if (slot.type == 'R' || slot.type == 'N' || (sub && (componentType == 'R' || componentType == 'N'))) {
+    } else if (slot.type == 'R' || slot.type == 'N' ||
+               (sub && (componentType == 'R' || componentType == 'N'))) {
       slot.kind = EditValueKind::Numeric;
     }
     slot.disabled = slot.name == "Deprecated:";
@@ -243,10 +248,11 @@ void CSegmentEditModel::BuildRow(int element, int component) {
     SegmentEditSlot& slot = m_rows[r].slots[k];
     if (slot.repeatable) {
       const Level level = RepeatLevel(r, k);
-      const int stored = level.component < 0 ? m_segment->GetRepeatCount(element)
-                         : level.subComponent < 0
-                             ? m_segment->GetComponentRepeatCount(element, level.component)
-                             : m_segment->GetSubComponentRepeatCount(element, level.component, level.subComponent);
+      const int stored =
+          level.component < 0 ? m_segment->GetRepeatCount(element)
+          : level.subComponent < 0
+              ? m_segment->GetComponentRepeatCount(element, level.component)
+              : m_segment->GetSubComponentRepeatCount(element, level.component, level.subComponent);
       slot.repeatCount = std::clamp(stored, 1, kMaxRepeats);
       if (slot.kind == EditValueKind::Code)
         for (int rep = 0; rep < slot.repeatCount; ++rep) EnsureEntry(slot, StoredRepeat(r, k, rep));
@@ -462,7 +468,8 @@ PlaceResult CSegmentEditModel::PlaceValue(const std::string& value, int element,
   for (; r < m_rows.size(); ++r) {
     const SegmentEditRow& row = m_rows[r];
     if (row.element == element && row.component == component) break;
-    if (row.element > element || (row.element == element && row.component > component)) return PlaceResult::NoSuchPlace;
+    if (row.element > element || (row.element == element && row.component > component))
+      return PlaceResult::NoSuchPlace;
     rowCursor = r + 1;
   }
   if (r >= m_rows.size()) return PlaceResult::NoSuchPlace;
@@ -476,7 +483,8 @@ PlaceResult CSegmentEditModel::PlaceValue(const std::string& value, int element,
   } else {
     std::string text = slot.kind == EditValueKind::Numeric ? FilterNumericText(value, slot.maxLength) : value;
     const int limit = slot.CharLimit();
-    if (limit > 0 && text.size() > static_cast<std::size_t>(limit)) text.resize(static_cast<std::size_t>(limit));
+    if (limit > 0 && text.size() > static_cast<std::size_t>(limit))
+      text.resize(static_cast<std::size_t>(limit));
     if (text.size() < value.size()) result = PlaceResult::Truncated;
     if (text != slot.text) UserSetText(rowIndex, subComponent, text);
   }
@@ -490,7 +498,8 @@ void CSegmentEditModel::ClearSlot(int row, int slot) {
   if (s.text != empty) UserSetText(row, slot, empty);
 }
 
-QuickEntryOutcome CSegmentEditModel::ParseQuickEntry(const std::string& text, const QuickEntrySeparators& seps) {
+QuickEntryOutcome CSegmentEditModel::ParseQuickEntry(const std::string& text,
+                                                     const QuickEntrySeparators& seps) {
   QuickEntryOutcome out;
   int element = 0, component = 0, sub = 0;
   std::string value;
@@ -503,13 +512,21 @@ QuickEntryOutcome CSegmentEditModel::ParseQuickEntry(const std::string& text, co
     if (value.empty()) return true;
     const PlaceResult result = PlaceValue(value, element, component, sub, cursor);
     value.clear();
-    const std::string name = "Element " + PositionName(m_tag, element + 1, component > 0 || sub > 0 ? component + 1 : 0,
-                                                       sub > 0 ? sub + 1 : 0);
+    const std::string name =
+        "Element " +
+        PositionName(m_tag, element + 1, component > 0 || sub > 0 ? component + 1 : 0, sub > 0 ? sub + 1 : 0);
     switch (result) {
-      case PlaceResult::Placed: break;
-      case PlaceResult::Truncated: out.errorLines.push_back(name + " was truncated\n"); break;
-      case PlaceResult::InvalidCode: out.errorLines.push_back(name + " contained an invalid code\n"); break;
-      case PlaceResult::NoSuchPlace: out.failed = true; return false;
+      case PlaceResult::Placed:
+        break;
+      case PlaceResult::Truncated:
+        out.errorLines.push_back(name + " was truncated\n");
+        break;
+      case PlaceResult::InvalidCode:
+        out.errorLines.push_back(name + " contained an invalid code\n");
+        break;
+      case PlaceResult::NoSuchPlace:
+        out.failed = true;
+        return false;
     }
     for (std::size_t r = 0; r < m_rows.size(); ++r)
       if (m_rows[r].element == element && m_rows[r].component == component) {

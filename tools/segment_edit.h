@@ -19,8 +19,8 @@ enum class EditValueKind { Text, Numeric, Code };
 
 // One value control.
 struct SegmentEditSlot {
-  int subComponent = -1;             // -1: the slot stands for the component itself
-  std::string name;                  // "Data:", or the sub-component's title and ":"
+  int subComponent = -1;  // -1: the slot stands for the component itself
+  std::string name;       // "Data:", or the sub-component's title and ":"
   EditValueKind kind = EditValueKind::Text;
   int maxLength = 0;                 // the value's maximum length; 0: none
   int type = 0;                      // the value's data-type letter

@@ -281,7 +281,8 @@ std::string MacroRunResult::Message() const {
   return text;
 }
 
-MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create, const MacroEditHook* hook) {
+MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create,
+                            const MacroEditHook* hook) {
   MacroRunResult run;
   for (const auto& [name, macro] : map) {
     if (!macro || macro->GetMacro().empty()) continue;
@@ -297,6 +298,8 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
   return run;
 }
 
-bool IsMacroControlSegment(int standard, const std::string& tag) { return IsControlSegmentTag(standard, tag); }
+bool IsMacroControlSegment(int standard, const std::string& tag) {
+  return IsControlSegmentTag(standard, tag);
+}
 
 }  // namespace tarn

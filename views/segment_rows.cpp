@@ -135,10 +135,14 @@ void ComposeSearchText(const CEDISeg& segment, const RowSeparators& separators, 
 
 bool IsControlSegmentTag(int standard, std::string_view tag) {
   switch (standard) {
-    case EDIStandard::X12: return IsTag(tag, {"ST", "SE"});
-    case EDIStandard::EDIFACT: return IsTag(tag, {"UNH", "UNT"});
-    case EDIStandard::HL7: return tag == "MSH";
-    default: return false;
+    case EDIStandard::X12:
+      return IsTag(tag, {"ST", "SE"});
+    case EDIStandard::EDIFACT:
+      return IsTag(tag, {"UNH", "UNT"});
+    case EDIStandard::HL7:
+      return tag == "MSH";
+    default:
+      return false;
   }
 }
 

@@ -79,7 +79,8 @@ void ReplaceSegmentContent(CEDISeg& segment, const CEDISeg& from) {
 
 bool UpdateTrailerCount(CEDITxn& txn) {
   CEDISeg* last = txn.GetLastSegment();
-  if (txn.GetStandard() != EDIStandard::X12 || !last || std::string_view(last->GetTag()) != "SE") return false;
+  if (txn.GetStandard() != EDIStandard::X12 || !last || std::string_view(last->GetTag()) != "SE")
+    return false;
   const std::string count = std::to_string(txn.GetSegmentCount());
   if (last->GetElement(0) == count) return false;
   last->SetElement(0, count);

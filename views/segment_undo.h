@@ -118,10 +118,10 @@ struct FindReplaceRequest {
   bool replaceAll = false;  // Replace All
 };
 struct FindReplaceOutcome {
-  bool refused = false;        // empty find text, or a delimiter in either text
+  bool refused = false;  // empty find text, or a delimiter in either text
   bool delimiterRefused = false;
-  int hitRow = -1;             // the first hit (Find Next, Replace)
-  int lastHitRow = -1;         // the last hit (Replace All)
+  int hitRow = -1;      // the first hit (Find Next, Replace)
+  int lastHitRow = -1;  // the last hit (Replace All)
   int replacements = 0;
   std::vector<int> changedRows;
 };

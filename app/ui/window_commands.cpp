@@ -165,7 +165,8 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
       ManageMacros();
       return;
     case ID_EDIT_REPLACE:
-      if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr) list->ShowReplaceDialog();
+      if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr)
+        list->ShowReplaceDialog();
       return;
     default: event.Skip();
   }

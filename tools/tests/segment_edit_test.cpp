@@ -33,7 +33,9 @@ class SegmentEdit : public ::testing::Test {
     ADD_FAILURE() << element << "/" << component;
     return 0;
   }
-  SegmentEditSlot& Slot(int element, int component = 0) { return model_.Rows()[Row(element, component)].slots[0]; }
+  SegmentEditSlot& Slot(int element, int component = 0) {
+    return model_.Rows()[Row(element, component)].slots[0];
+  }
 
   std::unique_ptr<CEDIDictionary> otherDict_;  // outlives the file whose segments use it
   PoFile po_;
@@ -80,9 +82,9 @@ TEST_F(SegmentEdit, WriteBackRules) {
   struct Case {
     const char* name;
     int element, component;
-    const char* typed;       // nullptr: leave the control alone
-    const char* code;        // a code to choose (code lists)
-    const char* expected;    // the segment's text after OK
+    const char* typed;     // nullptr: leave the control alone
+    const char* code;      // a code to choose (code lists)
+    const char* expected;  // the segment's text after OK
   } cases[] = {
       {"nothing changed keeps every value", -1, 0, nullptr, nullptr, "PO1*1*12*EA:X1*VP^UP"},
       {"a typed value is written", 0, 0, "7", nullptr, "PO1*7*12*EA:X1*VP^UP"},
@@ -107,7 +109,8 @@ TEST_F(SegmentEdit, WriteBackRules) {
     EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
     m.WriteBack();
     std::string text = seg.GetTag();
-    for (int e = 0; e < seg.GetElementCount(); ++e) text += "*" + seg.GetElementWhole(e, *txn->GetDelimiters());
+    for (int e = 0; e < seg.GetElementCount(); ++e)
+      text += "*" + seg.GetElementWhole(e, *txn->GetDelimiters());
     EXPECT_EQ(text, c.expected);
     if (!c.typed && !c.code) EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
   }
@@ -137,8 +140,8 @@ TEST_F(SegmentEdit, NumericEditFilter) {
     int max;
     const char* kept;
   } cases[] = {
-      {"-12.345", 5, "-12.345"}, {"-12.3456", 5, "-12.345"}, {"12a3", 5, "12"},   {"1.2.3", 5, "1.2"},
-      {"1-2", 5, "1"},           {"123456789", 0, "123456789"}, {"", 3, ""}, {"12345", 3, "123"},
+      {"-12.345", 5, "-12.345"}, {"-12.3456", 5, "-12.345"},    {"12a3", 5, "12"}, {"1.2.3", 5, "1.2"},
+      {"1-2", 5, "1"},           {"123456789", 0, "123456789"}, {"", 3, ""},       {"12345", 3, "123"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -195,7 +198,8 @@ TEST_F(SegmentEdit, QuickEntryParseResults) {
        "The EDI that you entered contained the following error:\nElement BEG03 was truncated\n",
        "1234567890123456789012"},
       {"invalid code", "BEG*00*XX*PO9", false,
-       "The EDI that you entered contained the following error:\nElement BEG02 contained an invalid code\n", "PO9"},
+       "The EDI that you entered contained the following error:\nElement BEG02 contained an invalid code\n",
+       "PO9"},
       {"two errors", "BEG*00*XX*12345678901234567890123", false,
        "The EDI that you entered contained the following errors:\nElement BEG02 contained an invalid code\n"
        "Element BEG03 was truncated\n",
@@ -204,8 +208,8 @@ TEST_F(SegmentEdit, QuickEntryParseResults) {
       {"no tag separator", "BEG", true, "The EDI that you entered could not be parsed.", "PO123"},
       {"more elements than the segment has", "BEG*00*SA*PO7*1*20261213*9", true,
        "The EDI that you entered could not be parsed.", "PO7"},
-      {"a component of a simple element", "BEG*00*SA*PO7:1", true, "The EDI that you entered could not be parsed.",
-       "PO7"},
+      {"a component of a simple element", "BEG*00*SA*PO7:1", true,
+       "The EDI that you entered could not be parsed.", "PO7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,7 +276,7 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   EXPECT_EQ(slot.text, "UP=U.P.C. Consumer Package Code");
   EXPECT_TRUE(m.DeleteRepeat(r, 0));
   EXPECT_FALSE(m.DeleteRepeat(r, 0));  // one repeat is left: Delete is off
-  m.UserSetText(0, 0, "44");  // a value that does not repeat is stored at once too
+  m.UserSetText(0, 0, "44");           // a value that does not repeat is stored at once too
   EXPECT_EQ(po1.GetElement(0), "44");
   m.Restore();
   EXPECT_EQ(std::string(po1.GetBuffer()), before);

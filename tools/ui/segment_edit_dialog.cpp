@@ -87,8 +87,8 @@ void CRealEdit::OnText(wxCommandEvent& event) {
 
 // ---- the editor -----------------------------------------------------------------------------------
 
-CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int firstElement, int firstComponent,
-                           int firstRepeat, bool openQuickEntry)
+CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int firstElement,
+                           int firstComponent, int firstRepeat, bool openQuickEntry)
     : wxDialog(parent, wxID_ANY, tooltext::kSegmentEditTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   wxBusyCursor wait;
@@ -118,8 +118,10 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
 
   wxAcceleratorEntry accel(wxACCEL_CTRL, 'Q', kIdQuickEntry);
   SetAcceleratorTable(wxAcceleratorTable(1, &accel));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunQuickEntry(); }, kIdQuickEntry);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { RunQuickEntry(); }, kIdQuickEntry);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { RunQuickEntry(); }, kIdQuickEntry);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { RunQuickEntry(); }, kIdQuickEntry);
   Bind(wxEVT_BUTTON, &CSegmentEdit::OnCancel, this, wxID_CANCEL);
   m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSegmentEdit::OnTabChanged, this);
   m_chooser->Bind(wxEVT_CHOICE, &CSegmentEdit::OnChooser, this);
@@ -181,7 +183,8 @@ void CSegmentEdit::BuildControls() {
       const int row = static_cast<int>(r), index = static_cast<int>(k);
       if (slot.kind == EditValueKind::Code) {
         // A drop-down list: the entries come sorted from the model.
-        auto* combo = new wxComboBox(m_page, id, wxEmptyString, wxPoint(144, y), size, 0, nullptr, wxCB_READONLY);
+        auto* combo =
+            new wxComboBox(m_page, id, wxEmptyString, wxPoint(144, y), size, 0, nullptr, wxCB_READONLY);
         combo->Bind(wxEVT_COMBOBOX, [this, row, index](wxCommandEvent&) { OnValueChanged(row, index); });
         c.value = combo;
       } else {
@@ -248,7 +251,8 @@ wxButton* CSegmentEdit::GetDeleteButton(int row, int slot) const {
 void CSegmentEdit::LoadControl(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   if (!c) return;
-  const SegmentEditSlot& s = m_model.Rows()[static_cast<std::size_t>(row)].slots[static_cast<std::size_t>(slot)];
+  const SegmentEditSlot& s =
+      m_model.Rows()[static_cast<std::size_t>(row)].slots[static_cast<std::size_t>(slot)];
   m_loading = true;
   if (auto* combo = dynamic_cast<wxComboBox*>(c->value)) {
     if (combo->GetCount() != s.entries.size()) {
@@ -272,7 +276,8 @@ void CSegmentEdit::LoadControl(int row, int slot) {
 
 void CSegmentEdit::LoadAllControls() {
   for (std::size_t r = 0; r < m_controls.size(); ++r)
-    for (std::size_t k = 0; k < m_controls[r].size(); ++k) LoadControl(static_cast<int>(r), static_cast<int>(k));
+    for (std::size_t k = 0; k < m_controls[r].size(); ++k)
+      LoadControl(static_cast<int>(r), static_cast<int>(k));
 }
 
 void CSegmentEdit::UpdateRepeatButtons(int row, int slot) {
@@ -290,7 +295,8 @@ void CSegmentEdit::ShowRow(int row, bool show) {
                         static_cast<wxWindow*>(c.standard)})
       w->Show(show);
     const bool repeats = show && slots[k].repeatable;
-    for (wxWindow* w : {static_cast<wxWindow*>(c.repeat), static_cast<wxWindow*>(c.add), static_cast<wxWindow*>(c.remove)})
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(c.repeat), static_cast<wxWindow*>(c.add), static_cast<wxWindow*>(c.remove)})
       if (w) w->Show(repeats);
   }
 }
@@ -332,7 +338,9 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
     }
   }
   if (m_model.HasRepetition() && repeat >= 0 && !rows.empty()) {
-    const int row = m_chooserRows.empty() ? rows[0] : m_chooserRows[static_cast<std::size_t>(std::max(0, m_chooser->GetSelection()))];
+    const int row = m_chooserRows.empty()
+                        ? rows[0]
+                        : m_chooserRows[static_cast<std::size_t>(std::max(0, m_chooser->GetSelection()))];
     if (m_model.Rows()[static_cast<std::size_t>(row)].slots.front().repeatable) {
       m_model.LoadRepeat(row, 0, repeat);
       LoadControl(row, 0);
@@ -408,7 +416,8 @@ void CSegmentEdit::RunQuickEntry() {
   if (!segment || m_model.Rows().empty()) return;
   const CEDIParseObject* parent = segment->GetParent();
   const CEDIDelimiters* d = parent ? parent->GetDelimiters() : nullptr;
-  const QuickEntrySeparators separators = d ? QuickEntrySeparatorsOf(*d, m_model.GetStandard()) : QuickEntrySeparators();
+  const QuickEntrySeparators separators =
+      d ? QuickEntrySeparatorsOf(*d, m_model.GetStandard()) : QuickEntrySeparators();
   CSegmentQuickEntry entry(this, m_model, separators);
   if (RunSegmentDialog(entry) != wxID_OK) return;
   const QuickEntryOutcome outcome = m_model.ParseQuickEntry(entry.GetResult(), separators);
@@ -459,7 +468,8 @@ void CQuickEntryEdit::OnKeyDown(wxKeyEvent& event) {
 void CQuickEntryEdit::OnFocus(wxFocusEvent& event) {
   long from = 0, to = 0;
   GetSelection(&from, &to);
-  if (from < m_protected || to < m_protected) SetSelection(std::max(from, m_protected), std::max(to, m_protected));
+  if (from < m_protected || to < m_protected)
+    SetSelection(std::max(from, m_protected), std::max(to, m_protected));
   event.Skip();
 }
 

@@ -49,8 +49,8 @@ class CSegmentEdit : public wxDialog {
 
   // `firstElement` (0-based), `firstComponent` (chooser entry, -1 the first) and `firstRepeat`
   // (-1 none) say what is shown first; `openQuickEntry` starts Quick Entry once shown.
-  CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int firstElement = 0, int firstComponent = -1,
-               int firstRepeat = -1, bool openQuickEntry = false);
+  CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int firstElement = 0,
+               int firstComponent = -1, int firstRepeat = -1, bool openQuickEntry = false);
 
   CSegmentEditModel& GetModel() { return m_model; }
   // The element and component-chooser entry shown.
@@ -138,7 +138,8 @@ class CSegmentQuickEntry : public wxDialog {
  public:
   // The element list and the line preloaded from the editor's values ("View"
   // "ListQuickEntryPreload" picks the preload mode).
-  CSegmentQuickEntry(wxWindow* parent, const CSegmentEditModel& model, const QuickEntrySeparators& separators);
+  CSegmentQuickEntry(wxWindow* parent, const CSegmentEditModel& model,
+                     const QuickEntrySeparators& separators);
   CQuickEntryEdit* GetEntry() const { return m_entry; }
   wxTextCtrl* GetElementList() const { return m_elements; }
   // The entry line when the dialog ended with OK.

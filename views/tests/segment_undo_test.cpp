@@ -250,7 +250,7 @@ TEST_F(SegmentUndo, TrailerCountAndSameKeyRuns) {
   CEDITxn* txn = po_.AddPo(kTwoLoopPo);
   EXPECT_TRUE(UpdateTrailerCount(*txn) || txn->GetLastSegment()->GetElement(0) == "11");
   EXPECT_FALSE(UpdateTrailerCount(*txn));  // already right
-  EXPECT_EQ(CountSameKeyRun(*txn, 2), 2);   // the two REFs
+  EXPECT_EQ(CountSameKeyRun(*txn, 2), 2);  // the two REFs
   EXPECT_EQ(CountSameKeyRun(*txn, 3), 2);
   EXPECT_EQ(CountSameKeyRun(*txn, 1), 1);
   EXPECT_EQ(CountSameKeyRun(*txn, 99), 0);

@@ -49,17 +49,21 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // The standard's name the dictionary tool takes.
 const char* ToolStandardName(int standard) {
   switch (standard) {
-    case EDIStandard::X12: return "ANSI";
-    case EDIStandard::EDIFACT: return "EDIFACT";
-    case EDIStandard::HL7: return "HL7";
-    default: return "TRADACOM";
+    case EDIStandard::X12:
+      return "ANSI";
+    case EDIStandard::EDIFACT:
+      return "EDIFACT";
+    case EDIStandard::HL7:
+      return "HL7";
+    default:
+      return "TRADACOM";
   }
 }
 
-constexpr int kEditCommands[] = {ID_FILE_PROPERTIES,      ID_PROPERTIES_AT_MENU, ID_EDIT_UNDO,
-                                 ID_EDIT_REDO,            ID_EDIT_DELETE,        ID_EDIT_COPY,
-                                 ID_EDIT_PASTE,           ID_SELECT_SEGMENT_GROUP, ID_VIEW_DICTIONARY,
-                                 ID_VIEW_ERRORS,          ID_LIST_FREE_FORM_EDIT, ID_LIST_NO_OP};
+constexpr int kEditCommands[] = {ID_FILE_PROPERTIES, ID_PROPERTIES_AT_MENU,   ID_EDIT_UNDO,
+                                 ID_EDIT_REDO,       ID_EDIT_DELETE,          ID_EDIT_COPY,
+                                 ID_EDIT_PASTE,      ID_SELECT_SEGMENT_GROUP, ID_VIEW_DICTIONARY,
+                                 ID_VIEW_ERRORS,     ID_LIST_FREE_FORM_EDIT,  ID_LIST_NO_OP};
 
 }  // namespace
 
@@ -71,7 +75,8 @@ void CEDIListView::BindEditing() {
   Bind(wxEVT_MENU, &CEDIListView::OnMenuCommand, this, kInsertCommandFirst, kInsertCommandLast);
   Bind(wxEVT_CONTEXT_MENU, &CEDIListView::OnContextMenu, this);
   Bind(wxEVT_LEFT_DCLICK, &CEDIListView::OnDoubleClick, this);
-  for (auto type : {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
+  for (auto type :
+       {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
     Bind(type, &CEDIListView::OnFindDialog, this);
 }
 
@@ -287,7 +292,8 @@ void CEDIListView::OnRowDoubleClick(const wxPoint& point) {
   if (rows.empty()) return;
   if (rows.size() != 1 || !m_rows.GetSegment(rows.front())) {
     if (IViewFrame* frame = Frame())
-      if (CEDITreeView* tree = frame->GetTreeView()) tree->ShowProperties(m_rows.GetCellText(rows.front(), 0));
+      if (CEDITreeView* tree = frame->GetTreeView())
+        tree->ShowProperties(m_rows.GetCellText(rows.front(), 0));
     return;
   }
   ValueLocation at;
@@ -409,13 +415,27 @@ void CEDIListView::OnMenuCommand(wxCommandEvent& event) {
     return;
   }
   switch (id) {
-    case ID_FILE_PROPERTIES: OnProperties(); return;
-    case ID_PROPERTIES_AT_MENU: OnPropertiesAtMenuElement(); return;
-    case ID_EDIT_UNDO: OnEditUndo(); return;
-    case ID_EDIT_REDO: OnEditRedo(); return;
-    case ID_EDIT_DELETE: OnEditDelete(); return;
-    case ID_EDIT_COPY: CopySelectedRows(); return;
-    case ID_SELECT_SEGMENT_GROUP: OnSelectSegmentGroup(); return;
+    case ID_FILE_PROPERTIES:
+      OnProperties();
+      return;
+    case ID_PROPERTIES_AT_MENU:
+      OnPropertiesAtMenuElement();
+      return;
+    case ID_EDIT_UNDO:
+      OnEditUndo();
+      return;
+    case ID_EDIT_REDO:
+      OnEditRedo();
+      return;
+    case ID_EDIT_DELETE:
+      OnEditDelete();
+      return;
+    case ID_EDIT_COPY:
+      CopySelectedRows();
+      return;
+    case ID_SELECT_SEGMENT_GROUP:
+      OnSelectSegmentGroup();
+      return;
     case ID_VIEW_ERRORS:
       if (IViewFrame* frame = Frame())
         if (CEDITreeView* tree = frame->GetTreeView()) tree->OnViewErrors();
@@ -438,24 +458,40 @@ void CEDIListView::OnMenuCommand(wxCommandEvent& event) {
       }
       const std::string set = txn->GetDefinition() ? txn->GetDefinition()->GetId() : "";
       std::string error;
-      StartProgram({tool, std::string("/S:") + ToolStandardName(txn->GetStandard()), "/D:" + version, "/M:" + set},
-                   &error);
+      StartProgram(
+          {tool, std::string("/S:") + ToolStandardName(txn->GetStandard()), "/D:" + version, "/M:" + set},
+          &error);
       return;
     }
-    default: return;  // Paste and the spare command do nothing here
+    default:
+      return;  // Paste and the spare command do nothing here
   }
 }
 
 void CEDIListView::OnUpdateMenuCommand(wxUpdateUIEvent& event) {
   const std::size_t selected = GetSelectedCount();
   switch (event.GetId()) {
-    case ID_FILE_PROPERTIES: event.Enable(selected == 1); return;
-    case ID_EDIT_UNDO: event.Enable(m_undo.CanUndo()); return;
-    case ID_EDIT_REDO: event.Enable(m_undo.CanRedo()); return;
-    case ID_EDIT_DELETE: event.Enable(CanDelete()); return;
-    case ID_EDIT_COPY: event.Enable(selected > 0); return;
-    case ID_EDIT_PASTE: event.Enable(false); return;
-    default: event.Enable(true); return;
+    case ID_FILE_PROPERTIES:
+      event.Enable(selected == 1);
+      return;
+    case ID_EDIT_UNDO:
+      event.Enable(m_undo.CanUndo());
+      return;
+    case ID_EDIT_REDO:
+      event.Enable(m_undo.CanRedo());
+      return;
+    case ID_EDIT_DELETE:
+      event.Enable(CanDelete());
+      return;
+    case ID_EDIT_COPY:
+      event.Enable(selected > 0);
+      return;
+    case ID_EDIT_PASTE:
+      event.Enable(false);
+      return;
+    default:
+      event.Enable(true);
+      return;
   }
 }
 
@@ -493,14 +529,16 @@ std::vector<CEDIListView::MenuItem> CEDIListView::GetContextMenuItems(const wxPo
       m_menuKeyName.clear();
       ValueDescription described;
       const CEDISeg* seg = m_rows.GetSegment(rows.front());
-      if (located && m_rows.DescribeValue(rows.front(), at.element, at.component, at.subComponent, at.repeat, described)) {
+      if (located && m_rows.DescribeValue(rows.front(), at.element, at.component, at.subComponent, at.repeat,
+                                          described)) {
         m_menuDescription = described.description;
         m_menuKeyName = described.keyName;
       }
       if (seg && !IsControlSegmentTag(m_rows.GetStandard(), seg->GetTag())) {
         const std::size_t before = items.size();
         const CTallvexMacro* macro =
-            m_macroMap ? FindValueMacro(*m_macroMap, m_macroPrefix, m_menuKeyName, m_menuDescription) : nullptr;
+            m_macroMap ? FindValueMacro(*m_macroMap, m_macroPrefix, m_menuKeyName, m_menuDescription)
+                       : nullptr;
         if (macro) {
           if (!IsTallvexUpdateOn()) items.push_back({ID_EXECUTE_MACRO, viewtext::kMenuExecuteMacro});
           items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuEditMacro});

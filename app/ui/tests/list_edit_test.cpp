@@ -282,7 +282,8 @@ TEST_F(ListEditTest, FindAndReplaceAcrossATransaction) {
   FindReplaceRequest bad;
   bad.find = "PART*1";
   list_->FindReplace(bad);
-  EXPECT_EQ(list_->GetLastMessage(), "It is not allowed to use delimiters in either the search or replace string");
+  EXPECT_EQ(list_->GetLastMessage(),
+            "It is not allowed to use delimiters in either the search or replace string");
 
   list_->OnEditUndo();  // the whole Replace All at once
   EXPECT_EQ(doc_->WriteModel(), kOrder);
@@ -323,7 +324,8 @@ TEST_F(ListEditTest, QuickEntryOfALineWithAProtectedPrefix) {
       line->SetValue("XEF*DP*1");  // over the prefix: put back as it was
       afterTamper = line->GetValue().ToStdString();
       line->SetValue("REF*IA*V-9");
-      EXPECT_TRUE(entry->GetElementList()->GetValue().StartsWith("REF01: Reference Identification Qualifier (Required)"));
+      EXPECT_TRUE(entry->GetElementList()->GetValue().StartsWith(
+          "REF01: Reference Identification Qualifier (Required)"));
       dialog.TransferDataFromWindow();
       return int(wxID_OK);
     }
