@@ -74,7 +74,10 @@ std::string CErrorReport::Header(const char* format, bool top, const std::string
 std::string CErrorReport::Messages(const CEDIMessageList& list, const std::string& prefix,
                                    const CEDIParseObject& owner, int row) {
   std::string html;
-  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
+  const CEDIParseMessage* first = list.GetFirst();
+  const bool linked = first && owner.GetKind() != CEDINodeKind::File;
+  const std::string label = linked ? NodeLabel(owner) : std::string();
+  for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
     html += prefix;
     html += kBullet;
     if (m->IsFlagged()) html += "<font color=\"grey\">";
@@ -85,9 +88,10 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
     line.parentDepth = MessageDepth(owner);
     line.text = m->GetText();
     line.image = m->IsFlagged() ? kErrImgFlagged : kErrImgError;
-    if (owner.GetKind() != CEDINodeKind::File) {
+    if (linked) {
       line.linked = true;
-      line.objectLabel = NodeLabel(owner);
+      line.objectLabel = label;
+      line.object = &owner;
       line.row = owner.GetKind() == CEDINodeKind::Transaction ? row : 0;
     }
     sink_.AddLine(line);
@@ -139,15 +143,18 @@ std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
   if (object.GetKind() != CEDINodeKind::File) {
     header.linked = true;
     header.objectLabel = NodeLabel(object);
+    header.object = &object;
   }
   sink_.AddLine(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
 
   if (object.GetKind() == CEDINodeKind::Transaction) {
     const auto& txn = static_cast<const CEDITxn&>(object);
-    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext())
+    // Rows are counted on the way: a transaction with many bad segments stays linear.
+    int row = 0;
+    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext(), ++row)
       if (s->Messages().GetErrorCount() > 0 || s->Messages().GetFlaggedCount() > 0)
-        html += ReportSegment(*s, false, &object);
+        html += ReportSegment(*s, false, &object, row);
   } else {
     bool afterPart = false;
     for (CEDIParseObject* child : ChildNodes(object)) {
@@ -167,7 +174,7 @@ std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
-                                        const CEDIParseObject* owner) {
+                                        const CEDIParseObject* owner, int segmentRow) {
   std::string html = top ? kSegTop : kSegInner;
   html += Html(SegmentKey(segment)) + kHeaderEnd;
   ErrorLine header;
@@ -177,9 +184,10 @@ std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
   header.image = kErrImgPlain;
   int row = 0;
   if (owner && owner->GetKind() == CEDINodeKind::Transaction) {
-    row = SegmentIndex(static_cast<const CEDITxn&>(*owner), segment);
+    row = segmentRow;
     header.linked = true;
     header.objectLabel = NodeLabel(*owner);
+    header.object = owner;
     header.row = row;
   }
   sink_.AddLine(header);
