@@ -98,6 +98,8 @@ bool CEDIParseErrors::Create(wxWindow* parent) {
   return true;
 }
 
+wxVListBox* CEDIParseErrors::GetList() const { return list_; }
+
 void CEDIParseErrors::ShowRows() {
   if (!list_) return;
   list_->SetItemCount(static_cast<size_t>(rows_.Size()));

@@ -18,6 +18,7 @@ class CEDIParseObject;
 class wxButton;
 class wxBitmapButton;
 class wxImageList;
+class wxVListBox;
 
 namespace tarn::ui {
 
@@ -91,7 +92,8 @@ class CEDIParseErrors : public COurControlBarClient {
   // The first line on screen.
   wxTreeItemId GetFirstVisibleItem() const;
 
-  CErrorList* GetList() const { return list_; }
+  // The list that shows the lines.
+  wxVListBox* GetList() const;
   wxButton* GetPrintButton() const { return print_; }
   const std::string& GetReportPath() const { return report_path_; }
   void SetReportPath(const std::string& path) { report_path_ = path; }

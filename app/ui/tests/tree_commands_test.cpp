@@ -6,9 +6,11 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/menu.h>
+#include <wx/vlbox.h>
 
 #include "app/command_ids.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/registry.h"
@@ -442,6 +444,48 @@ TEST_F(TreeCommandsTest, IncrementSelectAllAndExport) {
   EXPECT_FALSE(tree->ExportEnvelope(dir_ + "/no/such/folder/x.edi"));
   ASSERT_FALSE(asked_.empty());
   EXPECT_EQ(asked_.back(), "Couldn't open " + dir_ + "/no/such/folder/x.edi to save to.");
+}
+
+
+TEST_F(TreeCommandsTest, ErrorsPaneLinesLeadToTheirOwnObjectAndScroll) {
+  // Both interchanges hold a transaction labelled "850 Ctrl=0001"; the error is in the
+  // second one's, and its line leads there, not to the first item with that label.
+  std::string bytes = kTwoInterchanges;
+  bytes.replace(bytes.find("ST*810*0003~"), 12, "ST*850*0001~");
+  bytes.replace(bytes.find("SE*3*0003~"), 10, "SE*3*0001~");
+  CEDITreeView* tree = Open("same-labels.edi", bytes);
+  CEDIFile& file = *tree->GetDocument()->GetFile();
+  CEDITxn* second = Txn(file, 1, 0);
+  EXPECT_EQ(tree->GetItemText(tree->FindObjectItem(second)), tree->GetItemText(tree->FindObjectItem(Txn(file, 0, 0))));
+  second->Messages().AddErrorF(201, "problem in the second");
+  // Many more lines than the pane shows: one per order of a long group.
+  for (CEDITxn* t = Txn(file, 0, 0); t; t = t->GetNext()) t->Messages().AddErrorF(202, "order problem");
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  tree->OnViewErrors();
+  Pump();
+  const wxTreeItemId line = pane->FindItemText("problem in the second");
+  ASSERT_TRUE(line.IsOk());
+  EXPECT_EQ(pane->GetItemData(line).objectItem, tree->FindObjectItem(second));
+  pane->SelectItem(line);
+  Pump();
+  EXPECT_EQ(tree->GetSelectedObject(), second);
+
+  CEDITreeView* big = Open("many.edi", ManyOrders(3000));
+  CEDIFile& many = *big->GetDocument()->GetFile();
+  for (CEDITxn* t = Txn(many, 0, 0); t; t = t->GetNext()) t->Messages().AddErrorF(202, "order problem");
+  big->OnViewErrors();
+  Pump();
+  // File, interchange, group, then a header and a message per order.
+  ASSERT_EQ(pane->GetRows().Size(), 3 + 2 * 3000);
+  EXPECT_EQ(pane->GetList()->GetItemCount(), static_cast<size_t>(pane->GetRows().Size()));
+  EXPECT_EQ(pane->GetItemText(pane->GetFirstVisibleItem()), "File");
+  const wxTreeItemId last = pane->GetLastItemAtDepth(4);
+  EXPECT_EQ(pane->GetItemText(last), "order problem");
+  pane->SelectItem(last);
+  pane->GetList()->ScrollToRow(pane->GetList()->GetItemCount() - 1);
+  Pump();
+  EXPECT_GT(pane->GetList()->GetVisibleBegin(), 5000u);
+  EXPECT_EQ(big->GetSelectedObject(), many.GetFirstEnvelope()->GetFirstGroup()->GetLastTransaction());
 }
 
 }  // namespace
