@@ -601,11 +601,32 @@ bool CEDITreeView::SelectRange(const wxTreeItemId& a, const wxTreeItemId& b) {
   return met;
 }
 
+wxTreeItemId CEDITreeView::FirstShownItem() const {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return wxTreeItemId();
+  wxTreeItemIdValue cookie;
+  return GetFirstChild(root, cookie);
+}
+
+wxTreeItemId CEDITreeView::NextShownItem(const wxTreeItemId& item) const {
+  // Into an open item's children; else on to the next sibling of the item or of an ancestor.
+  if (!item.IsOk()) return wxTreeItemId();
+  if (ItemHasChildren(item) && IsExpanded(item)) {
+    wxTreeItemIdValue cookie;
+    if (const wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk()) return child;
+  }
+  const wxTreeItemId root = GetRootItem();
+  for (wxTreeItemId up = item; up.IsOk() && up != root; up = GetItemParent(up))
+    if (const wxTreeItemId next = GetNextSibling(up); next.IsOk()) return next;
+  return wxTreeItemId();
+}
+
 bool CEDITreeView::MarkRange(const wxTreeItemId& a, const wxTreeItemId& b) {
-  // Visible items in display order: marked from the first of a and b through the other.
+  // Shown items (those not inside a closed item) in display order: marked from the first of
+  // a and b through the other.
   int state = 0;  // 0 before the range, 1 inside, 2 after
   bool met = false;
-  for (wxTreeItemId i = GetFirstVisibleItem(); i.IsOk(); i = GetNextVisible(i)) {
+  for (wxTreeItemId i = FirstShownItem(); i.IsOk(); i = NextShownItem(i)) {
     if (state == 0 && (i == a || i == b)) {
       state = 1;
       met = true;
@@ -1165,7 +1186,7 @@ bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
   if (!doc_ || !doc_->GetFile()) return false;
   CEDIParseObject* targetObject = GetItemObject(target);
   std::vector<CEDIParseObject*> sources;
-  for (wxTreeItemId i = GetFirstVisibleItem(); i.IsOk(); i = GetNextVisible(i))
+  for (wxTreeItemId i = FirstShownItem(); i.IsOk(); i = NextShownItem(i))
     if (IsSelected(i))
       if (CEDIParseObject* o = GetItemObject(i); o && o != targetObject) sources.push_back(o);
   // The tree lets go of its items before objects move; an object inside one moved before it

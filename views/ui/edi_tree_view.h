@@ -198,6 +198,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void WithoutSelectionEvents(const std::function<void()>& marking);
   void SyncActiveNode();
   bool MarkRange(const wxTreeItemId& a, const wxTreeItemId& b);
+  // The items in display order, those inside a closed item left out.
+  wxTreeItemId FirstShownItem() const;
+  wxTreeItemId NextShownItem(const wxTreeItemId& item) const;
   void OnDoubleClick(wxMouseEvent& event);
   void OnItemMenu(wxTreeEvent& event);
   void OnBeginDrag(wxTreeEvent& event);

@@ -156,6 +156,13 @@ TEST_F(TreeCommandsTest, RangesClearingAndTheDepthFirstWalk) {
   EXPECT_EQ(tree->GetMarkedItems().size(), 5u);
   tree->ClearSelection();
   EXPECT_TRUE(tree->GetMarkedItems().empty());
+  // The items of a closed group are not shown, so a range across it leaves them out.
+  const wxTreeItemId group = tree->FindObjectItem(file.GetFirstEnvelope()->GetFirstGroup());
+  tree->Collapse(group);
+  tree->SelectRange(env1, env2);
+  EXPECT_EQ(MarkedLabels(tree), (std::vector<std::string>{"ZZ/SENDER->01/RECEIVER, Ctrl=000000101",
+                                                          "SENDER->RECEIVER, Ctrl=101",
+                                                          "ZZ/OTHER->01/RECEIVER, Ctrl=000000102"}));
 }
 
 TEST_F(TreeCommandsTest, ShiftArrowsExtendTheMarksAndKeysScrollIntoView) {
@@ -184,8 +191,9 @@ TEST_F(TreeCommandsTest, ShiftArrowsExtendTheMarksAndKeysScrollIntoView) {
   EXPECT_TRUE(big->IsVisible(last));
   Key(big, WXK_HOME);
   Pump(5);
+  EXPECT_EQ(big->GetItemText(big->GetFocusedItem()), "ZZ/SENDER->01/RECEIVER, Ctrl=000000301");
   EXPECT_TRUE(big->IsVisible(big->GetFocusedItem()));
-  EXPECT_EQ(big->GetFocusedItem(), big->GetFirstVisibleItem());
+  EXPECT_FALSE(big->IsVisible(last));
 }
 
 TEST_F(TreeCommandsTest, EnterAndDoubleClickOpenProperties) {
