@@ -100,45 +100,46 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
 }
 
 std::string CErrorReport::Build(const CEDIParseObject* object) {
-  if (!object) return {};
-  return Report(*object, true, nullptr);
+  std::string html;
+  if (object) Report(*object, true, nullptr, html);
+  return html;
 }
 
-std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
-                                 const CEDIParseObject* owner) {
-  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return {};
-  std::string html;
+// Appends to `html`: every level writes into the one text, so no part is copied upwards.
+void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner,
+                          std::string& html) {
+  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return;
   std::string prefix;
   ErrorLine header;
   header.header = true;
   switch (object.GetKind()) {
     case CEDINodeKind::File:
       ++counter_;
-      html = kTableTop;
+      html += kTableTop;
       header.text = "File";
       header.image = kErrImgPlain;
       break;
     case CEDINodeKind::Interchange:
-      html = Header(kEnvInner, top, NodeLabel(object));
+      html += Header(kEnvInner, top, NodeLabel(object));
       prefix = kEnvPrefix;
       header.text = "At envelope " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgEnvFlagged, kErrImgEnvError);
       break;
     case CEDINodeKind::Group:
-      html = Header(kGrpInner, top, NodeLabel(object));
+      html += Header(kGrpInner, top, NodeLabel(object));
       prefix = kGrpPrefix;
       header.parentDepth = 1;
       header.text = "At group " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgGrpFlagged, kErrImgGrpError);
       break;
     case CEDINodeKind::Transaction:
-      html = Header(kTxnInner, top, NodeLabel(object));
+      html += Header(kTxnInner, top, NodeLabel(object));
       prefix = kTxnPrefix;
       header.parentDepth = 2;
       header.text = "At message " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgTxnFlagged, kErrImgTxnError);
       break;
-    case CEDINodeKind::Segment: return {};
+    case CEDINodeKind::Segment: return;
   }
   if (object.GetKind() != CEDINodeKind::File) {
     header.linked = true;
@@ -162,15 +163,14 @@ std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
       // group's lines link to the group) or their group.
       const CEDIParseObject* childOwner = &object;
       if (object.GetKind() == CEDINodeKind::Interchange) childOwner = child;
-      std::string part = Report(*child, false, childOwner);
-      if (part.empty()) continue;
-      if (object.GetKind() == CEDINodeKind::Group && afterPart) html += "<BR/>";
+      const size_t at = html.size();
+      Report(*child, false, childOwner, html);
+      if (html.size() == at) continue;
+      if (object.GetKind() == CEDINodeKind::Group && afterPart) html.insert(at, "<BR/>");
       afterPart = true;
-      html += part;
     }
   }
   if (top) html += "</TABLE>";
-  return html;
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,

@@ -62,7 +62,7 @@ class CErrorReport {
   void SetCounter(long counter) { counter_ = counter; }
 
  private:
-  std::string Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner);
+  void Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner, std::string& html);
   std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner,
                             int row);
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,

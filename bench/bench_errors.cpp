@@ -43,7 +43,8 @@ int RunErrorsBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: no interchange in '%s'\n", argv[1]);
     return 1;
   }
-  const long findings = MarkSegments(file, every) + file.GetErrorCount();
+  const long before = file.GetErrorCount();
+  const long findings = MarkSegments(file, every) + before;
   tarn::CErrorRows rows;
   const double start = NowSeconds();
   tarn::CErrorReport report(rows);

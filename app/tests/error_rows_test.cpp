@@ -78,8 +78,9 @@ TEST(ErrorRows, ReportLinesLinkToTheirOwnObjectEvenWhenLabelsRepeat) {
   CEDITxn* t2 = second->GetFirstGroup()->GetFirstTransaction();
   t2->SetProperty("txn", t1->GetProperty("txn"));
   t2->SetProperty("control", t1->GetProperty("control"));
-  t1->Messages().AddErrorF(1, "first");
-  t2->Messages().AddErrorF(1, "second");
+  // Segment messages link to their transaction (a transaction's own link to its group).
+  t1->AddSegment("BEG")->Messages().AddErrorF(1, "first");
+  t2->AddSegment("BEG")->Messages().AddErrorF(1, "second");
   CErrorRows rows;
   CErrorReport report(rows);
   report.Build(file.get());
@@ -87,7 +88,8 @@ TEST(ErrorRows, ReportLinesLinkToTheirOwnObjectEvenWhenLabelsRepeat) {
   const int r2 = rows.Find("second");
   ASSERT_NE(r1, CErrorRows::kNone);
   ASSERT_NE(r2, CErrorRows::kNone);
-  EXPECT_EQ(rows.Text(rows.Parent(r1)), rows.Text(rows.Parent(r2)));  // same label
+  EXPECT_EQ(rows.Text(rows.Parent(r1)), "At message 850 Ctrl=0001");
+  EXPECT_EQ(rows.Text(rows.Parent(r2)), "At message 850 Ctrl=0001");
   EXPECT_EQ(rows.Object(r1), t1);
   EXPECT_EQ(rows.Object(r2), t2);
   EXPECT_EQ(rows.Object(rows.Find("File")), nullptr);

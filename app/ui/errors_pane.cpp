@@ -154,7 +154,7 @@ int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   std::string path;
   if (MakeTempFilePath(path, "htm", true)) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << CErrorReport::Page(body, validation);
+    out << CErrorReport::Page(body, validation);  // one copy of the body, written once
     if (out) report_path_ = path;
   }
   return listed;

@@ -156,6 +156,11 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   Bind(wxEVT_MENU, &CEDITreeView::OnPropertiesCommand, this, ID_FILE_PROPERTIES);
   Bind(wxEVT_TREE_KEY_DOWN, &CEDITreeView::OnKeyDown, this);
   Bind(wxEVT_LEFT_DCLICK, &CEDITreeView::OnDoubleClick, this);
+  // A click without Shift starts marking afresh: the next Shift+arrow range starts there.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    if (!event.ShiftDown()) anchor_ = wxTreeItemId();
+    event.Skip();
+  });
   Bind(wxEVT_TREE_ITEM_MENU, &CEDITreeView::OnItemMenu, this);
   Bind(wxEVT_TREE_BEGIN_DRAG, &CEDITreeView::OnBeginDrag, this);
   for (int id : kTreeCommands) {
@@ -191,6 +196,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
     case kHintClear:
       model_token_ = std::make_shared<int>(0);
       drop_highlight_ = wxTreeItemId();
+      anchor_ = wxTreeItemId();
       UnselectAll();
       DeleteAllItems();
       break;
@@ -217,6 +223,7 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
 void CEDITreeView::BuildTree() {
   model_token_ = std::make_shared<int>(0);
   drop_highlight_ = wxTreeItemId();
+  anchor_ = wxTreeItemId();
   UnselectAll();
   SetActiveNode(nullptr);
   DeleteAllItems();
@@ -596,9 +603,17 @@ bool CEDITreeView::SelectRange(const wxTreeItemId& a, const wxTreeItemId& b) {
   const wxTreeItemId caret = GetFocusedItem();
   WithoutSelectionEvents([&] {
     met = MarkRange(a, b);
-    if (caret.IsOk()) SetFocusedItem(caret);
+    RestoreCaret(caret);
   });
   return met;
+}
+
+void CEDITreeView::RestoreCaret(const wxTreeItemId& caret) {
+  // Marking moves the control's caret; it goes back without changing the caret's own mark.
+  if (!caret.IsOk()) return;
+  const bool marked = IsSelected(caret);
+  SetFocusedItem(caret);
+  if (IsSelected(caret) != marked) SelectItem(caret, marked);
 }
 
 wxTreeItemId CEDITreeView::FirstShownItem() const {
@@ -665,6 +680,11 @@ void CEDITreeView::OnKeyDown(wxTreeEvent& event) {
     if (CanDelete()) DeleteSelected(true);
     return;
   }
+  if ((key == WXK_UP || key == WXK_DOWN) && event.GetKeyEvent().ShiftDown()) {
+    ExtendMarks(key == WXK_DOWN);
+    return;
+  }
+  anchor_ = wxTreeItemId();
   if (key == WXK_HOME || key == WXK_END || key == WXK_PAGEDOWN || key == WXK_PAGEUP) {
     // The control moves the caret; the new caret is scrolled into view once it has.
     event.Skip();
@@ -674,6 +694,35 @@ void CEDITreeView::OnKeyDown(wxTreeEvent& event) {
     return;
   }
   event.Skip();
+}
+
+void CEDITreeView::ExtendMarks(bool down) {
+  const wxTreeItemId from = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstSelectedItem();
+  if (!from.IsOk()) return;
+  const wxTreeItemId to = down ? NextShownItem(from) : PreviousShownItem(from);
+  if (!to.IsOk()) return;
+  if (!anchor_.IsOk()) anchor_ = GetFirstSelectedItem().IsOk() ? GetFirstSelectedItem() : from;
+  WithoutSelectionEvents([&] {
+    MarkRange(anchor_, to);
+    RestoreCaret(to);
+    EnsureVisible(to);
+  });
+}
+
+wxTreeItemId CEDITreeView::PreviousShownItem(const wxTreeItemId& item) const {
+  // The previous sibling's last shown descendant, else the parent.
+  if (!item.IsOk()) return wxTreeItemId();
+  wxTreeItemId prev = GetPrevSibling(item);
+  if (!prev.IsOk()) {
+    const wxTreeItemId parent = GetItemParent(item);
+    return parent == GetRootItem() ? wxTreeItemId() : parent;
+  }
+  while (ItemHasChildren(prev) && IsExpanded(prev)) {
+    const wxTreeItemId last = GetLastChild(prev);
+    if (!last.IsOk()) break;
+    prev = last;
+  }
+  return prev;
 }
 
 void CEDITreeView::OnDoubleClick(wxMouseEvent& event) {
@@ -782,7 +831,7 @@ void CEDITreeView::SelectTransactions(bool underMarkedOnly) {
   WithoutSelectionEvents([&] {
     for (const auto& [item, mark] : marks)
       if (IsSelected(item) != mark) SelectItem(item, mark);
-    if (caret.IsOk()) SetFocusedItem(caret);
+    RestoreCaret(caret);
   });
   Thaw();
   if (doc_) doc_->UpdateAllViews(this, kHintRebuild, nullptr);

@@ -198,6 +198,10 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void WithoutSelectionEvents(const std::function<void()>& marking);
   void SyncActiveNode();
   bool MarkRange(const wxTreeItemId& a, const wxTreeItemId& b);
+  void RestoreCaret(const wxTreeItemId& caret);
+  // Shift+Up/Down: the marks run from the anchor to the item one step up or down.
+  void ExtendMarks(bool down);
+  wxTreeItemId PreviousShownItem(const wxTreeItemId& item) const;
   // The items in display order, those inside a closed item left out.
   wxTreeItemId FirstShownItem() const;
   wxTreeItemId NextShownItem(const wxTreeItemId& item) const;
@@ -222,6 +226,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   wxTreeItemId drop_highlight_;
+  wxTreeItemId anchor_;  // first end of a Shift range; invalid when none is open
   std::shared_ptr<bool> alive_;
   std::shared_ptr<int> model_token_ = std::make_shared<int>(0);
 };

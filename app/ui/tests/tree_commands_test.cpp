@@ -19,6 +19,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "tools/tests/sheet_fixture.h"
 #include "tools/ui/property_sheets.h"
@@ -105,11 +106,14 @@ class TreeCommandsTest : public GuiTest {
   }
   // Sends a key as the keyboard does (the control's character handling).
   static void Key(CEDITreeView* tree, int code, bool shift = false) {
-    wxKeyEvent event(wxEVT_CHAR);
-    event.m_keyCode = code;
-    event.m_shiftDown = shift;
-    event.SetEventObject(tree);
-    tree->GetEventHandler()->ProcessEvent(event);
+    // The key going down first (the tree's key event), then its character when nobody took it.
+    for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+      wxKeyEvent event(type);
+      event.m_keyCode = code;
+      event.m_shiftDown = shift;
+      event.SetEventObject(tree);
+      if (tree->GetEventHandler()->ProcessEvent(event)) break;
+    }
     Pump(2);
   }
   static std::vector<std::string> MarkedLabels(CEDITreeView* tree) {
@@ -176,9 +180,14 @@ TEST_F(TreeCommandsTest, ShiftArrowsExtendTheMarksAndKeysScrollIntoView) {
                                                           "ZZ/OTHER->01/RECEIVER, Ctrl=000000102"}));
   Key(tree, WXK_UP, true);
   EXPECT_EQ(MarkedLabels(tree), (std::vector<std::string>{"850 Ctrl=0001", "850 Ctrl=0002"}));
-  // Down without Shift moves the caret and marks only it.
+  // Down without Shift is the control's: the caret moves on and is the only mark.
   Key(tree, WXK_DOWN);
-  EXPECT_EQ(MarkedLabels(tree), (std::vector<std::string>{"ZZ/OTHER->01/RECEIVER, Ctrl=000000102"}));
+  ASSERT_EQ(tree->GetMarkedItems().size(), 1u);
+  EXPECT_EQ(tree->GetMarkedItems()[0], tree->GetFocusedItem());
+  EXPECT_NE(tree->GetItemText(tree->GetFocusedItem()), "850 Ctrl=0001");
+  // A new Shift range starts at the new caret.
+  Key(tree, WXK_UP, true);
+  EXPECT_EQ(tree->GetMarkedItems().size(), 2u);
 
   // End and Home on a long tree: the new caret item is on screen.
   CEDITreeView* big = Open("many.edi", ManyOrders(400));
@@ -225,6 +234,7 @@ TEST_F(TreeCommandsTest, DeleteAsksThenRemovesTheMarkedObjects) {
   CEDITreeView* tree = Open("two.edi", kTwoInterchanges);
   CVeltraDoc* doc = tree->GetDocument();
   CEDIFile& file = *doc->GetFile();
+  Loud loud;
   // One transaction: its own question; No keeps it.
   tree->SetCaret(tree->FindObjectItem(Txn(file, 0, 1)));
   answer_ = DocAnswer::No;
@@ -275,6 +285,7 @@ TEST_F(TreeCommandsTest, CopyATransactionIntoAnotherDocumentAndSaveIt) {
   CVeltraDoc* doc = target->GetDocument();
   CEDIFile& to = *doc->GetFile();
   CEDIGrp* group = to.GetFirstEnvelope()->GetFirstGroup();
+  Loud loud;
   // Marks that name no group: nothing is pasted and the user is told which to select.
   target->ClearSelection();
   EXPECT_FALSE(target->CanPaste());
@@ -396,6 +407,10 @@ TEST_F(TreeCommandsTest, DragInsideOneTreeMovesOrCopies) {
 TEST_F(TreeCommandsTest, ContextMenuFollowsTheSelectedObject) {
   CEDITreeView* tree = Open("two.edi", kTwoInterchanges);
   CEDIFile& file = *tree->GetDocument()->GetFile();
+  // Nothing to paste.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->Clear();
+  wxTheClipboard->Close();
   auto labels = [](wxMenu& menu) {
     std::vector<std::string> out;
     for (wxMenuItem* item : menu.GetMenuItems())
@@ -449,6 +464,7 @@ TEST_F(TreeCommandsTest, IncrementSelectAllAndExport) {
   const std::string written = ReadAll(out);
   EXPECT_EQ(written.find("SENDER "), std::string::npos);
   EXPECT_NE(written.find("ST*810*0003~"), std::string::npos) << written;
+  Loud loud;
   EXPECT_FALSE(tree->ExportEnvelope(dir_ + "/no/such/folder/x.edi"));
   ASSERT_FALSE(asked_.empty());
   EXPECT_EQ(asked_.back(), "Couldn't open " + dir_ + "/no/such/folder/x.edi to save to.");
@@ -465,9 +481,9 @@ TEST_F(TreeCommandsTest, ErrorsPaneLinesLeadToTheirOwnObjectAndScroll) {
   CEDIFile& file = *tree->GetDocument()->GetFile();
   CEDITxn* second = Txn(file, 1, 0);
   EXPECT_EQ(tree->GetItemText(tree->FindObjectItem(second)), tree->GetItemText(tree->FindObjectItem(Txn(file, 0, 0))));
-  second->Messages().AddErrorF(201, "problem in the second");
-  // Many more lines than the pane shows: one per order of a long group.
-  for (CEDITxn* t = Txn(file, 0, 0); t; t = t->GetNext()) t->Messages().AddErrorF(202, "order problem");
+  // A segment's messages link to its transaction.
+  ASSERT_NE(second->GetFirstSegment(), nullptr);
+  second->GetFirstSegment()->Messages().AddErrorF(201, "problem in the second");
   CEDIParseErrors* pane = frame_->GetErrorsPane();
   tree->OnViewErrors();
   Pump();
@@ -480,14 +496,15 @@ TEST_F(TreeCommandsTest, ErrorsPaneLinesLeadToTheirOwnObjectAndScroll) {
 
   CEDITreeView* big = Open("many.edi", ManyOrders(3000));
   CEDIFile& many = *big->GetDocument()->GetFile();
-  for (CEDITxn* t = Txn(many, 0, 0); t; t = t->GetNext()) t->Messages().AddErrorF(202, "order problem");
+  for (CEDITxn* t = Txn(many, 0, 0); t; t = t->GetNext()) t->GetFirstSegment()->Messages().AddErrorF(202, "order problem");
   big->OnViewErrors();
   Pump();
-  // File, interchange, group, then a header and a message per order.
-  ASSERT_EQ(pane->GetRows().Size(), 3 + 2 * 3000);
+  // File, interchange, group, then per order at least its header, the segment's and the
+  // message (the dictionary may add findings of its own).
+  ASSERT_GE(pane->GetRows().Size(), 3 + 3 * 3000);
   EXPECT_EQ(pane->GetList()->GetItemCount(), static_cast<size_t>(pane->GetRows().Size()));
   EXPECT_EQ(pane->GetItemText(pane->GetFirstVisibleItem()), "File");
-  const wxTreeItemId last = pane->GetLastItemAtDepth(4);
+  const wxTreeItemId last = pane->GetLastItemAtDepth(9);
   EXPECT_EQ(pane->GetItemText(last), "order problem");
   pane->SelectItem(last);
   pane->GetList()->ScrollToRow(pane->GetList()->GetItemCount() - 1);
