@@ -425,7 +425,7 @@ TEST_F(TreeCommandsTest, ContextMenuFollowsTheSelectedObject) {
                                "Proper&ties\tEnter", "-", "Cut", "&Copy", "&Paste (off)", "&Delete", "-",
                                "View &Dictionary (off)", "-", "&Insert Envelope... (off)",
                                "Trading Partners", "-", "Increment Control &Number", "-",
-                               "Run Business Logic Validation (off)"}));
+                               "Run Business Logic Validation"}));
   const wxTreeItemId env = tree->FindObjectItem(file.GetFirstEnvelope());
   tree->SelectRange(env, env);
   tree->SetFocusedItem(env);
