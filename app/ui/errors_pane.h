@@ -20,6 +20,10 @@ class wxBitmapButton;
 class wxImageList;
 class wxVListBox;
 
+namespace tarn {
+struct Valdation;
+}
+
 namespace tarn::ui {
 
 // Images of the error lines (the report's numbers).
