@@ -74,7 +74,10 @@ std::string CErrorReport::Header(const char* format, bool top, const std::string
 std::string CErrorReport::Messages(const CEDIMessageList& list, const std::string& prefix,
                                    const CEDIParseObject& owner, int row) {
   std::string html;
-  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
+  const CEDIParseMessage* first = list.GetFirst();
+  const bool linked = first && owner.GetKind() != CEDINodeKind::File;
+  const std::string label = linked ? NodeLabel(owner) : std::string();
+  for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
     html += prefix;
     html += kBullet;
     if (m->IsFlagged()) html += "<font color=\"grey\">";
@@ -85,9 +88,10 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
     line.parentDepth = MessageDepth(owner);
     line.text = m->GetText();
     line.image = m->IsFlagged() ? kErrImgFlagged : kErrImgError;
-    if (owner.GetKind() != CEDINodeKind::File) {
+    if (linked) {
       line.linked = true;
-      line.objectLabel = NodeLabel(owner);
+      line.objectLabel = label;
+      line.object = &owner;
       line.row = owner.GetKind() == CEDINodeKind::Transaction ? row : 0;
     }
     sink_.AddLine(line);
@@ -96,58 +100,62 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
 }
 
 std::string CErrorReport::Build(const CEDIParseObject* object) {
-  if (!object) return {};
-  return Report(*object, true, nullptr);
+  std::string html;
+  if (object) Report(*object, true, nullptr, html);
+  return html;
 }
 
-std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
-                                 const CEDIParseObject* owner) {
-  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return {};
-  std::string html;
+// Appends to `html`: every level writes into the one text, so no part is copied upwards.
+void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner,
+                          std::string& html) {
+  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return;
   std::string prefix;
   ErrorLine header;
   header.header = true;
   switch (object.GetKind()) {
     case CEDINodeKind::File:
       ++counter_;
-      html = kTableTop;
+      html += kTableTop;
       header.text = "File";
       header.image = kErrImgPlain;
       break;
     case CEDINodeKind::Interchange:
-      html = Header(kEnvInner, top, NodeLabel(object));
+      html += Header(kEnvInner, top, NodeLabel(object));
       prefix = kEnvPrefix;
       header.text = "At envelope " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgEnvFlagged, kErrImgEnvError);
       break;
     case CEDINodeKind::Group:
-      html = Header(kGrpInner, top, NodeLabel(object));
+      html += Header(kGrpInner, top, NodeLabel(object));
       prefix = kGrpPrefix;
       header.parentDepth = 1;
       header.text = "At group " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgGrpFlagged, kErrImgGrpError);
       break;
     case CEDINodeKind::Transaction:
-      html = Header(kTxnInner, top, NodeLabel(object));
+      html += Header(kTxnInner, top, NodeLabel(object));
       prefix = kTxnPrefix;
       header.parentDepth = 2;
       header.text = "At message " + NodeLabel(object);
       header.image = HeaderImage(object, kErrImgTxnFlagged, kErrImgTxnError);
       break;
-    case CEDINodeKind::Segment: return {};
+    case CEDINodeKind::Segment: return;
   }
   if (object.GetKind() != CEDINodeKind::File) {
     header.linked = true;
     header.objectLabel = NodeLabel(object);
+    header.object = &object;
   }
   sink_.AddLine(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
 
   if (object.GetKind() == CEDINodeKind::Transaction) {
     const auto& txn = static_cast<const CEDITxn&>(object);
-    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext())
+    // Rows are counted on the way: a transaction with many bad segments stays linear.
+    int row = 0;
+    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext(), ++row)
       if (s->Messages().GetErrorCount() > 0 || s->Messages().GetFlaggedCount() > 0)
-        html += ReportSegment(*s, false, &object);
+        html += ReportSegment(*s, false, &object, row);
   } else {
     bool afterPart = false;
     for (CEDIParseObject* child : ChildNodes(object)) {
@@ -155,19 +163,18 @@ std::string CErrorReport::Report(const CEDIParseObject& object, bool top,
       // group's lines link to the group) or their group.
       const CEDIParseObject* childOwner = &object;
       if (object.GetKind() == CEDINodeKind::Interchange) childOwner = child;
-      std::string part = Report(*child, false, childOwner);
-      if (part.empty()) continue;
-      if (object.GetKind() == CEDINodeKind::Group && afterPart) html += "<BR/>";
+      const size_t at = html.size();
+      Report(*child, false, childOwner, html);
+      if (html.size() == at) continue;
+      if (object.GetKind() == CEDINodeKind::Group && afterPart) html.insert(at, "<BR/>");
       afterPart = true;
-      html += part;
     }
   }
   if (top) html += "</TABLE>";
-  return html;
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
-                                        const CEDIParseObject* owner) {
+                                        const CEDIParseObject* owner, int segmentRow) {
   std::string html = top ? kSegTop : kSegInner;
   html += Html(SegmentKey(segment)) + kHeaderEnd;
   ErrorLine header;
@@ -177,9 +184,10 @@ std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
   header.image = kErrImgPlain;
   int row = 0;
   if (owner && owner->GetKind() == CEDINodeKind::Transaction) {
-    row = SegmentIndex(static_cast<const CEDITxn&>(*owner), segment);
+    row = segmentRow;
     header.linked = true;
     header.objectLabel = NodeLabel(*owner);
+    header.object = owner;
     header.row = row;
   }
   sink_.AddLine(header);

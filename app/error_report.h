@@ -31,6 +31,7 @@ struct ErrorLine {
   int image = kErrImgPlain;
   bool linked = false;     // the line names an object of the document tree
   std::string objectLabel; // that object's tree label
+  const CEDIParseObject* object = nullptr;  // that object: the line links to its tree item
   int row = 0;             // segment row in its transaction
   bool header = false;     // an object's header line (its parent is expanded)
   bool validation = false; // a line of a business-validation result (objectLabel: its label)
@@ -61,8 +62,9 @@ class CErrorReport {
   void SetCounter(long counter) { counter_ = counter; }
 
  private:
-  std::string Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner);
-  std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner);
+  void Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner, std::string& html);
+  std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner,
+                            int row);
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,
                        const CEDIParseObject& owner, int row);
   std::string Header(const char* format, bool top, const std::string& label);

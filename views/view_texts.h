@@ -74,5 +74,43 @@ inline constexpr char kMenuExecuteMacro[] = "Execute Tallvex Macro";
 inline constexpr char kMenuEditMacro[] = "Edit Tallvex Macro";
 inline constexpr char kMenuRemoveMacro[] = "Remove Tallvex Macro";
 inline constexpr char kMenuAddMacro[] = "Add Tallvex Macro";
+// The tree's structure and clipboard commands.
+inline constexpr char kPasteSelectTarget[] = "Select a %s to paste this %s into";
+inline constexpr char kPasteSomeRefused[] = "%d of the %s could not be pasted.";
+inline constexpr char kPasteAllRefused[] = "The %s could not be pasted";
+inline constexpr char kPasteStandardHint[] = "\nCheck that the standard of the %s matches that of the envelope.";
+inline constexpr char kDeleteSelected[] = "Are you sure that you want to delete the selected items?";
+inline constexpr char kDeleteMessage[] = "Are you sure that you want to delete this message?";
+inline constexpr char kDeleteGroup[] = "Are you sure you want to delete this group?";
+inline constexpr char kDeleteEnvelope[] = "Are you sure you want to delete this envelope?";
+inline constexpr char kExportTitle[] = "Export Envelope to File";
+inline constexpr char kExportFilter[] = "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|All files|*.*||";
+inline constexpr char kExportDefaultName[] = "export.edi";
+inline constexpr char kExportFailed[] = "Couldn't open %s to save to.";
+inline constexpr char kAckFileName[] = "fa_tmp.edi";
+inline constexpr char kWordEnvelope[] = "envelope";
+inline constexpr char kWordEnvelopes[] = "envelopes";
+inline constexpr char kWordGroup[] = "group";
+inline constexpr char kWordGroups[] = "groups";
+inline constexpr char kWordTransaction[] = "transaction";
+inline constexpr char kWordTransactions[] = "transactions";
+// The drag format between tree views.
+inline constexpr char kDropObjectFormat[] = "Tarnwell Drop Object";
+// The tree's context menu.
+inline constexpr char kTreeMenuProperties[] = "Proper&ties\tEnter";
+inline constexpr char kMenuCut[] = "Cut";
+inline constexpr char kMenuPaste[] = "&Paste";
+inline constexpr char kTreeMenuViewDictionary[] = "View &Dictionary";
+inline constexpr char kMenuInsertEnvelope[] = "&Insert Envelope...";
+inline constexpr char kMenuInsertGroup[] = "Insert &Group...";
+inline constexpr char kMenuInsertTransaction[] = "Insert T&ransaction...";
+inline constexpr char kMenuTradingPartners[] = "Trading Partners";
+inline constexpr char kMenuEditSender[] = "Edit Sender...";
+inline constexpr char kMenuEditReceiver[] = "Edit Receiver...";
+inline constexpr char kMenuAcknowledge[] = "Create Functional &Acknowledgment";
+inline constexpr char kMenuExport[] = "&Export...";
+inline constexpr char kMenuIncrementControl[] = "Increment Control &Number";
+inline constexpr char kMenuSelectAllTransactions[] = "Select &All Transactions";
+inline constexpr char kMenuBusinessValidation[] = "Run Business Logic Validation";
 
 }  // namespace tarn::viewtext

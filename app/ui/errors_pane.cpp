@@ -1,46 +1,93 @@
 #include "app/ui/errors_pane.h"
 
+#include <fstream>
+
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/imaglist.h>
+#include <wx/dc.h>
 #include <wx/filename.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
-
-#include "app/ui/commands.h"
-#include <fstream>
+#include <wx/vlbox.h>
 
 #include "app/batch_log.h"
 #include "app/business_validation.h"
 #include "app/validation_report.h"
+#include "app/ui/commands.h"
 #include "app/ui/edi_images.h"
-#include "app/ui/main_frame.h"
-#include "common/app_globals.h"
 #include "app/ui/wx_text.h"
+#include "common/app_globals.h"
 #include "common/string_util.h"
-#include "common/ui/our_tree.h"
 
 namespace tarn::ui {
 
 namespace {
-constexpr int kTreeId = 10301;
+constexpr int kListId = 10301;
+constexpr int kIndent = 16;
+// Longest part of a line drawn; a line is never wider than a screen.
+constexpr size_t kDrawnChars = 1000;
+
+int RowOf(const wxTreeItemId& item) {
+  return item.IsOk() ? static_cast<int>(reinterpret_cast<intptr_t>(item.GetID()) - 1)
+                     : CErrorRows::kNone;
 }
+
+wxTreeItemId ItemOf(int row) {
+  return row < 0 ? wxTreeItemId() : wxTreeItemId(reinterpret_cast<void*>(intptr_t{row} + 1));
+}
+}  // namespace
+
+// The virtual list that draws the pane's rows: only the rows in view are ever drawn.
+class CErrorList : public wxVListBox {
+ public:
+  CErrorList(wxWindow* parent, const CErrorRows& rows, wxImageList* images)
+      : wxVListBox(parent, kListId, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
+        rows_(rows),
+        images_(images) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    height_ = std::max(16, GetCharHeight()) + 2;
+  }
+
+ private:
+  void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override {
+    const int row = static_cast<int>(n);
+    const int x = rect.x + 2 + rows_.Depth(row) * kIndent;
+    if (images_) {
+      images_->Draw(rows_.Image(row), dc, x, rect.y + (rect.height - 16) / 2,
+                    wxIMAGELIST_DRAW_TRANSPARENT);
+    }
+    std::string_view text = rows_.Text(row);
+    if (text.size() > kDrawnChars) text = text.substr(0, kDrawnChars);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                       : GetForegroundColour());
+    const wxString shown = ToWx(text);
+    dc.DrawText(shown, x + 20, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+  }
+  wxCoord OnMeasureItem(size_t) const override { return height_; }
+
+  const CErrorRows& rows_;
+  wxImageList* images_;
+  int height_ = 18;
+};
+
+CEDIParseErrors::CEDIParseErrors() = default;
+CEDIParseErrors::~CEDIParseErrors() = default;
 
 bool CEDIParseErrors::Create(wxWindow* parent) {
   if (!CreatePane(parent, ID_ERRORS_PANE)) return false;
   print_ = new wxButton(this, ID_ERRORS_PRINT, "Print", wxDefaultPosition, wxSize(70, 20));
-  tree_ = new COurTree(this, kTreeId,
-                       wxTR_DEFAULT_STYLE | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT |
-                           wxTR_SINGLE);
-  images_ = MakeEdiImageList(9);
-  tree_->AssignImageList(images_);
+  images_.reset(MakeEdiImageList(9));
+  list_ = new CErrorList(this, rows_, images_.get());
   close_ = new wxBitmapButton(this, ID_ERRORS_CLOSE,
                               wxArtProvider::GetBitmap(wxART_CLOSE, wxART_BUTTON, wxSize(16, 15)),
                               wxDefaultPosition, wxSize(16, 15), wxBORDER_NONE);
   Bind(wxEVT_SIZE, &CEDIParseErrors::OnSize, this);
-  tree_->Bind(wxEVT_TREE_SEL_CHANGED, &CEDIParseErrors::OnSelChanged, this);
-  tree_->Bind(wxEVT_CONTEXT_MENU, &CEDIParseErrors::OnContextMenu, this);
+  list_->Bind(wxEVT_LISTBOX, &CEDIParseErrors::OnRowSelected, this);
+  list_->Bind(wxEVT_CONTEXT_MENU, &CEDIParseErrors::OnContextMenu, this);
   Bind(wxEVT_MENU, &CEDIParseErrors::OnCopy, this, ID_ERRORS_COPY);
   Bind(wxEVT_MENU, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
   Bind(wxEVT_BUTTON, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
@@ -51,67 +98,66 @@ bool CEDIParseErrors::Create(wxWindow* parent) {
   return true;
 }
 
+wxVListBox* CEDIParseErrors::GetList() const { return list_; }
+
+void CEDIParseErrors::ShowRows() {
+  if (!list_) return;
+  list_->SetItemCount(static_cast<size_t>(rows_.Size()));
+  list_->Refresh();
+}
+
 void CEDIParseErrors::ClearErrors() {
-  if (!tree_) return;
-  tree_->DeleteAllRootItems();
-  tree_->DeleteAllItems();
-  tree_->GetRootParent();
+  if (!list_) return;
+  list_->SetSelection(wxNOT_FOUND);
+  rows_.Clear();
+  ShowRows();
   print_->Enable(false);
 }
 
-int CEDIParseErrors::HasErrors() const {
-  if (!tree_ || !tree_->GetRootItem().IsOk()) return 0;
-  return tree_->GetChildrenCount(tree_->GetRootItem(), false) > 0 ? 1 : 0;
-}
+int CEDIParseErrors::HasErrors() const { return rows_.Empty() ? 0 : 1; }
 
 wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::string& text,
                                       int image, ErrorItemData* data) {
-  const wxTreeItemId under = parent.IsOk() ? parent : tree_->GetRootParent();
-  return tree_->AppendItem(under, ToWx(text), image, image, data);
+  std::unique_ptr<ErrorItemData> owned(data);
+  std::unique_ptr<ErrorRowLink> link;
+  int segmentRow = 0;
+  if (owned) {
+    link = std::make_unique<ErrorRowLink>();
+    link->objectItem = owned->objectItem.GetID();
+    link->validation = owned->validation;
+    link->text = std::move(owned->text);
+    segmentRow = owned->row;
+  }
+  const int row = rows_.Add(RowOf(parent), text, image, nullptr, segmentRow, std::move(link));
+  ShowRows();
+  return ItemOf(row);
 }
 
 int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   ClearErrors();
   print_->Enable(true);
   if (!object) return 0;
-  CErrorReport report(*this);
+  CErrorReport report(rows_);
   report.SetCounter(report_counter_);
   std::string body = report.Build(object);
   report_counter_ = report.Counter();
-  CValidationReport results(*this);
+  CValidationReport results(rows_);
   const std::string validation = results.BuildValidationReport(object, AppValidationResults());
   const int listed = body.empty() && validation.empty() ? 0 : 1;
   if (!listed) {
     body = kNoErrorsReport;
-    AddItem(wxTreeItemId(), kNoErrorsLine, kImgPlain);
+    rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
   }
-  // The report file is kept for printing; a file that cannot be made leaves the tree as it is.
+  ShowRows();
+  // The report file is kept for printing; a file that cannot be made leaves the lines as
+  // they are.
   std::string path;
   if (MakeTempFilePath(path, "htm", true)) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << CErrorReport::Page(body, validation);
+    out << CErrorReport::Page(body, validation);  // one copy of the body, written once
     if (out) report_path_ = path;
   }
   return listed;
-}
-
-void CEDIParseErrors::AddLine(const ErrorLine& line) {
-  wxTreeItemId parent = tree_->GetLastItemAtDepth(line.parentDepth);
-  if (!parent.IsOk()) parent = tree_->GetRootParent();
-  ErrorItemData* data = nullptr;
-  CMainFrame* frame = GetMainFrame();
-  if (COurTree* docTree = line.linked && frame ? frame->GetTreeCtrl() : nullptr) {
-    const wxTreeItemId object = docTree->FindItemText(ToWx(line.objectLabel));
-    if (object.IsOk()) data = new ErrorItemData(object, line.row);
-  }
-  // A business-validation line keeps its result's label, linked or not.
-  if (line.validation) {
-    if (!data) data = new ErrorItemData(wxTreeItemId(), 0);
-    data->validation = true;
-    data->text = line.objectLabel;
-  }
-  tree_->AppendItem(parent, ToWx(line.text), line.image, line.image, data);
-  if (parent != tree_->GetRootItem()) tree_->Expand(parent);
 }
 
 void CEDIParseErrors::AddMessage(const std::string& text) {
@@ -119,42 +165,97 @@ void CEDIParseErrors::AddMessage(const std::string& text) {
 }
 
 void CEDIParseErrors::AddValidationResult(const Valdation& result) {
-  CValidationReport(*this).AddValidationResult(result);
+  CValidationReport(rows_).AddValidationResult(result);
+  ShowRows();
+}
+
+wxTreeItemId CEDIParseErrors::ObjectItemOf(int row) const {
+  if (const ErrorRowLink* link = rows_.Link(row)) {
+    if (link->objectItem) return wxTreeItemId(link->objectItem);
+    if (link->byLabel && resolve_label_) return resolve_label_(link->text);
+    return wxTreeItemId();
+  }
+  const CEDIParseObject* object = rows_.Object(row);
+  return object && resolve_ ? resolve_(object) : wxTreeItemId();
+}
+
+ErrorItemData CEDIParseErrors::GetItemData(const wxTreeItemId& item) const {
+  const int row = RowOf(item);
+  ErrorItemData data(ObjectItemOf(row), rows_.SegmentRow(row));
+  if (const ErrorRowLink* link = rows_.Link(row)) {
+    data.validation = link->validation;
+    data.text = link->text;
+  }
+  return data;
 }
 
 void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {
-  const wxTreeItemId root = tree_->GetRootItem();
-  if (!root.IsOk()) return;
-  for (wxTreeItemId i = tree_->GetNextItemInOrder(root); i.IsOk();
-       i = tree_->GetNextItemInOrder(i)) {
-    auto* data = static_cast<ErrorItemData*>(tree_->GetItemData(i));
-    if (data && data->objectItem == objectItem && data->row == row) {
-      tree_->SelectItem(i);
-      tree_->ScrollTo(i);
+  // One look-up per object, not per line: the lines of one object follow each other.
+  const CEDIParseObject* lastObject = nullptr;
+  wxTreeItemId lastItem;
+  for (int i = 0; i < rows_.Size(); ++i) {
+    if (rows_.SegmentRow(i) != row) continue;
+    wxTreeItemId item;
+    if (rows_.Link(i) || !rows_.Object(i)) {
+      item = ObjectItemOf(i);
+    } else {
+      if (rows_.Object(i) != lastObject) {
+        lastObject = rows_.Object(i);
+        lastItem = ObjectItemOf(i);
+      }
+      item = lastItem;
+    }
+    if (item.IsOk() && item == objectItem) {
+      SelectItem(ItemOf(i));
+      list_->ScrollToRow(static_cast<size_t>(i));
       return;
     }
   }
 }
 
-std::string CEDIParseErrors::GetClipboardText() const {
-  std::string text;
-  const wxTreeItemId root = tree_ ? tree_->GetRootItem() : wxTreeItemId();
-  if (!root.IsOk()) return text;
-  for (wxTreeItemId i = tree_->GetNextItemInOrder(root); i.IsOk();
-       i = tree_->GetNextItemInOrder(i)) {
-    text.append(static_cast<size_t>(tree_->GetDepth(i)), '\t');
-    text += FromWx(tree_->GetItemText(i));
-    text += '\n';
-  }
-  return text;
+wxTreeItemId CEDIParseErrors::FindItemText(const std::string& text) const {
+  return ItemOf(rows_.Find(text));
 }
 
-void CEDIParseErrors::OnSelChanged(wxTreeEvent& event) {
-  const wxTreeItemId item = event.GetItem();
-  auto* data = item.IsOk() ? static_cast<ErrorItemData*>(tree_->GetItemData(item)) : nullptr;
-  if (data && data->objectItem.IsOk() && on_select_) {
-    on_select_(data->objectItem, data->row);
-    tree_->SetFocus();
+wxTreeItemId CEDIParseErrors::GetLastItemAtDepth(int depth) const {
+  return ItemOf(rows_.LastAtDepth(depth));
+}
+
+int CEDIParseErrors::GetItemImage(const wxTreeItemId& item) const {
+  return rows_.Image(RowOf(item));
+}
+
+std::string CEDIParseErrors::GetItemText(const wxTreeItemId& item) const {
+  return std::string(rows_.Text(RowOf(item)));
+}
+
+void CEDIParseErrors::SelectItem(const wxTreeItemId& item) {
+  const int row = RowOf(item);
+  if (row < 0 || row >= rows_.Size()) return;
+  list_->SetSelection(row);
+  wxCommandEvent event(wxEVT_LISTBOX, list_->GetId());
+  event.SetEventObject(list_);
+  event.SetInt(row);
+  OnRowSelected(event);
+}
+
+wxTreeItemId CEDIParseErrors::GetSelection() const {
+  return list_ ? ItemOf(list_->GetSelection()) : wxTreeItemId();
+}
+
+wxTreeItemId CEDIParseErrors::GetFirstVisibleItem() const {
+  return list_ && !rows_.Empty() ? ItemOf(static_cast<int>(list_->GetVisibleBegin()))
+                                 : wxTreeItemId();
+}
+
+std::string CEDIParseErrors::GetClipboardText() const { return rows_.ClipboardText(); }
+
+void CEDIParseErrors::OnRowSelected(wxCommandEvent& event) {
+  const int row = event.GetInt();
+  const wxTreeItemId object = ObjectItemOf(row);
+  if (object.IsOk() && on_select_) {
+    on_select_(object, rows_.SegmentRow(row));
+    list_->SetFocus();
   }
 }
 
@@ -185,10 +286,10 @@ void CEDIParseErrors::OnSize(wxSizeEvent& event) {
 }
 
 void CEDIParseErrors::DoLayout() {
-  if (!tree_) return;
+  if (!list_) return;
   LayoutControl(0, 0, 30);
   LayoutControl(print_, 70, 20);
-  LayoutControl(tree_, 0, 0);
+  LayoutControl(list_, 0, 0);
   const wxSize client = GetClientSize();
   close_->SetSize(client.x - 16 - 7, 7, 16, 15);
 }

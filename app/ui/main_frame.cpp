@@ -148,6 +148,16 @@ void CMainFrame::CreatePanes() {
   });
   diagnostics_pane_ = new CDebugWindow;
   diagnostics_pane_->Create(this);
+  // A line names its object; the active document's tree finds the object's item when the
+  // line is selected.
+  errors_pane_->SetObjectResolver([this](const CEDIParseObject* object) {
+    auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl());
+    return tree ? tree->FindObjectItem(object) : wxTreeItemId();
+  });
+  errors_pane_->SetLabelResolver([this](const std::string& label) {
+    COurTree* tree = GetTreeCtrl();
+    return tree ? tree->FindItemText(ToWx(label)) : wxTreeItemId();
+  });
   find_bar_.AddBarFlags(2);
   errors_bar_.AddBarFlags(2);
   diagnostics_bar_.AddBarFlags(2);

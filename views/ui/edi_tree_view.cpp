@@ -1,8 +1,20 @@
 #include "views/ui/edi_tree_view.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
@@ -14,8 +26,13 @@
 #include "app/ui/edi_images.h"
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/wx_text.h"
+#include "common/app_globals.h"
+#include "common/control_logic.h"
+#include "common/file_util.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "dictionary/edi_validate_fa.h"
+#include "app/doc_commands.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -23,7 +40,12 @@
 #include "engine/edi_txn.h"
 #include "tools/transaction_search.h"
 #include "views/edi_nodes.h"
+#include "tools/stored_objects.h"
+#include "tools/ui/control_numbers_dialog.h"
+#include "tools/ui/split_dialog.h"
+#include "views/tree_commands.h"
 #include "views/tree_properties.h"
+#include "views/view_texts.h"
 #include "views/ui/property_commands.h"
 #include "views/ui/edi_list_view.h"
 
@@ -49,7 +71,76 @@ class CTreeTransactionRun : public ISearchRun {
 };
 
 
+// The commands the tree answers (menu, popup menu and keys).
+constexpr int kTreeCommands[] = {
+    ID_EDIT_COPY,          ID_EDIT_CUT,           ID_EDIT_PASTE,
+    ID_EDIT_DELETE,        ID_EXPORT_ENVELOPE,    ID_SPLIT_ENVELOPE,
+    ID_CREATE_ACKNOWLEDGMENT, ID_INCREMENT_CONTROL_NUMBER, ID_MANAGE_CONTROL_NUMBERS,
+    ID_SELECT_ALL_TRANSACTIONS, ID_SELECT_MARKED_TRANSACTIONS, ID_INSERT_ENVELOPE,
+    ID_INSERT_GROUP,       ID_INSERT_TRANSACTION, ID_EDIT_SENDER,
+    ID_EDIT_RECEIVER,      ID_VIEW_DICTIONARY,    ID_RUN_BUSINESS_VALIDATION};
+
+// The clipboard's private format: the kind word and the stored copies.
+const wxDataFormat& ObjectsFormat() {
+  static const wxDataFormat format("application/x-tarnwell-edi-objects");
+  return format;
+}
+
+// The format of a drag between trees: the drag record, meaningful only in this process.
+const wxDataFormat& DropObjectFormat() {
+  static const wxDataFormat format(viewtext::kDropObjectFormat);
+  return format;
+}
+
+int ContainerKindOf(std::int32_t storedKind) {
+  return storedKind == kStoredGroups ? 'E' : storedKind == kStoredTransactions ? 'G' : 0;
+}
+
 }  // namespace
+
+// The tree's drop target: a drag record from any tree of this process.
+class CEDIObjectDropTarget : public wxDropTarget {
+ public:
+  explicit CEDIObjectDropTarget(CEDITreeView* tree) : tree_(tree) {
+    auto* data = new wxCustomDataObject(DropObjectFormat());
+    SetDataObject(data);
+  }
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
+    CTreeDragRecord record;
+    if (!Record(record)) return wxDragNone;
+    return ToResult(tree_->DragOver(record, wxPoint(x, y), def == wxDragCopy));
+  }
+  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
+    if (!GetData()) return wxDragNone;
+    CTreeDragRecord record;
+    if (!Record(record)) return wxDragNone;
+    return tree_->Drop(record, wxPoint(x, y), def == wxDragCopy) ? def : wxDragNone;
+  }
+  void OnLeave() override { tree_->SetDropHighlight(wxTreeItemId()); }
+
+ private:
+  // The record of the drag under way (its data is read only on the drop, so the record of
+  // the drag this process started is used while dragging over).
+  bool Record(CTreeDragRecord& record) {
+    auto* data = static_cast<wxCustomDataObject*>(GetDataObject());
+    if (data && data->GetSize() == sizeof(CTreeDragRecord)) {
+      std::memcpy(&record, data->GetData(), sizeof record);
+      if (record.kind) return true;
+    }
+    if (!s_dragging.kind) return false;
+    record = s_dragging;
+    return true;
+  }
+  static wxDragResult ToResult(TreeDropEffect e) {
+    return e == TreeDropEffect::Copy ? wxDragCopy : e == TreeDropEffect::Move ? wxDragMove : wxDragNone;
+  }
+  CEDITreeView* tree_;
+
+ public:
+  static CTreeDragRecord s_dragging;
+};
+
+CTreeDragRecord CEDIObjectDropTarget::s_dragging;
 
 CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : COurTree(parent, wxID_ANY,
@@ -63,6 +154,20 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   // Enter and a double click (both activate the item), and the command sent to the tree.
   Bind(wxEVT_TREE_ITEM_ACTIVATED, &CEDITreeView::OnItemActivated, this);
   Bind(wxEVT_MENU, &CEDITreeView::OnPropertiesCommand, this, ID_FILE_PROPERTIES);
+  Bind(wxEVT_TREE_KEY_DOWN, &CEDITreeView::OnKeyDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &CEDITreeView::OnDoubleClick, this);
+  // A click without Shift starts marking afresh: the next Shift+arrow range starts there.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    if (!event.ShiftDown()) anchor_ = wxTreeItemId();
+    event.Skip();
+  });
+  Bind(wxEVT_TREE_ITEM_MENU, &CEDITreeView::OnItemMenu, this);
+  Bind(wxEVT_TREE_BEGIN_DRAG, &CEDITreeView::OnBeginDrag, this);
+  for (int id : kTreeCommands) {
+    Bind(wxEVT_MENU, &CEDITreeView::OnCommand, this, id);
+    Bind(wxEVT_UPDATE_UI, &CEDITreeView::OnUpdateCommand, this, id);
+  }
+  SetDropTarget(new CEDIObjectDropTarget(this));
   if (doc_) doc_->AddView(this);
 }
 
@@ -90,6 +195,8 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
       model_token_ = std::make_shared<int>(0);
+      drop_highlight_ = wxTreeItemId();
+      anchor_ = wxTreeItemId();
       UnselectAll();
       DeleteAllItems();
       break;
@@ -115,6 +222,8 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
 
 void CEDITreeView::BuildTree() {
   model_token_ = std::make_shared<int>(0);
+  drop_highlight_ = wxTreeItemId();
+  anchor_ = wxTreeItemId();
   UnselectAll();
   SetActiveNode(nullptr);
   DeleteAllItems();
@@ -294,12 +403,24 @@ void CEDITreeView::SelectByPath(const std::string& path) {
   if (item.IsOk()) SetCaret(item);
 }
 
-void CEDITreeView::OnSelChanged(wxTreeEvent& event) {
-  // While the document is busy (loading), selections reach no view.
+void CEDITreeView::OnSelChanged(wxTreeEvent&) {
+  // While the document is busy (loading, or the tree marking many items), selections reach
+  // no view.
   if (!doc_ || doc_->IsBusy()) return;
+  SyncActiveNode();
+}
+
+void CEDITreeView::WithoutSelectionEvents(const std::function<void()>& marking) {
+  const bool busy = doc_ && doc_->IsBusy();
+  if (doc_) doc_->SetBusy(true);
+  marking();
+  if (doc_) doc_->SetBusy(busy);
+  if (doc_ && !busy) SyncActiveNode();
+}
+
+void CEDITreeView::SyncActiveNode() {
   // The caret item is the node; marking more items with Ctrl or Shift keeps it.
   CEDIParseObject* object = GetItemObject(GetFocusedItem());
-  (void)event;
   if (!object) {
     SetActiveNode(nullptr);
     return;
@@ -463,6 +584,677 @@ void CEDITreeView::OnViewErrors() {
     if (listed > 0 || (listed == 0 && errors_shown_)) frame_->ShowErrorsPane();
   }
   errors_shown_ = true;
+}
+
+// ---- marks --------------------------------------------------------------------------------------
+
+wxTreeItemId CEDITreeView::GetNextTreeItem(const wxTreeItemId& item) const {
+  return GetNextItemInOrder(item);
+}
+
+void CEDITreeView::ClearSelection() {
+  WithoutSelectionEvents([this] {
+    for (const wxTreeItemId& item : GetMarkedItems()) UnselectItem(item);
+  });
+}
+
+bool CEDITreeView::SelectRange(const wxTreeItemId& a, const wxTreeItemId& b) {
+  bool met = false;
+  const wxTreeItemId caret = GetFocusedItem();
+  WithoutSelectionEvents([&] {
+    met = MarkRange(a, b);
+    RestoreCaret(caret);
+  });
+  return met;
+}
+
+void CEDITreeView::RestoreCaret(const wxTreeItemId& caret) {
+  // Marking moves the control's caret; it goes back without changing the caret's own mark.
+  if (!caret.IsOk()) return;
+  const bool marked = IsSelected(caret);
+  SetFocusedItem(caret);
+  if (IsSelected(caret) != marked) SelectItem(caret, marked);
+}
+
+wxTreeItemId CEDITreeView::FirstShownItem() const {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return wxTreeItemId();
+  wxTreeItemIdValue cookie;
+  return GetFirstChild(root, cookie);
+}
+
+wxTreeItemId CEDITreeView::NextShownItem(const wxTreeItemId& item) const {
+  // Into an open item's children; else on to the next sibling of the item or of an ancestor.
+  if (!item.IsOk()) return wxTreeItemId();
+  if (ItemHasChildren(item) && IsExpanded(item)) {
+    wxTreeItemIdValue cookie;
+    if (const wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk()) return child;
+  }
+  const wxTreeItemId root = GetRootItem();
+  for (wxTreeItemId up = item; up.IsOk() && up != root; up = GetItemParent(up))
+    if (const wxTreeItemId next = GetNextSibling(up); next.IsOk()) return next;
+  return wxTreeItemId();
+}
+
+bool CEDITreeView::MarkRange(const wxTreeItemId& a, const wxTreeItemId& b) {
+  // Shown items (those not inside a closed item) in display order: marked from the first of
+  // a and b through the other.
+  int state = 0;  // 0 before the range, 1 inside, 2 after
+  bool met = false;
+  for (wxTreeItemId i = FirstShownItem(); i.IsOk(); i = NextShownItem(i)) {
+    if (state == 0 && (i == a || i == b)) {
+      state = 1;
+      met = true;
+      if (!IsSelected(i)) SelectItem(i, true);
+      if (a == b) state = 2;
+      continue;
+    }
+    if (state == 1) {
+      if (!IsSelected(i)) SelectItem(i, true);
+      if (i == a || i == b) state = 2;
+      continue;
+    }
+    if (IsSelected(i)) SelectItem(i, false);
+  }
+  return met;
+}
+
+wxTreeItemId CEDITreeView::GetFirstSelectedItem() const { return COurTree::GetFirstSelectedItem(); }
+
+std::vector<wxTreeItemId> CEDITreeView::GetMarkedItems() const {
+  std::vector<wxTreeItemId> marked;
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return marked;
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i))
+    if (IsSelected(i)) marked.push_back(i);
+  return marked;
+}
+
+void CEDITreeView::CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target) {
+  tarn::CopyObjectProperties(source, target);
+}
+
+void CEDITreeView::OnKeyDown(wxTreeEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) {
+    if (CanDelete()) DeleteSelected(true);
+    return;
+  }
+  if ((key == WXK_UP || key == WXK_DOWN) && event.GetKeyEvent().ShiftDown()) {
+    ExtendMarks(key == WXK_DOWN);
+    return;
+  }
+  anchor_ = wxTreeItemId();
+  if (key == WXK_HOME || key == WXK_END || key == WXK_PAGEDOWN || key == WXK_PAGEUP) {
+    // The control moves the caret; the new caret is scrolled into view once it has.
+    event.Skip();
+    CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (auto a = alive.lock(); a && *a && GetFocusedItem().IsOk()) EnsureVisible(GetFocusedItem());
+    });
+    return;
+  }
+  event.Skip();
+}
+
+void CEDITreeView::ExtendMarks(bool down) {
+  const wxTreeItemId from = GetFocusedItem().IsOk() ? GetFocusedItem() : GetFirstSelectedItem();
+  if (!from.IsOk()) return;
+  const wxTreeItemId to = down ? NextShownItem(from) : PreviousShownItem(from);
+  if (!to.IsOk()) return;
+  if (!anchor_.IsOk()) anchor_ = GetFirstSelectedItem().IsOk() ? GetFirstSelectedItem() : from;
+  WithoutSelectionEvents([&] {
+    MarkRange(anchor_, to);
+    RestoreCaret(to);
+    EnsureVisible(to);
+  });
+}
+
+wxTreeItemId CEDITreeView::PreviousShownItem(const wxTreeItemId& item) const {
+  // The previous sibling's last shown descendant, else the parent.
+  if (!item.IsOk()) return wxTreeItemId();
+  wxTreeItemId prev = GetPrevSibling(item);
+  if (!prev.IsOk()) {
+    const wxTreeItemId parent = GetItemParent(item);
+    return parent == GetRootItem() ? wxTreeItemId() : parent;
+  }
+  while (ItemHasChildren(prev) && IsExpanded(prev)) {
+    const wxTreeItemId last = GetLastChild(prev);
+    if (!last.IsOk()) break;
+    prev = last;
+  }
+  return prev;
+}
+
+void CEDITreeView::OnDoubleClick(wxMouseEvent& event) {
+  int flags = 0;
+  const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+  if (!item.IsOk() || (flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+    event.Skip();
+    return;
+  }
+  // Only the item under the cursor stays marked; it is not opened or closed.
+  WithoutSelectionEvents([&] {
+    MarkRange(item, item);
+    SetFocusedItem(item);
+  });
+  if (CanShowProperties()) ShowProperties();
+}
+
+// ---- structure commands -------------------------------------------------------------------------
+
+void CEDITreeView::Tell(const std::string& text) {
+  if (text.empty() || !doc_) return;
+  DocPrompt prompt;
+  prompt.text = text;
+  prompt.icon = DocIcon::Error;
+  doc_->Ask(prompt);
+}
+
+bool CEDITreeView::Confirm(const std::string& text) {
+  if (!doc_) return false;
+  DocPrompt prompt;
+  prompt.text = text;
+  prompt.icon = DocIcon::Question;
+  prompt.buttons = DocButtons::YesNo;
+  prompt.preset = DocAnswer::Yes;  // a quiet run answers every question with Yes
+  return doc_->Ask(prompt) == DocAnswer::Yes;
+}
+
+void CEDITreeView::StructureChanged() {
+  if (!doc_) return;
+  doc_->SetModifiedFlag(true);
+  doc_->RebuildRawData();
+  // Every view hears of it (the segment list lets go of its undo steps).
+  doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+}
+
+bool CEDITreeView::CanDelete() const {
+  return doc_ && (GetSelectedObject() != nullptr || GetMarkedItems().size() >= 2);
+}
+
+void CEDITreeView::DeleteSelected(bool confirm) {
+  if (!doc_ || !doc_->GetFile()) return;
+  std::vector<CEDIParseObject*> objects;
+  if (CEDIParseObject* one = GetSelectedObject()) {
+    const char* question = one->GetKind() == CEDINodeKind::Transaction ? viewtext::kDeleteMessage
+                           : one->GetKind() == CEDINodeKind::Group     ? viewtext::kDeleteGroup
+                                                                       : viewtext::kDeleteEnvelope;
+    if (confirm && !Confirm(question)) return;
+    objects.push_back(one);
+  } else {
+    const std::vector<wxTreeItemId> marked = GetMarkedItems();
+    if (marked.size() < 2) return;
+    if (confirm && !Confirm(viewtext::kDeleteSelected)) return;
+    for (const wxTreeItemId& item : marked) objects.push_back(GetItemObject(item));
+  }
+  // Outer objects come first: an object inside one deleted before is gone with it.
+  std::unordered_set<const CEDIParseObject*> gone;
+  auto inside = [&gone](const CEDIParseObject* o) {
+    for (const CEDIParseObject* p = o ? o->GetParent() : nullptr; p; p = p->GetParent())
+      if (gone.count(p)) return true;
+    return false;
+  };
+  bool deleted = false;
+  UnselectAll();
+  SetActiveNode(nullptr);
+  // The tree lets go of its items before the objects go.
+  doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
+  for (CEDIParseObject* o : objects) {
+    if (!o || o->GetKind() == CEDINodeKind::File || inside(o)) continue;
+    gone.insert(o);
+    deleted = RemoveObject(*o) || deleted;
+  }
+  if (deleted) StructureChanged();
+  else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  RefreshImages();
+  OnViewErrors();
+}
+
+void CEDITreeView::SelectTransactions(bool underMarkedOnly) {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return;
+  Freeze();
+  std::vector<std::pair<wxTreeItemId, bool>> marks;
+  // The mark of each transaction: every one, or those with a marked interchange, group or
+  // mailbag above them.
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) {
+    const CEDIParseObject* o = GetItemObject(i);
+    bool mark = false;
+    if (o && o->GetKind() == CEDINodeKind::Transaction) {
+      mark = !underMarkedOnly;
+      for (wxTreeItemId p = GetItemParent(i); !mark && p.IsOk() && p != root; p = GetItemParent(p))
+        mark = IsSelected(p);
+    }
+    marks.emplace_back(i, mark);
+  }
+  const wxTreeItemId caret = GetFocusedItem();
+  WithoutSelectionEvents([&] {
+    for (const auto& [item, mark] : marks)
+      if (IsSelected(item) != mark) SelectItem(item, mark);
+    RestoreCaret(caret);
+  });
+  Thaw();
+  if (doc_) doc_->UpdateAllViews(this, kHintRebuild, nullptr);
+}
+
+void CEDITreeView::OnIncrementControlNumber() {
+  bool changed = false;
+  for (const wxTreeItemId& item : GetMarkedItems())
+    if (CEDIParseObject* o = GetItemObject(item)) changed = IncrementControlNumber(o, 1) != -1 || changed;
+  if (changed) StructureChanged();
+}
+
+CEDIEnv* CEDITreeView::GetExportableEnvelope() const {
+  CEDIParseObject* o = GetSelectedObject();
+  if (!o || o->GetKind() != CEDINodeKind::Interchange) return nullptr;
+  auto* env = static_cast<CEDIEnv*>(o);
+  for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext())
+    if (g->GetTransactionCount() > 0) return env;
+  return nullptr;
+}
+
+bool CEDITreeView::ExportEnvelope(const std::string& path) {
+  CEDIEnv* env = GetExportableEnvelope();
+  if (!env) return false;
+  if (!WriteFileReplacing(path, ObjectText(*env))) {
+    char text[1024];
+    std::snprintf(text, sizeof text, viewtext::kExportFailed, path.c_str());
+    Tell(text);
+    return false;
+  }
+  return true;
+}
+
+std::string CEDITreeView::CreateAcknowledgment() {
+  CEDIParseObject* o = GetSelectedObject();
+  if (!o || o->GetKind() != CEDINodeKind::Interchange || o->GetStandard() == EDIStandard::TRADACOMS) return {};
+  CEDIValidateFA builder;
+  static_cast<CEDIEnv*>(o)->Validate(builder);
+  CEDIFile* reply = builder.GetReplyFile();
+  if (!reply || !reply->GetFirstEnvelope()) return {};
+  CEDIEnv* first = reply->GetFirstEnvelope();
+  std::string name = viewtext::kAckFileName;
+  if (first->GetStandard() == EDIStandard::HL7 && !first->GetProperty("name").empty())
+    name = std::filesystem::path(first->GetProperty("name")).filename().string();
+  // The file goes into the program's private temporary folder, beside its other files.
+  std::string probe;
+  if (!MakeTempFilePath(probe, "edi", false)) return {};
+  const std::string path = (std::filesystem::path(probe).parent_path() / name).string();
+  first->SetProperty(EDIKey::kAck, "0");
+  std::string bytes;
+  reply->WriteReadingBackTheSame(bytes);
+  if (!WriteFileReplacing(path, bytes)) return {};
+  if (!IsQuiet()) OpenWithDesktop(path, nullptr);
+  return path;
+}
+
+wxMenu* CEDITreeView::BuildContextMenu() {
+  auto* menu = new wxMenu;
+  CEDIParseObject* selected = GetSelectedObject();
+  const CEDINodeKind kind = selected ? selected->GetKind() : CEDINodeKind::File;
+  const int standard = selected ? selected->GetStandard() : 0;
+  auto add = [menu](int id, const char* text) { menu->Append(id, wxString::FromUTF8(text)); };
+  if (selected) {
+    add(ID_FILE_PROPERTIES, viewtext::kTreeMenuProperties);
+    menu->AppendSeparator();
+  }
+  add(ID_EDIT_CUT, viewtext::kMenuCut);
+  add(ID_EDIT_COPY, viewtext::kMenuCopy);
+  add(ID_EDIT_PASTE, viewtext::kMenuPaste);
+  add(ID_EDIT_DELETE, viewtext::kMenuDelete);
+  if (kind == CEDINodeKind::Group || kind == CEDINodeKind::Transaction) {
+    menu->AppendSeparator();
+    add(ID_VIEW_DICTIONARY, viewtext::kTreeMenuViewDictionary);
+  }
+  menu->AppendSeparator();
+  add(ID_INSERT_ENVELOPE, viewtext::kMenuInsertEnvelope);
+  if (kind != CEDINodeKind::Group && kind != CEDINodeKind::Transaction)
+    add(ID_INSERT_GROUP, viewtext::kMenuInsertGroup);
+  if (kind != CEDINodeKind::Interchange && kind != CEDINodeKind::Transaction)
+    add(ID_INSERT_TRANSACTION, viewtext::kMenuInsertTransaction);
+  if (selected) {
+    auto* partners = new wxMenu;
+    partners->Append(ID_EDIT_SENDER, viewtext::kMenuEditSender);
+    partners->Append(ID_EDIT_RECEIVER, viewtext::kMenuEditReceiver);
+    menu->AppendSubMenu(partners, viewtext::kMenuTradingPartners);
+  }
+  if (kind != CEDINodeKind::Group && kind != CEDINodeKind::Transaction &&
+      !(kind == CEDINodeKind::Interchange && standard == EDIStandard::TRADACOMS))
+    add(ID_CREATE_ACKNOWLEDGMENT, viewtext::kMenuAcknowledge);
+  menu->AppendSeparator();
+  if (kind != CEDINodeKind::Group && kind != CEDINodeKind::Transaction) add(ID_EXPORT_ENVELOPE, viewtext::kMenuExport);
+  if (selected || GetMarkedItems().size() >= 2) add(ID_INCREMENT_CONTROL_NUMBER, viewtext::kMenuIncrementControl);
+  if (selected && kind != CEDINodeKind::Transaction)
+    add(ID_SELECT_MARKED_TRANSACTIONS, viewtext::kMenuSelectAllTransactions);
+  menu->AppendSeparator();
+  add(ID_RUN_BUSINESS_VALIDATION, viewtext::kMenuBusinessValidation);
+  // Without an object the menu has no Properties, partners or Select All Transactions.
+  if (!selected) {
+    if (wxMenuItem* sep = menu->FindItemByPosition(0); sep && sep->IsSeparator()) menu->Destroy(sep);
+  }
+  // No separator first, last or after another.
+  for (size_t i = 0; i < menu->GetMenuItemCount();) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
+    const bool drop = item->IsSeparator() &&
+                      (i == 0 || i + 1 == menu->GetMenuItemCount() || menu->FindItemByPosition(i + 1)->IsSeparator());
+    if (drop) menu->Destroy(item);
+    else ++i;
+  }
+  // Each item enabled as its command is.
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator() || item->IsSubMenu()) continue;
+    wxUpdateUIEvent update(item->GetId());
+    update.SetEventObject(this);
+    update.Enable(true);
+    if (item->GetId() == ID_FILE_PROPERTIES) update.Enable(CanShowProperties());
+    else OnUpdateCommand(update);
+    item->Enable(update.GetEnabled());
+  }
+  return menu;
+}
+
+void CEDITreeView::OnItemMenu(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  // A click off the marks marks the clicked item alone (Ctrl keeps the marks).
+  if (!wxGetKeyState(WXK_CONTROL) && (!item.IsOk() || !IsSelected(item))) {
+    ClearSelection();
+    if (item.IsOk()) {
+      SelectItem(item, true);
+      SetFocusedItem(item);
+    }
+  }
+  std::unique_ptr<wxMenu> menu(BuildContextMenu());
+  PopupMenu(menu.get(), event.GetPoint());
+}
+
+void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  CEDIParseObject* selected = GetSelectedObject();
+  const CEDINodeKind kind = selected ? selected->GetKind() : CEDINodeKind::File;
+  switch (event.GetId()) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT: event.Enable(CanCopy()); break;
+    case ID_EDIT_PASTE: event.Enable(CanPaste()); break;
+    case ID_EDIT_DELETE: event.Enable(CanDelete()); break;
+    case ID_EXPORT_ENVELOPE:
+    case ID_SPLIT_ENVELOPE: event.Enable(GetExportableEnvelope() != nullptr); break;
+    case ID_CREATE_ACKNOWLEDGMENT:
+      event.Enable(kind == CEDINodeKind::Interchange && selected->GetStandard() != EDIStandard::TRADACOMS);
+      break;
+    case ID_INCREMENT_CONTROL_NUMBER: event.Enable(GetFirstSelectedItem().IsOk()); break;
+    case ID_MANAGE_CONTROL_NUMBERS: event.Enable(selected != nullptr); break;
+    case ID_SELECT_ALL_TRANSACTIONS:
+    case ID_SELECT_MARKED_TRANSACTIONS: event.Enable(doc_ && GetRootItem().IsOk() && GetCount() > 0); break;
+    case ID_RUN_BUSINESS_VALIDATION: event.Enable(kind == CEDINodeKind::Transaction); break;
+    // The partner, dictionary and insert tools are not part of the program yet: their
+    // commands stay disabled.
+    default: event.Enable(false); break;
+  }
+}
+
+void CEDITreeView::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_EDIT_COPY: CopySelected(); break;
+    case ID_EDIT_CUT:
+      if (CopySelected()) DeleteSelected(false);
+      break;
+    case ID_EDIT_PASTE: PasteFromClipboard(); break;
+    case ID_EDIT_DELETE:
+      if (CanDelete()) DeleteSelected(true);
+      break;
+    case ID_EXPORT_ENVELOPE: {
+      if (!GetExportableEnvelope()) break;
+      wxFileDialog dialog(this, viewtext::kExportTitle, wxEmptyString, viewtext::kExportDefaultName,
+                          ToWx(DialogFilter(viewtext::kExportFilter)),
+                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+      if (dialog.ShowModal() == wxID_OK) ExportEnvelope(FromWx(dialog.GetPath()));
+      break;
+    }
+    case ID_SPLIT_ENVELOPE:
+      if (CEDIEnv* env = GetExportableEnvelope(); env && doc_) {
+        CDlgSplitEnvelope dialog(this, *doc_->GetFile(), *env, doc_->GetPathName());
+        dialog.ShowModal();
+      }
+      break;
+    case ID_CREATE_ACKNOWLEDGMENT: CreateAcknowledgment(); break;
+    case ID_INCREMENT_CONTROL_NUMBER: OnIncrementControlNumber(); break;
+    case ID_MANAGE_CONTROL_NUMBERS: {
+      CEDIParseObject* o = GetSelectedObject();
+      if (!o) break;
+      if (o->GetKind() == CEDINodeKind::Transaction) o = o->GetParent();
+      CEDIParseObject* env = o && o->GetKind() == CEDINodeKind::Group ? o->GetParent() : o;
+      if (!env || env->GetKind() != CEDINodeKind::Interchange) break;
+      std::string groupReceiver;
+      if (o->GetKind() == CEDINodeKind::Group) groupReceiver = o->GetProperty(EDIKey::kReceiver);
+      else if (const CEDIGrp* g = static_cast<CEDIEnv*>(env)->GetFirstGroup()) groupReceiver = g->GetProperty(EDIKey::kReceiver);
+      CDlgControlNrMgt dialog(this);
+      dialog.SetPartner(env->GetProperty(EDIKey::kReceiverQual), env->GetProperty(EDIKey::kReceiverId), groupReceiver);
+      dialog.ShowModal();
+      break;
+    }
+    case ID_RUN_BUSINESS_VALIDATION: OnRunBusinessValidation(); break;
+    case ID_SELECT_ALL_TRANSACTIONS: SelectTransactions(false); break;
+    case ID_SELECT_MARKED_TRANSACTIONS: SelectTransactions(true); break;
+    default: break;
+  }
+}
+
+// ---- clipboard ----------------------------------------------------------------------------------
+
+bool CEDITreeView::CanCopy() const {
+  const std::vector<wxTreeItemId> marked = GetMarkedItems();
+  if (marked.empty()) return false;
+  int kind = 0;
+  for (const wxTreeItemId& item : marked) {
+    const CEDIParseObject* o = GetItemObject(item);
+    if (!o) continue;
+    const int k = static_cast<int>(o->GetKind());
+    if (kind && k != kind) return false;
+    kind = k;
+  }
+  return kind != 0;
+}
+
+bool CEDITreeView::CopySelected() {
+  std::vector<CEDIParseObject*> objects;
+  for (const wxTreeItemId& item : GetMarkedItems()) objects.push_back(GetItemObject(item));
+  CopiedObjects copy = CopyObjects(objects);
+  if (copy.stored.kind == 0) return false;
+  const std::string bytes = WriteStoredObjects(copy.stored);
+  auto* both = new wxDataObjectComposite;
+  auto* stored = new wxCustomDataObject(ObjectsFormat());
+  stored->SetData(bytes.size(), bytes.data());
+  both->Add(stored, true);
+  both->Add(new wxTextDataObject(ToWx(copy.text)));
+  if (!wxTheClipboard->Open()) {
+    delete both;
+    return false;
+  }
+  const bool ok = wxTheClipboard->SetData(both);
+  wxTheClipboard->Close();
+  return ok;
+}
+
+namespace {
+// The clipboard's stored objects; empty when it holds none.
+std::string ClipboardObjects() {
+  std::string bytes;
+  if (!wxTheClipboard->Open()) return bytes;
+  if (wxTheClipboard->IsSupported(ObjectsFormat())) {
+    wxCustomDataObject data(ObjectsFormat());
+    if (wxTheClipboard->GetData(data))
+      bytes.assign(static_cast<const char*>(data.GetData()), data.GetSize());
+  }
+  wxTheClipboard->Close();
+  return bytes;
+}
+}  // namespace
+
+bool CEDITreeView::CanPaste() const {
+  if (!doc_) return false;
+  const std::int32_t kind = PeekStoredKind(ClipboardObjects());
+  if (kind == kStoredEnvelopes) return true;
+  const int container = ContainerKindOf(kind);
+  return container != 0 && GetPasteTarget(container).IsOk();
+}
+
+wxTreeItemId CEDITreeView::GetPasteTarget(int containerKind) const {
+  const CEDINodeKind want = containerKind == 'E' ? CEDINodeKind::Interchange : CEDINodeKind::Group;
+  std::vector<wxTreeItemId> marked = GetMarkedItems();
+  if (const wxTreeItemId hot = DropHighlight(); hot.IsOk() && !IsSelected(hot)) marked.push_back(hot);
+  wxTreeItemId result;
+  for (const wxTreeItemId& item : marked) {
+    const CEDIParseObject* o = GetItemObject(item);
+    if (!o) continue;
+    wxTreeItemId candidate;
+    const CEDINodeKind kind = o->GetKind();
+    if (kind == want) {
+      candidate = item;
+    } else if (kind == CEDINodeKind::Transaction) {
+      candidate = want == CEDINodeKind::Group ? GetItemParent(item) : GetItemParent(GetItemParent(item));
+    } else if (kind == CEDINodeKind::Group && want == CEDINodeKind::Interchange) {
+      candidate = GetItemParent(item);
+    } else if (kind == CEDINodeKind::Interchange && want == CEDINodeKind::Group) {
+      // An interchange with exactly one group names that group.
+      wxTreeItemIdValue cookie;
+      const wxTreeItemId first = GetFirstChild(item, cookie);
+      if (first.IsOk() && !GetNextSibling(first).IsOk()) candidate = first;
+      else continue;
+    } else {
+      continue;
+    }
+    const CEDIParseObject* c = GetItemObject(candidate);
+    if (!c || c->GetKind() != want) return wxTreeItemId();
+    if (!result.IsOk()) result = candidate;
+    else if (result != candidate) return wxTreeItemId();
+  }
+  return result;
+}
+
+void CEDITreeView::MarkObjects(const std::vector<CEDIParseObject*>& objects) {
+  WithoutSelectionEvents([&] {
+    UnselectAll();
+    wxTreeItemId first;
+    for (CEDIParseObject* o : objects) {
+      const wxTreeItemId item = FindObjectItem(o);
+      if (!item.IsOk()) continue;
+      if (!first.IsOk()) first = item;
+      SelectItem(item, true);
+    }
+    if (first.IsOk()) {
+      SetFocusedItem(first);
+      EnsureVisible(first);
+    }
+  });
+}
+
+int CEDITreeView::PasteFromClipboard() {
+  if (!doc_) return 0;
+  StoredObjects objects;
+  if (!ReadStoredObjects(ClipboardObjects(), objects)) return 0;
+  if (!doc_->GetFile()) doc_->SetFile(std::make_unique<CEDIFile>());
+  CEDIParseObject* target = nullptr;
+  if (const int container = ContainerKindOf(objects.kind)) target = GetItemObject(GetPasteTarget(container));
+  const PasteOutcome outcome = PasteObjects(objects, *doc_->GetFile(), target);
+  Tell(outcome.message);
+  if (outcome.rebuilt.empty()) return 0;
+  StructureChanged();
+  MarkObjects(outcome.rebuilt);
+  return static_cast<int>(outcome.rebuilt.size());
+}
+
+// ---- drag and drop ------------------------------------------------------------------------------
+
+void CEDITreeView::SetDropHighlight(const wxTreeItemId& item) {
+  if (drop_highlight_.IsOk() && drop_highlight_ != item) SetItemDropHighlight(drop_highlight_, false);
+  drop_highlight_ = item;
+  if (item.IsOk()) SetItemDropHighlight(item, true);
+}
+
+int CEDITreeView::DragKindOf(const wxTreeItemId& item) const {
+  if (!item.IsOk()) return 0;
+  switch (GetItemImage(item)) {
+    case 0: case 3: return 1;
+    case 1: case 4: return 2;
+    case 2: case 5: return 3;
+    default: return 0;
+  }
+}
+
+void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  const int kind = DragKindOf(item);
+  if (!item.IsOk() || !IsSelected(item) || !kind) return;
+  CTreeDragRecord record;
+  record.kind = kind;
+  record.object = GetItemObject(item);
+  record.source = this;
+  record.item = item.GetID();
+  wxCustomDataObject data(DropObjectFormat());
+  data.SetData(sizeof record, &record);
+  CEDIObjectDropTarget::s_dragging = record;
+  wxDropSource source(data, this);
+  source.DoDragDrop(wxDrag_AllowMove);
+  CEDIObjectDropTarget::s_dragging = CTreeDragRecord();
+}
+
+TreeDropEffect CEDITreeView::DragOver(const CTreeDragRecord& record, const wxPoint& at, bool copyKey) {
+  int flags = 0;
+  const wxTreeItemId item = HitTest(at, flags);
+  const bool onItem = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                                               wxTREE_HITTEST_ONITEMSTATEICON));
+  const bool same = record.source == this;
+  SetDropHighlight(onItem ? item : wxTreeItemId());
+  if (!onItem) return same ? (copyKey ? TreeDropEffect::Copy : TreeDropEffect::Move) : TreeDropEffect::None;
+  const int over = DragKindOf(item);
+  const bool fits = record.kind == over || (record.kind == 2 && over == 1) || (record.kind == 3 && over == 2);
+  if (!fits) return TreeDropEffect::None;
+  if (!same) return TreeDropEffect::Copy;
+  return copyKey ? TreeDropEffect::Copy : TreeDropEffect::Move;
+}
+
+bool CEDITreeView::Drop(const CTreeDragRecord& record, const wxPoint& at, bool copyKey) {
+  if (!record.source) return false;
+  const TreeDropEffect effect = DragOver(record, at, copyKey);
+  int flags = 0;
+  const wxTreeItemId item = HitTest(at, flags);
+  bool done = false;
+  if (effect != TreeDropEffect::None) {
+    if (record.source == this) {
+      done = DropSelectedOn(DropHighlight(), effect == TreeDropEffect::Move);
+    } else if (DropHighlight().IsOk()) {
+      // Across documents the objects travel as a copy through the clipboard.
+      done = record.source->CopySelected() && PasteFromClipboard() > 0;
+    }
+  }
+  SetDropHighlight(wxTreeItemId());
+  (void)item;
+  return done;
+}
+
+bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
+  if (!doc_ || !doc_->GetFile()) return false;
+  CEDIParseObject* targetObject = GetItemObject(target);
+  std::vector<CEDIParseObject*> sources;
+  for (wxTreeItemId i = FirstShownItem(); i.IsOk(); i = NextShownItem(i))
+    if (IsSelected(i))
+      if (CEDIParseObject* o = GetItemObject(i); o && o != targetObject) sources.push_back(o);
+  // The tree lets go of its items before objects move; an object inside one moved before it
+  // went with it and is skipped.
+  UnselectAll();
+  SetActiveNode(nullptr);
+  doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
+  std::unordered_set<const CEDIParseObject*> moved;
+  bool changed = false;
+  for (CEDIParseObject* o : sources) {
+    bool inside = false;
+    for (const CEDIParseObject* p = o->GetParent(); p && !inside; p = p->GetParent()) inside = moved.count(p) > 0;
+    if (inside) continue;
+    if (move) moved.insert(o);
+    changed = MoveOrCopyObject(*doc_->GetFile(), move, *o, targetObject) || changed;
+  }
+  if (changed) StructureChanged();
+  else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  return changed;
 }
 
 }  // namespace tarn::ui

@@ -4,8 +4,11 @@
 // document's model (never owned). Selecting an item makes its object the window's active
 // node, puts the second view of the view combo's mode in place and sends the object's kind
 // letter with the object to the other views.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/veltra_doc.h"
 #include "common/ui/our_tree.h"
@@ -13,7 +16,9 @@
 #include "tools/search_target.h"
 
 class CEDIEnv;
+class CEDIFile;
 class CEDIGrp;
+class wxMenu;
 class CEDIParseObject;
 class CEDITxn;
 
@@ -37,6 +42,20 @@ class CEDINodeData : public wxTreeItemData {
  private:
   CEDIParseObject* object_;
 };
+
+class CEDITreeView;
+
+// The drag record of a drag that starts in a tree: what is dragged and from where. It
+// holds pointers of this process and never leaves it.
+struct CTreeDragRecord {
+  std::int32_t kind = 0;  // 1 interchange, 2 group, 3 transaction
+  CEDIParseObject* object = nullptr;
+  CEDITreeView* source = nullptr;
+  void* item = nullptr;
+};
+
+// The effects of a drop: none, a copy or a move.
+enum class TreeDropEffect { None, Copy, Move };
 
 // The tree is also the Find pane's "Transactions" target: it searches the segments of every
 // transaction of its document and shows a hit by selecting the transaction and the segment's
@@ -98,6 +117,65 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // Whether Properties has an object to show: one selected item with a sheet.
   bool CanShowProperties() const;
 
+  // ---- marks ----
+  // Unmarks every item.
+  void ClearSelection();
+  // Marks the items from the first of a and b through the other (display order) and unmarks
+  // every other item; false (nothing marked) when neither is met.
+  bool SelectRange(const wxTreeItemId& a, const wxTreeItemId& b);
+  // Depth-first successor: first child, else next sibling, else the next sibling of the
+  // nearest ancestor that has one; invalid at the end.
+  wxTreeItemId GetNextTreeItem(const wxTreeItemId& item) const;
+  // The first marked item in depth-first order, else the caret item (may be invalid).
+  wxTreeItemId GetFirstSelectedItem() const;
+  // The marked items in depth-first order.
+  std::vector<wxTreeItemId> GetMarkedItems() const;
+  // Copies every key and value of the source's property map into the target's.
+  static void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target);
+
+  // ---- structure commands ----
+  // Deletes the selected object, or every marked item; `confirm` asks first (Cut does not).
+  void DeleteSelected(bool confirm);
+  bool CanDelete() const;
+  // Marks every transaction (or only those under marked items) and unmarks the rest.
+  void SelectTransactions(bool underMarkedOnly);
+  // Adds 1 to the control number of every marked object.
+  void OnIncrementControlNumber();
+  // Writes the selected interchange alone into `path`; false (and the message) when the
+  // file cannot be made.
+  bool ExportEnvelope(const std::string& path);
+  // The selected interchange when it holds a transaction (Export and Split need one).
+  CEDIEnv* GetExportableEnvelope() const;
+  // The acknowledgement of the selected interchange written into the temporary folder; the
+  // file's path, empty when none was written.
+  std::string CreateAcknowledgment();
+  // The popup menu of the tree for the current marks (the caller owns it).
+  wxMenu* BuildContextMenu();
+
+  // ---- clipboard and drag ----
+  // Puts copies of the marked objects of the first marked kind on the clipboard (private
+  // format and their EDI text); false when nothing was copied.
+  bool CopySelected();
+  bool CanCopy() const;
+  // Rebuilds the clipboard's objects into this document; the number rebuilt.
+  int PasteFromClipboard();
+  bool CanPaste() const;
+  // The one item a paste of groups ('E') or transactions ('G') goes into; invalid when the
+  // marks do not name one.
+  wxTreeItemId GetPasteTarget(int containerKind) const;
+  // The effect a drag record would have over the point (client coordinates of this tree),
+  // and the drop itself.
+  TreeDropEffect DragOver(const CTreeDragRecord& record, const wxPoint& at, bool copyKey);
+  bool Drop(const CTreeDragRecord& record, const wxPoint& at, bool copyKey);
+  // Moves (or copies) the marked items of this tree onto the target item (invalid: the end
+  // of the file's last container); true when anything changed.
+  bool DropSelectedOn(const wxTreeItemId& target, bool move);
+  // The item a drag is over (shown highlighted); invalid when none.
+  wxTreeItemId DropHighlight() const { return drop_highlight_; }
+  void SetDropHighlight(const wxTreeItemId& item);
+  // The drag kind of an item (1 interchange, 2 group, 3 transaction, 0 other), from its image.
+  int DragKindOf(const wxTreeItemId& item) const;
+
   // ---- the transactions search ----
   SearchTargetType GetSearchType() const override { return SearchTargetType::Transactions; }
   std::vector<std::string> GetResultColumns() const override;
@@ -114,6 +192,29 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnPropertiesCommand(wxCommandEvent& event);
   void OnNodeRequest(const CTreeNodeRequest* request);
   void DeliverQueuedRequest();
+  void OnKeyDown(wxTreeEvent& event);
+  // Runs marking work without a view hearing of each step; the caret's object is made the
+  // active node afterwards.
+  void WithoutSelectionEvents(const std::function<void()>& marking);
+  void SyncActiveNode();
+  bool MarkRange(const wxTreeItemId& a, const wxTreeItemId& b);
+  void RestoreCaret(const wxTreeItemId& caret);
+  // Shift+Up/Down: the marks run from the anchor to the item one step up or down.
+  void ExtendMarks(bool down);
+  wxTreeItemId PreviousShownItem(const wxTreeItemId& item) const;
+  // The items in display order, those inside a closed item left out.
+  wxTreeItemId FirstShownItem() const;
+  wxTreeItemId NextShownItem(const wxTreeItemId& item) const;
+  void OnDoubleClick(wxMouseEvent& event);
+  void OnItemMenu(wxTreeEvent& event);
+  void OnBeginDrag(wxTreeEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+  // After a structure change: the document is modified, its bytes rebuilt, every view told.
+  void StructureChanged();
+  void MarkObjects(const std::vector<CEDIParseObject*>& objects);
+  void Tell(const std::string& text);
+  bool Confirm(const std::string& text);
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
   wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
   void* ActiveNode() const;
@@ -124,6 +225,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   bool errors_shown_ = true;
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
+  wxTreeItemId drop_highlight_;
+  wxTreeItemId anchor_;  // first end of a Shift range; invalid when none is open
   std::shared_ptr<bool> alive_;
   std::shared_ptr<int> model_token_ = std::make_shared<int>(0);
 };

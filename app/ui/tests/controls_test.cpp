@@ -148,18 +148,25 @@ TEST_F(ControlsTest, ErrorsPaneLinesAndClipboardText) {
   EXPECT_EQ(pane->GetClipboardText(),
             "File\nAt envelope ZZ/A->01/B, Ctrl=1\n\tAt group A->B, Ctrl=1\n");
   pane->AddMessage("Line added");
-  EXPECT_EQ(pane->GetTree()->GetItemImage(pane->GetTree()->GetLastItemAtDepth(1)), kImgError);
+  EXPECT_EQ(pane->GetItemImage(pane->GetLastItemAtDepth(1)), kImgError);
+  EXPECT_EQ(pane->GetItemText(pane->GetLastItemAtDepth(1)), "Line added");
 
   // Selecting the line of a segment row picks the item carrying that row.
-  const wxTreeItemId docItem = pane->GetTree()->AppendRootItem("stand-in", 0);
+  COurTree* other = new COurTree(frame_, wxID_ANY, wxTR_DEFAULT_STYLE);
+  const wxTreeItemId docItem = other->AppendRootItem("stand-in", 0);
   const wxTreeItemId m1 = pane->AddItem(env, "first", kImgError, new ErrorItemData(docItem, 1));
   const wxTreeItemId m2 = pane->AddItem(env, "second", kImgError, new ErrorItemData(docItem, 2));
-  (void)m1;
+  EXPECT_EQ(pane->GetItemData(m1).row, 1);
+  EXPECT_EQ(pane->GetItemData(m2).objectItem, docItem);
   int selectedRow = -1;
   pane->SetSelectHandler([&](const wxTreeItemId&, int row) { selectedRow = row; });
   pane->SelectErrorFor(docItem, 2);
-  EXPECT_EQ(pane->GetTree()->GetSelection(), m2);
+  EXPECT_EQ(pane->GetSelection(), m2);
   EXPECT_EQ(selectedRow, 2);
+  // Lines added under an earlier line sit below it, indented.
+  EXPECT_EQ(pane->GetClipboardText(),
+            "File\nAt envelope ZZ/A->01/B, Ctrl=1\n\tAt group A->B, Ctrl=1\nLine added\n"
+            "\tfirst\n\tsecond\n");
 
   pane->ClearErrors();
   EXPECT_EQ(pane->HasErrors(), 0);

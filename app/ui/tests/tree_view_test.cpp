@@ -354,17 +354,16 @@ TEST_F(TreeViewTest, ErrorsPaneListsMessagesWithLinksToTheTree) {
             "\t\t\tsecond problem\n"
             "At envelope ZZ/C->01/D, Ctrl=000000002\n"
             "\tsoft <note>\n");
-  COurTree* errors = pane->GetTree();
+  CEDIParseErrors* errors = pane;
   const wxTreeItemId first = errors->FindItemText("first problem");
   ASSERT_TRUE(first.IsOk());
   EXPECT_EQ(errors->GetItemImage(first), kImgError);
   EXPECT_EQ(errors->GetItemImage(errors->FindItemText("soft <note>")), kImgFlagged);
   EXPECT_EQ(errors->GetItemImage(errors->FindItemText("At envelope ZZ/C->01/D, Ctrl=000000002")),
             kImgEnvFlagged);
-  auto* data = static_cast<ErrorItemData*>(errors->GetItemData(first));
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->objectItem, tree->FindObjectItem(txn));
-  EXPECT_EQ(data->row, 2);
+  const ErrorItemData data = errors->GetItemData(first);
+  EXPECT_EQ(data.objectItem, tree->FindObjectItem(txn));
+  EXPECT_EQ(data.row, 2);
   // The report for printing is written.
   EXPECT_FALSE(pane->GetReportPath().empty());
 

@@ -157,12 +157,15 @@ TEST_F(ValidationWindow, ResultsAreListedInTheErrorsPaneAndLinkedToTheTree) {
             "\tShip-to <N1> is missing\n"
             "Business Logic Validation (810 Ctrl=0002)\n"
             "\tNo Business Logic Validation is available for this document at this time\n");
-  COurTree* errors = pane->GetTree();
+  CEDIParseErrors* errors = pane;
   const wxTreeItemId title = errors->FindItemText("Business Logic Validation (850 Ctrl=0001) Partner: ACME Stores");
   ASSERT_TRUE(title.IsOk());
   EXPECT_EQ(errors->GetItemImage(title), kImgTxnFlagged);
-  EXPECT_TRUE(errors->IsExpanded(title));
-  auto* titleData = static_cast<ErrorItemData*>(errors->GetItemData(title));
+  // Every line is shown: the findings stand below their title.
+  EXPECT_EQ(errors->GetRows().Parent(errors->GetRows().Find("Ship-to <N1> is missing")),
+            errors->GetRows().Find("Business Logic Validation (850 Ctrl=0001) Partner: ACME Stores"));
+  const ErrorItemData titleValue = errors->GetItemData(title);
+  const ErrorItemData* titleData = &titleValue;
   ASSERT_NE(titleData, nullptr);
   EXPECT_TRUE(titleData->validation);
   EXPECT_FALSE(titleData->objectItem.IsOk());
@@ -170,7 +173,8 @@ TEST_F(ValidationWindow, ResultsAreListedInTheErrorsPaneAndLinkedToTheTree) {
   const wxTreeItemId price = errors->FindItemText("PO1 unit price is above the agreed price");
   ASSERT_TRUE(price.IsOk());
   EXPECT_EQ(errors->GetItemImage(price), kImgError);
-  auto* data = static_cast<ErrorItemData*>(errors->GetItemData(price));
+  const ErrorItemData dataValue = errors->GetItemData(price);
+  const ErrorItemData* data = &dataValue;
   ASSERT_NE(data, nullptr);
   CEDITxn* txn = FirstTxn(child);
   EXPECT_EQ(data->objectItem, tree->FindObjectItem(txn));

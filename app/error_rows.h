@@ -1,0 +1,75 @@
+#pragma once
+// The Errors pane's lines as a flat outline, in the order the report makes them: each row has
+// its text, image, depth and parent row, and the object whose tree item it links to (with the
+// segment row for a segment's messages). Filling costs a constant per line, so a file with a
+// million findings fills at once; the pane's virtual list draws only the rows in view.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/error_report.h"
+
+class CEDIParseObject;
+
+namespace tarn {
+
+// What a row links to beyond the object: set for lines added by hand (business validation,
+// tests) that name a tree item of their own.
+struct ErrorRowLink {
+  void* objectItem = nullptr;   // an item of the document tree, null when none
+  bool validation = false;
+  bool byLabel = false;         // linked to the document tree's item of that label
+  std::string text;             // the business-validation label
+};
+
+class CErrorRows : public IErrorReportSink {
+ public:
+  static constexpr int kNone = -1;
+
+  void Clear();
+  // Appends a row under `parent` (kNone: a top-level row); gives its index.
+  int Add(int parent, std::string_view text, int image, const CEDIParseObject* object = nullptr,
+          int segmentRow = 0, std::unique_ptr<ErrorRowLink> link = nullptr);
+  // The report's lines: each goes under the last row at its depth.
+  void AddLine(const ErrorLine& line) override;
+
+  int Size() const { return static_cast<int>(rows_.size()); }
+  bool Empty() const { return rows_.empty(); }
+  std::string_view Text(int row) const;
+  int Image(int row) const;
+  int Depth(int row) const;
+  int Parent(int row) const;
+  const CEDIParseObject* Object(int row) const;
+  int SegmentRow(int row) const;
+  const ErrorRowLink* Link(int row) const;
+  // The last row at a depth (1: the last top-level row; each further depth the last child of
+  // the row above, stopping early when it has none); kNone for depth 0 or no rows.
+  int LastAtDepth(int depth) const;
+  // The first row with that text; kNone when none.
+  int Find(std::string_view text) const;
+  // Every row in order, as its depth in tabs, its text and "\n".
+  std::string ClipboardText() const;
+
+ private:
+  struct Row {
+    std::uint64_t textOffset = 0;
+    std::uint32_t textLength = 0;
+    std::int32_t parent = kNone;
+    std::int32_t segmentRow = 0;
+    std::uint16_t depth = 0;
+    std::uint8_t image = 0;
+    const CEDIParseObject* object = nullptr;
+    std::int32_t link = kNone;  // index into links_
+  };
+  bool Valid(int row) const { return row >= 0 && row < Size(); }
+
+  std::vector<Row> rows_;
+  std::string texts_;
+  std::vector<std::unique_ptr<ErrorRowLink>> links_;
+  // lastAt_[d]: the last row at depth d along the outline's last branch.
+  std::vector<int> lastAt_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,117 @@
+#include "app/error_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ui/tests/model_fixture.h"
+
+namespace tarn {
+namespace {
+
+using ui::test::MakeTwoInterchanges;
+
+// Each row as its depth in tabs, text and image.
+std::string Outline(const CErrorRows& rows) {
+  std::string out;
+  for (int i = 0; i < rows.Size(); ++i)
+    out += std::string(rows.Depth(i), '\t') + std::string(rows.Text(i)) + " [" +
+           std::to_string(rows.Image(i)) + "]\n";
+  return out;
+}
+
+TEST(ErrorRows, LinesGoUnderTheLastRowAtTheirDepth) {
+  // The report's placement: depth 1 is the last top-level row, each further depth the last
+  // child of the row above, stopping early when it has none.
+  struct Step {
+    int depth;
+    const char* text;
+  };
+  const Step steps[] = {{0, "File"},     {0, "At envelope E"}, {1, "env message"},
+                        {1, "At group G"}, {2, "At message T"}, {3, "In segment N1"},
+                        {3, "seg message"}, {2, "At message U"}, {9, "deep asks for too much"},
+                        {0, "At envelope F"}, {3, "below F"}};
+  CErrorRows rows;
+  for (const Step& s : steps) {
+    ErrorLine line;
+    line.parentDepth = s.depth;
+    line.text = s.text;
+    rows.AddLine(line);
+  }
+  EXPECT_EQ(rows.ClipboardText(),
+            "File\nAt envelope E\n\tenv message\n\tAt group G\n\t\tAt message T\n"
+            "\t\t\tIn segment N1\n\t\t\tseg message\n\t\tAt message U\n\t\t\tdeep asks for too much\n"
+            "At envelope F\n\tbelow F\n");
+  EXPECT_EQ(rows.Parent(rows.Find("seg message")), rows.Find("At message T"));
+  EXPECT_EQ(rows.LastAtDepth(0), CErrorRows::kNone);
+  EXPECT_EQ(rows.LastAtDepth(1), rows.Find("At envelope F"));
+  EXPECT_EQ(rows.LastAtDepth(5), rows.Find("below F"));
+}
+
+TEST(ErrorRows, RowsAddedUnderAnEarlierParentLeaveTheLastBranch) {
+  CErrorRows rows;
+  const int a = rows.Add(CErrorRows::kNone, "A", 3);
+  const int a1 = rows.Add(a, "A1", 4);
+  const int b = rows.Add(CErrorRows::kNone, "B", 3);
+  const int b1 = rows.Add(b, "B1", 4);
+  rows.Add(a1, "under A1", 7);  // by hand, under a row off the last branch
+  EXPECT_EQ(rows.LastAtDepth(2), b1);
+  EXPECT_EQ(rows.Depth(rows.Find("under A1")), 2);
+  rows.Add(b, "B2", 4);  // a later child of the last row ends the branch there
+  EXPECT_EQ(rows.LastAtDepth(2), rows.Find("B2"));
+  EXPECT_EQ(rows.LastAtDepth(3), rows.Find("B2"));
+  // Out-of-range rows read as nothing.
+  EXPECT_EQ(rows.Text(99), "");
+  EXPECT_EQ(rows.Image(-1), -1);
+  EXPECT_EQ(rows.Object(99), nullptr);
+  EXPECT_EQ(rows.Link(0), nullptr);
+  rows.Clear();
+  EXPECT_TRUE(rows.Empty());
+  EXPECT_EQ(rows.LastAtDepth(1), CErrorRows::kNone);
+}
+
+TEST(ErrorRows, ReportLinesLinkToTheirOwnObjectEvenWhenLabelsRepeat) {
+  // Two transactions with one label (control numbers restart per interchange): each line
+  // links to its own object, not to the first item with that label.
+  auto file = MakeTwoInterchanges();
+  CEDIEnv* first = file->GetFirstEnvelope();
+  CEDIEnv* second = first->GetNext();
+  CEDITxn* t1 = first->GetFirstGroup()->GetFirstTransaction();
+  CEDITxn* t2 = second->GetFirstGroup()->GetFirstTransaction();
+  t2->SetProperty("txn", t1->GetProperty("txn"));
+  t2->SetProperty("control", t1->GetProperty("control"));
+  // Segment messages link to their transaction (a transaction's own link to its group).
+  t1->AddSegment("BEG")->Messages().AddErrorF(1, "first");
+  t2->AddSegment("BEG")->Messages().AddErrorF(1, "second");
+  CErrorRows rows;
+  CErrorReport report(rows);
+  report.Build(file.get());
+  const int r1 = rows.Find("first");
+  const int r2 = rows.Find("second");
+  ASSERT_NE(r1, CErrorRows::kNone);
+  ASSERT_NE(r2, CErrorRows::kNone);
+  EXPECT_EQ(rows.Text(rows.Parent(r1)), "At message 850 Ctrl=0001");
+  EXPECT_EQ(rows.Text(rows.Parent(r2)), "At message 850 Ctrl=0001");
+  EXPECT_EQ(rows.Object(r1), t1);
+  EXPECT_EQ(rows.Object(r2), t2);
+  EXPECT_EQ(rows.Object(rows.Find("File")), nullptr);
+}
+
+TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = file->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  txn->AddSegment("BEG");
+  txn->AddSegment("REF")->Messages().AddErrorF(2, "on row one");
+  txn->AddSegment("N1");
+  txn->AddSegment("N3")->Messages().AddFlaggedF(3, "on row three");
+  CErrorRows rows;
+  CErrorReport report(rows);
+  report.Build(file.get());
+  EXPECT_EQ(rows.SegmentRow(rows.Find("on row one")), 1);
+  EXPECT_EQ(rows.SegmentRow(rows.Find("on row three")), 3);
+  EXPECT_EQ(rows.Image(rows.Find("on row three")), kErrImgFlagged);
+  EXPECT_EQ(rows.Object(rows.Find("In segment N3")), txn);
+  EXPECT_NE(Outline(rows).find("\t\t\tIn segment N3 [6]\n\t\t\ton row three [8]\n"), std::string::npos)
+      << Outline(rows);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,65 @@
+// tarnix-bench errors FILE [EVERY]: parses a file, gives every EVERY-th segment (default 1:
+// every segment) a finding, and times the Errors pane's fill: the report and its lines in the
+// pane's row store (the list draws only the rows in view, so this is the whole cost of a
+// fill). Prints the findings, the rows and the time.
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/error_report.h"
+#include "app/error_rows.h"
+#include "bench/bench.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+namespace {
+
+using namespace tarn::bench;
+
+long MarkSegments(CEDIFile& file, long every) {
+  long n = 0, findings = 0;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext())
+      for (CEDITxn* t = g->GetFirstTransaction(); t; t = t->GetNext())
+        for (CEDISeg* s = t->GetFirstSegment(); s; s = s->GetNext())
+          if (++n % every == 0) {
+            s->Messages().AddErrorF(999, "Element 1 of segment %s is not valid.", s->GetTag());
+            ++findings;
+          }
+  return findings;
+}
+
+int RunErrorsBench(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tarnix-bench errors FILE [EVERY]\n");
+    return 2;
+  }
+  const long every = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1;
+  CEDIFile file;
+  if (file.ParseFile(argv[1]) == 1 || !file.GetFirstEnvelope()) {
+    std::fprintf(stderr, "tarnix-bench: no interchange in '%s'\n", argv[1]);
+    return 1;
+  }
+  const long before = file.GetErrorCount();
+  const long findings = MarkSegments(file, every) + before;
+  tarn::CErrorRows rows;
+  const double start = NowSeconds();
+  tarn::CErrorReport report(rows);
+  const std::string html = report.Build(&file);
+  const double built = NowSeconds() - start;
+  const std::string page = tarn::CErrorReport::Page(html, {});
+  const double seconds = NowSeconds() - start;
+  std::printf("findings: %ld, rows: %d, report %.0f MB\n", findings, rows.Size(),
+              static_cast<double>(page.size()) / (1024.0 * 1024.0));
+  std::printf("lines and report: %.3f s, page text %.3f s, peak %.0f MB\n", built, seconds - built,
+              PeakMemoryMB());
+  std::printf("errors: %.2f s for %.2f million findings\n", seconds, static_cast<double>(findings) / 1e6);
+  return 0;
+}
+
+const bool registered = Register("errors", "FILE [EVERY]", RunErrorsBench);
+
+}  // namespace
