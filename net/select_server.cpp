@@ -24,11 +24,9 @@ std::vector<std::string> ServerComboEntries(const std::string& server) {
 
 SelectServerValues ServerValuesFor(const std::string& name, SelectServerValues shown, bool initial) {
   shown.server = name;
-  if (!initial) {
-    shown.make_default = name == COskanServer::GetCurrentServer();
-    shown.user.clear();
-    shown.password.clear();
-  }
+  shown.make_default = name == COskanServer::GetCurrentServer();
+  shown.user.clear();
+  shown.password.clear();
   ServerDefinition def;
   def.port = shown.port;
   def.user = shown.user;

@@ -22,9 +22,10 @@ struct SelectServerValues {
 // The combo's entries: the server (when not empty) first, then the stored list without it
 // (compared without regard to case), in list order.
 std::vector<std::string> ServerComboEntries(const std::string& server);
-// What the dialog shows for a name: its stored definition over `shown` (a name without one
-// keeps the port and clears SSL); "default" when it is the current server. `initial`: the
-// dialog's first fill, where a stored user without password checks "Always prompt".
+// What the dialog shows for a name: user and password emptied, then its stored definition over
+// `shown` (a name without one keeps the port and clears SSL); "default" when it is the current
+// server. `initial`: the dialog's first fill, where a stored user without password checks
+// "Always prompt".
 SelectServerValues ServerValuesFor(const std::string& name, SelectServerValues shown, bool initial);
 // A password in the stored form of a scrambled value cannot be typed.
 bool IsRefusedServerPassword(std::string_view password);

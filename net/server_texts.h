@@ -50,6 +50,7 @@ inline constexpr char kLoginGroup[] = "Login";
 inline constexpr char kUserLabel[] = "&Oskan User name:";
 inline constexpr char kPasswordLabel[] = "&Password:";
 inline constexpr char kAlwaysPromptCheck[] = "Always prompt for password.";
+inline constexpr char kPortRange[] = "Please enter an integer between 0 and 2147483647.";
 inline constexpr char kInvalidPassword[] =
     "You have entered an invalid password, please enter a password that does not start with a colon (':').";
 
