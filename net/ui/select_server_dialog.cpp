@@ -80,7 +80,7 @@ CSelectServer::CSelectServer(wxWindow* parent, const SelectServerValues& preset)
   });
 }
 
-void CSelectServer::Show(const SelectServerValues& v) {
+void CSelectServer::Fill(const SelectServerValues& v) {
   m_default->SetValue(v.make_default);
   m_user->ChangeValue(ToWx(v.user));
   m_password->ChangeValue(ToWx(v.password));
@@ -99,7 +99,7 @@ bool CSelectServer::TransferDataToWindow() {
     m_server->ChangeValue(ToWx(m_values.server));
     m_values = ServerValuesFor(m_values.server, m_values, true);
   }
-  Show(m_values);
+  Fill(m_values);
   return true;
 }
 
@@ -108,7 +108,7 @@ void CSelectServer::ShowServer(const std::string& name) {
   v.port = std::atoi(FromWx(m_port->GetValue()).c_str());
   m_values = ServerValuesFor(name, v, false);
   m_values.always_prompt = m_alwaysPrompt->GetValue();
-  Show(m_values);
+  Fill(m_values);
 }
 
 std::vector<std::string> CSelectServer::Entries() const {

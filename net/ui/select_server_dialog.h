@@ -40,7 +40,7 @@ class CSelectServer : public wxDialog {
   void ShowServer(const std::string& name);
 
  private:
-  void Show(const SelectServerValues& v);
+  void Fill(const SelectServerValues& v);
   std::vector<std::string> Entries() const;
 
   SelectServerValues m_values;
