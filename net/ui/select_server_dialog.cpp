@@ -70,8 +70,11 @@ CSelectServer::CSelectServer(wxWindow* parent, const SelectServerValues& preset)
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
 
-  m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowServer(FromWx(m_server->GetValue())); });
+  m_server->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    if (!m_filling) ShowServer(FromWx(m_server->GetValue()));
+  });
   m_server->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+    if (m_filling) return;
     const int sel = m_server->GetSelection();
     if (sel == wxNOT_FOUND) return;
     const wxString name = m_server->GetString(sel);
@@ -93,6 +96,7 @@ void CSelectServer::Fill(const SelectServerValues& v) {
 }
 
 bool CSelectServer::TransferDataToWindow() {
+  m_filling = true;
   m_server->Clear();
   for (const std::string& name : ServerComboEntries(m_values.server)) m_server->Append(ToWx(name));
   if (!m_values.server.empty()) {
@@ -100,6 +104,7 @@ bool CSelectServer::TransferDataToWindow() {
     m_values = ServerValuesFor(m_values.server, m_values, true);
   }
   Fill(m_values);
+  m_filling = false;
   return true;
 }
 

@@ -44,6 +44,7 @@ class CSelectServer : public wxDialog {
   std::vector<std::string> Entries() const;
 
   SelectServerValues m_values;
+  bool m_filling = false;  // the controls are being filled: their change events are not the user's
   wxComboBox* m_server = nullptr;
   wxTextCtrl* m_port = nullptr;
   wxCheckBox* m_default = nullptr;

@@ -89,7 +89,12 @@ TEST_F(ServerDialogsTest, SelectServerShowsDefinitionsAndRefusesScrambledPasswor
   EXPECT_TRUE(Control<wxCheckBox>(&dialog, kIdServerSsl)->GetValue());
   EXPECT_TRUE(Control<wxCheckBox>(&dialog, kIdServerDefault)->GetValue());
   EXPECT_EQ(dialog.GetTitle(), "Select Oskan Server");
-  dialog.Show();
+  dialog.Show();  // filled once more as it opens: the same values
+  Pump();
+  EXPECT_EQ(combo->GetValue(), "edi1");
+  EXPECT_EQ(combo->GetCount(), 2u);
+  EXPECT_EQ(Control<wxTextCtrl>(&dialog, kIdServerUser)->GetValue(), "ann");
+  EXPECT_TRUE(Control<wxCheckBox>(&dialog, kIdServerDefault)->GetValue());
   Shot("select_server");
 
   // Typing another name fills the other controls for it at once.
@@ -202,8 +207,8 @@ TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToT
       if (auto* select = dynamic_cast<CVardelSelect*>(d)) {
         select->CallAfter([select, &listed] {
           for (unsigned i = 0; i < select->List()->GetCount(); ++i) listed.push_back(select->List()->GetString(i));
-          Shot("select_partner");
           select->List()->SetSelection(1);
+          Shot("select_partner");
           Click(select, wxID_OK);
         });
       }
