@@ -2,19 +2,15 @@
 // The EDI server's web service stood in for by oskan_fake_server.py (/usr/bin/python3) on
 // 127.0.0.1, a free port; with a certificate and key it speaks HTTPS. It ends when the object
 // goes (its standard input closes) and by itself after 120 s.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "app/tests/python_server.h"
 
 namespace tarn::test {
 
@@ -27,58 +23,16 @@ class OskanFakeServer {
       m_problem = "/usr/bin/python3 is not installed";
       return;
     }
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args{"/usr/bin/python3", TARNIX_SOURCE_DIR "/net/tests/oskan_fake_server.py", root, log};
+    std::vector<std::string> args{TARNIX_SOURCE_DIR "/net/tests/oskan_fake_server.py", root, log};
     if (!cert.empty()) {
       args.push_back(cert);
       args.push_back(key);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    if (spawned != 0) {
-      m_pid = -1;
-      ::close(out[0]);
-      m_problem = "the fake server could not be started";
-      return;
-    }
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    m_port = std::atoi(line.c_str());
-    if (m_port <= 0) m_problem = "the fake server did not start";
+    m_server.emplace(std::move(args));
+    if (m_server->Port() <= 0) m_problem = "the fake server did not start";
   }
-  ~OskanFakeServer() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    if (m_pid <= 0) return;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  OskanFakeServer(const OskanFakeServer&) = delete;
-  OskanFakeServer& operator=(const OskanFakeServer&) = delete;
 
-  int Port() const { return m_port; }
+  int Port() const { return m_server ? m_server->Port() : 0; }
   const std::string& Problem() const { return m_problem; }
 
   // The requests so far: service, path, Authorization header and client port of each.
@@ -104,9 +58,7 @@ class OskanFakeServer {
  private:
   std::string m_log;
   std::string m_problem;
-  pid_t m_pid = -1;
-  int m_stdin = -1;
-  int m_port = 0;
+  std::optional<PythonServer> m_server;
 };
 
 }  // namespace tarn::test

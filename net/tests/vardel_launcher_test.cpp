@@ -12,7 +12,7 @@
 
 #include "app/tests/registry_sandbox.h"
 #include "common/control_logic.h"
-#include "common/scoped_override.h"
+#include "common/tests/program_starts.h"
 #include "net/partner_lookup.h"
 #include "net/partner_prompt.h"
 
@@ -46,13 +46,8 @@ class VardelLauncherTest : public RegistrySandbox {
 
 TEST_F(VardelLauncherTest, SwitchesFormOneArgumentEach) {
   MakeStub(dir_ + "/unused");
-  Args started;
-  tarn::ScopedOverride starter(
-      [] { return tarn::ProgramStarter(); }, tarn::SetProgramStarter,
-      tarn::ProgramStarter([&](const Args& argv, std::string*) {
-        started = argv;
-        return true;
-      }));
+  tarn::test::RecordedStarts starts;
+  Args& started = starts.last;
   struct Case {
     const char* name;
     std::function<int(tarn::CVardelLauncher&)> run;
@@ -100,14 +95,9 @@ TEST_F(VardelLauncherTest, MissingToolStartsNothingAndSaysSo) {
 }
 
 TEST_F(VardelLauncherTest, UnknownPartnerChoicesHandTheServerAndStopPrompting) {
-  Args started;
   MakeStub(dir_ + "/unused");
-  tarn::ScopedOverride starter(
-      [] { return tarn::ProgramStarter(); }, tarn::SetProgramStarter,
-      tarn::ProgramStarter([&](const Args& argv, std::string*) {
-        started = argv;
-        return true;
-      }));
+  tarn::test::RecordedStarts starts;
+  const Args& started = starts.last;
   int flag = 1;
   tarn::UnknownPartnerRequest r{"ZZ", "ACME", "", "", 6, 1, &flag};
   tarn::CVardelLauncher local;

@@ -14,7 +14,7 @@
 
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
-#include "common/scoped_override.h"
+#include "common/tests/program_starts.h"
 #include "net/oskan_server.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"
@@ -33,14 +33,6 @@ T* Control(wxWindow* dialog, int id) {
   auto* w = dynamic_cast<T*>(dialog->FindWindow(id));
   EXPECT_NE(w, nullptr) << id;
   return w;
-}
-
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
 }
 
 class ServerDialogsTest : public GuiTest {
@@ -133,12 +125,8 @@ TEST_F(ServerDialogsTest, SelectServerShowsDefinitionsAndRefusesScrambledPasswor
 
 TEST_F(ServerDialogsTest, UnknownPartnerDialogShowsTheIdentificationAndCreates) {
   InstallStubTool();
-  Args started;
-  ScopedOverride starter([] { return ProgramStarter(); }, SetProgramStarter,
-                         ProgramStarter([&](const Args& argv, std::string*) {
-                           started = argv;
-                           return true;
-                         }));
+  tarn::test::RecordedStarts starts;
+  const Args& started = starts.last;
   int flag = 1;
   UnknownPartnerRequest request{"ZZ", "ACME", "PO", "", 1, 1, &flag};
   CVardelAdd dialog(nullptr, request, nullptr, "edi1");
@@ -167,12 +155,8 @@ TEST_F(ServerDialogsTest, UnknownPartnerDialogShowsTheIdentificationAndCreates) 
 
 TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToTheChosenPartner) {
   InstallStubTool();
-  Args started;
-  ScopedOverride starter([] { return ProgramStarter(); }, SetProgramStarter,
-                         ProgramStarter([&](const Args& argv, std::string*) {
-                           started = argv;
-                           return true;
-                         }));
+  tarn::test::RecordedStarts starts;
+  const Args& started = starts.last;
   const std::string file = dir_ + "/vardel100.mdb";
   ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + file + "'").c_str()), 0);
   CPartnerDatabase db;
