@@ -279,6 +279,36 @@ TEST_F(OskanConnectTest, LocalServerIsReadFromItsInstallFolder) {
   }
 }
 
+// This machine's server with a data repository: "\\DATA" paths name files of the repository
+// folder; in repository mode they are downloaded straight into it from the web service.
+TEST_F(OskanConnectTest, DataPathsOfThisMachineGoToTheRepository) {
+  Start();
+  const std::string repository = dir_ + "/repo";
+  WriteAll(dir_ + "/root/OskanData/OSKAN.INF", "[Data]\r\nRepositoryMode=1\r\nRepository=" + repository + "\r\n");
+  WriteAll(root_ + "/DATA/maps/x.dct", "FROM THE SERVICE");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanDirectory", dir_ + "/root");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", dir_ + "/install");
+  COskanConnect c;
+  c.SetResolve("localhost:" + std::to_string(server_->Port()) + ":127.0.0.1");
+  ASSERT_EQ(c.Connect("localhost", "ann", "s3cret", server_->Port(), 0), 1);
+  EXPECT_EQ(c.RepositoryMode(), 1);
+  std::string target = dir_ + "/target/x.dct";
+  ASSERT_EQ(c.GetFile("\\DATA\\maps\\x.dct", target), 1) << c.LastError();
+  EXPECT_EQ(target, repository + "/maps/x.dct");
+  EXPECT_EQ(ReadAll(target), "FROM THE SERVICE");
+  ASSERT_EQ(server_->Requests().size(), 1u);
+  EXPECT_EQ(server_->Requests()[0].path, "DATA/maps/x.dct");
+
+  // Without repository mode the same path is the repository's own file, not fetched.
+  WriteAll(dir_ + "/root/OskanData/OSKAN.INF", "[Data]\r\nRepository=" + repository + "\r\n");
+  COskanConnect local;
+  ASSERT_EQ(local.Connect("localhost", "ann", "s3cret", server_->Port(), 0), 1);
+  std::string other = dir_ + "/target/y.dct";
+  EXPECT_EQ(local.GetFile("\\DATA\\maps\\x.dct", other), 1) << local.LastError();
+  EXPECT_EQ(other, repository + "/maps/x.dct");
+  EXPECT_EQ(server_->Requests().size(), 1u);
+}
+
 TEST_F(OskanConnectTest, PortZeroReadsTheMountedShare) {
   const std::string share = dir_ + "/mnt";
   WriteAll(share + "/far.example/Oskan/oskan.inf", "[Data]\r\nServer=share\r\n");
