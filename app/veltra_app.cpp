@@ -187,8 +187,8 @@ bool CVeltraApp::ConnectServerDatabase() {
   const std::int32_t result = m_partnerDatabase->OpenServer(name);
   if (result < 0) {
     char buf[1024];
-    std::snprintf(buf, sizeof buf, app_text::kServerDatabaseError, static_cast<unsigned>(result), name.c_str(),
-                  settings.db_server.c_str(), settings.database.c_str());
+    std::snprintf(buf, sizeof buf, app_text::kServerDatabaseError, static_cast<unsigned>(result),
+                  name.c_str(), settings.db_server.c_str(), settings.database.c_str());
     Report(buf);
     return false;
   }

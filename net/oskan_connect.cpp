@@ -125,7 +125,8 @@ bool COskanConnect::IsLocalServer(std::string_view name) { return tarn::IsLocalS
 
 std::string COskanConnect::FileUrl(std::string_view path, std::string_view server, int ssl) {
   path = StripLeadingSeparator(path);
-  const char* format = path.find(".dct") != std::string_view::npos ? server_text::kDictionaryUrl : server_text::kGetDataUrl;
+  const char* format =
+      path.find(".dct") != std::string_view::npos ? server_text::kDictionaryUrl : server_text::kGetDataUrl;
   char buf[1024];
   std::snprintf(buf, sizeof buf, format, ssl ? "s" : "", std::string(server).c_str(), UrlPath(path).c_str());
   return buf;
@@ -178,8 +179,8 @@ void COskanConnect::Disconnect() {
   has_connection_ = false;
 }
 
-int COskanConnect::Connect(std::string_view server, std::string_view user, std::string_view password, int port,
-                           int ssl) {
+int COskanConnect::Connect(std::string_view server, std::string_view user, std::string_view password,
+                           int port, int ssl) {
   if (password.empty()) return 0;
   COskanServer settings(server);
   repository_mode_ = std::atoi(settings.GetProfileString("Data", "RepositoryMode").c_str());
@@ -226,7 +227,8 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
     std::snprintf(handle_->error, sizeof handle_->error, "%s", std::strerror(errno));
     return Sent::Failed;
   }
-  const std::string url = std::string(ssl_ ? "https://" : "http://") + server_ + ":" + std::to_string(port_) + object;
+  const std::string url =
+      std::string(ssl_ ? "https://" : "http://") + server_ + ":" + std::to_string(port_) + object;
   CURL* c = handle_->curl;
   handle_->error[0] = '\0';
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -239,7 +241,8 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
   curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made);
   connections_made_ += made;
   if (rc != CURLE_OK) {
-    if (!handle_->error[0]) std::snprintf(handle_->error, sizeof handle_->error, "%s", curl_easy_strerror(rc));
+    if (!handle_->error[0])
+      std::snprintf(handle_->error, sizeof handle_->error, "%s", curl_easy_strerror(rc));
     return Sent::Failed;
   }
   if (!written) {
@@ -262,13 +265,26 @@ void COskanConnect::SetStatusError(long status) {
     return;
   }
   switch (status) {
-    case 400: last_error_ = server_text::k400; return;
-    case 401: last_error_ = server_text::k401; return;
-    case 404: last_error_ = server_text::k404; return;
-    case 408: last_error_ = server_text::k408; return;
-    case 500: last_error_ = server_text::k500; return;
-    case 502: last_error_ = server_text::k502; return;
-    default: break;
+    case 400:
+      last_error_ = server_text::k400;
+      return;
+    case 401:
+      last_error_ = server_text::k401;
+      return;
+    case 404:
+      last_error_ = server_text::k404;
+      return;
+    case 408:
+      last_error_ = server_text::k408;
+      return;
+    case 500:
+      last_error_ = server_text::k500;
+      return;
+    case 502:
+      last_error_ = server_text::k502;
+      return;
+    default:
+      break;
   }
   char buf[128];
   std::snprintf(buf, sizeof buf, server_text::kUnknownStatus, status);
@@ -278,7 +294,8 @@ void COskanConnect::SetStatusError(long status) {
 int COskanConnect::DownloadUrl(std::string_view url, const std::string& target) {
   const std::string object = ObjectPath(url);
   if (!has_connection_) return 0;
-  if (!handle_open_ && !Connect(std::string(server_), std::string(user_), std::string(password_), port_, ssl_))
+  if (!handle_open_ &&
+      !Connect(std::string(server_), std::string(user_), std::string(password_), port_, ssl_))
     return 0;
   if (!handle_open_) return 0;
   // The answer goes to a file beside the target and replaces it only when it is whole.
@@ -307,8 +324,10 @@ int COskanConnect::DownloadUrl(std::string_view url, const std::string& target) 
   } else if (status == 401) {
     long again = 0;
     if (Send(object, temp, again) == Sent::Status) {
-      if (is2xx(again)) result = Receive(temp, target);
-      else SetStatusError(again);
+      if (is2xx(again))
+        result = Receive(temp, target);
+      else
+        SetStatusError(again);
     } else {
       last_error_ = std::string(handle_->error).substr(0, kMaxErrorText) + server_text::kSslAdvice;
     }
@@ -332,7 +351,8 @@ int COskanConnect::GetFile(std::string_view path, std::string& target) {
   if (port_ != 0 && (!local || (repository_mode_ && data))) {
     if (repository_mode_ && local && data) {
       const std::string repository = RepositoryFolder();
-      if (!repository.empty()) target = JoinLocal(repository, path.substr(std::min<std::size_t>(6, path.size())));
+      if (!repository.empty())
+        target = JoinLocal(repository, path.substr(std::min<std::size_t>(6, path.size())));
     }
     return DownloadUrl(FileUrl(path, server_, ssl_), target);
   }
@@ -376,9 +396,10 @@ int COskanConnect::GetShareFile(std::string_view path, std::string& target) {
     if (!own.empty() && SameFile(own, target)) return fs::exists(own, ec) ? 1 : 0;
   }
   const std::string root = GetShareRoot();
-  const std::string share = root.empty() || server_.empty() || server_ == ".." || server_.find('/') != std::string::npos
-                                ? std::string()
-                                : JoinLocal((fs::path(root) / server_ / "Oskan").string(), path);
+  const std::string share =
+      root.empty() || server_.empty() || server_ == ".." || server_.find('/') != std::string::npos
+          ? std::string()
+          : JoinLocal((fs::path(root) / server_ / "Oskan").string(), path);
   CreateFolderPath(target);
   if (!share.empty() && fs::is_directory(share, ec)) return WriteDirectoryListingXml(share, target) ? 1 : 0;
   int code = ENOENT;
@@ -408,20 +429,22 @@ bool WriteDirectoryListingXml(const std::string& folder, const std::string& file
   auto entry = [&](const std::string& name, const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return;
-    unsigned attributes = S_ISDIR(st.st_mode) ? 0x10u : 0x80u;  // directory, normal
+    unsigned attributes = S_ISDIR(st.st_mode) ? 0x10u : 0x80u;   // directory, normal
     if (::access(path.c_str(), W_OK) != 0) attributes |= 0x01u;  // read-only
     char line[1400];
-    std::snprintf(line, sizeof line,
-                  "<name>%s</name><lastmodified>%s</lastmodified><bytes>%ld</bytes><attributes>0x%X</attributes>\r\n",
-                  name.c_str(), FormatFileTime(st.st_mtime).c_str(), static_cast<long>(static_cast<std::int32_t>(st.st_size)),
-                  attributes);
+    std::snprintf(
+        line, sizeof line,
+        "<name>%s</name><lastmodified>%s</lastmodified><bytes>%ld</bytes><attributes>0x%X</attributes>\r\n",
+        name.c_str(), FormatFileTime(st.st_mtime).c_str(),
+        static_cast<long>(static_cast<std::int32_t>(st.st_size)), attributes);
     out << "<file>\r\n" << line << "</file>\r\n";
   };
   out << "<directory>\r\n";
   entry(".", folder);
   entry("..", folder + "/..");
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) entry(e.path().filename().string(), e.path().string());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    entry(e.path().filename().string(), e.path().string());
   out << "</directory>\r\n";
   return static_cast<bool>(out);
 }

@@ -37,9 +37,9 @@ struct SettingEntry {
   const char* key;
 };
 constexpr SettingEntry kSettings[] = {
-    {"Data", "Server"},     {"Data", "Database"}, {"Vardel", "Path"},   {"Options", "Router"},
-    {"Options", "Mailboxes"}, {"Data", "Port"},   {"Data", "Provider"}, {"Data", "Driver"},
-    {"Data", "Username"},   {"Data", "Password"},
+    {"Data", "Server"},       {"Data", "Database"}, {"Vardel", "Path"},   {"Options", "Router"},
+    {"Options", "Mailboxes"}, {"Data", "Port"},     {"Data", "Provider"}, {"Data", "Driver"},
+    {"Data", "Username"},     {"Data", "Password"},
 };
 
 std::string ReadValue(reg::HKEY root, std::string_view key, std::string_view name, bool* found = nullptr) {
@@ -54,7 +54,9 @@ void WriteValue(reg::HKEY root, std::string_view key, std::string_view name, std
   SetRegistry(root, key, name, std::string(text), error);
 }
 
-std::string ServerKey(std::string_view name) { return std::string(server_text::kServersKey) + std::string(name); }
+std::string ServerKey(std::string_view name) {
+  return std::string(server_text::kServersKey) + std::string(name);
+}
 
 std::string ComputerName() {
   char buf[256] = {};
@@ -107,7 +109,8 @@ void COskanServer::SetName(std::string_view name) { name_ = std::string(name.sub
 
 std::string COskanServer::GetCurrentServer() {
   bool found = false;
-  std::string name = ReadValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kCurrentServerValue, &found);
+  std::string name =
+      ReadValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kCurrentServerValue, &found);
   if (found) return name.substr(0, kMaxServerName);
   ReadValue(HKEY_LOCAL_MACHINE, server_text::kOskanKey, server_text::kOskanPathValue, &found);
   return found ? ComputerName().substr(0, kMaxServerName) : std::string();
@@ -195,7 +198,8 @@ bool LoadServerDefinition(std::string_view name, ServerDefinition& def) {
   }
   def.user = ReadValue(root, key, "Username");
   const std::string password = ReadValue(root, key, "Password");
-  def.password = !password.empty() && password[0] == '\t' ? UnscrambleServerPassword(password.substr(1)) : password;
+  def.password =
+      !password.empty() && password[0] == '\t' ? UnscrambleServerPassword(password.substr(1)) : password;
   def.alias = ReadValue(root, key, "Alias");
   def.port = ToInt(ReadValue(root, key, "Port"));
   def.ssl = ToInt(ReadValue(root, key, "UseSSL"));
@@ -239,7 +243,8 @@ std::string UnscrambleServerPassword(std::string_view scrambled) {
   if (scrambled.empty()) return {};
   const std::size_t n = std::min<std::size_t>(static_cast<unsigned char>(scrambled[0]), scrambled.size() - 1);
   std::string out;
-  for (std::size_t i = 1; i <= n; ++i) out += static_cast<char>(static_cast<unsigned char>(scrambled[i]) ^ kServerPasswordMask);
+  for (std::size_t i = 1; i <= n; ++i)
+    out += static_cast<char>(static_cast<unsigned char>(scrambled[i]) ^ kServerPasswordMask);
   return out;
 }
 
@@ -254,8 +259,10 @@ std::vector<std::string> AddressesOf(const std::string& host) {
   if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0) return out;
   for (addrinfo* a = res; a && out.size() < 63; a = a->ai_next) {
     char text[INET6_ADDRSTRLEN] = {};
-    const void* addr = a->ai_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
-                                               : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+    const void* addr =
+        a->ai_family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
     if (inet_ntop(a->ai_family, addr, text, sizeof text)) out.push_back(text);
   }
   freeaddrinfo(res);

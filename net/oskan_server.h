@@ -16,7 +16,7 @@ struct ServerDefinition {
   std::string password;  // plain; stored only scrambled
   int ssl = 0;
   std::string alias;
-  std::string ca_file;   // a certificate authority the server's certificate is checked against
+  std::string ca_file;  // a certificate authority the server's certificate is checked against
 };
 
 // The settings file's entries that the program reads, by index.

@@ -38,11 +38,11 @@ std::string UnknownPartnerMessage(const UnknownPartnerRequest& r) {
     group_part = buf;
   }
   const std::string direction = r.direction == 1 ? server_text::kFrom : server_text::kTo;
-  const int n = std::snprintf(nullptr, 0, server_text::kUnknownPartnerMessage, direction.c_str(), r.qualifier.c_str(),
-                              r.identifier.c_str(), group_part.c_str());
+  const int n = std::snprintf(nullptr, 0, server_text::kUnknownPartnerMessage, direction.c_str(),
+                              r.qualifier.c_str(), r.identifier.c_str(), group_part.c_str());
   std::string out(static_cast<std::size_t>(n), '\0');
-  std::snprintf(out.data(), out.size() + 1, server_text::kUnknownPartnerMessage, direction.c_str(), r.qualifier.c_str(),
-                r.identifier.c_str(), group_part.c_str());
+  std::snprintf(out.data(), out.size() + 1, server_text::kUnknownPartnerMessage, direction.c_str(),
+                r.qualifier.c_str(), r.identifier.c_str(), group_part.c_str());
   return out;
 }
 

@@ -15,15 +15,18 @@ void HandServer(CVardelLauncher& launcher, const std::string& server) {
 
 }  // namespace
 
-int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher, const std::string& server) {
+int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
+                     const std::string& server) {
   HandServer(launcher, server);
-  return launcher.NewPartner(request.qualifier, request.identifier, request.group, request.text, request.standard);
+  return launcher.NewPartner(request.qualifier, request.identifier, request.group, request.text,
+                             request.standard);
 }
 
 int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
                         const std::string& server) {
   HandServer(launcher, server);
-  return launcher.AddIdToPartner(partner_id, request.qualifier, request.identifier, request.group, request.standard);
+  return launcher.AddIdToPartner(partner_id, request.qualifier, request.identifier, request.group,
+                                 request.standard);
 }
 
 void StopUnknownPartnerPrompting(const UnknownPartnerRequest& request) {

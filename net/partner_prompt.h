@@ -14,7 +14,8 @@ class CVardelLauncher;
 
 // "Create": starts the partner manager for a new partner with the identification. The server
 // is handed on unless it is the local database's "(local)". 1 when started, else 0.
-int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher, const std::string& server);
+int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
+                     const std::string& server);
 // "Add": starts the partner manager to attach the identification to the partner. 1 when started.
 int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
                         const std::string& server);

@@ -27,16 +27,19 @@ inline constexpr char kDataFolderName[] = "OskanData";
 inline constexpr char kAgent[] = "Register Oskan Server";
 inline constexpr char kDictionaryUrl[] = "http%s://%s/rovq/dictionary/%s";
 inline constexpr char kGetDataUrl[] = "http%s://%s/rovq/getdata/%s";
-inline constexpr char k400[] = "400 - Bad HTTP request. Syntax invalid.\r\nPlease check that username and password are valid.";
+inline constexpr char k400[] =
+    "400 - Bad HTTP request. Syntax invalid.\r\nPlease check that username and password are valid.";
 inline constexpr char k401[] = "401 - Access to the requested resource was denied.";
 inline constexpr char k404[] = "404 - The requested URL was not found.";
 inline constexpr char k408[] = "408 - HTTP server timed out waiting for a request.";
 inline constexpr char k500[] = "500 - Internal server error. ";
-inline constexpr char k502[] = "502 - Error response received from gateway.\r\nPlease check that the server name is valid and can be resolved.";
+inline constexpr char k502[] =
+    "502 - Error response received from gateway.\r\nPlease check that the server name is valid and can be "
+    "resolved.";
 inline constexpr char kUnknownStatus[] = "%ld - Unknown response for HTTP server.";
 inline constexpr char kSslAdvice[] =
-    "Please choose File|Select Server and verify that your SSL connection setting matches the setting for the "
-    "corresponding Oskan Web service HTTP listener.";
+    "Please choose File|Select Server and verify that your SSL connection setting matches the setting for "
+    "the corresponding Oskan Web service HTTP listener.";
 inline constexpr char kErrorGettingFile[] = "Error getting file \"%s\"";
 inline constexpr char kErrorGettingShareFile[] = "Error (0x%08X) getting file \"%s\"";
 
@@ -56,7 +59,8 @@ inline constexpr char kInvalidPassword[] =
 
 // Partner dialogs.
 inline constexpr char kPartnerCaption[] = "Corvane Tarnwell";
-inline constexpr char kUnknownPartnerMessage[] = "This envelope is %s an unknown trading partner:\n\n\tQual,Id: %s,%s%s\n";
+inline constexpr char kUnknownPartnerMessage[] =
+    "This envelope is %s an unknown trading partner:\n\n\tQual,Id: %s,%s%s\n";
 inline constexpr char kGroupPart[] = " (Group=%s)";
 inline constexpr char kFrom[] = "from";
 inline constexpr char kTo[] = "to";

@@ -54,18 +54,18 @@ int CVardelLauncher::EditPartner(long partner_id) {
   return RunVardel({Printf(server_text::kPartnerSwitch, partner_id)});
 }
 
-int CVardelLauncher::NewPartner(std::string_view qualifier, std::string_view identifier, std::string_view group,
-                                std::string_view text, long standard) {
-  return RunVardel({Printf(server_text::kNewPartnerSwitch, std::string(qualifier).c_str(),
-                           std::string(identifier).c_str(), std::string(group).c_str(), std::string(text).c_str(),
-                           standard)});
+int CVardelLauncher::NewPartner(std::string_view qualifier, std::string_view identifier,
+                                std::string_view group, std::string_view text, long standard) {
+  return RunVardel(
+      {Printf(server_text::kNewPartnerSwitch, std::string(qualifier).c_str(), std::string(identifier).c_str(),
+              std::string(group).c_str(), std::string(text).c_str(), standard)});
 }
 
 int CVardelLauncher::AddIdToPartner(long partner_id, std::string_view qualifier, std::string_view identifier,
                                     std::string_view group, long standard) {
   return RunVardel({Printf(server_text::kPartnerSwitch, partner_id),
-                    Printf(server_text::kAddIdSwitch, std::string(qualifier).c_str(), std::string(identifier).c_str(),
-                           std::string(group).c_str(), standard)});
+                    Printf(server_text::kAddIdSwitch, std::string(qualifier).c_str(),
+                           std::string(identifier).c_str(), std::string(group).c_str(), standard)});
 }
 
 }  // namespace tarn

@@ -13,8 +13,8 @@ bool ShouldCheckUnknownPartners(bool connected) {
   return connected && GetProfileInt(server_text::kPromptingSection, server_text::kPromptingKey, 0) != 0;
 }
 
-int LookUpInterchangeParty(const CEDIEnv& env, bool sender, CPartnerDatabase* db, const UnknownPartnerPrompt& prompt,
-                           int* keep_prompting) {
+int LookUpInterchangeParty(const CEDIEnv& env, bool sender, CPartnerDatabase* db,
+                           const UnknownPartnerPrompt& prompt, int* keep_prompting) {
   if (!db) {
     if (keep_prompting) *keep_prompting = 0;
     return -1;

@@ -21,8 +21,8 @@ bool ShouldCheckUnknownPartners(bool connected);
 // (no database: the keep-prompting state becomes 0; a blank qualifier or identifier).
 // `keep_prompting` (may be null) is the lookup's state in and out: not 0 offers "Don't show
 // this again", which sets it to 0.
-int LookUpInterchangeParty(const CEDIEnv& env, bool sender, CPartnerDatabase* db, const UnknownPartnerPrompt& prompt,
-                           int* keep_prompting);
+int LookUpInterchangeParty(const CEDIEnv& env, bool sender, CPartnerDatabase* db,
+                           const UnknownPartnerPrompt& prompt, int* keep_prompting);
 
 // Runs the sender and receiver lookups of every interchange in order while the keep-prompting
 // state is 1. Answers that state at the end (0 once the user asked not to be asked again).

@@ -156,7 +156,8 @@ TEST_F(VeltraApp, StartConnectsLocalPartnerDatabaseAndBindsCustomDictionary) {
   Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
   ASSERT_EQ(Start({}), tarn::RunKind::Interactive);
   long partner = -1;
-  EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app_.GetDictionaryManager(), &partner), "");  // not yet connected
+  EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app_.GetDictionaryManager(), &partner),
+            "");  // not yet connected
   app_.ConnectAtStart();
   ASSERT_TRUE(app_.IsConnected());
   EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app_.GetDictionaryManager(), &partner), "partner5.dct");
@@ -168,7 +169,10 @@ TEST_F(VeltraApp, StartConnectsLocalPartnerDatabaseAndBindsCustomDictionary) {
 TEST_F(VeltraApp, PrintRunConnectsAndOtherBatchJobsDoNot) {
   const std::string folder = dir_ + "/vardel";
   std::filesystem::create_directories(folder);
-  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder + "/vardel100.mdb'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder + "/vardel100.mdb'").c_str()),
+      0);
   Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
   const std::string edi = dir_ + "/missing.edi";
   {
@@ -230,9 +234,10 @@ TEST_F(VeltraApp, ServerSelectionAtStart) {
   EXPECT_EQ(asked[0].server, "");
   // No definition, so no password: not accessible, and no second selection.
   ASSERT_EQ(shown_.size(), 2u);
-  EXPECT_EQ(shown_[0],
-            "The server 'chosen.invalid' is not accessible.\nCustom dictionary support and Trading Partner lookups "
-            "will be unavailable.");
+  EXPECT_EQ(
+      shown_[0],
+      "The server 'chosen.invalid' is not accessible.\nCustom dictionary support and Trading Partner lookups "
+      "will be unavailable.");
   EXPECT_EQ(shown_[1], "The server 'chosen.invalid' is not accessible.");
 }
 

@@ -76,9 +76,8 @@ class CTarnixApp : public wxApp {
   // The start's partner step: its messages are boxes, and a server is chosen in the Select
   // Server dialog when one is needed.
   void ConnectPartnerDatabase() {
-    app_.SetMessageSink([](const std::string& text) {
-      wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_ERROR);
-    });
+    app_.SetMessageSink(
+        [](const std::string& text) { wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_ERROR); });
     app_.SetServerSelector([](ServerChoice& choice) {
       SelectServerValues preset;
       preset.server = choice.server;

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarn::COskanConnect;
-using tarn::test::OskanFakeServer;
 using tarn::reg::HKEY_LOCAL_MACHINE;
+using tarn::test::OskanFakeServer;
 
 // The name the client asks for; the test resolves it to 127.0.0.1 (so it is not this machine
 // by name, and the test certificate is made out to it).
@@ -65,8 +65,8 @@ class OskanConnectTest : public RegistrySandbox {
     fs::create_directories(d);
     WriteAll(d + "ext.cnf", std::string("subjectAltName=DNS:") + kHost + ",IP:127.0.0.1\n");
     const std::vector<std::vector<std::string>> steps = {
-        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-         d + "ca.key", "-out", d + "ca.pem", "-days", "2", "-subj", "/CN=Tarnwell Test CA"},
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", d + "ca.key", "-out", d + "ca.pem", "-days", "2", "-subj", "/CN=Tarnwell Test CA"},
         {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
          d + "server.key", "-out", d + "server.csr", "-subj", std::string("/CN=") + kHost},
         {"openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
@@ -148,7 +148,7 @@ TEST_F(OskanConnectTest, ChallengeThenFileClosesTheHandleAndTheNextRequestReconn
   std::string denied = dir_ + "/target/old.txt";
   EXPECT_EQ(c.GetFile("always401.inf", denied), 0);
   EXPECT_EQ(c.LastError(), "401 - Access to the requested resource was denied.");
-  EXPECT_EQ(ReadAll(denied), "old");  // a failed fetch leaves the target as it was
+  EXPECT_EQ(ReadAll(denied), "old");          // a failed fetch leaves the target as it was
   EXPECT_EQ(server_->Requests().size(), 5u);  // once401 twice, oskan.inf, always401 twice
 }
 
@@ -284,7 +284,8 @@ TEST_F(OskanConnectTest, LocalServerIsReadFromItsInstallFolder) {
 TEST_F(OskanConnectTest, DataPathsOfThisMachineGoToTheRepository) {
   Start();
   const std::string repository = dir_ + "/repo";
-  WriteAll(dir_ + "/root/OskanData/OSKAN.INF", "[Data]\r\nRepositoryMode=1\r\nRepository=" + repository + "\r\n");
+  WriteAll(dir_ + "/root/OskanData/OSKAN.INF",
+           "[Data]\r\nRepositoryMode=1\r\nRepository=" + repository + "\r\n");
   WriteAll(root_ + "/DATA/maps/x.dct", "FROM THE SERVICE");
   Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanDirectory", dir_ + "/root");
   Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", dir_ + "/install");
@@ -320,7 +321,8 @@ TEST_F(OskanConnectTest, PortZeroReadsTheMountedShare) {
   EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=share\r\n");
   std::string missing = dir_ + "/target/x.inf";
   EXPECT_EQ(c.GetFile("x.inf", missing), 0);
-  EXPECT_EQ(c.LastError().rfind("Error (0x00000002) getting file \"" + share + "/far.example/Oskan/x.inf\"", 0), 0u)
+  EXPECT_EQ(
+      c.LastError().rfind("Error (0x00000002) getting file \"" + share + "/far.example/Oskan/x.inf\"", 0), 0u)
       << c.LastError();
 }
 

@@ -17,9 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarn::ServerDefinition;
 using tarn::reg::HKEY_CURRENT_USER;
 using tarn::reg::HKEY_LOCAL_MACHINE;
-using tarn::ServerDefinition;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,7 +59,8 @@ TEST_F(OskanServerTest, DefinitionRoundTripsThroughTheFileAndThenTheRegistry) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  const std::string stored = Registry(HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Servers\\srv1", "Password");
+  const std::string stored =
+      Registry(HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Servers\\srv1", "Password");
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(stored[0], '\t');
   EXPECT_EQ(stored.find("p@ss:word"), std::string::npos);
@@ -145,7 +146,8 @@ TEST_F(OskanServerTest, CurrentServerListAndSettingsFile) {
   tarn::COskanServer remote("edi1");
   EXPECT_EQ(remote.GetDataFolder(), dir_ + "/xdg/tarnwell/Oskan/edi1");
   EXPECT_TRUE(fs::is_directory(remote.GetDataFolder()));
-  std::ofstream(remote.GetSettingsFilePath()) << "[Data]\r\nServer=db1\r\nDatabase=partners\r\n[Vardel]\r\nPath=v\r\n";
+  std::ofstream(remote.GetSettingsFilePath())
+      << "[Data]\r\nServer=db1\r\nDatabase=partners\r\n[Vardel]\r\nPath=v\r\n";
   std::string value;
   EXPECT_TRUE(remote.GetSetting(tarn::kSettingDbServer, value));
   EXPECT_EQ(value, "db1");
@@ -170,8 +172,8 @@ TEST(OskanServerMachine, LocalNames) {
   struct Case {
     std::string name;
     bool local;
-  } cases[] = {{"", true},   {"localhost", true}, {"LOCALHOST", true}, {"127.0.0.1", true},
-               {upper, true}, {"oskan.invalid", false}};
+  } cases[] = {{"", true},          {"localhost", true}, {"LOCALHOST", true},
+               {"127.0.0.1", true}, {upper, true},       {"oskan.invalid", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tarn::IsLocalServer(c.name), c.local);

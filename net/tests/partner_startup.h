@@ -26,8 +26,8 @@ inline void SeedPartnerDictionary(CPartnerDatabase& db) {
       "VALUES (1, ?, ?, 5, '', 1)",
       {SqlParam::Text("ZZ"), SqlParam::Text("SENDER")}))
       << db.Connection().LastError();
-  ASSERT_TRUE(db.Connection().Execute("INSERT INTO CustomDictionaries (tpid, standard, " + db.QuoteName("release") +
-                                          ", dictionary) VALUES (5, 1, ?, ?)",
+  ASSERT_TRUE(db.Connection().Execute("INSERT INTO CustomDictionaries (tpid, standard, " +
+                                          db.QuoteName("release") + ", dictionary) VALUES (5, 1, ?, ?)",
                                       {SqlParam::Text("004010"), SqlParam::Text("custom\\partner5.dct")}))
       << db.Connection().LastError();
 }

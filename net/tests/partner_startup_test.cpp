@@ -65,8 +65,8 @@ TEST_F(ServerStartTest, MariaDbNamedByTheServersSettingsFileReachesTheDictionary
   const tarn::PartnerDbSettings& s = seed.settings;
   // The password as the server's settings file keeps it, scrambled.
   ServeSettings("[Data]\r\nServer=" + s.db_server + "\r\nDatabase=" + s.database + "\r\nPort=" + s.port +
-                "\r\nProvider=MySQL\r\nUsername=" + s.user + "\r\nPassword=" + tarn::ScrambledPassword(s.password) +
-                "\r\n");
+                "\r\nProvider=MySQL\r\nUsername=" + s.user +
+                "\r\nPassword=" + tarn::ScrambledPassword(s.password) + "\r\n");
   tarn::test::MakePartnerDataFolder(dir_ + "/data");
 
   tarn::CVeltraApp app;
@@ -87,8 +87,9 @@ TEST_F(ServerStartTest, MariaDbNamedByTheServersSettingsFileReachesTheDictionary
 
 TEST_F(ServerStartTest, UnreachableDatabaseGivesTheMessageAndNoPartners) {
   // A settings file naming a database server where none listens.
-  ServeSettings("[Data]\r\nServer=127.0.0.1\r\nDatabase=partners\r\nPort=1\r\nProvider=MySQL\r\n"
-                "Username=ann\r\nPassword=x\r\n");
+  ServeSettings(
+      "[Data]\r\nServer=127.0.0.1\r\nDatabase=partners\r\nPort=1\r\nProvider=MySQL\r\n"
+      "Username=ann\r\nPassword=x\r\n");
   tarn::CVeltraApp app;
   std::vector<std::string> shown;
   app.SetMessageSink([&](const std::string& t) { shown.push_back(t); });
@@ -98,8 +99,9 @@ TEST_F(ServerStartTest, UnreachableDatabaseGivesTheMessageAndNoPartners) {
   EXPECT_EQ(app.GetPartnerDatabase(), nullptr);
   EXPECT_EQ(app.GetDictionaryManager()->GetSession(), nullptr);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].rfind("Error (0x80004005) opening 'localhost' Oskan server database (127.0.0.1.partners).", 0),
-            0u)
+  EXPECT_EQ(
+      shown[0].rfind("Error (0x80004005) opening 'localhost' Oskan server database (127.0.0.1.partners).", 0),
+      0u)
       << shown[0];
 }
 

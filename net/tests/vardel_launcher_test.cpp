@@ -26,8 +26,8 @@ class VardelLauncherTest : public RegistrySandbox {
   // A stub partner manager that writes its arguments, one a line, to `out`.
   std::string MakeStub(const std::string& out) {
     const std::string path = dir_ + "/vardel-stub";
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".tmp' && mv '" << out << ".tmp' '" << out
-                        << "'\n";
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".tmp' && mv '" << out
+                        << ".tmp' '" << out << "'\n";
     ::chmod(path.c_str(), 0755);
     tarn::WriteProfileString("Tools", "Vardel", path.c_str());
     return path;
@@ -54,9 +54,11 @@ TEST_F(VardelLauncherTest, SwitchesFormOneArgumentEach) {
     Args want;
   } cases[] = {
       {"edit", [](auto& l) { return l.EditPartner(7); }, {"/SERVER:localhost", "/PARTNER:7"}},
-      {"add", [](auto& l) { return l.AddIdToPartner(12, "ZZ", "ABC", "", 1); },
+      {"add",
+       [](auto& l) { return l.AddIdToPartner(12, "ZZ", "ABC", "", 1); },
        {"/SERVER:localhost", "/PARTNER:12", "/NEWTP:ZZ:ABC:::1:0"}},
-      {"new", [](auto& l) { return l.NewPartner("01", "ACME CO; rm -rf", "PO", "text \"q\"", 6); },
+      {"new",
+       [](auto& l) { return l.NewPartner("01", "ACME CO; rm -rf", "PO", "text \"q\"", 6); },
        {"/SERVER:localhost", "/NEWTP:01:ACME CO; rm -rf:PO:text \"q\":6:0"}},
   };
   for (const Case& c : cases) {
@@ -106,7 +108,8 @@ TEST_F(VardelLauncherTest, UnknownPartnerChoicesHandTheServerAndStopPrompting) {
   EXPECT_EQ(started[2], "/NEWTP:ZZ:ACME:::6:0");
   tarn::CVardelLauncher remote;
   EXPECT_EQ(tarn::AddIdentificationTo(r, 42, remote, "edi1"), 1);
-  EXPECT_EQ(Args(started.begin() + 1, started.end()), (Args{"/SERVER:edi1", "/PARTNER:42", "/NEWTP:ZZ:ACME:::6:0"}));
+  EXPECT_EQ(Args(started.begin() + 1, started.end()),
+            (Args{"/SERVER:edi1", "/PARTNER:42", "/NEWTP:ZZ:ACME:::6:0"}));
 
   tarn::WriteProfileInt("EDI", "UnknownPartnerPrompting", 1);
   tarn::StopUnknownPartnerPrompting(r);

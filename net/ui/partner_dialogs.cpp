@@ -42,14 +42,18 @@ CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, C
   create->SetDefault();
   SetSizerAndFit(top);
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CreatePartner(); }, kIdPartnerCreate);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddToPartner(); }, kIdPartnerAdd);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); }, wxID_CANCEL);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { CreatePartner(); }, kIdPartnerCreate);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { AddToPartner(); }, kIdPartnerAdd);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); }, wxID_CANCEL);
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});  // help is answered with nothing shown
 
   if (!CVardelLauncher::IsInstalled()) {
     // The dialog opens all the same, without its texts.
-    if (!IsQuiet()) wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+    if (!IsQuiet())
+      wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
     return;
   }
   m_message->SetLabel(ToWx(UnknownPartnerMessage(m_request)));
@@ -71,7 +75,8 @@ void CVardelAdd::CreatePartner() {
     return;
   }
   // Not started: the dialog stays open, saying why.
-  if (!IsQuiet()) wxMessageBox(ToWx(m_launcher.LastError()), server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+  if (!IsQuiet())
+    wxMessageBox(ToWx(m_launcher.LastError()), server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
 }
 
 void CVardelAdd::AddToPartner() {
@@ -89,8 +94,8 @@ CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
                wxDEFAULT_DIALOG_STYLE | wxDIALOG_EX_CONTEXTHELP) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(new wxStaticText(this, wxID_ANY, server_text::kSelectPartnerLabel), 0, wxALL, 10);
-  m_list = new wxBitmapComboBox(this, kIdPartnerList, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
-                                wxCB_READONLY);
+  m_list = new wxBitmapComboBox(this, kIdPartnerList, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0,
+                                nullptr, wxCB_READONLY);
   top->Add(m_list, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
@@ -99,7 +104,8 @@ CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
                              wxArtProvider::GetBitmap(wxART_TIP, wxART_MENU, wxSize(16, 16)),
                              wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_MENU, wxSize(16, 16))};
   for (const SelectablePartner& p : ListSelectablePartners(db)) {
-    m_list->Append(ToWx(p.name), images[p.image], reinterpret_cast<void*>(static_cast<std::intptr_t>(p.tpid)));
+    m_list->Append(ToWx(p.name), images[p.image],
+                   reinterpret_cast<void*>(static_cast<std::intptr_t>(p.tpid)));
   }
   Bind(wxEVT_BUTTON, &CVardelSelect::OnOK, this, wxID_OK);
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});

@@ -31,7 +31,8 @@ enum PartnerControlId {
 class CVardelAdd : public wxDialog {
  public:
   // `server`: the partner database's server name ("(local)" is not handed to the tool).
-  CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db, std::string server);
+  CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db,
+             std::string server);
 
   // -1, the start result of "Create" (1), or the partner chosen with "Add".
   int Result() const { return m_result; }

@@ -55,7 +55,8 @@ CSelectServer::CSelectServer(wxWindow* parent, const SelectServerValues& preset)
   auto* login = new wxStaticBoxSizer(wxVERTICAL, this, server_text::kLoginGroup);
   auto* loginGrid = new wxFlexGridSizer(2, 6, 8);
   loginGrid->AddGrowableCol(1);
-  loginGrid->Add(new wxStaticText(login->GetStaticBox(), wxID_ANY, server_text::kUserLabel), 0, wxALIGN_CENTER_VERTICAL);
+  loginGrid->Add(new wxStaticText(login->GetStaticBox(), wxID_ANY, server_text::kUserLabel), 0,
+                 wxALIGN_CENTER_VERTICAL);
   m_user = new wxTextCtrl(login->GetStaticBox(), kIdServerUser);
   loginGrid->Add(m_user, 1, wxEXPAND);
   loginGrid->Add(new wxStaticText(login->GetStaticBox(), wxID_ANY, server_text::kPasswordLabel), 0,
@@ -64,7 +65,8 @@ CSelectServer::CSelectServer(wxWindow* parent, const SelectServerValues& preset)
                               wxDefaultSize, wxTE_PASSWORD);
   loginGrid->Add(m_password, 1, wxEXPAND);
   login->Add(loginGrid, 0, wxEXPAND | wxALL, 6);
-  m_alwaysPrompt = new wxCheckBox(login->GetStaticBox(), kIdServerAlwaysPrompt, server_text::kAlwaysPromptCheck);
+  m_alwaysPrompt =
+      new wxCheckBox(login->GetStaticBox(), kIdServerAlwaysPrompt, server_text::kAlwaysPromptCheck);
   login->Add(m_alwaysPrompt, 0, wxALL, 6);
   top->Add(login, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);

@@ -29,11 +29,13 @@ class UnknownPartnersTest : public ::testing::Test {
     const std::string db = dir_.Path() + "/vardel100.mdb";
     ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + db + "'").c_str()), 0);
     ASSERT_EQ(db_.OpenSqliteFile(db), tarn::kPartnerOk) << db_.LastError();
-    ASSERT_TRUE(db_.Connection().Execute(
-        "INSERT INTO InterchangeIds (interchange_id, qualifier, identifier, tpid, functional_group, standard) "
-        "VALUES (1, 'ZZ', 'KNOWN', 3, '', 1)"));
+    ASSERT_TRUE(
+        db_.Connection().Execute("INSERT INTO InterchangeIds (interchange_id, qualifier, identifier, tpid, "
+                                 "functional_group, standard) "
+                                 "VALUES (1, 'ZZ', 'KNOWN', 3, '', 1)"));
     const std::string edi = dir_.Path() + "/two.edi";
-    std::ofstream(edi, std::ios::binary) << Interchange("SENDER", "RECEIVER") << Interchange("KNOWN", "OTHER");
+    std::ofstream(edi, std::ios::binary)
+        << Interchange("SENDER", "RECEIVER") << Interchange("KNOWN", "OTHER");
     file_.ParseFile(edi);
     ASSERT_EQ(file_.GetEnvelopeCount(), 2);
   }
@@ -79,7 +81,9 @@ TEST_F(UnknownPartnersTest, DontShowAgainEndsTheCheck) {
 
 TEST_F(UnknownPartnersTest, WithoutDatabaseNothingIsAsked) {
   int calls = 0;
-  EXPECT_EQ(tarn::CheckUnknownPartners(file_, nullptr, [&](const tarn::UnknownPartnerRequest&) { return ++calls; }), 0);
+  EXPECT_EQ(
+      tarn::CheckUnknownPartners(file_, nullptr, [&](const tarn::UnknownPartnerRequest&) { return ++calls; }),
+      0);
   EXPECT_EQ(calls, 0);
   const CEDIEnv& second = *file_.GetFirstEnvelope()->GetNext();
   int keep = 1;

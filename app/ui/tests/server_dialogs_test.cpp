@@ -43,8 +43,10 @@ class ServerDialogsTest : public GuiTest {
     setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
   }
   void TearDown() override {
-    if (old_data_.empty()) unsetenv("XDG_DATA_HOME");
-    else setenv("XDG_DATA_HOME", old_data_.c_str(), 1);
+    if (old_data_.empty())
+      unsetenv("XDG_DATA_HOME");
+    else
+      setenv("XDG_DATA_HOME", old_data_.c_str(), 1);
     GuiTest::TearDown();
   }
   // The partner manager as a stub program; the starts are recorded instead of run.
@@ -150,7 +152,8 @@ TEST_F(ServerDialogsTest, UnknownPartnerDialogShowsTheIdentificationAndCreates) 
   UnknownPartnerRequest quiet{"ZZ", "ACME", "", "", 1, 0, nullptr};
   CVardelAdd plain(nullptr, quiet, nullptr, "(local)");
   EXPECT_FALSE(Control<wxCheckBox>(&plain, kIdDontShowAgain)->IsShown());
-  EXPECT_EQ(plain.MessageLabel()->GetLabel(), "This envelope is to an unknown trading partner:\n\n\tQual,Id: ZZ,ACME\n");
+  EXPECT_EQ(plain.MessageLabel()->GetLabel(),
+            "This envelope is to an unknown trading partner:\n\n\tQual,Id: ZZ,ACME\n");
 }
 
 TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToTheChosenPartner) {
@@ -161,7 +164,8 @@ TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToT
   ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + file + "'").c_str()), 0);
   CPartnerDatabase db;
   ASSERT_EQ(db.OpenSqliteFile(file), kPartnerOk) << db.LastError();
-  ASSERT_TRUE(db.Connection().Execute("INSERT INTO Partners (tpid, name, status) VALUES (9, 'Acme Test', 'T')"));
+  ASSERT_TRUE(
+      db.Connection().Execute("INSERT INTO Partners (tpid, name, status) VALUES (9, 'Acme Test', 'T')"));
   ASSERT_TRUE(db.Connection().Execute("INSERT INTO Partners (tpid, name, status) VALUES (4, 'Gone', 'X')"));
   ASSERT_TRUE(db.Connection().Execute("INSERT INTO Partners (tpid, name, status) VALUES (7, 'Bolt', 'P')"));
 
@@ -190,7 +194,8 @@ TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToT
       if (auto* add = dynamic_cast<CVardelAdd*>(d)) add->CallAfter([add] { Click(add, kIdPartnerAdd); });
       if (auto* select = dynamic_cast<CVardelSelect*>(d)) {
         select->CallAfter([select, &listed] {
-          for (unsigned i = 0; i < select->List()->GetCount(); ++i) listed.push_back(select->List()->GetString(i));
+          for (unsigned i = 0; i < select->List()->GetCount(); ++i)
+            listed.push_back(select->List()->GetString(i));
           select->List()->SetSelection(1);
           Shot("select_partner");
           Click(select, wxID_OK);
