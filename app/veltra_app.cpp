@@ -12,7 +12,11 @@
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "macros/macro_store.h"
+#include "common/scrambler.h"
+#include "net/oskan_connect.h"
+#include "net/oskan_server.h"
 #include "net/partner_database.h"
+#include "net/server_texts.h"
 
 namespace tarn {
 namespace {
@@ -25,7 +29,7 @@ std::string Format1(const char* format, const std::string& arg) {
 
 }  // namespace
 
-CVeltraApp::CVeltraApp() = default;
+CVeltraApp::CVeltraApp() : m_serverConnection(std::make_unique<COskanConnect>()) {}
 
 CVeltraApp::~CVeltraApp() {
   if (m_macroStore && GetAppMacroStore() == m_macroStore.get()) SetAppMacroStore(nullptr);
@@ -118,20 +122,86 @@ bool CVeltraApp::ConnectPartnerDatabase() {
   return true;
 }
 
-// The EDI server's client is not part of this program yet: a server installation runs
-// without its partner database, with the message a failed server connection gives.
+bool CVeltraApp::SelectServer(ServerChoice choice, std::string& name) {
+  if (!m_serverSelector || !m_serverSelector(choice)) return false;
+  COskanServer::SetCurrentServer(choice.server);
+  name = COskanServer::GetCurrentServer();
+  return true;
+}
+
+namespace {
+
+// A password of the server's settings file: the marker form, or the older scrambled text.
+std::string SettingsPassword(const std::string& stored) {
+  if (stored.empty()) return stored;
+  std::string plain;
+  if (IsScrambledValue(stored)) return UnscrambledPassword(stored, plain) ? plain : std::string();
+  std::string buf = stored;
+  buf.push_back('\0');
+  UnscrambleText(buf.data());
+  return buf.c_str();
+}
+
+}  // namespace
+
 bool CVeltraApp::ConnectServerDatabase() {
-  std::string name = m_serverName;
-  if (name.empty()) {
-    std::string error;
-    ReadRegistryValue(reg::HKEY_CURRENT_USER, kSetupKey, "Server", name, error);
-  }
+  std::string name = m_serverName.empty() ? COskanServer::GetCurrentServer() : m_serverName;
+  if (name.empty()) SelectServer({}, name);
   if (name.empty()) {
     Report(app_text::kSelectServer);
     return false;
   }
-  Report(Format1(app_text::kServerNotAccessibleLimited, name));
-  return false;
+  COskanConnect& connection = *m_serverConnection;
+  if (!connection.ConnectToServer(name)) {
+    connection.Disconnect();
+    if (!connection.Password().empty()) {
+      Report(Format1(app_text::kServerNotAccessibleSelect, name));
+      SelectServer({connection.Server(), connection.User(), connection.Password(), connection.Port()}, name);
+    } else {
+      Report(Format1(app_text::kServerNotAccessibleLimited, name));
+    }
+    connection.ConnectToServer(name);
+  }
+  COskanServer server(name);
+  m_serverSettingsFile = server.GetSettingsFilePath();
+  m_serverName = name;
+  std::string settingsFile = m_serverSettingsFile;
+  if (!settingsFile.empty()) FetchServerFile(server_text::kSettingsFileRemote, settingsFile);
+
+  PartnerDbSettings& settings = m_partnerDatabase->settings;
+  if (!server.GetSetting(kSettingDbServer, settings.db_server)) {
+    Report(Format1(app_text::kServerNotAccessible, name));
+    return false;
+  }
+  server.GetSetting(kSettingDatabase, settings.database);
+  if (!server.GetSetting(kSettingPort, settings.port)) settings.port = "1433";
+  server.GetSetting(kSettingUsername, settings.user);
+  settings.user.resize(std::min<std::size_t>(settings.user.size(), 128));
+  if (!settings.user.empty()) {
+    std::string stored;
+    server.GetSetting(kSettingPassword, stored);
+    settings.password = SettingsPassword(stored.substr(0, 128));
+  }
+  server.GetSetting(kSettingProvider, settings.provider);
+  if (!server.GetSetting(kSettingDriver, settings.driver)) settings.driver = kDefaultMySqlDriver;
+  const std::int32_t result = m_partnerDatabase->OpenServer(name);
+  if (result < 0) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, app_text::kServerDatabaseError, static_cast<unsigned>(result),
+                  name.c_str(), settings.db_server.c_str(), settings.database.c_str());
+    Report(buf);
+    return false;
+  }
+  return true;
+}
+
+bool CVeltraApp::FetchServerFile(std::string_view serverPath, std::string& localFile) {
+  return m_serverConnection->GetFile(serverPath, localFile) != 0;
+}
+
+void CVeltraApp::ConnectAtStart() {
+  ConnectPartnerDatabase();
+  RefreshDictionaryManager();
 }
 
 bool CVeltraApp::ConnectLocalDatabase(int mode) {

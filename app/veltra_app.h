@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 
@@ -14,6 +15,7 @@ class CTallvexMacroStore;
 namespace tarn {
 class CPartnerDatabase;
 class CAppPartnerDisplay;
+class COskanConnect;
 class CVeltraDoc;
 class IMailClient;
 }
@@ -62,6 +64,17 @@ inline constexpr char kSwitchPrintXml[] = "/PRINT:XML";
 inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
 inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
 }  // namespace app_text
+
+// The server the user chose in the server selection (the Select Server dialog), filled in
+// beforehand with the server that failed, if any.
+struct ServerChoice {
+  std::string server;
+  std::string user;
+  std::string password;
+  int port = 3120;
+};
+// Shows the server selection; true after OK, with the choice in `choice.server`.
+using ServerSelector = std::function<bool(ServerChoice& choice)>;
 
 // Makes the mail client a /SEND job sends through; none configured: the send fails.
 using MailClientFactory = std::function<std::unique_ptr<IMailClient>()>;
@@ -116,6 +129,15 @@ class CVeltraApp {
   bool ConnectPartnerDatabase();
   // Hands the open partner database (or none) to the dictionary manager and initialises it again.
   void RefreshDictionaryManager();
+  // The start-up's partner step: connects the partner database (a failure is reported unless
+  // quiet, and the program runs on without partners) and hands it to the dictionary manager.
+  void ConnectAtStart();
+  // Fetches a server file (a server-relative path such as "oskan.inf") into a local file
+  // through the server connection. True when the file is there.
+  bool FetchServerFile(std::string_view serverPath, std::string& localFile);
+  COskanConnect& GetServerConnection() { return *m_serverConnection; }
+  // Who shows the server selection when a server is needed; none: no server is chosen.
+  void SetServerSelector(ServerSelector selector) { m_serverSelector = std::move(selector); }
 
   CTarnixCommandLineInfo& CommandLine() { return m_cmdInfo; }
   CEDIDictionaryManager* GetDictionaryManager() const { return m_dictionaryManager.get(); }
@@ -147,6 +169,9 @@ class CVeltraApp {
   void Report(const std::string& text) const;
   bool ConnectServerDatabase();
   bool ConnectLocalDatabase(int mode);
+  // Shows the server selection (prefilled with `choice`); after OK the choice becomes the
+  // current server, which is read again into `name`. False when nothing was chosen.
+  bool SelectServer(ServerChoice choice, std::string& name);
   // Writes a line to the batch log when LOG or VERBOSE is on, and to standard error; a line
   // that cannot be written to the log fails the job.
   void Log(const std::string& line) const;
@@ -158,6 +183,8 @@ class CVeltraApp {
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
+  std::unique_ptr<COskanConnect> m_serverConnection;
+  ServerSelector m_serverSelector;
   // What the rendered pages' partner display asks of the partner database.
   std::unique_ptr<CAppPartnerDisplay> m_partnerDisplay;
   int m_connected = 0;

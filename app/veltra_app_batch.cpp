@@ -88,6 +88,12 @@ void CVeltraApp::Log(const std::string& line) const {
 
 int CVeltraApp::RunBatch() {
   const std::string& name = m_cmdInfo.m_strFileName;
+  // A print run goes through the interactive start's partner step (quietly); the other batch
+  // jobs run without the partner database.
+  if (m_cmdInfo.m_printText || m_cmdInfo.m_printHex) {
+    m_serverName = m_cmdInfo.m_server;
+    ConnectAtStart();
+  }
   CVeltraDoc doc;
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;

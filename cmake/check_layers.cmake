@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(allowed_tarn_common "Threads::Threads;CURL::libcurl;ODBC::ODBC")
 set(allowed_tarn_edi "tarn_common")
-set(allowed_tarn_app "tarn_edi;ODBC::ODBC;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto")
+set(allowed_tarn_app "tarn_edi;ODBC::ODBC;CURL::libcurl;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto")
 set(allowed_tarnui "tarn_app;tarnix_wx")
 
 if(NOT LAYERS OR NOT EXISTS "${LAYERS}")

@@ -1,8 +1,11 @@
 #include "net/partner_lookup.h"
 
+#include <cstdio>
+
 #include "net/partner_database.h"
 #include "net/partner_services.h"
 #include "net/partner_tables.h"
+#include "net/server_texts.h"
 
 namespace tarn {
 
@@ -29,10 +32,18 @@ int CPartnerLookup::FindPartner(std::string_view qualifier, std::string_view ide
 
 std::string UnknownPartnerMessage(const UnknownPartnerRequest& r) {
   std::string group_part;
-  if (!r.group.empty() && r.group != "*") group_part = " (Group=" + r.group + ")";
-  return "This envelope is " + std::string(r.direction == 1 ? "from" : "to") +
-         " an unknown trading partner:\n\n\tQual,Id: " + r.qualifier + "," + r.identifier +
-         group_part + "\n";
+  if (!r.group.empty() && r.group != "*") {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, server_text::kGroupPart, r.group.substr(0, 64).c_str());
+    group_part = buf;
+  }
+  const std::string direction = r.direction == 1 ? server_text::kFrom : server_text::kTo;
+  const int n = std::snprintf(nullptr, 0, server_text::kUnknownPartnerMessage, direction.c_str(),
+                              r.qualifier.c_str(), r.identifier.c_str(), group_part.c_str());
+  std::string out(static_cast<std::size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, server_text::kUnknownPartnerMessage, direction.c_str(),
+                r.qualifier.c_str(), r.identifier.c_str(), group_part.c_str());
+  return out;
 }
 
 }  // namespace tarn

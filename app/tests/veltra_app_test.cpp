@@ -13,6 +13,8 @@
 #include "common/scoped_override.h"
 #include "common/file_util.h"
 #include "macros/macro_store.h"
+#include "net/oskan_server.h"
+#include "net/tests/partner_startup.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ class VeltraApp : public RegistrySandbox {
   }
   tarn::CVeltraApp app_;
   std::vector<std::string> shown_;
+  std::optional<tarn::test::ScopedEnv> data_;
 };
 
 TEST_F(VeltraApp, RunKinds) {
@@ -135,6 +138,107 @@ TEST_F(VeltraApp, ServerModeWithoutServerNameAsksForOneUnlessQuiet) {
   tarn::SetQuietFlag(1);
   EXPECT_FALSE(app_.ConnectPartnerDatabase());
   EXPECT_EQ(shown_.size(), 1u);
+}
+
+// The start's partner step against the partner manager's SQLite database: the dictionary
+// manager binds the partner's custom dictionary.
+TEST_F(VeltraApp, StartConnectsLocalPartnerDatabaseAndBindsCustomDictionary) {
+  const std::string folder = dir_ + "/vardel";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/vardel100.mdb";
+  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + file + "'").c_str()), 0);
+  {
+    tarn::CPartnerDatabase seed;
+    ASSERT_EQ(seed.OpenSqliteFile(file), tarn::kPartnerOk) << seed.LastError();
+    tarn::test::SeedPartnerDictionary(seed);
+  }
+  tarn::test::MakePartnerDataFolder(dir_ + "/data");
+  Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
+  ASSERT_EQ(Start({}), tarn::RunKind::Interactive);
+  long partner = -1;
+  EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app_.GetDictionaryManager(), &partner),
+            "");  // not yet connected
+  app_.ConnectAtStart();
+  ASSERT_TRUE(app_.IsConnected());
+  EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app_.GetDictionaryManager(), &partner), "partner5.dct");
+  EXPECT_EQ(partner, 5);
+  ResetStandardVersionLists();
+}
+
+// A print run connects quietly; other batch jobs run without the partner database.
+TEST_F(VeltraApp, PrintRunConnectsAndOtherBatchJobsDoNot) {
+  const std::string folder = dir_ + "/vardel";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(
+      std::system(
+          ("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder + "/vardel100.mdb'").c_str()),
+      0);
+  Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
+  const std::string edi = dir_ + "/missing.edi";
+  {
+    tarn::CVeltraApp app;
+    const char* args[] = {"tarnix", edi.c_str(), "/VALIDATE", "/LOG:/dev/null"};
+    ASSERT_EQ(app.StartCore(4, args), tarn::RunKind::Batch);
+    app.RunBatch();
+    EXPECT_FALSE(app.IsConnected());
+  }
+  {
+    tarn::CVeltraApp app;
+    const std::string target = "/target:" + dir_ + "/out.txt";
+    const char* args[] = {"tarnix", edi.c_str(), "/PRINT:TEXT", target.c_str(), "/LOG:/dev/null"};
+    ASSERT_EQ(app.StartCore(5, args), tarn::RunKind::Batch);
+    app.RunBatch();
+    EXPECT_TRUE(app.IsConnected());
+    EXPECT_NE(app.GetDictionaryManager()->GetSession(), nullptr);
+  }
+}
+
+// A server installation whose server has no settings file gives the Part's message and the
+// start goes on without partners.
+TEST_F(VeltraApp, ServerWithoutSettingsFileRunsOnWithoutPartners) {
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 2u);
+  data_.emplace("XDG_DATA_HOME", dir_ + "/xdg");
+  tarn::ServerDefinition def;
+  def.port = 1;  // nothing listens there
+  def.user = "ann";
+  def.password = "pw";
+  tarn::SaveServerDefinition("far.invalid", def, false);
+  tarn::COskanServer::SetCurrentServer("far.invalid");
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  app_.ConnectAtStart();
+  EXPECT_FALSE(app_.IsConnected());
+  EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
+  EXPECT_EQ(app_.GetServerName(), "far.invalid");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "The server 'far.invalid' is not accessible.");
+  EXPECT_EQ(app_.GetDictionaryManager()->GetSession(), nullptr);
+}
+
+// No server yet: the selection is shown and its choice becomes the current server; a server
+// whose definition has no password is not accessible and the selection comes again.
+TEST_F(VeltraApp, ServerSelectionAtStart) {
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 2u);
+  data_.emplace("XDG_DATA_HOME", dir_ + "/xdg");
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  std::vector<tarn::ServerChoice> asked;
+  app_.SetServerSelector([&](tarn::ServerChoice& c) {
+    asked.push_back(c);
+    c.server = "chosen.invalid";
+    return true;
+  });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  EXPECT_EQ(tarn::COskanServer::GetCurrentServer(), "chosen.invalid");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].server, "");
+  // No definition, so no password: not accessible, and no second selection.
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(
+      shown_[0],
+      "The server 'chosen.invalid' is not accessible.\nCustom dictionary support and Trading Partner lookups "
+      "will be unavailable.");
+  EXPECT_EQ(shown_[1], "The server 'chosen.invalid' is not accessible.");
 }
 
 // The interactive start loads the shipped defaults (beside the dictionaries) and the user's file

@@ -20,6 +20,7 @@
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
+#include "net/ui/select_server_dialog.h"
 
 namespace tarn::ui {
 
@@ -27,13 +28,18 @@ namespace {
 
 class CTarnixApp : public wxApp {
  public:
-  CTarnixApp(const CTarnixCommandLineInfo& info, bool handOff, bool welcome, std::string informationUrl)
-      : info_(info), hand_off_(handOff), welcome_(welcome), information_url_(std::move(informationUrl)) {}
+  CTarnixApp(CVeltraApp& app, bool handOff, bool welcome, std::string informationUrl)
+      : app_(app),
+        info_(app.CommandLine()),
+        hand_off_(handOff),
+        welcome_(welcome),
+        information_url_(std::move(informationUrl)) {}
 
   bool OnInit() override {
     SetAppName("tarnix");
     SetAppDisplayName(kAppTitle);
     SetClipboard(GetWxClipboard());
+    ConnectPartnerDatabase();
     MainFrameOptions options;
     options.handOff = hand_off_;
     options.informationUrl = information_url_;
@@ -67,6 +73,26 @@ class CTarnixApp : public wxApp {
     }
   }
 
+  // The start's partner step: its messages are boxes, and a server is chosen in the Select
+  // Server dialog when one is needed.
+  void ConnectPartnerDatabase() {
+    app_.SetMessageSink(
+        [](const std::string& text) { wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_ERROR); });
+    app_.SetServerSelector([](ServerChoice& choice) {
+      SelectServerValues preset;
+      preset.server = choice.server;
+      preset.user = choice.user;
+      preset.password = choice.password;
+      preset.port = choice.port;
+      CSelectServer dialog(nullptr, preset);
+      if (dialog.ShowModal() != wxID_OK) return false;
+      choice.server = dialog.Values().server;
+      return true;
+    });
+    app_.ConnectAtStart();
+  }
+
+  CVeltraApp& app_;
   const CTarnixCommandLineInfo& info_;
   bool hand_off_;
   bool welcome_;
@@ -76,7 +102,6 @@ class CTarnixApp : public wxApp {
 }  // namespace
 
 int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
-  const CTarnixCommandLineInfo& info = app.CommandLine();
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland)) {
@@ -87,7 +112,7 @@ int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
   app.SetQuestionSink([](const std::string& question) {
     return wxMessageBox(ToWx(question), kAppTitle, wxYES_NO | wxICON_QUESTION) == wxYES;
   });
-  wxApp::SetInstance(new CTarnixApp(info, instanceOwner, app.IsWelcomeEnabled(), app.GetUrlOverride()));
+  wxApp::SetInstance(new CTarnixApp(app, instanceOwner, app.IsWelcomeEnabled(), app.GetUrlOverride()));
   return wxEntry(argc, argv);
 }
 

@@ -59,6 +59,15 @@ inline void Shot(const std::string& name) {
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
 }
 
+// Presses a button of a shown dialog as the user does.
+inline void Click(wxWindow* dialog, int id) {
+  wxWindow* button = dialog->FindWindow(id);
+  ASSERT_NE(button, nullptr) << id;
+  wxCommandEvent click(wxEVT_BUTTON, id);
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
 // Answers the modal boxes that would be shown, counting them.
 class Answers : public wxModalDialogHook {
  public:

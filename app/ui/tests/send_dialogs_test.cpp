@@ -46,15 +46,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Presses a button of a shown dialog as the user does.
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent click(wxEVT_BUTTON, id);
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
-}
-
 void Choose(wxRadioButton* radio) {
   radio->SetValue(true);
   wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());

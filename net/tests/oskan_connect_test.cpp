@@ -1,0 +1,334 @@
+// The EDI server client against a stand-in web service on 127.0.0.1 (HTTP and HTTPS with a
+// certificate authority made for the test), the local folder and the mounted share.
+#include "net/oskan_connect.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/tests/registry_sandbox.h"
+#include "common/control_logic.h"
+#include "net/oskan_server.h"
+#include "net/server_texts.h"
+#include "net/tests/oskan_fake_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarn::COskanConnect;
+using tarn::reg::HKEY_LOCAL_MACHINE;
+using tarn::test::OskanFakeServer;
+
+// The name the client asks for; the test resolves it to 127.0.0.1 (so it is not this machine
+// by name, and the test certificate is made out to it).
+constexpr char kHost[] = "oskan.test";
+constexpr char kBasicAnn[] = "Basic YW5uOnMzY3JldA==";  // ann:s3cret
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class OskanConnectTest : public RegistrySandbox {
+ protected:
+  void SetUp() override {
+    RegistrySandbox::SetUp();
+    data_.emplace("XDG_DATA_HOME", dir_ + "/xdg");
+    root_ = dir_ + "/served";
+    WriteAll(root_ + "/oskan.inf", "[Data]\r\nServer=db.example\r\n");
+    WriteAll(root_ + "/custom/partner.dct", "DICTIONARY BYTES");
+    WriteAll(root_ + "/once401.inf", "after the challenge");
+    WriteAll(dir_ + "/target/old.txt", "old");
+  }
+  void Start(std::string cert = {}, std::string key = {}) {
+    server_.emplace(root_, dir_ + "/requests.log", cert, key);
+    if (!server_->Problem().empty()) GTEST_SKIP() << server_->Problem();
+  }
+  // A connection to the stand-in as user ann.
+  void Connect(COskanConnect& c, int ssl = 0, const std::string& ca = {}) {
+    c.SetResolve(std::string(kHost) + ":" + std::to_string(server_->Port()) + ":127.0.0.1");
+    c.SetCaFile(ca);
+    ASSERT_EQ(c.Connect(kHost, "ann", "s3cret", server_->Port(), ssl), 1);
+  }
+  // Makes a certificate authority and a server certificate for kHost signed by it.
+  bool MakeCertificates() {
+    const std::string d = dir_ + "/pki/";
+    fs::create_directories(d);
+    WriteAll(d + "ext.cnf", std::string("subjectAltName=DNS:") + kHost + ",IP:127.0.0.1\n");
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", d + "ca.key", "-out", d + "ca.pem", "-days", "2", "-subj", "/CN=Tarnwell Test CA"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         d + "server.key", "-out", d + "server.csr", "-subj", std::string("/CN=") + kHost},
+        {"openssl", "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
+         "-CAcreateserial", "-out", d + "server.pem", "-days", "2", "-extfile", d + "ext.cnf"},
+    };
+    for (const auto& step : steps) {
+      std::string error;
+      if (tarn::RunProgramAndWait(step, &error) != 0) return false;
+    }
+    return true;
+  }
+  std::string Pki(const char* name) const { return dir_ + "/pki/" + name; }
+
+  std::optional<tarn::test::ScopedEnv> data_;
+  std::optional<OskanFakeServer> server_;
+  std::string root_;
+};
+
+TEST(OskanUrl, PathsChooseTheServiceAndLoseOneLeadingSeparator) {
+  struct Case {
+    const char* path;
+    int ssl;
+    const char* url;
+  } cases[] = {
+      {"oskan.inf", 0, "http://srv/rovq/getdata/oskan.inf"},
+      {"/oskan.inf", 0, "http://srv/rovq/getdata/oskan.inf"},
+      {"\\oskan.inf", 0, "http://srv/rovq/getdata/oskan.inf"},
+      {"\\DATA\\custom\\x.dct", 1, "https://srv/rovq/dictionary/DATA/custom/x.dct"},
+      {"x.DCT", 0, "http://srv/rovq/getdata/x.DCT"},  // the test for ".dct" minds case
+      {"my file.inf", 0, "http://srv/rovq/getdata/my%20file.inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(COskanConnect::FileUrl(c.path, "srv", c.ssl), c.url);
+  }
+}
+
+TEST_F(OskanConnectTest, GetdataAndDictionaryOverOneKeptAliveConnectionWithBasicLogin) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  std::string target = dir_ + "/target/OSKAN.INF";
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=db.example\r\n");
+  std::string dct = dir_ + "/target/sub/partner.dct";  // missing folders are made
+  ASSERT_EQ(c.GetFile("\\custom\\partner.dct", dct), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(dct), "DICTIONARY BYTES");
+
+  const auto requests = server_->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].service, "getdata");
+  EXPECT_EQ(requests[0].path, "oskan.inf");
+  EXPECT_EQ(requests[1].service, "dictionary");
+  EXPECT_EQ(requests[1].path, "custom/partner.dct");
+  for (const auto& r : requests) EXPECT_EQ(r.authorization, kBasicAnn);
+  // Kept alive: both requests on one connection.
+  EXPECT_EQ(requests[0].client_port, requests[1].client_port);
+  EXPECT_EQ(c.ConnectionsMade(), 1);
+  EXPECT_TRUE(c.IsHandleOpen());
+
+  // The same values again keep the connection; another port makes a new one.
+  EXPECT_EQ(c.Connect(kHost, "ann", "s3cret", server_->Port(), 0), 1);
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1);
+  EXPECT_EQ(c.ConnectionsMade(), 1);
+}
+
+TEST_F(OskanConnectTest, ChallengeThenFileClosesTheHandleAndTheNextRequestReconnects) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  std::string target = dir_ + "/target/a.inf";
+  ASSERT_EQ(c.GetFile("once401.inf", target), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "after the challenge");
+  EXPECT_FALSE(c.IsHandleOpen());
+  EXPECT_TRUE(c.HasConnection());
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  EXPECT_EQ(c.ConnectionsMade(), 2);
+
+  std::string denied = dir_ + "/target/old.txt";
+  EXPECT_EQ(c.GetFile("always401.inf", denied), 0);
+  EXPECT_EQ(c.LastError(), "401 - Access to the requested resource was denied.");
+  EXPECT_EQ(ReadAll(denied), "old");          // a failed fetch leaves the target as it was
+  EXPECT_EQ(server_->Requests().size(), 5u);  // once401 twice, oskan.inf, always401 twice
+}
+
+TEST_F(OskanConnectTest, ZeroLengthAnswerEmptiesTheTarget) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  std::string target = dir_ + "/target/old.txt";
+  ASSERT_EQ(c.GetFile("empty.inf", target), 1) << c.LastError();
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(OskanConnectTest, ErrorStatusesGiveTheirTextsAndCloseTheHandle) {
+  Start();
+  struct Case {
+    const char* path;
+    const char* error;
+  } cases[] = {
+      {"missing.inf", "404 - The requested URL was not found."},
+      {"teapot.inf", "418 - Unknown response for HTTP server."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    COskanConnect c;
+    Connect(c);
+    std::string target = dir_ + "/target/old.txt";
+    EXPECT_EQ(c.GetFile(k.path, target), 0);
+    EXPECT_EQ(c.LastError(), k.error);
+    EXPECT_FALSE(c.IsHandleOpen());
+    EXPECT_EQ(ReadAll(target), "old");
+  }
+}
+
+TEST_F(OskanConnectTest, SecureConnectionToPlainListenerAddsTheAdvice) {
+  Start();
+  COskanConnect c;
+  Connect(c, 1);
+  std::string target = dir_ + "/target/x.inf";
+  EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
+  const std::string advice = tarn::server_text::kSslAdvice;
+  ASSERT_GT(c.LastError().size(), advice.size());
+  EXPECT_EQ(c.LastError().substr(c.LastError().size() - advice.size()), advice);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(OskanConnectTest, HttpsIsVerifiedAgainstTheServersCertificateAuthority) {
+  if (!MakeCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start(Pki("server.pem"), Pki("server.key"));
+  {
+    COskanConnect c;
+    Connect(c, 1, Pki("ca.pem"));
+    std::string target = dir_ + "/target/s.inf";
+    ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+    EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=db.example\r\n");
+  }
+  {
+    // Without the authority the certificate is refused: no error is ignored.
+    COskanConnect c;
+    Connect(c, 1);
+    std::string target = dir_ + "/target/t.inf";
+    EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
+    EXPECT_NE(c.LastError().find(tarn::server_text::kSslAdvice), std::string::npos);
+    EXPECT_FALSE(fs::exists(target));
+  }
+  {
+    // The authority named in the server's definition.
+    tarn::ServerDefinition def;
+    def.port = server_->Port();
+    def.user = "ann";
+    def.password = "s3cret";
+    def.ssl = 1;
+    def.ca_file = Pki("ca.pem");
+    tarn::SaveServerDefinition(kHost, def, false);
+    COskanConnect c;
+    c.SetResolve(std::string(kHost) + ":" + std::to_string(server_->Port()) + ":127.0.0.1");
+    ASSERT_EQ(c.ConnectToServer(kHost), 1);
+    std::string target = dir_ + "/target/u.inf";
+    EXPECT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  }
+}
+
+TEST_F(OskanConnectTest, NoPasswordNoConnection) {
+  Start();
+  COskanConnect c;
+  EXPECT_EQ(c.Connect(kHost, "ann", "", server_->Port(), 0), 0);
+  EXPECT_FALSE(c.HasConnection());
+  tarn::ServerDefinition def;
+  def.port = server_->Port();
+  def.user = "ann";
+  tarn::SaveServerDefinition("nopass", def, false);
+  EXPECT_EQ(c.ConnectToServer("nopass"), 0);
+  EXPECT_EQ(c.User(), "ann");
+  std::string target = dir_ + "/target/n.inf";
+  EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
+  EXPECT_TRUE(server_->Requests().empty());  // nothing was sent
+}
+
+TEST_F(OskanConnectTest, LocalServerIsReadFromItsInstallFolder) {
+  const std::string install = dir_ + "/oskan";
+  WriteAll(install + "/oskan.inf", "[Data]\r\nServer=local\r\n");
+  WriteAll(install + "/maps/a.map", "A");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", install);
+  COskanConnect c;
+  ASSERT_EQ(c.Connect("localhost", "ann", "s3cret", 3120, 0), 1);
+  std::string target = dir_ + "/target/OSKAN.INF";
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=local\r\n");
+
+  std::string listing = dir_ + "/target/list.xml";
+  ASSERT_EQ(c.GetFile("\\maps", listing), 1);
+  const std::string xml = ReadAll(listing);
+  EXPECT_EQ(xml.rfind("<directory>\r\n<file>\r\n<name>.</name>", 0), 0u) << xml;
+  EXPECT_NE(xml.find("<name>..</name>"), std::string::npos);
+  EXPECT_NE(xml.find("<name>a.map</name><lastmodified>"), std::string::npos);
+  EXPECT_NE(xml.find("<bytes>1</bytes><attributes>0x80</attributes>"), std::string::npos);
+
+  struct Case {
+    const char* path;
+  } missing[] = {{"nothere.inf"}, {"..\\outside.inf"}};
+  WriteAll(dir_ + "/outside.inf", "secret");
+  for (const Case& m : missing) {
+    SCOPED_TRACE(m.path);
+    std::string t = dir_ + "/target/m.inf";
+    EXPECT_EQ(c.GetFile(m.path, t), 0);
+    EXPECT_EQ(c.LastError(), std::string("Error getting file \"") + m.path + "\"");
+    EXPECT_FALSE(fs::exists(t));
+  }
+}
+
+// This machine's server with a data repository: "\\DATA" paths name files of the repository
+// folder; in repository mode they are downloaded straight into it from the web service.
+TEST_F(OskanConnectTest, DataPathsOfThisMachineGoToTheRepository) {
+  Start();
+  const std::string repository = dir_ + "/repo";
+  WriteAll(dir_ + "/root/OskanData/OSKAN.INF",
+           "[Data]\r\nRepositoryMode=1\r\nRepository=" + repository + "\r\n");
+  WriteAll(root_ + "/DATA/maps/x.dct", "FROM THE SERVICE");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanDirectory", dir_ + "/root");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", dir_ + "/install");
+  COskanConnect c;
+  c.SetResolve("localhost:" + std::to_string(server_->Port()) + ":127.0.0.1");
+  ASSERT_EQ(c.Connect("localhost", "ann", "s3cret", server_->Port(), 0), 1);
+  EXPECT_EQ(c.RepositoryMode(), 1);
+  std::string target = dir_ + "/target/x.dct";
+  ASSERT_EQ(c.GetFile("\\DATA\\maps\\x.dct", target), 1) << c.LastError();
+  EXPECT_EQ(target, repository + "/maps/x.dct");
+  EXPECT_EQ(ReadAll(target), "FROM THE SERVICE");
+  ASSERT_EQ(server_->Requests().size(), 1u);
+  EXPECT_EQ(server_->Requests()[0].path, "DATA/maps/x.dct");
+
+  // Without repository mode the same path is the repository's own file, not fetched.
+  WriteAll(dir_ + "/root/OskanData/OSKAN.INF", "[Data]\r\nRepository=" + repository + "\r\n");
+  COskanConnect local;
+  ASSERT_EQ(local.Connect("localhost", "ann", "s3cret", server_->Port(), 0), 1);
+  std::string other = dir_ + "/target/y.dct";
+  EXPECT_EQ(local.GetFile("\\DATA\\maps\\x.dct", other), 1) << local.LastError();
+  EXPECT_EQ(other, repository + "/maps/x.dct");
+  EXPECT_EQ(server_->Requests().size(), 1u);
+}
+
+TEST_F(OskanConnectTest, PortZeroReadsTheMountedShare) {
+  const std::string share = dir_ + "/mnt";
+  WriteAll(share + "/far.example/Oskan/oskan.inf", "[Data]\r\nServer=share\r\n");
+  Set(HKEY_LOCAL_MACHINE, tarn::server_text::kSetupKey, "ShareRoot", share);
+  COskanConnect c;
+  ASSERT_EQ(c.Connect("far.example", "ann", "s3cret", 0, 0), 1);
+  std::string target = dir_ + "/target/deep/OSKAN.INF";
+  ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=share\r\n");
+  std::string missing = dir_ + "/target/x.inf";
+  EXPECT_EQ(c.GetFile("x.inf", missing), 0);
+  EXPECT_EQ(
+      c.LastError().rfind("Error (0x00000002) getting file \"" + share + "/far.example/Oskan/x.inf\"", 0), 0u)
+      << c.LastError();
+}
+
+TEST(OskanListing, FileTimesAreUtc) {
+  EXPECT_EQ(tarn::FormatFileTime(0), "1970-01-01T00:00:00");
+  EXPECT_EQ(tarn::FormatFileTime(1700000000), "2023-11-14T22:13:20");
+}
+
+}  // namespace

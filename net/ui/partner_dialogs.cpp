@@ -1,0 +1,134 @@
+#include "net/ui/partner_dialogs.h"
+
+#include <wx/artprov.h>
+#include <wx/bmpcbox.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/ui/wx_text.h"
+#include "common/quiet.h"
+#include "net/partner_prompt.h"
+#include "net/server_texts.h"
+
+namespace tarn::ui {
+
+CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db,
+                       std::string server)
+    : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxDIALOG_EX_CONTEXTHELP),
+      m_request(request),
+      m_db(db),
+      m_server(std::move(server)) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  m_message = new wxStaticText(this, kIdUnknownMessage, wxEmptyString);
+  top->Add(m_message, 0, wxEXPAND | wxALL, 10);
+  top->Add(new wxStaticText(this, wxID_ANY, server_text::kWouldYouLike), 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+  auto* choices = new wxFlexGridSizer(2, 8, 10);
+  auto addChoice = [&](int id, const char* button, const char* text) {
+    auto* b = new wxButton(this, id, button);
+    choices->Add(b, 0, wxEXPAND);
+    choices->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    return b;
+  };
+  wxButton* create = addChoice(kIdPartnerCreate, server_text::kCreateButton, server_text::kCreateText);
+  addChoice(kIdPartnerAdd, server_text::kAddButton, server_text::kAddText);
+  addChoice(wxID_CANCEL, server_text::kCancelButton, server_text::kCancelText);
+  top->Add(choices, 0, wxLEFT | wxRIGHT, 20);
+  m_dontShow = new wxCheckBox(this, kIdDontShowAgain, server_text::kDontShowAgain);
+  top->Add(m_dontShow, 0, wxALL, 10);
+  create->SetDefault();
+  SetSizerAndFit(top);
+
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { CreatePartner(); }, kIdPartnerCreate);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { AddToPartner(); }, kIdPartnerAdd);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); }, wxID_CANCEL);
+  Bind(wxEVT_HELP, [](wxHelpEvent&) {});  // help is answered with nothing shown
+
+  if (!CVardelLauncher::IsInstalled()) {
+    // The dialog opens all the same, without its texts.
+    if (!IsQuiet())
+      wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+    return;
+  }
+  m_message->SetLabel(ToWx(UnknownPartnerMessage(m_request)));
+  if (!m_request.prompting_flag) m_dontShow->Hide();
+  SetTitle(server_text::kPartnerCaption);
+  Fit();
+}
+
+void CVardelAdd::Finish(int code) {
+  if (m_dontShow->IsShown() && m_dontShow->GetValue()) StopUnknownPartnerPrompting(m_request);
+  EndModal(code);
+}
+
+void CVardelAdd::CreatePartner() {
+  const int started = CreatePartnerFor(m_request, m_launcher, m_server);
+  m_result = started;
+  if (started == 1) {
+    Finish(wxID_OK);
+    return;
+  }
+  // Not started: the dialog stays open, saying why.
+  if (!IsQuiet())
+    wxMessageBox(ToWx(m_launcher.LastError()), server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+}
+
+void CVardelAdd::AddToPartner() {
+  CVardelSelect select(this, m_db);
+  if (select.ShowModal() != wxID_OK) return;
+  if (AddIdentificationTo(m_request, select.SelectedPartner(), m_launcher, m_server) == 1)
+    m_result = static_cast<int>(select.SelectedPartner());
+  else if (!IsQuiet())
+    wxMessageBox(ToWx(m_launcher.LastError()), server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+  Finish(wxID_OK);
+}
+
+CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
+    : wxDialog(parent, wxID_ANY, server_text::kSelectPartnerCaption, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxDIALOG_EX_CONTEXTHELP) {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(this, wxID_ANY, server_text::kSelectPartnerLabel), 0, wxALL, 10);
+  m_list = new wxBitmapComboBox(this, kIdPartnerList, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0,
+                                nullptr, wxCB_READONLY);
+  top->Add(m_list, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+  SetSizerAndFit(top);
+  // Partners of other status, test partners ("T") and production partners ("P").
+  const wxBitmap images[] = {wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_MENU, wxSize(16, 16)),
+                             wxArtProvider::GetBitmap(wxART_TIP, wxART_MENU, wxSize(16, 16)),
+                             wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_MENU, wxSize(16, 16))};
+  for (const SelectablePartner& p : ListSelectablePartners(db)) {
+    m_list->Append(ToWx(p.name), images[p.image],
+                   reinterpret_cast<void*>(static_cast<std::intptr_t>(p.tpid)));
+  }
+  Bind(wxEVT_BUTTON, &CVardelSelect::OnOK, this, wxID_OK);
+  Bind(wxEVT_HELP, [](wxHelpEvent&) {});
+}
+
+void CVardelSelect::OnOK(wxCommandEvent&) {
+  const int sel = m_list->GetSelection();
+  if (sel == wxNOT_FOUND) return;  // nothing chosen: OK does nothing
+  m_selected = static_cast<long>(reinterpret_cast<std::intptr_t>(m_list->GetClientData(sel)));
+  EndModal(wxID_OK);
+}
+
+int AskUnknownPartner(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db,
+                      const std::string& server) {
+  CVardelAdd dialog(parent, request, db, server);
+  if (dialog.ShowModal() == wxID_CANCEL) return CPartnerLookup::kCancelled;
+  return dialog.Result();
+}
+
+UnknownPartnerPrompt MakeUnknownPartnerPrompt(wxWindow* parent, CPartnerDatabase* db, std::string server) {
+  return [parent, db, server = std::move(server)](const UnknownPartnerRequest& request) {
+    return AskUnknownPartner(parent, request, db, server);
+  };
+}
+
+}  // namespace tarn::ui
