@@ -103,7 +103,9 @@ TEST_F(SegmentEdit, WriteBackRules) {
     for (int r = 0; r < static_cast<int>(m.Rows().size()); ++r) {
       if (m.Rows()[r].element != c.element || m.Rows()[r].component != c.component) continue;
       if (c.typed) m.UserSetText(r, 0, c.typed);
-      if (c.code) EXPECT_TRUE(m.SelectCode(r, 0, c.code));
+      if (c.code) {
+        EXPECT_TRUE(m.SelectCode(r, 0, c.code));
+      }
     }
     // Nothing reaches the segment before OK (no repetition in this dictionary).
     EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
@@ -112,7 +114,9 @@ TEST_F(SegmentEdit, WriteBackRules) {
     for (int e = 0; e < seg.GetElementCount(); ++e)
       text += "*" + seg.GetElementWhole(e, *txn->GetDelimiters());
     EXPECT_EQ(text, c.expected);
-    if (!c.typed && !c.code) EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
+    if (!c.typed && !c.code) {
+      EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
+    }
   }
 }
 
