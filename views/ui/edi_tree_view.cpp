@@ -787,23 +787,21 @@ void CEDITreeView::DeleteSelected(bool confirm) {
     if (confirm && !Confirm(viewtext::kDeleteSelected)) return;
     for (const wxTreeItemId& item : marked) objects.push_back(GetItemObject(item));
   }
-  // Outer objects come first: an object inside one deleted before is gone with it.
-  std::unordered_set<const CEDIParseObject*> gone;
-  auto inside = [&gone](const CEDIParseObject* o) {
-    for (const CEDIParseObject* p = o ? o->GetParent() : nullptr; p; p = p->GetParent())
-      if (gone.count(p)) return true;
-    return false;
-  };
+  // An object inside another chosen one goes with it. Decided before anything is freed.
+  const std::unordered_set<const CEDIParseObject*> chosen(objects.begin(), objects.end());
+  std::vector<CEDIParseObject*> outer;
+  for (CEDIParseObject* o : objects) {
+    if (!o || o->GetKind() == CEDINodeKind::File) continue;
+    bool inside = false;
+    for (const CEDIParseObject* p = o->GetParent(); p && !inside; p = p->GetParent()) inside = chosen.count(p) > 0;
+    if (!inside) outer.push_back(o);
+  }
   bool deleted = false;
   UnselectAll();
   SetActiveNode(nullptr);
   // The tree lets go of its items before the objects go.
   doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
-  for (CEDIParseObject* o : objects) {
-    if (!o || o->GetKind() == CEDINodeKind::File || inside(o)) continue;
-    gone.insert(o);
-    deleted = RemoveObject(*o) || deleted;
-  }
+  for (CEDIParseObject* o : outer) deleted = RemoveObject(*o) || deleted;
   if (deleted) StructureChanged();
   else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
   RefreshImages();

@@ -484,8 +484,13 @@ TEST_F(SettingsDialogsTest, StartPageListsRecentFilesAndOpensOneWithCapitalsInIt
   ASSERT_NE(page, nullptr);
   page->SetResourceFolder(std::string(TARNIX_TEST_DIR) + "/../../../data/resources");
   page->RefreshPage();
-  ASSERT_TRUE(PumpUntil([&] { return !page->IsLoading(); }));
-  const std::string text = page->GetPageText();
+  // The load may not have begun when the call returns: wait for the page's own words.
+  std::string text;
+  EXPECT_TRUE(PumpUntil([&] {
+    if (page->IsLoading()) return false;
+    text = page->GetPageText();
+    return text.find("Recently Opened Files") != std::string::npos;
+  }));
   EXPECT_NE(text.find("Recently Opened Files"), std::string::npos) << text;
   EXPECT_NE(text.find("PO-Batch.EDI"), std::string::npos) << text;
   EXPECT_NE(text.find("File.EDI"), std::string::npos) << text;
