@@ -62,6 +62,11 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_FREE_FORM_EDIT, R::Own},
     {ID_MANAGE_CONTROL_NUMBERS, R::Always},
     {ID_MANAGE_MACROS, R::Macros},
+    // The segment list's macro commands work on the transaction it shows.
+    {ID_ADD_EDIT_MACRO, R::MacrosInList},
+    {ID_REMOVE_MACRO, R::MacrosInList},
+    {ID_EXECUTE_MACRO, R::MacrosInList},
+    {ID_EXECUTE_ALL_MACROS, R::MacrosInList},
     {ID_TOOLS_SETTINGS, R::Always},
     {ID_OPTIONS, R::Always},
     {ID_HELP_WEB_SITE, R::Later},
@@ -98,6 +103,8 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
     case R::Macros:
       return c.macrosEnabled;
+    case R::MacrosInList:
+      return c.macrosEnabled && c.hasDocument && c.listTransaction;
     case R::Later:
     case R::Own: return false;
   }

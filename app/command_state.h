@@ -19,6 +19,7 @@ struct CommandContext {
   int rowStyle = 0;          // how the segment list labels rows (0 name, 1 position)
   int documentCount = 0;     // open document windows
   bool macrosEnabled = false;  // the Tallvex macros are switched on ("View" "TallvexEnabled")
+  bool listTransaction = false;  // its Edit view shows the segments of a transaction
 };
 
 enum class CommandRule {
@@ -33,6 +34,7 @@ enum class CommandRule {
   Transaction,      // the document's tree has one transaction selected
   OtherDocuments,   // some document other than the active one is open
   Macros,           // the Tallvex macros are switched on, with or without a document
+  MacrosInList,     // ... and the Edit view shows a transaction (the segment list's macro commands)
   Later,            // the tool behind it is not part of the window yet: present, disabled
   Own,              // the control the command toggles decides (panes, bars)
 };

@@ -101,6 +101,7 @@ const CTallvexMacroStore::MacroMultiMap& CTallvexMacroStore::GetMacros() const {
 
 void CTallvexMacroStore::Load() {
   m_macros = std::make_unique<MacroMultiMap>();
+  ++m_changes;
   LoadMacroFile(GetDefaultFilePath(), true);
   LoadMacroFile(GetCustomFilePath(), false);
 }
@@ -160,6 +161,7 @@ CTallvexMacroStore::MacroMultiMap::iterator CTallvexMacroStore::FindEntry(const 
 }
 
 void CTallvexMacroStore::LoadMacroFile(const std::string& path, bool defaults) {
+  ++m_changes;
   std::string bytes;
   if (!m_macros || !ReadWholeFile(path, bytes)) return;
   std::size_t pos = 0;
@@ -209,7 +211,7 @@ CTallvexMacro* CTallvexMacroStore::UpdateMacro(CTallvexMacro* existing, const st
   auto addNew = [&]() {
     auto macro = std::make_unique<CTallvexMacro>();
     assign(*macro);
-    m_modified = true;
+    NoteChange();
     return AddMacro(std::move(macro));
   };
   if (!existing) return addNew();
@@ -227,7 +229,7 @@ CTallvexMacro* CTallvexMacroStore::UpdateMacro(CTallvexMacro* existing, const st
   auto node = m_macros->extract(entry);
   assign(*node.mapped());
   node.key() = BuildKey(standard, document, version, partner);
-  m_modified = true;
+  NoteChange();
   return m_macros->insert(std::move(node))->second.get();
 }
 
@@ -235,7 +237,7 @@ void CTallvexMacroStore::RemoveMacro(CTallvexMacro* macro) {
   if (!m_macros) return;
   auto entry = FindEntry(macro);
   if (entry == m_macros->end()) return;
-  m_modified = true;
+  NoteChange();
   if (macro->m_default) {
     // Kept as an empty user macro: saved, it deletes the default of the same identity next time.
     macro->m_expression.clear();

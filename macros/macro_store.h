@@ -2,6 +2,7 @@
 // user's own, read from two ".map" files; only the user's file is ever written.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,15 +82,23 @@ public:
 
   bool IsLoaded() const { return m_macros != nullptr; }
   bool IsModified() const { return m_modified; }
+  // Counts the loads and changes of the store: a map built at one count may point at macros that
+  // are gone at another.
+  std::uint64_t GetChangeCount() const { return m_changes; }
   // The macros in store order (empty before Load).
   const MacroMultiMap& GetMacros() const;
 
 private:
   CTallvexMacro* AddMacro(std::unique_ptr<CTallvexMacro> macro);
   MacroMultiMap::iterator FindEntry(const CTallvexMacro* macro);
+  void NoteChange() {
+    m_modified = true;
+    ++m_changes;
+  }
 
   std::unique_ptr<MacroMultiMap> m_macros;
   bool m_modified = false;
+  std::uint64_t m_changes = 0;
   std::string m_dataFolder;
   std::string m_commonFolder;
   QuestionHandler m_ask;

@@ -12,8 +12,12 @@
 #include "macros/expr_eval.h"
 #include "macros/expr_segments.h"
 #include "macros/expr_variant.h"
+#include "macros/tallvex_options.h"
 #include "macros/tallvex_texts.h"
+#include "app/command_ids.h"
 #include "views/segment_rows.h"
+#include "views/segment_undo.h"
+#include "views/view_texts.h"
 
 namespace tarn {
 
@@ -203,12 +207,15 @@ std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const C
   return marks;
 }
 
+std::string MacroElementOfDescription(const std::string& description) {
+  const std::size_t cut = description.find(" - ");
+  return cut == std::string::npos ? std::string() : description.substr(0, cut);
+}
+
 const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::string& prefix,
                                     const std::string& keyName, const std::string& description) {
   if (const CTallvexMacro* macro = FindWithExpression(map, prefix + "::" + keyName)) return macro;
-  const std::size_t cut = description.find(" - ");
-  return FindWithExpression(map,
-                            prefix + "::" + (cut == std::string::npos ? "" : description.substr(0, cut)));
+  return FindWithExpression(map, prefix + "::" + MacroElementOfDescription(description));
 }
 
 std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
@@ -222,9 +229,8 @@ std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, con
 MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create,
                             const MacroEditHook* hook) {
   MacroApply out;
-  int row = -1;
-  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
-    ++row;
+  int row = 0;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext(), ++row) {
     const CEDIDictSeg* def = seg->GetDefinition();
     const std::string tag = def ? def->GetId() : "";
     std::string matched;
@@ -238,6 +244,7 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     const NamePositions p = ReadPositions(rest);
     if (!InsideDefinition(*seg, p)) return out;
     out.ok = true;
+    out.row = row;
     if (ReadValue(*seg, p) != value) {
       if (hook && hook->changing) hook->changing(row, *seg);
       WriteValue(*seg, p, value);
@@ -250,21 +257,22 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
   if (!def) return out;
   std::vector<CEDISeg*> segments;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) segments.push_back(seg);
-  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+  for (std::size_t at = segments.size(); at-- > 0;) {
     std::vector<int> candidates;
-    txn.GetInsertableSegments(*it, candidates);
-    for (int row : candidates) {
-      const std::string tag = def->GetRowTag(row);
+    txn.GetInsertableSegments(segments[at], candidates);
+    for (int candidate : candidates) {
+      const std::string tag = def->GetRowTag(candidate);
       if (!StartsWith(element, tag)) continue;
-      CEDISeg* made = txn.CreateSegment(def->GetRowPath(row));
+      CEDISeg* made = txn.CreateSegment(def->GetRowPath(candidate));
       if (!made) continue;
-      txn.InsertSegment(made, *it);
+      txn.InsertSegment(made, segments[at]);
       const NamePositions p = ReadPositions(element.substr(tag.size()));
       if (p.element >= 0) WriteValue(*made, p, value);
-      // The new segment's row: after the one it follows.
-      if (hook && hook->created) hook->created(static_cast<int>(segments.rend() - it));
+      UpdateTrailerCount(txn);
       out.ok = out.changed = true;
       out.created = made;
+      out.row = static_cast<int>(at) + 1;
+      if (hook && hook->created) hook->created(out.row);
       return out;
     }
   }
@@ -284,6 +292,7 @@ std::string MacroRunResult::Message() const {
 MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create,
                             const MacroEditHook* hook) {
   MacroRunResult run;
+  run.ran = true;
   for (const auto& [name, macro] : map) {
     if (!macro || macro->GetMacro().empty()) continue;
     std::string result;
@@ -298,8 +307,105 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
   return run;
 }
 
+MacroRunResult RunMacrosAfterEdit(const CTallvexMacroMap* map, CEDITxn& txn, const MacroEditHook* hook) {
+  if (!map || !IsTallvexEnabled() || !IsTallvexUpdateOn()) return {};
+  return RunAllMacros(*map, txn, IsTallvexCreateOn() != 0, hook);
+}
+
 bool IsMacroControlSegment(int standard, const std::string& tag) {
   return IsControlSegmentTag(standard, tag);
+}
+
+// ---- the segment list's macro commands ---------------------------------------------------------
+
+MacroValue DescribeMacroValue(const CSegmentRows& rows, int row, const ValueLocation& at) {
+  MacroValue value;
+  ValueDescription d;
+  if (at.element < 0 || !rows.DescribeValue(row, at.element, at.component, at.subComponent, at.repeat, d))
+    return value;
+  value.element = MacroElementOfDescription(d.description);
+  value.keyName = d.keyName;
+  value.elementNumber = at.element;
+  const CEDISeg* seg = rows.GetSegment(row);
+  value.controlSegment = seg && IsMacroControlSegment(rows.GetStandard(), seg->GetTag());
+  return value;
+}
+
+CTallvexMacro* FindMacroOfValue(const CTallvexMacroMap* map, const std::string& prefix,
+                                const MacroValue& value) {
+  if (!map) return nullptr;
+  for (const std::string* name : {&value.keyName, &value.element}) {
+    auto it = map->find(prefix + "::" + *name);
+    if (it != map->end() && it->second) return it->second;
+  }
+  return nullptr;
+}
+
+std::vector<MacroMenuItem> MacroMenuItems(const MacroValue& value, const CTallvexMacro* macro,
+                                          bool updateOn) {
+  using namespace tarn::ui;
+  std::vector<MacroMenuItem> items;
+  if (value.controlSegment) return items;
+  if (macro) {
+    if (!updateOn) items.push_back({ID_EXECUTE_MACRO, viewtext::kMenuExecuteMacro});
+    items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuEditMacro});
+    items.push_back({ID_REMOVE_MACRO, viewtext::kMenuRemoveMacro});
+  } else if (value.elementNumber >= 1) {
+    items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuAddMacro});
+  }
+  return items;
+}
+
+MacroExecuteResult ExecuteValueMacro(const CTallvexMacroMap* map, const std::string& prefix,
+                                     const MacroValue& value, CEDITxn& txn, bool create,
+                                     const MacroEditHook* hook) {
+  MacroExecuteResult out;
+  const CTallvexMacro* macro = FindMacroOfValue(map, prefix, value);
+  if (!macro) return out;
+  out.found = true;
+  std::string result;
+  if (EvaluateMacro(*macro, txn, result) != kExprOk) {
+    const std::string element = macro->GetElement();
+    std::vector<char> buf(element.size() + 64);
+    std::snprintf(buf.data(), buf.size(), tallvex_text::kErrorUpdatingOne, element.c_str());
+    out.message = buf.data();
+    return out;
+  }
+  out.applied = ApplyMacroResult(txn, macro->GetElement(), result, create, hook);
+  return out;
+}
+
+bool RemoveValueMacro(CTallvexMacroStore& store, const CTallvexMacroMap* map, const std::string& prefix,
+                      const MacroValue& value) {
+  CTallvexMacro* macro = FindMacroOfValue(map, prefix, value);
+  if (!macro) return false;
+  store.RemoveMacro(macro);
+  store.SaveCustomMacros();
+  return true;
+}
+
+MacroManagerFilter ManagerFilterOf(const CEDITxn& txn) {
+  const MacroScope scope = GetMacroScope(txn, false);
+  MacroManagerFilter filter;
+  filter.standard = scope.standard;
+  filter.document = scope.document;
+  filter.version = scope.version;
+  filter.partner = scope.partner;
+  return filter;
+}
+
+MacroManagerRequest AddEditMacroRequest(const CTallvexMacroMap* map, const std::string& prefix,
+                                        const MacroValue& value, const CEDITxn& txn) {
+  MacroManagerRequest request;
+  request.context = FindMacroOfValue(map, prefix, value);
+  if (request.context) {
+    request.filter = MacroFilterOf(*request.context);
+    return request;
+  }
+  request.filter = ManagerFilterOf(txn);
+  request.element = value.element;
+  request.create = true;
+  return request;
 }
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "macros/macro_editor.h"
 #include "macros/macro_store.h"
 
 class CEDISeg;
@@ -16,6 +17,7 @@ class CEDITxn;
 namespace tarn {
 
 class CSegmentRows;
+struct ValueLocation;
 
 // What the macro map of a transaction is built for.
 struct MacroScope {
@@ -78,10 +80,12 @@ struct MacroApply {
   bool ok = false;
   bool changed = false;        // a value changed or a segment was made
   CEDISeg* created = nullptr;  // the segment made for the macro
+  int row = -1;                // the row written or made
 };
 // Writes `value` at the element name ("CTT01", "H.BEG05", "PO10102"): into the first segment
 // whose tag, else table key, begins the name; without one and with `create`, into a new
-// segment of the first definition row after the last segment that allows it.
+// segment of the first definition row after the last segment that allows it (an X12 SE01 then
+// counts it).
 MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std::string& value, bool create,
                             const MacroEditHook* hook = nullptr);
 
@@ -89,7 +93,8 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
 struct MacroRunResult {
   std::vector<std::string> executeErrors;  // elements whose evaluation failed
   std::vector<std::string> updateErrors;   // elements whose result could not be written
-  bool changed = false;
+  bool ran = false;                        // the macros ran (the quiet run after an edit may not)
+  bool changed = false;                    // a value changed or a segment was made
   // "Error executing Tallvex Macro(s) ..." and/or "Error updating Tallvex Macro(s) ..."; empty
   // when nothing failed.
   std::string Message() const;
@@ -97,7 +102,73 @@ struct MacroRunResult {
 MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create,
                             const MacroEditHook* hook = nullptr);
 
+// The quiet run after an edit of the segment list (Delete, the segment editor's OK): with
+// "TallvexEnabled" and "TallvexUpdate" on and a map, every macro runs and writes its result
+// ("TallvexCreate" decides whether a missing segment is made); nothing is reported. The caller
+// marks the document modified when `changed` and refills the list when `ran`
+// (`CEDIListView::RunMacrosAfterEdit` does both).
+MacroRunResult RunMacrosAfterEdit(const CTallvexMacroMap* map, CEDITxn& txn,
+                                  const MacroEditHook* hook = nullptr);
+
 // X12 ST and SE, EDIFACT UNH and UNT, HL7 MSH: no macros on them.
 bool IsMacroControlSegment(int standard, const std::string& tag);
+
+// ---- the segment list's macro commands ----
+
+// The value the context menu opened on, kept for the macro commands.
+struct MacroValue {
+  std::string element;     // its description before " - " ("CTT01"); empty when it has none
+  std::string keyName;     // its name by table key ("S.CTT.CTT01")
+  int elementNumber = -1;  // 1-based; 0 the tag, -1 none
+  bool controlSegment = false;
+};
+// The value located at a row of the list; empty when the row's segment cannot describe it.
+MacroValue DescribeMacroValue(const CSegmentRows& rows, int row, const ValueLocation& at);
+// The element name of a value's description: its text before the first " - "; empty without one.
+std::string MacroElementOfDescription(const std::string& description);
+// The macro of a kept value: by its key name, then by its element name; null without a map or
+// a macro.
+CTallvexMacro* FindMacroOfValue(const CTallvexMacroMap* map, const std::string& prefix,
+                                const MacroValue& value);
+
+// An item of the context menu: a command id and its text.
+struct MacroMenuItem {
+  int command = 0;
+  std::string label;
+};
+// The macro items for a kept value (when one row is selected and Tallvex is on): none on a
+// control segment; with a macro "Execute Tallvex Macro" (not while `updateOn`), "Edit Tallvex
+// Macro" and "Remove Tallvex Macro"; without one "Add Tallvex Macro" for an element number of 1
+// or more.
+std::vector<MacroMenuItem> MacroMenuItems(const MacroValue& value, const CTallvexMacro* macro, bool updateOn);
+
+// Execute: the kept value's macro evaluated and its result written.
+struct MacroExecuteResult {
+  bool found = false;   // the value has a macro
+  std::string message;  // "Error updating Tallvex Macro for '...'" when the evaluation failed
+  MacroApply applied;   // what writing did (its failure is not reported)
+};
+MacroExecuteResult ExecuteValueMacro(const CTallvexMacroMap* map, const std::string& prefix,
+                                     const MacroValue& value, CEDITxn& txn, bool create,
+                                     const MacroEditHook* hook = nullptr);
+
+// Remove: the kept value's macro leaves the store and the user's macro file is written again.
+// False when the value has no macro; the map then points at a removed macro: build it again.
+bool RemoveValueMacro(CTallvexMacroStore& store, const CTallvexMacroMap* map, const std::string& prefix,
+                      const MacroValue& value);
+
+// The manager's filter for a transaction: its standard, definition, dictionary version and the
+// partner as the interchange holds it (not upper-cased).
+MacroManagerFilter ManagerFilterOf(const CEDITxn& txn);
+// How Add/Edit opens the manager: on the kept value's macro (with that macro's filter), else
+// creating a macro at once for the transaction, preset with the value's element name.
+struct MacroManagerRequest {
+  MacroManagerFilter filter;
+  std::string element;
+  CTallvexMacro* context = nullptr;
+  bool create = false;
+};
+MacroManagerRequest AddEditMacroRequest(const CTallvexMacroMap* map, const std::string& prefix,
+                                        const MacroValue& value, const CEDITxn& txn);
 
 }  // namespace tarn

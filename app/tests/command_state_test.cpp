@@ -156,6 +156,39 @@ TEST(CommandStateTest, SettingsAndOptionsAreOpenWithOrWithoutADocument) {
   }
 }
 
+// The segment list's macro commands need the Tallvex switch and a transaction in the Edit view;
+// Manage needs the switch alone.
+TEST(CommandStateTest, SegmentListMacroCommandsNeedTheSwitchAndAShownTransaction) {
+  struct Case {
+    const char* name;
+    bool document;
+    bool macros;
+    bool transaction;
+    bool enabled;
+  } cases[] = {
+      {"switch on, transaction shown", true, true, true, true},
+      {"switch off", true, false, true, false},
+      {"property rows shown", true, true, false, false},
+      {"no document", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandContext context = c.document ? Unmodified() : NoDocument();
+    context.macrosEnabled = c.macros;
+    context.listTransaction = c.transaction;
+    for (int id : {ID_ADD_EDIT_MACRO, ID_REMOVE_MACRO, ID_EXECUTE_MACRO, ID_EXECUTE_ALL_MACROS}) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(EvaluateCommand(id, context).enabled, c.enabled);
+    }
+    EXPECT_EQ(EvaluateCommand(ID_MANAGE_MACROS, context).enabled, c.macros);
+  }
+  // The window numbers of the two commands above the toolkit's range are the moved-down ones.
+  EXPECT_EQ(PartIdOf(ID_EXECUTE_MACRO), 32875);
+  EXPECT_EQ(PartIdOf(ID_EXECUTE_ALL_MACROS), 32877);
+  EXPECT_EQ(int(ID_ADD_EDIT_MACRO), 135);
+  EXPECT_EQ(int(ID_REMOVE_MACRO), 136);
+}
+
 TEST(CommandStateTest, IdsAreDistinctAndEveryRuleIsUnique) {
   EXPECT_NE(int(ID_VIEW_MENU_BAR), int(ID_ERRORS_COPY));
   std::set<int> seen;

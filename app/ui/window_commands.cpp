@@ -103,10 +103,14 @@ CommandContext CWindowCommands::GetContext() const {
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;
+  const auto* list = dynamic_cast<const CEDIListView*>(child->GetSecondView());
+  c.listTransaction =
+      list && list->GetRows().GetMode() == CSegmentRows::Mode::Segments && list->GetTransaction();
   return c;
 }
 
 void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
+  if (event.GetId() == ID_MANAGE_MACROS && ForwardToFocusedView(event)) return;
   const CommandState state = EvaluateCommand(event.GetId(), GetContext());
   event.Enable(state.enabled);
   if (state.checkable) event.Check(state.checked);
@@ -162,7 +166,7 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS:
-      ManageMacros();
+      if (!ForwardToFocusedView(event)) ManageMacros();
       return;
     case ID_EDIT_REPLACE:
       if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr)
@@ -173,6 +177,20 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
 }
 
 // ---- Tallvex macros ------------------------------------------------------------------------
+
+bool CWindowCommands::ForwardToFocusedView(wxEvent& event) {
+  CChildFrame* child = Active();
+  if (!child) return false;
+  wxWindow* views[] = {child->GetTreeView(),
+                       child->GetSecondView() ? child->GetSecondView()->GetWindow() : nullptr};
+  for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
+    for (wxWindow* view : views)
+      // Only the view's own handlers: the event must not climb back up to this frame.
+      if (view && focus == view) return view->GetEventHandler()->ProcessEventLocally(event);
+    if (focus == child) break;
+  }
+  return false;
+}
 
 void CWindowCommands::ManageMacros() {
   CTallvexMacroStore* store = GetAppMacroStore();

@@ -71,7 +71,8 @@ class CWindowCommands : public wxEvtHandler {
   // "View" "PromptLargeHTML" is 0); a No puts the view box back on the current mode.
   bool ConfirmHtmlView(CChildFrame* child);
   // Tools > Manage Tallvex Macros: the macro manager over every macro; the active document's
-  // lists refill afterwards.
+  // lists refill afterwards. From the menu the command first reaches the active document's view
+  // that holds the focus (its tree or segment list), which opens the manager for its transaction.
   void ManageMacros();
   // Tools > Purge: the Purge dialog on the document's file; after OK the mailbag wrapping is
   // dropped, the document is marked modified and its views are rebuilt. True after OK.
@@ -87,6 +88,9 @@ class CWindowCommands : public wxEvtHandler {
   void OnCommand(wxCommandEvent& event);
   CChildFrame* Active() const;
   void AfterRename(CChildFrame* child);
+  // Hands a command (or its update) to the active document's view that holds the focus, as the
+  // active view sees a command first; false when no such view handled it.
+  bool ForwardToFocusedView(wxEvent& event);
 
   CMainFrame* frame_;
   int untitled_ = 0;

@@ -27,6 +27,11 @@ class CTallvexMacroManager : public wxDialog {
                        std::string element = {}, CTallvexMacro* context = nullptr, bool create = false);
 
   void SetEditorRunner(EditorRunner runner) { m_runEditor = std::move(runner); }
+  // What the dialog was opened with.
+  const MacroManagerFilter& GetFilter() const { return m_filter; }
+  const std::string& GetElement() const { return m_element; }
+  CTallvexMacro* GetContextMacro() const { return m_context; }
+  bool IsCreating() const { return m_create; }
   wxListCtrl* GetList() const { return m_list; }
   wxButton* GetEditButton() const { return m_edit; }
   wxButton* GetDeleteButton() const { return m_delete; }

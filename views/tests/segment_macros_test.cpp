@@ -7,6 +7,8 @@
 #include <iterator>
 #include <optional>
 
+#include "app/command_ids.h"
+#include "common/registry.h"
 #include "common/tests/scratch.h"
 #include "engine/tests/po_fixture.h"
 #include "macros/expr_context.h"
@@ -40,15 +42,44 @@ class SegmentMacros : public ::testing::Test {
       if (rows.GetSegment(row)->GetTag() == std::string_view(tag)) return row;
     return -1;
   }
+  static CEDISeg* SegmentAt(const CEDITxn& txn, int row) {
+    CEDISeg* seg = txn.GetFirstSegment();
+    for (; seg && row > 0; --row) seg = seg->GetNext();
+    return seg;
+  }
   static std::string Value(CEDITxn& txn, const char* tag, int element, int component = 0) {
     CEDISeg* seg = txn.FindSegment(tag);
     return seg ? std::string(seg->GetComponent(element, component, 0)) : "(none)";
+  }
+  // Adds the purchase order and shows it in rows_ with the macros that apply (map_).
+  void Show() {
+    txn_ = po_.AddPo(kThreeLinePo);
+    map_ = Map(*txn_);
+    ASSERT_NE(map_, nullptr);
+    rows_.ShowTransaction(txn_, 0);
+  }
+  // The value at an element (1-based, 0 the tag; component 0) of the first row with the tag,
+  // located and described as the context menu does it.
+  MacroValue ValueAt(const char* tag, int element) const {
+    const int row = RowOf(rows_, tag);
+    std::string text;
+    std::vector<ValueSpan> spans;
+    rows_.ComposeRow(row, text, &spans);
+    ValueLocation at = rows_.LocateValue(row, 0, false);
+    for (const ValueSpan& span : spans)
+      if (element > 0 && span.element == element && span.component <= 0 && span.repeat == 0)
+        at = rows_.LocateValue(row, span.start, false);
+    EXPECT_EQ(at.element, element) << tag;
+    return DescribeMacroValue(rows_, row, at);
   }
 
   std::optional<test::ScratchDir> scratch_;
   std::optional<test::ScopedEnv> registry_;
   CTallvexMacroStore store_;
   PoFile po_;
+  CEDITxn* txn_ = nullptr;
+  std::unique_ptr<CTallvexMacroMap> map_;
+  CSegmentRows rows_;
 };
 
 // The line count macro marks CTT01 as failed while it says 1, writes 3, and the saved file
@@ -168,9 +199,28 @@ TEST_F(SegmentMacros, AMissingSegmentIsMadeOnlyWhenCreatingIsOn) {
   ASSERT_NE(applied.created, nullptr);
   EXPECT_EQ(applied.created->GetTag(), std::string_view("CTT"));
   EXPECT_EQ(Value(*txn, "CTT", 0), "2");
-  // After the last line item, before the trailer.
+  // After the last line item, before the trailer, whose count takes it in.
   EXPECT_EQ(applied.created->GetPrev()->GetTag(), std::string_view("PO1"));
   EXPECT_EQ(applied.created->GetNext()->GetTag(), std::string_view("SE"));
+  EXPECT_EQ(applied.row, 4);
+  EXPECT_EQ(Value(*txn, "SE", 0), "6");
+
+  // The undo of the list hears of the new segment at its row, and of a change before it is made.
+  PoFile again;
+  CEDITxn* other = again.AddPo(noCtt);
+  std::vector<std::string> heard;
+  MacroEditHook hook;
+  hook.changing = [&](int row, const CEDISeg& seg) {
+    heard.push_back("change " + std::to_string(row) + " " + std::string(seg.GetElement(0, 0)));
+  };
+  hook.created = [&](int row) {
+    heard.push_back("made " + std::to_string(row) + " " +
+                    std::string(SegmentAt(*other, row)->GetElement(0, 0)));
+  };
+  ASSERT_TRUE(ApplyMacroResult(*other, "CTT01", "2", true, &hook).ok);
+  ASSERT_TRUE(ApplyMacroResult(*other, "CTT01", "7", true, &hook).ok);
+  ASSERT_TRUE(ApplyMacroResult(*other, "CTT01", "7", true, &hook).ok);  // unchanged: nothing to hear
+  EXPECT_EQ(heard, (std::vector<std::string>{"made 4 2", "change 4 2"}));
 }
 
 // Each changed value and each made segment is told to the hook, so that a run of the macros
@@ -291,6 +341,171 @@ TEST_F(SegmentMacros, ValueMacroByKeyNameThenByDescription) {
   for (const auto& c : cases)
     EXPECT_EQ(FindValueMacro(*map, "X12.850", c.key, c.description) != nullptr, c.found)
         << c.key << c.description;
+}
+
+// The value at a row's element (component 0), located as the context menu locates it.
+std::vector<int> Commands(const std::vector<MacroMenuItem>& items) {
+  std::vector<int> ids;
+  for (const MacroMenuItem& item : items) ids.push_back(item.command);
+  return ids;
+}
+
+TEST_F(SegmentMacros, ContextMenuItemsFollowTheValueAndItsMacro) {
+  using namespace tarn::ui;
+  Add("CTT01", "count(PO1)");
+  Show();
+  const MacroValue ctt = ValueAt("CTT", 1);
+  EXPECT_EQ(ctt.element, "CTT01");
+  EXPECT_EQ(ctt.keyName, txn_->FindSegment("CTT")->GetTableKey() + "01");
+  EXPECT_EQ(ctt.elementNumber, 1);
+  EXPECT_FALSE(ctt.controlSegment);
+
+  struct Case {
+    const char* tag;
+    int element;
+    bool updateOn;
+    bool withMap;
+    std::vector<int> commands;
+  } cases[] = {
+      {"CTT", 1, false, true, {ID_EXECUTE_MACRO, ID_ADD_EDIT_MACRO, ID_REMOVE_MACRO}},
+      {"CTT", 1, true, true, {ID_ADD_EDIT_MACRO, ID_REMOVE_MACRO}},  // updates run by themselves
+      {"CTT", 1, false, false, {ID_ADD_EDIT_MACRO}},                 // no map: Add
+      {"N1", 2, false, true, {ID_ADD_EDIT_MACRO}},                   // no macro: Add
+      {"BEG", 0, false, true, {}},                                   // the tag: no element to add
+      {"ST", 1, false, true, {}},                                    // control segments
+      {"SE", 1, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + std::to_string(c.element) + (c.updateOn ? " update" : "") +
+                 (c.withMap ? "" : " no map"));
+    const MacroValue value = ValueAt(c.tag, c.element);
+    const CTallvexMacro* macro = FindMacroOfValue(c.withMap ? map_.get() : nullptr, "X12.850", value);
+    EXPECT_EQ(Commands(MacroMenuItems(value, macro, c.updateOn)), c.commands);
+  }
+  const auto labels = MacroMenuItems(ctt, FindMacroOfValue(map_.get(), "X12.850", ctt), false);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].label, "Execute Tallvex Macro");
+  EXPECT_EQ(labels[1].label, "Edit Tallvex Macro");
+  EXPECT_EQ(labels[2].label, "Remove Tallvex Macro");
+  EXPECT_EQ(MacroMenuItems(ValueAt("N1", 2), nullptr, false)[0].label, "Add Tallvex Macro");
+  // A value the row cannot describe is no value.
+  EXPECT_EQ(DescribeMacroValue(rows_, RowOf(rows_, "CTT"), ValueLocation{}).elementNumber, -1);
+}
+
+TEST_F(SegmentMacros, ExecuteWritesTheValuesMacroOrReportsItsFailedEvaluation) {
+  Add("CTT01", "count(PO1)");
+  Add("BEG03", "count(");
+  Show();
+  std::vector<std::string> heard;
+  MacroEditHook hook;
+  hook.changing = [&](int row, const CEDISeg& seg) {
+    heard.push_back(std::to_string(row) + " " + std::string(seg.GetElement(0, 0)));
+  };
+
+  MacroExecuteResult run = ExecuteValueMacro(map_.get(), "X12.850", ValueAt("CTT", 1), *txn_, false, &hook);
+  EXPECT_TRUE(run.found);
+  EXPECT_EQ(run.message, "");
+  EXPECT_TRUE(run.applied.changed);
+  EXPECT_EQ(run.applied.row, RowOf(rows_, "CTT"));
+  EXPECT_EQ(Value(*txn_, "CTT", 0), "3");
+  EXPECT_EQ(heard, std::vector<std::string>{std::to_string(RowOf(rows_, "CTT")) + " 1"});
+
+  run = ExecuteValueMacro(map_.get(), "X12.850", ValueAt("BEG", 3), *txn_, false, &hook);
+  EXPECT_TRUE(run.found);
+  EXPECT_EQ(run.message, "Error updating Tallvex Macro for 'BEG03'");
+  EXPECT_FALSE(run.applied.ok);
+  EXPECT_EQ(Value(*txn_, "BEG", 2), "PO123");
+
+  run = ExecuteValueMacro(map_.get(), "X12.850", ValueAt("N1", 2), *txn_, false, &hook);
+  EXPECT_FALSE(run.found);
+  EXPECT_EQ(Value(*txn_, "N1", 1), "BILL");
+  EXPECT_FALSE(ExecuteValueMacro(nullptr, "X12.850", ValueAt("CTT", 1), *txn_, false).found);
+  EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(SegmentMacros, RemoveTakesTheMacroOutOfTheStoreAndTheUsersFile) {
+  Add("CTT01", "count(PO1)");
+  Add("N102", "'X'");
+  ASSERT_EQ(store_.SaveCustomMacros(), 1);
+  Show();
+  const MacroValue ctt = ValueAt("CTT", 1);
+  const auto changes = store_.GetChangeCount();
+
+  EXPECT_FALSE(RemoveValueMacro(store_, map_.get(), "X12.850", ValueAt("BEG", 3)));
+  EXPECT_EQ(store_.GetChangeCount(), changes);
+  EXPECT_TRUE(RemoveValueMacro(store_, map_.get(), "X12.850", ctt));
+  EXPECT_NE(store_.GetChangeCount(), changes);  // maps built before are stale
+  map_ = Map(*txn_);
+  ASSERT_NE(map_, nullptr);
+  EXPECT_EQ(FindMacroOfValue(map_.get(), "X12.850", ctt), nullptr);
+
+  std::ifstream in(store_.GetCustomFilePath(), std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved.find("CTT01"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("N102='X'"), std::string::npos) << saved;
+}
+
+TEST_F(SegmentMacros, AddEditOpensTheManagerOnTheMacroOrCreatesOneForTheValue) {
+  Add("CTT01", "count(PO1)");
+  po_.env->SetProperty(EDIKey::kReceiverId, "Acme");
+  Show();
+
+  const MacroManagerRequest edit = AddEditMacroRequest(map_.get(), "X12.850", ValueAt("CTT", 1), *txn_);
+  ASSERT_NE(edit.context, nullptr);
+  EXPECT_EQ(edit.context->GetElement(), "CTT01");
+  EXPECT_FALSE(edit.create);
+  EXPECT_EQ(edit.filter.standard, EDIStandard::X12);
+  EXPECT_EQ(edit.filter.document, "850");
+  EXPECT_EQ(edit.filter.partner, "");  // the macro's own: any partner
+
+  const MacroManagerRequest add = AddEditMacroRequest(map_.get(), "X12.850", ValueAt("N1", 2), *txn_);
+  EXPECT_EQ(add.context, nullptr);
+  EXPECT_TRUE(add.create);
+  EXPECT_EQ(add.element, "N102");
+  EXPECT_EQ(add.filter.standard, EDIStandard::X12);
+  EXPECT_EQ(add.filter.document, "850");
+  EXPECT_EQ(add.filter.version, po_.dict->GetVersion());
+  EXPECT_EQ(add.filter.partner, "ZZ_Acme");  // as the interchange holds it
+  const MacroManagerFilter manage = ManagerFilterOf(*txn_);
+  EXPECT_EQ(manage.partner, "ZZ_Acme");
+  EXPECT_EQ(manage.version, add.filter.version);
+  // Without a map every value is added.
+  EXPECT_TRUE(AddEditMacroRequest(nullptr, "X12.850", ValueAt("CTT", 1), *txn_).create);
+}
+
+TEST_F(SegmentMacros, QuietRunAfterAnEditFollowsTheSwitches) {
+  Add("CTT01", "count(PO1)");
+  struct Case {
+    int enabled, update, create;
+    const char* text;
+    bool ran;
+    const char* ctt;  // CTT01 afterwards
+  } cases[] = {
+      {1, 1, 1, kThreeLinePo, true, "3"},
+      {1, 0, 1, kThreeLinePo, false, "1"},
+      {0, 1, 1, kThreeLinePo, false, "1"},
+      {1, 1, 0, "ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA~SE*4*0001~", true, "(none)"},
+      {1, 1, 1, "ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA~SE*4*0001~", true, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.update) + std::to_string(c.create));
+    PoFile po;
+    CEDITxn* txn = po.AddPo(c.text);
+    WriteProfileInt("View", "TallvexEnabled", 1);
+    auto map = Map(*txn);
+    ASSERT_NE(map, nullptr);
+    WriteProfileInt("View", "TallvexEnabled", c.enabled);
+    WriteProfileInt("View", "TallvexUpdate", c.update);
+    WriteProfileInt("View", "TallvexCreate", c.create);
+    const MacroRunResult run = RunMacrosAfterEdit(map.get(), *txn);
+    EXPECT_EQ(run.ran, c.ran);
+    EXPECT_EQ(Value(*txn, "CTT", 0), c.ctt);
+    // Nothing is reported, but a result that could not be written is known.
+    EXPECT_EQ(run.updateErrors.size(), std::string(c.ctt) == "(none)" ? 1u : 0u);
+  }
+  PoFile po;
+  WriteProfileInt("View", "TallvexEnabled", 1);
+  EXPECT_FALSE(RunMacrosAfterEdit(nullptr, *po.AddPo(kThreeLinePo)).ran);
 }
 
 TEST(SegmentMacroNames, ControlSegmentsAndElementNames) {

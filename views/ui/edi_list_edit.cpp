@@ -142,10 +142,6 @@ void CEDIListView::Tell(const std::string& message, bool error) {
     wxMessageBox(ToWx(message), kAppTitle, wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), this);
 }
 
-void CEDIListView::RunMacrosAfterEdit() {
-  if (IsTallvexEnabled() && IsTallvexUpdateOn() && m_macroMap) RunAllMacros(true);
-}
-
 void CEDIListView::SelectRows(const std::vector<int>& rows) {
   for (int row : rows)
     if (row >= 0 && row < m_rows.GetRowCount()) Select(static_cast<size_t>(row), true);
@@ -536,9 +532,9 @@ std::vector<CEDIListView::MenuItem> CEDIListView::GetContextMenuItems(const wxPo
       }
       if (seg && !IsControlSegmentTag(m_rows.GetStandard(), seg->GetTag())) {
         const std::size_t before = items.size();
+        const CTallvexMacroMap* map = GetMacroMap();
         const CTallvexMacro* macro =
-            m_macroMap ? FindValueMacro(*m_macroMap, m_macroPrefix, m_menuKeyName, m_menuDescription)
-                       : nullptr;
+            map ? FindValueMacro(*map, m_macroPrefix, m_menuKeyName, m_menuDescription) : nullptr;
         if (macro) {
           if (!IsTallvexUpdateOn()) items.push_back({ID_EXECUTE_MACRO, viewtext::kMenuExecuteMacro});
           items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuEditMacro});

@@ -12,6 +12,8 @@
 #include <wx/utils.h>
 
 #include "views/ui/view_frame.h"
+#include "app/command_ids.h"
+#include "app/command_state.h"
 #include "app/ui/wx_text.h"
 #include "common/registry.h"
 #include "common/string_util.h"
@@ -21,6 +23,7 @@
 #include "common/html_text.h"
 #include "common/quiet.h"
 #include "macros/tallvex_options.h"
+#include "macros/ui/tallvex_manager.h"
 #include "views/ui/list_print_helper.h"
 
 namespace tarn::ui {
@@ -107,7 +110,22 @@ void DrawRuns(wxDC& dc, const std::string& data, wxRect r, const wxColour& text,
 
 }  // namespace
 
-CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CEDIListView, wxVListBox)
+  EVT_MENU(ID_MANAGE_MACROS, CEDIListView::OnMacroCommand)
+  EVT_MENU(ID_ADD_EDIT_MACRO, CEDIListView::OnMacroCommand)
+  EVT_MENU(ID_REMOVE_MACRO, CEDIListView::OnMacroCommand)
+  EVT_MENU(ID_EXECUTE_MACRO, CEDIListView::OnMacroCommand)
+  EVT_MENU(ID_EXECUTE_ALL_MACROS, CEDIListView::OnMacroCommand)
+  EVT_UPDATE_UI(ID_MANAGE_MACROS, CEDIListView::OnUpdateMacroCommand)
+  EVT_UPDATE_UI(ID_ADD_EDIT_MACRO, CEDIListView::OnUpdateMacroCommand)
+  EVT_UPDATE_UI(ID_REMOVE_MACRO, CEDIListView::OnUpdateMacroCommand)
+  EVT_UPDATE_UI(ID_EXECUTE_MACRO, CEDIListView::OnUpdateMacroCommand)
+  EVT_UPDATE_UI(ID_EXECUTE_ALL_MACROS, CEDIListView::OnUpdateMacroCommand)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
     : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxBORDER_SUNKEN),
       CContentView(doc, kEditViewMode) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -128,6 +146,15 @@ CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
   Bind(wxEVT_SIZE, &CEDIListView::OnSize, this);
   Bind(wxEVT_KEY_DOWN, &CEDIListView::OnKeyDown, this);
   BindEditing();
+  // Each value a macro changes and each segment it makes becomes a step of its own to undo.
+  m_macroHook.changing = [this](int row, const CEDISeg& before) {
+    m_undo.AddAction(UndoType::Change, ShownTransaction(), false, true);
+    m_undo.AddToHeadAction(CopySegment(before), row, false);
+  };
+  m_macroHook.created = [this](int row) {
+    m_undo.AddAction(UndoType::Add, ShownTransaction(), false, true);
+    m_undo.AddToHeadAction(nullptr, row, false);
+  };
 }
 
 CEDIListView::~CEDIListView() { m_tooltip.Hide(); }
@@ -160,7 +187,7 @@ void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
     case kHintSelectPath:
       return;
     case kHintEditView:
-      if (IsTallvexEnabled() && IsTallvexUpdateOn() && m_macroMap) RunAllMacros(true);
+      if (IsTallvexEnabled() && IsTallvexUpdateOn() && GetMacroMap()) RunAllMacros(true);
       return;
     default: break;
   }
@@ -203,43 +230,181 @@ void CEDIListView::RebuildMacroMap() {
   m_macroMap.reset();
   m_macroPrefix.clear();
   const CTallvexMacroStore* store = GetAppMacroStore();
-  const CEDITxn* txn = m_rows.GetMode() == CSegmentRows::Mode::Segments ? m_rows.GetTransaction() : nullptr;
+  const CEDITxn* txn = ShownTransaction();
   if (!store || !txn) return;
   m_macroMap = BuildTransactionMacroMap(*store, *txn);
-  if (m_macroMap) m_macroPrefix = GetMacroScope(*txn, true).prefix;
+  if (!m_macroMap) return;
+  m_macroPrefix = GetMacroScope(*txn, true).prefix;
+  m_macroStore = store;
+  m_macroStoreChanges = store->GetChangeCount();
+}
+
+const CTallvexMacroMap* CEDIListView::GetMacroMap() const {
+  // A map built before the store changed may point at macros that are gone.
+  const CTallvexMacroStore* store = GetAppMacroStore();
+  if (!m_macroMap || store != m_macroStore || !store || store->GetChangeCount() != m_macroStoreChanges)
+    return nullptr;
+  return m_macroMap.get();
+}
+
+CEDITxn* CEDIListView::ShownTransaction() const {
+  return m_rows.GetMode() == CSegmentRows::Mode::Segments ? m_rows.GetTransaction() : nullptr;
 }
 
 std::vector<MacroMark> CEDIListView::GetMacroMarks(int row) const {
-  if (!m_macroMap || !IsTallvexEnabled() || !IsTallvexHighlightOn()) return {};
-  return FindMacroMarks(m_rows, row, *m_macroMap, m_macroPrefix, IsTallvexValidateOn() != 0);
+  const CTallvexMacroMap* map = GetMacroMap();
+  if (!map || !IsTallvexEnabled() || !IsTallvexHighlightOn()) return {};
+  return FindMacroMarks(m_rows, row, *map, m_macroPrefix, IsTallvexValidateOn() != 0);
+}
+
+void CEDIListView::NoteMacroChange() {
+  if (CVeltraDoc* doc = GetDocument()) {
+    doc->SetTreeRefreshPending(true);
+    doc->SetModifiedFlag(true);
+  }
 }
 
 std::string CEDIListView::RunAllMacros(bool quiet) {
-  CEDITxn* txn = m_rows.GetTransaction();
-  if (!m_macroMap || !txn) return {};
-  // Each changed value and each made segment becomes a step of its own to undo.
-  MacroEditHook hook;
-  hook.changing = [this, txn](int row, const CEDISeg& before) {
-    m_undo.AddAction(UndoType::Change, txn, false, true);
-    m_undo.AddToHeadAction(CopySegment(before), row, false);
-  };
-  hook.created = [this, txn](int row) {
-    m_undo.AddAction(UndoType::Add, txn, false, true);
-    m_undo.AddToHeadAction(nullptr, row, false);
-  };
-  const MacroRunResult run = tarn::RunAllMacros(*m_macroMap, *txn, IsTallvexCreateOn() != 0, &hook);
-  if (run.changed) UpdateTrailerCount(*txn);
-  if (run.changed) {
-    if (CVeltraDoc* doc = GetDocument()) {
-      doc->SetTreeRefreshPending(true);
-      doc->SetModifiedFlag(true);
-    }
-  }
+  CEDITxn* txn = ShownTransaction();
+  const CTallvexMacroMap* map = GetMacroMap();
+  if (!map || !txn) return {};
+  const MacroRunResult run = tarn::RunAllMacros(*map, *txn, IsTallvexCreateOn() != 0, &m_macroHook);
+  if (run.changed) NoteMacroChange();
   const std::string message = run.Message();
   if (!message.empty() && !IsQuiet(quiet))
     wxMessageBox(ToWx(message), wxTheApp->GetAppDisplayName(), wxOK, this);
   FillSegments(txn, true);
   return message;
+}
+
+bool CEDIListView::RunMacrosAfterEdit() {
+  CEDITxn* txn = ShownTransaction();
+  if (!txn) return false;
+  const MacroRunResult run = tarn::RunMacrosAfterEdit(GetMacroMap(), *txn, &m_macroHook);
+  if (!run.ran) return false;
+  if (run.changed) NoteMacroChange();
+  FillSegments(txn, true);
+  return true;
+}
+
+// ---- Tallvex macro commands ---------------------------------------------------------------------
+
+MacroValue CEDIListView::MenuMacroValue() const {
+  MacroValue value;
+  value.element = MacroElementOfDescription(m_menuDescription);
+  value.keyName = m_menuKeyName;
+  return value;
+}
+
+void CEDIListView::ForgetMenuValue() {
+  m_menuDescription.clear();
+  m_menuKeyName.clear();
+}
+
+std::vector<MacroMenuItem> CEDIListView::PrepareMacroMenu(int row, int charIndex, bool rightHalf) {
+  ForgetMenuValue();
+  if (!IsTallvexEnabled() || GetSelectedRows().size() != 1 || row < 0 || row >= m_rows.GetRowCount())
+    return {};
+  const ValueLocation at = m_rows.LocateValue(row, charIndex, rightHalf);
+  ValueDescription described;
+  if (at.element >= 0 &&
+      m_rows.DescribeValue(row, at.element, at.component, at.subComponent, at.repeat, described)) {
+    m_menuDescription = described.description;
+    m_menuKeyName = described.keyName;
+  }
+  const MacroValue value = DescribeMacroValue(m_rows, row, at);
+  return MacroMenuItems(value, FindMacroOfValue(GetMacroMap(), m_macroPrefix, value),
+                        IsTallvexUpdateOn() != 0);
+}
+
+std::vector<MacroMenuItem> CEDIListView::PrepareMacroMenu(const wxPoint& point) {
+  const int row = RowFromPoint(point);
+  bool right = false;
+  const int index = row < 0 ? -1 : CharIndexFromPoint(point, row, &right);
+  return PrepareMacroMenu(row, index, right);
+}
+
+void CEDIListView::RunMacroManager(const MacroManagerRequest& request) {
+  CTallvexMacroStore* store = GetAppMacroStore();
+  if (!store) return;
+  {
+    CTallvexMacroManager manager(this, *store, request.filter, request.element, request.context,
+                                 request.create);
+    manager.ShowModal();
+  }
+  if (CEDITxn* txn = ShownTransaction())
+    FillSegments(txn, true);
+  else
+    RebuildMacroMap();
+}
+
+void CEDIListView::ManageMacros() {
+  MacroManagerRequest request;
+  if (const CEDITxn* txn = ShownTransaction()) request.filter = ManagerFilterOf(*txn);
+  RunMacroManager(request);
+}
+
+void CEDIListView::AddEditMacro() {
+  const CEDITxn* txn = ShownTransaction();
+  if (!txn) return;
+  const MacroManagerRequest request =
+      AddEditMacroRequest(GetMacroMap(), m_macroPrefix, MenuMacroValue(), *txn);
+  ForgetMenuValue();
+  RunMacroManager(request);
+}
+
+void CEDIListView::RemoveMacro() {
+  CTallvexMacroStore* store = GetAppMacroStore();
+  CEDITxn* txn = ShownTransaction();
+  if (!store || !txn) return;
+  RemoveValueMacro(*store, GetMacroMap(), m_macroPrefix, MenuMacroValue());
+  ForgetMenuValue();
+  FillSegments(txn, true);
+}
+
+void CEDIListView::ExecuteMacro() {
+  CEDITxn* txn = ShownTransaction();
+  if (!txn) return;
+  const MacroExecuteResult run = ExecuteValueMacro(GetMacroMap(), m_macroPrefix, MenuMacroValue(), *txn,
+                                                   IsTallvexCreateOn() != 0, &m_macroHook);
+  ForgetMenuValue();
+  if (!run.found) return;
+  if (!run.message.empty()) {
+    if (!IsQuiet()) wxMessageBox(ToWx(run.message), wxTheApp->GetAppDisplayName(), wxOK, this);
+    return;
+  }
+  if (run.applied.changed) NoteMacroChange();
+  FillSegments(txn, true);
+}
+
+void CEDIListView::OnMacroCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_MANAGE_MACROS:
+      ManageMacros();
+      return;
+    case ID_ADD_EDIT_MACRO:
+      AddEditMacro();
+      return;
+    case ID_REMOVE_MACRO:
+      RemoveMacro();
+      return;
+    case ID_EXECUTE_MACRO:
+      ExecuteMacro();
+      return;
+    case ID_EXECUTE_ALL_MACROS:
+      RunAllMacros(false);
+      return;
+    default:
+      event.Skip();
+  }
+}
+
+void CEDIListView::OnUpdateMacroCommand(wxUpdateUIEvent& event) {
+  CommandContext context;
+  context.hasDocument = GetDocument() != nullptr;
+  context.macrosEnabled = IsTallvexEnabled() != 0;
+  context.listTransaction = ShownTransaction() != nullptr;
+  event.Enable(EvaluateCommand(event.GetId(), context).enabled);
 }
 
 void CEDIListView::FillProperties(const CEDIParseObject* object) {
@@ -423,8 +588,9 @@ std::string CEDIListView::GetTooltipText(const wxPoint& point) {
   if (index < 0) return {};
   const ValueLocation at = m_rows.LocateValue(row, index, right);
   std::string text = m_rows.GetTooltipText(row, at, [&](const ValueDescription& d) -> std::string {
-    if (!m_macroMap || !IsTallvexEnabled() || !m_rows.GetTransaction()) return {};
-    const CTallvexMacro* macro = FindValueMacro(*m_macroMap, m_macroPrefix, d.keyName, d.description);
+    const CTallvexMacroMap* map = GetMacroMap();
+    if (!map || !IsTallvexEnabled() || !m_rows.GetTransaction()) return {};
+    const CTallvexMacro* macro = FindValueMacro(*map, m_macroPrefix, d.keyName, d.description);
     return macro ? MacroTooltipLine(*macro, *m_rows.GetTransaction(), d.value, IsTallvexValidateOn() != 0)
                  : "";
   });

@@ -77,13 +77,34 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // The macros of the application's store that apply to the shown transaction (none without a
   // store, a transaction or a macro that applies).
   void RebuildMacroMap();
-  const CTallvexMacroMap* GetMacroMap() const { return m_macroMap.get(); }
+  // The map; null while none applies or when the store changed since it was built.
+  const CTallvexMacroMap* GetMacroMap() const;
   // The values of a row that macros compute, when highlighting is on (checked when
   // validation is on).
   std::vector<MacroMark> GetMacroMarks(int row) const;
   // Runs every macro and writes the results; a run that is not quiet reports failures in one
   // message. The list is filled again afterwards. The message text (empty when none).
   std::string RunAllMacros(bool quiet);
+  // The quiet run after Delete and after the segment editor's OK: every macro, when
+  // "TallvexUpdate" is on; a change marks the document modified and the list is filled again.
+  // Whether the macros ran.
+  bool RunMacrosAfterEdit();
+  // What the macros' write-backs tell (the undo of the list records them); empty by default.
+  void SetMacroEditHook(MacroEditHook hook) { m_macroHook = std::move(hook); }
+
+  // ---- Tallvex macro commands ----
+  // Locates and keeps the value at a character of a row's Data text (or at a client point), the
+  // value the macro commands work on, and gives the context menu's macro items for it: none
+  // unless exactly one row is selected and Tallvex is on.
+  std::vector<MacroMenuItem> PrepareMacroMenu(int row, int charIndex, bool rightHalf);
+  std::vector<MacroMenuItem> PrepareMacroMenu(const wxPoint& point);
+  // Manage (134): the manager for the shown transaction; Add/Edit (135): the manager on the
+  // kept value's macro, or creating one for it; Remove (136); Execute (32875): the kept value's
+  // macro; Execute All (32877): every macro, failures in one message.
+  void ManageMacros();
+  void AddEditMacro();
+  void RemoveMacro();
+  void ExecuteMacro();
 
   // ---- editing ----
   // Every edit is recorded for undo; the lists are forgotten when the document's structure
@@ -167,9 +188,20 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   void BindEditing();
   // Enter, Del, Ctrl+Z and Ctrl+Y; true when the key was taken.
   bool HandleEditKey(const wxKeyEvent& event);
+  void OnMacroCommand(wxCommandEvent& event);
+  void OnUpdateMacroCommand(wxUpdateUIEvent& event);
+  // Opens the macro manager, then builds the map again and refills.
+  void RunMacroManager(const MacroManagerRequest& request);
+  // Marks the document modified (and its tree to be refreshed) after a macro changed the transaction.
+  void NoteMacroChange();
+  // The kept value as the macro commands read it; ForgetMenuValue empties it.
+  MacroValue MenuMacroValue() const;
+  void ForgetMenuValue();
   void ClearHot(bool forget);
   void RefreshHotRow();
   const CEDIParseObject* ActiveNode() const;
+  // The transaction whose segments are shown; null for property rows.
+  CEDITxn* ShownTransaction() const;
   int TextLeft() const;
   IViewFrame* Frame() const;
   // After a change of rows: the rows read again from the transaction, scroll position kept.
@@ -178,8 +210,6 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   void SetRowTexts(int row);
   void MarkModified();
   void Tell(const std::string& message, bool error);
-  // Runs the macros quietly after an edit when "TallvexUpdate" is on.
-  void RunMacrosAfterEdit();
   // The value at a client point: element (1-based, 0 the tag), component, repeat; false when none.
   bool ValueAtPoint(const wxPoint& point, int row, ValueLocation& at) const;
   void SelectRows(const std::vector<int>& rows);
@@ -193,6 +223,9 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   CSegmentRows m_rows;
   std::unique_ptr<CTallvexMacroMap> m_macroMap;
   std::string m_macroPrefix;
+  const CTallvexMacroStore* m_macroStore = nullptr;  // the store the map was built from
+  std::uint64_t m_macroStoreChanges = 0;             // and its change count then
+  MacroEditHook m_macroHook;
   mutable std::vector<bool> m_checked;  // rows whose segment was checked since the fill
   int m_col0 = 32;
   int m_col1 = 460;
@@ -217,6 +250,8 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   wxFindReplaceData m_findData;
   wxFindReplaceDialog* m_replaceDialog = nullptr;
   std::string m_lastMessage;
+
+  wxDECLARE_EVENT_TABLE();
 };
 
 }  // namespace tarn::ui

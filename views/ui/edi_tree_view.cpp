@@ -38,12 +38,15 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
+#include "macros/tallvex_options.h"
+#include "macros/ui/tallvex_manager.h"
 #include "tools/transaction_search.h"
 #include "views/edi_nodes.h"
 #include "tools/stored_objects.h"
 #include "tools/ui/control_numbers_dialog.h"
 #include "tools/ui/split_dialog.h"
 #include "views/tree_commands.h"
+#include "views/segment_macros.h"
 #include "views/tree_properties.h"
 #include "views/view_texts.h"
 #include "views/ui/property_commands.h"
@@ -168,6 +171,8 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     Bind(wxEVT_UPDATE_UI, &CEDITreeView::OnUpdateCommand, this, id);
   }
   SetDropTarget(new CEDIObjectDropTarget(this));
+  Bind(wxEVT_MENU, &CEDITreeView::OnManageMacros, this, ID_MANAGE_MACROS);
+  Bind(wxEVT_UPDATE_UI, &CEDITreeView::OnUpdateManageMacros, this, ID_MANAGE_MACROS);
   if (doc_) doc_->AddView(this);
 }
 
@@ -309,6 +314,30 @@ void CEDITreeView::OnItemActivated(wxTreeEvent& event) {
 }
 
 void CEDITreeView::OnPropertiesCommand(wxCommandEvent&) { ShowProperties(); }
+
+// ---- Tallvex macros ---------------------------------------------------------------------------
+
+CEDITxn* CEDITreeView::GetSelectedTransaction() const {
+  CEDIParseObject* object = GetSelectedObject();
+  return object && object->GetKind() == CEDINodeKind::Transaction ? static_cast<CEDITxn*>(object) : nullptr;
+}
+
+void CEDITreeView::ManageMacros() {
+  CTallvexMacroStore* store = GetAppMacroStore();
+  if (!store) return;
+  const CEDITxn* txn = GetSelectedTransaction();
+  {
+    CTallvexMacroManager manager(this, *store, txn ? ManagerFilterOf(*txn) : MacroManagerFilter{});
+    manager.ShowModal();
+  }
+  if (txn && doc_) doc_->UpdateAllViews(nullptr, kHintRefill);
+}
+
+void CEDITreeView::OnManageMacros(wxCommandEvent&) { ManageMacros(); }
+
+void CEDITreeView::OnUpdateManageMacros(wxUpdateUIEvent& event) {
+  event.Enable(IsTallvexEnabled() != 0 && GetSelectedTransaction() != nullptr);
+}
 
 int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,
                                   wxTreeItemId* cursor) const {

@@ -175,6 +175,12 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void SetDropHighlight(const wxTreeItemId& item);
   // The drag kind of an item (1 interchange, 2 group, 3 transaction, 0 other), from its image.
   int DragKindOf(const wxTreeItemId& item) const;
+  // The selected object when it is a transaction; null otherwise.
+  CEDITxn* GetSelectedTransaction() const;
+  // Manage Tallvex Macros: the manager for the selected transaction (its standard, document,
+  // dictionary version and partner as the filter); afterwards the segment lists refill. Enabled
+  // while Tallvex is on and a transaction is selected.
+  void ManageMacros();
 
   // ---- the transactions search ----
   SearchTargetType GetSearchType() const override { return SearchTargetType::Transactions; }
@@ -190,6 +196,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnSize(wxSizeEvent& event);
   void OnItemActivated(wxTreeEvent& event);
   void OnPropertiesCommand(wxCommandEvent& event);
+  void OnManageMacros(wxCommandEvent& event);
+  void OnUpdateManageMacros(wxUpdateUIEvent& event);
   void OnNodeRequest(const CTreeNodeRequest* request);
   void DeliverQueuedRequest();
   void OnKeyDown(wxTreeEvent& event);
