@@ -312,10 +312,6 @@ MacroRunResult RunMacrosAfterEdit(const CTallvexMacroMap* map, CEDITxn& txn, con
   return RunAllMacros(*map, txn, IsTallvexCreateOn() != 0, hook);
 }
 
-bool IsMacroControlSegment(int standard, const std::string& tag) {
-  return IsControlSegmentTag(standard, tag);
-}
-
 // ---- the segment list's macro commands ---------------------------------------------------------
 
 MacroValue DescribeMacroValue(const CSegmentRows& rows, int row, const ValueLocation& at) {
@@ -327,7 +323,7 @@ MacroValue DescribeMacroValue(const CSegmentRows& rows, int row, const ValueLoca
   value.keyName = d.keyName;
   value.elementNumber = at.element;
   const CEDISeg* seg = rows.GetSegment(row);
-  value.controlSegment = seg && IsMacroControlSegment(rows.GetStandard(), seg->GetTag());
+  value.controlSegment = seg && IsControlSegmentTag(rows.GetStandard(), seg->GetTag());
   return value;
 }
 

@@ -110,9 +110,6 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
 MacroRunResult RunMacrosAfterEdit(const CTallvexMacroMap* map, CEDITxn& txn,
                                   const MacroEditHook* hook = nullptr);
 
-// X12 ST and SE, EDIFACT UNH and UNT, HL7 MSH: no macros on them.
-bool IsMacroControlSegment(int standard, const std::string& tag);
-
 // ---- the segment list's macro commands ----
 
 // The value the context menu opened on, kept for the macro commands.

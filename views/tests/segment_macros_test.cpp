@@ -1,4 +1,5 @@
 #include "views/segment_macros.h"
+#include "views/segment_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -519,7 +520,7 @@ TEST(SegmentMacroNames, ControlSegmentsAndElementNames) {
       {EDIStandard::EDIFACT, "UNT", true}, {EDIStandard::EDIFACT, "ST", false},
       {EDIStandard::HL7, "MSH", true},     {EDIStandard::HL7, "PID", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsMacroControlSegment(c.standard, c.tag), c.control) << c.tag;
+  for (const auto& c : cases) EXPECT_EQ(IsControlSegmentTag(c.standard, c.tag), c.control) << c.tag;
   EXPECT_EQ(MacroElementName("CTT", 1, 0, 0), "CTT01");
   EXPECT_EQ(MacroElementName("PO1", 3, 2, 0), "PO10302");
   EXPECT_EQ(MacroElementName("PID", 1, 2, 3), "PID010203");

@@ -520,31 +520,11 @@ std::vector<CEDIListView::MenuItem> CEDIListView::GetContextMenuItems(const wxPo
       items.push_back({ID_VIEW_DICTIONARY, text});
       items.push_back({0, ""});
     }
-    if (IsTallvexEnabled()) {
-      m_menuDescription.clear();
-      m_menuKeyName.clear();
-      ValueDescription described;
-      const CEDISeg* seg = m_rows.GetSegment(rows.front());
-      if (located && m_rows.DescribeValue(rows.front(), at.element, at.component, at.subComponent, at.repeat,
-                                          described)) {
-        m_menuDescription = described.description;
-        m_menuKeyName = described.keyName;
-      }
-      if (seg && !IsControlSegmentTag(m_rows.GetStandard(), seg->GetTag())) {
-        const std::size_t before = items.size();
-        const CTallvexMacroMap* map = GetMacroMap();
-        const CTallvexMacro* macro =
-            map ? FindValueMacro(*map, m_macroPrefix, m_menuKeyName, m_menuDescription) : nullptr;
-        if (macro) {
-          if (!IsTallvexUpdateOn()) items.push_back({ID_EXECUTE_MACRO, viewtext::kMenuExecuteMacro});
-          items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuEditMacro});
-          items.push_back({ID_REMOVE_MACRO, viewtext::kMenuRemoveMacro});
-        } else if (located && at.element >= 1) {
-          items.push_back({ID_ADD_EDIT_MACRO, viewtext::kMenuAddMacro});
-        }
-        if (items.size() > before) items.push_back({0, ""});
-      }
-    }
+    bool right = false;
+    const int index = CharIndexFromPoint(point, rows.front(), &right);
+    const std::vector<MacroMenuItem> macroItems = PrepareMacroMenu(rows.front(), index, right);
+    for (const MacroMenuItem& item : macroItems) items.push_back({item.command, item.label});
+    if (!macroItems.empty()) items.push_back({0, ""});
   }
   items.push_back({ID_LIST_FREE_FORM_EDIT, viewtext::kMenuFreeFormEdit});
   items.push_back({ID_PROPERTIES_AT_MENU, viewtext::kMenuProperties});
