@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/webview.h>
 
 #include "app/ui/child_frame.h"
@@ -67,16 +69,23 @@ class HtmlViewTest : public GuiTest {
     return frame_->GetActiveChild();
   }
 
-  // Lets the browser finish its page; false when it does not within a minute (a sanitizer
-  // build on a busy two-core machine is slow, and the wait ends as soon as the page is there).
+  // Lets the browser finish the page of the file the view shows; false when it does not within a
+  // minute (a sanitizer build on a busy two-core machine is slow, and the wait ends as soon as the
+  // page is there). The address is compared too: a load finished before the newest one began
+  // would otherwise end the wait early.
   static bool WaitForPage(CBrowserView* view) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       Pump(2);
-      if (!view->IsLoading()) return true;
+      if (!view->IsLoading() && ShowsItsFile(view)) return true;
       wxMilliSleep(20);
     } while (std::chrono::steady_clock::now() < end);
     return false;
+  }
+  static bool ShowsItsFile(CBrowserView* view) {
+    if (view->GetShownFile().empty()) return true;
+    const wxString url = wxFileSystem::FileNameToURL(wxFileName(ToWx(view->GetShownFile())));
+    return view->GetBrowser()->GetCurrentURL() == url;
   }
   // The page text once the browser holds the expected file.
   static std::string PageText(CBrowserView* view) {
