@@ -48,6 +48,6 @@ function(tarnix_gui_tests)
       COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
-      ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+      ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   endforeach()
 endfunction()
