@@ -1,7 +1,9 @@
 // The segment list's Tallvex macro commands and the tree's Manage Tallvex Macros under the virtual
 // display: each command sent to its view by id changes the transaction, the marks or the store,
 // and the manager opens for the transaction shown.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include <wx/toplevel.h>
@@ -172,6 +174,12 @@ TEST_F(ListMacrosTest, ExecuteWritesTheValueAndClearsItsFailedMark) {
   EXPECT_FALSE(marks[0].failed);
   EXPECT_EQ(list_->GetRows().GetCellText(ctt, 1), "CTT*3");
   Shot("segment-list-macro-executed");
+  // The computed count is what the saved file holds.
+  const std::string saved = dir_ + "/saved.edi";
+  ASSERT_TRUE(child_->GetDocument()->OnSaveDocument(saved));
+  std::ifstream in(saved, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("PO1*3*1*EA*2**BP*ITEM3~\nCTT*3~\nSE*8*0001~"), std::string::npos) << bytes;
 
   // With Tallvex off the commands are disabled and nothing is marked.
   WriteProfileInt("View", "TallvexEnabled", 0);
