@@ -79,6 +79,10 @@ constexpr size_t kLargeHtmlBytes = 1000000;
 }  // namespace
 
 CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
+  // Every command and its update go to the focused view first (the active view sees a command
+  // before its frame); what the view does not take goes on to the handlers below.
+  Bind(wxEVT_MENU, &CWindowCommands::OnAnyEvent<wxCommandEvent>, this);
+  Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnAnyEvent<wxUpdateUIEvent>, this);
   for (const auto& rule : GetCommandRules())
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -110,13 +114,14 @@ CommandContext CWindowCommands::GetContext() const {
 }
 
 void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
-  if (event.GetId() == ID_MANAGE_MACROS && ForwardToFocusedView(event)) return;
+  if (ForwardToFocusedView(event)) return;
   const CommandState state = EvaluateCommand(event.GetId(), GetContext());
   event.Enable(state.enabled);
   if (state.checkable) event.Check(state.checked);
 }
 
 void CWindowCommands::OnCommand(wxCommandEvent& event) {
+  if (ForwardToFocusedView(event)) return;
   CChildFrame* child = Active();
   switch (event.GetId()) {
     case ID_FILE_NEW: NewDocument(); return;
@@ -165,9 +170,7 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
       return;
     case ID_CLOSE_ALL_BUT_THIS: CloseAllButThis(); return;
     case ID_FILE_CLOSE: CloseDocument(child); return;
-    case ID_MANAGE_MACROS:
-      if (!ForwardToFocusedView(event)) ManageMacros();
-      return;
+    case ID_MANAGE_MACROS: ManageMacros(); return;
     case ID_EDIT_REPLACE:
       if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr)
         list->ShowReplaceDialog();
@@ -180,13 +183,19 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
 
 bool CWindowCommands::ForwardToFocusedView(wxEvent& event) {
   CChildFrame* child = Active();
-  if (!child) return false;
+  // A view's handler that hands the same command back to the frame must not come round again.
+  if (!child || forwarding_) return false;
   wxWindow* views[] = {child->GetTreeView(),
                        child->GetSecondView() ? child->GetSecondView()->GetWindow() : nullptr};
   for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
     for (wxWindow* view : views)
-      // Only the view's own handlers: the event must not climb back up to this frame.
-      if (view && focus == view) return view->GetEventHandler()->ProcessEventLocally(event);
+      if (view && focus == view) {
+        // Only the view's own handlers: the event must not climb back up to this frame.
+        forwarding_ = true;
+        const bool handled = view->GetEventHandler()->ProcessEventLocally(event);
+        forwarding_ = false;
+        return handled;
+      }
     if (focus == child) break;
   }
   return false;

@@ -91,8 +91,14 @@ class CWindowCommands : public wxEvtHandler {
   // Hands a command (or its update) to the active document's view that holds the focus, as the
   // active view sees a command first; false when no such view handled it.
   bool ForwardToFocusedView(wxEvent& event);
+  // Any command or update: the focused view's, or on to the frame's own handlers.
+  template <typename Event>
+  void OnAnyEvent(Event& event) {
+    if (!ForwardToFocusedView(event)) event.Skip();
+  }
 
   CMainFrame* frame_;
+  bool forwarding_ = false;
   int untitled_ = 0;
   MailClientFactory mailClientFactory_;
   SendOutcome lastSend_;

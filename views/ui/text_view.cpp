@@ -231,6 +231,8 @@ void CTextView::OnUpdateMenu(wxUpdateUIEvent& event) {
   const int id = event.GetId();
   if (id == kIdCut) {
     event.Enable(m_freeForm && !GetSelectionEmpty());
+  } else if (id == ID_EDIT_COPY) {
+    event.Enable(CanCopyToClipboard());
   } else if (id == ID_EDIT_PASTE || id == ID_EDIT_DELETE) {
     event.Enable(m_freeForm);
   } else if (id == kIdLineBreaks) {

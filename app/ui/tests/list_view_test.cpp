@@ -147,7 +147,10 @@ TEST_F(ListViewTest, CopyRows) {
   list->CopySelectedRows();
   ASSERT_TRUE(PasteTextFromClipboard(pasted));
   EXPECT_EQ(pasted, "BEG: BEG*00*SA*PO123**20261213\nPO1: PO1*2*5*EA*1.25**BP*ITEM2");
-  // Edit > Copy of the main menu copies the same rows; without a selection it is off.
+  // Edit > Copy of the main menu copies the same rows while the list holds the focus; without a
+  // selection it is off.
+  list->SetFocus();
+  Pump();
   ASSERT_TRUE(CopyTextToClipboard("before"));
   m_frame->DoMenuUpdates();
   EXPECT_TRUE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));

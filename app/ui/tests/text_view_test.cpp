@@ -152,6 +152,9 @@ TEST_F(TextViewTest, EditCopyCopiesTheSelectedText) {
   CChildFrame* child = Open(Interchange('~'), kViewText);
   CTextView* view = TextView(child);
   ASSERT_NE(view, nullptr);
+  // The menu's Edit > Copy goes to the view that holds the focus, as where the user selects.
+  view->SetFocus();
+  Pump();
   view->SetSelection(0, 0);
   m_frame->DoMenuUpdates();
   EXPECT_FALSE(m_frame->GetMenuBar()->IsEnabled(ID_EDIT_COPY));

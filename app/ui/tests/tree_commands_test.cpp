@@ -268,6 +268,29 @@ TEST_F(TreeCommandsTest, DeleteAsksThenRemovesTheMarkedObjects) {
   EXPECT_NE(ReadAll(out).find("GE*1*101~"), std::string::npos);
 }
 
+TEST_F(TreeCommandsTest, TheMenuReachesTheViewThatHoldsTheFocus) {
+  CEDITreeView* tree = Open("two.edi", kTwoInterchanges);
+  CEDIFile& file = *tree->GetDocument()->GetFile();
+  Loud loud;
+  tree->SetCaret(tree->FindObjectItem(Txn(file, 0, 1)));
+  tree->SetFocus();
+  Pump();
+  ASSERT_EQ(wxWindow::FindFocus(), tree);
+  // Edit > Delete as the menu bar sends it: to the frame, which hands it to the focused tree.
+  wxUpdateUIEvent update(ID_EDIT_DELETE);
+  frame_->ProcessWindowEvent(update);
+  EXPECT_TRUE(update.GetEnabled());
+  wxCommandEvent del(wxEVT_MENU, ID_EDIT_DELETE);
+  frame_->ProcessWindowEvent(del);
+  Pump();
+  EXPECT_EQ(asked_, (std::vector<std::string>{"Are you sure that you want to delete this message?"}));
+  EXPECT_EQ(file.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
+  // A command the tree does not take still reaches the frame.
+  wxUpdateUIEvent refresh(ID_VIEW_REFRESH);
+  frame_->ProcessWindowEvent(refresh);
+  EXPECT_TRUE(refresh.GetSetEnabled());
+}
+
 TEST_F(TreeCommandsTest, CopyATransactionIntoAnotherDocumentAndSaveIt) {
   CEDITreeView* source = Open("source.edi", kTwoInterchanges);
   CEDIFile& from = *source->GetDocument()->GetFile();
