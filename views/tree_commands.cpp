@@ -400,7 +400,7 @@ CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
   raw->OpenDictionary(raw->GetStandard() == EDIStandard::TRADACOMS ? version
                                                                    : version + Prop(*raw, EDIKey::kRelease));
   raw->BindDefinition(0);
-  const CEDIDictTxn* def = raw->GetDefinition();
+  const CEDIDictTxn* def = raw->GetDictionary() ? raw->GetDefinition() : nullptr;
   if (!def) return raw;
   std::vector<int> rows;
   raw->GetInsertableSegments(nullptr, rows);

@@ -48,8 +48,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-}
-
 constexpr int kEditCommands[] = {ID_FILE_PROPERTIES, ID_PROPERTIES_AT_MENU,   ID_EDIT_UNDO,
                                  ID_EDIT_REDO,       ID_EDIT_DELETE,          ID_EDIT_COPY,
                                  ID_EDIT_PASTE,      ID_SELECT_SEGMENT_GROUP, ID_VIEW_DICTIONARY,
