@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
 
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -66,6 +71,31 @@ TEST_F(DictionaryToolTest, EdifactTransaction) {
   EXPECT_EQ(args.standard, "EDIFACT");
   EXPECT_EQ(args.message, "ORDERS");
   EXPECT_FALSE(args.dictionary.empty());
+}
+
+TEST_F(DictionaryToolTest, CustomDictionaryIsNamedByItsFileWithoutTheEnding) {
+  // A partner's custom dictionary: the 4010 test dictionary under "custom".
+  test::ScratchDir data{"tarnwell-custom-dct"};
+  std::filesystem::create_directories(data.Path() + "/custom");
+  std::filesystem::copy_file(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/ansi4010.dct",
+                             data.Path() + "/custom/acme.dct");
+  manager_ = dictmgr_test::StartManagerOn(data.Path());
+  CEDIDictionary* custom = manager_->GetDictionary(EDIStandard::X12, "custom\\acme");
+  ASSERT_NE(custom, nullptr);
+  ASSERT_TRUE(custom->IsCustom());
+  CEDIEnv env;
+  auto group = std::make_unique<CEDIGrp>(nullptr, &env.Delimiters());
+  CEDIGrp* g = group.get();
+  env.AddGroup(std::move(group));
+  auto txn = std::make_unique<CEDITxn>("850", custom, g->GetDelimiters());
+  CEDITxn* t = txn.get();
+  g->AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
+  t->SetDictionary(custom);
+  t->BindDefinition(0);
+  ExpectArgs(DictionaryToolArgsFor(t), "ANSI", "custom\\acme", "850");
+  // Its group and interchange name it too, with the transaction's set as the message.
+  ExpectArgs(DictionaryToolArgsFor(g), "ANSI", "custom\\acme", "850");
+  ExpectArgs(DictionaryToolArgsFor(&env), "ANSI", "custom\\acme", "850");
 }
 
 }  // namespace
