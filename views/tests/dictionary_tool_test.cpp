@@ -92,10 +92,10 @@ TEST_F(DictionaryToolTest, CustomDictionaryIsNamedByItsFileWithoutTheEnding) {
   g->AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
   t->SetDictionary(custom);
   t->BindDefinition(0);
-  ExpectArgs(DictionaryToolArgsFor(t), "ANSI", "custom\\acme", "850");
+  ExpectArgs(DictionaryToolArgsFor(t), "ANSI", "custom/acme", "850");
   // Its group and interchange name it too, with the transaction's set as the message.
-  ExpectArgs(DictionaryToolArgsFor(g), "ANSI", "custom\\acme", "850");
-  ExpectArgs(DictionaryToolArgsFor(&env), "ANSI", "custom\\acme", "850");
+  ExpectArgs(DictionaryToolArgsFor(g), "ANSI", "custom/acme", "850");
+  ExpectArgs(DictionaryToolArgsFor(&env), "ANSI", "custom/acme", "850");
 }
 
 }  // namespace
