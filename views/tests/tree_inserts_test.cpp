@@ -76,15 +76,23 @@ TEST_F(TreeInsertsTest, EnvelopeProposalsFollowTheSettings) {
     if (c.setting) WriteProfileInt("EDI", c.setting, c.settingValue);
     const std::unique_ptr<CEDIEnv> env = ProposeEnvelope(nullptr);
     EXPECT_EQ(env->GetStandard(), c.standard);
-    if (c.version) EXPECT_EQ(env->GetProperty(EDIKey::kVersion), c.version);
+    if (c.version) {
+      EXPECT_EQ(env->GetProperty(EDIKey::kVersion), c.version);
+    }
     const CEDIDelimiters& d = env->Delimiters();
     EXPECT_EQ(d.terminator, c.terminator);
     EXPECT_EQ(d.element, c.element);
     EXPECT_EQ(d.component, c.component);
     EXPECT_EQ(d.repetition, c.repetition);
-    if (c.release) EXPECT_EQ(d.release, c.release);
-    if (c.decimal) EXPECT_EQ(d.decimal, c.decimal);
-    if (c.subComponent) EXPECT_EQ(d.subComponent, c.subComponent);
+    if (c.release) {
+      EXPECT_EQ(d.release, c.release);
+    }
+    if (c.decimal) {
+      EXPECT_EQ(d.decimal, c.decimal);
+    }
+    if (c.subComponent) {
+      EXPECT_EQ(d.subComponent, c.subComponent);
+    }
   }
 }
 

@@ -151,6 +151,7 @@ TEST_F(TreeInsertsWindowTest, FileNewRunsInsertEnvelope) {
   EXPECT_EQ(tree->GetSelectedObject(), env);
   EXPECT_EQ(tree->GetCount(), 1u);
   EXPECT_TRUE(doc->IsModified());
+  Shot("new-document");
   // Written as an interchange of its own.
   const std::string saved = dir_ + "/new.edi";
   ASSERT_TRUE(doc->OnSaveDocument(saved));
