@@ -16,6 +16,7 @@
 #include "net/oskan_connect.h"
 #include "net/oskan_server.h"
 #include "net/partner_database.h"
+#include "net/partner_prompt.h"
 #include "net/server_texts.h"
 
 namespace tarn {
@@ -29,9 +30,19 @@ std::string Format1(const char* format, const std::string& arg) {
 
 }  // namespace
 
-CVeltraApp::CVeltraApp() : m_serverConnection(std::make_unique<COskanConnect>()) {}
+CVeltraApp::CVeltraApp() : m_serverConnection(std::make_unique<COskanConnect>()) {
+  // The document windows' partner commands reach the database through the application.
+  AppPartnerAccess access;
+  access.database = [this](bool connect) {
+    if (connect && !m_partnerTried) ConnectPartnerDatabase();
+    return m_partnerDatabase.get();
+  };
+  access.server = [this] { return m_serverName; };
+  SetAppPartnerAccess(std::move(access));
+}
 
 CVeltraApp::~CVeltraApp() {
+  SetAppPartnerAccess({});
   if (m_macroStore && GetAppMacroStore() == m_macroStore.get()) SetAppMacroStore(nullptr);
   if (m_partnerDisplay && GetPartnerDisplayDatabase() == m_partnerDisplay.get()) SetPartnerDisplayDatabase(nullptr);
   // The dictionary manager holds the partner session: it goes first.
@@ -108,6 +119,7 @@ void CVeltraApp::Report(const std::string& text) const {
 }
 
 bool CVeltraApp::ConnectPartnerDatabase() {
+  m_partnerTried = true;
   if (m_connected) return true;
   if (!m_partnerDatabase) m_partnerDatabase = std::make_unique<CPartnerDatabase>();
   CDataPaths paths;

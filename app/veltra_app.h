@@ -188,6 +188,7 @@ class CVeltraApp {
   // What the rendered pages' partner display asks of the partner database.
   std::unique_ptr<CAppPartnerDisplay> m_partnerDisplay;
   int m_connected = 0;
+  bool m_partnerTried = false;  // ConnectPartnerDatabase has run at least once
   std::string m_serverSettingsFile;
   std::string m_serverName;
   int m_exitCode = 0;

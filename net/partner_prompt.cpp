@@ -9,6 +9,11 @@
 namespace tarn {
 namespace {
 
+AppPartnerAccess& Access() {
+  static AppPartnerAccess access;
+  return access;
+}
+
 void HandServer(CVardelLauncher& launcher, const std::string& server) {
   if (server != server_text::kLocalServerName) launcher.SetServer(server);
 }
@@ -27,6 +32,11 @@ int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, C
   HandServer(launcher, server);
   return launcher.AddIdToPartner(partner_id, request.qualifier, request.identifier, request.group,
                                  request.standard);
+}
+
+int OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server) {
+  HandServer(launcher, server);
+  return launcher.EditPartner(partner_id);
 }
 
 void StopUnknownPartnerPrompting(const UnknownPartnerRequest& request) {
@@ -52,5 +62,13 @@ std::vector<SelectablePartner> ListSelectablePartners(CPartnerDatabase* db) {
   table.Close();
   return out;
 }
+
+void SetAppPartnerAccess(AppPartnerAccess access) { Access() = std::move(access); }
+
+CPartnerDatabase* GetAppPartnerDatabase(bool connect) {
+  return Access().database ? Access().database(connect) : nullptr;
+}
+
+std::string GetAppPartnerServer() { return Access().server ? Access().server() : std::string(); }
 
 }  // namespace tarn

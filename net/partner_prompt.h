@@ -2,6 +2,7 @@
 // The work behind the unknown-partner dialog and the partner selection dialog: creating a
 // partner for an identification or attaching it to a chosen partner through the partner
 // manager, stopping the question, and the list of partners to choose from.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& laun
 // "Add": starts the partner manager to attach the identification to the partner. 1 when started.
 int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
                         const std::string& server);
+// Opens the partner in the partner manager (the server handed on as for "Create"). 1 when
+// started, else 0.
+int OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server);
 // "Don't show this again": stores "EDI" "UnknownPartnerPrompting" = 0 and clears the caller's
 // flag when the request carries one.
 void StopUnknownPartnerPrompting(const UnknownPartnerRequest& request);
@@ -31,5 +35,18 @@ struct SelectablePartner {
 };
 // The active partners by name (none when the query fails).
 std::vector<SelectablePartner> ListSelectablePartners(CPartnerDatabase* db);
+
+// The application's partner database as the document windows reach it (set by the
+// application; without one there is no partner database).
+struct AppPartnerAccess {
+  // The open database, or null. With `connect` a first attempt to connect is made when the
+  // application has not tried yet.
+  std::function<CPartnerDatabase*(bool connect)> database;
+  // The server name the partner manager is started with ("(local)" for the local database).
+  std::function<std::string()> server;
+};
+void SetAppPartnerAccess(AppPartnerAccess access);
+CPartnerDatabase* GetAppPartnerDatabase(bool connect);
+std::string GetAppPartnerServer();
 
 }  // namespace tarn

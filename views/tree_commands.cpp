@@ -3,11 +3,18 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/registry.h"
+#include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
+#include "tools/control_numbers.h"
 #include "views/view_texts.h"
 
 namespace tarn {
@@ -216,6 +223,195 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
 
 void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target) {
   for (const auto& [key, value] : source.GetPropertyMap()) target.SetProperty(key, value);
+}
+
+// ---- Insert Envelope, Insert Group, Insert Transaction -------------------------------------------
+
+namespace {
+
+constexpr char kEdiSection[] = "EDI";
+
+// The delimiters a new interchange takes from the settings: the setting, its default and the
+// field of the delimiter record.
+struct NewDelimiter {
+  int standard;
+  const char* key;
+  int value;
+  char CEDIDelimiters::*field;
+};
+constexpr NewDelimiter kNewDelimiters[] = {
+    {EDIStandard::X12, "X12Segment", 10, &CEDIDelimiters::terminator},
+    {EDIStandard::X12, "X12Element", 42, &CEDIDelimiters::element},
+    {EDIStandard::X12, "X12SubElement", 126, &CEDIDelimiters::component},
+    {EDIStandard::X12, "X12Repeat", 43, &CEDIDelimiters::repetition},
+    {EDIStandard::EDIFACT, "UNSegment", 39, &CEDIDelimiters::terminator},
+    {EDIStandard::EDIFACT, "UNElement", 43, &CEDIDelimiters::element},
+    {EDIStandard::EDIFACT, "UNSubElement", 58, &CEDIDelimiters::component},
+    {EDIStandard::EDIFACT, "UNRepeat", 63, &CEDIDelimiters::repetition},
+    {EDIStandard::EDIFACT, "UNRelease", 42, &CEDIDelimiters::release},
+    {EDIStandard::EDIFACT, "UNDecimal", 46, &CEDIDelimiters::decimal},
+    {EDIStandard::HL7, "HL7Segment", 10, &CEDIDelimiters::terminator},
+    {EDIStandard::HL7, "HL7Element", 124, &CEDIDelimiters::element},
+    {EDIStandard::HL7, "HL7SubElement", 94, &CEDIDelimiters::component},
+    {EDIStandard::HL7, "HL7Repeat", 92, &CEDIDelimiters::repetition},
+    {EDIStandard::HL7, "HL7Release", 126, &CEDIDelimiters::release},
+    {EDIStandard::HL7, "HL7SubSubElement", 38, &CEDIDelimiters::subComponent},
+};
+
+// The interchange a group or transaction belongs to; null when none.
+CEDIEnv* EnvelopeOf(CEDIParseObject* object) {
+  for (CEDIParseObject* o = object; o; o = o->GetParent())
+    if (CEDIEnv* env = AsEnv(o)) return env;
+  return nullptr;
+}
+
+const std::string& Prop(const CEDIParseObject& object, const char* key) { return object.GetProperty(key); }
+
+// The transaction's segment that opens (ST) or closes (SE) an X12 transaction gets the
+// transaction's values.
+void FillX12Control(CEDITxn& txn, CEDISeg& seg) {
+  const std::string_view tag = seg.GetTag();
+  if (tag == "ST") {
+    seg.SetElement(0, Prop(txn, EDIKey::kTxn));
+    seg.SetElement(1, Prop(txn, EDIKey::kControl));
+    seg.SetElement(2, Prop(txn, EDIKey::kIcRef));
+  } else if (tag == "SE") {
+    seg.SetElement(0, std::to_string(txn.GetSegmentCount()));
+    seg.SetElement(1, Prop(txn, EDIKey::kControl));
+  }
+}
+
+}  // namespace
+
+int NewEnvelopeStandard(const CEDIFile* file) {
+  if (file && file->GetFirstEnvelope()) return file->GetFirstEnvelope()->GetStandard();
+  const int standard = GetProfileInt(kEdiSection, "DefaultStandard", EDIStandard::X12);
+  return standard > 0 ? standard : EDIStandard::X12;
+}
+
+std::unique_ptr<CEDIEnv> ProposeEnvelope(const CEDIFile* file) {
+  auto env = std::make_unique<CEDIEnv>();
+  const int standard = NewEnvelopeStandard(file);
+  env->SetStandard(standard);
+  CEDIDelimiters& d = env->Delimiters();
+  if (standard == EDIStandard::X12) {
+    std::string version = GetProfileString(kEdiSection, "DefaultVersion", "");
+    if (!version.empty()) version.pop_back();
+    env->SetVersion(version.empty() ? "00401" : version);
+    d.repetition = '^';
+  }
+  for (const NewDelimiter& n : kNewDelimiters)
+    if (n.standard == standard) d.*n.field = static_cast<char>(GetProfileInt(kEdiSection, n.key, n.value));
+  return env;
+}
+
+void CompleteNewEnvelope(CEDIEnv& env) {
+  const std::string control =
+      GetNextInterchangeControlNr(Prop(env, EDIKey::kReceiverQual), Prop(env, EDIKey::kReceiverId));
+  if (!control.empty()) env.SetProperty(EDIKey::kControl, control);
+  const std::string& version = Prop(env, EDIKey::kVersion);
+  // Version 00501 and later repeat elements with '^'.
+  if (env.GetStandard() == EDIStandard::X12 && version.size() > 2 && version[2] >= '5' && version[2] <= '9') {
+    env.SetProperty(EDIKey::kStandard, "^");
+    env.Delimiters().repetition = '^';
+  }
+}
+
+CEDIEnv* AppendNewEnvelope(CEDIFile& file, std::unique_ptr<CEDIEnv> env) {
+  CEDIEnv* raw = env.get();
+  file.AddEnvelope(std::move(env));
+  return raw;
+}
+
+std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env) {
+  auto group = std::make_unique<CEDIGrp>(nullptr, &env.Delimiters());
+  const int standard = env.GetStandard();
+  group->SetStandard(standard);
+  std::string version = standard == EDIStandard::X12 ? Prop(env, EDIKey::kVersion) + "0" : std::string();
+  if (GetProfileInt(kEdiSection, "DefaultStandard", EDIStandard::X12) == standard) {
+    std::string preferred = GetProfileString(kEdiSection, "DefaultVersion", "");
+    if (standard == EDIStandard::X12) {
+      if (preferred.empty()) preferred = "004010";
+      if (preferred.compare(0, Prop(env, EDIKey::kVersion).size(), Prop(env, EDIKey::kVersion)) == 0)
+        version = preferred;
+    } else if (!preferred.empty()) {
+      version = preferred;
+    }
+  }
+  // The model keeps an EDIFACT version apart from its release ("D.96A": "D" and "96A").
+  const std::size_t dot = version.find('.');
+  if (standard == EDIStandard::EDIFACT && dot != std::string::npos) {
+    group->SetProperty(EDIKey::kRelease, version.substr(dot + 1));
+    version.resize(dot);
+  }
+  group->SetProperty(EDIKey::kVersion, version);
+  const std::string control =
+      GetNextGroupControlNr(Prop(env, EDIKey::kReceiverQual), Prop(env, EDIKey::kReceiverId));
+  if (!control.empty()) group->SetProperty(EDIKey::kControl, control);
+  return group;
+}
+
+CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group) {
+  CEDIGrp* raw = group.get();
+  env.AddGroup(std::move(group));
+  raw->LoadDictionary(CEDIGrp::kKeepBinding);
+  return raw;
+}
+
+std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group) {
+  auto txn = std::make_unique<CEDITxn>("NONAME", nullptr, group.GetDelimiters());
+  if (const CEDIEnv* env = EnvelopeOf(&group)) {
+    const std::string control =
+        GetNextTransactionControlNr(Prop(*env, EDIKey::kReceiverQual), Prop(*env, EDIKey::kReceiverId));
+    if (!control.empty()) txn->SetProperty(EDIKey::kControl, control);
+  }
+  const int standard = group.GetStandard();
+  txn->SetStandard(standard);
+  const std::string& version = Prop(group, EDIKey::kVersion);
+  const std::string& release = Prop(group, EDIKey::kRelease);
+  std::string dictionary;
+  switch (standard) {
+    case EDIStandard::X12:
+      txn->SetProperty(EDIKey::kVersion, version.substr(0, 6));
+      txn->SetProperty(EDIKey::kRelease, release);
+      dictionary = Prop(*txn, EDIKey::kVersion);
+      break;
+    case EDIStandard::EDIFACT:
+      txn->SetProperty(EDIKey::kVersion, version);
+      txn->SetProperty(EDIKey::kRelease, release);
+      dictionary = version + "." + release;
+      break;
+    case EDIStandard::TRADACOMS:
+      txn->SetProperty(EDIKey::kVersion, version);
+      txn->SetProperty(EDIKey::kRelease, release);
+      dictionary = version;
+      break;
+    default: break;
+  }
+  if (CEDIDictionary* dict = dictionary.empty() ? nullptr : GetDictionary(standard, dictionary))
+    txn->SetDictionary(dict);
+  return txn;
+}
+
+CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
+  CEDITxn* raw = txn.get();
+  group.AddTransaction(std::move(txn), 0);
+  const std::string& version = Prop(*raw, EDIKey::kVersion);
+  raw->OpenDictionary(raw->GetStandard() == EDIStandard::TRADACOMS ? version
+                                                                   : version + Prop(*raw, EDIKey::kRelease));
+  raw->BindDefinition(0);
+  const CEDIDictTxn* def = raw->GetDictionary() ? raw->GetDefinition() : nullptr;
+  if (!def) return raw;
+  std::vector<int> rows;
+  raw->GetInsertableSegments(nullptr, rows);
+  for (int row : rows) {
+    if (def->GetRowRequirement(row) != 'M') continue;
+    CEDISeg* seg = raw->CreateSegment(def->GetRowPath(row));
+    if (!seg) continue;
+    raw->AppendSegment(seg);
+    if (raw->GetStandard() == EDIStandard::X12) FillX12Control(*raw, *seg);
+  }
+  return raw;
 }
 
 }  // namespace tarn

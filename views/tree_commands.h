@@ -3,6 +3,7 @@
 // removing objects from the model, copying them into stored copies and their EDI text,
 // pasting stored copies into a file, an interchange or a group (with the messages the user
 // is told), and moving or copying objects inside one document.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,41 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
 
 // Copies every key and value of the source's property map into the target's.
 void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target);
+
+// ---- Insert Envelope, Insert Group, Insert Transaction ----
+// Each new object is proposed (made with the values its property sheet shows), the sheet runs
+// (the window's part), and on OK the object is finished and linked in; on Cancel the caller
+// deletes it.
+
+// The standard of a new interchange: that of the file's first interchange, else "EDI"
+// "DefaultStandard" (1).
+int NewEnvelopeStandard(const CEDIFile* file);
+// A new interchange of that standard. X12: the version is "EDI" "DefaultVersion" without its
+// last character ("00401" when that is empty). X12, EDIFACT and HL7 take the delimiters of the
+// settings of section "EDI" (X12Segment, UNRepeat, HL7Release, ...); the other standards keep
+// their own.
+std::unique_ptr<CEDIEnv> ProposeEnvelope(const CEDIFile* file);
+// After the sheet: the receiver's next interchange control number (when the store has one),
+// and an X12 version of 00501 or later repeats with '^' (ISA11 and the delimiter record).
+void CompleteNewEnvelope(CEDIEnv& env);
+// Appends the interchange as the file's last.
+CEDIEnv* AppendNewEnvelope(CEDIFile& file, std::unique_ptr<CEDIEnv> env);
+
+// A new group for the interchange (not linked in yet): its standard, the version (X12: the
+// interchange's followed by "0", or "EDI" "DefaultVersion" when that begins with the
+// interchange's and the default standard is X12; other standards: "EDI" "DefaultVersion"
+// when the default standard is theirs) and the receiver's next group control number.
+std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env);
+// Appends the group to the interchange and binds its dictionary.
+CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group);
+
+// A new transaction "NONAME" for the group (not linked in yet): the next transaction control
+// number of the interchange's receiver, the group's standard, version (X12: its first six
+// characters) and release, and the dictionary of that version when there is one.
+std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group);
+// Appends the transaction to the group, binds its definition and adds the definition's
+// mandatory start rows (X12: ST with the set identifier, control number and reference, SE
+// with the count and the control number).
+CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn);
 
 }  // namespace tarn

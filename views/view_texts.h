@@ -105,6 +105,16 @@ inline constexpr char kMenuInsertEnvelope[] = "&Insert Envelope...";
 inline constexpr char kMenuInsertGroup[] = "Insert &Group...";
 inline constexpr char kMenuInsertTransaction[] = "Insert T&ransaction...";
 inline constexpr char kMenuTradingPartners[] = "Trading Partners";
+// Edit Sender and Edit Receiver.
+inline constexpr char kVardelNotInitialized[] = "Vardel could not be initialized.";
+inline constexpr char kVardelDatabaseFailed[] = "Could not initialize the Vardel database";
+inline constexpr char kSenderIdBlank[] = "Sender identifier cannot be blank.";
+inline constexpr char kReceiverIdBlank[] = "Receiver identifier cannot be blank.";
+inline constexpr char kSenderBlank[] = "Sender qualifier and identifier cannot be blank.";
+inline constexpr char kReceiverBlank[] = "Receiver qualifier and identifier cannot be blank.";
+inline constexpr char kTradingPartnerTitle[] = "Trading Partner";
+// The dictionary browsing tool's arguments: standard, dictionary and message.
+inline constexpr char kDictionaryToolArguments[] = "/S:\"%s\" /D:\"%s\" /M:\"%s\" ";
 inline constexpr char kMenuEditSender[] = "Edit Sender...";
 inline constexpr char kMenuEditReceiver[] = "Edit Receiver...";
 inline constexpr char kMenuAcknowledge[] = "Create Functional &Acknowledgment";

@@ -219,7 +219,10 @@ CChildFrame* CWindowCommands::NewDocument() {
   doc->SetReporter(ShowDocPrompt);
   doc->OnNewDocument();
   doc->SetTitle(UntitledTitle(++untitled_));
-  return frame_->OpenDocument(std::move(doc));
+  CChildFrame* child = frame_->OpenDocument(std::move(doc));
+  // A new document starts with the Insert Envelope of its tree.
+  if (child && child->GetTreeView()) child->GetTreeView()->AddNewEnvelope();
+  return child;
 }
 
 CChildFrame* CWindowCommands::PasteToNew(const std::string& text) {
@@ -430,15 +433,19 @@ bool CWindowCommands::OpenHelpContents() {
   return OpenWithDesktop(guide, &error);
 }
 
-bool CWindowCommands::LaunchDictionaryTool() {
+bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments) {
   const std::string tool = ConfiguredDictionaryTool();
+  std::vector<std::string> argv{tool};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::string error;
-  if (!tool.empty() && StartProgram({tool}, &error)) return true;
+  if (!tool.empty() && StartProgram(argv, &error)) return true;
   if (!IsQuiet())
     wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
-                 kAppTitle, wxOK | wxICON_ERROR, frame_);
+                 kAppTitle, wxOK | wxICON_ERROR, parent);
   return false;
 }
+
+bool CWindowCommands::LaunchDictionaryTool() { return ui::LaunchDictionaryTool(frame_, {}); }
 
 void CWindowCommands::CompareFiles() {
   std::vector<std::string> open;

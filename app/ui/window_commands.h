@@ -5,6 +5,7 @@
 // dictionary tool and About. Every command's enabled and checked state comes from the command state
 // table; closing a modified document asks to save it first.
 #include <string>
+#include <vector>
 
 #include <wx/event.h>
 
@@ -16,6 +17,10 @@ namespace tarn::ui {
 
 class CMainFrame;
 class CChildFrame;
+
+// Starts the configured dictionary tool with the arguments (an argument list, never through a
+// shell); false, with "... could not be located" unless quiet, when none can be found.
+bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments);
 
 class CWindowCommands : public wxEvtHandler {
  public:

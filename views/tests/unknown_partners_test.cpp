@@ -10,6 +10,10 @@
 #include "common/tests/scratch.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"
 
@@ -102,6 +106,100 @@ TEST_F(UnknownPartnersTest, CheckRunsOnlyWhenConnectedAndAsked) {
     if (c.setting >= 0) tarn::WriteProfileInt("EDI", "UnknownPartnerPrompting", c.setting);
     EXPECT_EQ(tarn::ShouldCheckUnknownPartners(c.connected), c.want);
   }
+}
+
+// The parties a tree object gives and the message of a blank one, by standard.
+TEST(TreeParty, PartiesAndBlankMessagesByStandard) {
+  struct Case {
+    int standard;
+    bool sender;
+    const char* qualifier;
+    const char* identifier;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {EDIStandard::X12, true, "", "ACME", "Sender qualifier and identifier cannot be blank."},
+      {EDIStandard::X12, false, "ZZ", "", "Receiver qualifier and identifier cannot be blank."},
+      {EDIStandard::X12, true, "ZZ", "ACME", ""},
+      {EDIStandard::EDIFACT, true, "", "", ""},  // EDIFACT goes to the lookup as it is
+      {EDIStandard::HL7, false, "", "", ""},
+      {EDIStandard::TRADACOMS, true, "", "ACME", ""},
+      {EDIStandard::TRADACOMS, true, "ZZ", "", "Sender identifier cannot be blank."},
+      {EDIStandard::TRADACOMS, false, "", "", "Receiver identifier cannot be blank."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.standard) + (c.sender ? " sender" : " receiver") + " '" + c.qualifier + "' '" +
+                 c.identifier + "'");
+    CEDIEnv env;
+    env.SetStandard(c.standard);
+    env.SetProperty(c.sender ? EDIKey::kSenderQual : EDIKey::kReceiverQual, c.qualifier);
+    env.SetProperty(c.sender ? EDIKey::kSenderId : EDIKey::kReceiverId, c.identifier);
+    const tarn::TreeParty party = tarn::PartyOf(env, c.sender);
+    EXPECT_EQ(party.qualifier, c.qualifier);
+    EXPECT_EQ(party.identifier, c.identifier);
+    EXPECT_EQ(party.group, "");
+    EXPECT_EQ(party.standard, c.standard);
+    EXPECT_EQ(tarn::BlankPartyMessage(party, c.sender), c.message);
+  }
+}
+
+TEST_F(UnknownPartnersTest, GroupsAndTransactionsLookUpTheirGroupPartyAndTheirInterchanges) {
+  CEDIEnv& env = *file_.GetFirstEnvelope();
+  CEDIGrp& group = *env.GetFirstGroup();
+  CEDITxn& txn = *group.GetFirstTransaction();
+  const tarn::TreeParty fromGroup = tarn::PartyOf(group, true);
+  EXPECT_EQ(fromGroup.qualifier, "ZZ");
+  EXPECT_EQ(fromGroup.identifier, "SENDER");
+  EXPECT_EQ(fromGroup.group, "S");
+  const tarn::TreeParty fromTxn = tarn::PartyOf(txn, false);
+  EXPECT_EQ(fromTxn.identifier, "RECEIVER");
+  EXPECT_EQ(fromTxn.group, "R");
+  EXPECT_EQ(fromTxn.standard, EDIStandard::X12);
+  // No partner of group S, none of the identification: the second lookup asks.
+  std::vector<tarn::UnknownPartnerRequest> asked;
+  auto prompt = [&](const tarn::UnknownPartnerRequest& r) {
+    asked.push_back(r);
+    return tarn::CPartnerLookup::kCancelled;
+  };
+  std::string message;
+  EXPECT_EQ(tarn::EditParty(group, true, &db_, prompt, nullptr, &message), tarn::CPartnerLookup::kCancelled);
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].identifier, "SENDER");
+  EXPECT_EQ(asked[0].group, "");  // the question is about the identification alone
+  // A partner of the group is found first, without a question.
+  ASSERT_TRUE(db_.Connection().Execute(
+      "INSERT INTO InterchangeIds (interchange_id, qualifier, identifier, tpid, functional_group, standard) "
+      "VALUES (2, 'ZZ', 'SENDER', 9, 'S', 1)"));
+  asked.clear();
+  EXPECT_EQ(tarn::EditParty(txn, true, &db_, prompt, nullptr, &message), 9);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(UnknownPartnersTest, EditPartyMessages) {
+  CEDIEnv& env = *file_.GetFirstEnvelope();
+  std::string message;
+  int keep = 1;
+  int calls = 0;
+  auto prompt = [&](const tarn::UnknownPartnerRequest&) { return ++calls; };
+  EXPECT_EQ(tarn::EditParty(env, true, nullptr, prompt, &keep, &message), -1);
+  EXPECT_EQ(message, "Vardel could not be initialized.");
+  EXPECT_EQ(keep, 0);
+  env.SetProperty(EDIKey::kSenderQual, "");
+  keep = 1;
+  message.clear();
+  EXPECT_EQ(tarn::EditParty(env, true, &db_, prompt, &keep, &message), -1);
+  EXPECT_EQ(message, "Sender qualifier and identifier cannot be blank.");
+  EXPECT_EQ(keep, 1);
+  EXPECT_EQ(calls, 0);
+  // The same blank qualifier on an EDIFACT interchange goes to the lookup.
+  env.SetStandard(EDIStandard::EDIFACT);
+  env.SetProperty(EDIKey::kSenderQual, "");
+  env.SetProperty(EDIKey::kSenderId, "SENDER");
+  message.clear();
+  EXPECT_EQ(tarn::EditParty(env, true, &db_, prompt, &keep, &message), 1);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

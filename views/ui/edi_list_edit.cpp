@@ -9,6 +9,7 @@
 
 #include "app/app_info.h"
 #include "app/command_ids.h"
+#include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/ui/popup_menu.h"
@@ -23,6 +24,7 @@
 #include "engine/edi_txn.h"
 #include "macros/tallvex_options.h"
 #include "tools/ui/segment_edit_dialog.h"
+#include "views/dictionary_tool.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
@@ -44,20 +46,6 @@ bool InDocument(const CVeltraDoc* doc, const CEDITxn* txn) {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The standard's name the dictionary tool takes.
-const char* ToolStandardName(int standard) {
-  switch (standard) {
-    case EDIStandard::X12:
-      return "ANSI";
-    case EDIStandard::EDIFACT:
-      return "EDIFACT";
-    case EDIStandard::HL7:
-      return "HL7";
-    default:
-      return "TRADACOM";
-  }
 }
 
 constexpr int kEditCommands[] = {ID_FILE_PROPERTIES, ID_PROPERTIES_AT_MENU,   ID_EDIT_UNDO,
@@ -442,23 +430,10 @@ void CEDIListView::OnMenuCommand(wxCommandEvent& event) {
       if (wxWindow* top = wxGetTopLevelParent(this)) top->GetEventHandler()->ProcessEvent(command);
       return;
     }
-    case ID_VIEW_DICTIONARY: {
-      const CEDITxn* txn = m_rows.GetTransaction();
-      const std::string tool = ConfiguredDictionaryTool();
-      if (!txn || tool.empty()) return;
-      const CEDIDictionary* dict = txn->GetDictionary();
-      std::string version = dict ? dict->GetVersion() : std::string();
-      if (dict && dict->IsCustom()) {
-        version = dict->GetStoredFileName();
-        if (version.size() >= 4) version.resize(version.size() - 4);
-      }
-      const std::string set = txn->GetDefinition() ? txn->GetDefinition()->GetId() : "";
-      std::string error;
-      StartProgram(
-          {tool, std::string("/S:") + ToolStandardName(txn->GetStandard()), "/D:" + version, "/M:" + set},
-          &error);
+    case ID_VIEW_DICTIONARY:
+      if (const CEDITxn* txn = m_rows.GetTransaction())
+        LaunchDictionaryTool(this, DictionaryToolArgv(DictionaryToolArgsOf(*txn)));
       return;
-    }
     default:
       return;  // Paste and the spare command do nothing here
   }

@@ -20,11 +20,13 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/app_info.h"
 #include "app/business_validation.h"
 #include "app/command_ids.h"
 #include "app/settings.h"
 #include "app/ui/edi_images.h"
 #include "app/ui/validation_dialogs.h"
+#include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
@@ -39,8 +41,12 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
 #include "macros/tallvex_options.h"
+#include "net/partner_prompt.h"
+#include "net/ui/partner_dialogs.h"
+#include "net/vardel_launcher.h"
 #include "macros/ui/tallvex_manager.h"
 #include "tools/transaction_search.h"
+#include "views/dictionary_tool.h"
 #include "views/edi_nodes.h"
 #include "tools/stored_objects.h"
 #include "tools/ui/control_numbers_dialog.h"
@@ -48,6 +54,7 @@
 #include "views/tree_commands.h"
 #include "views/segment_macros.h"
 #include "views/tree_properties.h"
+#include "views/unknown_partners.h"
 #include "views/view_texts.h"
 #include "views/ui/property_commands.h"
 #include "views/ui/edi_list_view.h"
@@ -93,6 +100,15 @@ const wxDataFormat& ObjectsFormat() {
 const wxDataFormat& DropObjectFormat() {
   static const wxDataFormat format(viewtext::kDropObjectFormat);
   return format;
+}
+
+// An HL7 interchange, group or transaction whose envelope is hidden ("visible" "false": the
+// interchange's own, a group's own, a transaction's group's).
+bool HiddenHL7(const CEDIParseObject& object) {
+  if (object.GetStandard() != EDIStandard::HL7) return false;
+  const CEDIParseObject* holder =
+      object.GetKind() == CEDINodeKind::Transaction ? object.GetParent() : &object;
+  return holder && holder->GetProperty(EDIKey::kVisible) == EDIKey::kFalse;
 }
 
 int ContainerKindOf(std::int32_t storedKind) {
@@ -192,6 +208,9 @@ void CEDITreeView::OnInitialUpdate() {
   active_kind_ = 0;
   if (!doc_) return;
   if (frame_) frame_->SelectViewMode(static_cast<ViewMode>(doc_->GetViewMode()));
+  // A shown file's unknown partners are asked about when the user wants it.
+  if (CPartnerDatabase* db = GetAppPartnerDatabase(false); db && doc_->GetFile() && ShouldCheckUnknownPartners(true))
+    CheckUnknownPartners(*doc_->GetFile(), db, MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer()));
   BuildTree();
 }
 
@@ -915,6 +934,107 @@ std::string CEDITreeView::CreateAcknowledgment() {
   return path;
 }
 
+// ---- insert, partners, dictionary ----------------------------------------------------------------
+
+void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object) {
+  doc_->SetModifiedFlag(true);
+  doc_->RebuildRawData();
+  doc_->UpdateAllViews(this, kHintRebuild, nullptr);
+  AddNode(parent, object);
+  if (parent != GetRootItem() && !IsExpanded(parent)) Expand(parent);
+  SetCaret(FindObjectItem(object));
+  RefreshImages();
+}
+
+CEDIEnv* CEDITreeView::InsertEnvelope() {
+  if (!doc_) return nullptr;
+  std::unique_ptr<CEDIEnv> proposed = ProposeEnvelope(doc_->GetFile());
+  if (EnvelopeProperties(this, *proposed, {}, true) != kPropertiesOk) return nullptr;
+  CompleteNewEnvelope(*proposed);
+  // The first interchange of a document is shown in the Edit view.
+  const bool first = !doc_->GetFile() || !doc_->GetFile()->GetFirstEnvelope();
+  if (!doc_->GetFile()) doc_->SetFile(std::make_unique<CEDIFile>());
+  CEDIFile* file = doc_->GetFile();
+  CEDIEnv* env = AppendNewEnvelope(*file, std::move(proposed));
+  if (first && frame_) frame_->ShowViewMode(kViewEdit);
+  wxTreeItemId parent = GetRootParent();
+  if (file->IsMailbag()) {
+    wxTreeItemIdValue cookie;
+    if (const wxTreeItemId mailbag = GetFirstChild(parent, cookie); mailbag.IsOk()) parent = mailbag;
+  }
+  Inserted(parent, env);
+  return env;
+}
+
+void CEDITreeView::AddNewEnvelope() { InsertEnvelope(); }
+
+CEDIGrp* CEDITreeView::InsertGroup() {
+  CEDIParseObject* selected = GetSelectedObject();
+  if (!doc_ || !selected || selected->GetKind() != CEDINodeKind::Interchange) return nullptr;
+  auto* env = static_cast<CEDIEnv*>(selected);
+  const wxTreeItemId item = GetFirstSelectedItem();
+  std::unique_ptr<CEDIGrp> proposed = ProposeGroup(*env);
+  if (GroupProperties(this, *proposed, {}) != kPropertiesOk) return nullptr;
+  CEDIGrp* group = AppendNewGroup(*env, std::move(proposed));
+  Inserted(item, group);
+  return group;
+}
+
+CEDITxn* CEDITreeView::InsertTransaction() {
+  CEDIParseObject* selected = GetSelectedObject();
+  if (!doc_ || !selected || selected->GetKind() != CEDINodeKind::Group) return nullptr;
+  auto* group = static_cast<CEDIGrp*>(selected);
+  const wxTreeItemId item = GetFirstSelectedItem();
+  std::unique_ptr<CEDITxn> proposed = ProposeTransaction(*group);
+  if (proposed->GetStandard() != EDIStandard::TRADACOMS &&
+      TransactionProperties(this, *proposed, true) != kPropertiesOk)
+    return nullptr;
+  CEDITxn* txn = AppendNewTransaction(*group, std::move(proposed));
+  Inserted(item, txn);
+  return txn;
+}
+
+int CEDITreeView::EditSender(CEDIParseObject* object, bool silent, bool openTool, int* keepPrompting) {
+  return EditParty(object, true, silent, openTool, keepPrompting);
+}
+
+int CEDITreeView::EditReceiver(CEDIParseObject* object, bool silent, bool openTool, int* keepPrompting) {
+  return EditParty(object, false, silent, openTool, keepPrompting);
+}
+
+int CEDITreeView::EditParty(CEDIParseObject* object, bool sender, bool silent, bool openTool, int* keepPrompting) {
+  if (!object) return -1;
+  CPartnerDatabase* db = GetAppPartnerDatabase(true);
+  std::string message;
+  const int result = tarn::EditParty(*object, sender, db, MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer()),
+                                     keepPrompting, &message);
+  if (!silent) Tell(message);
+  if (result > 0 && openTool) OpenPartnerInTool(result);
+  return result;
+}
+
+void CEDITreeView::OpenPartnerInTool(long partnerId) {
+  if (!CVardelLauncher::IsInstalled()) {
+    Tell(viewtext::kVardelDatabaseFailed);
+    return;
+  }
+  CVardelLauncher launcher;
+  OpenPartnerFor(partnerId, launcher, GetAppPartnerServer());
+}
+
+bool CEDITreeView::ViewDictionary() {
+  CEDIEnv* env = nullptr;
+  CEDIGrp* grp = nullptr;
+  CEDITxn* txn = nullptr;
+  wxTreeItemId cursor;
+  const int kind = GetNextSelected(&env, &grp, &txn, &cursor);
+  const CEDIParseObject* object = kind == 'T' ? static_cast<CEDIParseObject*>(txn)
+                                  : kind == 'G' ? static_cast<CEDIParseObject*>(grp)
+                                  : kind == 'E' ? static_cast<CEDIParseObject*>(env)
+                                                : nullptr;
+  return LaunchDictionaryTool(this, DictionaryToolArgv(DictionaryToolArgsFor(object)));
+}
+
 wxMenu* CEDITreeView::BuildContextMenu() {
   auto* menu = new wxMenu;
   CEDIParseObject* selected = GetSelectedObject();
@@ -929,7 +1049,9 @@ wxMenu* CEDITreeView::BuildContextMenu() {
   add(ID_EDIT_COPY, viewtext::kMenuCopy);
   add(ID_EDIT_PASTE, viewtext::kMenuPaste);
   add(ID_EDIT_DELETE, viewtext::kMenuDelete);
-  if (kind == CEDINodeKind::Group || kind == CEDINodeKind::Transaction) {
+  // An interchange has no View Dictionary; a group or transaction only when the tool is there.
+  const bool groupOrTxn = kind == CEDINodeKind::Group || kind == CEDINodeKind::Transaction;
+  if ((groupOrTxn && !ConfiguredDictionaryTool().empty()) || kind == CEDINodeKind::File) {
     menu->AppendSeparator();
     add(ID_VIEW_DICTIONARY, viewtext::kTreeMenuViewDictionary);
   }
@@ -939,7 +1061,8 @@ wxMenu* CEDITreeView::BuildContextMenu() {
     add(ID_INSERT_GROUP, viewtext::kMenuInsertGroup);
   if (kind != CEDINodeKind::Interchange && kind != CEDINodeKind::Transaction)
     add(ID_INSERT_TRANSACTION, viewtext::kMenuInsertTransaction);
-  if (selected) {
+  // Without a partner database (or over a hidden HL7 envelope) there are no partner commands.
+  if (selected && kind != CEDINodeKind::File && !HiddenHL7(*selected) && GetAppPartnerDatabase(true)) {
     auto* partners = new wxMenu;
     partners->Append(ID_EDIT_SENDER, viewtext::kMenuEditSender);
     partners->Append(ID_EDIT_RECEIVER, viewtext::kMenuEditReceiver);
@@ -1012,8 +1135,19 @@ void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_SELECT_ALL_TRANSACTIONS:
     case ID_SELECT_MARKED_TRANSACTIONS: event.Enable(doc_ && GetRootItem().IsOk() && GetCount() > 0); break;
     case ID_RUN_BUSINESS_VALIDATION: event.Enable(kind == CEDINodeKind::Transaction); break;
-    // The partner, dictionary and insert tools are not part of the program yet: their
-    // commands stay disabled.
+    // Free-form editing of the text view has not landed: inserting is never blocked by it.
+    case ID_INSERT_ENVELOPE:
+      event.Enable(doc_ && (!selected || (kind == CEDINodeKind::Interchange && selected->GetStandard() != EDIStandard::HL7)));
+      break;
+    case ID_INSERT_GROUP:
+      event.Enable(kind == CEDINodeKind::Interchange && selected->GetStandard() != EDIStandard::HL7);
+      break;
+    case ID_INSERT_TRANSACTION:
+      event.Enable(kind == CEDINodeKind::Group && selected->GetStandard() != EDIStandard::HL7);
+      break;
+    case ID_EDIT_SENDER:
+    case ID_EDIT_RECEIVER: event.Enable(CanShowProperties()); break;
+    case ID_VIEW_DICTIONARY: event.Enable(true); break;
     default: event.Enable(false); break;
   }
 }
@@ -1059,6 +1193,16 @@ void CEDITreeView::OnCommand(wxCommandEvent& event) {
       break;
     }
     case ID_RUN_BUSINESS_VALIDATION: OnRunBusinessValidation(); break;
+    case ID_INSERT_ENVELOPE: InsertEnvelope(); break;
+    case ID_INSERT_GROUP: InsertGroup(); break;
+    case ID_INSERT_TRANSACTION: InsertTransaction(); break;
+    case ID_EDIT_SENDER:
+      if (CanShowProperties()) EditSender(GetSelectedObject(), false, true);
+      break;
+    case ID_EDIT_RECEIVER:
+      if (CanShowProperties()) EditReceiver(GetSelectedObject(), false, true);
+      break;
+    case ID_VIEW_DICTIONARY: ViewDictionary(); break;
     case ID_SELECT_ALL_TRANSACTIONS: SelectTransactions(false); break;
     case ID_SELECT_MARKED_TRANSACTIONS: SelectTransactions(true); break;
     default: break;

@@ -152,6 +152,27 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // The popup menu of the tree for the current marks (the caller owns it).
   wxMenu* BuildContextMenu();
 
+  // ---- insert, partners, dictionary ----
+  // Insert Envelope: a new interchange with the proposals of the default (or the file's)
+  // standard, its sheet, and after OK the receiver's next control number; appended as the
+  // file's last (the file made when the document has none) and made the caret item. Null
+  // after Cancel, which leaves nothing behind.
+  CEDIEnv* InsertEnvelope();
+  // Insert Envelope for a new, empty document.
+  void AddNewEnvelope();
+  // Insert Group under the selected interchange; Insert Transaction under the selected group
+  // (with the mandatory start rows of its definition). Null after Cancel.
+  CEDIGrp* InsertGroup();
+  CEDITxn* InsertTransaction();
+  // Edit Sender / Edit Receiver of an object: the partner lookup of its parties; the partner
+  // id (above 0), 0 or below when none, -1 when the lookup could not run. `silent` shows no
+  // message, `openTool` opens a found partner in the partner manager, `keepPrompting` (may be
+  // null) is the unknown-partner question's state in and out.
+  int EditSender(CEDIParseObject* object, bool silent, bool openTool, int* keepPrompting = nullptr);
+  int EditReceiver(CEDIParseObject* object, bool silent, bool openTool, int* keepPrompting = nullptr);
+  // View Dictionary: the dictionary tool for the first marked item.
+  bool ViewDictionary();
+
   // ---- clipboard and drag ----
   // Puts copies of the marked objects of the first marked kind on the clipboard (private
   // format and their EDI text); false when nothing was copied.
@@ -223,6 +244,11 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void MarkObjects(const std::vector<CEDIParseObject*>& objects);
   void Tell(const std::string& text);
   bool Confirm(const std::string& text);
+  int EditParty(CEDIParseObject* object, bool sender, bool silent, bool openTool, int* keepPrompting);
+  void OpenPartnerInTool(long partnerId);
+  // A new object's item under `parent`: the document modified and rebuilt, the other views
+  // told, the item made the caret.
+  void Inserted(const wxTreeItemId& parent, CEDIParseObject* object);
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
   wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
   void* ActiveNode() const;

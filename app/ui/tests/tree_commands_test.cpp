@@ -444,10 +444,10 @@ TEST_F(TreeCommandsTest, ContextMenuFollowsTheSelectedObject) {
   tree->SelectRange(txn, txn);
   tree->SetFocusedItem(txn);
   std::unique_ptr<wxMenu> menu(tree->BuildContextMenu());
+  // Without the dictionary tool and the partner database: no View Dictionary, no partners.
   EXPECT_EQ(labels(*menu), (std::vector<std::string>{
                                "Proper&ties\tEnter", "-", "Cut", "&Copy", "&Paste (off)", "&Delete", "-",
-                               "View &Dictionary (off)", "-", "&Insert Envelope... (off)",
-                               "Trading Partners", "-", "Increment Control &Number", "-",
+                               "&Insert Envelope... (off)", "-", "Increment Control &Number", "-",
                                "Run Business Logic Validation"}));
   const wxTreeItemId env = tree->FindObjectItem(file.GetFirstEnvelope());
   tree->SelectRange(env, env);
@@ -455,7 +455,7 @@ TEST_F(TreeCommandsTest, ContextMenuFollowsTheSelectedObject) {
   menu.reset(tree->BuildContextMenu());
   EXPECT_EQ(labels(*menu), (std::vector<std::string>{
                                "Proper&ties\tEnter", "-", "Cut", "&Copy", "&Paste (off)", "&Delete", "-",
-                               "&Insert Envelope... (off)", "Insert &Group... (off)", "Trading Partners",
+                               "&Insert Envelope...", "Insert &Group...",
                                "Create Functional &Acknowledgment", "-", "&Export...",
                                "Increment Control &Number", "Select &All Transactions", "-",
                                "Run Business Logic Validation (off)"}));

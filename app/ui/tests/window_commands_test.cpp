@@ -20,6 +20,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/window_commands.h"
+#include "tools/ui/property_sheets.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
 #include "common/ui/yes_no_dialogs.h"
@@ -209,13 +210,22 @@ TEST_F(WindowCommandsTest, RecentFilesStandAboveExit) {
 }
 
 TEST_F(WindowCommandsTest, NewDocumentIsUntitledWithoutAFile) {
+  // The new document's Insert Envelope is cancelled: nothing is made.
+  int sheets = 0;
+  SetSheetRunner([&](wxDialog&) {
+    ++sheets;
+    return int(wxID_CANCEL);
+  });
   Run(ID_FILE_NEW);
+  EXPECT_EQ(sheets, 1);
+  EXPECT_EQ(frame_->GetActiveDocument()->GetFile(), nullptr);
   ASSERT_EQ(frame_->GetDocumentCount(), 1);
   EXPECT_EQ(frame_->GetActiveDocument()->GetTitle(), "EDI Document1");
   EXPECT_FALSE(Enabled(ID_FILE_SAVE));
   EXPECT_TRUE(Enabled(ID_FILE_SAVE_AS));
   Run(ID_FILE_NEW);
   EXPECT_EQ(frame_->GetActiveDocument()->GetTitle(), "EDI Document2");
+  SetSheetRunner(nullptr);
 }
 
 TEST_F(WindowCommandsTest, OpeningAnOpenFileActivatesItsTab) {
