@@ -1,13 +1,25 @@
 #include "app/doc_engine.h"
 
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_xml_export.h"
 
 namespace tarn {
 
-// No partner database, default dialect, bind option 1.
-void BindModelDictionaries(CEDIFile& file) { file.LoadDictionaries(nullptr, 0, 1); }
+// No partner database, default dialect, bind option 1 (element repeats checked). HL7 messages
+// are placed all the same: their acknowledgements are made from the findings placing leaves on
+// their segments, which a validation into a sink does not leave.
+void BindModelDictionaries(CEDIFile& file, bool place) {
+  if (place) {
+    file.LoadDictionaries(nullptr, 0, 1);
+    return;
+  }
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    env->LoadDictionaries(nullptr, 0, 0, 0, env->GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
+}
 
 void WriteModelBytes(CEDIFile& file, std::string& bytes) {
   CFileStream stream;

@@ -8,8 +8,11 @@ class CEDIFile;
 
 namespace tarn {
 
-// Binds the dictionaries of every interchange (no partner database).
-void BindModelDictionaries(CEDIFile& file);
+// Binds the dictionaries of every interchange (no partner database). With `place` the
+// segments are placed on their rows as well (the structure walk, with its findings); without
+// it only the definitions are bound, for a validation that walks next (HL7 messages are
+// placed either way).
+void BindModelDictionaries(CEDIFile& file, bool place = true);
 // The model as the engine writes it, appended to `bytes`.
 void WriteModelBytes(CEDIFile& file, std::string& bytes);
 // The XML export of the model (every LF stored as CR LF, as in an exported file); false

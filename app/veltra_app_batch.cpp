@@ -95,6 +95,9 @@ int CVeltraApp::RunBatch() {
     ConnectAtStart();
   }
   CVeltraDoc doc;
+  // The acknowledgement's validation places every segment of the interchange it answers: the
+  // open need not place them first (that walk's findings would only be found again).
+  doc.SetPlaceOnOpen(!(m_cmdInfo.m_acknowledge && !m_cmdInfo.m_send));
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogCannotOpen, name.c_str()));

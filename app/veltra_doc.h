@@ -100,6 +100,12 @@ class CVeltraDoc {
   int ParseFile(const std::string& path, bool quiet, bool batch);
   // True when some group or transaction has no usable dictionary (messages added, Text mode).
   bool CheckDictionaries();
+  // Whether a parse places the segments on their rows (the structure walk and its findings;
+  // the default). The acknowledgement job opens without: its validation walks each
+  // transaction once, into the acknowledgement, instead of a second time (HL7 messages are
+  // placed all the same: see BindModelDictionaries).
+  void SetPlaceOnOpen(bool place) { placeOnOpen_ = place; }
+  bool GetPlaceOnOpen() const { return placeOnOpen_; }
   // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
   // default selection); otherwise only hint 0.
   void OnViewRefresh();
@@ -206,6 +212,7 @@ class CVeltraDoc {
   bool busy_ = false;
   bool refreshNeeded_ = false;
   bool modified_ = false;
+  bool placeOnOpen_ = true;
   std::string pathName_;
   std::string title_;
   std::vector<CDocView*> views_;

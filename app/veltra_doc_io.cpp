@@ -105,7 +105,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
     result = 0;
   }
 
-  BindModelDictionaries(*file_);
+  BindModelDictionaries(*file_, placeOnOpen_);
 
   CheckDictionaries();
   refreshNeeded_ = false;

@@ -989,6 +989,8 @@ void TellCleanWalk(CEDIValidateContext& sink, CEDITxn& txn) {
   }
 }
 
+thread_local std::uint64_t t_walks = 0;
+
 int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
                           bool extended) {
   // The ordinary walk over data it found clean before finds nothing again and
@@ -1000,6 +1002,7 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
     if (sink) TellCleanWalk(*sink, txn);
     return 1;
   }
+  ++t_walks;
   CEDIValidator validator;
   validator.SetSink(sink);
   validator.SetDefinition(&definition);
@@ -1024,3 +1027,5 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
 }  // namespace
 
 void InstallStructureValidator() { SetStructureCheck(&RunStructureValidator); }
+
+std::uint64_t EDIStructureWalks() { return t_walks; }

@@ -237,3 +237,6 @@ class CEDIValidator {
 
 // Installs the validator as the transactions' structure check.
 void InstallStructureValidator();
+// The structure walks this thread's structure check has run (one per transaction walked; a
+// check answered from the memo of a clean walk is none).
+std::uint64_t EDIStructureWalks();

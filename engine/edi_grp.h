@@ -51,6 +51,10 @@ class CEDIGrp : public CEDIParseObject {
   // kKeepBinding adds a transaction that is bound already (a copy of a bound one)
   // without binding it again.
   static constexpr int kKeepBinding = -1;
+  // kDefinitionsOnly binds the dictionary, the definition and every segment's definition but
+  // leaves the segments unplaced: the structure walk is left to a validation that follows
+  // (the acknowledgement job walks each transaction once, into its reply).
+  static constexpr int kDefinitionsOnly = -2;
   int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption);
   // The same for a transaction already owned by this group's list (the
   // TRADACOMS parser adds a message again when it ends).

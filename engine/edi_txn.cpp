@@ -460,6 +460,7 @@ int CEDITxn::BindDefinition(int checkRepeats) {
   for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
     if (!definitions.Bind(*seg)) all = false;
   }
+  if (checkRepeats == CEDIGrp::kDefinitionsOnly) return all ? 1 : 0;
   int placed = ValidateStructure(nullptr, checkRepeats);
   return all && placed ? 1 : 0;
 }

@@ -45,6 +45,7 @@ class CEDITxn : public CEDIParseObject {
   // from the transactions before it in its interchange).
   int Write(CFileStream& stream, int* messagesWritten = nullptr);
   // Binds dictionary, definition and segments and places the segments; 1 when all succeeded.
+  // CEDIGrp::kDefinitionsOnly binds without placing (1 when every definition was found).
   int BindDefinition(int checkRepeats);
   CEDIDictTxn* GetDefinition() const { return m_definition; }
   // What the structure check remembers of its last run over this transaction

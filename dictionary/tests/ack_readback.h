@@ -148,14 +148,18 @@ class AckReadBack : public testing::Test {
     ResetStandardVersionLists();
   }
 
-  // The source opened as the batch run opens it, then acknowledged by the batch job: one
+  // The source opened as the batch run opens it for the acknowledgement job (segments not
+  // placed: the job's validation places them), then acknowledged by the batch job: one
   // reply file per interchange (the job answers the first one; each interchange is dropped
   // after its turn so that the next one comes first). Answers the paths of the replies the
-  // job wrote; an interchange the job refuses has none, and `refused` counts it.
-  std::vector<std::string> AcknowledgeEach(const std::string& source, const std::string& name, int* refused = nullptr) {
+  // job wrote; an interchange the job refuses has none, and `refused` counts it. With
+  // `placeOnOpen` the document is opened as for every other job (placed, then validated again).
+  std::vector<std::string> AcknowledgeEach(const std::string& source, const std::string& name, int* refused = nullptr,
+                                           bool placeOnOpen = false) {
     std::vector<std::string> replies;
     if (refused) *refused = 0;
     tarn::CVeltraDoc doc;
+    doc.SetPlaceOnOpen(placeOnOpen);
     if (!doc.OpenFile(source, true, true) || !doc.GetFile()) return replies;
     tarn::CVeltraApp app;
     for (int n = 1; doc.GetFirstEnvelope(); ++n) {
