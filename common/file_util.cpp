@@ -216,7 +216,11 @@ CFileLock::CFileLock(const std::string& lockPath) {
 }
 
 CFileLock::~CFileLock() {
-  if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  if (m_fd < 0) return;
+  // Unlocked before the close: a child forked meanwhile shares the descriptor, and a close
+  // alone releases the lock only when the child's copy is closed too.
+  ::flock(m_fd, LOCK_UN);
+  ::close(m_fd);
 }
 
 }  // namespace tarn

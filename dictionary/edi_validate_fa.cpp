@@ -190,7 +190,11 @@ bool CEDIValidateFA::Acknowledges() const {
 void CEDIValidateFA::Begin(char kind) {
   if (!Acknowledges()) return;
   switch (kind) {
-    case EDIValidateKind::kInterchange: BeginInterchange(); break;
+    case EDIValidateKind::kInterchange:
+      // The reply's numbers are drawn from the store held until the interchange ends.
+      Store().Hold();
+      BeginInterchange();
+      break;
     case EDIValidateKind::kGroup: BeginGroup(); break;
     case EDIValidateKind::kTransaction: BeginTransaction(); break;
     default: break;
@@ -209,6 +213,7 @@ void CEDIValidateFA::End(char kind) {
       }
       FinishResponse();
       m_replyEnv = nullptr;
+      if (!Store().Release()) m_controlStoreFailed = true;
       break;
     default: break;
   }

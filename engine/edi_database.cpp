@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/app_folders.h"
+#include "common/file_util.h"
 #include "common/ini_file.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
@@ -68,8 +69,45 @@ bool IsWritableStore(const std::string& folder) {
 
 }  // namespace
 
+// The store file while held: locked, read once, written back by Release.
+struct CEDIDatabase::Held {
+  std::string path;
+  std::unique_ptr<tarn::CFileLock> lock;
+  tarn::CIniFile file;
+  bool read = false;     // locked and read
+  bool failed = false;   // could not be locked or read
+  bool changed = false;  // a change waits for Release
+};
+
 CEDIDatabase::CEDIDatabase() = default;
-CEDIDatabase::~CEDIDatabase() = default;
+CEDIDatabase::~CEDIDatabase() { Release(); }
+
+void CEDIDatabase::Hold() {
+  if (!m_held) m_held = std::make_unique<Held>();
+}
+
+bool CEDIDatabase::Release() {
+  if (!m_held) return true;
+  const std::unique_ptr<Held> held = std::move(m_held);
+  const bool stored = !held->failed && (!held->changed || held->file.Save(held->path));
+  if (!stored) m_writeFailed = true;
+  return stored;
+}
+
+bool CEDIDatabase::Update(const std::function<void(tarn::CIniFile&)>& change) {
+  if (!m_held) return tarn::UpdateProfile(GetWritableStorePath(), change);
+  Held& held = *m_held;
+  if (!held.read && !held.failed) {
+    held.path = GetWritableStorePath();
+    held.lock = std::make_unique<tarn::CFileLock>(held.path + ".lock");
+    held.read = held.lock->IsLocked() && held.file.Load(held.path);
+    held.failed = !held.read;
+  }
+  if (!held.read) return false;
+  change(held.file);
+  held.changed = true;
+  return true;
+}
 
 std::string CEDIDatabase::GetStoreFolder() {
   std::string folder;
@@ -100,7 +138,7 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
                                           const char* format) {
   const std::string section = GetSectionName(object);
   std::string number;
-  const bool stored = tarn::UpdateProfile(GetWritableStorePath(), [&](tarn::CIniFile& file) {
+  const bool stored = Update([&](tarn::CIniFile& file) {
     number = FormatNumber(format, NextAfter(file.GetInt(section, key, 0)));
     file.SetString(section, key, number);
   });
@@ -112,7 +150,8 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
 void CEDIDatabase::StoreControl(CEDIParseObject* object, const char* key, const char* number,
                                 const char* format) {
   const std::string value = FormatNumber(format, std::strtol(number ? number : "", nullptr, 10));
-  m_writeFailed = !tarn::WriteProfileString(GetWritableStorePath(), GetSectionName(object), key, value);
+  const std::string section = GetSectionName(object);
+  m_writeFailed = !Update([&](tarn::CIniFile& file) { file.SetString(section, key, value); });
 }
 
 const char* CEDIDatabase::GetNextEnvelopeControl(CEDIParseObject* object) {
@@ -152,7 +191,7 @@ const char* CEDIDatabase::GetTime(int length) {
 
 void CEDIDatabase::RollBack(CEDIParseObject* object) {
   const std::string section = GetSectionName(object);
-  m_writeFailed = !tarn::UpdateProfile(GetWritableStorePath(), [&](tarn::CIniFile& file) {
+  m_writeFailed = !Update([&](tarn::CIniFile& file) {
     for (const char* key : {kEnvelopeKey, kGroupKey, kTxnKey}) {
       const std::int64_t last = file.GetInt(section, key, 0);
       if (last > 0) file.SetString(section, key, FormatNumber(kEnvelopeFormat, last - 1));

@@ -9,12 +9,17 @@
 // through a temporary file, so two processes never get the same number and a crash never
 // loses the file. A number that could not be stored is not handed out: the GetNext
 // operations then answer the empty text and LastWriteFailed() holds until the next success.
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CEDIParseObject;
 class CEDIGrp;
 class CEDITxn;
+namespace tarn {
+class CIniFile;
+}
 
 class CEDIDatabase {
  public:
@@ -60,9 +65,24 @@ class CEDIDatabase {
   // True when the last operation that writes could not store its change.
   bool LastWriteFailed() const { return m_writeFailed; }
 
+  // Holds the store for a run of drawings (one reply's numbers): the first operation locks and
+  // reads the file, the later ones change the copy in memory, and Release writes it once and
+  // unlocks (a reply of many groups otherwise replaces the file, with its flushes, for every
+  // number). Other processes wait for the lock meanwhile, so no number is handed out twice.
+  // Release answers false (and LastWriteFailed holds) when the numbers could not be stored.
+  // A store destroyed while held is released.
+  void Hold();
+  bool Release();
+  bool IsHeld() const { return m_held != nullptr; }
+
  private:
+  struct Held;
+  // The read-change-write of the store file: one locked replacement, or the held copy.
+  bool Update(const std::function<void(tarn::CIniFile&)>& change);
+
   std::string m_number;  // the last number handed out
   std::string m_date;
   std::string m_time;
   bool m_writeFailed = false;
+  std::unique_ptr<Held> m_held;
 };

@@ -237,6 +237,67 @@ pid_t DrawInChild(int count, int fd) {
   _exit(ok ? 0 : 1);
 }
 
+// A held store reads the file once and writes it once, on Release; meanwhile another process
+// that draws waits for it, and draws after the held numbers.
+TEST_F(ControlStoreTest, HeldStoreStoresItsNumbersOnRelease) {
+  CEDIDatabase store;
+  store.Hold();
+  EXPECT_TRUE(store.IsHeld());
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000002");
+  EXPECT_STREQ(store.GetNextGroupControl(&partner_, nullptr), "1");
+  EXPECT_FALSE(store.LastWriteFailed());
+  EXPECT_EQ(Read(), "");  // nothing written while held
+  const std::string drawnPath = dir_ + "/drawn";
+  const int fd = ::open(drawnPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const pid_t child = DrawInChild(1, fd);
+  ::close(fd);
+  ASSERT_GT(child, 0);
+  EXPECT_STREQ(store.GetNextTransactionControl(&partner_, nullptr), "00001");
+  EXPECT_TRUE(store.Release());
+  EXPECT_FALSE(store.IsHeld());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(drawnPath);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "000000003");
+  EXPECT_EQ(Read(), "[ZZ_ACME]\nENVELOPE=000000003\nGROUP=1\nTXN=00001\n");
+  // Released, every drawing is stored at once again.
+  EXPECT_STREQ(store.GetNextGroupControl(&partner_, nullptr), "2");
+  EXPECT_EQ(Read(), "[ZZ_ACME]\nENVELOPE=000000003\nGROUP=2\nTXN=00001\n");
+}
+
+// Numbers a held store could not store are reported by Release; none of them is kept, and a
+// store destroyed while held stores what it drew.
+TEST_F(ControlStoreTest, HeldNumbersThatCannotBeStoredFailTheRelease) {
+  {
+    CEDIDatabase store;
+    store.Hold();
+    EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
+    tarn::test::ScopedReplaceFailure failing;  // the replacement cannot be written
+    EXPECT_FALSE(store.Release());
+    EXPECT_TRUE(store.LastWriteFailed());
+  }
+  EXPECT_EQ(Read(), "");
+  {
+    CEDIDatabase store;
+    store.Hold();
+    EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000001");
+  }
+  EXPECT_EQ(Read(), "[ZZ_ACME]\nENVELOPE=000000001\n");
+  // A store file that cannot be locked: nothing is handed out, and Release says so.
+  std::filesystem::remove(path_ + ".lock");
+  std::filesystem::create_directories(path_ + ".lock/blocked");
+  CEDIDatabase store;
+  store.Hold();
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
+  EXPECT_TRUE(store.LastWriteFailed());
+  EXPECT_FALSE(store.Release());
+}
+
 TEST_F(ControlStoreTest, TwoProcessesNeverDrawTheSameNumber) {
   constexpr int kEach = 1000;
   std::vector<std::string> files;
