@@ -13,6 +13,10 @@ bool Register(const char* name, const char* usage, BenchFn fn);
 // Wall-clock seconds since an arbitrary start (steady clock).
 double NowSeconds();
 
+// CPU seconds this process has used (user and system): steadier than the wall clock on a busy
+// machine, where the wall time of the same work varies severalfold.
+double CpuSeconds();
+
 // Peak resident memory of this process in MB.
 double PeakMemoryMB();
 

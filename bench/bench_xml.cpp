@@ -1,6 +1,6 @@
 // tarnix-bench xml FILE [OUT]: parses FILE, binds its dictionaries (the program's data folder)
 // and times the XML export into OUT (default /dev/null). The figure is MB of EDI input exported
-// per second.
+// per second of wall time; the line before it gives the same per second of CPU time.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -42,12 +42,15 @@ int RunXmlBench(int argc, char** argv) {
   const int bound = file.LoadDictionaries(nullptr, 0, 0);
   const double bindSeconds = NowSeconds() - start;
   start = NowSeconds();
+  const double cpuStart = CpuSeconds();
   const XmlExportStatus exported = file.ExportXml(out, nullptr, nullptr);
   const double exportSeconds = NowSeconds() - start;
+  const double exportCpu = CpuSeconds() - cpuStart;
   std::printf("file: %.1f MB, parse result %d, %d interchanges, dictionaries %s (%s)\n", mb, result,
               file.GetEnvelopeCount(), bound ? "bound" : "not all bound", manager->GetDataPath().c_str());
-  std::printf("parse: %.3f s, bind: %.3f s, export: %.3f s, output %.1f MB, peak %.0f MB\n", parseSeconds,
-              bindSeconds, exportSeconds, FileMB(out), PeakMemoryMB());
+  std::printf("parse: %.3f s, bind: %.3f s, export: %.3f s (CPU %.3f s), output %.1f MB, peak %.0f MB\n",
+              parseSeconds, bindSeconds, exportSeconds, exportCpu, FileMB(out), PeakMemoryMB());
+  std::printf("xml by CPU time: %.0f MB/s\n", exportCpu > 0 ? mb / exportCpu : 0.0);
   if (exported != kXmlExportOk) {
     std::fprintf(stderr, "tarnix-bench: cannot write '%s'\n", out.c_str());
     return 1;
