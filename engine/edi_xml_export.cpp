@@ -284,7 +284,9 @@ class XmlWriter {
       : m_sink(std::move(sink)),
         m_nl(crlf ? "\r\n" : "\n"),
         m_errorNl(crlf ? "\r\r\n" : kCrLf),
-        m_names(names && !names->empty() ? names : nullptr) {
+        m_names(names && !names->empty() ? names : nullptr),
+        m_elementEnd(std::string("</Element>").append(m_nl)),
+        m_segmentEnd(std::string("</Segment>").append(m_nl)) {
     m_buf.reserve(kChunk + 4096);
   }
   ~XmlWriter() { Flush(); }
@@ -324,6 +326,7 @@ class XmlWriter {
   // component is coded ('I'), and the descriptions of the codes met so far.
   struct ElementHead {
     std::string head;
+    std::string closed;  // the head with its ">", for a line with no further attributes
     bool coded = false;
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
   };
@@ -347,6 +350,8 @@ class XmlWriter {
   std::string_view m_nl;       // the line end
   std::string_view m_errorNl;  // the line end of error-block lines
   const CXmlNameMap* m_names;
+  const std::string m_elementEnd;  // "</Element>" and the line end
+  const std::string m_segmentEnd;  // "</Segment>" and the line end
   std::string m_buf;
   char m_subComponent = '&';
   bool m_repeatingOpen = false;
@@ -436,24 +441,31 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
   Line("\">");
 
   LoopPath open;  // the loops open now, outermost first
+  const std::string* openKey = nullptr;  // the row path they were read from
   std::string_view prevTag;
   bool first = true;
   m_repeatingOpen = false;
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
-    const LoopPath path = LoopPathOf(seg->GetTableKey());
+    const std::string& key = seg->GetTableKey();
     const int row = seg->GetRowIndex();
     const bool opensLoop = def && row >= 0 && row < def->GetRowCount() && def->GetRowLoopId(row)[0] != '\0';
-    if (!(path == open) || opensLoop) {
-      // The first level that changes: a different name, a level the old path
-      // did not have, or the innermost level of a segment that starts a new
-      // iteration of its loop. Every open loop from there inwards is closed,
-      // and the new path's loops from there are opened.
-      int keep = 0;
-      while (keep < open.count && keep < path.count && open.names[keep] == path.names[keep]) ++keep;
-      if (opensLoop && keep == path.count && keep > 0) --keep;
-      for (int i = open.count; i > keep; --i) CloseLoop();
-      for (int i = keep; i < path.count; ++i) OpenLoop(path.names[i]);
-      open = path;
+    // A segment on the same row path as the one before stays in the loops open now.
+    const bool samePath = &key == openKey;
+    openKey = &key;
+    if (!samePath || opensLoop) {
+      const LoopPath path = LoopPathOf(key);
+      if (!(path == open) || opensLoop) {
+        // The first level that changes: a different name, a level the old path
+        // did not have, or the innermost level of a segment that starts a new
+        // iteration of its loop. Every open loop from there inwards is closed,
+        // and the new path's loops from there are opened.
+        int keep = 0;
+        while (keep < open.count && keep < path.count && open.names[keep] == path.names[keep]) ++keep;
+        if (opensLoop && keep == path.count && keep > 0) --keep;
+        for (int i = open.count; i > keep; --i) CloseLoop();
+        for (int i = keep; i < path.count; ++i) OpenLoop(path.names[i]);
+        open = path;
+      }
     }
     const std::string_view tag = seg->GetTag();
     if (first || tag != prevTag) {
@@ -513,6 +525,7 @@ XmlWriter::ElementHead& XmlWriter::HeadOf(const char* tag, int element, int comp
   h.head += "\" name=\"";
   XmlEscape(name, h.head, true);
   h.head += '"';
+  h.closed = h.head + '>';
   h.coded = def->GetDataType(component) == 'I';
   return h;
 }
@@ -552,31 +565,38 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
     return;
   }
   ElementHead& head = HeadOf(seg.GetTag(), piece.element, piece.component, def);
-  Raw(head.head);
-  if (head.coded) {
+  // A code is looked up only where the element's dictionary has codes to describe it with.
+  const std::string* description = nullptr;
+  if (head.coded && def->HasCodeList(piece.component)) {
     std::string_view code = piece.text.substr(0, piece.text.find('\0'));
-    const std::string& description = Describe(head, def, piece.component, code);
-    if (!description.empty()) {
+    description = &Describe(head, def, piece.component, code);
+    if (description->empty()) description = nullptr;
+  }
+  if (!description && repeats <= 1) {
+    Raw(head.closed);
+  } else {
+    Raw(head.head);
+    if (description) {
       Raw(" value=\"");
-      XmlEscape(description, m_buf, true);
+      XmlEscape(*description, m_buf, true);
       Raw("\"");
     }
+    if (repeats > 1) {
+      Raw(" repeat=\"");
+      m_buf += std::to_string(piece.repeat + 1);
+      Raw("\"");
+    }
+    Raw(">");
   }
-  if (repeats > 1) {
-    Raw(" repeat=\"");
-    m_buf += std::to_string(piece.repeat + 1);
-    Raw("\"");
-  }
-  Raw(">");
   PieceText(piece.text);
-  Line("</Element>");
+  Raw(m_elementEnd);
 }
 
 void XmlWriter::Segment(const CEDISeg& seg) {
   Raw(SegmentHead(seg));
   CollectPieces(seg, m_pieces, m_repeats);
   for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
-  Line("</Segment>");
+  Raw(m_segmentEnd);
 }
 
 }  // namespace
