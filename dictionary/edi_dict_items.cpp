@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -341,7 +342,62 @@ void CEDIDictTxn::FindLoopEnds() {
 
 // ---- CEDIDictSeg ----
 
-CEDIDictSeg::~CEDIDictSeg() = default;  // element definitions belong to the dictionary
+// --- Handles of segment definitions ------------------------------------------
+
+namespace {
+
+// Slots by handle, in pages made as handles are given; a page is never freed
+// or moved, so readers take no lock. A handle is never given twice: a segment
+// that outlived its definition reads null, never another definition.
+class DefinitionHandles {
+ public:
+  std::uint32_t Give(const CEDIDictSeg* definition, std::atomic<std::uint32_t>& handle) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (const std::uint32_t given = handle.load(std::memory_order_relaxed)) return given;
+    if (m_next == 0) return 0;  // all 2^32 - 1 handles given
+    const std::uint32_t h = m_next++;
+    std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_relaxed);
+    if (!page) {
+      page = new std::atomic<CEDIDictSeg*>[kPageSize]();
+      m_pages[h >> kPageBits].store(page, std::memory_order_release);
+    }
+    page[h & (kPageSize - 1)].store(const_cast<CEDIDictSeg*>(definition), std::memory_order_release);
+    handle.store(h, std::memory_order_release);
+    return h;
+  }
+  CEDIDictSeg* Find(std::uint32_t h) const {
+    const std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_acquire);
+    return page ? page[h & (kPageSize - 1)].load(std::memory_order_acquire) : nullptr;
+  }
+  void Forget(std::uint32_t h) {
+    if (std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_acquire))
+      page[h & (kPageSize - 1)].store(nullptr, std::memory_order_release);
+  }
+
+ private:
+  static constexpr unsigned kPageBits = 12;
+  static constexpr std::uint32_t kPageSize = 1u << kPageBits;
+  std::mutex m_lock;
+  std::uint32_t m_next = 1;
+  std::atomic<std::atomic<CEDIDictSeg*>*> m_pages[std::size_t{1} << (32 - kPageBits)] = {};
+};
+
+// Of static storage, zero until used (the page table takes no memory until
+// touched), and never destroyed before a definition of static duration.
+constinit DefinitionHandles g_handles;
+
+}  // namespace
+
+std::uint32_t CEDIDictSeg::GetHandle() const {
+  const std::uint32_t h = m_handle.load(std::memory_order_acquire);
+  return h ? h : g_handles.Give(this, m_handle);
+}
+
+CEDIDictSeg* CEDIDictSeg::FromHandle(std::uint32_t handle) { return handle ? g_handles.Find(handle) : nullptr; }
+
+CEDIDictSeg::~CEDIDictSeg() {  // element definitions belong to the dictionary
+  if (const std::uint32_t h = m_handle.load(std::memory_order_acquire)) g_handles.Forget(h);
+}
 
 bool CEDIDictSeg::IsHL7() const { return GetDictionary()->IsHL7(); }
 

@@ -8,6 +8,7 @@
 // dictionary's lifetime.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -202,6 +203,11 @@ class CEDIDictSeg : public CEDIDictItem {
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
   std::uint32_t GetRevision() const { return m_revision; }
+  // A number naming this definition for the life of the process, never given to another one
+  // (segment records keep it in place of a pointer); made on first use. 0 when numbers ran out.
+  std::uint32_t GetHandle() const;
+  // The definition of a handle; null for 0 and once the definition is gone.
+  static CEDIDictSeg* FromHandle(std::uint32_t handle);
   void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
@@ -219,6 +225,7 @@ class CEDIDictSeg : public CEDIDictItem {
   int m_index = -1;
   mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
   std::uint32_t m_revision = 0;
+  mutable std::atomic<std::uint32_t> m_handle{0};  // GetHandle; 0: none yet
 
   // The keys the positions were last bound with; they still stand while the revision is the one
   // the binding left.

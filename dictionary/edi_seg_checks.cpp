@@ -880,16 +880,18 @@ const CEDIDictElem* PackagingElement(const CEDISeg& seg, int position, int compo
 }  // namespace
 
 void CEDISeg::LoadCodeList(int position, int component) const {
-  if (!m_definition) return;
+  const CEDIDictSeg* definition = GetDefinition();
+  if (!definition) return;
   CEDICodeTable local;
-  CEDICodeTable* table = PackagingTable(m_definition->GetDictionary(), local);
+  CEDICodeTable* table = PackagingTable(definition->GetDictionary(), local);
   if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
 }
 
 bool CEDISeg::DescribePackagingCode(std::string_view value, std::string& out, int position, int component) const {
-  if (!m_definition) return false;
+  const CEDIDictSeg* definition = GetDefinition();
+  if (!definition) return false;
   CEDICodeTable local;
-  CEDICodeTable* table = PackagingTable(m_definition->GetDictionary(), local);
+  CEDICodeTable* table = PackagingTable(definition->GetDictionary(), local);
   if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
   const std::string* form = FindCodeNoCase(*table, value.substr(0, 3));
   if (!form) return false;
@@ -901,8 +903,9 @@ bool CEDISeg::DescribePackagingCode(std::string_view value, std::string& out, in
 }
 
 void CEDISeg::GetElementDisplayValue(std::string& out, int element, int component, int repeat) const {
-  if (!m_definition) return;
-  const CEDIDictElem* def = m_definition->GetElementDef(element);
+  const CEDIDictSeg* definition = GetDefinition();
+  if (!definition) return;
+  const CEDIDictElem* def = definition->GetElementDef(element);
   if (!def) {
     out.clear();
     return;

@@ -309,9 +309,14 @@ void CEDISeg::DropDefinition() {
   // The reference goes back through the parent's dictionary when there is one;
   // otherwise it is just dropped.
   CEDIParseObject* parent = GetParent();
-  if (m_definition && parent && parent->GetDictionary()) m_definition->Release();
-  m_definition = nullptr;
+  CEDIDictSeg* definition = GetDefinition();
+  if (definition && parent && parent->GetDictionary()) definition->Release();
+  m_definition = 0;
 }
+
+CEDIDictSeg* CEDISeg::GetDefinition() const { return m_definition ? CEDIDictSeg::FromHandle(m_definition) : nullptr; }
+
+void CEDISeg::StoreDefinition(CEDIDictSeg* definition) { m_definition = definition ? definition->GetHandle() : 0; }
 
 void CEDISeg::FreeBytes() {
   if (m_heapBytes) delete[] m_data;
@@ -324,8 +329,9 @@ void CEDISeg::Reset() {
   DropDefinition();
   DropExtra();
   FreeBytes();  // pool bytes stay with the pool
-  m_parent = nullptr;
-  m_next = m_prev = nullptr;
+  m_parent.Set(nullptr);
+  m_next.Set(nullptr);
+  m_prev.Set(nullptr);
   m_elementCount = 0;
   m_tagId = 0;
   m_rowIndex = -1;
@@ -529,8 +535,9 @@ int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subCompo
 // --- Storage ---------------------------------------------------------------
 
 CEDISegPool* CEDISeg::BytePool() const {
-  if (!m_inUse || !m_parent) return nullptr;
-  const CEDIDelimiters* d = m_parent->GetDelimiters();
+  CEDIParseObject* parent = m_inUse ? GetParent() : nullptr;
+  if (!parent) return nullptr;
+  const CEDIDelimiters* d = parent->GetDelimiters();
   return d ? d->segPool : nullptr;
 }
 
@@ -794,21 +801,23 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   if (other.HasSeparatorBeforeLineEnd()) MakeExtra().separatorBeforeLineEnd = true;
   else ForgetSeparatorBeforeLineEnd();
   DropDefinition();
-  m_definition = other.m_definition;
-  if (m_definition) m_definition->AddRef();
+  CEDIDictSeg* definition = other.GetDefinition();
+  StoreDefinition(definition);
+  if (definition) definition->AddRef();
   m_rowIndex = other.m_rowIndex;
-  m_next = m_prev = nullptr;
+  m_next.Set(nullptr);
+  m_prev.Set(nullptr);
 }
 
 // --- Dictionary binding --------------------------------------------------
 
 void CEDISeg::SetDefinition(CEDIDictSeg* definition) {
-  if (definition == m_definition) {
+  if (definition && definition == GetDefinition()) {
     if (definition) definition->Release();  // the segment already holds one reference
     return;
   }
   DropDefinition();
-  m_definition = definition;
+  StoreDefinition(definition);
 }
 
 int CEDISeg::BindDefinition() {
@@ -816,12 +825,13 @@ int CEDISeg::BindDefinition() {
   CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
   if (!dictionary) return 0;
   SetDefinition(dictionary->GetSegment(GetTag()));
-  if (m_definition) return 1;
+  if (GetDefinition()) return 1;
   return dictionary->GetStandardCode() == kDctCodeHL7 && GetTag()[0] == 'Z' ? 1 : 0;
 }
 
 CEDIDictElem* CEDISeg::GetElementDef(int element) const {
-  return m_definition ? m_definition->GetElementDef(element) : nullptr;
+  CEDIDictSeg* definition = GetDefinition();
+  return definition ? definition->GetElementDef(element) : nullptr;
 }
 
 int CEDISeg::GetElementDefValue(int kind, int element, int component, int subComponent) const {
@@ -840,7 +850,7 @@ int CEDISeg::GetElementDefValue(int kind, int element, int component, int subCom
 
 void CEDISeg::GetFormattedValue(std::string& out, int element, int component, int subComponent,
                                 int repeat) const {
-  if (!m_definition) return;
+  if (!GetDefinition()) return;
   CEDIDictElem* def = GetElementDef(element);
   if (!def) {
     out.clear();
@@ -867,7 +877,8 @@ const std::string& CEDISeg::GetTableKey() const {
 int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
                                  std::string& txnId, std::string& groupKey2) const {
   if (index < 0) return 0;
-  CEDIDictionary* dictionary = m_definition ? m_definition->GetDictionary() : nullptr;
+  CEDIDictSeg* definition = GetDefinition();
+  CEDIDictionary* dictionary = definition ? definition->GetDictionary() : nullptr;
   CEDIDictSegContext context;
   if (!dictionary || !dictionary->GetSegmentContextRecord(index, context)) return 0;
   firstKey = context.firstKey;
@@ -1135,20 +1146,22 @@ constexpr std::size_t kBlockHeader = 64;
 constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
-static_assert(sizeof(CEDISeg) <= 48, "segment records are kept small");
+// A record more is 32 bytes more for each segment of a file (100 MB for the
+// 3 million segments of a 100 MB X12 file).
+static_assert(sizeof(CEDISeg) <= 32, "segment records are kept small");
 }  // namespace
 
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   CEDISeg* record = m_free;
   if (record) {
-    m_free = record->m_next;  // released records are reset already
-    record->m_next = nullptr;
+    m_free = record->GetNext();  // released records are reset already
+    record->SetNext(nullptr);
   } else {
     if (m_fresh == m_freshEnd) NewBlock();
     record = m_fresh++;
   }
   record->m_inUse = 1;
-  record->m_parent = parent;
+  record->SetParent(parent);
   if (tag && *tag) record->SetTag(tag);
   return record;
 }
@@ -1177,7 +1190,7 @@ int CEDISegPool::Release(CEDISeg* record) {
   if (!record || !record->m_inUse || !Owns(record)) return 0;
   record->Reset();
   record->m_inUse = 0;
-  record->m_next = m_free;
+  record->SetNext(m_free);
   m_free = record;
   return 1;
 }

@@ -3,9 +3,11 @@
 // CEDISegPool: the block allocator of an interchange's segment records and
 // their value bytes.
 //
-// A record is kept small (48 bytes) because a big file holds millions: the tag
-// is stored behind the packed values in the same bytes, and the rarely used
-// parts (messages, binary flags) live out of line, made when first needed.
+// A record is kept small (32 bytes) because a big file holds millions: links
+// are four-byte distances (EDINearLink), the definition is named by its
+// handle, the tag is stored behind the packed values in the same bytes, and
+// the rarely used parts (messages, binary flags) live out of line, made when
+// first needed.
 //
 // Packed values: each value's bytes (never NUL) followed by a separator of a
 // NUL and a level byte, the whole ended by NUL NUL:
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
 class CEDIDictElem;
@@ -72,17 +75,17 @@ class CEDISeg {
   int GetErrorCount() const;
   int GetFlaggedCount() const;
   void ClearMessages();
-  CEDIParseObject* GetParent() const { return m_parent; }
-  void SetParent(CEDIParseObject* parent) { m_parent = parent; }
+  CEDIParseObject* GetParent() const { return m_parent.Get(); }
+  void SetParent(CEDIParseObject* parent) { m_parent.Set(parent); }
 
   const char* GetTag() const { return m_tagId ? s_tagNames[m_tagId] : m_data ? m_data + m_size : ""; }
   void SetTag(std::string_view tag);  // at most 8 characters are kept
 
   // Neighbours in the owning transaction's list.
-  CEDISeg* GetNext() const { return m_next; }
-  CEDISeg* GetPrev() const { return m_prev; }
-  void SetNext(CEDISeg* next) { m_next = next; }
-  void SetPrev(CEDISeg* prev) { m_prev = prev; }
+  CEDISeg* GetNext() const { return m_next.Get(); }
+  CEDISeg* GetPrev() const { return m_prev.Get(); }
+  void SetNext(CEDISeg* next) { m_next.Set(next); }
+  void SetPrev(CEDISeg* prev) { m_prev.Set(prev); }
 
   // --- Reading values ---
   std::string_view GetElement(int element, int repeat = 0) const;
@@ -149,7 +152,8 @@ class CEDISeg {
   // Binds the definition of the tag from the parent's dictionary. 1 when one
   // was found, and for an HL7 Z-segment (which counts as defined); else 0.
   int BindDefinition();
-  CEDIDictSeg* GetDefinition() const { return m_definition; }
+  // Null once the dictionary that made the definition is gone.
+  CEDIDictSeg* GetDefinition() const;
   // Takes over one reference of the definition the caller got from a dictionary.
   void SetDefinition(CEDIDictSeg* definition);
   // The element definition at a position; null when unbound or out of range.
@@ -218,6 +222,7 @@ class CEDISeg {
  private:
   void Reset();
   void DropDefinition();
+  void StoreDefinition(CEDIDictSeg* definition);  // the handle of `definition`, or none
   Extra* FindExtra() const;
   Extra& MakeExtra();
   void DropExtra();
@@ -241,21 +246,21 @@ class CEDISeg {
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 
-  // A big file makes millions of records: 48 bytes each, and the common tags
+  // A big file makes millions of records: 32 bytes each, and the common tags
   // take no bytes of their own. A tag of two or three letters and digits gets
   // a number for the life of the process (while numbers last) and the record
   // holds the number; other tags follow the values in m_data.
   static constexpr std::uint8_t kCountOnDemand = 255;  // m_elementCount: too many to hold, counted
   static char s_tagNames[256][9];                       // by number; [0] is the empty text
 
-  CEDISeg* m_next = nullptr;
-  CEDISeg* m_prev = nullptr;
+  EDINearLink<CEDISeg> m_next;
+  EDINearLink<CEDISeg> m_prev;
+  EDINearLink<CEDIParseObject> m_parent;
+  std::uint32_t m_definition = 0;  // CEDIDictSeg::GetHandle of the bound definition; 0: none
   // Packed values, their final NUL NUL, then (for a tag without a number) the
   // tag and a NUL; null for a segment without values and without such a tag.
   // From the parent's pool for pool records, else owned here (m_heapBytes).
   char* m_data = nullptr;
-  CEDIParseObject* m_parent = nullptr;
-  CEDIDictSeg* m_definition = nullptr;
   std::uint32_t m_size : 29 = 0;       // packed bytes, the final NUL NUL included
   std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
   std::uint32_t m_heapBytes : 1 = 0;   // m_data is owned by the record

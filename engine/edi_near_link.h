@@ -1,0 +1,64 @@
+#pragma once
+// EDINearLink<T>: a pointer kept in four bytes, as the distance from the link's
+// own place to its target in steps of four bytes. Millions of segment records
+// each hold a few links; the model's records and objects are carved from
+// regions mapped close together, so almost every link fits. A target too far
+// away (or at an odd address) is kept in a table of the process by the link's
+// address, found again through a marker value; setting the link again or
+// destroying it takes the entry out. A link cannot be copied: its value means
+// something only at its own place.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace EDINearLinks {
+// The table of far targets (thread-safe).
+void SetFar(const void* link, void* target);
+void* GetFar(const void* link);
+void DropFar(const void* link);
+// Links held in the table now (for tests).
+std::size_t FarCount();
+}  // namespace EDINearLinks
+
+template <class T>
+class EDINearLink {
+ public:
+  EDINearLink() = default;
+  ~EDINearLink() {
+    if (m_offset == kFar) EDINearLinks::DropFar(this);
+  }
+  EDINearLink(const EDINearLink&) = delete;
+  EDINearLink& operator=(const EDINearLink&) = delete;
+
+  T* Get() const {
+    if (m_offset == 0) return nullptr;
+    if (m_offset == kFar) [[unlikely]]
+      return static_cast<T*>(EDINearLinks::GetFar(this));
+    return reinterpret_cast<T*>(Here() + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
+  }
+  void Set(T* target) {
+    const bool wasFar = m_offset == kFar;
+    m_offset = Encode(target);
+    if (m_offset == kFar) EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
+    else if (wasFar) EDINearLinks::DropFar(this);
+  }
+  // True when the target is kept in the far table (for tests).
+  bool IsFar() const { return m_offset == kFar; }
+
+ private:
+  static constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min();
+  static constexpr std::intptr_t kStep = 4;
+
+  std::uintptr_t Here() const { return reinterpret_cast<std::uintptr_t>(this); }
+  std::int32_t Encode(const T* target) const {
+    if (!target) return 0;
+    const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(target) - Here());
+    if (distance == 0 || distance % kStep != 0) return kFar;
+    const std::intptr_t steps = distance / kStep;
+    if (steps <= kFar || steps > std::numeric_limits<std::int32_t>::max()) return kFar;
+    return static_cast<std::int32_t>(steps);
+  }
+
+  std::int32_t m_offset = 0;  // 0: none; kFar: in the far table
+};

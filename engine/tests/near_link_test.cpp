@@ -1,0 +1,173 @@
+// Links kept as four-byte distances, the far table behind them, and the
+// handles segment records keep for their definitions.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_env.h"
+#include "engine/edi_near_link.h"
+#include "engine/edi_seg.h"
+
+namespace {
+
+// An address `distance` bytes from `from`; only compared, never read.
+int* At(const void* from, std::intptr_t distance) {
+  return reinterpret_cast<int*>(reinterpret_cast<std::uintptr_t>(from) + static_cast<std::uintptr_t>(distance));
+}
+
+TEST(NearLink, KeepsEveryTargetNearOrFar) {
+  struct Case {
+    const char* what;
+    std::intptr_t distance;
+    bool far;
+  };
+  constexpr std::intptr_t kGiB = std::intptr_t{1} << 30;
+  const Case cases[] = {
+      {"next word", 4, false},
+      {"word before", -4, false},
+      {"8 GB ahead, the last step that fits", (std::intptr_t{0x7FFFFFFF}) * 4, false},
+      {"8 GB behind, the last step that fits", (-std::intptr_t{0x7FFFFFFF}) * 4, false},
+      {"one step beyond", (std::intptr_t{0x7FFFFFFF} + 1) * 4, true},
+      {"the marker's own distance", -(std::intptr_t{0x80000000}) * 4, true},
+      {"64 GB away", 64 * kGiB, true},
+      {"an odd address", 4 * 1000 + 1, true},
+      {"the link itself", 0, true},
+  };
+  const std::size_t before = EDINearLinks::FarCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto link = std::make_unique<EDINearLink<int>>();
+    EXPECT_EQ(link->Get(), nullptr);
+    int* target = At(link.get(), c.distance);
+    link->Set(target);
+    EXPECT_EQ(link->Get(), target);
+    EXPECT_EQ(link->IsFar(), c.far);
+    EXPECT_EQ(EDINearLinks::FarCount(), before + (c.far ? 1 : 0));
+    // Set again to a near target, then far again, then destroyed while far.
+    link->Set(At(link.get(), 8));
+    EXPECT_EQ(link->Get(), At(link.get(), 8));
+    EXPECT_FALSE(link->IsFar());
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    link->Set(target);
+    EXPECT_EQ(link->Get(), target);
+    link->Set(nullptr);
+    EXPECT_EQ(link->Get(), nullptr);
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    link->Set(target);
+    link.reset();
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+  }
+}
+
+TEST(NearLink, TwoFarLinksKeepTheirOwnTargets) {
+  const std::size_t before = EDINearLinks::FarCount();
+  EDINearLink<int> a, b;
+  int* ta = At(&a, std::intptr_t{1} << 40);
+  int* tb = At(&b, -(std::intptr_t{1} << 41));
+  a.Set(ta);
+  b.Set(tb);
+  EXPECT_EQ(a.Get(), ta);
+  EXPECT_EQ(b.Get(), tb);
+  EXPECT_EQ(EDINearLinks::FarCount(), before + 2);
+  a.Set(nullptr);
+  EXPECT_EQ(b.Get(), tb);
+  EXPECT_EQ(EDINearLinks::FarCount(), before + 1);
+}
+
+// Segment records 9 GB apart in one reserved mapping (only the touched pages
+// take memory): their links and parents go through the far table, read back
+// the same, and leave no entry once the records are gone.
+TEST(NearLink, SegmentsFarApartStayLinked) {
+  constexpr std::size_t kGap = std::size_t{9} << 30;
+  const std::size_t span = kGap + 4096;
+  void* region = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (region == MAP_FAILED) GTEST_SKIP() << "no room for a 9 GB reservation";
+  const std::size_t before = EDINearLinks::FarCount();
+  {
+    CEDIEnv env;
+    auto* first = new (region) CEDISeg("N1");
+    auto* second = new (static_cast<char*>(region) + kGap) CEDISeg("N3");
+    first->SetNext(second);
+    second->SetPrev(first);
+    second->SetParent(&env);
+    first->SetParent(&env);
+    second->SetElement(1, "far value");
+    EXPECT_EQ(first->GetNext(), second);
+    EXPECT_EQ(second->GetPrev(), first);
+    EXPECT_EQ(first->GetPrev(), nullptr);
+    EXPECT_EQ(second->GetNext(), nullptr);
+    EXPECT_EQ(second->GetParent(), &env);
+    EXPECT_EQ(first->GetParent(), &env);
+    EXPECT_EQ(second->GetElement(1), "far value");
+    EXPECT_GE(EDINearLinks::FarCount(), before + 2);  // the two links between the records
+    first->~CEDISeg();
+    second->~CEDISeg();
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+  munmap(region, span);
+}
+
+TEST(NearLink, PoolRecordsLeaveNoFarEntry) {
+  const std::size_t before = EDINearLinks::FarCount();
+  {
+    CEDIEnv env;
+    CEDISeg loose("REF");
+    CEDISeg* prev = &loose;
+    for (int i = 0; i < 600; ++i) {  // several blocks
+      CEDISeg* seg = env.SegmentPool().Allocate("N1", &env);
+      seg->SetPrev(prev);
+      prev->SetNext(seg);
+      prev = seg;
+    }
+    int n = 0;
+    for (const CEDISeg* s = &loose; s; s = s->GetNext()) {
+      EXPECT_EQ(s->GetNext() ? s->GetNext()->GetPrev() : s, s);
+      ++n;
+    }
+    EXPECT_EQ(n, 601);
+    loose.SetNext(nullptr);
+    env.SegmentPool().FreeAll();  // records die with their pool
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+TEST(SegDefinitionHandle, NamesOneDefinitionForLife) {
+  auto a = std::make_unique<CEDIDictSeg>(nullptr);
+  auto b = std::make_unique<CEDIDictSeg>(nullptr);
+  const std::uint32_t ha = a->GetHandle();
+  const std::uint32_t hb = b->GetHandle();
+  EXPECT_NE(ha, 0u);
+  EXPECT_NE(hb, 0u);
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(a->GetHandle(), ha);  // stable
+  EXPECT_EQ(CEDIDictSeg::FromHandle(ha), a.get());
+  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), b.get());
+  EXPECT_EQ(CEDIDictSeg::FromHandle(0), nullptr);
+
+  CEDISeg seg("N1");
+  a->AddRef();
+  seg.SetDefinition(a.get());
+  EXPECT_EQ(seg.GetDefinition(), a.get());
+  b->AddRef();
+  seg.SetDefinition(b.get());
+  EXPECT_EQ(seg.GetDefinition(), b.get());
+  CEDISeg copy("N1");
+  copy.CopyFrom(seg);
+  EXPECT_EQ(copy.GetDefinition(), b.get());
+
+  // A definition gone reads as none; its handle is never given again.
+  b.reset();
+  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), nullptr);
+  EXPECT_EQ(seg.GetDefinition(), nullptr);
+  EXPECT_EQ(seg.GetElementDef(0), nullptr);
+  auto c = std::make_unique<CEDIDictSeg>(nullptr);
+  EXPECT_NE(c->GetHandle(), hb);
+  EXPECT_NE(c->GetHandle(), ha);
+  EXPECT_EQ(CEDIDictSeg::FromHandle(ha), a.get());
+}
+
+}  // namespace
