@@ -38,26 +38,38 @@ class EDINearLink {
     return reinterpret_cast<T*>(Here() + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
   }
   void Set(T* target) {
-    const bool wasFar = m_offset == kFar;
-    m_offset = Encode(target);
-    if (m_offset == kFar) EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
-    else if (wasFar) EDINearLinks::DropFar(this);
+    const std::int32_t offset = Encode(target);
+    if (offset == kFar || m_offset == kFar) [[unlikely]] {
+      SetSlow(target, offset);
+      return;
+    }
+    m_offset = offset;
   }
   // True when the target is kept in the far table (for tests).
   bool IsFar() const { return m_offset == kFar; }
 
  private:
   static constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min();
-  static constexpr std::intptr_t kStep = 4;
+  static constexpr int kStepBits = 2;
+  static constexpr std::intptr_t kStep = std::intptr_t{1} << kStepBits;
 
   std::uintptr_t Here() const { return reinterpret_cast<std::uintptr_t>(this); }
   std::int32_t Encode(const T* target) const {
     if (!target) return 0;
-    const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(target) - Here());
-    if (distance == 0 || distance % kStep != 0) return kFar;
-    const std::intptr_t steps = distance / kStep;
-    if (steps <= kFar || steps > std::numeric_limits<std::int32_t>::max()) return kFar;
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(target) - Here();
+    if (distance & (kStep - 1)) return kFar;
+    // Exact: the distance is a whole number of steps (C++20 shifts a negative number arithmetically).
+    const std::intptr_t steps = static_cast<std::intptr_t>(distance) >> kStepBits;
+    // Within -max..max (kFar excluded) in one comparison; 0 would read as none.
+    constexpr std::intptr_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (static_cast<std::uintptr_t>(steps + kMax) > static_cast<std::uintptr_t>(2 * kMax) || steps == 0) return kFar;
     return static_cast<std::int32_t>(steps);
+  }
+  void SetSlow(T* target, std::int32_t offset) {
+    const bool wasFar = m_offset == kFar;
+    m_offset = offset;
+    if (offset == kFar) EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
+    else if (wasFar) EDINearLinks::DropFar(this);
   }
 
   std::int32_t m_offset = 0;  // 0: none; kFar: in the far table
