@@ -393,7 +393,9 @@ std::uint32_t CEDIDictSeg::GetHandle() const {
   return h ? h : g_handles.Give(this, m_handle);
 }
 
-CEDIDictSeg* CEDIDictSeg::FromHandle(std::uint32_t handle) { return handle ? g_handles.Find(handle) : nullptr; }
+CEDIDictSeg* CEDIDictSeg::FromHandle(std::uint32_t handle) {
+  return handle ? g_handles.Find(handle) : nullptr;
+}
 
 CEDIDictSeg::~CEDIDictSeg() {  // element definitions belong to the dictionary
   if (const std::uint32_t h = m_handle.load(std::memory_order_acquire)) g_handles.Forget(h);

@@ -35,7 +35,8 @@ class EDINearLink {
     if (m_offset == 0) return nullptr;
     if (m_offset == kFar) [[unlikely]]
       return static_cast<T*>(EDINearLinks::GetFar(this));
-    return reinterpret_cast<T*>(Here() + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
+    return reinterpret_cast<T*>(Here() +
+                                static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
   }
   void Set(T* target) {
     const std::int32_t offset = Encode(target);
@@ -62,14 +63,17 @@ class EDINearLink {
     const std::intptr_t steps = static_cast<std::intptr_t>(distance) >> kStepBits;
     // Within -max..max (kFar excluded) in one comparison; 0 would read as none.
     constexpr std::intptr_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (static_cast<std::uintptr_t>(steps + kMax) > static_cast<std::uintptr_t>(2 * kMax) || steps == 0) return kFar;
+    if (static_cast<std::uintptr_t>(steps + kMax) > static_cast<std::uintptr_t>(2 * kMax) || steps == 0)
+      return kFar;
     return static_cast<std::int32_t>(steps);
   }
   void SetSlow(T* target, std::int32_t offset) {
     const bool wasFar = m_offset == kFar;
     m_offset = offset;
-    if (offset == kFar) EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
-    else if (wasFar) EDINearLinks::DropFar(this);
+    if (offset == kFar)
+      EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
+    else if (wasFar)
+      EDINearLinks::DropFar(this);
   }
 
   std::int32_t m_offset = 0;  // 0: none; kFar: in the far table

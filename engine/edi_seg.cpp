@@ -314,9 +314,13 @@ void CEDISeg::DropDefinition() {
   m_definition = 0;
 }
 
-CEDIDictSeg* CEDISeg::GetDefinition() const { return m_definition ? CEDIDictSeg::FromHandle(m_definition) : nullptr; }
+CEDIDictSeg* CEDISeg::GetDefinition() const {
+  return m_definition ? CEDIDictSeg::FromHandle(m_definition) : nullptr;
+}
 
-void CEDISeg::StoreDefinition(CEDIDictSeg* definition) { m_definition = definition ? definition->GetHandle() : 0; }
+void CEDISeg::StoreDefinition(CEDIDictSeg* definition) {
+  m_definition = definition ? definition->GetHandle() : 0;
+}
 
 void CEDISeg::FreeBytes() {
   if (m_heapBytes) delete[] m_data;

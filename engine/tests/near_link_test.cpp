@@ -16,7 +16,8 @@ namespace {
 
 // An address `distance` bytes from `from`; only compared, never read.
 int* At(const void* from, std::intptr_t distance) {
-  return reinterpret_cast<int*>(reinterpret_cast<std::uintptr_t>(from) + static_cast<std::uintptr_t>(distance));
+  return reinterpret_cast<int*>(reinterpret_cast<std::uintptr_t>(from) +
+                                static_cast<std::uintptr_t>(distance));
 }
 
 TEST(NearLink, KeepsEveryTargetNearOrFar) {
@@ -84,7 +85,8 @@ TEST(NearLink, TwoFarLinksKeepTheirOwnTargets) {
 TEST(NearLink, SegmentsFarApartStayLinked) {
   constexpr std::size_t kGap = std::size_t{9} << 30;
   const std::size_t span = kGap + 4096;
-  void* region = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* region =
+      mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) GTEST_SKIP() << "no room for a 9 GB reservation";
   const std::size_t before = EDINearLinks::FarCount();
   {
