@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dict_builtin.h"
@@ -346,59 +347,90 @@ void CEDIDictTxn::FindLoopEnds() {
 
 namespace {
 
-// Slots by handle, in pages made as handles are given; a page is never freed
-// or moved, so readers take no lock. A handle is never given twice: a segment
-// that outlived its definition reads null, never another definition.
+// Slots by handle, in pages made as they are needed; a page is never freed or
+// moved, so readers take no lock. A handle is a slot number and the slot's
+// generation: a slot is used again once its definition is gone, with the next
+// generation, so a segment that outlived its definition reads null, not the
+// slot's next definition (until the generation comes round, 1024 uses later).
+// A slot holds the definition's address above the generation.
 class DefinitionHandles {
  public:
   std::uint32_t Give(const CEDIDictSeg* definition, std::atomic<std::uint32_t>& handle) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (const std::uint32_t given = handle.load(std::memory_order_relaxed)) return given;
-    if (m_next == 0) return 0;  // all 2^32 - 1 handles given
-    const std::uint32_t h = m_next++;
-    std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_relaxed);
-    if (!page) {
-      page = new std::atomic<CEDIDictSeg*>[kPageSize]();
-      m_pages[h >> kPageBits].store(page, std::memory_order_release);
+    std::uint32_t slot = 0;
+    if (!m_free.empty()) {
+      slot = m_free.back();
+      m_free.pop_back();
+    } else if (m_next < kSlots) {
+      slot = m_next++;
+    } else {
+      return 0;  // 4 million definitions alive at once
     }
-    page[h & (kPageSize - 1)].store(const_cast<CEDIDictSeg*>(definition), std::memory_order_release);
+    std::atomic<std::uint64_t>& cell = Cell(slot, true);
+    const std::uint64_t generation = (cell.load(std::memory_order_relaxed) + 1) & kGenerationMask;
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(definition));
+    cell.store(address << kGenerationBits | generation, std::memory_order_release);
+    const auto h = static_cast<std::uint32_t>(slot << kGenerationBits | generation);
     handle.store(h, std::memory_order_release);
     return h;
   }
   CEDIDictSeg* Find(std::uint32_t h) const {
-    const std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_acquire);
-    return page ? page[h & (kPageSize - 1)].load(std::memory_order_acquire) : nullptr;
+    const std::atomic<std::uint64_t>* page = m_pages[(h >> kGenerationBits) / kPageSize].load(std::memory_order_acquire);
+    if (!page) return nullptr;
+    const std::uint64_t v = page[(h >> kGenerationBits) % kPageSize].load(std::memory_order_acquire);
+    if ((v & kGenerationMask) != (h & kGenerationMask)) return nullptr;
+    return reinterpret_cast<CEDIDictSeg*>(static_cast<std::uintptr_t>(v >> kGenerationBits));
   }
   void Forget(std::uint32_t h) {
-    if (std::atomic<CEDIDictSeg*>* page = m_pages[h >> kPageBits].load(std::memory_order_acquire))
-      page[h & (kPageSize - 1)].store(nullptr, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::uint32_t slot = h >> kGenerationBits;
+    std::atomic<std::uint64_t>& cell = Cell(slot, false);
+    cell.store(h & kGenerationMask, std::memory_order_release);  // no address, the generation kept
+    m_free.push_back(slot);
   }
 
  private:
-  static constexpr unsigned kPageBits = 12;
-  static constexpr std::uint32_t kPageSize = 1u << kPageBits;
+  static constexpr unsigned kGenerationBits = 10;
+  static constexpr std::uint64_t kGenerationMask = (1u << kGenerationBits) - 1;
+  static constexpr std::uint32_t kSlots = 1u << (32 - kGenerationBits);
+  static constexpr std::uint32_t kPageSize = 4096;
+
+  std::atomic<std::uint64_t>& Cell(std::uint32_t slot, bool make) {
+    std::atomic<std::uint64_t>* page = m_pages[slot / kPageSize].load(std::memory_order_relaxed);
+    if (!page && make) {
+      page = new std::atomic<std::uint64_t>[kPageSize]();
+      m_pages[slot / kPageSize].store(page, std::memory_order_release);
+    }
+    return page[slot % kPageSize];
+  }
+
   std::mutex m_lock;
-  std::uint32_t m_next = 1;
-  std::atomic<std::atomic<CEDIDictSeg*>*> m_pages[std::size_t{1} << (32 - kPageBits)] = {};
+  std::uint32_t m_next = 1;  // slot 0 is never used: handle 0 means none
+  std::vector<std::uint32_t> m_free;
+  std::atomic<std::atomic<std::uint64_t>*> m_pages[kSlots / kPageSize] = {};
 };
 
-// Of static storage, zero until used (the page table takes no memory until
-// touched), and never destroyed before a definition of static duration.
-constinit DefinitionHandles g_handles;
+// Of static storage, zero until used, and never destroyed before a definition
+// of static duration.
+DefinitionHandles& Handles() {
+  static DefinitionHandles* handles = new DefinitionHandles;
+  return *handles;
+}
 
 }  // namespace
 
 std::uint32_t CEDIDictSeg::GetHandle() const {
   const std::uint32_t h = m_handle.load(std::memory_order_acquire);
-  return h ? h : g_handles.Give(this, m_handle);
+  return h ? h : Handles().Give(this, m_handle);
 }
 
 CEDIDictSeg* CEDIDictSeg::FromHandle(std::uint32_t handle) {
-  return handle ? g_handles.Find(handle) : nullptr;
+  return handle ? Handles().Find(handle) : nullptr;
 }
 
 CEDIDictSeg::~CEDIDictSeg() {  // element definitions belong to the dictionary
-  if (const std::uint32_t h = m_handle.load(std::memory_order_acquire)) g_handles.Forget(h);
+  if (const std::uint32_t h = m_handle.load(std::memory_order_acquire)) Handles().Forget(h);
 }
 
 bool CEDIDictSeg::IsHL7() const { return GetDictionary()->IsHL7(); }

@@ -203,8 +203,8 @@ class CEDIDictSeg : public CEDIDictItem {
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
   std::uint32_t GetRevision() const { return m_revision; }
-  // A number naming this definition for the life of the process, never given to another one
-  // (segment records keep it in place of a pointer); made on first use. 0 when numbers ran out.
+  // A number naming this definition (records keep it for a pointer), made on first use; it reads null once
+  // the definition is gone (its slot's next 1023 uses give other numbers). 0: 4 million held at once.
   std::uint32_t GetHandle() const;
   // The definition of a handle; null for 0 and once the definition is gone.
   static CEDIDictSeg* FromHandle(std::uint32_t handle);

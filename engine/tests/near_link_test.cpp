@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
@@ -161,15 +162,30 @@ TEST(SegDefinitionHandle, NamesOneDefinitionForLife) {
   copy.CopyFrom(seg);
   EXPECT_EQ(copy.GetDefinition(), b.get());
 
-  // A definition gone reads as none; its handle is never given again.
+  // A definition gone reads as none, also once its slot serves another definition.
   b.reset();
   EXPECT_EQ(CEDIDictSeg::FromHandle(hb), nullptr);
   EXPECT_EQ(seg.GetDefinition(), nullptr);
   EXPECT_EQ(seg.GetElementDef(0), nullptr);
   auto c = std::make_unique<CEDIDictSeg>(nullptr);
-  EXPECT_NE(c->GetHandle(), hb);
-  EXPECT_NE(c->GetHandle(), ha);
+  const std::uint32_t hc = c->GetHandle();
+  EXPECT_NE(hc, hb);
+  EXPECT_NE(hc, ha);
+  EXPECT_EQ(CEDIDictSeg::FromHandle(hc), c.get());
+  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), nullptr);
+  EXPECT_EQ(seg.GetDefinition(), nullptr);
   EXPECT_EQ(CEDIDictSeg::FromHandle(ha), a.get());
+  // Many definitions made and dropped in turn: each live one is found, no stale handle reads it.
+  std::vector<std::uint32_t> gone;
+  for (int i = 0; i < 300; ++i) {
+    auto d = std::make_unique<CEDIDictSeg>(nullptr);
+    const std::uint32_t h = d->GetHandle();
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(CEDIDictSeg::FromHandle(h), d.get());
+    for (std::uint32_t old : gone) ASSERT_EQ(CEDIDictSeg::FromHandle(old), nullptr);
+    d.reset();
+    gone.push_back(h);
+  }
 }
 
 }  // namespace
