@@ -376,7 +376,8 @@ class DefinitionHandles {
     return h;
   }
   CEDIDictSeg* Find(std::uint32_t h) const {
-    const std::atomic<std::uint64_t>* page = m_pages[(h >> kGenerationBits) / kPageSize].load(std::memory_order_acquire);
+    const std::atomic<std::uint64_t>* page =
+        m_pages[(h >> kGenerationBits) / kPageSize].load(std::memory_order_acquire);
     if (!page) return nullptr;
     const std::uint64_t v = page[(h >> kGenerationBits) % kPageSize].load(std::memory_order_acquire);
     if ((v & kGenerationMask) != (h & kGenerationMask)) return nullptr;
