@@ -375,14 +375,6 @@ class DefinitionHandles {
     handle.store(h, std::memory_order_release);
     return h;
   }
-  CEDIDictSeg* Find(std::uint32_t h) const {
-    const std::atomic<std::uint64_t>* page =
-        m_pages[(h >> kGenerationBits) / kPageSize].load(std::memory_order_acquire);
-    if (!page) return nullptr;
-    const std::uint64_t v = page[(h >> kGenerationBits) % kPageSize].load(std::memory_order_acquire);
-    if ((v & kGenerationMask) != (h & kGenerationMask)) return nullptr;
-    return reinterpret_cast<CEDIDictSeg*>(static_cast<std::uintptr_t>(v >> kGenerationBits));
-  }
   void Forget(std::uint32_t h) {
     std::lock_guard<std::mutex> guard(m_lock);
     const std::uint32_t slot = h >> kGenerationBits;
@@ -392,16 +384,17 @@ class DefinitionHandles {
   }
 
  private:
-  static constexpr unsigned kGenerationBits = 10;
-  static constexpr std::uint64_t kGenerationMask = (1u << kGenerationBits) - 1;
+  static constexpr unsigned kGenerationBits = CEDIDictSeg::kHandleGenerationBits;
+  static constexpr std::uint64_t kGenerationMask = CEDIDictSeg::kHandleGenerationMask;
   static constexpr std::uint32_t kSlots = 1u << (32 - kGenerationBits);
-  static constexpr std::uint32_t kPageSize = 4096;
+  static constexpr std::uint32_t kPageSize = CEDIDictSeg::kHandlePageSize;
 
-  std::atomic<std::uint64_t>& Cell(std::uint32_t slot, bool make) {
-    std::atomic<std::uint64_t>* page = m_pages[slot / kPageSize].load(std::memory_order_relaxed);
+  static std::atomic<std::uint64_t>& Cell(std::uint32_t slot, bool make) {
+    auto& pages = CEDIDictSeg::s_handlePages;
+    std::atomic<std::uint64_t>* page = pages[slot / kPageSize].load(std::memory_order_relaxed);
     if (!page && make) {
       page = new std::atomic<std::uint64_t>[kPageSize]();
-      m_pages[slot / kPageSize].store(page, std::memory_order_release);
+      pages[slot / kPageSize].store(page, std::memory_order_release);
     }
     return page[slot % kPageSize];
   }
@@ -409,7 +402,6 @@ class DefinitionHandles {
   std::mutex m_lock;
   std::uint32_t m_next = 1;  // slot 0 is never used: handle 0 means none
   std::vector<std::uint32_t> m_free;
-  std::atomic<std::atomic<std::uint64_t>*> m_pages[kSlots / kPageSize] = {};
 };
 
 // Of static storage, zero until used, and never destroyed before a definition
@@ -426,9 +418,8 @@ std::uint32_t CEDIDictSeg::GetHandle() const {
   return h ? h : Handles().Give(this, m_handle);
 }
 
-CEDIDictSeg* CEDIDictSeg::FromHandle(std::uint32_t handle) {
-  return handle ? Handles().Find(handle) : nullptr;
-}
+// Zero before any code runs; pages are never freed.
+constinit std::atomic<std::atomic<std::uint64_t>*> CEDIDictSeg::s_handlePages[] = {};
 
 CEDIDictSeg::~CEDIDictSeg() {  // element definitions belong to the dictionary
   if (const std::uint32_t h = m_handle.load(std::memory_order_acquire)) Handles().Forget(h);

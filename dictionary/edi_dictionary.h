@@ -206,8 +206,25 @@ class CEDIDictSeg : public CEDIDictItem {
   // A number naming this definition (records keep it for a pointer), made on first use; it reads null once
   // the definition is gone (its slot's next 1023 uses give other numbers). 0: 4 million held at once.
   std::uint32_t GetHandle() const;
-  // The definition of a handle; null for 0 and once the definition is gone.
-  static CEDIDictSeg* FromHandle(std::uint32_t handle);
+  // The definition of a handle; null for 0 and once the definition is gone. Inline: checks ask
+  // a segment for its definition many times.
+  static CEDIDictSeg* FromHandle(std::uint32_t handle) {
+    const std::atomic<std::uint64_t>* page =
+        s_handlePages[handle >> (kHandleGenerationBits + kHandlePageBits)].load(std::memory_order_acquire);
+    if (!page) return nullptr;
+    const std::uint64_t cell =
+        page[(handle >> kHandleGenerationBits) & (kHandlePageSize - 1)].load(std::memory_order_acquire);
+    if ((cell ^ handle) & kHandleGenerationMask) return nullptr;
+    return reinterpret_cast<CEDIDictSeg*>(static_cast<std::uintptr_t>(cell >> kHandleGenerationBits));
+  }
+  // The handle table's pages (edi_dict_items.cpp fills them): a handle is a slot number above
+  // the slot's generation; a slot holds the definition's address above the generation.
+  static constexpr unsigned kHandleGenerationBits = 10;
+  static constexpr std::uint64_t kHandleGenerationMask = (1u << kHandleGenerationBits) - 1;
+  static constexpr unsigned kHandlePageBits = 12;
+  static constexpr std::uint32_t kHandlePageSize = 1u << kHandlePageBits;
+  static std::atomic<std::atomic<std::uint64_t>*> s_handlePages[std::size_t{1} << (32 - kHandleGenerationBits -
+                                                                                    kHandlePageBits)];
   void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
