@@ -223,8 +223,8 @@ class CEDIDictSeg : public CEDIDictItem {
   static constexpr std::uint64_t kHandleGenerationMask = (1u << kHandleGenerationBits) - 1;
   static constexpr unsigned kHandlePageBits = 12;
   static constexpr std::uint32_t kHandlePageSize = 1u << kHandlePageBits;
-  static std::atomic<std::atomic<std::uint64_t>*> s_handlePages[std::size_t{1} << (32 - kHandleGenerationBits -
-                                                                                    kHandlePageBits)];
+  static std::atomic<std::atomic<std::uint64_t>*>
+      s_handlePages[std::size_t{1} << (32 - kHandleGenerationBits - kHandlePageBits)];
   void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
