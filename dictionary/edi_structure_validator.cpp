@@ -4,6 +4,7 @@
 #include "dictionary/edi_structure_validator.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,24 @@ void CEDIValidator::Reset() {
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
+  m_strictnessMattered = false;
+  m_strictnessUsed.clear();
+}
+
+bool CEDIValidator::WalkedClean() const {
+  if (m_findings != 0 || m_bindingsMattered || m_strictnessMattered) return false;
+  // The next walk reads each segment's strictness from the row this walk left it on.
+  for (const auto& [segment, strict] : m_strictnessUsed)
+    if (IsStrict(*segment) != strict) { fprintf(stderr, "STANDFAIL %s\n", segment->GetTag()); return false; }
+  return true;
+}
+
+void CEDIValidator::NoteStrictnessUsed(const CEDISeg* segment, bool segmentStrict, const CEDISeg* next) {
+  if (!m_strictnessMattered) return;
+  fprintf(stderr, "MATTERED %s\n", segment->GetTag());
+  m_strictnessMattered = false;
+  m_strictnessUsed.emplace_back(segment, segmentStrict);
+  if (next) m_strictnessUsed.emplace_back(next, IsStrict(*next));
 }
 
 void CEDIValidator::Finding(int code, std::string_view tag, const char* format, bool addMessage) {
@@ -131,7 +150,7 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   }
   if (strictAnswer < 0) strictAnswer = fallback;
   if (looseAnswer < 0) looseAnswer = fallback;
-  if (strictAnswer != looseAnswer) m_bindingsMattered = true;
+  if (strictAnswer != looseAnswer) m_strictnessMattered = true;
   return strict ? strictAnswer : looseAnswer;
 }
 
@@ -356,7 +375,7 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
   for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
     if (!skipped(r)) continue;
     if (strict && !jump) {
-      m_bindingsMattered = true;  // a loose search would have reported instead
+      m_strictnessMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
     }
     // The skipped row's segment comes next: this segment is out of place (a CUX before the DTM
@@ -416,9 +435,9 @@ bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
 }
 
 int CEDIValidator::NoteRow() const {
-  const bool mattered = m_bindingsMattered;  // a loose search whatever the bindings
+  const bool mattered = m_strictnessMattered;  // a loose search whatever the bindings
   const int n = FindRow(0, RowCount(), 0, "NTE", -1, false);
-  m_bindingsMattered = mattered;
+  m_strictnessMattered = mattered;
   return n >= 0 && m_definition->GetRowRequirement(n) == 'F' ? n : -1;
 }
 
@@ -537,6 +556,7 @@ int CEDIValidator::ValidateTransaction() {
     m_matchedLevel = 0;
     m_currentRow = -1;
     bool strict = IsStrict(*segment);
+    const bool segmentStrict = strict;
     CEDISeg* next = segment->GetNext();
     // A note on the floating note row stands anywhere.
     bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
@@ -563,6 +583,7 @@ int CEDIValidator::ValidateTransaction() {
       m_currentRow = -1;  // search again without strictness
       strict = false;
     }
+    NoteStrictnessUsed(segment, segmentStrict, next);
     if (m_currentRow == -1) {
       ReportUnplaced(segment, strict);
       result = 0;
