@@ -4,7 +4,6 @@
 #include "dictionary/edi_structure_validator.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,13 +74,12 @@ bool CEDIValidator::WalkedClean() const {
   if (m_findings != 0 || m_bindingsMattered || m_strictnessMattered) return false;
   // The next walk reads each segment's strictness from the row this walk left it on.
   for (const auto& [segment, strict] : m_strictnessUsed)
-    if (IsStrict(*segment) != strict) { fprintf(stderr, "STANDFAIL %s\n", segment->GetTag()); return false; }
+    if (IsStrict(*segment) != strict) return false;
   return true;
 }
 
 void CEDIValidator::NoteStrictnessUsed(const CEDISeg* segment, bool segmentStrict, const CEDISeg* next) {
   if (!m_strictnessMattered) return;
-  fprintf(stderr, "MATTERED %s\n", segment->GetTag());
   m_strictnessMattered = false;
   m_strictnessUsed.emplace_back(segment, segmentStrict);
   if (next) m_strictnessUsed.emplace_back(next, IsStrict(*next));
