@@ -370,7 +370,11 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     const char* tag = m_definition->GetRowTag(r);
     return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
   };
-  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+  // Only mandatory rows that open no loop can be skipped ones.
+  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
+  const auto from = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow);
+  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
+    const int r = *it;
     if (!skipped(r)) continue;
     if (strict && !jump) {
       m_strictnessMattered = true;  // a loose search would have reported instead
@@ -381,7 +385,8 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) return Mandatory::Misplaced;
   }
   bool failed = false;
-  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
+    const int r = *it;
     if (!skipped(r)) continue;
     if (m_deferMandatory) {
       m_skippedRows.push_back(r);  // the driver's result is set when they are reported
@@ -414,9 +419,11 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
 bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
   if (!m_anyPlaced) return false;
   bool missed = false;
-  for (int r = m_lastRow + 1; r < RowCount(); ++r) {
+  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
+  for (auto it = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow); it != mandatory.end(); ++it) {
+    const int r = *it;
     const int level = RowLevel(r);
-    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || level > m_depth - 1) continue;
+    if (level > m_depth - 1) continue;
     // Only rows of the loop instance that stands open at its level (not of a later sibling loop).
     const Level& open = At(level);
     if (r >= open.end || (level > 0 && r <= open.first)) continue;
