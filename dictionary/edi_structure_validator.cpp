@@ -752,6 +752,8 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
+  // A check against the usage a definition happened to hold is no walk to remember.
+  if (!install) m_bindingsMattered = true;
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const CEDIDictSegContextView& record = found ? *found : kNoRecord;
@@ -780,6 +782,8 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       const int misfit = EDICodeMisfit(*segment);
       if (misfit < m_blamed.misfit) m_blamed = Blamed{segment, m_currentRow, misfit, false};
     }
+    // The walk moves the segment to another usage: its checks read the usages' definitions.
+    m_bindingsMattered = true;
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
       if (!InstallRecord(*segment, alt)) return ContextCheck::Done;
@@ -858,6 +862,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     m_matchedLevel = 0;
     m_currentRow = -1;
     bool strict = IsStrict(*segment);
+    const bool segmentStrict = strict;
     CEDISeg* answered = nullptr;
     bool unplaced = false;
     bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
@@ -873,6 +878,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     bool resynchronised = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
+        m_bindingsMattered = true;
         segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
         break;
       }
@@ -914,7 +920,9 @@ int CEDIValidator::ValidateTransactionInContext() {
       // now left; the next pass starts from the level of the usage it moved to.
       EnterRelocatedRow(depthBefore);
     }
+    NoteStrictnessUsed(segment, segmentStrict, next);
     if (answered) {
+      m_bindingsMattered = true;  // an earlier segment moved to a sibling usage
       // The segments after the answered one are walked again, at their own positions.
       position = 0;
       for (CEDISeg* s = m_txn->GetFirstSegment(); s && s != answered->GetNext(); s = s->GetNext()) ++position;
@@ -935,11 +943,11 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 // --- Installation ------------------------------------------------------------
 
-void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn) {
+void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
   const CEDIDictSeg* definition = segment.GetDefinition();
   Mix(reinterpret_cast<std::uintptr_t>(definition));
-  Mix(definition ? definition->GetRevision() : 0);
+  Mix(definition && revision ? definition->GetRevision() : 0);
   Mix(EDITagKey(segment.GetTag()));
   Bytes(segment.GetBuffer());
 }
@@ -979,10 +987,12 @@ void DigestRows(CEDIWalkDigest& d, const CEDITxn& txn) {
     d.Mix(static_cast<std::uint64_t>(seg->GetRowIndex() + 1));
 }
 
-std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
+// `extended`: the context walk, which installs each segment's usage on its definition before
+// checking it: what the definition held before (its revision) is not read.
+std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition, bool extended) {
   CEDIWalkDigest d;
   if (!DigestSettings(d, txn, definition)) return 0;
-  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn);
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn, !extended);
   DigestRows(d, txn);
   return d.Value();
 }
@@ -994,10 +1004,10 @@ std::uint64_t MemoOf(std::uint64_t inputs, bool checkRepeats) {
   return memo == 0 ? 2 : memo;
 }
 
-bool Remembered(const CEDITxn& txn, const CEDIDictTxn& definition, bool checkRepeats) {
+bool Remembered(const CEDITxn& txn, const CEDIDictTxn& definition, bool checkRepeats, bool extended) {
   const std::uint64_t memo = txn.GetStructureMemo();
   if (memo == 0) return false;
-  const std::uint64_t inputs = WalkInputs(txn, definition);
+  const std::uint64_t inputs = WalkInputs(txn, definition, extended);
   if (inputs == 0) return false;
   return memo == MemoOf(inputs, checkRepeats) || (!checkRepeats && memo == MemoOf(inputs, true));
 }
@@ -1017,15 +1027,50 @@ void TellCleanWalk(CEDIValidateContext& sink, CEDITxn& txn) {
 
 thread_local std::uint64_t t_walks = 0;
 
+// What a clean context walk tells the sink (only where it stands: a segment whose usage takes
+// it is checked silently), and the usage it leaves each segment definition holding: that of the
+// definition's last segment.
+void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDictTxn& definition) {
+  int position = 0;
+  CEDISeg* last = nullptr;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    ++position;
+    last = seg;
+  }
+  if (sink && last) {
+    sink->segmentPosition = position;
+    sink->currentSegment = last;
+  }
+  CEDIDictionary* dict = definition.GetDictionary();
+  const int base = dict ? dict->FindExtendedSegment(definition.GetId()) : -1;
+  if (base < 0) return;
+  std::vector<const CEDIDictSeg*> done;
+  for (CEDISeg* seg = last; seg; seg = seg->GetPrev()) {
+    CEDIDictSeg* def = seg->GetDefinition();
+    if (!def || seg->GetRowIndex() < 0 || std::find(done.begin(), done.end(), def) != done.end()) continue;
+    done.push_back(def);
+    const int ctx = base + seg->GetRowIndex();
+    if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx))
+      def->InstallContextUsage(ctx, record->firstKey, record->otherKey, record->txnId);
+  }
+}
+
 int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
                           bool extended) {
-  // The ordinary walk over data it found clean before finds nothing again and
-  // places every segment where it stands: only the sink needs telling. (Binding
+  // A walk over data it found clean before finds nothing again and places
+  // every segment where it stands: only the sink needs telling. (Binding
   // walks a transaction once before validation walks it again.) HL7 walks skip
   // their encoding-character fields and Z segments, so they always run.
-  const bool memorable = !extended && txn.GetStandard() != EDIStandard::HL7;
-  if (memorable && Remembered(txn, definition, checkRepeats != 0)) {
-    if (sink) TellCleanWalk(*sink, txn);
+  const bool memorable = txn.GetStandard() != EDIStandard::HL7;
+  // The context driver runs when the dictionary has context records for the transaction.
+  const CEDIDictionary* dict = definition.GetDictionary();
+  const bool inContext = extended && dict && dict->FindExtendedSegment(definition.GetId()) >= 0;
+  if (memorable && Remembered(txn, definition, checkRepeats != 0, inContext)) {
+    if (inContext) {
+      TellCleanContextWalk(sink, txn, definition);
+    } else if (sink) {
+      TellCleanWalk(*sink, txn);
+    }
     return 1;
   }
   ++t_walks;
@@ -1037,14 +1082,22 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
   // The walk digests every segment as it passes (a clean walk leaves them as
   // they were, so the digest is that of the data it leaves).
   CEDIWalkDigest digest;
-  const bool digesting = memorable && DigestSettings(digest, txn, definition);
+  const bool digesting = memorable && !inContext && DigestSettings(digest, txn, definition);
   if (digesting) validator.SetDigest(&digest);
   const std::uint64_t findingsBefore = EDISegCheckFindings();
   const int result = extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
   std::uint64_t memo = 0;
-  if (digesting && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
-    DigestRows(digest, txn);
-    if (digest.Value() != 0) memo = MemoOf(digest.Value(), checkRepeats != 0);
+  if (memorable && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
+    // The context walk leaves its segments as it found them apart from their rows: their
+    // digest is taken after it.
+    std::uint64_t inputs = 0;
+    if (digesting) {
+      DigestRows(digest, txn);
+      inputs = digest.Value();
+    } else if (inContext) {
+      inputs = WalkInputs(txn, definition, true);
+    }
+    if (inputs != 0) memo = MemoOf(inputs, checkRepeats != 0);
   }
   txn.SetStructureMemo(memo);
   return result;

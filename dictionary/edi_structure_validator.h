@@ -45,7 +45,8 @@ class CEDIWalkDigest {
   }
   // A segment of the transaction: its definition, tag and values. A segment
   // that belongs elsewhere spoils the digest (Value answers 0).
-  void Segment(const CEDISeg& segment, const CEDITxn& txn);
+  // `revision`: the definition's count of changes goes in too.
+  void Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision = true);
   // 0 when spoilt.
   std::uint64_t Value() const {
     if (m_spoilt) return 0;

@@ -226,29 +226,6 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
   EXPECT_GT(validated, 0);
 }
 
-// What validating a file tells its sink, call by call with where it stood, then the rows the
-// segments stand on and the errors the model holds.
-std::string ValidationTranscript(CEDIFile& file) {
-  std::string out;
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    CEDIRecordingValidateContext sink;
-    env->Validate(sink);
-    for (const auto& e : sink.Events()) {
-      out += std::to_string(static_cast<int>(e.call)) + " " + e.kind + " " + std::to_string(e.code) + " " + e.text +
-             " @" + std::to_string(e.segmentPosition) + "/" + std::to_string(e.elementPosition) + " " +
-             e.elementRef + "\n";
-    }
-    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
-      for (CEDITxn* txn : grp->Transactions())
-        for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
-          out += std::to_string(seg->GetRowIndex()) + " ";
-    out += "\n";
-  }
-  ErrorList errors;
-  errors.Collect(file);
-  return out + errors.Text();
-}
-
 // Opening a file binds it, and binding walks every transaction; validation after it tells the
 // sink a clean walk it remembers instead of walking again. Every sample validated that way
 // shows its sink and its model exactly what it shows them when every walk runs.
@@ -262,12 +239,7 @@ TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
     told.ParseFile((dir / name).string());
     walked.ParseFile((dir / name).string());
     if (!BindShippedDictionaries(told) || !BindShippedDictionaries(walked)) continue;
-    for (CEDIEnv* env = walked.GetFirstEnvelope(); env; env = env->GetNext())
-      for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
-        for (CEDITxn* txn : grp->Transactions()) {
-          if (txn->GetStructureMemo() != 0) ++remembered;
-          txn->SetStructureMemo(0);
-        }
+    remembered += ForgetStructureMemos(walked);
     EXPECT_EQ(ValidationTranscript(told), ValidationTranscript(walked));
     ++compared;
   }
