@@ -28,6 +28,15 @@ bool OnFloatingRow(const CEDISeg& seg, const CEDIDictTxn& def) {
   return seg.GetRowIndex() >= 0 && def.GetRowRequirement(seg.GetRowIndex()) == 'F';
 }
 
+// Installs segment record `record` of the dictionary (a context usage) on the definition.
+bool InstallSegmentRecord(CEDIDictionary* dict, CEDIDictSeg* def, int record) {
+  if (!dict || !def) return false;
+  std::vector<unsigned char> bytes;
+  if (!dict->GetRecord(kDctSegments, record, bytes)) return false;
+  def->SetRecord(bytes);
+  return true;
+}
+
 }  // namespace
 
 // --- Small accessors ---------------------------------------------------------
@@ -702,13 +711,7 @@ int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool
 }
 
 bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
-  CEDIDictionary* dict = Dictionary();
-  CEDIDictSeg* def = segment.GetDefinition();
-  if (!dict || !def) return false;
-  std::vector<unsigned char> bytes;
-  if (!dict->GetRecord(kDctSegments, record, bytes)) return false;
-  def->SetRecord(bytes);
-  return true;
+  return InstallSegmentRecord(Dictionary(), segment.GetDefinition(), record);
 }
 
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
@@ -1049,9 +1052,13 @@ void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDic
     CEDIDictSeg* def = seg->GetDefinition();
     if (!def || seg->GetRowIndex() < 0 || std::find(done.begin(), done.end(), def) != done.end()) continue;
     done.push_back(def);
+    // As the walk's check installs it (CheckInContext).
     const int ctx = base + seg->GetRowIndex();
-    if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx))
+    if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx)) {
       def->InstallContextUsage(ctx, record->firstKey, record->otherKey, record->txnId);
+    } else {
+      InstallSegmentRecord(dict, def, ctx);
+    }
   }
 }
 
