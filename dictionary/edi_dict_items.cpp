@@ -254,6 +254,9 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   BuildRowPaths();
   IndexRowsByTag();
   FindLoopEnds();
+  m_mandatoryPlainRows.clear();
+  for (int r = 0; r < GetRowCount(); ++r)
+    if (GetRowRequirement(r) == 'M' && GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
   return true;
 }
 
@@ -282,8 +285,6 @@ void CEDIDictTxn::BuildRowPaths() {
 }
 
 int CEDIDictTxn::GetRowParentLoop(int n) const { return RowAt(n) ? RowAt(n)->link : -1; }
-int CEDIDictTxn::GetRowMaxUse(int n) const { return RowAt(n) ? RowAt(n)->maxUse : 0; }
-int CEDIDictTxn::GetRowRequirement(int n) const { return RowAt(n) ? RowAt(n)->requirement : 0; }
 const char* CEDIDictTxn::GetRowLoopId(int n) const { return RowAt(n) ? RowAt(n)->loopId.c_str() : ""; }
 int CEDIDictTxn::GetRowArea(int n) const { return RowAt(n) ? RowAt(n)->area : 0; }
 

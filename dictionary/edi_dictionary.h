@@ -128,8 +128,8 @@ class CEDIDictTxn : public CEDIDictItem {
   // (The validator asks these for every segment: kept inline.)
   const char* GetRowTag(int n) const { return RowAt(n) ? RowAt(n)->tag.data() : ""; }
   int GetRowParentLoop(int n) const;  // the row link, -1 for none
-  int GetRowMaxUse(int n) const;
-  int GetRowRequirement(int n) const;
+  int GetRowMaxUse(int n) const { return RowAt(n) ? RowAt(n)->maxUse : 0; }
+  int GetRowRequirement(int n) const { return RowAt(n) ? RowAt(n)->requirement : 0; }
   int GetRowLoopRepeat(int n) const { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
   int GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
   const char* GetRowLoopId(int n) const;
@@ -140,6 +140,8 @@ class CEDIDictTxn : public CEDIDictItem {
   int GetLoopEndRow(int n) const;
   // The rows of a tag in row order (none for an empty or unknown tag).
   const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
+  // The mandatory rows that open no loop, in row order.
+  const std::vector<int>& GetMandatoryPlainRows() const { return m_mandatoryPlainRows; }
 
  private:
   struct Row {
@@ -159,6 +161,7 @@ class CEDIDictTxn : public CEDIDictItem {
   // The rows of each tag, by the tag's bytes packed into a number; sorted.
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
+  std::vector<int> m_mandatoryPlainRows;
 };
 
 // What a user of definitions derives from one and keeps with it (the segment

@@ -28,6 +28,15 @@ bool OnFloatingRow(const CEDISeg& seg, const CEDIDictTxn& def) {
   return seg.GetRowIndex() >= 0 && def.GetRowRequirement(seg.GetRowIndex()) == 'F';
 }
 
+// Installs segment record `record` of the dictionary (a context usage) on the definition.
+bool InstallSegmentRecord(CEDIDictionary* dict, CEDIDictSeg* def, int record) {
+  if (!dict || !def) return false;
+  std::vector<unsigned char> bytes;
+  if (!dict->GetRecord(kDctSegments, record, bytes)) return false;
+  def->SetRecord(bytes);
+  return true;
+}
+
 }  // namespace
 
 // --- Small accessors ---------------------------------------------------------
@@ -66,6 +75,23 @@ void CEDIValidator::Reset() {
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
+  m_strictnessMattered = false;
+  m_strictnessUsed.clear();
+}
+
+bool CEDIValidator::WalkedClean() const {
+  if (m_findings != 0 || m_bindingsMattered || m_strictnessMattered) return false;
+  // The next walk reads each segment's strictness from the row this walk left it on.
+  for (const auto& [segment, strict] : m_strictnessUsed)
+    if (IsStrict(*segment) != strict) return false;
+  return true;
+}
+
+void CEDIValidator::NoteStrictnessUsed(const CEDISeg* segment, bool segmentStrict, const CEDISeg* next) {
+  if (!m_strictnessMattered) return;
+  m_strictnessMattered = false;
+  m_strictnessUsed.emplace_back(segment, segmentStrict);
+  if (next) m_strictnessUsed.emplace_back(next, IsStrict(*next));
 }
 
 void CEDIValidator::Finding(int code, std::string_view tag, const char* format, bool addMessage) {
@@ -131,7 +157,7 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   }
   if (strictAnswer < 0) strictAnswer = fallback;
   if (looseAnswer < 0) looseAnswer = fallback;
-  if (strictAnswer != looseAnswer) m_bindingsMattered = true;
+  if (strictAnswer != looseAnswer) m_strictnessMattered = true;
   return strict ? strictAnswer : looseAnswer;
 }
 
@@ -353,10 +379,14 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     const char* tag = m_definition->GetRowTag(r);
     return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
   };
-  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+  // Only mandatory rows that open no loop can be skipped ones.
+  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
+  const auto from = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow);
+  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
+    const int r = *it;
     if (!skipped(r)) continue;
     if (strict && !jump) {
-      m_bindingsMattered = true;  // a loose search would have reported instead
+      m_strictnessMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
     }
     // The skipped row's segment comes next: this segment is out of place (a CUX before the DTM
@@ -364,7 +394,8 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) return Mandatory::Misplaced;
   }
   bool failed = false;
-  for (int r = m_lastRow + 1; r < m_currentRow; ++r) {
+  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
+    const int r = *it;
     if (!skipped(r)) continue;
     if (m_deferMandatory) {
       m_skippedRows.push_back(r);  // the driver's result is set when they are reported
@@ -397,9 +428,11 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
 bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
   if (!m_anyPlaced) return false;
   bool missed = false;
-  for (int r = m_lastRow + 1; r < RowCount(); ++r) {
+  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
+  for (auto it = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow); it != mandatory.end(); ++it) {
+    const int r = *it;
     const int level = RowLevel(r);
-    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || level > m_depth - 1) continue;
+    if (level > m_depth - 1) continue;
     // Only rows of the loop instance that stands open at its level (not of a later sibling loop).
     const Level& open = At(level);
     if (r >= open.end || (level > 0 && r <= open.first)) continue;
@@ -416,9 +449,9 @@ bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
 }
 
 int CEDIValidator::NoteRow() const {
-  const bool mattered = m_bindingsMattered;  // a loose search whatever the bindings
+  const bool mattered = m_strictnessMattered;  // a loose search whatever the bindings
   const int n = FindRow(0, RowCount(), 0, "NTE", -1, false);
-  m_bindingsMattered = mattered;
+  m_strictnessMattered = mattered;
   return n >= 0 && m_definition->GetRowRequirement(n) == 'F' ? n : -1;
 }
 
@@ -537,6 +570,7 @@ int CEDIValidator::ValidateTransaction() {
     m_matchedLevel = 0;
     m_currentRow = -1;
     bool strict = IsStrict(*segment);
+    const bool segmentStrict = strict;
     CEDISeg* next = segment->GetNext();
     // A note on the floating note row stands anywhere.
     bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
@@ -563,6 +597,7 @@ int CEDIValidator::ValidateTransaction() {
       m_currentRow = -1;  // search again without strictness
       strict = false;
     }
+    NoteStrictnessUsed(segment, segmentStrict, next);
     if (m_currentRow == -1) {
       ReportUnplaced(segment, strict);
       result = 0;
@@ -676,13 +711,7 @@ int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool
 }
 
 bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
-  CEDIDictionary* dict = Dictionary();
-  CEDIDictSeg* def = segment.GetDefinition();
-  if (!dict || !def) return false;
-  std::vector<unsigned char> bytes;
-  if (!dict->GetRecord(kDctSegments, record, bytes)) return false;
-  def->SetRecord(bytes);
-  return true;
+  return InstallSegmentRecord(Dictionary(), segment.GetDefinition(), record);
 }
 
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
@@ -726,6 +755,8 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
+  // A check against the usage a definition happened to hold is no walk to remember.
+  if (!install) m_bindingsMattered = true;
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const CEDIDictSegContextView& record = found ? *found : kNoRecord;
@@ -754,6 +785,8 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       const int misfit = EDICodeMisfit(*segment);
       if (misfit < m_blamed.misfit) m_blamed = Blamed{segment, m_currentRow, misfit, false};
     }
+    // The walk moves the segment to another usage: its checks read the usages' definitions.
+    m_bindingsMattered = true;
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
       if (!InstallRecord(*segment, alt)) return ContextCheck::Done;
@@ -832,6 +865,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     m_matchedLevel = 0;
     m_currentRow = -1;
     bool strict = IsStrict(*segment);
+    const bool segmentStrict = strict;
     CEDISeg* answered = nullptr;
     bool unplaced = false;
     bool onNote = TagIs(segment, "NTE") && noteRow >= 0;
@@ -847,6 +881,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     bool resynchronised = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
+        m_bindingsMattered = true;
         segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
         break;
       }
@@ -888,7 +923,9 @@ int CEDIValidator::ValidateTransactionInContext() {
       // now left; the next pass starts from the level of the usage it moved to.
       EnterRelocatedRow(depthBefore);
     }
+    NoteStrictnessUsed(segment, segmentStrict, next);
     if (answered) {
+      m_bindingsMattered = true;  // an earlier segment moved to a sibling usage
       // The segments after the answered one are walked again, at their own positions.
       position = 0;
       for (CEDISeg* s = m_txn->GetFirstSegment(); s && s != answered->GetNext(); s = s->GetNext()) ++position;
@@ -909,11 +946,11 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 // --- Installation ------------------------------------------------------------
 
-void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn) {
+void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
   const CEDIDictSeg* definition = segment.GetDefinition();
   Mix(reinterpret_cast<std::uintptr_t>(definition));
-  Mix(definition ? definition->GetRevision() : 0);
+  Mix(definition && revision ? definition->GetRevision() : 0);
   Mix(EDITagKey(segment.GetTag()));
   Bytes(segment.GetBuffer());
 }
@@ -953,10 +990,12 @@ void DigestRows(CEDIWalkDigest& d, const CEDITxn& txn) {
     d.Mix(static_cast<std::uint64_t>(seg->GetRowIndex() + 1));
 }
 
-std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition) {
+// `extended`: the context walk, which installs each segment's usage on its definition before
+// checking it: what the definition held before (its revision) is not read.
+std::uint64_t WalkInputs(const CEDITxn& txn, const CEDIDictTxn& definition, bool extended) {
   CEDIWalkDigest d;
   if (!DigestSettings(d, txn, definition)) return 0;
-  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn);
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) d.Segment(*seg, txn, !extended);
   DigestRows(d, txn);
   return d.Value();
 }
@@ -968,10 +1007,10 @@ std::uint64_t MemoOf(std::uint64_t inputs, bool checkRepeats) {
   return memo == 0 ? 2 : memo;
 }
 
-bool Remembered(const CEDITxn& txn, const CEDIDictTxn& definition, bool checkRepeats) {
+bool Remembered(const CEDITxn& txn, const CEDIDictTxn& definition, bool checkRepeats, bool extended) {
   const std::uint64_t memo = txn.GetStructureMemo();
   if (memo == 0) return false;
-  const std::uint64_t inputs = WalkInputs(txn, definition);
+  const std::uint64_t inputs = WalkInputs(txn, definition, extended);
   if (inputs == 0) return false;
   return memo == MemoOf(inputs, checkRepeats) || (!checkRepeats && memo == MemoOf(inputs, true));
 }
@@ -991,15 +1030,54 @@ void TellCleanWalk(CEDIValidateContext& sink, CEDITxn& txn) {
 
 thread_local std::uint64_t t_walks = 0;
 
+// What a clean context walk tells the sink (only where it stands: a segment whose usage takes
+// it is checked silently), and the usage it leaves each segment definition holding: that of the
+// definition's last segment.
+void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDictTxn& definition) {
+  int position = 0;
+  CEDISeg* last = nullptr;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    ++position;
+    last = seg;
+  }
+  if (sink && last) {
+    sink->segmentPosition = position;
+    sink->currentSegment = last;
+  }
+  CEDIDictionary* dict = definition.GetDictionary();
+  const int base = dict ? dict->FindExtendedSegment(definition.GetId()) : -1;
+  if (base < 0) return;
+  std::vector<const CEDIDictSeg*> done;
+  for (CEDISeg* seg = last; seg; seg = seg->GetPrev()) {
+    CEDIDictSeg* def = seg->GetDefinition();
+    if (!def || seg->GetRowIndex() < 0 || std::find(done.begin(), done.end(), def) != done.end()) continue;
+    done.push_back(def);
+    // As the walk's check installs it (CheckInContext).
+    const int ctx = base + seg->GetRowIndex();
+    if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx)) {
+      def->InstallContextUsage(ctx, record->firstKey, record->otherKey, record->txnId);
+    } else {
+      InstallSegmentRecord(dict, def, ctx);
+    }
+  }
+}
+
 int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
                           bool extended) {
-  // The ordinary walk over data it found clean before finds nothing again and
-  // places every segment where it stands: only the sink needs telling. (Binding
+  // A walk over data it found clean before finds nothing again and places
+  // every segment where it stands: only the sink needs telling. (Binding
   // walks a transaction once before validation walks it again.) HL7 walks skip
   // their encoding-character fields and Z segments, so they always run.
-  const bool memorable = !extended && txn.GetStandard() != EDIStandard::HL7;
-  if (memorable && Remembered(txn, definition, checkRepeats != 0)) {
-    if (sink) TellCleanWalk(*sink, txn);
+  const bool memorable = txn.GetStandard() != EDIStandard::HL7;
+  // The context driver runs when the dictionary has context records for the transaction.
+  const CEDIDictionary* dict = definition.GetDictionary();
+  const bool inContext = extended && dict && dict->FindExtendedSegment(definition.GetId()) >= 0;
+  if (memorable && Remembered(txn, definition, checkRepeats != 0, inContext)) {
+    if (inContext) {
+      TellCleanContextWalk(sink, txn, definition);
+    } else if (sink) {
+      TellCleanWalk(*sink, txn);
+    }
     return 1;
   }
   ++t_walks;
@@ -1011,14 +1089,22 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
   // The walk digests every segment as it passes (a clean walk leaves them as
   // they were, so the digest is that of the data it leaves).
   CEDIWalkDigest digest;
-  const bool digesting = memorable && DigestSettings(digest, txn, definition);
+  const bool digesting = memorable && !inContext && DigestSettings(digest, txn, definition);
   if (digesting) validator.SetDigest(&digest);
   const std::uint64_t findingsBefore = EDISegCheckFindings();
   const int result = extended ? validator.ValidateTransactionInContext() : validator.ValidateTransaction();
   std::uint64_t memo = 0;
-  if (digesting && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
-    DigestRows(digest, txn);
-    if (digest.Value() != 0) memo = MemoOf(digest.Value(), checkRepeats != 0);
+  if (memorable && result == 1 && validator.WalkedClean() && EDISegCheckFindings() == findingsBefore) {
+    // The context walk leaves its segments as it found them apart from their rows: their
+    // digest is taken after it.
+    std::uint64_t inputs = 0;
+    if (digesting) {
+      DigestRows(digest, txn);
+      inputs = digest.Value();
+    } else if (inContext) {
+      inputs = WalkInputs(txn, definition, true);
+    }
+    if (inputs != 0) memo = MemoOf(inputs, checkRepeats != 0);
   }
   txn.SetStructureMemo(memo);
   return result;

@@ -45,7 +45,8 @@ class CEDIWalkDigest {
   }
   // A segment of the transaction: its definition, tag and values. A segment
   // that belongs elsewhere spoils the digest (Value answers 0).
-  void Segment(const CEDISeg& segment, const CEDITxn& txn);
+  // `revision`: the definition's count of changes goes in too.
+  void Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision = true);
   // 0 when spoilt.
   std::uint64_t Value() const {
     if (m_spoilt) return 0;
@@ -119,9 +120,11 @@ class CEDIValidator {
   int SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
   static bool IsStrict(const CEDISeg& segment);
   // True when the last walk found nothing (no finding of its own, none of the
-  // segment checks) and no decision of it depended on the bindings the
-  // segments had before: the same walk over the same data finds nothing again.
-  bool WalkedClean() const { return m_findings == 0 && !m_bindingsMattered; }
+  // segment checks) and a walk over the same data that starts from the rows
+  // this one left makes every decision this one made: it finds nothing again.
+  // (A decision that depended on a segment's strictness stands when the
+  // segment's strictness on its new row is the one the walk used.)
+  bool WalkedClean() const;
 
  private:
   struct Level {
@@ -222,9 +225,15 @@ class CEDIValidator {
   // The tag of the last segment reported out of place, until a loop opens: its row is not missing.
   std::string m_outOfPlace;
   int m_siblingRetries = 0;
+  // Ordinary driver: after each segment, the strictness of the segment and of the next one
+  // as the walk read them, when a decision depended on it.
+  void NoteStrictnessUsed(const CEDISeg* segment, bool segmentStrict, const CEDISeg* next);
   // What WalkedClean answers from.
   int m_findings = 0;
   mutable bool m_bindingsMattered = false;
+  // A strict and a loose search (or mandatory check) answered differently since last noted.
+  mutable bool m_strictnessMattered = false;
+  std::vector<std::pair<const CEDISeg*, bool>> m_strictnessUsed;
   // The rows of the tags searched last (a segment is searched for several
   // times), by the tag's bytes as one number; most recent first.
   struct TagRows {

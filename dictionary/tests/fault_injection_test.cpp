@@ -13,6 +13,7 @@
 
 #include "common/tests/scratch.h"
 #include "dictionary/edi_validate_context.h"
+#include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/shipped_fixture.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -92,7 +93,8 @@ class FaultInjectionTest : public ShippedDictionariesTest {
   }
 
   // The findings of the base file with the fault applied, and how many messages the model holds.
-  std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
+  // The base file with the fault applied, parsed and bound as the program opens it.
+  void Open(const std::string& base, const Fault& fault, CEDIFile& file) {
     std::string text = ReadFixture(base);
     EXPECT_FALSE(text.empty()) << base;
     if (!fault.find.empty()) {
@@ -102,9 +104,12 @@ class FaultInjectionTest : public ShippedDictionariesTest {
     }
     const std::string path = scratch_ / "fault.edi";
     std::ofstream(path, std::ios::binary) << text;
-    CEDIFile file;
     file.ParseFile(path);
     file.LoadDictionaries(nullptr, 0, 0);
+  }
+  std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
+    CEDIFile file;
+    Open(base, fault, file);
     FindingSink sink;
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(sink);
     if (messages) *messages = CountMessages(file);
@@ -179,6 +184,38 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
                {"HI01-1 'XYZ' (the guide allows ABK and BK)", "HI*ABK:J209~", "HI*XYZ:J209~", {"S17 HI 2300 L 407 XYZ"}},
                           });
+}
+
+// Validation after opening tells the sink what the binding walk remembered instead of walking
+// again (the 837's claims are walked in their guide's context; the ORDERS' searches depend on
+// bindings its walk changes, so it is walked again); with or without a fault, it
+// tells the sink, the rows and the model exactly what walking again does.
+TEST_F(FaultInjectionTest, RememberedWalksTellWhatFullWalksTell) {
+  const std::vector<std::pair<std::string, Fault>> cases = {
+      {"837p.edi", {"clean", "", "", {}}},
+      {"837p.edi", {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {}}},
+      {"837p.edi", {"HI01-1 'XYZ'", "HI*ABK:J209~", "HI*XYZ:J209~", {}}},
+      {"837p.edi", {"NM108 'QQ'", "****MI*1434", "****QQ*1434", {}}},
+      {"850.edi", {"clean", "", "", {}}},
+      {"850.edi", {"N4 before N3", "N3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~",
+                   "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~", {}}},
+      {"orders.edi", {"clean", "", "", {}}},
+  };
+  for (const auto& [base, fault] : cases) {
+    SCOPED_TRACE(base + ": " + fault.name);
+    CEDIFile told, walked;
+    Open(base, fault, told);
+    Open(base, fault, walked);
+    const int remembered = ForgetStructureMemos(walked);
+    if (fault.find.empty() && base != "orders.edi") {
+      EXPECT_GT(remembered, 0);  // a clean X12 base is remembered by its binding walk
+    }
+    const std::string text = ValidationTranscript(told);
+    EXPECT_EQ(text, ValidationTranscript(walked));
+    if (fault.find.empty()) {
+      EXPECT_EQ(text.find("0 S"), std::string::npos) << text;  // no segment reported
+    }
+  }
 }
 
 const std::string k23(23, 'P');

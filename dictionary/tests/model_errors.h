@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -51,3 +52,39 @@ class ErrorList {
  private:
   std::vector<std::string> m_lines;
 };
+
+// What validating a file tells its sink, call by call with where it stood, then the rows the
+// segments stand on and the errors the model holds.
+inline std::string ValidationTranscript(CEDIFile& file) {
+  std::string out;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    CEDIRecordingValidateContext sink;
+    env->Validate(sink);
+    for (const auto& e : sink.Events()) {
+      out += std::to_string(static_cast<int>(e.call)) + " " + e.kind + " " + std::to_string(e.code) + " " + e.text +
+             " @" + std::to_string(e.segmentPosition) + "/" + std::to_string(e.elementPosition) + " " +
+             e.elementRef + "\n";
+    }
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (CEDITxn* txn : grp->Transactions())
+        for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
+          out += std::to_string(seg->GetRowIndex()) + " ";
+    out += "\n";
+  }
+  ErrorList errors;
+  errors.Collect(file);
+  return out + errors.Text();
+}
+
+// Forgets every transaction's memo of a clean walk, so validation walks them all; answers how
+// many had one.
+inline int ForgetStructureMemos(CEDIFile& file) {
+  int remembered = 0;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (CEDITxn* txn : grp->Transactions()) {
+        if (txn->GetStructureMemo() != 0) ++remembered;
+        txn->SetStructureMemo(0);
+      }
+  return remembered;
+}

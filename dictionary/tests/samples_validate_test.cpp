@@ -23,6 +23,9 @@
 #include "dictionary/tests/model_errors.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +224,27 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
   }
   for (const auto& [file, row] : table) ADD_FAILURE() << "listed but not in the samples folder: " << file;
   EXPECT_GT(validated, 0);
+}
+
+// Opening a file binds it, and binding walks every transaction; validation after it tells the
+// sink a clean walk it remembers instead of walking again. Every sample validated that way
+// shows its sink and its model exactly what it shows them when every walk runs.
+TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
+  const fs::path dir = SamplesDir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  int remembered = 0, compared = 0;
+  for (const std::string& name : ManifestFiles(dir)) {
+    SCOPED_TRACE(name);
+    CEDIFile told, walked;
+    told.ParseFile((dir / name).string());
+    walked.ParseFile((dir / name).string());
+    if (!BindShippedDictionaries(told) || !BindShippedDictionaries(walked)) continue;
+    remembered += ForgetStructureMemos(walked);
+    EXPECT_EQ(ValidationTranscript(told), ValidationTranscript(walked));
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(remembered, 0);  // some walks were answered from their memo
 }
 
 // The sample the program opens on its first start: two 850s of X12 4010, bound to the shipped

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
@@ -216,6 +218,73 @@ TEST_F(StructureTest, CleanWalkToldAgainAsAFullWalkTellsIt) {
     EXPECT_TRUE(std::none_of(told.Events().begin(), told.Events().end(),
                              [](const auto& e) { return e.call == Call::Report; }));
   }
+}
+
+// The sink's calls with where each stood, and the rows and messages the walk left.
+std::string WalkTranscript(const CEDIRecordingValidateContext& sink, CEDITxn& txn) {
+  std::string out;
+  for (const auto& e : sink.Events()) {
+    out += std::to_string(static_cast<int>(e.call)) + e.kind + std::to_string(e.code) + " " + e.text + " @" +
+           std::to_string(e.segmentPosition) + "/" + std::to_string(e.elementPosition) + " " + e.elementRef + "\n";
+  }
+  for (CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext())
+    out += s->GetTableKey() + " " + std::to_string(s->GetErrorCount()) + "\n";
+  for (const std::string& m : MessageTexts(txn.Messages())) out += m + "\n";
+  return out;
+}
+
+// A walk whose decisions depended on the segments' strictness (a segment not yet bound is
+// searched strictly, one bound to a row inside its loop loosely) is remembered only when every
+// such segment has the strictness it was searched with on the row it was left on. Over many
+// transactions of the fixture's segments in any order, validating after the binding walk tells
+// the sink, the rows and the messages exactly what walking again does.
+TEST_F(StructureTest, ValidationAfterBindingEqualsAFullWalkInAnyOrder) {
+  const char* pieces[] = {"BEG*00", "NTE*A", "REF*A", "N1*A", "N3*B", "PO1*1",
+                          "LS*1",   "PID*X", "LE*1",  "CTT*1", "N1*B", "PO1*2"};
+  std::mt19937 random(31);
+  auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  int remembered = 0;
+  for (int n = 0; n < 3000; ++n) {
+    // Mostly the definition's order with optional parts and repeats, some with a segment put
+    // somewhere else or out.
+    std::vector<std::string> segments{"BEG*00"};
+    if (chance(30)) segments.push_back("NTE*A");
+    if (chance(50)) segments.push_back("REF*A");
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+      segments.push_back("N1*A");
+      for (int j = static_cast<int>(random() % 3); j > 0; --j) segments.push_back("N3*B");
+    }
+    for (int k = static_cast<int>(random() % 3); k >= 0; --k) {
+      segments.push_back("PO1*1");
+      if (chance(40)) {
+        segments.push_back("LS*1");
+        for (int j = static_cast<int>(random() % 3); j > 0; --j) segments.push_back("PID*X");
+        segments.push_back("LE*1");
+      } else if (chance(30)) {
+        segments.push_back("PID*X");
+      }
+    }
+    if (chance(60)) segments.push_back("CTT*1");
+    if (chance(40)) {
+      const auto at = segments.begin() + static_cast<long>(random() % (segments.size() + 1));
+      segments.insert(at, pieces[random() % std::size(pieces)]);
+    }
+    if (chance(20) && segments.size() > 1) segments.erase(segments.begin() + static_cast<long>(random() % segments.size()));
+    std::string body = "ST*850*0001~";
+    for (const std::string& segment : segments) body += segment + "~";
+    body += "SE*" + std::to_string(segments.size() + 2) + "*0001";
+    SCOPED_TRACE(body);
+    txn = x12.Build(*dict, "850", body);
+    if (txn->GetStructureMemo() != 0) ++remembered;
+    CEDIRecordingValidateContext told;
+    const int toldResult = txn->ValidateStructure(&told, 0);
+    const std::string toldText = WalkTranscript(told, *txn);
+    txn->SetStructureMemo(0);
+    CEDIRecordingValidateContext walked;
+    EXPECT_EQ(txn->ValidateStructure(&walked, 0), toldResult);
+    ASSERT_EQ(WalkTranscript(walked, *txn), toldText);
+  }
+  EXPECT_GT(remembered, 1000);
 }
 
 // Whatever changed since the clean walk is walked and checked again: a value
