@@ -26,6 +26,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/orders_fixture.h"
 #include "common/scoped_override.h"
 
 namespace tarn {
@@ -227,27 +228,6 @@ TEST(VeltraDocFiles, ReloadReadsTheDiskAgain) {
   EXPECT_EQ(d.doc.GetRawLength(), 0u);
 }
 
-// X12 interchanges of `orders` purchase orders each, large enough for several progress reports.
-std::string ManyOrders(int interchanges, int orders) {
-  std::string text;
-  char line[200];
-  for (int i = 1; i <= interchanges; ++i) {
-    std::snprintf(line, sizeof line,
-                  "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*%09d*0*P*>~\n"
-                  "GS*PO*SENDER*RECEIVER*20261214*0500*%d*X*004010~\n",
-                  i, i);
-    text += line;
-    for (int t = 1; t <= orders; ++t) {
-      std::snprintf(line, sizeof line, "ST*850*%04d~\nBEG*00*SA*PO%06d**20261214~\nPO1*1*2*EA*3.5**VN*ITEM%d~\nSE*4*%04d~\n",
-                    t % 10000, t, t, t % 10000);
-      text += line;
-    }
-    std::snprintf(line, sizeof line, "GE*%d*%d~\nIEA*1*%09d~\n", orders, i, i);
-    text += line;
-  }
-  return text;
-}
-
 // Runs the document's parse work on this thread, recording the progress and cancelling at the
 // `cancelAt`-th report (0: never).
 struct Runner {
@@ -273,7 +253,7 @@ struct Runner {
 TEST(VeltraDocFiles, TheParseReportsItsProgressThroughTheRunner) {
   ScratchDir dir;
   const std::string path = dir.File("orders.edi");
-  WriteFileBytes(path, ManyOrders(3, 2000));
+  WriteFileBytes(path, ManyX12Orders(3, 2000));
   const dictmgr_test::ScopedRegistry registry;
   dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
   CEDIDictionaryManager manager;
@@ -300,7 +280,7 @@ TEST(VeltraDocFiles, TheParseReportsItsProgressThroughTheRunner) {
 TEST(VeltraDocFiles, TheParseRunsOnAWorkerThread) {
   ScratchDir dir;
   const std::string path = dir.File("orders.edi");
-  WriteFileBytes(path, ManyOrders(1, 3000));
+  WriteFileBytes(path, ManyX12Orders(1, 3000));
   Doc d;
   std::thread::id worker;
   d.doc.SetWorkRunner([&](const CBackgroundJob::Work& work) {
@@ -321,7 +301,7 @@ TEST(VeltraDocFiles, TheParseRunsOnAWorkerThread) {
 TEST(VeltraDocFiles, ACancelledParseLeavesTheDocumentAsItWas) {
   ScratchDir dir;
   const std::string path = dir.File("orders.edi");
-  const std::string bytes = ManyOrders(3, 2000);
+  const std::string bytes = ManyX12Orders(3, 2000);
   WriteFileBytes(path, bytes);
   // The reports of a whole run: the parse's up to 70, then one per interchange bound.
   Runner counter;

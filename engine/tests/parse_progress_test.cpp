@@ -10,30 +10,10 @@
 #include "engine/edi_file.h"
 #include "engine/edi_parse_progress.h"
 #include "engine/edi_stream.h"
+#include "engine/tests/orders_fixture.h"
 #include "engine/tests/write_util.h"
 
 namespace {
-
-// `interchanges` X12 interchanges of one group with `orders` purchase orders each.
-std::string Orders(int interchanges, int orders) {
-  std::string text;
-  char line[200];
-  for (int i = 1; i <= interchanges; ++i) {
-    std::snprintf(line, sizeof line,
-                  "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*%09d*0*P*>~\n"
-                  "GS*PO*SENDER*RECEIVER*20261214*0500*%d*X*004010~\n",
-                  i, i);
-    text += line;
-    for (int t = 1; t <= orders; ++t) {
-      std::snprintf(line, sizeof line, "ST*850*%04d~\nBEG*00*SA*PO%d**20261214~\nPO1*1*2*EA*3.5**VN*ITEM%d~\nSE*4*%04d~\n", t,
-                    t, t, t);
-      text += line;
-    }
-    std::snprintf(line, sizeof line, "GE*%d*%d~\nIEA*1*%09d~\n", orders, i, i);
-    text += line;
-  }
-  return text;
-}
 
 struct ProgressRun {
   int result = 0;
@@ -67,7 +47,7 @@ ProgressRun ParseWithProgress(const std::string& data, std::int64_t every, int s
 }
 
 TEST(ParseProgress, ReportsRiseThroughTheDataAndLeaveTheModelAsWithout) {
-  const std::string data = Orders(3, 200);
+  const std::string data = ManyX12Orders(3, 200);
   CEDIFile plain;
   CFileStream stream;
   stream.OpenMemory(data);
@@ -106,7 +86,7 @@ TEST(ParseProgress, AFalseAnswerStopsTheParseAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string data = Orders(c.interchanges, c.orders);
+    const std::string data = ManyX12Orders(c.interchanges, c.orders);
     const ProgressRun run = ParseWithProgress(data, c.every, c.stopAt);
     EXPECT_EQ(run.result, CEDIFile::kParseStopped);
     // Nothing is asked after the answer, and the parse read no further than one segment past it.
@@ -120,7 +100,7 @@ TEST(ParseProgress, AFalseAnswerStopsTheParseAtOnce) {
 }
 
 TEST(ParseProgress, AStreamWithoutProgressNeverStops) {
-  const std::string data = Orders(2, 10);
+  const std::string data = ManyX12Orders(2, 10);
   CFileStream stream;
   stream.OpenMemory(data);
   EXPECT_TRUE(stream.GoesOn());
