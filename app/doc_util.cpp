@@ -1,13 +1,13 @@
 #include "app/doc_util.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
+
+#include "common/huge_pages.h"
 
 namespace tarn {
 
@@ -31,26 +31,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
       return false;
   return true;
 }
-
-namespace {
-
-// Asks for huge pages over the whole 2 MB pages of a large buffer not yet touched: a page
-// fault of 2 MB instead of 512 of 4 KB each, which this machine's virtual memory makes dear
-// (100 MB read in 0.03-0.3 s instead of 0.8-1.2 s).
-void AdviseHugePages(char* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t to = (begin + size) & ~(kHuge - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
-}  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, int& err) {
   bytes.clear();
