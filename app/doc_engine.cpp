@@ -1,5 +1,9 @@
 #include "app/doc_engine.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "app/doc_util.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -9,16 +13,50 @@
 
 namespace tarn {
 
+namespace {
+
 // No partner database, default dialect, bind option 1 (element repeats checked). HL7 messages
 // are placed all the same: their acknowledgements are made from the findings placing leaves on
 // their segments, which a validation into a sink does not leave.
+void BindInterchange(CEDIEnv& env, bool place) {
+  env.LoadDictionaries(nullptr, 0, 0, 0, place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
+}
+
+}  // namespace
+
 void BindModelDictionaries(CEDIFile& file, bool place) {
-  if (place) {
-    file.LoadDictionaries(nullptr, 0, 1);
-    return;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) BindInterchange(*env, place);
+}
+
+void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
+                      const std::atomic<bool>& cancel, bool place) {
+  // Shares of the whole: the parse by bytes, then binding by interchange.
+  constexpr int kParseShare = 70;
+  out = ParsedFile();
+  out.read = ReadFileBytes(path, out.bytes, out.error);
+  if (!out.read) return;
+  auto file = std::make_unique<CEDIFile>();
+  CEDIParseProgress parseProgress;
+  parseProgress.total = static_cast<std::int64_t>(out.bytes.size());
+  parseProgress.every = std::max<std::int64_t>(parseProgress.total / 200, 64 << 10);
+  parseProgress.report = [&](std::int64_t done, std::int64_t total) {
+    if (total > 0) progress(static_cast<int>(done * kParseShare / total));
+    return !cancel.load();
+  };
+  CFileStream stream;
+  stream.OpenMemory(out.bytes);
+  stream.SetProgress(&parseProgress);
+  const bool stopped = file->Parse(stream, -1) == CEDIFile::kParseStopped;
+  // Binding, interchange by interchange, as BindModelDictionaries does it.
+  const int count = file->GetEnvelopeCount();
+  int bound = 0;
+  for (CEDIEnv* env = file->GetFirstEnvelope(); env && !stopped && !cancel.load(); env = env->GetNext()) {
+    BindInterchange(*env, place);
+    progress(kParseShare + (100 - kParseShare) * ++bound / std::max(count, 1));
   }
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
-    env->LoadDictionaries(nullptr, 0, 0, 0, env->GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
+  out.cancelled = stopped || cancel.load();
+  if (out.cancelled) return;  // the partial model goes with `file`
+  out.file = std::move(file);
 }
 
 void WriteModelBytes(CEDIFile& file, std::string& bytes) {

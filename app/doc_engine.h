@@ -1,10 +1,12 @@
 #pragma once
 // The engine's reading and writing as the document uses them, in one place.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-class CEDIFile;
+#include "engine/edi_file.h"
 
 namespace tarn {
 
@@ -13,6 +15,23 @@ namespace tarn {
 // it only the definitions are bound, for a validation that walks next (HL7 messages are
 // placed either way).
 void BindModelDictionaries(CEDIFile& file, bool place = true);
+
+// The long part of opening a file: its bytes, the model parsed from them and bound to the
+// dictionaries. `read` false: the file could not be read (`error` holds errno).
+struct ParsedFile {
+  bool read = false;
+  int error = 0;
+  bool cancelled = false;
+  std::string bytes;
+  std::unique_ptr<CEDIFile> file;
+};
+// Reads, parses and binds the file at `path`, telling `progress` how far it is (0 to 100:
+// the parse by bytes to 70, then binding by interchange, `place` as BindModelDictionaries takes
+// it) and stopping soon after `cancel` is set (then `cancelled`, and the model is dropped).
+// Touches nothing but `out`, so it runs on any thread.
+void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
+                      const std::atomic<bool>& cancel, bool place = true);
+
 // The model as the engine writes it, appended to `bytes`.
 void WriteModelBytes(CEDIFile& file, std::string& bytes);
 // The XML export of the model (every LF stored as CR LF, as in an exported file); false

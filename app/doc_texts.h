@@ -12,6 +12,8 @@ inline constexpr char kLargeHtml[] =
     "open in EDIT mode instead?";
 inline constexpr char kParseErrorsHead[] = "While parsing the file, the following error(s) were identified:\r\n\r\n";
 inline constexpr char kParseErrorsStop[] = "(Stopping after the first five errors.)";
+inline constexpr char kOpeningTitle[] = "Opening";
+inline constexpr char kOpeningFile[] = "Reading '%s' ...";
 inline constexpr char kNoEnvelopes[] = "No EDI envelopes were found in the data.";
 inline constexpr char kCouldNotOpenCopy[] = "Could not open '%s', the error message was\n%s";
 inline constexpr char kNotAFile[] = "Could not open '%s': it is not a file or a pipe that can be read.";

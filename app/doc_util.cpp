@@ -1,9 +1,13 @@
 #include "app/doc_util.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "common/huge_pages.h"
 
 namespace tarn {
 
@@ -34,6 +38,15 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err) {
   if (!f) {
     err = errno;
     return false;
+  }
+  // A regular file is read straight into a string of its size (no growing copies); a pipe,
+  // or a file that grew meanwhile, in pieces after that.
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   }
   char buffer[65536];
   std::size_t n;

@@ -64,8 +64,22 @@ int MessageDepth(const CEDIParseObject& owner) {
 
 }  // namespace
 
+void CErrorReport::Add(const ErrorLine& line) {
+  ++lines_;
+  sink_.AddLine(line);
+}
+
+const std::string& CErrorReport::LabelOf(const CEDIParseObject& object) {
+  if (labelOf_ != &object) {
+    label_ = NodeLabel(object);
+    labelOf_ = &object;
+  }
+  return label_;
+}
+
 std::string CErrorReport::Header(const char* format, bool top, const std::string& label) {
   ++counter_;
+  if (!html_) return {};
   char buf[512];
   std::snprintf(buf, sizeof buf, format, counter_);
   return (top ? kTableTop : "") + (buf + Html(label)) + kHeaderEnd;
@@ -75,33 +89,41 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
                                    const CEDIParseObject& owner, int row) {
   std::string html;
   const CEDIParseMessage* first = list.GetFirst();
-  const bool linked = first && owner.GetKind() != CEDINodeKind::File;
-  const std::string label = linked ? NodeLabel(owner) : std::string();
+  if (!first) return html;
+  const bool linked = owner.GetKind() != CEDINodeKind::File;
+  // One line object for all: its texts keep their room from line to line.
+  ErrorLine& line = line_;
+  line = ErrorLine();
+  line.parentDepth = MessageDepth(owner);
+  if (linked) {
+    line.linked = true;
+    line.objectLabel = LabelOf(owner);
+    line.object = &owner;
+    line.row = owner.GetKind() == CEDINodeKind::Transaction ? row : 0;
+  }
   for (const CEDIParseMessage* m = first; m; m = m->GetNext()) {
-    html += prefix;
-    html += kBullet;
-    if (m->IsFlagged()) html += "<font color=\"grey\">";
-    html += Html(m->GetText());
-    if (m->IsFlagged()) html += "</font>";
-    html += "</TD></TR>";
-    ErrorLine line;
-    line.parentDepth = MessageDepth(owner);
+    if (html_) {
+      html += prefix;
+      html += kBullet;
+      if (m->IsFlagged()) html += "<font color=\"grey\">";
+      html += Html(m->GetText());
+      if (m->IsFlagged()) html += "</font>";
+      html += "</TD></TR>";
+    }
     line.text = m->GetText();
     line.image = m->IsFlagged() ? kErrImgFlagged : kErrImgError;
-    if (linked) {
-      line.linked = true;
-      line.objectLabel = label;
-      line.object = &owner;
-      line.row = owner.GetKind() == CEDINodeKind::Transaction ? row : 0;
-    }
-    sink_.AddLine(line);
+    Add(line);
   }
   return html;
 }
 
 std::string CErrorReport::Build(const CEDIParseObject* object) {
   std::string html;
+  labelOf_ = nullptr;
+  lines_ = 0;
   if (object) Report(*object, true, nullptr, html);
+  // The lines alone: the answer says whether there were any.
+  if (!html_) html = lines_ > 0 ? "1" : "";
   return html;
 }
 
@@ -115,38 +137,38 @@ void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIPar
   switch (object.GetKind()) {
     case CEDINodeKind::File:
       ++counter_;
-      html += kTableTop;
+      if (html_) html += kTableTop;
       header.text = "File";
       header.image = kErrImgPlain;
       break;
     case CEDINodeKind::Interchange:
-      html += Header(kEnvInner, top, NodeLabel(object));
+      html += Header(kEnvInner, top, LabelOf(object));
       prefix = kEnvPrefix;
-      header.text = "At envelope " + NodeLabel(object);
+      header.text = "At envelope " + LabelOf(object);
       header.image = HeaderImage(object, kErrImgEnvFlagged, kErrImgEnvError);
       break;
     case CEDINodeKind::Group:
-      html += Header(kGrpInner, top, NodeLabel(object));
+      html += Header(kGrpInner, top, LabelOf(object));
       prefix = kGrpPrefix;
       header.parentDepth = 1;
-      header.text = "At group " + NodeLabel(object);
+      header.text = "At group " + LabelOf(object);
       header.image = HeaderImage(object, kErrImgGrpFlagged, kErrImgGrpError);
       break;
     case CEDINodeKind::Transaction:
-      html += Header(kTxnInner, top, NodeLabel(object));
+      html += Header(kTxnInner, top, LabelOf(object));
       prefix = kTxnPrefix;
       header.parentDepth = 2;
-      header.text = "At message " + NodeLabel(object);
+      header.text = "At message " + LabelOf(object);
       header.image = HeaderImage(object, kErrImgTxnFlagged, kErrImgTxnError);
       break;
     case CEDINodeKind::Segment: return;
   }
   if (object.GetKind() != CEDINodeKind::File) {
     header.linked = true;
-    header.objectLabel = NodeLabel(object);
+    header.objectLabel = LabelOf(object);
     header.object = &object;
   }
-  sink_.AddLine(header);
+  Add(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
 
   if (object.GetKind() == CEDINodeKind::Transaction) {
@@ -170,29 +192,30 @@ void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIPar
       afterPart = true;
     }
   }
-  if (top) html += "</TABLE>";
+  if (top && html_) html += "</TABLE>";
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,
                                         const CEDIParseObject* owner, int segmentRow) {
-  std::string html = top ? kSegTop : kSegInner;
-  html += Html(SegmentKey(segment)) + kHeaderEnd;
+  const std::string key = SegmentKey(segment);
+  std::string html;
+  if (html_) html = (top ? kSegTop : kSegInner) + Html(key) + kHeaderEnd;
   ErrorLine header;
   header.header = true;
   header.parentDepth = 3;
-  header.text = "In segment " + SegmentKey(segment);
+  header.text = "In segment " + key;
   header.image = kErrImgPlain;
   int row = 0;
   if (owner && owner->GetKind() == CEDINodeKind::Transaction) {
     row = segmentRow;
     header.linked = true;
-    header.objectLabel = NodeLabel(*owner);
+    header.objectLabel = LabelOf(*owner);
     header.object = owner;
     header.row = row;
   }
-  sink_.AddLine(header);
+  Add(header);
   if (owner) html += Messages(segment.Messages(), top ? kSegTopPrefix : kSegInnerPrefix, *owner, row);
-  if (top) html += "</TABLE>";
+  if (top && html_) html += "</TABLE>";
   return html;
 }
 

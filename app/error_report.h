@@ -47,12 +47,20 @@ class IErrorReportSink {
 inline constexpr char kNoErrorsReport[] = "No errors were found in this document";
 inline constexpr char kNoErrorsLine[] = "No errors found";
 
+// A sink that keeps no line (for a report wanted only as HTML).
+class CNoErrorLines : public IErrorReportSink {
+ public:
+  void AddLine(const ErrorLine&) override {}
+};
+
 class CErrorReport {
  public:
-  explicit CErrorReport(IErrorReportSink& sink) : sink_(sink) {}
+  // `html` false: only the lines are made, and Build answers whether there were any.
+  explicit CErrorReport(IErrorReportSink& sink, bool html = true) : sink_(sink), html_(html) {}
 
   // The HTML of an object's messages and those of everything below it (the object's own
   // messages are not listed); lines go to the sink. Empty when nothing below has messages.
+  // Without HTML: "1" when anything below has messages, else empty.
   std::string Build(const CEDIParseObject* object);
   // The whole page for a report body (with "No errors..." when the body is empty).
   static std::string Page(const std::string& body, const std::string& validation);
@@ -68,9 +76,17 @@ class CErrorReport {
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,
                        const CEDIParseObject& owner, int row);
   std::string Header(const char* format, bool top, const std::string& label);
+  // The object's tree label, made once for the lines of one object in a row.
+  const std::string& LabelOf(const CEDIParseObject& object);
+  void Add(const ErrorLine& line);
 
   IErrorReportSink& sink_;
+  bool html_ = true;
   long counter_ = 0;
+  const CEDIParseObject* labelOf_ = nullptr;
+  std::string label_;
+  long lines_ = 0;
+  ErrorLine line_;
 };
 
 }  // namespace tarn

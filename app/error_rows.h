@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/error_report.h"
+#include "common/huge_pages.h"
 
 class CEDIParseObject;
 
@@ -65,8 +66,9 @@ class CErrorRows : public IErrorReportSink {
   };
   bool Valid(int row) const { return row >= 0 && row < Size(); }
 
-  std::vector<Row> rows_;
-  std::string texts_;
+  // A million findings make millions of rows: their memory comes in huge pages.
+  std::vector<Row, HugePageAllocator<Row>> rows_;
+  std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> texts_;
   std::vector<std::unique_ptr<ErrorRowLink>> links_;
   // lastAt_[d]: the last row at depth d along the outline's last branch.
   std::vector<int> lastAt_;

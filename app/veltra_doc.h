@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/doc_report.h"
+#include "common/background_job.h"
 
 class CEDIFile;
 class CEDIEnv;
@@ -88,6 +89,11 @@ class CVeltraDoc {
   DocAnswer Ask(const DocPrompt& prompt) { return Tell(false, prompt); }
   // The text of the last message the document reported or, in a quiet run, kept back.
   const std::string& GetLastMessage() const { return lastMessage_; }
+  // Runs the long part of a parse (read, parse, bind the dictionaries; it touches nothing of
+  // the document) and answers false when it was cancelled. The window runs it on a worker
+  // thread behind a progress box with Cancel; without a runner it runs on the caller's thread.
+  using WorkRunner = std::function<bool(const CBackgroundJob::Work& work)>;
+  void SetWorkRunner(WorkRunner runner) { workRunner_ = std::move(runner); }
 
   // --- Open, parse, refresh ---
   // Opens interactively; on success the path becomes the document's path.
@@ -96,8 +102,12 @@ class CVeltraDoc {
   // every question with its preset and shows nothing; batch also keeps the view as it is.
   bool OpenFile(const std::string& path, bool quiet, bool batch);
   // Replaces the model by a parse of the path and takes the byte copy: 1 when the file held
-  // interchanges (or is a mailbag), 0 otherwise.
+  // interchanges (or is a mailbag), 0 otherwise; kParseCancelled when the user cancelled the
+  // parse, leaving the model, the byte copy and the view mode as they were.
+  static constexpr int kParseCancelled = -1;
   int ParseFile(const std::string& path, bool quiet, bool batch);
+  // Whether the user cancelled the last parse.
+  bool WasParseCancelled() const { return parseCancelled_; }
   // True when some group or transaction has no usable dictionary (messages added, Text mode).
   bool CheckDictionaries();
   // Whether a parse places the segments on their rows (the structure walk and its findings;
@@ -210,6 +220,7 @@ class CVeltraDoc {
   int viewMode_ = kViewHtml;
   bool saveAsXml_ = false;
   bool busy_ = false;
+  bool parseCancelled_ = false;
   bool refreshNeeded_ = false;
   bool modified_ = false;
   bool placeOnOpen_ = true;
@@ -217,6 +228,7 @@ class CVeltraDoc {
   std::string title_;
   std::vector<CDocView*> views_;
   DocReporter reporter_;
+  WorkRunner workRunner_;
   std::function<void(int)> viewCommand_;
   std::function<void(bool)> modifiedListener_;
   std::string lastMessage_;

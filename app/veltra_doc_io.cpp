@@ -81,20 +81,33 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
 
 int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   quiet = quiet || batch;
+  // The file is read once: the model is parsed from the same bytes the document keeps. The
+  // reading, parsing and binding touch nothing of the document until they are done, so a
+  // cancelled parse leaves it as it was.
+  ParsedFile parsed;
+  parseCancelled_ = false;
+  const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_);
+  };
+  if (workRunner_ && !batch) {
+    if (!workRunner_(work) || parsed.cancelled) {
+      parseCancelled_ = true;
+      return kParseCancelled;
+    }
+  } else {
+    const std::atomic<bool> never{false};
+    work([](int) {}, never);
+  }
   if (file_) file_->ClearMessages();
-  // The file is read once: the model is parsed from the same bytes the document keeps.
-  int err = 0;
-  if (!ReadFileBytes(path, rawData_, err)) {
+  if (!parsed.read) {
     rawData_.clear();
     file_ = std::make_unique<CEDIFile>();
-    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(err)), DocIcon::Error, DocButtons::Ok,
-                 DocAnswer::Ok, {}});
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(parsed.error)), DocIcon::Error,
+                 DocButtons::Ok, DocAnswer::Ok, {}});
     return 0;
   }
-  file_ = std::make_unique<CEDIFile>();
-  CFileStream stream;
-  stream.OpenMemory(rawData_);
-  file_->Parse(stream, -1);
+  rawData_ = std::move(parsed.bytes);
+  file_ = std::move(parsed.file);
   int result = 1;
 
   const std::string summary = ParseErrorSummary(*file_);
@@ -105,7 +118,6 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
     result = 0;
   }
 
-  BindModelDictionaries(*file_, placeOnOpen_);
 
   CheckDictionaries();
   refreshNeeded_ = false;
@@ -131,19 +143,34 @@ void CVeltraDoc::OnViewRefresh() {
     UpdateAllViews(nullptr, kHintRedraw);
     return;
   }
-  ParseFile(temp, true, false);
+  const int parsed = ParseFile(temp, true, false);
   ::unlink(temp.c_str());
+  if (parsed == kParseCancelled) {  // the edited model stays, still to be refreshed
+    UpdateAllViews(nullptr, kHintRedraw);
+    return;
+  }
   refreshNeeded_ = false;
   UpdateAllViews(nullptr, kHintRebuild);
   SetSelectionPath("-");
 }
 
 void CVeltraDoc::OnFileReload() {
+  // The model is put aside, not freed, while the file is read again: a cancelled reload
+  // takes it back.
+  std::unique_ptr<CEDIFile> keptFile = std::move(file_);
+  std::string keptBytes = std::move(rawData_);
   DropModel();
   busy_ = false;
   treeRefreshPending_ = false;
   const bool modified = modified_;
-  if (OpenFile(pathName_, false, false)) SetPathName(pathName_);
+  const bool opened = OpenFile(pathName_, false, false);
+  if (parseCancelled_) {
+    file_ = std::move(keptFile);
+    rawData_ = std::move(keptBytes);
+    UpdateAllViews(nullptr, kHintRedraw);
+    return;
+  }
+  if (opened) SetPathName(pathName_);
   SetModifiedFlag(modified);
   UpdateAllViews(nullptr, kHintRebuild);
   SetSelectionPath("-");

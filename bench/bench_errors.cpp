@@ -1,10 +1,11 @@
 // tarnix-bench errors FILE [EVERY]: parses a file, gives every EVERY-th segment (default 1:
-// every segment) a finding, and times the Errors pane's fill: the report and its lines in the
-// pane's row store (the list draws only the rows in view, so this is the whole cost of a
-// fill). Prints the findings, the rows and the time.
+// every segment) a finding, and times the Errors pane's fill: the report's lines in the pane's
+// row store (the list draws only the rows in view, so this is the whole cost of a fill); then,
+// apart, the HTML report that Print writes. Prints the findings, the rows and the times.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/error_report.h"
 #include "app/error_rows.h"
@@ -47,16 +48,22 @@ int RunErrorsBench(int argc, char** argv) {
   const long findings = MarkSegments(file, every) + before;
   tarn::CErrorRows rows;
   const double start = NowSeconds();
-  tarn::CErrorReport report(rows);
-  const std::string html = report.Build(&file);
-  const double built = NowSeconds() - start;
-  const std::string page = tarn::CErrorReport::Page(html, {});
-  const double seconds = NowSeconds() - start;
+  const std::clock_t cpuStart = std::clock();
+  tarn::CErrorReport lines(rows, false);
+  lines.Build(&file);
+  const double filled = NowSeconds() - start;
+  const double filledCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  // Print's report, made only when Print is pressed.
+  const double printStart = NowSeconds();
+  tarn::CNoErrorLines noLines;
+  tarn::CErrorReport report(noLines);
+  const std::string page = tarn::CErrorReport::Page(report.Build(&file), {});
+  const double printed = NowSeconds() - printStart;
   std::printf("findings: %ld, rows: %d, report %.0f MB\n", findings, rows.Size(),
               static_cast<double>(page.size()) / (1024.0 * 1024.0));
-  std::printf("lines and report: %.3f s, page text %.3f s, peak %.0f MB\n", built, seconds - built,
-              PeakMemoryMB());
-  std::printf("errors: %.2f s for %.2f million findings\n", seconds, static_cast<double>(findings) / 1e6);
+  std::printf("errors: %.2f s (CPU %.2f s) for %.2f million findings (the pane's lines)\n", filled, filledCpu,
+              static_cast<double>(findings) / 1e6);
+  std::printf("print report: %.2f s, peak %.0f MB\n", printed, PeakMemoryMB());
   return 0;
 }
 

@@ -283,6 +283,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
     if ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (m_standard == EDIStandard::HL7 && Is(tag, "MSH")))
       ++m_count;
+    if (!m_stream.GoesOn()) return 2;  // the caller stopped the parse (CEDIFile::Parse drops it)
   }
 }
 

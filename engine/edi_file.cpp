@@ -324,6 +324,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   bool damagedSinceRead = false;
   char tag[4];
   for (;;) {
+    if (!stream.GoesOn()) return kParseStopped;
     const int kind = ScanForEnvelope(stream, tag);
     if (kind == kEndOfData) break;
     const std::int64_t afterTag = stream.Tell();
@@ -336,6 +337,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // start whose header failed from an interchange that failed later.
       env->SetProperty(EDIKey::kEnvelope, "");
       const int r = env->Parse(stream, tag);
+      if (stream.ParseStopped()) return kParseStopped;
       const bool headerRead = r == 0 || (r == 2 && !env->GetProperty(EDIKey::kEnvelope).empty());
       if (kind == kEnvelopeStart && !headerRead) {
         // Not an envelope after all (or one too damaged to read): report it and

@@ -74,6 +74,9 @@ class CEDIFile : public CEDIParseObject {
   // mailbag record read to the end of the data are kept as the unread tail. Bytes between two
   // interchanges that held a start whose header could not be read are kept with the next
   // interchange (CEDIEnv::GetTextBefore), or as the unread tail after the last.
+  // kParseStopped: the stream's progress answer stopped the parse; what was read so far is
+  // in the model, unchecked and incomplete, for the caller to drop.
+  static constexpr int kParseStopped = 8;
   int ParseFile(const std::string& path);
   int Parse(CFileStream& stream, int maxInterchanges);
   // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/edi_parse_progress.h"
+
 class CFileStream {
  public:
   enum Origin { Begin, Current, End };
@@ -69,6 +71,12 @@ class CFileStream {
   // Move the read position; false (position unchanged) outside the data.
   bool Seek(std::int64_t offset, Origin origin);
 
+  // The progress a parse reading this stream reports (not owned; null: none). Parsers ask
+  // GoesOn at each segment's end and stop when it says false; ParseStopped tells their callers.
+  void SetProgress(CEDIParseProgress* progress) { m_progress = progress; }
+  bool GoesOn() { return !m_progress || m_progress->GoesOn(Tell()); }
+  bool ParseStopped() const { return m_progress && m_progress->stopped; }
+
   bool WriteError() const { return m_writeError; }
   bool IsOpen() const { return m_file != nullptr || m_memory || m_out != nullptr; }
 
@@ -90,4 +98,5 @@ class CFileStream {
   const char* m_end = nullptr;
   std::int64_t m_base = 0;
   char* m_buffer = nullptr;  // read buffer of a file stream
+  CEDIParseProgress* m_progress = nullptr;
 };

@@ -111,6 +111,39 @@ TEST(ErrorReport, SegmentMessagesCarryTheirRow) {
   EXPECT_EQ(report.Counter(), 10);
 }
 
+TEST(ErrorReport, TheLinesAloneAreTheLinesOfTheWholeReport) {
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = FirstTxn(*file);
+  txn->AddSegment("BEG");
+  CEDISeg* n1 = txn->AddSegment("N1");
+  n1->Messages().AddErrorF(405, "too long");
+  n1->Messages().AddFlaggedF(406, "odd code");
+  txn->GetNext()->Messages().AddErrorF(201, "owned by the group");
+  txn->AddSegment("PO1")->Messages().AddErrorF(407, "after the group's");
+  CEDIEnv* second = file->GetFirstEnvelope()->GetNext();
+  second->Messages().AddErrorF(12, "owned by the file");
+  second->GetFirstGroup()->GetFirstTransaction()->AddSegment("AK1")->Messages().AddErrorF(5, "last");
+  Recorder whole;
+  CErrorReport withHtml(whole);
+  const std::string html = withHtml.Build(file.get());
+  ASSERT_FALSE(html.empty());
+  Recorder alone;
+  CErrorReport linesOnly(alone, false);
+  EXPECT_EQ(linesOnly.Build(file.get()), "1");
+  EXPECT_EQ(alone.Dump(), whole.Dump());
+  ASSERT_EQ(alone.lines.size(), whole.lines.size());
+  for (size_t i = 0; i < alone.lines.size(); ++i) {
+    EXPECT_EQ(alone.lines[i].object, whole.lines[i].object) << i;
+    EXPECT_EQ(alone.lines[i].header, whole.lines[i].header) << i;
+  }
+  EXPECT_NE(whole.Dump().find("3 owned by the file [7]\n"), std::string::npos);  // no link left over
+  // Nothing to report: no lines and an empty answer.
+  auto clean = MakeTwoInterchanges();
+  Recorder none;
+  EXPECT_EQ(CErrorReport(none, false).Build(clean.get()), "");
+  EXPECT_TRUE(none.lines.empty());
+}
+
 TEST(ErrorReport, PageWrapsTheBody) {
   const std::string page = CErrorReport::Page("BODY-TEXT", "");
   EXPECT_EQ(page.rfind("<HTML>", 0), 0u);

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/orders_fixture.h"
 #include "common/scoped_override.h"
 
 namespace tarn {
@@ -221,6 +226,132 @@ TEST(VeltraDocFiles, ReloadReadsTheDiskAgain) {
   ::unlink(path.c_str());
   d.doc.OnFileReload();
   EXPECT_EQ(d.doc.GetRawLength(), 0u);
+}
+
+// Runs the document's parse work on this thread, recording the progress and cancelling at the
+// `cancelAt`-th report (0: never).
+struct Runner {
+  int calls = 0;
+  std::vector<int> percents;
+  int cancelAt = 0;
+  CVeltraDoc::WorkRunner Make() {
+    return [this](const CBackgroundJob::Work& work) {
+      ++calls;
+      percents.clear();
+      std::atomic<bool> cancel{false};
+      work(
+          [&](int percent) {
+            percents.push_back(percent);
+            if (cancelAt > 0 && static_cast<int>(percents.size()) >= cancelAt) cancel.store(true);
+          },
+          cancel);
+      return !cancel.load();
+    };
+  }
+};
+
+TEST(VeltraDocFiles, TheParseReportsItsProgressThroughTheRunner) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  WriteFileBytes(path, ManyX12Orders(3, 2000));
+  const dictmgr_test::ScopedRegistry registry;
+  dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
+  CEDIDictionaryManager manager;
+  manager.Initialize();
+  Doc d;
+  Runner runner;
+  d.doc.SetWorkRunner(runner.Make());
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  EXPECT_EQ(runner.calls, 1);
+  EXPECT_FALSE(d.doc.WasParseCancelled());
+  ASSERT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 3);
+  for (const CEDIEnv* env = d.doc.GetFirstEnvelope(); env; env = env->GetNext()) {
+    EXPECT_EQ(env->GetFirstGroup()->GetTransactionCount(), 2000);
+    EXPECT_NE(env->GetFirstGroup()->GetDictionary(), nullptr);  // bound in the work
+  }
+  EXPECT_EQ(d.doc.GetRawData(), ReadFileBytes(path));
+  // The parse by bytes (several reports), then binding: rising to 100.
+  ASSERT_GE(runner.percents.size(), 4u);
+  EXPECT_EQ(runner.percents.front(), 0);
+  EXPECT_EQ(runner.percents.back(), 100);
+  for (std::size_t i = 1; i < runner.percents.size(); ++i) EXPECT_GE(runner.percents[i], runner.percents[i - 1]) << i;
+}
+
+TEST(VeltraDocFiles, TheParseRunsOnAWorkerThread) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  WriteFileBytes(path, ManyX12Orders(1, 3000));
+  Doc d;
+  std::thread::id worker;
+  d.doc.SetWorkRunner([&](const CBackgroundJob::Work& work) {
+    CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+      worker = std::this_thread::get_id();
+      work(progress, cancel);
+    });
+    job.Wait();
+    EXPECT_EQ(job.GetProgress(), 100);
+    return !job.IsCancelled();
+  });
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  EXPECT_NE(worker, std::this_thread::get_id());
+  EXPECT_EQ(d.doc.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 3000);
+  EXPECT_FALSE(d.doc.WasParseCancelled());
+}
+
+TEST(VeltraDocFiles, ACancelledParseLeavesTheDocumentAsItWas) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  const std::string bytes = ManyX12Orders(3, 2000);
+  WriteFileBytes(path, bytes);
+  // The reports of a whole run: the parse's up to 70, then one per interchange bound.
+  Runner counter;
+  {
+    Doc whole;
+    whole.doc.SetWorkRunner(counter.Make());
+    ASSERT_TRUE(whole.doc.OnOpenDocument(path));
+  }
+  const auto firstBinding = std::find_if(counter.percents.begin(), counter.percents.end(), [](int p) { return p > 70; });
+  ASSERT_NE(firstBinding, counter.percents.end());
+  const int bindingReport = static_cast<int>(firstBinding - counter.percents.begin()) + 1;
+  // Cancelled at the first report (before any interchange), inside the parse, after the
+  // first interchange was bound.
+  for (int cancelAt : {1, 3, bindingReport}) {
+    SCOPED_TRACE(cancelAt);
+    Runner runner;
+    runner.cancelAt = cancelAt;
+    Doc fresh;
+    fresh.doc.SetWorkRunner(runner.Make());
+    // Opening: no document, nothing told.
+    EXPECT_FALSE(fresh.doc.OnOpenDocument(path));
+    EXPECT_TRUE(fresh.doc.WasParseCancelled());
+    EXPECT_EQ(fresh.doc.GetFile(), nullptr);
+    EXPECT_EQ(fresh.doc.GetRawLength(), 0u);
+    EXPECT_TRUE(fresh.prompts.empty());
+
+    // Reloading and refreshing an open document: its model, bytes and flags stay.
+    Doc open;
+    Runner never;
+    open.doc.SetWorkRunner(never.Make());
+    ASSERT_TRUE(open.doc.OnOpenDocument(path));
+    CEDIFile* model = open.doc.GetFile();
+    open.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000777");
+    open.doc.SetModifiedFlag(true);
+    open.doc.SetRefreshNeeded(true);
+    open.doc.SetWorkRunner(runner.Make());
+    RecordingView view;
+    open.doc.AddView(&view);
+    open.doc.OnViewRefresh();
+    EXPECT_EQ(open.doc.GetFile(), model);
+    EXPECT_TRUE(open.doc.IsModified());
+    EXPECT_TRUE(open.doc.IsRefreshNeeded());
+    open.doc.OnFileReload();
+    EXPECT_EQ(open.doc.GetFile(), model);
+    EXPECT_EQ(open.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
+    EXPECT_EQ(open.doc.GetRawData(), bytes);
+    EXPECT_TRUE(open.doc.IsModified());
+    EXPECT_EQ(view.hints, (std::vector<int>{kHintRedraw, kHintRedraw}));
+    open.doc.RemoveView(&view);
+  }
 }
 
 TEST(VeltraDocFiles, MimeFileIsUnwrappedAndWrappedAgain) {

@@ -6,7 +6,12 @@
 
 #include <wx/msgdlg.h>
 
+#include <wx/app.h>
+
 #include "app/batch_log.h"
+#include "app/doc_texts.h"
+#include "app/doc_util.h"
+#include "common/ui/job_progress_dialog.h"
 #include "app/ui/commands.h"
 #include "app/ui/wx_text.h"
 
@@ -32,6 +37,12 @@ DocAnswer ShowDocPrompt(const DocPrompt& prompt) {
   }
 }
 
+namespace {
+
+constexpr int kShowProgressAfterMs = 500;
+
+}  // namespace
+
 std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error) {
   if (error) error->clear();
   std::ifstream in(path, std::ios::binary);
@@ -42,6 +53,15 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   in.close();
   auto doc = std::make_unique<CVeltraDoc>();
   doc->SetReporter(ShowDocPrompt);
+  // Reading and parsing run on a worker thread; a parse longer than half a second shows its
+  // progress with Cancel, and the window keeps drawing meanwhile.
+  doc->SetWorkRunner([path](const CBackgroundJob::Work& work) {
+    CBackgroundJob job(work);
+    const bool done = RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, doctext::kOpeningTitle,
+                                         ToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job, kShowProgressAfterMs);
+    job.Wait();
+    return done;
+  });
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
   if (!doc->OnOpenDocument(path)) return nullptr;

@@ -110,6 +110,7 @@ void CEDIParseErrors::ClearErrors() {
   if (!list_) return;
   list_->SetSelection(wxNOT_FOUND);
   rows_.Clear();
+  report_object_ = nullptr;
   ShowRows();
   print_->Enable(false);
 }
@@ -137,27 +138,37 @@ int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   ClearErrors();
   print_->Enable(true);
   if (!object) return 0;
-  CErrorReport report(rows_);
+  // The lines only: the HTML report is written when it is asked for (GetReportPath).
+  CErrorReport report(rows_, false);
+  const bool errors = !report.Build(object).empty();
+  CValidationReport results(rows_);
+  const bool validated = !results.BuildValidationReport(object, AppValidationResults()).empty();
+  const int listed = errors || validated ? 1 : 0;
+  if (!listed) rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
+  ShowRows();
+  report_object_ = object;
+  return listed;
+}
+
+const std::string& CEDIParseErrors::GetReportPath() {
+  if (!report_object_) return report_path_;
+  const CEDIParseObject* object = report_object_;
+  report_object_ = nullptr;
+  // The report file is kept for printing; a file that cannot be made leaves the last one.
+  CNoErrorLines noLines;
+  CErrorReport report(noLines);
   report.SetCounter(report_counter_);
   std::string body = report.Build(object);
   report_counter_ = report.Counter();
-  CValidationReport results(rows_);
-  const std::string validation = results.BuildValidationReport(object, AppValidationResults());
-  const int listed = body.empty() && validation.empty() ? 0 : 1;
-  if (!listed) {
-    body = kNoErrorsReport;
-    rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
-  }
-  ShowRows();
-  // The report file is kept for printing; a file that cannot be made leaves the lines as
-  // they are.
+  const std::string validation = CValidationReport(noLines).BuildValidationReport(object, AppValidationResults());
+  if (body.empty() && validation.empty()) body = kNoErrorsReport;
   std::string path;
   if (MakeTempFilePath(path, "htm", true)) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << CErrorReport::Page(body, validation);  // one copy of the body, written once
     if (out) report_path_ = path;
   }
-  return listed;
+  return report_path_;
 }
 
 void CEDIParseErrors::AddMessage(const std::string& text) {
@@ -276,7 +287,7 @@ void CEDIParseErrors::OnClose(wxCommandEvent&) {
 
 void CEDIParseErrors::OnPrint(wxCommandEvent&) {
   // The report opens in the desktop's browser, whose print dialog prints it.
-  if (report_path_.empty() || IsQuiet()) return;
+  if (IsQuiet() || GetReportPath().empty()) return;
   wxLaunchDefaultBrowser(wxFileName(ToWx(report_path_)).GetFullPath().Prepend("file://"));
 }
 

@@ -65,7 +65,7 @@ class CEDIParseErrors : public COurControlBarClient {
 
   void ClearErrors();
   // Fills the pane with the messages of the object and everything below it (its own messages
-  // are not listed) and writes the HTML report; 1 when anything was listed. Null clears.
+  // are not listed); 1 when anything was listed. Null clears.
   int ShowErrors(const CEDIParseObject* object);
   int HasErrors() const;
   void AddMessage(const std::string& text);
@@ -99,7 +99,8 @@ class CEDIParseErrors : public COurControlBarClient {
   // The list that shows the lines.
   wxVListBox* GetList() const;
   wxButton* GetPrintButton() const { return print_; }
-  const std::string& GetReportPath() const { return report_path_; }
+  // The HTML report of the last fill, written to a file the first time it is asked for.
+  const std::string& GetReportPath();
   void SetReportPath(const std::string& path) { report_path_ = path; }
   long NextReportCounter() { return ++report_counter_; }
 
@@ -134,6 +135,7 @@ class CEDIParseErrors : public COurControlBarClient {
   wxBitmapButton* close_ = nullptr;
   std::unique_ptr<wxImageList> images_;
   std::string report_path_;
+  const CEDIParseObject* report_object_ = nullptr;  // whose report is still to be written
   long report_counter_ = 0;
   std::function<void(const wxTreeItemId&, int)> on_select_;
   std::function<wxTreeItemId(const CEDIParseObject*)> resolve_;

@@ -60,7 +60,11 @@ void CJobProgressDialog::OnTimer(wxTimerEvent&) {
 }
 
 bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
-                        CBackgroundJob& job) {
+                        CBackgroundJob& job, int showAfterMs) {
+  constexpr int kShortWaitMs = 5;
+  for (int waited = 0; waited < showAfterMs && !job.IsDone(); waited += kShortWaitMs)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kShortWaitMs));
+  if (job.IsDone()) return !job.IsCancelled();
   if (IsQuiet()) {
     while (!job.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     return !job.IsCancelled();

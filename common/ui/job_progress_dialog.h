@@ -43,8 +43,9 @@ class CJobProgressDialog : public wxDialog {
 };
 
 // Shows the dialog over `parent` until the job has returned; in a quiet run it only waits.
-// True when the job ran to its end, false when it was cancelled.
+// A job that returns within `showAfterMs` is waited for without a dialog. True when the job
+// ran to its end, false when it was cancelled.
 bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
-                        CBackgroundJob& job);
+                        CBackgroundJob& job, int showAfterMs = 0);
 
 }  // namespace tarn::ui

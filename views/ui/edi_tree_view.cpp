@@ -169,6 +169,7 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
       alive_(std::make_shared<bool>(true)) {
   AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
+  Bind(wxEVT_TREE_ITEM_EXPANDING, &CEDITreeView::OnItemExpanding, this);
   Bind(wxEVT_SIZE, &CEDITreeView::OnSize, this);
   // Enter and a double click (both activate the item), and the command sent to the tree.
   Bind(wxEVT_TREE_ITEM_ACTIVATED, &CEDITreeView::OnItemActivated, this);
@@ -239,9 +240,30 @@ void CEDITreeView::AddNode(const wxTreeItemId& parent, CEDIParseObject* object) 
   const int image = NodeImage(*object);
   const wxTreeItemId item =
       AppendItem(parent, ToWx(NodeLabel(*object)), image, image, new CEDINodeData(object));
+  if (groups_closed_ && object->GetKind() == CEDINodeKind::Group) {
+    // Its items come when it is opened (FillChildren); the button shows there are some.
+    if (static_cast<const CEDIGrp*>(object)->GetFirstTransaction()) SetItemHasChildren(item, true);
+    return;
+  }
   for (CEDIParseObject* child : ChildNodes(*object)) AddNode(item, child);
   // Interchanges, groups and the mailbag item open with their children shown.
   if (object->GetKind() != CEDINodeKind::Transaction && ItemHasChildren(item)) Expand(item);
+}
+
+bool CEDITreeView::FillChildren(const wxTreeItemId& item) {
+  if (!item.IsOk()) return false;
+  if (GetChildrenCount(item, false) > 0) return true;
+  CEDIParseObject* object = GetItemObject(item);
+  if (!object || object->GetKind() != CEDINodeKind::Group || !ItemHasChildren(item)) return false;
+  Freeze();
+  for (CEDIParseObject* child : ChildNodes(*object)) AddNode(item, child);
+  Thaw();
+  return GetChildrenCount(item, false) > 0;
+}
+
+void CEDITreeView::OnItemExpanding(wxTreeEvent& event) {
+  FillChildren(event.GetItem());
+  event.Skip();
 }
 
 void CEDITreeView::BuildTree() {
@@ -254,11 +276,19 @@ void CEDITreeView::BuildTree() {
   const wxTreeItemId root = GetRootParent();
   CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
   if (!file) return;
+  long transactions = 0;
+  for (const CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext())
+      transactions += group->GetTransactionCount();
+  groups_closed_ = transactions > kOpenGroupsUpTo;
+  // Frozen, the control lays its items out once at the end instead of at every opened item.
+  Freeze();
   if (file->IsMailbag()) {
     AddNode(root, file);
   } else {
     for (CEDIParseObject* env : ChildNodes(*file)) AddNode(root, env);
   }
+  Thaw();
   SelectByPath("-");
   errors_shown_ = false;
   OnViewErrors();
@@ -382,12 +412,20 @@ int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,
   return NodeKind(*object);
 }
 
-wxTreeItemId CEDITreeView::FindObjectItem(const CEDIParseObject* object) const {
+wxTreeItemId CEDITreeView::FindObjectItem(const CEDIParseObject* object) {
   const wxTreeItemId root = GetRootItem();
   if (!object || !root.IsOk()) return wxTreeItemId();
-  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i))
-    if (GetItemObject(i) == object) return i;
-  return wxTreeItemId();
+  // Down from the top through the object's ancestors, each among the children of the item
+  // found for the one above it; a level without an item of its own (the file of a file that is
+  // no mailbag) is passed over.
+  std::vector<const CEDIParseObject*> line;
+  for (const CEDIParseObject* o = object; o; o = o->GetParent()) line.push_back(o);
+  wxTreeItemId item = root;
+  for (auto it = line.rbegin(); it != line.rend(); ++it) {
+    if (item != root) FillChildren(item);
+    if (const wxTreeItemId child = ChildWithObject(item, *it); child.IsOk()) item = child;
+  }
+  return item != root && GetItemObject(item) == object ? item : wxTreeItemId();
 }
 
 wxTreeItemId CEDITreeView::ChildWithObject(const wxTreeItemId& parent,
@@ -860,6 +898,15 @@ void CEDITreeView::SelectTransactions(bool underMarkedOnly) {
   const wxTreeItemId root = GetRootItem();
   if (!root.IsOk()) return;
   Freeze();
+  // Groups whose items were left for later get them: their transactions are marked too.
+  const auto markedFromAbove = [&](wxTreeItemId i) {
+    for (; i.IsOk() && i != root; i = GetItemParent(i))
+      if (IsSelected(i)) return true;
+    return false;
+  };
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i))
+    if (GetItemObject(i) && GetItemObject(i)->GetKind() == CEDINodeKind::Group && (!underMarkedOnly || markedFromAbove(i)))
+      FillChildren(i);
   std::vector<std::pair<wxTreeItemId, bool>> marks;
   // The mark of each transaction: every one, or those with a marked interchange, group or
   // mailbag above them.

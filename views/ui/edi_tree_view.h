@@ -71,8 +71,15 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnUpdate(CDocView* sender, int hint, void* object) override;
 
   // Rebuilds every item from the document's model, selects the default level and refills
-  // the Errors pane (shown only when the file has errors).
+  // the Errors pane (shown only when the file has errors). Interchanges, groups and the
+  // mailbag item open with their children shown; in a file of more than kOpenGroupsUpTo
+  // transactions the groups open closed, and a group's transaction items are made when it is
+  // first opened (or an item below it is looked for).
+  static constexpr int kOpenGroupsUpTo = 5000;
   void BuildTree();
+  // Makes the transaction items of a group whose items were left for later; true when the
+  // item has its children now.
+  bool FillChildren(const wxTreeItemId& item);
   // Selects the item that a selection path names ("-": the default level).
   void SelectByPath(const std::string& path);
   // Refills the main frame's Errors pane from the root object and shows it when anything
@@ -97,8 +104,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // deeper ones null); -1 when no marked item follows or it is the mailbag item.
   int GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn, wxTreeItemId* cursor) const;
   CEDIParseObject* GetItemObject(const wxTreeItemId& item) const;
-  // The first item (depth first) that shows the object; invalid when none.
-  wxTreeItemId FindObjectItem(const CEDIParseObject* object) const;
+  // The item that shows the object, found down the object's ancestors (a closed group's items
+  // are made on the way); invalid when none.
+  wxTreeItemId FindObjectItem(const CEDIParseObject* object);
   // Selects the item; a row above 0 also switches to the Edit view and selects that row of
   // the segment list.
   void SelectNodeAndSegment(const wxTreeItemId& item, int row);
@@ -213,6 +221,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
 
  private:
   void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
+  void OnItemExpanding(wxTreeEvent& event);
   void OnSelChanged(wxTreeEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnItemActivated(wxTreeEvent& event);
@@ -257,6 +266,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   CVeltraDoc* doc_;
   IViewFrame* frame_;
   bool errors_shown_ = true;
+  bool groups_closed_ = false;  // this build leaves the groups' items for later
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   wxTreeItemId drop_highlight_;

@@ -12,6 +12,7 @@
 #include "app/ui/tests/model_fixture.h"
 #include "common/registry.h"
 #include "common/ui/our_tree.h"
+#include "views/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/second_view.h"
@@ -118,6 +119,95 @@ TEST_F(TreeViewTest, ItemsShowInterchangesGroupsAndTransactionsInOrder) {
   // The tree tells the frame its width, which is kept for the next document.
   EXPECT_EQ(frame_->GetTreeWidth(), child->GetTreeView()->GetClientSize().x);
   EXPECT_GT(frame_->GetTreeWidth(), 0);
+}
+
+// Interchanges of one group each, with these numbers of transactions.
+std::unique_ptr<CEDIFile> MakeGroupsOf(std::initializer_list<int> counts) {
+  auto file = std::make_unique<CEDIFile>();
+  int n = 0;
+  for (int count : counts) {
+    ++n;
+    CEDIEnv* env = AddEnv(*file, EDIStandard::X12, "ZZ", "A", "01", "B", std::to_string(n));
+    CEDIGrp* grp = AddGrp(*env, "A", "B", std::to_string(n));
+    for (int t = 1; t <= count; ++t) AddTxn(*grp, "850", std::to_string(t));
+  }
+  return file;
+}
+
+std::vector<CEDITxn*> TxnsOf(const CEDIGrp& grp) {
+  std::vector<CEDITxn*> txns;
+  for (CEDITxn* t = grp.GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) txns.push_back(t);
+  return txns;
+}
+
+TEST_F(TreeViewTest, GroupsOfALargeFileGetTheirItemsWhenOpened) {
+  // Up to the limit every group opens with its transactions; one more and they open closed.
+  struct Case {
+    int last;
+    bool closed;
+  } const cases[] = {{CEDITreeView::kOpenGroupsUpTo - 4000, false}, {CEDITreeView::kOpenGroupsUpTo - 3999, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    CChildFrame* child = Open(MakeGroupsOf({2000, 2000, c.last}), "large" + std::to_string(c.last) + ".edi");
+    CEDITreeView* tree = child->GetTreeView();
+    CEDIFile& file = *child->GetDocument()->GetFile();
+    std::vector<CEDIGrp*> groups;
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) groups.push_back(env->GetFirstGroup());
+    ASSERT_EQ(groups.size(), 3u);
+    wxTreeItemId groupItems[3];
+    for (int g = 0; g < 3; ++g) {
+      groupItems[g] = tree->FindObjectItem(groups[g]);
+      ASSERT_TRUE(groupItems[g].IsOk());
+      EXPECT_TRUE(tree->ItemHasChildren(groupItems[g]));
+    }
+    if (!c.closed) {
+      for (int g = 0; g < 3; ++g) {
+        EXPECT_TRUE(tree->IsExpanded(groupItems[g]));
+        EXPECT_EQ(tree->GetChildrenCount(groupItems[g], false), groups[g]->GetTransactionCount());
+      }
+      continue;
+    }
+    // Closed and empty: interchanges and groups only.
+    for (int g = 0; g < 3; ++g) {
+      EXPECT_FALSE(tree->IsExpanded(groupItems[g]));
+      EXPECT_EQ(tree->GetChildrenCount(groupItems[g], false), 0u);
+      EXPECT_TRUE(tree->IsExpanded(tree->GetItemParent(groupItems[g])));
+    }
+    // Finding a transaction of a closed group makes that group's items, in order, and no
+    // other group's; the group stays closed.
+    const std::vector<CEDITxn*> second = TxnsOf(*groups[1]);
+    const wxTreeItemId last = tree->FindObjectItem(second.back());
+    ASSERT_TRUE(last.IsOk());
+    EXPECT_EQ(tree->GetItemObject(last), second.back());
+    EXPECT_EQ(tree->GetItemParent(last), groupItems[1]);
+    EXPECT_FALSE(tree->IsExpanded(groupItems[1]));
+    ASSERT_EQ(tree->GetChildrenCount(groupItems[1], false), second.size());
+    wxTreeItemIdValue cookie;
+    size_t i = 0;
+    for (wxTreeItemId t = tree->GetFirstChild(groupItems[1], cookie); t.IsOk(); t = tree->GetNextChild(groupItems[1], cookie), ++i) {
+      ASSERT_EQ(tree->GetItemObject(t), second[i]) << i;
+      EXPECT_EQ(tree->GetItemText(t).ToStdString(), NodeLabel(*second[i])) << i;
+    }
+    EXPECT_EQ(tree->GetChildrenCount(groupItems[0], false), 0u);
+    EXPECT_EQ(tree->GetChildrenCount(groupItems[2], false), 0u);
+    // Finding it again finds the same item (no second set of items).
+    EXPECT_EQ(tree->FindObjectItem(second.back()), last);
+    EXPECT_EQ(tree->GetChildrenCount(groupItems[1], false), second.size());
+    // Selecting it opens the group and makes it the active node.
+    tree->SetCaret(last);
+    Pump();
+    EXPECT_TRUE(tree->IsExpanded(groupItems[1]));
+    EXPECT_EQ(child->GetActiveNode(), second.back());
+    // Opening a group as the user does (its button) makes its items.
+    tree->Expand(groupItems[2]);
+    Pump();
+    EXPECT_EQ(tree->GetChildrenCount(groupItems[2], false), static_cast<size_t>(c.last));
+    EXPECT_EQ(tree->GetItemObject(tree->GetLastChild(groupItems[2])), TxnsOf(*groups[2]).back());
+    // Select All Transactions marks those of the group never opened as well.
+    tree->SelectTransactions(false);
+    EXPECT_EQ(tree->GetMarkedItems().size(), static_cast<size_t>(4000 + c.last));
+    EXPECT_EQ(tree->GetChildrenCount(groupItems[0], false), 2000u);
+  }
 }
 
 TEST_F(TreeViewTest, MailbagAndOtherStandardsAndPlaceHolders) {

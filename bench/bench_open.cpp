@@ -1,0 +1,64 @@
+// tarnix-bench open FILE: the work the window runs on its worker thread when it opens a file
+// (read the bytes, parse with progress reports, bind the shipped dictionaries), timed whole
+// with the moments of its progress figures; then the same run cancelled at half way, timed
+// from the cancel to the work's return (how long Cancel leaves the user waiting).
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "app/doc_engine.h"
+#include "bench/bench.h"
+#include "dictionary/edi_dictionary_manager.h"
+
+namespace {
+
+using namespace tarn::bench;
+
+int RunOpenBench(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarnix-bench open FILE\n");
+    return 2;
+  }
+  StartDictionaryManager(nullptr, 0);
+  tarn::ParsedFile parsed;
+  std::atomic<bool> cancel{false};
+  double start = NowSeconds();
+  double parseDone = 0;
+  int reports = 0;
+  const std::clock_t cpuStart = std::clock();
+  tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
+    ++reports;
+    if (percent >= 70 && parseDone == 0) parseDone = NowSeconds();
+  }, cancel);
+  const double done = NowSeconds();
+  const double whole = done - start;
+  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  if (!parsed.read || !parsed.file) {
+    std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
+    return 1;
+  }
+  const int interchanges = parsed.file->GetEnvelopeCount();
+  parsed = tarn::ParsedFile();
+  std::printf("interchanges: %d, progress reports: %d\n", interchanges, reports);
+  std::printf("read and parse %.2f s, bind %.2f s, whole %.2f s (CPU %.2f s), peak %.0f MB\n", parseDone - start,
+              done - parseDone, whole, cpu, PeakMemoryMB());
+  // Cancelled at half way.
+  double cancelledAt = 0;
+  start = NowSeconds();
+  tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
+    if (percent >= 35 && cancelledAt == 0) {
+      cancelledAt = NowSeconds();
+      cancel.store(true);
+    }
+  }, cancel);
+  const double returned = NowSeconds();
+  std::printf("cancelled at %.2f s: returned %.1f ms later, model %s\n", cancelledAt - start,
+              (returned - cancelledAt) * 1e3, parsed.file ? "kept (wrong)" : "dropped");
+  std::printf("open: %.2f s (read, parse and bind)\n", whole);
+  return 0;
+}
+
+const bool kRegistered = Register("open", "FILE", RunOpenBench);
+
+}  // namespace
