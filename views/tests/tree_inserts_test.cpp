@@ -26,6 +26,8 @@ class TreeInsertsTest : public test::SheetDocTest {
  protected:
   void TearDown() override {
     controlnrs::seam::SetMachineWritable(-1);
+    // The model goes before the dictionaries its transactions are bound to.
+    owned_file_.reset();
     SheetDocTest::TearDown();
   }
   // An X12 interchange of the version, to a receiver ZZ/ACME, in a file of its own.
@@ -45,7 +47,8 @@ class TreeInsertsTest : public test::SheetDocTest {
     return seg ? std::string(seg->GetElement(element)) : std::string("<no segment>");
   }
 
-  CEDIFile file_;
+  std::unique_ptr<CEDIFile> owned_file_ = std::make_unique<CEDIFile>();
+  CEDIFile& file_ = *owned_file_;
 };
 
 TEST_F(TreeInsertsTest, EnvelopeProposalsFollowTheSettings) {
