@@ -1,5 +1,7 @@
 #include "app/doc_engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -22,6 +24,15 @@ void BindInterchange(CEDIEnv& env, bool place) {
   env.LoadDictionaries(nullptr, 0, 0, 0, place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
 }
 
+// Opens a regular file for the parse to read from the disk, with its size; false for anything
+// else (a pipe, a file that cannot be opened: the caller reads it into memory and reports).
+bool OpenRegularFile(const std::string& path, CFileStream& stream, std::int64_t& size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !stream.OpenRead(path)) return false;
+  size = static_cast<std::int64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace
 
 void BindModelDictionaries(CEDIFile& file, bool place) {
@@ -29,22 +40,28 @@ void BindModelDictionaries(CEDIFile& file, bool place) {
 }
 
 void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place) {
+                      const std::atomic<bool>& cancel, bool place, bool keepBytes) {
   // Shares of the whole: the parse by bytes, then binding by interchange.
   constexpr int kParseShare = 70;
   out = ParsedFile();
-  out.read = ReadFileBytes(path, out.bytes, out.error);
-  if (!out.read) return;
+  CFileStream stream;
+  std::int64_t size = 0;
+  if (!keepBytes && OpenRegularFile(path, stream, size)) {
+    out.read = true;
+  } else {
+    out.read = ReadFileBytes(path, out.bytes, out.error);
+    if (!out.read) return;
+    size = static_cast<std::int64_t>(out.bytes.size());
+    stream.OpenMemory(out.bytes);
+  }
   auto file = std::make_unique<CEDIFile>();
   CEDIParseProgress parseProgress;
-  parseProgress.total = static_cast<std::int64_t>(out.bytes.size());
+  parseProgress.total = size;
   parseProgress.every = std::max<std::int64_t>(parseProgress.total / 200, 64 << 10);
   parseProgress.report = [&](std::int64_t done, std::int64_t total) {
     if (total > 0) progress(static_cast<int>(done * kParseShare / total));
     return !cancel.load();
   };
-  CFileStream stream;
-  stream.OpenMemory(out.bytes);
   stream.SetProgress(&parseProgress);
   const bool stopped = file->Parse(stream, -1) == CEDIFile::kParseStopped;
   // Binding, interchange by interchange, as BindModelDictionaries does it.
@@ -67,26 +84,10 @@ void WriteModelBytes(CEDIFile& file, std::string& bytes) {
 }
 
 bool ExportModelXmlPieces(const CEDIFile& file, const std::function<bool(std::string_view)>& write) {
-  // An exported file stores every line end as CR LF. The error blocks come with theirs already;
-  // a carriage return of the data never stands bare in the export (it is a character reference).
-  // `last` carries the byte before each piece across pieces.
-  std::string crlf;
-  char last = '\0';
-  const auto convert = [&](std::string_view piece) {
-    crlf.clear();
-    std::size_t start = 0;
-    for (std::size_t i = piece.find('\n'); i != std::string_view::npos; i = piece.find('\n', i + 1)) {
-      const char before = i > 0 ? piece[i - 1] : last;
-      if (before == '\r') continue;
-      crlf.append(piece, start, i - start);
-      crlf += "\r";
-      start = i;
-    }
-    crlf.append(piece, start, std::string_view::npos);
-    if (!piece.empty()) last = piece.back();
-    return write(crlf);
-  };
-  return WriteXmlPieces(file, convert, nullptr, nullptr);
+  // An exported file stores every line end as CR LF: the writer makes them so as it goes (the
+  // error blocks' CR LF stay as they are; a carriage return of the data never stands bare in
+  // the export, it is a character reference).
+  return WriteXmlPieces(file, write, nullptr, nullptr);
 }
 
 bool ExportModelXml(CEDIFile& file, std::string& xml) {

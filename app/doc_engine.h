@@ -22,23 +22,26 @@ struct ParsedFile {
   bool read = false;
   int error = 0;
   bool cancelled = false;
-  std::string bytes;
+  std::string bytes;  // empty when the parse read the file itself (see ReadParseAndBind)
   std::unique_ptr<CEDIFile> file;
 };
 // Reads, parses and binds the file at `path`, telling `progress` how far it is (0 to 100:
 // the parse by bytes to 70, then binding by interchange, `place` as BindModelDictionaries takes
 // it) and stopping soon after `cancel` is set (then `cancelled`, and the model is dropped).
-// Touches nothing but `out`, so it runs on any thread.
+// Touches nothing but `out`, so it runs on any thread. Without `keepBytes` a regular file is
+// parsed from the file itself and `out.bytes` stays empty (a job that shows neither text nor
+// hex needs no copy of the file beside its model); a pipe is read into `out.bytes` all the
+// same, as the parse moves back and forth in what it reads.
 void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place = true);
+                      const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true);
 
 // The model as the engine writes it, appended to `bytes`.
 void WriteModelBytes(CEDIFile& file, std::string& bytes);
 // The XML export of the model (every LF stored as CR LF, as in an exported file); false
 // when it failed.
 bool ExportModelXml(CEDIFile& file, std::string& xml);
-// The same export handed to `write` piece by piece as it is made (no copy of the whole); false
-// when `write` refused a piece.
+// The same export handed to `write` piece by piece as it is made (no copy of the whole, the
+// line ends written as CR LF from the start); false when `write` refused a piece.
 bool ExportModelXmlPieces(const CEDIFile& file, const std::function<bool(std::string_view)>& write);
 
 }  // namespace tarn

@@ -98,6 +98,8 @@ int CVeltraApp::RunBatch() {
   // The acknowledgement's validation places every segment of the interchange it answers: the
   // open need not place them first (that walk's findings would only be found again).
   doc.SetPlaceOnOpen(!(m_cmdInfo.m_acknowledge && !m_cmdInfo.m_send));
+  // The XML export needs the model alone: no copy of the file's bytes is kept beside it.
+  doc.SetKeepBytesOnOpen(!m_cmdInfo.RunsXmlExport());
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogCannotOpen, name.c_str()));

@@ -116,6 +116,11 @@ class CVeltraDoc {
   // placed all the same: see BindModelDictionaries).
   void SetPlaceOnOpen(bool place) { placeOnOpen_ = place; }
   bool GetPlaceOnOpen() const { return placeOnOpen_; }
+  // Whether a parse keeps the file's bytes beside the model (the default), for the text and hex
+  // views and what is printed from them. A batch job that needs only the model (the XML
+  // export) opens without: the model is parsed from the file itself and GetRawData is empty.
+  void SetKeepBytesOnOpen(bool keep) { keepBytesOnOpen_ = keep; }
+  bool GetKeepBytesOnOpen() const { return keepBytesOnOpen_; }
   // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
   // default selection); otherwise only hint 0.
   void OnViewRefresh();
@@ -224,6 +229,7 @@ class CVeltraDoc {
   bool refreshNeeded_ = false;
   bool modified_ = false;
   bool placeOnOpen_ = true;
+  bool keepBytesOnOpen_ = true;
   std::string pathName_;
   std::string title_;
   std::vector<CDocView*> views_;

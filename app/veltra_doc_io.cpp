@@ -87,7 +87,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   ParsedFile parsed;
   parseCancelled_ = false;
   const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
-    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_);
+    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_, keepBytesOnOpen_);
   };
   if (workRunner_ && !batch) {
     if (!workRunner_(work) || parsed.cancelled) {

@@ -97,21 +97,31 @@ KeyList GroupKeys(int standard) {
 // blanks), and control bytes, which XML forbids even escaped, are written as private-use
 // characters so that no byte of the file is lost. One table pass keeps the export fast.
 
-enum : unsigned char { kPlain = 0, kEntity = 1, kControl = 2, kAttrOnly = 4 };
+enum : unsigned char { kPlain = 0, kEntity = 1, kControl = 2, kAttrOnly = 4, kLineFeed = 8 };
+
+// What a text needs escaped: content or attribute value, and in content whether a line feed is
+// written as CR LF (an export whose every line end is CR LF).
+constexpr unsigned char kTextMask = kEntity | kControl;
+constexpr unsigned char kTextCrLfMask = kEntity | kControl | kLineFeed;
+constexpr unsigned char kAttrMask = kEntity | kControl | kAttrOnly;
 
 struct EscapeTable {
   std::array<unsigned char, 256> cls{};
   EscapeTable() {
     for (int b = 0; b < 0x20; ++b) cls[b] = kControl;
     cls['\t'] = kAttrOnly;
-    cls['\n'] = kAttrOnly;
+    cls['\n'] = kAttrOnly | kLineFeed;
     cls['\r'] = kEntity;
     for (unsigned char c : {'&', '<', '>', '"'}) cls[c] = kEntity;
   }
 };
 const EscapeTable kEscape;
 
-void AppendEscapedByte(unsigned char c, std::string& out) {
+void AppendEscapedByte(unsigned char c, std::string& out, unsigned char mask) {
+  if (c == '\n' && !(mask & kAttrOnly)) {
+    out += "\r\n";  // a line feed of content in a CR LF export
+    return;
+  }
   switch (c) {
     case '&': out += "&amp;"; return;
     case '<': out += "&lt;"; return;
@@ -126,6 +136,18 @@ void AppendEscapedByte(unsigned char c, std::string& out) {
       out.append(ref, sizeof ref);
     }
   }
+}
+
+void AppendEscaped(std::string_view text, std::string& out, unsigned char mask) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(kEscape.cls[c] & mask)) continue;
+    out.append(text, start, i - start);
+    AppendEscapedByte(c, out, mask);
+    start = i + 1;
+  }
+  out.append(text, start, std::string_view::npos);
 }
 
 // ---- Packed values ----
@@ -233,25 +255,39 @@ LoopPath LoopPathOf(std::string_view key) {
 
 bool HasOwnMessages(const CEDIMessageList& list) { return list.GetFirst() != nullptr; }
 
-// Error-block lines end with CR LF (`end`); in a file whose every LF is stored as CR LF they
-// end with CR CR LF, which the file writer passes as `end`.
+// How an export ends its lines: the document's lines, the error blocks' lines, and what a line
+// feed of content becomes. Error-block lines end with CR LF; in a file whose every LF was
+// stored as CR LF they end with CR CR LF.
+struct LineEnds {
+  std::string_view line;
+  std::string_view error;
+  unsigned char textMask;
+};
+// The export as text in memory.
+constexpr LineEnds kLfEnds{"\n", kCrLf, kTextMask};
+// A file written with every LF stored as CR LF, the error blocks' CR LF included.
+constexpr LineEnds kFileEnds{kCrLf, "\r\r\n", kTextMask};
+// Every LF not after a CR stored as CR LF: the error blocks keep their CR LF and a line feed
+// of content becomes CR LF too.
+constexpr LineEnds kCrLfEnds{kCrLf, kCrLf, kTextCrLfMask};
+
 void AppendErrorBlock(std::string& out, std::string_view start, std::string_view value, const CEDIMessageList& list,
-                      std::string_view end) {
+                      const LineEnds& ends) {
   out += start;
   XmlEscape(value, out, true);
   out += "\">";
-  out += end;
+  out += ends.error;
   for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) {
     out += "<ErrorMsg>";
-    XmlEscape(m->GetText(), out);
+    AppendEscaped(m->GetText(), out, ends.textMask);
     out += "</ErrorMsg>";
-    out += end;
+    out += ends.error;
   }
   out += "</Error>";
-  out += end;
+  out += ends.error;
 }
 
-void AppendTxnErrors(const CEDITxn& txn, std::string& out, std::string_view end) {
+void AppendTxnErrors(const CEDITxn& txn, std::string& out, const LineEnds& end) {
   if (HasOwnMessages(txn.Messages()))
     AppendErrorBlock(out, "<Error type=\"MESSAGE\" ctrl=\"", txn.GetProperty(EDIKey::kControl), txn.Messages(), end);
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
@@ -260,30 +296,30 @@ void AppendTxnErrors(const CEDITxn& txn, std::string& out, std::string_view end)
   }
 }
 
-void AppendGroupErrors(const CEDIGrp& grp, std::string& out, std::string_view end) {
+void AppendGroupErrors(const CEDIGrp& grp, std::string& out, const LineEnds& end) {
   if (HasOwnMessages(grp.Messages()))
     AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetProperty(EDIKey::kControl), grp.Messages(), end);
   for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
     AppendTxnErrors(*txn, out, end);
 }
 
-void AppendEnvErrors(const CEDIEnv& env, std::string& out, std::string_view end) {
+void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) {
   if (HasOwnMessages(env.Messages()))
     AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetProperty(EDIKey::kControl), env.Messages(), end);
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
 // The document writer: text gathers in a buffer that goes to the stream in large pieces.
-// Line ends are written as LF, or, for a file, as CR LF from the start (so nothing is
-// translated afterwards).
+// Line ends are written in their final form from the start (so nothing is translated
+// afterwards).
 class XmlWriter {
  public:
-  XmlWriter(CFileStream& stream, bool crlf, const CXmlNameMap* names)
-      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, crlf, names) {}
-  XmlWriter(XmlPieceSink sink, bool crlf, const CXmlNameMap* names)
+  XmlWriter(CFileStream& stream, const LineEnds& ends, const CXmlNameMap* names)
+      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names) {}
+  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names)
       : m_sink(std::move(sink)),
-        m_nl(crlf ? "\r\n" : "\n"),
-        m_errorNl(crlf ? "\r\r\n" : kCrLf),
+        m_ends(ends),
+        m_nl(ends.line),
         m_names(names && !names->empty() ? names : nullptr),
         m_elementEnd(std::string("</Element>").append(m_nl)),
         m_segmentEnd(std::string("</Segment>").append(m_nl)) {
@@ -299,7 +335,7 @@ class XmlWriter {
     m_buf.append(s);
     m_buf.append(m_nl);
   }
-  void Text(std::string_view s) { XmlEscape(s, m_buf); }
+  void Text(std::string_view s) { AppendEscaped(s, m_buf, m_ends.textMask); }
   void Attr(std::string_view key, std::string_view value) { WriteXmlAttribute(key, value, m_buf); }
   void MaybeFlush() {
     if (m_buf.size() >= kChunk) Flush();
@@ -347,8 +383,8 @@ class XmlWriter {
 
   XmlPieceSink m_sink;
   bool m_failed = false;
-  std::string_view m_nl;       // the line end
-  std::string_view m_errorNl;  // the line end of error-block lines
+  const LineEnds& m_ends;
+  std::string_view m_nl;  // the line end
   const CXmlNameMap* m_names;
   const std::string m_elementEnd;  // "</Element>" and the line end
   const std::string m_segmentEnd;  // "</Segment>" and the line end
@@ -391,7 +427,7 @@ void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* styleshe
 }
 
 void XmlWriter::Interchange(const CEDIEnv& env) {
-  AppendEnvErrors(env, m_buf, m_errorNl);
+  AppendEnvErrors(env, m_buf, m_ends);
   const int standard = env.GetStandard();
   Raw("<Interchange ");
   Attr("type", InterchangeType(standard));
@@ -602,16 +638,7 @@ void XmlWriter::Segment(const CEDISeg& seg) {
 }  // namespace
 
 void XmlEscape(std::string_view text, std::string& out, bool attribute) {
-  const unsigned char mask = attribute ? (kEntity | kControl | kAttrOnly) : (kEntity | kControl);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(kEscape.cls[c] & mask)) continue;
-    out.append(text, start, i - start);
-    AppendEscapedByte(c, out);
-    start = i + 1;
-  }
-  out.append(text, start, std::string_view::npos);
+  AppendEscaped(text, out, attribute ? kAttrMask : kTextMask);
 }
 
 void WriteXmlAttribute(std::string_view key, std::string_view value, std::string& out) {
@@ -625,9 +652,9 @@ void WriteXmlAttribute(std::string_view key, std::string_view value, std::string
 std::string WriteErrorsXml(const CEDIParseObject& object) {
   std::string out;
   switch (object.GetKind()) {
-    case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out, kCrLf); break;
-    case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out, kCrLf); break;
-    case CEDINodeKind::Transaction: AppendTxnErrors(static_cast<const CEDITxn&>(object), out, kCrLf); break;
+    case CEDINodeKind::Interchange: AppendEnvErrors(static_cast<const CEDIEnv&>(object), out, kLfEnds); break;
+    case CEDINodeKind::Group: AppendGroupErrors(static_cast<const CEDIGrp&>(object), out, kLfEnds); break;
+    case CEDINodeKind::Transaction: AppendTxnErrors(static_cast<const CEDITxn&>(object), out, kLfEnds); break;
     case CEDINodeKind::File:
     case CEDINodeKind::Segment: break;  // the file's own messages are not exported
   }
@@ -635,24 +662,24 @@ std::string WriteErrorsXml(const CEDIParseObject& object) {
 }
 
 void WriteTransactionXml(CFileStream& stream, const CEDITxn& txn, const CXmlNameMap* names) {
-  XmlWriter writer(stream, false, names);
+  XmlWriter writer(stream, kLfEnds, names);
   writer.Transaction(txn);
 }
 
 void WriteSegmentXml(CFileStream& stream, const CEDISeg& segment, const CXmlNameMap* names) {
-  XmlWriter writer(stream, false, names);
+  XmlWriter writer(stream, kLfEnds, names);
   writer.Segment(segment);
 }
 
 bool WriteXmlPieces(const CEDIFile& file, const XmlPieceSink& sink, const CXmlStylesheetRef* stylesheet,
                     const CXmlNameMap* names) {
-  XmlWriter writer(sink, false, names);
+  XmlWriter writer(sink, kCrLfEnds, names);
   writer.Document(file, stylesheet);
   return writer.Ok();
 }
 
 int CEDIFile::WriteXml(CFileStream& stream, const CXmlStylesheetRef* stylesheet, const CXmlNameMap* names) const {
-  XmlWriter writer(stream, false, names);
+  XmlWriter writer(stream, kLfEnds, names);
   writer.Document(*this, stylesheet);
   return 0;
 }
@@ -662,7 +689,7 @@ XmlExportStatus CEDIFile::ExportXml(const std::string& path, const CXmlStyleshee
   CFileStream stream;
   if (!stream.OpenWrite(path)) return kXmlExportFailed;
   {
-    XmlWriter writer(stream, true, names);
+    XmlWriter writer(stream, kFileEnds, names);
     writer.Document(*this, stylesheet);
   }
   // A failed write (disk full, a vanished folder) is reported, never taken for success.

@@ -51,8 +51,10 @@ std::string WriteErrorsXml(const CEDIParseObject& object);
 // Receives an export piece by piece (about 64 KB each, in order); answers false when a piece
 // could not be taken, which ends the export.
 using XmlPieceSink = std::function<bool(std::string_view piece)>;
-// The XML export of a file, as CEDIFile::WriteXml writes it (LF line ends), handed to `sink`
-// as it is made, so that it needs no memory of its size; false when the sink refused a piece.
+// The XML export of a file as a document stores it: CEDIFile::WriteXml's text with every LF
+// not after a CR written as CR LF (the error blocks' CR LF stay, a line feed of content becomes
+// CR LF). Handed to `sink` as it is made, so that it needs no memory of its size; false when
+// the sink refused a piece.
 bool WriteXmlPieces(const CEDIFile& file, const XmlPieceSink& sink, const CXmlStylesheetRef* stylesheet,
                     const CXmlNameMap* names);
 // One Document element with its loops, repeating segments and segments.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +54,31 @@ TEST(CommandLine, PrintKinds) {
   auto last_wins = Parse({"/PRINT:XML", "/PRINT:TEXT"});
   EXPECT_TRUE(last_wins.m_printText);
   EXPECT_FALSE(last_wins.m_printXml);
+}
+
+// The XML export is the job only when no job the batch run tries before it was asked for.
+TEST(CommandLine, RunsXmlExportOnlyWhenNoEarlierJobApplies) {
+  struct Case { std::vector<const char*> words; bool xml; };
+  const Case cases[] = {
+      {{"/PRINT:XML", "/target:o.xml"}, true},
+      {{"/print:xml", "/LOG:x.log"}, true},
+      {{"/PRINT:XML", "/SEND"}, false},
+      {{"/PRINT:XML", "/FA:ack.edi"}, false},
+      {{"/PRINT:XML", "/VALIDATE"}, false},
+      {{"/PRINT:XML", "/SPLIT:out{seq}.edi"}, false},
+      {{"/PRINT:HTML", "/target:o.html"}, false},
+      {{"/PRINT:TEXT", "/target:o.txt"}, false},
+      {{"/PRINT:HEX", "/target:o.txt"}, false},
+      {{"/VALIDATE"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> words = c.words;
+    std::string trace;
+    for (const char* w : words) trace += std::string(w) + " ";
+    SCOPED_TRACE(trace);
+    words.push_back("a.edi");
+    EXPECT_EQ(Parse(words).RunsXmlExport(), c.xml);
+  }
 }
 
 TEST(CommandLine, FilesAndSwitchesAreTold) {
