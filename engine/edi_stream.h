@@ -62,6 +62,10 @@ class CFileStream {
   }
   void Write(std::string_view bytes) {
     if (!m_out) return WriteFile(bytes.data(), bytes.size());
+    if (m_file && bytes.size() >= kWriteBufferSize) {  // a buffer's worth goes to the file as it is
+      FlushWriteBuffer();
+      return WriteFile(bytes.data(), bytes.size());
+    }
     m_out->append(bytes);
     if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }

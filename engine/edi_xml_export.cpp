@@ -117,34 +117,67 @@ struct EscapeTable {
 };
 const EscapeTable kEscape;
 
-void AppendEscapedByte(unsigned char c, std::string& out, unsigned char mask) {
-  if (c == '\n' && !(mask & kAttrOnly)) {
-    out += "\r\n";  // a line feed of content in a CR LF export
-    return;
-  }
+// The longest escaped form of one byte ("&#xE01D;").
+constexpr std::size_t kMaxEscaped = 8;
+
+template <std::size_t N>
+char* PutLiteral(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + (N - 1);
+}
+
+// Writes the escaped form of a byte that needs one at `out` (at most kMaxEscaped bytes) and
+// answers its end.
+char* EscapeByteTo(unsigned char c, char* out, unsigned char mask) {
+  if (c == '\n' && !(mask & kAttrOnly)) return PutLiteral(out, "\r\n");  // a line feed of content in a CR LF export
   switch (c) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '"': out += "&quot;"; return;
-    case '\r': out += "&#13;"; return;
-    case '\n': out += "&#10;"; return;
-    case '\t': out += "&#9;"; return;
+    case '&': return PutLiteral(out, "&amp;");
+    case '<': return PutLiteral(out, "&lt;");
+    case '>': return PutLiteral(out, "&gt;");
+    case '"': return PutLiteral(out, "&quot;");
+    case '\r': return PutLiteral(out, "&#13;");
+    case '\n': return PutLiteral(out, "&#10;");
+    case '\t': return PutLiteral(out, "&#9;");
     default: {
       static const char kHex[] = "0123456789ABCDEF";
       const char ref[] = {'&', '#', 'x', 'E', '0', kHex[c >> 4], kHex[c & 15], ';'};
-      out.append(ref, sizeof ref);
+      std::memcpy(out, ref, sizeof ref);
+      return out + sizeof ref;
     }
   }
 }
 
+// Writes `text` escaped at `out`, which has room for kMaxEscaped bytes per byte of it, and
+// answers the end. With `subComponent` (0-255) a NUL and the marker after it are an HL7
+// sub-component separator, written as that byte escaped.
+char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComponent = -1) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(kEscape.cls[c] & mask)) {
+      *out++ = static_cast<char>(c);
+      continue;
+    }
+    if (c == 0 && subComponent >= 0) {
+      const auto sub = static_cast<unsigned char>(subComponent);
+      if (kEscape.cls[sub] & mask) out = EscapeByteTo(sub, out, mask);
+      else *out++ = static_cast<char>(sub);
+      ++i;  // the marker
+      continue;
+    }
+    out = EscapeByteTo(c, out, mask);
+  }
+  return out;
+}
+
 void AppendEscaped(std::string_view text, std::string& out, unsigned char mask) {
   std::size_t start = 0;
+  char escaped[kMaxEscaped];
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!(kEscape.cls[c] & mask)) continue;
     out.append(text, start, i - start);
-    AppendEscapedByte(c, out, mask);
+    out.append(escaped, EscapeByteTo(c, escaped, mask));
     start = i + 1;
   }
   out.append(text, start, std::string_view::npos);
@@ -182,18 +215,22 @@ void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vect
     if (static_cast<std::size_t>(element) < repeats.size()) repeats[static_cast<std::size_t>(element)] = repeat + 1;
   };
   const std::size_t n = buf.size();
+  const char* const p = buf.data();
+  // The final NUL NUL ends every scan for the next NUL (checked, not assumed).
+  const bool ended = p[n] == 0;
   for (std::size_t i = 0; i <= n;) {
-    if (i < n && buf[i] != 0) {
-      ++i;
-      continue;
+    if (ended) {
+      while (p[i] != 0) ++i;
+    } else {
+      while (i < n && p[i] != 0) ++i;
     }
-    if (i < n && buf[i + 1] == EDIPacked::kSubComponent) {
+    if (i < n && p[i + 1] == EDIPacked::kSubComponent) {
       i += 2;  // a sub-component separator stays inside the piece
       continue;
     }
-    if (i > start) pieces.push_back({element, repeat, component, buf.substr(start, i - start)});
+    if (i > start) pieces.push_back({element, repeat, component, std::string_view(p + start, i - start)});
     if (i >= n) break;
-    switch (buf[i + 1]) {
+    switch (p[i + 1]) {
       case EDIPacked::kElement:
         finishElement();
         ++element, repeat = 0, component = 0, multiRepeat = false;
@@ -309,9 +346,9 @@ void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) 
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
-// The document writer: text gathers in a buffer that goes to the stream in large pieces.
-// Line ends are written in their final form from the start (so nothing is translated
-// afterwards).
+// The document writer: text gathers in a buffer of kChunk bytes, written through a pointer,
+// that goes to the sink whenever it is full. Line ends are written in their final form from
+// the start (so nothing is translated afterwards).
 class XmlWriter {
  public:
   XmlWriter(CFileStream& stream, const LineEnds& ends, const CXmlNameMap* names)
@@ -322,23 +359,31 @@ class XmlWriter {
         m_nl(ends.line),
         m_names(names && !names->empty() ? names : nullptr),
         m_elementEnd(std::string("</Element>").append(m_nl)),
-        m_segmentEnd(std::string("</Segment>").append(m_nl)) {
-    m_buf.reserve(kChunk + 4096);
-  }
+        m_segmentEnd(std::string("</Segment>").append(m_nl)),
+        m_data(new char[kChunk]),
+        m_pos(m_data.get()),
+        m_end(m_data.get() + kChunk) {}
   ~XmlWriter() { Flush(); }
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
 
-  void Raw(std::string_view s) { m_buf.append(s); }
+  void Raw(std::string_view s) {
+    if (s.size() > Room()) return RawLong(s);
+    std::memcpy(m_pos, s.data(), s.size());
+    m_pos += s.size();
+  }
   // Text followed by a line end.
   void Line(std::string_view s) {
-    m_buf.append(s);
-    m_buf.append(m_nl);
+    Raw(s);
+    Raw(m_nl);
   }
-  void Text(std::string_view s) { AppendEscaped(s, m_buf, m_ends.textMask); }
-  void Attr(std::string_view key, std::string_view value) { WriteXmlAttribute(key, value, m_buf); }
-  void MaybeFlush() {
-    if (m_buf.size() >= kChunk) Flush();
+  // Escaped text: content (with HL7 sub-component separators) or an attribute value.
+  void Text(std::string_view s) { Escaped(s, m_ends.textMask, m_subComponent); }
+  void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
+  void Attr(std::string_view key, std::string_view value) {
+    m_scratch.clear();
+    WriteXmlAttribute(key, value, m_scratch);
+    Raw(m_scratch);
   }
   void Flush();
   // False once the sink refused a piece (what follows is dropped).
@@ -353,30 +398,44 @@ class XmlWriter {
  private:
   static constexpr std::size_t kChunk = 1 << 16;
 
+  std::size_t Room() const { return static_cast<std::size_t>(m_end - m_pos); }
+  void RawLong(std::string_view s);
+  void Escaped(std::string_view s, unsigned char mask, int subComponent);
+
   // Hashes texts and views alike, so a code is looked up without a copy.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  // The cached opening of an element line: `<Element type="ID" name="TITLE"`, whether its
-  // component is coded ('I'), and the descriptions of the codes met so far.
+  // The cached opening of an element line: `<Element type="ID" name="TITLE"`, the element's
+  // definition (null when the segment's definition has none for the element or component:
+  // the line is written by its position instead), whether its values are codes its dictionary
+  // can describe, and the descriptions of the codes met so far. A definition's elements stay
+  // as they are while the file is exported.
   struct ElementHead {
     std::string head;
     std::string closed;  // the head with its ">", for a line with no further attributes
-    bool coded = false;
+    CEDIDictElem* def = nullptr;
+    bool describes = false;
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
   };
   // Per segment definition: the segment's opening line and its element-line heads by element
   // and component, made when first needed. One lookup per segment, none per value.
   struct SegmentHeads {
+    CEDIDictSeg* def = nullptr;
     std::string head;
     std::vector<std::vector<std::unique_ptr<ElementHead>>> elements;
   };
-  ElementHead& HeadOf(const char* tag, int element, int component, CEDIDictElem* def);
+  ElementHead& HeadOf(const char* tag, int element, int component) {
+    const auto e = static_cast<std::size_t>(element), c = static_cast<std::size_t>(component);
+    auto& elements = m_current->elements;
+    if (e < elements.size() && c < elements[e].size() && elements[e][c]) return *elements[e][c];
+    return MakeHead(tag, element, component);
+  }
+  ElementHead& MakeHead(const char* tag, int element, int component);
   const std::string& SegmentHead(const CEDISeg& seg);
   const std::string& Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code);
   void ElementLine(const CEDISeg& seg, const Piece& piece, int repeats);
-  void PieceText(std::string_view text);
   void OpenLoop(std::string_view name);
   void CloseLoop();
   void CloseRepeating();
@@ -388,8 +447,11 @@ class XmlWriter {
   const CXmlNameMap* m_names;
   const std::string m_elementEnd;  // "</Element>" and the line end
   const std::string m_segmentEnd;  // "</Segment>" and the line end
-  std::string m_buf;
-  char m_subComponent = '&';
+  std::unique_ptr<char[]> m_data;
+  char* m_pos;
+  char* m_end;
+  std::string m_scratch;  // attributes and error blocks on their way into the buffer
+  unsigned char m_subComponent = '&';
   bool m_repeatingOpen = false;
   // Caches for this document (definitions live as long as their dictionaries).
   std::unordered_map<const CEDIDictSeg*, SegmentHeads> m_segments;
@@ -400,18 +462,42 @@ class XmlWriter {
 };
 
 void XmlWriter::Flush() {
-  if (m_buf.empty()) return;
-  if (!m_failed && !m_sink(m_buf)) m_failed = true;
-  m_buf.clear();
+  char* const start = m_data.get();
+  if (m_pos == start) return;
+  if (!m_failed && !m_sink(std::string_view(start, static_cast<std::size_t>(m_pos - start)))) m_failed = true;
+  m_pos = start;
+}
+
+void XmlWriter::RawLong(std::string_view s) {
+  while (!s.empty()) {
+    if (Room() == 0) Flush();
+    const std::size_t n = std::min(Room(), s.size());
+    std::memcpy(m_pos, s.data(), n);
+    m_pos += n;
+    s.remove_prefix(n);
+  }
+}
+
+void XmlWriter::Escaped(std::string_view s, unsigned char mask, int subComponent) {
+  if (s.size() * kMaxEscaped > Room()) {
+    Flush();
+    if (s.size() * kMaxEscaped > Room()) {  // longer than a buffer can take escaped
+      m_scratch.resize(s.size() * kMaxEscaped);
+      char* const end = EscapeTo(s, m_scratch.data(), mask, subComponent);
+      m_scratch.resize(static_cast<std::size_t>(end - m_scratch.data()));
+      return RawLong(m_scratch);
+    }
+  }
+  m_pos = EscapeTo(s, m_pos, mask, subComponent);
 }
 
 void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* stylesheet) {
   Raw(kDeclaration);
   if (stylesheet && !stylesheet->href.empty()) {
     Raw("<?xml-stylesheet type=\"");
-    XmlEscape(stylesheet->type.empty() ? kDefaultStylesheetType : std::string_view(stylesheet->type), m_buf, true);
+    AttrText(stylesheet->type.empty() ? kDefaultStylesheetType : std::string_view(stylesheet->type));
     Raw("\" href=\"");
-    XmlEscape(stylesheet->href, m_buf, true);
+    AttrText(stylesheet->href);
     Line("\"?>");
   }
   if (file.IsMailbag()) {
@@ -427,7 +513,9 @@ void XmlWriter::Document(const CEDIFile& file, const CXmlStylesheetRef* styleshe
 }
 
 void XmlWriter::Interchange(const CEDIEnv& env) {
-  AppendEnvErrors(env, m_buf, m_ends);
+  m_scratch.clear();
+  AppendEnvErrors(env, m_scratch, m_ends);
+  Raw(m_scratch);
   const int standard = env.GetStandard();
   Raw("<Interchange ");
   Attr("type", InterchangeType(standard));
@@ -436,7 +524,6 @@ void XmlWriter::Interchange(const CEDIEnv& env) {
   m_subComponent = env.Delimiters().subComponent;
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) Group(*grp, standard);
   Line("</Interchange>");
-  MaybeFlush();
 }
 
 void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
@@ -451,7 +538,7 @@ void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
 void XmlWriter::OpenLoop(std::string_view name) {
   CloseRepeating();
   Raw("<Loop type=\"");
-  XmlEscape(name, m_buf, true);
+  AttrText(name);
   Line("\">");
 }
 
@@ -469,10 +556,10 @@ void XmlWriter::CloseRepeating() {
 void XmlWriter::Transaction(const CEDITxn& txn) {
   CEDIDictTxn* def = txn.GetDefinition();
   Raw("<Document type=\"");
-  XmlEscape(txn.GetProperty(EDIKey::kTxn), m_buf, true);
+  AttrText(txn.GetProperty(EDIKey::kTxn));
   if (def) {
     Raw("\" name=\"");
-    XmlEscape(def->GetTitle(), m_buf, true);
+    AttrText(def->GetTitle());
   }
   Line("\">");
 
@@ -507,14 +594,13 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
     if (first || tag != prevTag) {
       CloseRepeating();
       Raw("<RepeatingSegment type=\"");
-      XmlEscape(tag, m_buf, true);
+      AttrText(tag);
       Line("\">");
       m_repeatingOpen = true;
     }
     first = false;
     prevTag = tag;
     Segment(*seg);
-    MaybeFlush();
   }
   CloseRepeating();
   for (int i = open.count; i > 0; --i) CloseLoop();
@@ -524,6 +610,7 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
 const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
   CEDIDictSeg* def = seg.GetDefinition();
   m_current = def ? &m_segments[def] : nullptr;
+  if (m_current) m_current->def = def;
   std::string& head = m_current ? m_current->head : m_key;
   if (m_current && !head.empty()) return head;
   head = "<Segment type=\"";
@@ -537,8 +624,7 @@ const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
   return head;
 }
 
-XmlWriter::ElementHead& XmlWriter::HeadOf(const char* tag, int element, int component,
-                                                CEDIDictElem* def) {
+XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int component) {
   auto& elements = m_current->elements;
   if (elements.size() <= static_cast<std::size_t>(element)) elements.resize(static_cast<std::size_t>(element) + 1);
   auto& components = elements[static_cast<std::size_t>(element)];
@@ -547,7 +633,9 @@ XmlWriter::ElementHead& XmlWriter::HeadOf(const char* tag, int element, int comp
   if (slot) return *slot;
   slot = std::make_unique<ElementHead>();
   ElementHead& h = *slot;
-  const unsigned char* record = def->GetComponentRecord(component);
+  CEDIDictElem* def = m_current->def->GetElementDef(element);
+  const unsigned char* record = def ? def->GetComponentRecord(component) : nullptr;
+  if (!record) return h;
   const char* title = def->GetComponentTitle(component);
   std::string_view name = title ? title : "";
   if (m_names) {
@@ -562,7 +650,9 @@ XmlWriter::ElementHead& XmlWriter::HeadOf(const char* tag, int element, int comp
   XmlEscape(name, h.head, true);
   h.head += '"';
   h.closed = h.head + '>';
-  h.coded = def->GetDataType(component) == 'I';
+  h.def = def;
+  // A code is looked up only where the element's dictionary has codes to describe it with.
+  h.describes = def->GetDataType(component) == 'I' && def->HasCodeList(component);
   return h;
 }
 
@@ -573,39 +663,24 @@ const std::string& XmlWriter::Describe(ElementHead& head, CEDIDictElem* def, int
   return description;
 }
 
-void XmlWriter::PieceText(std::string_view text) {
-  if (text.find('\0') == std::string_view::npos) {
-    Text(text);
-    return;
-  }
-  // HL7 sub-components: written with the interchange's sub-component separator.
-  std::size_t start = 0;
-  for (std::size_t i = text.find('\0'); i != std::string_view::npos; i = text.find('\0', start)) {
-    Text(text.substr(start, i - start));
-    Text(std::string_view(&m_subComponent, 1));
-    start = i + 2;
-  }
-  Text(text.substr(start));
-}
-
 void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats) {
-  CEDIDictSeg* segDef = seg.GetDefinition();
-  CEDIDictElem* def = segDef ? segDef->GetElementDef(piece.element) : nullptr;
-  if (!def || !m_current || !def->GetComponentRecord(piece.component)) {
+  ElementHead* defined = m_current ? &HeadOf(seg.GetTag(), piece.element, piece.component) : nullptr;
+  if (!defined || !defined->def) {
     Raw("<Element loc=\"");
-    XmlEscape(seg.GetTag(), m_buf, true);
-    AppendTwoDigits(piece.element + 1, m_buf);
+    AttrText(seg.GetTag());
+    m_scratch.clear();
+    AppendTwoDigits(piece.element + 1, m_scratch);
+    Raw(m_scratch);
     Raw("\">");
-    PieceText(piece.text);
+    Text(piece.text);
     Line("</Element>");
     return;
   }
-  ElementHead& head = HeadOf(seg.GetTag(), piece.element, piece.component, def);
-  // A code is looked up only where the element's dictionary has codes to describe it with.
+  ElementHead& head = *defined;
   const std::string* description = nullptr;
-  if (head.coded && def->HasCodeList(piece.component)) {
+  if (head.describes) {
     std::string_view code = piece.text.substr(0, piece.text.find('\0'));
-    description = &Describe(head, def, piece.component, code);
+    description = &Describe(head, head.def, piece.component, code);
     if (description->empty()) description = nullptr;
   }
   if (!description && repeats <= 1) {
@@ -614,17 +689,17 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
     Raw(head.head);
     if (description) {
       Raw(" value=\"");
-      XmlEscape(*description, m_buf, true);
+      AttrText(*description);
       Raw("\"");
     }
     if (repeats > 1) {
       Raw(" repeat=\"");
-      m_buf += std::to_string(piece.repeat + 1);
+      Raw(std::to_string(piece.repeat + 1));
       Raw("\"");
     }
     Raw(">");
   }
-  PieceText(piece.text);
+  Text(piece.text);
   Raw(m_elementEnd);
 }
 

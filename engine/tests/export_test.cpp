@@ -431,3 +431,86 @@ TEST(XmlExport, LoopsOfNestedAndRepeatedIterations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The export handed out piece by piece, each piece checked against the writer's buffer size.
+std::string WritePieces(const CEDIFile& file, int* pieces = nullptr) {
+  std::string out;
+  int count = 0;
+  EXPECT_TRUE(WriteXmlPieces(file, [&](std::string_view piece) {
+    EXPECT_LE(piece.size(), 65536u);
+    EXPECT_FALSE(piece.empty());
+    out.append(piece);
+    ++count;
+    return true;
+  }, nullptr, nullptr));
+  if (pieces) *pieces = count;
+  return out;
+}
+
+// Every LF not after a CR stored as CR LF: what the pieces are, made from the LF text.
+std::string EveryLfAsCrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A value longer than the writer's buffer holds once escaped goes out whole, across pieces,
+// every byte escaped as in a short one; in the pieces a line feed of content becomes CR LF.
+TEST(XmlExport, ValuesLongerThanTheBufferKeepEveryByte) {
+  PoFile po;
+  CEDITxn* txn = po.AddPo("ST*850*0001~N1*ST*SHORT~SE*3*0001~");
+  std::string value, escaped;
+  for (int i = 0; i < 6000; ++i) {
+    value += "a&b<c\x01\n";
+    escaped += "a&amp;b&lt;c&#xE001;\n";
+  }
+  CEDISeg* big = txn->NewSegment("ZZZ");
+  big->SetElement(0, value);
+  big->SetElement(1, "after");
+  txn->InsertSegment(big, txn->FindSegment("N1"));
+  big->SetParent(txn);
+
+  const std::string lf = WriteDocument(po.file);
+  EXPECT_NE(lf.find("<Element loc=\"ZZZ01\">" + escaped + "</Element>\n<Element loc=\"ZZZ02\">after</Element>"),
+            std::string::npos);
+  int pieces = 0;
+  const std::string crlf = WritePieces(po.file, &pieces);
+  EXPECT_GE(pieces, 3);  // 132 KB of escaped value alone
+  EXPECT_EQ(crlf, EveryLfAsCrLf(lf));
+  EXPECT_NE(crlf.find("a&amp;b&lt;c&#xE001;\r\na&amp;"), std::string::npos);
+  EXPECT_TRUE(WellFormed(crlf));
+}
+
+// HL7 sub-components are written with the interchange's sub-component separator, escaped as
+// content; a separator that needs no escaping stays as it is.
+TEST(XmlExport, Hl7SubComponentsTakeTheSeparatorEscaped) {
+  struct Case {
+    const char* msh;
+    const char* pid;
+    const char* element;
+  } cases[] = {
+      {"MSH|^~\\&|APP|FAC|RAPP|RFAC|202311141200||ADT^A01|MSG1|P|2.5\r", "PID|1||A&B<1>&C\r",
+       "<Element loc=\"PID03\">A&amp;B&lt;1&gt;&amp;C</Element>\n"},
+      {"MSH|^~\\#|APP|FAC|RAPP|RFAC|202311141200||ADT^A01|MSG1|P|2.5\r", "PID|1||A#B&C\r",
+       "<Element loc=\"PID03\">A#B&amp;C</Element>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msh);
+    const std::string text = std::string(c.msh) + "EVN|A01|202311141200\r" + c.pid;
+    CFileStream in;
+    in.OpenMemory(text);
+    CEDIFile file;
+    file.Parse(in, -1);
+    ASSERT_EQ(file.GetEnvelopeCount(), 1);
+    const std::string lf = WriteDocument(file);
+    EXPECT_NE(lf.find(c.element), std::string::npos) << lf;
+    EXPECT_EQ(WritePieces(file), EveryLfAsCrLf(lf));
+  }
+}
