@@ -10,6 +10,7 @@
 
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
+#include "engine/tests/xml_line_ends.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ std::string WholeExport(CEDIFile& file) {
   stream.OpenMemoryOutput(lf);
   file.WriteXml(stream, nullptr, nullptr);
   stream.Close();
-  std::string xml;
-  for (const char c : lf) {
-    if (c == '\n' && (xml.empty() || xml.back() != '\r')) xml.push_back('\r');
-    xml.push_back(c);
-  }
-  return xml;
+  return xml_test::EveryLfAsCrLf(lf);
 }
 
 void ParseManyOrders(CEDIFile& file) {

@@ -14,6 +14,7 @@
 #include "app/veltra_doc.h"
 #include "dictionary/tests/ack_readback.h"
 #include "engine/edi_stream.h"
+#include "engine/tests/xml_line_ends.h"
 
 namespace {
 
@@ -54,18 +55,6 @@ class BatchXmlOpen : public ack_test::ShippedAckReadBack {
     return o;
   }
 
-  // The export as it was stored before the line ends were written as CR LF from the start:
-  // every LF not after a CR became CR LF.
-  static std::string EveryLfAsCrLf(const std::string& lf) {
-    std::string out;
-    out.reserve(lf.size() + lf.size() / 16);
-    for (const char c : lf) {
-      if (c == '\n' && (out.empty() || out.back() != '\r')) out.push_back('\r');
-      out.push_back(c);
-    }
-    return out;
-  }
-
   // Both ways of opening give the same model and export; the export is the converted LF text.
   void ExpectSameWithoutBytes(const std::string& source, const std::string& name) {
     SCOPED_TRACE(name);
@@ -79,7 +68,7 @@ class BatchXmlOpen : public ack_test::ShippedAckReadBack {
     EXPECT_TRUE(read.written == kept.written) << "models written back differ";
     EXPECT_EQ(read.unreadTail, kept.unreadTail);
     if (kept.exported) {
-      EXPECT_TRUE(kept.xml == EveryLfAsCrLf(kept.lfExport)) << "line ends differ from the converted export";
+      EXPECT_TRUE(kept.xml == xml_test::EveryLfAsCrLf(kept.lfExport)) << "line ends differ from the converted export";
     }
   }
 };

@@ -12,6 +12,7 @@
 
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_xml_export.h"
+#include "engine/tests/xml_line_ends.h"
 #include "po_fixture.h"
 
 namespace {
@@ -449,16 +450,6 @@ std::string WritePieces(const CEDIFile& file, int* pieces = nullptr) {
   return out;
 }
 
-// Every LF not after a CR stored as CR LF: what the pieces are, made from the LF text.
-std::string EveryLfAsCrLf(const std::string& lf) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 // A value longer than the writer's buffer holds once escaped goes out whole, across pieces,
@@ -483,7 +474,7 @@ TEST(XmlExport, ValuesLongerThanTheBufferKeepEveryByte) {
   int pieces = 0;
   const std::string crlf = WritePieces(po.file, &pieces);
   EXPECT_GE(pieces, 3);  // 132 KB of escaped value alone
-  EXPECT_EQ(crlf, EveryLfAsCrLf(lf));
+  EXPECT_EQ(crlf, xml_test::EveryLfAsCrLf(lf));
   EXPECT_NE(crlf.find("a&amp;b&lt;c&#xE001;\r\na&amp;"), std::string::npos);
   EXPECT_TRUE(WellFormed(crlf));
 }
@@ -511,6 +502,6 @@ TEST(XmlExport, Hl7SubComponentsTakeTheSeparatorEscaped) {
     ASSERT_EQ(file.GetEnvelopeCount(), 1);
     const std::string lf = WriteDocument(file);
     EXPECT_NE(lf.find(c.element), std::string::npos) << lf;
-    EXPECT_EQ(WritePieces(file), EveryLfAsCrLf(lf));
+    EXPECT_EQ(WritePieces(file), xml_test::EveryLfAsCrLf(lf));
   }
 }
