@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
 #include <vector>
 
 #include "dictionary/dct_format.h"
@@ -820,28 +819,32 @@ void CEDIDictElem::GetCodeDescription(std::string_view value, std::string& out, 
   Describe(CodesOf(GetDictionary(), GetComponentRecord(n)), value, GetDictionary()->IsHL7(), true, out);
 }
 
-struct CEDIDictElem::CodeSet {
-  std::unordered_set<std::string_view> codes;  // views into the dictionary's image
-};
-
 CEDIDictElem::~CEDIDictElem() = default;
 
-bool CEDIDictElem::HasCode(int n, std::string_view code) const {
-  if (n < 0 || n >= GetComponentCount()) return false;
+const EDICodeSet* CEDIDictElem::GetCodeSet(int n) const {
+  if (n < 0 || n >= GetComponentCount()) return nullptr;
   if (m_codeSets.size() < m_comps.size()) m_codeSets.resize(m_comps.size());
-  std::shared_ptr<CodeSet>& set = m_codeSets[static_cast<std::size_t>(n)];
-  if (!set) {
-    set = std::make_shared<CodeSet>();
+  std::unique_ptr<CodeSetSlot>& slot = m_codeSets[static_cast<std::size_t>(n)];
+  if (!slot) {
+    slot = std::make_unique<CodeSetSlot>();
     CodeList list = CodesOf(GetDictionary(), GetComponentRecord(n));
+    slot->listed = list.lines > 0;
     // The same lines and the same rule as GetCodeDescription: a code counts when its line
     // gives it a description.
+    std::vector<std::string_view> codes;  // views into the dictionary's image
     ForEachCodeLine(list.text, std::min(list.lines, 8192), [&](std::string_view line) {
       std::size_t eq = line.find('=');
-      if (eq != std::string_view::npos && eq + 1 < line.size()) set->codes.insert(line.substr(0, eq));
+      if (eq != std::string_view::npos && eq + 1 < line.size()) codes.push_back(line.substr(0, eq));
       return false;
     });
+    slot->codes = EDICodeSet(codes);
   }
-  return set->codes.count(code) != 0;
+  return slot->listed ? &slot->codes : nullptr;
+}
+
+bool CEDIDictElem::HasCode(int n, std::string_view code) const {
+  const EDICodeSet* codes = GetCodeSet(n);
+  return codes && codes->Contains(code);
 }
 
 std::string_view CEDIDictElem::GetComponentId(int n) const {

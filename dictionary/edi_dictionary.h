@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dictionary/edi_code_set.h"
+
 class CEDIDictionary;
 class CEDIDictElem;
 
@@ -319,6 +321,9 @@ class CEDIDictElem : public CEDIDictItem {
   // Whether component n's code list holds the code with a description; the list is read into a
   // set on first use, so the element checks do not scan it per value.
   bool HasCode(int n, std::string_view code) const;
+  // Component n's codes that have a description (as HasCode reads them), built on first use and
+  // kept with the element; null when the component has no code list (HasCodeList false).
+  const EDICodeSet* GetCodeSet(int n) const;
   // The element identifier of component n (the element itself for a simple element); empty
   // outside the components.
   std::string_view GetComponentId(int n) const;
@@ -332,14 +337,17 @@ class CEDIDictElem : public CEDIDictItem {
   struct Component : Part {
     std::vector<Part> subs;
   };
-  struct CodeSet;
+  struct CodeSetSlot {
+    bool listed = false;  // the component has a code list
+    EDICodeSet codes;
+  };
   const Part* SubAt(int f) const;
   void LoadComposite(std::span<const unsigned char> composite);
   bool LoadBuiltIn(std::string_view id);
 
   std::vector<Component> m_comps;
   int m_contextIndex = -1;
-  mutable std::vector<std::shared_ptr<CodeSet>> m_codeSets;  // per component, built on first use
+  mutable std::vector<std::unique_ptr<CodeSetSlot>> m_codeSets;  // per component, built on first use
 };
 
 // One loaded ".dct" file.

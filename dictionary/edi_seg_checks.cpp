@@ -122,10 +122,29 @@ struct PartPlan {
   int minimum = 0;
   int maximum = 0;
   int requirement = 0;
+  bool packaging = false;  // element 103: X12 looks its codes up in the packaging table
+  // The component's code list (null: none), read from the element on first use.
+  const EDICodeSet* Codes(const CEDIDictElem& def, int k) const {
+    if (!codesRead) {
+      codes = def.GetCodeSet(k);
+      codesRead = true;
+    }
+    return codes;
+  }
+
+ private:
+  mutable const EDICodeSet* codes = nullptr;
+  mutable bool codesRead = false;
 };
 
 PartPlan PartOf(const CEDIDictElem& def, int k) {
-  return PartPlan{def.GetDataType(k), def.GetMinLength(k), def.GetMaxLength(k), def.GetRequirement(k)};
+  PartPlan part;
+  part.type = def.GetDataType(k);
+  part.minimum = def.GetMinLength(k);
+  part.maximum = def.GetMaxLength(k);
+  part.requirement = def.GetRequirement(k);
+  part.packaging = def.GetComponentId(k) == "103";
+  return part;
 }
 
 // One position of a segment definition.
@@ -334,17 +353,18 @@ bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimite
   }
 }
 
-bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, int standard,
-               ElementCheck& check) {
+bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
+               int standard, ElementCheck& check) {
   const int k = value.component;
   const std::string_view text = value.text;
-  if (!def.HasCodeList(k) || text == "ZZZ" || text == "ZZ") return true;
+  const EDICodeSet* codes = part.Codes(def, k);
+  if (!codes || text == "ZZZ" || text == "ZZ") return true;
   bool known;
-  if (standard == EDIStandard::X12 && def.GetComponentId(k) == "103") {
+  if (standard == EDIStandard::X12 && part.packaging) {
     std::string description;
     known = seg.DescribePackagingCode(text, description, value.element, k);
   } else {
-    known = def.HasCode(k, text);
+    known = codes->Contains(text);
     if (!known && def.GetDictionary() && def.GetDictionary()->IsHL7()) {
       std::string description;  // HL7 matches a few code families by prefix
       def.GetCodeDescription(text, description, k);
@@ -367,9 +387,9 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   ElementCheck check(seg, sink, value.element, mode);
   if (mode.codeMismatches) {
     const std::string_view text = value.text;
-    if (type != 'I' || !def.HasCodeList(value.component) || text == "ZZZ" || text == "ZZ") return true;
+    if (type != 'I' || !part.Codes(def, value.component) || text == "ZZZ" || text == "ZZ") return true;
     const int before = *mode.codeMismatches;
-    CheckCode(seg, value, def, standard, check);
+    CheckCode(seg, value, def, part, standard, check);
     // A value the usage's lists take counts for it more than all the values they lack count
     // against it: the usage its qualifiers name takes the most (a usage that lists few codes
     // lacks few, whatever the qualifiers say).
@@ -377,7 +397,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     return true;
   }
   const std::string_view text = value.text;
-  const int length = GetValueLength(type, text, d.decimal);
+  // (only numbers' signs and decimal marks do not count; other values are as long as they are)
+  const int length = type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : static_cast<int>(text.size());
   auto quoted = [&] { return std::string(text); };
   const bool bounded = minimum >= 1 && minimum <= maximum && maximum >= 1;
   if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
@@ -397,7 +418,7 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     }
     case 'I':
       if (!mode.context && !settings.verifyCodes) return true;
-      return CheckCode(seg, value, def, standard, check);
+      return CheckCode(seg, value, def, part, standard, check);
     case 'N': {
       const bool real = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
       if (!(real ? IsValidReal(text, d.decimal) : IsValidInteger(text)))
@@ -443,9 +464,9 @@ std::uint32_t FilledPositions(const CEDISeg& seg) {
 }
 
 // Whether a note holds for the segment (`filledPositions` as FilledPositions gives).
-// `custom`: the definition is from a custom dictionary.
-bool NoteHolds(const CEDISeg& seg, const NotePlan& note, std::uint32_t filledPositions, bool custom) {
-  const CEDIDictSeg* def = seg.GetDefinition();
+// `def`: the segment's definition; `custom`: it is from a custom dictionary.
+bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note, std::uint32_t filledPositions,
+               bool custom) {
   int counted = 0, present = 0;
   bool firstPresent = false;
   for (const auto& [p, first] : note.positions) {
@@ -479,7 +500,7 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
   const CEDIDictSeg* def = seg.GetDefinition();
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   for (const NotePlan& note : notes) {
-    if (NoteHolds(seg, note, filled, custom)) continue;
+    if (NoteHolds(seg, def, note, filled, custom)) continue;
     ok = false;
     if (!report) return false;
     std::string text;
@@ -615,8 +636,11 @@ bool SegmentCheck::Run() {
     m_sink->currentSegment = &m_seg;
     m_sink->Begin(EDIValidateKind::kSegment);
   }
-  if (!m_seg.GetDefinition()) m_seg.BindDefinition();
   m_def = m_seg.GetDefinition();
+  if (!m_def) {
+    m_seg.BindDefinition();
+    m_def = m_seg.GetDefinition();
+  }
   if (!m_def) {
     const bool hl7Z = m_settings.d.standard == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
     if (!hl7Z && m_mode.report) {

@@ -51,9 +51,14 @@ int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRow
 int CEDIValidator::RowLevel(int row) const { return m_definition->GetRowLevel(row); }
 bool CEDIValidator::OpensLoop(int row) const { return m_definition->GetRowLoopRepeat(row) > 0; }
 int CEDIValidator::LoopEnd(int row) const { return m_definition->GetLoopEndRow(row); }
-bool CEDIValidator::IsX12() const { return m_txn && m_txn->GetStandard() == EDIStandard::X12; }
-bool CEDIValidator::IsHL7() const { return m_txn && m_txn->GetStandard() == EDIStandard::HL7; }
-bool CEDIValidator::IsTradacoms() const { return m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS; }
+bool CEDIValidator::IsX12() const { return m_standard == EDIStandard::X12; }
+bool CEDIValidator::IsHL7() const { return m_standard == EDIStandard::HL7; }
+bool CEDIValidator::IsTradacoms() const { return m_standard == EDIStandard::TRADACOMS; }
+
+void CEDIValidator::SetTransaction(CEDITxn* txn) {
+  m_txn = txn;
+  m_standard = txn ? txn->GetStandard() : -1;
+}
 
 CEDIDictionary* CEDIValidator::Dictionary() const { return m_definition ? m_definition->GetDictionary() : nullptr; }
 
@@ -116,29 +121,18 @@ bool CEDIValidator::IsStrict(const CEDISeg& segment) {
 
 int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, int minimumStart,
                            bool strict) const {
+  return FindRowOf(RowsOfTag(tag), start, end, level, minimumStart, strict);
+}
+
+int CEDIValidator::FindRowOf(const std::vector<int>& rows, int start, int end, int level, int minimumStart,
+                             bool strict) const {
   if (minimumStart > start) start = minimumStart;
   if (start < 0) start = 0;
   end = std::min(end, RowCount());
   if (start >= end) return -1;
   const int base = RowLevel(start);
-  const bool tradacoms = m_txn && m_txn->GetStandard() == EDIStandard::TRADACOMS;
+  const bool tradacoms = IsTradacoms();
   int fallback = -1;
-  // Only the rows of the tag, from the definition's index.
-  const std::uint64_t key = EDITagKey(tag);
-  // The two tags searched last (a segment's and the next one's) are kept.
-  if (m_rowsOf != m_definition || tag.size() > 8) {
-    m_rowsOf = tag.size() <= 8 ? m_definition : nullptr;
-    m_tagRows[0] = {key, &m_definition->GetRowsOfTag(tag)};
-    m_tagRows[1] = {};
-  } else if (m_tagRows[0].rows == nullptr || m_tagRows[0].key != key) {
-    if (m_tagRows[1].rows != nullptr && m_tagRows[1].key == key) {
-      std::swap(m_tagRows[0], m_tagRows[1]);
-    } else {
-      m_tagRows[1] = m_tagRows[0];
-      m_tagRows[0] = {key, &m_definition->GetRowsOfTag(tag)};
-    }
-  }
-  const std::vector<int>& rows = *m_tagRows[0].rows;
   // The answer for a strict and for a loose search, found together: where they
   // differ, the walk depends on the segments' earlier bindings (strictness).
   int strictAnswer = -1, looseAnswer = -1;
@@ -161,6 +155,19 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   return strict ? strictAnswer : looseAnswer;
 }
 
+const std::vector<int>& CEDIValidator::RowsOfTag(std::string_view tag) const {
+  if (tag.size() > 8) return m_definition->GetRowsOfTag(tag);
+  if (m_rowsOf != m_definition) {
+    for (TagRows& slot : m_tagRows) slot = {};
+    m_rowsOf = m_definition;
+  }
+  const std::uint64_t key = EDITagKey(tag);
+  TagRows& slot = m_tagRows[(key * 0x9E3779B97F4A7C15ull) >> 60];
+  static_assert(kTagRowSlots == 16, "the slot is the hash's top four bits");
+  if (slot.rows == nullptr || slot.key != key) slot = {key, &m_definition->GetRowsOfTag(tag)};
+  return *slot.rows;
+}
+
 bool CEDIValidator::KeepsCurrentRow(bool probe, bool force) {
   if (m_depth == 0 && Dictionary() && Dictionary()->IsHL7()) m_depth = 1;
   if (probe || force || m_currentRow == -1) return false;
@@ -168,9 +175,10 @@ bool CEDIValidator::KeepsCurrentRow(bool probe, bool force) {
   return true;
 }
 
-int CEDIValidator::FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const {
-  const int r = FindRow(last, level.end, i, tag, -1, strict);
-  return r != -1 ? r : FindRow(level.first, level.end, i, tag, -1, strict);
+int CEDIValidator::FindRowInLevel(int last, const Level& level, int i, const std::vector<int>& rows,
+                                  bool strict) const {
+  const int r = FindRowOf(rows, last, level.end, i, -1, strict);
+  return r != -1 ? r : FindRowOf(rows, level.first, level.end, i, -1, strict);
 }
 
 bool CEDIValidator::MissesItsLS(int row, int i, CEDISeg* previous) {
@@ -183,10 +191,11 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
   if (KeepsCurrentRow(probe, force)) return m_currentRow;
   int last = m_lastRow;
   const std::string_view tag = segment->GetTag();
+  const std::vector<int>& rows = RowsOfTag(tag);
   int i = m_depth - 1;
   for (; i >= 0; --i) {
     Level& level = At(i);
-    int r = FindRowInLevel(last, level, i, tag, strict);
+    int r = FindRowInLevel(last, level, i, rows, strict);
     // The top level is no loop, and a loop's first segment repeated while its row allows more
     // uses is counted against that row (two ODS in one diet group).
     if (r != -1 && r == level.first && i > 0 && !RepeatsFirstRow(r, m_useCount)) {
@@ -246,10 +255,15 @@ bool CEDIValidator::NextFits(int row, CEDISeg* segment, CEDISeg* next, bool next
 int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
   const int savedDepth = m_depth;
   const int savedLast = m_lastRow;
-  const Level saved = At(m_depth);
   m_lastRow = row;
-  if (OpensLoop(row) && row != At(m_depth - 1).first) {
+  // A probe changes no level; only the loop the segment would open is put back.
+  const bool opens = OpensLoop(row) && row != At(m_depth - 1).first;
+  int first = 0, end = 0, repeat = 0;
+  if (opens) {
     Level& open = At(m_depth);
+    first = open.first;
+    end = open.end;
+    repeat = open.repeat;
     open.first = row;
     open.end = LoopEnd(row) + 1;
     open.repeat = 1;
@@ -258,7 +272,12 @@ int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool n
   const int probe = LocateRow(next, segment, nextStrict, true, false);
   m_depth = savedDepth;
   m_lastRow = savedLast;
-  At(m_depth) = saved;
+  if (opens) {
+    Level& open = At(m_depth);
+    open.first = first;
+    open.end = end;
+    open.repeat = repeat;
+  }
   return probe;
 }
 
@@ -369,6 +388,8 @@ void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
 }
 
 CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment, CEDISeg*, bool strict) {
+  // Only the rows after the last placed one and before the segment's can be skipped ones.
+  if (m_currentRow <= m_lastRow + 1) return Mandatory::Pass;
   const bool nested = RowLevel(m_currentRow) != 0;
   const bool jump = nested && m_currentRow != 0 && RowLevel(m_currentRow - 1) == 0;
   // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop); a row
@@ -630,10 +651,11 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
   if (KeepsCurrentRow(probe, force)) return m_currentRow;
   int last = m_lastRow;
   const std::string_view tag = segment->GetTag();
+  const std::vector<int>& rows = RowsOfTag(tag);
   int i = m_depth - 1;
   for (; i >= 0; --i) {
     Level& level = At(i);
-    int r = FindRowInLevel(last, level, i, tag, strict);
+    int r = FindRowInLevel(last, level, i, rows, strict);
     if (r != -1 && r == level.first && i > 0 &&
         !RepeatsFirstRow(r, m_rowUseCounts[static_cast<std::size_t>(r)])) {
       if (probe) return r;

@@ -85,7 +85,7 @@ class CEDIValidator {
     m_definition = definition;
     m_rowsOf = nullptr;
   }
-  void SetTransaction(CEDITxn* txn) { m_txn = txn; }
+  void SetTransaction(CEDITxn* txn);
   void SetCheckRepeats(bool flag) { m_checkRepeats = flag; }
   // The ordinary driver digests every segment it checks into `digest` (not owned; null: none).
   void SetDigest(CEDIWalkDigest* digest) { m_digest = digest; }
@@ -137,8 +137,11 @@ class CEDIValidator {
   // First steps shared by both drivers' row search.
   // True when the row already chosen for the segment stands (no probe, no forced search).
   bool KeepsCurrentRow(bool probe, bool force);
-  // The tag's row in level i's loop: from `last` on, else from the loop's first row.
-  int FindRowInLevel(int last, const Level& level, int i, std::string_view tag, bool strict) const;
+  // FindRow over the rows of its tag (RowsOfTag).
+  int FindRowOf(const std::vector<int>& rows, int start, int end, int level, int minimumStart, bool strict) const;
+  // The tag's row in level i's loop (`rows`: the tag's rows): from `last` on, else from the
+  // loop's first row.
+  int FindRowInLevel(int last, const Level& level, int i, const std::vector<int>& rows, bool strict) const;
   // An X12 bounded loop's first row met without its "LS" before it.
   bool MissesItsLS(int row, int i, CEDISeg* previous);
   enum class Mandatory { Pass, Retry, Failed, Misplaced };
@@ -192,10 +195,13 @@ class CEDIValidator {
   // level of the usage it moved to: a row starting an open loop repeats that loop.
   void EnterRelocatedRow(int depthBefore);
   CEDIDictionary* Dictionary() const;
+  // The definition's rows of a tag (GetRowsOfTag), through a small cache of the tags searched.
+  const std::vector<int>& RowsOfTag(std::string_view tag) const;
 
   CEDIValidateContext* m_sink = nullptr;
   const CEDIDictTxn* m_definition = nullptr;
   CEDITxn* m_txn = nullptr;
+  int m_standard = -1;  // the transaction's standard (-1 without one)
   int m_depth = 1;
   int m_matchedLevel = 0;
   std::vector<Level> m_levels;
@@ -234,14 +240,15 @@ class CEDIValidator {
   // A strict and a loose search (or mandatory check) answered differently since last noted.
   mutable bool m_strictnessMattered = false;
   std::vector<std::pair<const CEDISeg*, bool>> m_strictnessUsed;
-  // The rows of the tags searched last (a segment is searched for several
-  // times), by the tag's bytes as one number; most recent first.
+  // The rows of the tags searched (a segment is searched for several times, and probed for as
+  // the next one), by the tag's bytes as one number, in slots by the number's hash.
   struct TagRows {
     std::uint64_t key = 0;
     const std::vector<int>* rows = nullptr;
   };
+  static constexpr int kTagRowSlots = 16;
   mutable const CEDIDictTxn* m_rowsOf = nullptr;
-  mutable TagRows m_tagRows[2];
+  mutable TagRows m_tagRows[kTagRowSlots];
 };
 
 // Installs the validator as the transactions' structure check.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_control_set.h"
 #include "engine/edi_parse_object.h"
 
 class CEDIHeaderAsRead;
@@ -131,7 +132,7 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
   std::int32_t m_count = 0;
-  std::map<std::string, std::string, std::less<>> m_controls;
+  EDIControlSet m_controls;  // the transactions' control numbers met by Validate
   // The GS or UNG segment as read, written back with only the changed fields put in.
   std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
 };

@@ -316,6 +316,34 @@ TEST_F(SegChecksTest, CodesAreVerifiedByFlagOrInContext) {
   x12.Delimiters().verifyPartnerCodes = 0;
 }
 
+// Coded values are looked up exactly as written: no trimming, no case folding.
+TEST_F(SegChecksTest, CodedValuesMatchByteForByte) {
+  x12.Delimiters().verifyPartnerCodes = 1;
+  struct Case {
+    const char* segment;
+    Texts messages;
+  } cases[] = {
+      {"N1*BY*ACME", {}},
+      {"N1*ST*ACME", {}},
+      {"N1*ZZ*ACME", {}},  // mutually defined
+      {"N1*ZZZ*ACME", {}},
+      {"N1*by*ACME", {"Invalid code 'by'"}},
+      {"N1*BY *ACME", {"Invalid code 'BY '"}},
+      {"N1* BY*ACME", {"Invalid code ' BY'"}},
+      {"N1*BYS*ACME", {"Invalid code 'BYS'"}},
+      {"N1*ZZZZ*ACME", {"element too long 'ZZZZ' - actually:4, standard:3", "Invalid code 'ZZZZ'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segment);
+    Check(c.segment);
+    EXPECT_EQ(MessageTexts(seg->Messages()), c.messages);
+    // The context checks read the same lists.
+    seg->ClearMessages();
+    EXPECT_EQ(seg->ValidateInContext(nullptr, false, false), c.messages.empty());
+  }
+  x12.Delimiters().verifyPartnerCodes = 0;
+}
+
 TEST_F(SegChecksTest, DisplayValues) {
   Check("N1*ST*ACME*92*12345");
   std::string out = "unchanged";

@@ -363,6 +363,32 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
   EXPECT_EQ(bare.GetFlaggedCount(), 1);
 }
 
+// A group of many transactions: only the repeats of a control number are reported, each where it
+// comes again, and validating again reports the same.
+TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  CEDIGrp grp(dict.get(), &env.Delimiters());
+  grp.SetProperty(EDIKey::kGroup, "PO");
+  grp.SetProperty(EDIKey::kControl, "7");
+  grp.SetProperty(EDIKey::kVersion, "004010");
+  for (int n = 1; n <= 60; ++n) grp.AddTransaction(Txn850(std::to_string(1000 + n)), 0);
+  grp.AddTransaction(Txn850("1003"), 0);  // the 61st repeats the 3rd
+  grp.AddTransaction(Txn850("1060"), 0);  // the 62nd repeats the 60th
+  grp.AddTransaction(Txn850("0"), 0);     // a new one
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    CEDIRecordingValidateContext sink;
+    EXPECT_EQ(grp.Validate(sink), 0);
+    std::vector<int> ordinals;  // of the transactions 223 was reported in
+    int ordinal = 0;
+    for (const auto& e : sink.Events()) {
+      if (e.call == CEDIRecordingValidateContext::Call::Begin && e.kind == 'T') ++ordinal;
+      if (e.call == CEDIRecordingValidateContext::Call::Report && e.code == 223) ordinals.push_back(ordinal);
+    }
+    EXPECT_EQ(ordinals, (std::vector<int>{61, 62}));
+  }
+}
+
 // The range over a group's transactions ends at a self-linked last transaction (as the
 // TRADACOMS parser leaves a message it added again), at a null link, and at once when the
 // group has none.
