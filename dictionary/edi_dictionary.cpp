@@ -257,6 +257,7 @@ void CEDIDictionary::Clear() {
     for (auto& chain : m_chains)
       std::erase_if(chain, [kind](const auto& item) { return item->GetKind() == kind; });
   m_segContexts.clear();
+  m_nextSameSegContext.clear();
   m_segContextsByKey.clear();
   m_firstSegContextOfTxn.clear();
   m_image.clear();
@@ -487,6 +488,16 @@ void CEDIDictionary::IndexSegmentContexts() {
     m_segContextsByKey[SegContextKey{r.tag, r.txnId, r.groupKey, r.groupKey2}].push_back(n);
     m_firstSegContextOfTxn.try_emplace(r.txnId, n);
   }
+  m_nextSameSegContext.assign(m_segContexts.size(), -1);
+  for (const auto& [key, records] : m_segContextsByKey)
+    for (std::size_t i = 0; i + 1 < records.size(); ++i)
+      m_nextSameSegContext[static_cast<std::size_t>(records[i])] = records[i + 1];
+}
+
+int CEDIDictionary::NextSegmentContext(int n) const {
+  return n >= 0 && static_cast<std::size_t>(n) < m_nextSameSegContext.size()
+             ? m_nextSameSegContext[static_cast<std::size_t>(n)]
+             : -1;
 }
 
 int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,

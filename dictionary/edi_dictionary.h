@@ -410,6 +410,9 @@ class CEDIDictionary {
   // keys (one lookup, no pass over the table); -1 when there is none.
   int FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,
                          std::string_view groupKey2, int from) const;
+  // The next segment context record after record n with its tag, transaction and group keys
+  // (FindSegmentContext with n's keys from n + 1, read from an index); -1 when there is none.
+  int NextSegmentContext(int n) const;
 
   // Cached definitions; each call adds one reference.
   CEDIDictTxn* GetTransaction(std::string_view id);
@@ -460,6 +463,7 @@ class CEDIDictionary {
   static constexpr std::size_t kChains = 1023;
   std::array<std::vector<std::unique_ptr<CEDIDictItem>>, kChains> m_chains;
   std::vector<CEDIDictSegContextView> m_segContexts;  // texts in m_image
+  std::vector<int> m_nextSameSegContext;              // NextSegmentContext of each record
   std::unordered_map<SegContextKey, std::vector<int>, SegContextKeyHash> m_segContextsByKey;
   std::unordered_map<std::string_view, int> m_firstSegContextOfTxn;
 };

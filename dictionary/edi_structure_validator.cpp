@@ -705,12 +705,14 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
+  // A later usage of the segment after which the next one fits; when none, the segment stays
+  // (a usage the next segment cannot follow either would only move the fault). A segment with
+  // no later usage stays whatever the next one finds: nothing to probe.
+  const int later = FindNextContextRecord(*segment, m_base + m_currentRow, true);
+  if (later < 0) return m_currentRow;
   const bool nextStrict = IsStrict(*next);
   if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
-  // A later usage of the segment after which the next one fits; when none, the segment stays
-  // (a usage the next segment cannot follow either would only move the fault).
-  for (int alt = FindNextContextRecord(*segment, m_base + m_currentRow, true); alt >= 0;
-       alt = FindNextContextRecord(*segment, alt, true)) {
+  for (int alt = later; alt >= 0; alt = FindNextContextRecord(*segment, alt, true)) {
     if (NextFits(alt - m_base, segment, next, nextStrict)) return alt - m_base;
   }
   return m_currentRow;
@@ -728,6 +730,8 @@ int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool
   CEDIDictionary* dict = Dictionary();
   const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
   if (!at) return -1;
+  // The usage after a record of the segment's own tag: the next of the record's keys.
+  if (exclude && at->tag == segment.GetTag()) return dict->NextSegmentContext(index);
   return dict->FindSegmentContext(segment.GetTag(), at->txnId, at->groupKey, at->groupKey2,
                                   exclude ? index + 1 : index);
 }
