@@ -164,6 +164,11 @@ struct PositionPlan {
 struct NotePlan {
   std::string_view text;
   std::vector<std::pair<int, bool>> positions;
+  // The positions as bits (bit p for position p) when none is named twice (`distinct`), and
+  // the bit of the first written position.
+  std::uint32_t mask = 0;
+  std::uint32_t firstMask = 0;
+  bool distinct = true;
 };
 
 bool IsCheckedNote(std::string_view note) {
@@ -191,7 +196,12 @@ std::vector<NotePlan> ParseNotes(const char* notes) {
     if (IsCheckedNote(note)) {
       NotePlan plan{note, {}};
       ForEachNotePosition(note, [&](int p, bool first) {
-        if (p != 0 && p <= kMaxNotePosition) plan.positions.emplace_back(p, first);
+        if (p == 0 || p > kMaxNotePosition) return;
+        plan.positions.emplace_back(p, first);
+        const std::uint32_t bit = std::uint32_t{1} << p;
+        if (plan.mask & bit) plan.distinct = false;
+        plan.mask |= bit;
+        if (first) plan.firstMask |= bit;
       });
       plans.push_back(std::move(plan));
     }
@@ -469,7 +479,19 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
                bool custom) {
   int counted = 0, present = 0;
   bool firstPresent = false;
-  for (const auto& [p, first] : note.positions) {
+  // Every position counts; a filled one counts as present where the segment reaches it.
+  const bool byBits = !custom && note.distinct;
+  if (byBits) {
+    const int elements = seg.GetElementCount();
+    const std::uint32_t reached = elements > kMaxNotePosition ? ~std::uint32_t{0}
+                                  : elements <= 0               ? 0
+                                                                : ((std::uint32_t{1} << (elements + 1)) - 2);
+    const std::uint32_t hit = note.mask & filledPositions & reached;
+    counted = static_cast<int>(note.positions.size());
+    for (std::uint32_t rest = hit; rest != 0; rest &= rest - 1) ++present;  // a note names few
+    firstPresent = (hit & note.firstMask) != 0;
+  }
+  for (const auto& [p, first] : std::span(note.positions).first(byBits ? 0 : note.positions.size())) {
     const bool reached = p - 1 < seg.GetElementCount();
     const bool filled = reached && (filledPositions >> p & 1) != 0;
     if (custom && !filled) {

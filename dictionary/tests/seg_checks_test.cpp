@@ -316,6 +316,40 @@ TEST_F(SegChecksTest, CodesAreVerifiedByFlagOrInContext) {
   x12.Delimiters().verifyPartnerCodes = 0;
 }
 
+// Notes given as text: each position named counts once per naming, and a position the segment
+// does not reach counts as absent.
+TEST_F(SegChecksTest, SyntaxNotesByPositions) {
+  struct Case {
+    const char* segment;
+    const char* notes;
+    bool holds;
+  } cases[] = {
+      {"NTS*A*B", "P0102", true},
+      {"NTS*A", "P0102", false},
+      {"NTS*A", "P0101", true},  // named twice: both namings present
+      {"NTS*A", "P010102", false},
+      {"NTS**B", "C0102", true},
+      {"NTS*A", "C0102", false},
+      {"NTS*A*B", "C0102", true},
+      {"NTS*A*B*C", "E0103", false},
+      {"NTS*A**C", "E0102", true},
+      {"NTS*A", "R0203", false},
+      {"NTS*A", "R0103", true},
+      {"NTS*A*B", "L010203", true},
+      {"NTS*A", "L010203", false},
+      {"NTS*A", "P0125", false},  // position 25 is past the segment's end
+      {"NTS*A*B", "P0226", true},  // position 26 is past what notes name
+      {"NTS**", "R01", false},
+      {"NTS*A*B", "P0102|E0102", false},
+      {"NTS*A", "X0102|R01", true},  // an unknown note kind holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.segment) + " " + c.notes);
+    Check(c.segment);
+    EXPECT_EQ(seg->CheckSyntaxNotes(c.notes, nullptr, false), c.holds);
+  }
+}
+
 // Coded values are looked up exactly as written: no trimming, no case folding.
 TEST_F(SegChecksTest, CodedValuesMatchByteForByte) {
   x12.Delimiters().verifyPartnerCodes = 1;
