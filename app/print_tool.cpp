@@ -2,17 +2,12 @@
 
 #include <strings.h>
 
-#include <filesystem>
-
+#include "app/program_start.h"
 #include "common/control_logic.h"
 
 namespace tarn {
 
-std::string HtmlPrintProgram() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("htmlprint") : (exe.parent_path() / "htmlprint").string();
-}
+std::string HtmlPrintProgram() { return ProgramBesideSelf("htmlprint"); }
 
 std::vector<std::string> HtmlPrintArguments(const std::string& program, const HtmlPrintRequest& request) {
   std::vector<std::string> args = {program, "-hidewindow"};

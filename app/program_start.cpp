@@ -1,0 +1,63 @@
+#include "app/program_start.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/command_line.h"
+#include "app/file_types.h"
+#include "app/smtp_mail_client.h"
+#include "app/veltra_app.h"
+#include "common/app_globals.h"
+
+namespace tarn {
+
+std::string RunningProgramPath(const char* argv0) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return argv0 ? argv0 : "";
+  buf[n] = '\0';
+  return buf;
+}
+
+std::string ProgramBesideSelf(const char* name) {
+  const std::string self = RunningProgramPath(nullptr);
+  const auto slash = self.find_last_of('/');
+  return slash == std::string::npos ? std::string(name) : self.substr(0, slash + 1) + name;
+}
+
+int RunProgram(int argc, char** argv, const std::string& program, const InteractiveRun& interactive) {
+  if (IsHelpRequest(argc, argv)) {
+    std::fputs(CommandLineHelp(), stdout);
+    return 0;
+  }
+  RegisterForStart(program, CVeltraApp::IsRegistrationRun(argc, argv));
+  // Temporary files go also when the program is told to end; a killed run's are purged later.
+  InstallTempFileCleanupOnSignals();
+  PurgeStaleTempFiles(std::time(nullptr));
+  CVeltraApp app;
+  app.SetMailClientFactory(MakeSmtpMailClient);
+  switch (app.StartCore(argc, argv)) {
+    case RunKind::Registration:
+      return 0;
+    case RunKind::Batch:
+      return app.RunBatch();
+    case RunKind::Interactive:
+      break;
+  }
+  return interactive(argc, argv, app);
+}
+
+int ExecWindowProgram(const std::string& window, char** argv) {
+  std::fflush(nullptr);
+  ::execv(window.c_str(), argv);
+  const int error = errno;
+  std::fprintf(stderr, kWindowProgramFailed, window.c_str(), std::strerror(error));
+  return 1;
+}
+
+}  // namespace tarn
