@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "app/doc_util.h"
@@ -64,6 +65,12 @@ void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::funct
   };
   stream.SetProgress(&parseProgress);
   const bool stopped = file->Parse(stream, -1) == CEDIFile::kParseStopped;
+  // A file that could not be read to its end gives no model (its parse saw an early end).
+  if (stream.ReadError()) {
+    out.read = false;
+    out.error = EIO;
+    return;
+  }
   // Binding, interchange by interchange, as BindModelDictionaries does it.
   const int count = file->GetEnvelopeCount();
   int bound = 0;

@@ -31,7 +31,8 @@ struct ParsedFile {
 // Touches nothing but `out`, so it runs on any thread. Without `keepBytes` a regular file is
 // parsed from the file itself and `out.bytes` stays empty (a job that shows neither text nor
 // hex needs no copy of the file beside its model); a pipe is read into `out.bytes` all the
-// same, as the parse moves back and forth in what it reads.
+// same, as the parse moves back and forth in what it reads. A file that cannot be read to its
+// end is not `read` (`error` EIO).
 void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
                       const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true);
 

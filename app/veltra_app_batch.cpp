@@ -98,8 +98,9 @@ int CVeltraApp::RunBatch() {
   // The acknowledgement's validation places every segment of the interchange it answers: the
   // open need not place them first (that walk's findings would only be found again).
   doc.SetPlaceOnOpen(!(m_cmdInfo.m_acknowledge && !m_cmdInfo.m_send));
-  // The XML export needs the model alone: no copy of the file's bytes is kept beside it.
-  doc.SetKeepBytesOnOpen(!m_cmdInfo.RunsXmlExport());
+  // Only printing as text or hex reads the file's bytes; the other jobs (the XML export among
+  // them) need the model alone and parse it straight from the disk, with no copy beside it.
+  doc.SetKeepBytesOnOpen(m_cmdInfo.m_printText || m_cmdInfo.m_printHex);
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogCannotOpen, name.c_str()));

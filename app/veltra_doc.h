@@ -117,8 +117,9 @@ class CVeltraDoc {
   void SetPlaceOnOpen(bool place) { placeOnOpen_ = place; }
   bool GetPlaceOnOpen() const { return placeOnOpen_; }
   // Whether a parse keeps the file's bytes beside the model (the default), for the text and hex
-  // views and what is printed from them. A batch job that needs only the model (the XML
-  // export) opens without: the model is parsed from the file itself and GetRawData is empty.
+  // views and what is printed from them. A batch job that needs only the model (every job
+  // but printing as text or hex) opens without: the model is parsed from the file itself and
+  // GetRawData is empty.
   void SetKeepBytesOnOpen(bool keep) { keepBytesOnOpen_ = keep; }
   bool GetKeepBytesOnOpen() const { return keepBytesOnOpen_; }
   // Reparses the edited model when it is modified and marked as needing it (hint 1 and the

@@ -82,6 +82,8 @@ class CFileStream {
   bool ParseStopped() const { return m_progress && m_progress->stopped; }
 
   bool WriteError() const { return m_writeError; }
+  // True when reading the file failed (the data ended early); never for memory.
+  bool ReadError() const { return m_file && !m_out && std::ferror(m_file) != 0; }
   bool IsOpen() const { return m_file != nullptr || m_memory || m_out != nullptr; }
 
  private:
