@@ -159,7 +159,10 @@ int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
     return kJobFailed;
   }
   if (file.GetErrorCount() == 0 && file.GetFlaggedCount() == 0) return 0;
-  LogEveryMessage(file, [this](const std::string& text) { Log(text); });
+  // One line per finding, often hundreds of thousands: written in whole-line pieces.
+  CBatchLogLines lines(m_cmdInfo.m_log, m_cmdInfo.m_logFile);
+  LogEveryMessage(file, [&lines](const std::string& text) { lines.Add(text); });
+  if (!lines.Finish()) m_logFailed = true;
   return kJobFailed;
 }
 

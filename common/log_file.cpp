@@ -1,5 +1,9 @@
 #include "common/log_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -20,6 +24,36 @@ bool AppendLine(const std::string& path, const std::string& line) {
   const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   return std::fclose(f) == 0 && ok;
 }
+
+// "YYYY-MM-DD hh:mm:ss - ", the head of every log line.
+std::string LogStamp(const std::tm& t) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return stamp;
+}
+
+// Makes the folder of a log file that could not be opened; true when it was made.
+bool MakeLogFolder(const std::string& path) {
+  std::error_code ec;
+  const auto folder = std::filesystem::path(path).parent_path();
+  return !folder.empty() && std::filesystem::create_directories(folder, ec);
+}
+
+// Writes all of `bytes`; false when a write failed.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Lines held before they are written: whole lines only, so another process appending to the
+// same log never finds half a line of ours.
+constexpr std::size_t kHeldLineBytes = 64 * 1024;
 
 }  // namespace
 
@@ -52,16 +86,10 @@ std::string GetLogPath(const std::string& log_file, const std::tm& local) {
 
 bool WriteLogAt(const std::string& text, const std::string& log_file, const std::tm& t) {
   const std::string path = GetLogPath(log_file, t);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d - ", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  const std::string line = stamp + EscapeLogText(text) + "\n";
+  const std::string line = LogStamp(t) + EscapeLogText(text) + "\n";
   if (AppendLine(path, line)) return true;
   // The folder may not exist yet: make it and try once more.
-  std::error_code ec;
-  const auto folder = std::filesystem::path(path).parent_path();
-  if (folder.empty() || !std::filesystem::create_directories(folder, ec)) return false;
-  return AppendLine(path, line);
+  return MakeLogFolder(path) && AppendLine(path, line);
 }
 
 bool WriteLog(const std::string& text, const std::string& log_file) {
@@ -76,6 +104,72 @@ bool WriteBatchLine(const std::string& text, bool toLog, const std::string& log_
   const std::string line = EscapeLogText(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   return logged;
+}
+
+CBatchLogLines::CBatchLogLines(bool toLog, std::string log_file) : m_toLog(toLog), m_logFile(std::move(log_file)) {}
+
+CBatchLogLines::~CBatchLogLines() { Finish(); }
+
+void CBatchLogLines::Add(const std::string& text) {
+  const std::string escaped = EscapeLogText(text);
+  if (m_toLog) {
+    const std::time_t now = std::time(nullptr);
+    if (now != m_stampTime) {
+      std::tm local{};
+      localtime_r(&now, &local);
+      m_stampTime = now;
+      m_stamp = LogStamp(local);
+      std::string path = GetLogPath(m_logFile, local);
+      if (path != m_path) {  // the day's log of a new day
+        FlushLog();
+        m_path = std::move(path);
+      }
+    }
+    if (m_log.size() + m_stamp.size() + escaped.size() + 1 > kHeldLineBytes) FlushLog();
+    m_log += m_stamp;
+    m_log += escaped;
+    m_log += '\n';
+  }
+  if (m_errors.size() + escaped.size() + 1 > kHeldLineBytes) FlushErrors();
+  m_errors += escaped;
+  m_errors += '\n';
+}
+
+bool CBatchLogLines::Finish() {
+  FlushLog();
+  FlushErrors();
+  CloseLog();
+  return !m_failed;
+}
+
+void CBatchLogLines::FlushLog() {
+  if (m_log.empty()) return;
+  if (!OpenLog(m_path) || !WriteAll(m_fd, m_log)) m_failed = true;
+  m_log.clear();
+}
+
+void CBatchLogLines::FlushErrors() {
+  if (m_errors.empty()) return;
+  std::fflush(stderr);
+  WriteAll(::fileno(stderr), m_errors);
+  m_errors.clear();
+}
+
+bool CBatchLogLines::OpenLog(const std::string& path) {
+  if (m_fd >= 0 && path == m_openPath) return true;
+  CloseLog();
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  m_fd = ::open(path.c_str(), flags, 0666);
+  // The folder may not exist yet: make it and try once more.
+  if (m_fd < 0 && MakeLogFolder(path)) m_fd = ::open(path.c_str(), flags, 0666);
+  if (m_fd >= 0) m_openPath = path;
+  return m_fd >= 0;
+}
+
+void CBatchLogLines::CloseLog() {
+  if (m_fd >= 0 && ::close(m_fd) != 0) m_failed = true;
+  m_fd = -1;
+  m_openPath.clear();
 }
 
 }  // namespace tarn

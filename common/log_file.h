@@ -28,4 +28,37 @@ bool WriteLogAt(const std::string& text, const std::string& log_file, const std:
 // terminal says why even without LOG. False when the log line could not be written.
 bool WriteBatchLine(const std::string& text, bool toLog, const std::string& log_file);
 
+// Many lines of a batch job at once (one per finding of a verbose validation): each line is
+// what WriteBatchLine writes, stamped when it is added, but the log file is opened once and the
+// lines go out in whole lines of up to 64 KB per write (to the log, appended, and to standard
+// error), not one open, write and close each. Finish (or the destructor) writes what is held;
+// it answers false when any line could not be written to the log.
+class CBatchLogLines {
+ public:
+  CBatchLogLines(bool toLog, std::string log_file);
+  ~CBatchLogLines();
+  CBatchLogLines(const CBatchLogLines&) = delete;
+  CBatchLogLines& operator=(const CBatchLogLines&) = delete;
+
+  void Add(const std::string& text);
+  bool Finish();
+
+ private:
+  void FlushLog();
+  void FlushErrors();
+  bool OpenLog(const std::string& path);
+  void CloseLog();
+
+  bool m_toLog;
+  std::string m_logFile;
+  std::time_t m_stampTime = -1;  // the second m_stamp and m_path were made for
+  std::string m_stamp;
+  std::string m_path;
+  std::string m_openPath;  // the file m_fd appends to
+  int m_fd = -1;
+  bool m_failed = false;
+  std::string m_log;     // whole lines held for the log file (m_path)
+  std::string m_errors;  // whole lines held for standard error
+};
+
 }  // namespace tarn

@@ -137,7 +137,8 @@ class Tarnix : public ::testing::Test {
     registry_.reset();
   }
 
-  // Runs build/bin/tarnix with the words, in `cwd` (default: the work folder); the exit code.
+  // Runs build/bin/tarnix (or `program_`) with the words, in `cwd` (default: the work folder);
+  // the exit code.
   int Run(const std::vector<std::string>& words, const std::string& cwd = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -152,7 +153,8 @@ class Tarnix : public ::testing::Test {
     env.push_back("XDG_STATE_HOME=" + (dir_ / "state"));
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "run"));
     env.push_back("TARNIX_REGISTRY_DIR=" + (dir_ / "reg"));
-    const std::string program = std::string(TARNIX_BIN_DIR) + "/tarnix";
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    const std::string program = std::string(TARNIX_BIN_DIR) + "/" + program_;
     std::vector<std::string> args{program};
     args.insert(args.end(), words.begin(), words.end());
     std::vector<char*> argv, envp;
@@ -204,6 +206,8 @@ class Tarnix : public ::testing::Test {
   std::string output_;  // standard output, then standard error
   std::string standardOutput_;
   std::string errors_;  // standard error
+  std::string program_ = "tarnix";     // the program Run starts, in build/bin
+  std::vector<std::string> extraEnv_;  // "NAME=value" entries Run adds
 };
 
 constexpr int kFailed = 255;  // exit code -1
@@ -674,6 +678,37 @@ TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {
     EXPECT_NE(entry.find("\nIcon=tarnwell\n"), std::string::npos) << entry;
     EXPECT_TRUE(std::filesystem::exists(dir_ / "data/icons/hicolor/scalable/apps/tarnwell.svg"));
   }
+}
+
+// The batch program links no window toolkit, so a batch run loads none of its libraries; the
+// window program beside it does. (The loader lists what a program loads and runs nothing.)
+TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
+  extraEnv_.push_back("LD_TRACE_LOADED_OBJECTS=1");
+  const struct {
+    const char* program;
+    bool window;
+  } cases[] = {{"tarnix", false}, {"tarnix-window", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    program_ = c.program;
+    EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE"}), 0) << output_;
+    EXPECT_NE(standardOutput_.find("libc.so"), std::string::npos) << standardOutput_;
+    for (const char* library : {"libwx_", "libgtk-3", "libwebkit2gtk"})
+      EXPECT_EQ(standardOutput_.find(library) != std::string::npos, c.window) << library << "\n" << standardOutput_;
+  }
+}
+
+// Started on its own, the window program makes the same start: its desktop entry names the
+// batch program beside it, which starts it for an interactive run; its batch jobs run as that
+// program's do.
+TEST_F(Tarnix, TheWindowProgramRegistersTheProgramBesideIt) {
+  program_ = "tarnix-window";
+  EXPECT_EQ(Run({"/r"}), 0) << output_;
+  const std::string entry = ReadAll(dir_ / "data/applications/tarnwell.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
+  const std::string log = dir_ / "work/window.log";
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
 }
 
 TEST_F(Tarnix, HelpPrintsTheSwitchesAndEnds) {

@@ -1,0 +1,131 @@
+// The batch jobs' open parses the model straight from the file, without the copy of its bytes
+// the window's open keeps: the model, its findings and what it writes back are the same either
+// way, for every sample and for a file whose pieces straddle the file reader's buffer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/doc_engine.h"
+#include "common/tests/scratch.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+#include "dictionary/tests/model_errors.h"
+#include "engine/edi_file.h"
+#include "engine/tests/samples_util.h"
+
+namespace tarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What an open gives: whether the file was read, the model's counts, every error with where it
+// is, and the model written back.
+std::string Describe(ParsedFile& parsed) {
+  std::string text = "read " + std::to_string(parsed.read) + " error " + std::to_string(parsed.error) + "\n";
+  if (!parsed.file) return text + "no model\n";
+  CEDIFile& file = *parsed.file;
+  text += "interchanges " + std::to_string(file.GetEnvelopeCount()) + " errors " +
+          std::to_string(file.GetErrorCount()) + " flagged " + std::to_string(file.GetFlaggedCount()) + "\n";
+  ErrorList errors;
+  errors.Collect(file);
+  text += errors.Text();
+  text += "tail [" + std::string(file.GetUnreadTail()) + "]\n";
+  std::string written;
+  WriteModelBytes(file, written);
+  return text + "written [" + written + "]\n";
+}
+
+// Both opens of one file, placed on open or not, must describe the same.
+void ExpectSameOpen(const std::string& path) {
+  for (const bool place : {true, false}) {
+    SCOPED_TRACE(place ? "placed" : "definitions only");
+    ParsedFile kept, streamed;
+    const std::atomic<bool> never{false};
+    ReadParseAndBind(path, kept, [](int) {}, never, place);
+    ParseAndBindFile(path, streamed, place);
+    EXPECT_TRUE(streamed.bytes.empty()) << "the batch open keeps no copy of the file";
+    EXPECT_EQ(Describe(streamed), Describe(kept));
+  }
+}
+
+class BatchOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager_ = dictmgr_test::StartManagerOn((fs::path(TARNIX_BIN_DIR).parent_path() / "share/tarnix/dictionaries").string());
+  }
+  void TearDown() override {
+    manager_.reset();
+    ResetStandardVersionLists();
+  }
+
+  test::ScopedRegistry registry_;
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+  test::ScratchDir dir_{"batch-open"};
+};
+
+TEST_F(BatchOpen, EverySampleOpensTheSameFromTheFile) {
+  const fs::path dir = samples::Dir();
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  int opened = 0;
+  for (const std::string& name : samples::Files(dir)) {
+    SCOPED_TRACE(name);
+    ExpectSameOpen((dir / name).string());
+    ++opened;
+  }
+  EXPECT_GT(opened, 50);
+}
+
+// Interchanges across many 64 KB buffers of the file reader: a byte-order mark, text that is no
+// EDI between them, X12 orders with findings (a stale count), EDIFACT messages, and a last
+// interchange without its trailer (kept as the unread tail).
+TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
+  std::string edi = "\xEF\xBB\xBF";
+  for (int i = 1; i <= 400; ++i) {
+    const std::string n = std::to_string(100000000 + i).substr(1);
+    if (i % 3 == 0) {
+      edi += "UNA:+.? 'UNB+UNOA:3+SENDER+RECEIVER+261213:1200+" + n + "'UNH+1+ORDERS:D:96A:UN'BGM+220+PO" + n +
+             "+9'DTM+137:20261213:102'UNT+3+1'UNZ+1+" + n + "'\n";
+      continue;
+    }
+    edi += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*" + n +
+           "*0*P*>~\nGS*PO*SENDER*RECEIVER*20261213*1200*" + std::to_string(i) + "*X*004010~\n";
+    for (int t = 1; t <= 3; ++t) {
+      edi += "ST*850*000" + std::to_string(t) + "~\nBEG*00*SA*PO" + n + "**20261213~\n";
+      for (int line = 1; line <= 4; ++line)
+        edi += "PO1*" + std::to_string(line) + "*10*EA*9.95**VP*ITEM" + std::to_string(line) + "~\n";
+      edi += "CTT*4~\nSE*" + std::string(i % 7 == 0 ? "9" : "8") + "*000" + std::to_string(t) + "~\n";
+    }
+    edi += "GE*3*" + std::to_string(i) + "~\nIEA*1*" + n + "~\n";
+    if (i % 50 == 0) edi += "a line that is no EDI\n";
+  }
+  edi += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000999*0*P*>~\n"
+         "GS*PO*SENDER*RECEIVER*20261213*1200*999*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\n";
+  ASSERT_GT(edi.size(), 10u * 65536u);
+  const std::string path = dir_ / "big.edi";
+  std::ofstream(path, std::ios::binary) << edi;
+  ExpectSameOpen(path);
+
+  ParsedFile streamed;
+  ParseAndBindFile(path, streamed);
+  ASSERT_TRUE(streamed.file);
+  EXPECT_EQ(streamed.file->GetEnvelopeCount(), 400);
+  EXPECT_GT(streamed.file->GetErrorCount(), 0);
+  EXPECT_FALSE(streamed.file->GetUnreadTail().empty());
+}
+
+TEST_F(BatchOpen, AFileThatCannotBeReadIsReportedAsTheWindowsOpenReportsIt) {
+  const std::string missing = dir_ / "missing.edi";
+  ParsedFile streamed;
+  ParseAndBindFile(missing, streamed);
+  EXPECT_FALSE(streamed.read);
+  EXPECT_EQ(streamed.error, ENOENT);
+  EXPECT_FALSE(streamed.file);
+  ExpectSameOpen(missing);
+  ExpectSameOpen(dir_.Path());  // a folder: read as the window's open reads it
+}
+
+}  // namespace
+}  // namespace tarn
