@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+#include <cctype>
 
 namespace {
 
@@ -88,6 +91,84 @@ TEST_F(BatchLog, BatchLinesGoToStandardErrorAndTheLogWhenAsked) {
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.find(" - ") + 3), "Segment Error/Warning - 1/2/3 - SE:1 - 'x'\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/tarnwell")) << "no day file for a line not logged";
+}
+
+// The lines of a log after their time stamps, each stamp's form checked; "<no stamp>" where a
+// line has none.
+std::string WithoutStamps(const std::string& log) {
+  std::string out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    bool stamped = line.size() >= 22 && line.compare(19, 3, " - ") == 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+      stamped = stamped && std::isdigit(static_cast<unsigned char>(line[i]));
+    out += stamped ? line.substr(22) + "\n" : "<no stamp> " + line + "\n";
+  }
+  return out;
+}
+
+// Lines written together are the lines WriteBatchLine writes one by one: the same log lines
+// (time stamp, escaped text) appended behind what the log held, the same standard error.
+TEST_F(BatchLog, LinesWrittenTogetherAreTheLinesWrittenOneByOne) {
+  const std::vector<std::string> texts = {"Envelope Error/Warning - 000000001 - 'x'", "a\nb\r\x1b", "",
+                                          "Segment Error/Warning - 1/2/3 - B.2300.CLM - 'element too short'",
+                                          std::string(70000, 'L')};  // longer than a held piece
+  for (const bool toLog : {true, false}) {
+    SCOPED_TRACE(toLog ? "with a log" : "without a log");
+    const std::string single = dir_ + "/single.log", together = dir_ + "/together.log";
+    for (const std::string& path : {single, together}) std::ofstream(path) << "2026-12-01 10:00:00 - held before\n";
+    testing::internal::CaptureStderr();
+    for (const std::string& text : texts) EXPECT_TRUE(tarn::WriteBatchLine(text, toLog, single));
+    const std::string singleErrors = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    {
+      tarn::CBatchLogLines lines(toLog, together);
+      for (const std::string& text : texts) lines.Add(text);
+      EXPECT_TRUE(lines.Finish());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), singleErrors);
+    EXPECT_EQ(WithoutStamps(ReadAll(together)), WithoutStamps(ReadAll(single)));
+    EXPECT_EQ(ReadAll(together).rfind("2026-12-01 10:00:00 - held before\n", 0), 0u);
+    if (toLog) EXPECT_NE(ReadAll(together).find(std::string(70000, 'L') + "\n"), std::string::npos);
+  }
+}
+
+// Many lines (many held pieces) all arrive, in order; without a named file they go to the day's
+// log in a folder made for it.
+TEST_F(BatchLog, ManyLinesArriveInOrderInTheDaysLog) {
+  std::string expected;
+  testing::internal::CaptureStderr();
+  {
+    tarn::CBatchLogLines lines(true, "");
+    for (int i = 0; i < 20000; ++i) {
+      const std::string text = "Segment Error/Warning - 1/1/" + std::to_string(i) + " - SV1 - 'Invalid code'";
+      lines.Add(text);
+      expected += text + "\n";
+    }
+  }  // the destructor writes what is held
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+  std::vector<std::string> logs;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/tarnwell/Logs")) logs.push_back(e.path());
+  ASSERT_EQ(logs.size(), 1u);  // (unless the day turned during the test)
+  EXPECT_EQ(WithoutStamps(ReadAll(logs[0])), expected);
+}
+
+// A log that cannot be written fails the lines; standard error still gets every one.
+TEST_F(BatchLog, LinesTheLogCouldNotTakeAreReported) {
+  for (const char* path : {"/proc/no/such/dir/x.log", "/dev/full"}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStderr();
+    tarn::CBatchLogLines lines(true, path);
+    lines.Add("one");
+    lines.Add("two");
+    EXPECT_FALSE(lines.Finish());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "one\ntwo\n");
+  }
+  tarn::CBatchLogLines none(false, "/proc/no/such/dir/x.log");
+  testing::internal::CaptureStderr();
+  none.Add("three");
+  EXPECT_TRUE(none.Finish());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "three\n");
 }
 
 }  // namespace

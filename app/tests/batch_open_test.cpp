@@ -83,8 +83,8 @@ TEST_F(BatchOpen, EverySampleOpensTheSameFromTheFile) {
 // interchange without its trailer (kept as the unread tail).
 TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   std::string edi = "\xEF\xBB\xBF";
-  for (int i = 1; i <= 400; ++i) {
-    const std::string n = std::to_string(100000000 + i).substr(1);
+  for (int i = 1; i <= 1000; ++i) {
+    const std::string n = std::to_string(1000000000 + i).substr(1);
     if (i % 3 == 0) {
       edi += "UNA:+.? 'UNB+UNOA:3+SENDER+RECEIVER+261213:1200+" + n + "'UNH+1+ORDERS:D:96A:UN'BGM+220+PO" + n +
              "+9'DTM+137:20261213:102'UNT+3+1'UNZ+1+" + n + "'\n";
@@ -103,7 +103,7 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   }
   edi += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000999*0*P*>~\n"
          "GS*PO*SENDER*RECEIVER*20261213*1200*999*X*004010~\nST*850*0001~\nBEG*00*SA*PO1**20261213~\n";
-  ASSERT_GT(edi.size(), 10u * 65536u);
+  ASSERT_GT(edi.size(), 6u * 65536u);
   const std::string path = dir_ / "big.edi";
   std::ofstream(path, std::ios::binary) << edi;
   ExpectSameOpen(path);
@@ -111,7 +111,7 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   ParsedFile streamed;
   ParseAndBindFile(path, streamed);
   ASSERT_TRUE(streamed.file);
-  EXPECT_EQ(streamed.file->GetEnvelopeCount(), 400);
+  EXPECT_EQ(streamed.file->GetEnvelopeCount(), 1000);
   EXPECT_GT(streamed.file->GetErrorCount(), 0);
   EXPECT_FALSE(streamed.file->GetUnreadTail().empty());
 }
