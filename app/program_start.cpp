@@ -45,7 +45,7 @@ int RunProgram(int argc, char** argv, const std::string& program, const Interact
     case RunKind::Registration:
       return 0;
     case RunKind::Batch:
-      return app.RunBatch();
+      return app.RunBatch(true);  // the process ends with it
     case RunKind::Interactive:
       break;
   }

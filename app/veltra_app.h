@@ -101,7 +101,10 @@ class CVeltraApp {
   // that applies (send, acknowledge, validate, split, print HTML, print XML, print text or
   // hex), logs failures and
   // answers the exit code: 0, or -1 when the file could not be used or the job failed.
-  int RunBatch();
+  // `processEnds`: the process ends after this run (the program's own batch run), so the
+  // document's model is left to the process's end instead of being freed (except in sanitizer
+  // builds, whose leak check sees every block freed).
+  int RunBatch(bool processEnds = false);
   // The jobs; each answers 0 on success.
   int RunBatchAck(CVeltraDoc& doc, const std::string& target);
   int RunBatchValidate(CVeltraDoc& doc);

@@ -19,6 +19,7 @@
 #include "app/settings.h"
 #include "app/veltra_app.h"
 #include "app/veltra_doc.h"
+#include "common/sanitizer.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -86,7 +87,7 @@ void CVeltraApp::Log(const std::string& line) const {
   if (!WriteBatchLine(line, m_cmdInfo.m_log, m_cmdInfo.m_logFile)) m_logFailed = true;
 }
 
-int CVeltraApp::RunBatch() {
+int CVeltraApp::RunBatch(bool processEnds) {
   const std::string& name = m_cmdInfo.m_strFileName;
   // A print run goes through the interactive start's partner step (quietly); the other batch
   // jobs run without the partner database.
@@ -118,6 +119,7 @@ int CVeltraApp::RunBatch() {
     localtime_r(&now, &local);
     std::fprintf(stderr, app_text::kLogNotWritten, GetLogPath(m_cmdInfo.m_logFile, local).c_str());
   }
+  if (processEnds && !kSanitizerBuild) doc.LeaveModelToProcessEnd();
   return m_exitCode;
 }
 

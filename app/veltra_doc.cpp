@@ -117,6 +117,8 @@ CVeltraDoc::CVeltraDoc()
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
 
+void CVeltraDoc::LeaveModelToProcessEnd() { static_cast<void>(file_.release()); }
+
 void CVeltraDoc::DropModel() {
   file_.reset();
   rawData_.clear();

@@ -207,6 +207,11 @@ class CVeltraDoc {
   // Sends the hint to every registered view except the sender.
   void UpdateAllViews(CDocView* sender, int hint, void* object = nullptr);
 
+  // For a batch run whose process ends next: the model is let go without being freed (its
+  // memory goes with the process; freeing it object by object only costs time). The model owns
+  // nothing but memory of this process, and nothing reads it afterwards.
+  void LeaveModelToProcessEnd();
+
  private:
   // Shows (or, quiet, keeps back) a message and returns the answer.
   DocAnswer Tell(bool quiet, DocPrompt prompt);
