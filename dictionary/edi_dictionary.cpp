@@ -1,12 +1,13 @@
 // Reading ".dct" files: the header, the bounds checks of every table, and the table access.
 #include "dictionary/edi_dictionary.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "dictionary/dct_format.h"
@@ -269,14 +270,26 @@ void CEDIDictionary::Clear() {
 }
 
 bool CEDIDictionary::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     Clear();
     m_error = path + ": cannot open the file";
     return false;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // The file in one read into a buffer of its size, with room for the zero ReadImage puts
+  // behind it; whatever follows (a file that grew) in pieces.
+  std::vector<unsigned char> bytes;
+  struct stat st {};
+  if (::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  }
+  unsigned char piece[16384];
+  for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, in)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     Clear();
     m_error = path + ": cannot read the file";
     return false;

@@ -1,6 +1,9 @@
 // Damaged ".dct" files: every fault is rejected with a message, nothing is read outside the image.
+#include <fstream>
 #include <functional>
+#include <string>
 
+#include "common/tests/scratch.h"
 #include "dictionary/dct_format.h"
 #include "dictionary/tests/dict_fixture.h"
 
@@ -235,6 +238,34 @@ TEST(DictionaryDamaged, MissingFile) {
   EXPECT_EQ(dict.FindRecord(kDctSegments, "N1"), -1);
   EXPECT_EQ(dict.FindExtendedSegment("837"), -1);
   EXPECT_EQ(dict.GetElementByReference("N101"), nullptr);
+}
+
+// A dictionary read from its file is the dictionary read from the file's bytes: the same
+// tables, or the same complaint for a damaged one; a folder is refused with its name.
+TEST(DictionaryDamaged, AFileReadsAsItsBytes) {
+  tarn::test::ScratchDir dir("dict-read");
+  const Image good = CompileFixture(kSource);
+  Image cut = good;
+  cut.resize(Hdr(cut).offsets[kDctSegments] + 10);
+  const struct {
+    const char* name;
+    Image bytes;
+  } cases[] = {{"good", good}, {"cut inside the tables", cut}, {"empty", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "ansi4010.dct";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    CEDIDictionary fromFile, fromBytes;
+    EXPECT_EQ(fromFile.ReadFile(path), fromBytes.ReadImage(path, c.bytes));
+    EXPECT_EQ(fromFile.GetLoadError(), fromBytes.GetLoadError());
+    EXPECT_EQ(fromFile.GetVersion(), fromBytes.GetVersion());
+    for (int table : {kDctTransactions, kDctSegments, kDctElements, kDctRows})
+      EXPECT_EQ(fromFile.GetRecordCount(table), fromBytes.GetRecordCount(table)) << table;
+  }
+  CEDIDictionary folder;
+  EXPECT_FALSE(folder.ReadFile(dir.Path()));
+  EXPECT_EQ(folder.GetLoadError().rfind(dir.Path() + ": ", 0), 0u) << folder.GetLoadError();
 }
 
 }  // namespace
