@@ -12,14 +12,22 @@
 namespace tarn {
 
 std::string FormatDocText(const char* format, ...) {
+  // Most texts fit the buffer and are formatted once (a verbose batch log formats one per
+  // finding); a longer one is formatted again into a string of its length.
+  char buffer[512];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  std::string text;
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+    text.assign(buffer, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    text.resize(static_cast<std::size_t>(n));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
   va_end(again);
   return text;
 }
