@@ -35,7 +35,7 @@ listing() { (cd "$1" && find . -printf '%p %s %T@ %m\n' | sort); }
 
 # The desktop files: in place, valid, and the entry's types defined by the MIME package.
 p=$tmp/first
-for f in bin/tarnix share/tarnix/dictionaries/ansi4010.dct share/applications/tarnwell.desktop \
+for f in bin/tarnix bin/tarnix-window share/tarnix/dictionaries/ansi4010.dct share/applications/tarnwell.desktop \
   share/icons/hicolor/scalable/apps/tarnwell.svg share/mime/packages/tarnwell.xml share/man/man1/tarnix.1; do
   [ -f "$p/$f" ] || fail "not installed: $f"
 done
