@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "common/app_folders.h"
+#include "common/file_util.h"
 
 namespace tarn {
 namespace {
@@ -38,17 +38,6 @@ bool MakeLogFolder(const std::string& path) {
   std::error_code ec;
   const auto folder = std::filesystem::path(path).parent_path();
   return !folder.empty() && std::filesystem::create_directories(folder, ec);
-}
-
-// Writes all of `bytes`; false when a write failed.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Lines held before they are written: whole lines only, so another process appending to the
@@ -144,14 +133,14 @@ bool CBatchLogLines::Finish() {
 
 void CBatchLogLines::FlushLog() {
   if (m_log.empty()) return;
-  if (!OpenLog(m_path) || !WriteAll(m_fd, m_log)) m_failed = true;
+  if (!OpenLog(m_path) || !WriteToHandle(m_fd, m_log)) m_failed = true;
   m_log.clear();
 }
 
 void CBatchLogLines::FlushErrors() {
   if (m_errors.empty()) return;
   std::fflush(stderr);
-  WriteAll(::fileno(stderr), m_errors);
+  WriteToHandle(::fileno(stderr), m_errors);
   m_errors.clear();
 }
 
