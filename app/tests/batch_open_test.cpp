@@ -1,6 +1,7 @@
 // The batch jobs' open parses the model straight from the file, without the copy of its bytes
-// the window's open keeps: the model, its findings and what it writes back are the same either
-// way, for every sample and for a file whose pieces straddle the file reader's buffer.
+// the window's open keeps: the model, its findings (placed on open or not) and what it writes
+// back are the same either way, for every sample and for a file whose pieces straddle the file
+// reader's buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,8 @@ namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::atomic<bool> kNever{false};
 
 // What an open gives: whether the file was read, the model's counts, every error with where it
 // is, and the model written back.
@@ -43,9 +46,8 @@ void ExpectSameOpen(const std::string& path) {
   for (const bool place : {true, false}) {
     SCOPED_TRACE(place ? "placed" : "definitions only");
     ParsedFile kept, streamed;
-    const std::atomic<bool> never{false};
-    ReadParseAndBind(path, kept, [](int) {}, never, place);
-    ParseAndBindFile(path, streamed, place);
+    ReadParseAndBind(path, kept, [](int) {}, kNever, place, true);
+    ReadParseAndBind(path, streamed, [](int) {}, kNever, place, false);
     EXPECT_TRUE(streamed.bytes.empty()) << "the batch open keeps no copy of the file";
     EXPECT_EQ(Describe(streamed), Describe(kept));
   }
@@ -109,7 +111,7 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   ExpectSameOpen(path);
 
   ParsedFile streamed;
-  ParseAndBindFile(path, streamed);
+  ReadParseAndBind(path, streamed, [](int) {}, kNever, true, false);
   ASSERT_TRUE(streamed.file);
   EXPECT_EQ(streamed.file->GetEnvelopeCount(), 1000);
   EXPECT_GT(streamed.file->GetErrorCount(), 0);
@@ -119,7 +121,7 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
 TEST_F(BatchOpen, AFileThatCannotBeReadIsReportedAsTheWindowsOpenReportsIt) {
   const std::string missing = dir_ / "missing.edi";
   ParsedFile streamed;
-  ParseAndBindFile(missing, streamed);
+  ReadParseAndBind(missing, streamed, [](int) {}, kNever, true, false);
   EXPECT_FALSE(streamed.read);
   EXPECT_EQ(streamed.error, ENOENT);
   EXPECT_FALSE(streamed.file);
