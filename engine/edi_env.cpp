@@ -205,6 +205,17 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
   return this;
 }
 
+void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
+  SharePropertiesAlike(neighbour);
+  const CEDIGrp* other = neighbour.m_firstGroup;
+  for (CEDIGrp* group = m_firstGroup; group && other; group = group->GetNext()) {
+    group->SharePropertiesAlike(*other);
+    if (const CEDITxn* model = other->GetFirstTransaction())
+      for (CEDITxn* txn : group->Transactions()) txn->SharePropertiesWith(*model);
+    if (other->GetNext()) other = other->GetNext();
+  }
+}
+
 namespace {
 
 // The key a header value goes to in a reply: sender and receiver exchanged.

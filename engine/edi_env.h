@@ -139,6 +139,11 @@ class CEDIEnv : public CEDIParseObject {
   // added afterwards are written in the source's syntax (the split of one interchange into one
   // interchange per transaction); returns this interchange.
   CEDIEnv* CopyHeaderFrom(const CEDIEnv& source);
+  // Lets the interchange, its groups and their transactions read the property arrays of an
+  // alike neighbour (the interchange read before it in the same file): a file of many small
+  // interchanges that differ in their control numbers only holds their other values once.
+  // Nothing that can be read changes; a later change stays with its object.
+  void SharePropertiesAlikeWith(const CEDIEnv& neighbour);
   // Copies the header keys of the target's standard into the target with
   // sender and receiver exchanged (a reply's header).
   void CopySwappedHeader(CEDIEnv& target) const;

@@ -369,6 +369,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         break;
       }
       if (r == 0) {
+        if (m_lastEnv) env->SharePropertiesAlikeWith(*m_lastEnv);
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
         if (taken == maxInterchanges) {

@@ -211,6 +211,43 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 
 }  // namespace
 
+// --- Overlays ------------------------------------------------------------------
+
+// The own values of a few keys over a shared array, and the view that reads them. Made in one
+// small-object allocation of the size its count needs, the own entries behind the header.
+struct EDIPropertyOverlay {
+  EDIProperties::Shared* base;  // one reference held
+  EDIPropertyMap view;          // base's items read with this overlay's values
+  std::uint32_t count;
+
+  EDIProperty* Own() { return reinterpret_cast<EDIProperty*>(this + 1); }
+  const EDIProperty* Own() const { return reinterpret_cast<const EDIProperty*>(this + 1); }
+  // This overlay's value of a key (keys are held once for the process), or null.
+  const std::string* FindOwn(const std::string* key) const {
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (Own()[i].key == key) return &Own()[i].value;
+    return nullptr;
+  }
+  std::string* FindOwn(const std::string* key) {
+    return const_cast<std::string*>(static_cast<const EDIPropertyOverlay*>(this)->FindOwn(key));
+  }
+
+  static std::size_t Bytes(std::size_t count) { return sizeof(EDIPropertyOverlay) + count * sizeof(EDIProperty); }
+  struct OwnRef {
+    const std::string* key;
+    const std::string* value;
+  };
+  // Over `base` (a reference is taken), with copies of `count` keys and values.
+  static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
+  static void Destroy(EDIPropertyOverlay* overlay);
+};
+static_assert(sizeof(EDIPropertyOverlay) % alignof(EDIProperty) == 0, "own entries follow the header");
+
+const std::string& EDIPropertyMap::const_iterator::Value() const {
+  const std::string* own = m_overlay->FindOwn(m_at->key);
+  return own ? *own : m_at->value;
+}
+
 EDIPropertyMap::~EDIPropertyMap() { Clear(); }
 
 EDIPropertyMap::EDIPropertyMap(const EDIPropertyMap& other) { *this = other; }
@@ -219,12 +256,15 @@ EDIPropertyMap& EDIPropertyMap::operator=(const EDIPropertyMap& other) {
   if (&other == this) return *this;
   Clear();
   Reserve(other.m_size);
-  for (std::uint32_t i = 0; i < other.m_size; ++i) new (m_items + i) EDIProperty(other.m_items[i]);
-  m_size = other.m_size;
+  for (const auto& [key, value] : other) {
+    new (m_items + m_size) EDIProperty{&key, value};
+    ++m_size;
+  }
   return *this;
 }
 
 void EDIPropertyMap::Clear() {
+  if (m_overlay) return;  // a view owns nothing
   for (std::uint32_t i = 0; i < m_size; ++i) m_items[i].~EDIProperty();
   FreeItems(m_items, m_capacity);
   m_items = nullptr;
@@ -257,7 +297,10 @@ std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
 
 const std::string* EDIPropertyMap::Find(std::string_view key) const {
   const std::size_t at = LowerBound(key);
-  return at < m_size && *m_items[at].key == key ? &m_items[at].value : nullptr;
+  if (at >= m_size || *m_items[at].key != key) return nullptr;
+  if (m_overlay)
+    if (const std::string* own = m_overlay->FindOwn(m_items[at].key)) return own;
+  return &m_items[at].value;
 }
 
 void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
@@ -282,8 +325,15 @@ void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
 
 bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {
   if (m_size != other.m_size) return false;
-  for (std::uint32_t i = 0; i < m_size; ++i)
-    if (m_items[i].key != other.m_items[i].key || m_items[i].value != other.m_items[i].value) return false;
+  if (!m_overlay && !other.m_overlay) {
+    for (std::uint32_t i = 0; i < m_size; ++i)
+      if (m_items[i].key != other.m_items[i].key || m_items[i].value != other.m_items[i].value) return false;
+    return true;
+  }
+  for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b) {
+    const Entry x = *a, y = *b;
+    if (&x.first != &y.first || x.second != y.second) return false;
+  }
   return true;
 }
 
@@ -295,15 +345,54 @@ struct EDIProperties::Shared {
 
   mutable std::atomic<std::int32_t> refs{1};
   EDIPropertyMap map;
+
+  void Hold() { refs.fetch_add(1, std::memory_order_relaxed); }
+  // Drops a reference; the last one deletes the map.
+  void Release() {
+    if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
 };
 
+EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count) {
+  void* memory = EDIChunks::AllocateSmall(Bytes(count));
+  auto* overlay = new (memory) EDIPropertyOverlay{base, {}, static_cast<std::uint32_t>(count)};
+  base->Hold();
+  for (std::size_t i = 0; i < count; ++i) new (overlay->Own() + i) EDIProperty{own[i].key, *own[i].value};
+  overlay->view.m_items = base->map.m_items;
+  overlay->view.m_size = base->map.m_size;
+  overlay->view.m_overlay = overlay;
+  return overlay;
+}
+
+void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
+  const std::size_t count = overlay->count;
+  for (std::size_t i = 0; i < count; ++i) overlay->Own()[i].~EDIProperty();
+  overlay->base->Release();
+  overlay->~EDIPropertyOverlay();
+  EDIChunks::FreeSmall(overlay, Bytes(count));
+}
+
+EDIProperties::Shared* EDIProperties::SharedArray() const {
+  if (m_bits & 1) return Overlay()->base;
+  return reinterpret_cast<Shared*>(m_bits);
+}
+
+EDIPropertyOverlay* EDIProperties::Overlay() const {
+  return m_bits & 1 ? reinterpret_cast<EDIPropertyOverlay*>(m_bits & ~std::uintptr_t{1}) : nullptr;
+}
+
 void EDIProperties::Drop() {
-  if (m_shared && m_shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_shared;
-  m_shared = nullptr;
+  if (EDIPropertyOverlay* overlay = Overlay())
+    EDIPropertyOverlay::Destroy(overlay);
+  else if (Shared* shared = SharedArray())
+    shared->Release();
+  m_bits = 0;
 }
 
 const std::string* EDIProperties::Find(std::string_view key) const {
-  return m_shared ? m_shared->map.Find(key) : nullptr;
+  if (EDIPropertyOverlay* overlay = Overlay()) return overlay->view.Find(key);
+  Shared* shared = SharedArray();
+  return shared ? shared->map.Find(key) : nullptr;
 }
 
 const std::string& EDIProperties::Get(std::string_view key) const {
@@ -313,36 +402,107 @@ const std::string& EDIProperties::Get(std::string_view key) const {
 
 const EDIPropertyMap& EDIProperties::Map() const {
   static const EDIPropertyMap* empty = new EDIPropertyMap;  // never destroyed: objects may die at exit
-  return m_shared ? m_shared->map : *empty;
+  if (EDIPropertyOverlay* overlay = Overlay()) return overlay->view;
+  Shared* shared = SharedArray();
+  return shared ? shared->map : *empty;
+}
+
+void EDIProperties::Unshare() {
+  auto own = std::make_unique<Shared>();
+  own->map = Map();
+  Drop();
+  m_bits = reinterpret_cast<std::uintptr_t>(own.release());
 }
 
 void EDIProperties::Set(std::string_view key, std::string_view value) {
-  if (!m_shared) {
-    m_shared = new Shared;
-  } else if (m_shared->refs.load(std::memory_order_acquire) != 1) {
-    const std::string* held = Find(key);
+  if (EDIPropertyOverlay* overlay = Overlay()) {
+    const std::string* held = overlay->view.Find(key);
+    if (held && *held == value) return;  // no change: the array stays shared
+    if (held) {
+      if (std::string* own = overlay->FindOwn(InternKey(key))) {
+        own->assign(value.data(), value.size());
+        return;
+      }
+    }
+    // Another key changes: the object gets an array of its own (`value` may be a view of the
+    // overlay's text, which goes).
+    const std::string kept(value);
+    Unshare();
+    SharedArray()->map.Set(key, kept);
+    return;
+  }
+  Shared* shared = SharedArray();
+  if (!shared) {
+    shared = new Shared;
+    m_bits = reinterpret_cast<std::uintptr_t>(shared);
+  } else if (shared->refs.load(std::memory_order_acquire) != 1) {
+    const std::string* held = shared->map.Find(key);
     if (held && *held == value) return;  // no change: the map stays shared
     // A map of its own; the shared one stays alive (and `value` with it) while it is copied.
     auto own = std::make_unique<Shared>();
-    own->map = m_shared->map;
+    own->map = shared->map;
     Drop();
-    m_shared = own.release();
+    shared = own.release();
+    m_bits = reinterpret_cast<std::uintptr_t>(shared);
   }
-  m_shared->map.Set(key, value);
+  shared->map.Set(key, value);
 }
 
 void EDIProperties::Share(const EDIProperties& other) {
-  if (m_shared == other.m_shared) return;
+  if (&other == this || (m_bits == other.m_bits && !Overlay())) return;
+  std::uintptr_t bits = 0;
+  if (const EDIPropertyOverlay* overlay = other.Overlay()) {
+    EDIPropertyOverlay::OwnRef own[kMostOwnValues];
+    for (std::uint32_t i = 0; i < overlay->count; ++i) own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
+    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->count)) | 1;
+  } else if (Shared* shared = other.SharedArray()) {
+    shared->Hold();
+    bits = other.m_bits;
+  }
   Drop();
-  m_shared = other.m_shared;
-  if (m_shared) m_shared->refs.fetch_add(1, std::memory_order_relaxed);
+  m_bits = bits;
 }
 
 bool EDIProperties::ShareIfEqual(const EDIProperties& other) {
-  if (m_shared == other.m_shared) return true;
-  if (!m_shared || !other.m_shared || m_shared->map != other.m_shared->map) return false;
+  if (m_bits == other.m_bits) return true;
+  if (!m_bits || !other.m_bits || Map() != other.Map()) return false;
   Share(other);
   return true;
+}
+
+bool EDIProperties::ShareAlike(const EDIProperties& other) {
+  Shared* base = other.SharedArray();
+  if (!base || !m_bits) return false;
+  if (SharedArray() == base) return true;
+  const EDIPropertyMap& mine = Map();
+  const EDIPropertyMap& theirs = base->map;
+  if (mine.size() != theirs.size()) return false;
+  EDIPropertyOverlay::OwnRef own[kMostOwnValues];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (const auto& [key, value] : mine) {
+    const EDIProperty& item = theirs.m_items[i++];
+    if (&key != item.key) return false;
+    if (value == item.value) continue;
+    if (count == kMostOwnValues || 4 * (count + 1) > mine.size()) return false;
+    own[count++] = {item.key, &value};
+  }
+  // Made before this object's own text goes: the own values are copied from it.
+  std::uintptr_t bits;
+  if (count == 0) {
+    base->Hold();
+    bits = reinterpret_cast<std::uintptr_t>(base);
+  } else {
+    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(base, own, count)) | 1;
+  }
+  Drop();
+  m_bits = bits;
+  return true;
+}
+
+bool EDIProperties::SharesArrayWith(const EDIProperties& other) const {
+  Shared* shared = SharedArray();
+  return shared && shared == other.SharedArray();
 }
 
 // --- Parse objects -------------------------------------------------------------

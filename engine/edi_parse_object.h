@@ -127,9 +127,13 @@ struct EDIProperty {
   std::string value;
 };
 
+struct EDIPropertyOverlay;
+
 // Property values by key, in key order. A file of many small interchanges holds some thirty
 // properties for each: they are kept in one array (from the model's small-object memory) of
-// 40 bytes an entry rather than as a tree of nodes of 96 bytes each.
+// 40 bytes an entry rather than as a tree of nodes of 96 bytes each. A map may also be a view
+// of another map's array with the values of a few keys replaced (an overlay, see
+// EDIProperties::ShareAlike): it iterates and answers like an array of its own.
 class EDIPropertyMap {
  public:
   // What an iteration gives: `for (const auto& [key, value] : map)`.
@@ -139,8 +143,8 @@ class EDIPropertyMap {
   };
   class const_iterator {
    public:
-    explicit const_iterator(const EDIProperty* at) : m_at(at) {}
-    Entry operator*() const { return {*m_at->key, m_at->value}; }
+    const_iterator(const EDIProperty* at, const EDIPropertyOverlay* overlay) : m_at(at), m_overlay(overlay) {}
+    Entry operator*() const { return {*m_at->key, m_overlay ? Value() : m_at->value}; }
     const_iterator& operator++() {
       ++m_at;
       return *this;
@@ -148,39 +152,50 @@ class EDIPropertyMap {
     bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
 
    private:
+    const std::string& Value() const;  // the overlay's value of the key, else the array's
     const EDIProperty* m_at;
+    const EDIPropertyOverlay* m_overlay;
   };
 
   EDIPropertyMap() = default;
   ~EDIPropertyMap();
   EDIPropertyMap(const EDIPropertyMap& other);
+  // Copies every key and value (an overlay's as it reads): the copy holds an array of its own.
   EDIPropertyMap& operator=(const EDIPropertyMap& other);
 
-  const_iterator begin() const { return const_iterator(m_items); }
-  const_iterator end() const { return const_iterator(m_items + m_size); }
+  const_iterator begin() const { return const_iterator(m_items, m_overlay); }
+  const_iterator end() const { return const_iterator(m_items + m_size, m_overlay); }
   std::size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
   // The value of a key, or null when the key is not held.
   const std::string* Find(std::string_view key) const;
-  // Stores a value (the value may be a view of this map's own text).
+  // Stores a value (the value may be a view of this map's own text); not for an overlay.
   void Set(std::string_view key, std::string_view value);
+  // The same keys with the same values, in whatever form either is held.
   bool operator==(const EDIPropertyMap& other) const;
 
  private:
+  friend struct EDIPropertyOverlay;
+  friend class EDIProperties;
   // Where a key is or would go.
   std::size_t LowerBound(std::string_view key) const;
   void Reserve(std::size_t capacity);
   void Clear();
 
-  EDIProperty* m_items = nullptr;
+  EDIProperty* m_items = nullptr;  // an overlay's are the underlying array's
   std::uint32_t m_size = 0;
   std::uint32_t m_capacity = 0;
+  const EDIPropertyOverlay* m_overlay = nullptr;  // set: a view, the items not owned
 };
 
 // The properties of one parse object. A big file holds many objects with the
 // same keys and values (the transactions of a group all carry the group's
 // version and standard), so objects may share one map; a change first gives
-// the object a map of its own. No properties take no memory beyond the pointer.
+// the object a map of its own. Interchanges and groups of a file differ mostly
+// in their control numbers only: such an object may hold the values of those
+// few keys of its own over the array of an alike neighbour (ShareAlike), and
+// a change to any other key gives it an array of its own again. No properties
+// take no memory beyond the pointer.
 class EDIProperties {
  public:
   EDIProperties() = default;
@@ -201,11 +216,25 @@ class EDIProperties {
   // Shares the other's map when it holds the same keys and values; true when
   // the two share one map now.
   bool ShareIfEqual(const EDIProperties& other);
+  // Reads the other's array with this one's own values of the keys where the two differ, when
+  // both hold the same keys and they differ in at most kMostOwnValues values (and in a
+  // quarter of the keys at most); true when this one reads the other's array now. Nothing
+  // that can be read changes.
+  static constexpr std::size_t kMostOwnValues = 4;
+  bool ShareAlike(const EDIProperties& other);
+  // Whether this one reads the same array as the other (shared or under an overlay).
+  bool SharesArrayWith(const EDIProperties& other) const;
 
  private:
   struct Shared;
+  friend struct EDIPropertyOverlay;
+  // Either a shared array or an overlay of own values over one (the low bit set).
+  Shared* SharedArray() const;
+  EDIPropertyOverlay* Overlay() const;
+  // An overlay's values folded into an array of its own.
+  void Unshare();
   void Drop();
-  Shared* m_shared = nullptr;
+  std::uintptr_t m_bits = 0;
 };
 
 // Base of the file, interchange, group and transaction objects. A big file
@@ -234,6 +263,14 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // Takes the other object's property map when it holds the same keys and
   // values; the two share it until either changes. True when shared.
   bool SharePropertiesWith(const CEDIParseObject& other) { return m_properties.ShareIfEqual(other.m_properties); }
+  // Reads the other object's property array with own values of the few keys where the two
+  // differ (the control numbers of neighbouring interchanges); every key reads as before and a
+  // change stays with this object. True when shared.
+  bool SharePropertiesAlike(const CEDIParseObject& other) { return m_properties.ShareAlike(other.m_properties); }
+  // Whether the two read one property array (for tests and the model's memory figures).
+  bool SharesPropertyArrayWith(const CEDIParseObject& other) const {
+    return m_properties.SharesArrayWith(other.m_properties);
+  }
   // Empties the own list and those of everything below.
   virtual void ClearMessages() = 0;
   // Errors / flagged messages of the object and everything below it.
