@@ -37,13 +37,19 @@ CEDIEnv::~CEDIEnv() {
 }
 
 void CEDIEnv::ReleaseServiceSegments() {
-  for (const CEDIServiceSegment& s : m_serviceSegments) m_segPool.Release(s.segment);
-  m_serviceSegments.clear();
+  if (!m_rare) return;
+  for (const CEDIServiceSegment& s : m_rare->serviceSegments) m_segPool.Release(s.segment);
+  m_rare->serviceSegments.clear();
+}
+
+CEDIEnv::Rare& CEDIEnv::MakeRare() {
+  if (!m_rare) m_rare = std::make_unique<Rare>();
+  return *m_rare;
 }
 
 void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
   segment->SetParent(this);
-  m_serviceSegments.push_back({segment, groupsBefore});
+  MakeRare().serviceSegments.push_back({segment, groupsBefore});
 }
 
 void CEDIEnv::DestroyGroups() {
@@ -77,7 +83,7 @@ void CEDIEnv::RemoveGroup(CEDIGrp* group) {
 }
 
 void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
-  m_interchangeAcks.push_back(std::move(record));
+  MakeRare().interchangeAcks.push_back(std::move(record));
 }
 
 void CEDIEnv::SetStandard(int standard) {
@@ -198,7 +204,7 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
     AddGroup(std::move(copy));
   }
   if (source.m_rawBodyFlag) {
-    m_rawBody = source.m_rawBody;
+    SetRawBody(source.GetRawBody());
     m_rawBodyFlag = 1;  // the copy writes the same raw body
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);

@@ -70,28 +70,30 @@ class CEDIEnv : public CEDIParseObject {
 
   // TA1 records read from the file or added by the acknowledgement builder.
   void AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record);
-  int GetInterchangeAckCount() const { return static_cast<int>(m_interchangeAcks.size()); }
-  const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *m_interchangeAcks[index]; }
+  int GetInterchangeAckCount() const { return m_rare ? static_cast<int>(m_rare->interchangeAcks.size()) : 0; }
+  const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *m_rare->interchangeAcks[index]; }
 
   // Interchange service and security segments, in the order read; the interchange
   // takes the segment, which must come from its own pool.
   void AddServiceSegment(CEDISeg* segment, int groupsBefore);
-  int GetServiceSegmentCount() const { return static_cast<int>(m_serviceSegments.size()); }
-  const CEDIServiceSegment& GetServiceSegment(int index) const { return m_serviceSegments[index]; }
+  int GetServiceSegmentCount() const { return m_rare ? static_cast<int>(m_rare->serviceSegments.size()) : 0; }
+  const CEDIServiceSegment& GetServiceSegment(int index) const { return m_rare->serviceSegments[index]; }
 
   // Bytes that stood before the interchange in its file and that the parse could not use, kept
   // only when they held a start whose header could not be read (a damaged header): the file
   // writes them back in front of the interchange. Copies of the interchange alone leave them.
-  const std::string& GetTextBefore() const { return m_textBefore ? *m_textBefore : EDIEmptyText(); }
+  const std::string& GetTextBefore() const { return m_rare ? m_rare->textBefore : EDIEmptyText(); }
   void SetTextBefore(std::string text) {
-    m_textBefore = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+    if (!text.empty() || m_rare) MakeRare().textBefore = std::move(text);
   }
 
   // The unparsed body of a GEIS or private-file interchange.
   bool HasRawBody() const { return m_rawBodyFlag != 0; }
   void SetRawBodyFlag(bool raw) { m_rawBodyFlag = raw ? 1 : 0; }
-  const std::string& GetRawBody() const { return m_rawBody; }
-  void SetRawBody(std::string body) { m_rawBody = std::move(body); }
+  const std::string& GetRawBody() const { return m_rare ? m_rare->rawBody : EDIEmptyText(); }
+  void SetRawBody(std::string body) {
+    if (!body.empty() || m_rare) MakeRare().rawBody = std::move(body);
+  }
 
   // Reads one interchange from the stream: `startTag` is the three characters the file's
   // scanner has consumed ("MSH" for a bare HL7 message), or null to read them here.
@@ -246,27 +248,33 @@ class CEDIEnv : public CEDIParseObject {
                    const char* returnKey) const;
   int InsertNear(std::unique_ptr<CEDIEnv>& other, bool before);
 
+  // What few interchanges hold, out of line: a file of many small interchanges holds none of it.
+  struct Rare {
+    std::vector<std::unique_ptr<CEDIInterchangeAck>> interchangeAcks;
+    std::vector<CEDIServiceSegment> serviceSegments;
+    std::string rawBody;
+    std::string textBefore;  // GetTextBefore
+  };
+  Rare& MakeRare();
+
   CEDIDelimiters m_delimiterRecord;
   CEDIEnv* m_next = nullptr;
   CEDIGrp* m_firstGroup = nullptr;
   CEDIGrp* m_lastGroup = nullptr;
   std::int32_t m_groupCount = 0;
-  std::uint8_t m_pendingByte = 0;
   std::int32_t m_crLf = 0;
   std::int32_t m_newlineNoted = 0;
   std::int32_t m_hadUNA = 0;
+  std::int32_t m_rawBodyFlag = 0;
+  std::uint8_t m_pendingByte = 0;
   // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
   enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };
   TrailerEnd m_trailerEnd = kLineEndOfRecord;
+  std::uint8_t m_envStandard = 0;
+  char m_tagSeparator = 0;  // the byte that ended the last tag read
   // The UNB or STX segment as read, written back with only the changed fields put in.
   std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
-  std::uint8_t m_envStandard = 0;
-  std::vector<std::unique_ptr<CEDIInterchangeAck>> m_interchangeAcks;
-  std::vector<CEDIServiceSegment> m_serviceSegments;
-  char m_tagSeparator = 0;  // the byte that ended the last tag read
-  std::int32_t m_rawBodyFlag = 0;
-  std::string m_rawBody;
-  std::unique_ptr<std::string> m_textBefore;  // GetTextBefore; null when none
+  std::unique_ptr<Rare> m_rare;  // null: none of it
   // Declared last so that it outlives nothing that returns segments to it: the
   // destructor deletes the groups first.
   CEDISegPool m_segPool;

@@ -270,7 +270,9 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
   return 1;
 }
 
-int CEDIGrp::IsNewControl(std::string_view control) const { return m_controls.Contains(control) ? 0 : 1; }
+int CEDIGrp::IsNewControl(std::string_view control) const {
+  return m_controls && m_controls->Contains(control) ? 0 : 1;
+}
 
 // --- Dictionary ---
 
@@ -356,7 +358,7 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
   if (!acknowledgement) {
     sink.currentGroup = this;
     sink.Begin('G');
-    m_controls.Clear();
+    if (m_controls) m_controls->Clear();
     // Without a dictionary nothing can be checked against definitions: say so
     // once, and leave the transactions unchecked rather than failing them.
     if (!m_dictionary) m_messages.AddFlaggedF(EDICode::kGroupNote, "%s", EDIText::kGroupNoDictionary);
@@ -368,7 +370,8 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
       if (type == "997" || type == "CONTRL") continue;
       if (!txn->ValidateStructure(&sink, 0)) result = 0;
       const std::string& control = txn->GetProperty(EDIKey::kControl);
-      m_controls.Insert(control);
+      if (!m_controls) m_controls = std::make_unique<EDIControlSet>();
+      m_controls->Insert(control);
     }
   }
   if (IsVisible()) {

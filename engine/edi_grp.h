@@ -132,7 +132,8 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
   std::int32_t m_count = 0;
-  EDIControlSet m_controls;  // the transactions' control numbers met by Validate
+  // The transactions' control numbers met by Validate; made by the first one.
+  std::unique_ptr<EDIControlSet> m_controls;
   // The GS or UNG segment as read, written back with only the changed fields put in.
   std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
 };

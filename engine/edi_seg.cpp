@@ -1143,10 +1143,16 @@ struct CEDISegPool::Block {
   std::size_t bytes;  // of the chunk
 };
 
+struct CEDISegPool::Chunk {
+  Chunk* before;     // the chunk made before this one
+  std::size_t size;  // of the whole chunk, this header included
+  char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
 namespace {
 constexpr int kFirstBlockRecords = 4;  // a small interchange's records: its first block is rarely trimmed
 constexpr int kMaxBlockRecords = 1024;
-constexpr std::size_t kBlockHeader = 64;
+constexpr std::size_t kBlockHeader = 32;
 constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
@@ -1171,6 +1177,7 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
 }
 
 void CEDISegPool::NewBlock() {
+  static_assert(sizeof(Block) <= kBlockHeader && kBlockHeader % alignof(CEDISeg) == 0);
   const int size = m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords)
                            : kFirstBlockRecords;
   const std::size_t bytes = kBlockHeader + static_cast<std::size_t>(size) * sizeof(CEDISeg);
@@ -1178,14 +1185,28 @@ void CEDISegPool::NewBlock() {
   auto* records = reinterpret_cast<CEDISeg*>(chunk + kBlockHeader);
   for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
   m_first = new (chunk) Block{records, size, m_first, bytes};
-  m_blocks.emplace(records, m_first);
+  if (m_blockIndex) {
+    m_blockIndex->emplace(records, m_first);
+  } else {
+    int blocks = 0;
+    for (const Block* b = m_first; b; b = b->next) ++blocks;
+    if (blocks >= kIndexedBlocks) {
+      m_blockIndex = std::make_unique<BlockIndex>();
+      for (Block* b = m_first; b; b = b->next) m_blockIndex->emplace(b->records, b);
+    }
+  }
   m_fresh = records;
   m_freshEnd = records + size;
 }
 
 bool CEDISegPool::Owns(const CEDISeg* record) const {
-  auto it = m_blocks.upper_bound(record);
-  if (it == m_blocks.begin()) return false;
+  if (!m_blockIndex) {
+    for (const Block* b = m_first; b; b = b->next)
+      if (record >= b->records && record < b->records + b->capacity) return true;
+    return false;
+  }
+  auto it = m_blockIndex->upper_bound(record);
+  if (it == m_blockIndex->begin()) return false;
   const Block* block = std::prev(it)->second;
   return record >= block->records && record < block->records + block->capacity;
 }
@@ -1211,7 +1232,7 @@ void CEDISegPool::FreeAll() {
     block->~Block();
     EDIChunks::Free(block, bytes);
   }
-  m_blocks.clear();
+  m_blockIndex.reset();
   FreeChunks();
 }
 
@@ -1225,39 +1246,43 @@ void CEDISegPool::Trim() {
     m_first->bytes = keep;
     m_fresh = m_freshEnd = nullptr;
   }
-  if (m_byteLeft > 0 && !m_byteChunks.empty()) {
-    Chunk& last = m_byteChunks.back();
-    const std::size_t keep = last.size - m_byteLeft;
-    EDIChunks::Trim(last.bytes, last.size, keep);
-    last.size = keep;
+  if (m_byteLeft > 0 && m_lastChunk) {
+    const std::size_t keep = m_lastChunk->size - m_byteLeft;
+    EDIChunks::Trim(m_lastChunk, m_lastChunk->size, keep);
+    m_lastChunk->size = keep;
   }
   m_bytePos = nullptr;
   m_byteLeft = 0;
 }
 
 void CEDISegPool::FreeChunks() {
-  for (const Chunk& c : m_byteChunks) EDIChunks::Free(c.bytes, c.size);
-  m_byteChunks.clear();
-  m_bigBytes.clear();
+  while (Chunk* chunk = m_lastChunk) {
+    m_lastChunk = chunk->before;
+    EDIChunks::Free(chunk, chunk->size);
+  }
+  while (Chunk* big = m_lastBig) {
+    m_lastBig = big->before;
+    ::operator delete(big, big->size);
+  }
   m_bytePos = nullptr;
   m_byteLeft = 0;
 }
 
 char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size >= kBigByteRequest) {  // big items get an allocation of their own
-    m_bigBytes.push_back(std::make_unique<char[]>(size));
-    return m_bigBytes.back().get();
+    const std::size_t bytes = sizeof(Chunk) + size;
+    m_lastBig = new (::operator new(bytes)) Chunk{m_lastBig, bytes};
+    return m_lastBig->Bytes();
   }
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
-    std::size_t chunk = m_byteChunks.empty()
-                            ? kFirstByteChunk
-                            : std::clamp(m_byteChunks.back().size * 2, kFirstByteChunk, kMaxByteChunk);
-    chunk = std::max(chunk, size);
-    m_byteChunks.push_back({static_cast<char*>(EDIChunks::Allocate(chunk)), chunk});
-    m_bytePos = m_byteChunks.back().bytes;
-    m_byteLeft = chunk;
+    std::size_t chunk = m_lastChunk ? std::clamp(m_lastChunk->size * 2, kFirstByteChunk, kMaxByteChunk)
+                                    : kFirstByteChunk;
+    chunk = std::max(chunk, sizeof(Chunk) + size);
+    m_lastChunk = new (EDIChunks::Allocate(chunk)) Chunk{m_lastChunk, chunk};
+    m_bytePos = m_lastChunk->Bytes();
+    m_byteLeft = chunk - sizeof(Chunk);
   }
   char* p = m_bytePos;
   m_bytePos += size;

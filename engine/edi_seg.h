@@ -312,20 +312,24 @@ class CEDISegPool {
 
  private:
   struct Block;
-  struct Chunk {
-    char* bytes;
-    std::size_t size;
-  };
+  // Byte chunks and big byte requests, each behind a header that links it to the one made
+  // before it: a small interchange's pool keeps no lists on the heap.
+  struct Chunk;
   void NewBlock();
   void FreeChunks();
 
-  Block* m_first = nullptr;                       // newest block first
-  std::map<const void*, Block*> m_blocks;         // by the address of their records
-  CEDISeg* m_free = nullptr;                      // released records, linked through m_next
-  CEDISeg* m_fresh = nullptr;                     // never used records of the newest block
+  // A pool of this many blocks or more finds the block of a record through an index; a
+  // smaller one (every small interchange) walks its blocks.
+  static constexpr int kIndexedBlocks = 8;
+  using BlockIndex = std::map<const void*, Block*>;  // by the address of their records
+
+  Block* m_first = nullptr;                 // newest block first
+  std::unique_ptr<BlockIndex> m_blockIndex;  // null below kIndexedBlocks blocks
+  CEDISeg* m_free = nullptr;                // released records, linked through m_next
+  CEDISeg* m_fresh = nullptr;               // never used records of the newest block
   CEDISeg* m_freshEnd = nullptr;
-  std::vector<Chunk> m_byteChunks;
-  std::vector<std::unique_ptr<char[]>> m_bigBytes;  // big requests, one allocation each
+  Chunk* m_lastChunk = nullptr;  // the newest byte chunk
+  Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
 };

@@ -133,7 +133,8 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
     case EDIStandard::X12:
       WriteISA(stream);
       WriteServiceSegments(stream, 0);
-      for (const auto& ack : m_interchangeAcks) {
+      for (int i = 0; i < GetInterchangeAckCount(); ++i) {
+        const CEDIInterchangeAck* ack = &GetInterchangeAck(i);
         std::string text = "TA1";
         for (const std::string* value :
              {&ack->control, &ack->date, &ack->time, &ack->ackCode, &ack->noteCode}) {
@@ -153,7 +154,7 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
     case EDIStandard::TRADACOMS: WriteSTX(stream); break;
     default: break;
   }
-  if (HasRawBody()) stream.Write(m_rawBody);
+  if (HasRawBody()) stream.Write(GetRawBody());
   int groupsWritten = 0;
   int messagesWritten = 0;  // TRADACOMS message numbers run through the transmission
   for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
@@ -174,9 +175,11 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
 void CEDIEnv::WriteServiceSegments(CFileStream& stream, int groupsBefore) const {
   // Segments kept after more groups than are left stand before the trailer.
   const bool last = groupsBefore >= m_groupCount;
-  for (const CEDIServiceSegment& s : m_serviceSegments)
+  for (int i = 0; i < GetServiceSegmentCount(); ++i) {
+    const CEDIServiceSegment& s = GetServiceSegment(i);
     if (s.groupsBefore == groupsBefore || (last && s.groupsBefore > groupsBefore))
       s.segment->Write(stream, m_delimiterRecord);
+  }
 }
 
 void CEDIEnv::WriteISA(CFileStream& stream) {
@@ -448,7 +451,7 @@ void CEDIEnv::WriteGES(CFileStream& stream) {
 
 void CEDIEnv::WriteGEE(CFileStream& stream) {
   int lines = 2;
-  for (char c : m_rawBody)
+  for (char c : GetRawBody())
     if (c == '\n') ++lines;
   std::string text = "GEE";
   char count[32];
