@@ -182,6 +182,84 @@ TEST(ParseObject, SharedPropertiesCopyOnChange) {
   EXPECT_EQ(a.GetProperty("version"), "004010");
 }
 
+// Six keys; `changed` lists the keys whose values differ from the model's.
+void FillSix(CTestObject& o, std::initializer_list<const char*> changed) {
+  for (const char* key : {"a", "b", "c", "d", "e", "f"}) {
+    bool differs = false;
+    for (const char* c : changed) differs |= std::string(c) == key;
+    o.SetProperty(key, differs ? std::string("own-") + key : std::string("v-") + key);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Listed(const CEDIParseObject& o) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [key, value] : o.GetPropertyMap()) out.emplace_back(key, value);
+  return out;
+}
+
+// An object reads an alike neighbour's array when few values differ; what it reads stays the same.
+TEST(ParseObject, AlikePropertiesShareWhenFewValuesDiffer) {
+  struct Case {
+    std::initializer_list<const char*> changed;
+    bool extraKey;
+    bool shares;
+  };
+  const Case cases[] = {
+      {{}, false, true},           // equal: the array itself
+      {{"c"}, false, true},        // one own value
+      {{"a", "f"}, false, false},  // more than a quarter of six keys
+      {{"b"}, true, false},        // another key set
+  };
+  for (const Case& c : cases) {
+    CTestObject model, o;
+    FillSix(model, {});
+    FillSix(o, c.changed);
+    if (c.extraKey) o.SetProperty("g", "v-g");
+    const auto before = Listed(o);
+    EXPECT_EQ(o.SharePropertiesAlike(model), c.shares);
+    EXPECT_EQ(o.SharesPropertyArrayWith(model), c.shares);
+    EXPECT_EQ(Listed(o), before);
+    for (const auto& [key, value] : before) EXPECT_EQ(o.GetProperty(key), value) << key;
+    EXPECT_EQ(Listed(model)[2].second, "v-c");  // the model reads its own values
+  }
+}
+
+// Changes through an overlay: its own keys stay its own, any other change gives the object an
+// array of its own; values read from the object itself may be stored back; copies keep values.
+TEST(ParseObject, AlikePropertiesCopyOnChange) {
+  CTestObject model, o;
+  FillSix(model, {});
+  for (int i = 0; i < 16; ++i) model.SetProperty("k" + std::to_string(100 + i), "x");
+  FillSix(o, {"c"});
+  for (int i = 0; i < 16; ++i) o.SetProperty("k" + std::to_string(100 + i), i == 3 ? "y" : "x");
+  ASSERT_TRUE(o.SharePropertiesAlike(model));  // two own values of 22
+  o.SetProperty("c", "again");  // an own key: the array stays shared
+  EXPECT_TRUE(o.SharesPropertyArrayWith(model));
+  EXPECT_EQ(o.GetProperty("c"), "again");
+  EXPECT_EQ(model.GetProperty("c"), "v-c");
+  o.SetProperty("a", "v-a");  // the value held: nothing changes
+  EXPECT_TRUE(o.SharesPropertyArrayWith(model));
+  o.SetProperty("c", o.GetProperty("k103"));  // a value of the object's own text
+  EXPECT_EQ(o.GetProperty("c"), "y");
+
+  CTestObject twin;
+  for (const auto& [key, value] : o.GetPropertyMap()) twin.SetProperty(key, value);
+  EXPECT_TRUE(twin.SharePropertiesWith(o));  // equal to the overlay's reading: takes a copy of it
+  EXPECT_EQ(Listed(twin), Listed(o));
+
+  o.SetProperty("b", o.GetProperty("c"));  // another key, from an own value: an array of its own
+  EXPECT_FALSE(o.SharesPropertyArrayWith(model));
+  EXPECT_EQ(o.GetProperty("b"), "y");
+  EXPECT_EQ(o.GetProperty("c"), "y");
+  EXPECT_EQ(o.GetProperty("k103"), "y");
+  EXPECT_EQ(model.GetProperty("b"), "v-b");
+  EXPECT_EQ(model.GetProperty("k103"), "x");
+  EXPECT_EQ(twin.GetProperty("b"), "v-b");  // the copy keeps what it read
+  EXPECT_EQ(twin.GetProperty("c"), "y");
+  twin.SetProperty("c", "twin");
+  EXPECT_EQ(o.GetProperty("c"), "y");
+}
+
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   struct Case {
     const char* key;

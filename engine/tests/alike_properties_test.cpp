@@ -1,0 +1,222 @@
+// Interchanges read from one file that differ only in a few values (their control numbers)
+// read one property array, each with its own values of those keys. Nothing a caller can read or
+// write may tell: every key reads and iterates as before, an edit stays with its object, and a
+// saved file has the bytes it would have had without the sharing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+#include "write_util.h"
+
+namespace {
+
+// A small X12 interchange of one 850, numbered as a batch of many small files is.
+std::string Interchange(int number, const char* sender = "SENDERID       ") {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "ISA*00*          *00*          *ZZ*%s*ZZ*RECEIVERID     *261213*1200*U*00401*%09d*0*P*>~\n"
+                "GS*PO*SENDER*RECEIVER*20261213*1200*%d*X*004010~\n"
+                "ST*850*0001~\nBEG*00*SA*PO1**20261213~\nSE*3*0001~\n"
+                "GE*1*%d~\nIEA*1*%09d~\n",
+                sender, number, number, number, number);
+  return text;
+}
+
+std::string Three() { return Interchange(1) + Interchange(2) + Interchange(3); }
+
+void Parse(CEDIFile& file, const std::string& bytes) {
+  CFileStream in;
+  in.OpenMemory(bytes);
+  ASSERT_EQ(file.Parse(in, -1), 0);
+}
+
+CEDIEnv* Nth(const CEDIFile& file, int index) {
+  CEDIEnv* env = file.GetFirstEnvelope();
+  while (env && index-- > 0) env = env->GetNext();
+  return env;
+}
+
+// The interchange ('E'), its first group ('G') or that group's first transaction ('T').
+CEDIParseObject& Level(CEDIEnv& env, char level) {
+  if (level == 'E') return env;
+  if (level == 'G') return *env.GetFirstGroup();
+  return *env.GetFirstGroup()->GetFirstTransaction();
+}
+
+using Listing = std::vector<std::pair<std::string, std::string>>;
+
+// Every key and value as an iteration gives them, each checked against a lookup of its key.
+Listing List(const CEDIParseObject& object) {
+  Listing out;
+  for (const auto& [key, value] : object.GetPropertyMap()) {
+    EXPECT_EQ(object.GetProperty(key), value) << key;
+    out.emplace_back(key, value);
+  }
+  EXPECT_EQ(out.size(), object.GetPropertyMap().size());
+  return out;
+}
+
+// The listings of every level of every interchange of a file.
+std::vector<Listing> ListAll(const CEDIFile& file) {
+  std::vector<Listing> out;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (char level : {'E', 'G', 'T'}) out.push_back(List(Level(*env, level)));
+  return out;
+}
+
+TEST(AlikeProperties, NeighboursReadOneArrayWithTheirOwnControlNumbers) {
+  CEDIFile file;
+  Parse(file, Three());
+  ASSERT_EQ(file.GetEnvelopeCount(), 3);
+  CEDIEnv& first = *Nth(file, 0);
+  for (int i : {1, 2}) {
+    CEDIEnv& env = *Nth(file, i);
+    for (char level : {'E', 'G', 'T'})
+      EXPECT_TRUE(Level(env, level).SharesPropertyArrayWith(Level(first, level))) << i << level;
+    // The same keys in the same order; only the control numbers differ.
+    for (char level : {'E', 'G', 'T'}) {
+      const Listing mine = List(Level(env, level)), theirs = List(Level(first, level));
+      ASSERT_EQ(mine.size(), theirs.size()) << level;
+      for (std::size_t k = 0; k < mine.size(); ++k) {
+        EXPECT_EQ(mine[k].first, theirs[k].first);
+        const bool control = mine[k].first == EDIKey::kControl || mine[k].first == EDIKey::kTrailerControl;
+        if (level != 'T' && control)
+          EXPECT_NE(mine[k].second, theirs[k].second) << level << mine[k].first;
+        else
+          EXPECT_EQ(mine[k].second, theirs[k].second) << level << mine[k].first;
+      }
+    }
+  }
+  EXPECT_EQ(Nth(file, 1)->GetProperty(EDIKey::kControl), "000000002");
+  EXPECT_EQ(Nth(file, 2)->GetFirstGroup()->GetProperty(EDIKey::kControl), "3");
+  EXPECT_EQ(Nth(file, 2)->GetFirstGroup()->GetProperty(EDIKey::kTrailerControl), "3");
+  EXPECT_EQ(WrittenText(file), Three());
+}
+
+// A file whose interchanges are read one file each shares nothing: what it writes after an
+// edit is what the shared model must write after the same edit.
+std::string WrittenUnshared(char level, const char* key, const char* value) {
+  std::string out;
+  for (int i = 1; i <= 3; ++i) {
+    CEDIFile one;
+    Parse(one, Interchange(i));
+    if (i == 2) Level(*one.GetFirstEnvelope(), level).SetProperty(key, value);
+    out += WrittenText(one);
+  }
+  return out;
+}
+
+TEST(AlikeProperties, AnEditStaysWithItsObject) {
+  struct Case {
+    char level;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {'E', EDIKey::kControl, "000000099"},        // a value of its own
+      {'E', EDIKey::kControl, "000000001"},        // its own value made equal to the array's
+      {'E', EDIKey::kTrailerControl, "000000007"},
+      {'E', EDIKey::kSenderId, "OTHERSENDER"},     // a shared value: an array of its own
+      {'E', EDIKey::kTest, "T"},
+      {'E', "a-key-nobody-set", "x"},              // a new key
+      {'G', EDIKey::kControl, "77"},
+      {'G', EDIKey::kVersion, "005010"},
+      {'G', EDIKey::kSender, "ELSEWHERE"},
+      {'T', EDIKey::kVersion, "003070"},
+      {'T', EDIKey::kControl, "0042"},             // the transaction's own field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.level) + " " + c.key + "=" + c.value);
+    CEDIFile file;
+    Parse(file, Three());
+    std::vector<Listing> before = ListAll(file);
+    CEDIParseObject& edited = Level(*Nth(file, 1), c.level);
+    edited.SetProperty(c.key, c.value);
+    EXPECT_EQ(edited.GetProperty(c.key), c.value);
+    const std::vector<Listing> after = ListAll(file);
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t editedAt = 3 + (c.level == 'E' ? 0 : c.level == 'G' ? 1 : 2);
+    for (std::size_t i = 0; i < after.size(); ++i)
+      if (i != editedAt) EXPECT_EQ(after[i], before[i]) << "listing " << i << " changed";
+    // The edited object lists the key once, in key order, with the new value; nothing else moved.
+    Listing expected = before[editedAt];
+    bool found = false;
+    for (auto& [key, value] : expected)
+      if (key == c.key) value = c.value, found = true;
+    if (!found && !(c.level == 'T' && std::string(c.key) == EDIKey::kControl)) {
+      expected.emplace_back(c.key, c.value);
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(after[editedAt], expected);
+    EXPECT_EQ(WrittenText(file), WrittenUnshared(c.level, c.key, c.value));
+  }
+}
+
+TEST(AlikeProperties, CopyPasteAndDeleteKeepEveryValue) {
+  CEDIFile file;
+  Parse(file, Three());
+  const std::vector<Listing> before = ListAll(file);
+  // Copy the second interchange and paste it after the third.
+  auto copy = std::make_unique<CEDIEnv>();
+  copy->CopyFrom(*Nth(file, 1));
+  CEDIEnv* pasted = copy.get();
+  ASSERT_EQ(Nth(file, 2)->InsertAfter(copy), 1);
+  EXPECT_EQ(file.GetEnvelopeCount(), 4);
+  for (char level : {'E', 'G', 'T'}) EXPECT_EQ(List(Level(*pasted, level)), List(Level(*Nth(file, 1), level)));
+  pasted->SetProperty(EDIKey::kControl, "000000004");
+  pasted->GetFirstGroup()->SetProperty(EDIKey::kControl, "4");
+  EXPECT_EQ(Nth(file, 1)->GetProperty(EDIKey::kControl), "000000002");
+  EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->GetProperty(EDIKey::kControl), "2");
+  // Delete the first interchange, whose arrays the others read: they keep every value.
+  ASSERT_EQ(file.RemoveEnvelope(Nth(file, 0)), 1);
+  std::vector<Listing> left = ListAll(file);
+  left.resize(6);
+  EXPECT_EQ(left, std::vector<Listing>(before.begin() + 3, before.end()));
+  EXPECT_EQ(WrittenText(file), Interchange(2) + Interchange(3) + Interchange(4));
+  // Delete the rest one by one, the pasted copy last.
+  ASSERT_EQ(file.RemoveEnvelope(Nth(file, 0)), 1);
+  ASSERT_EQ(file.RemoveEnvelope(Nth(file, 0)), 1);
+  EXPECT_EQ(Nth(file, 0)->GetProperty(EDIKey::kSenderId), "SENDERID");
+  EXPECT_EQ(WrittenText(file), Interchange(4));
+}
+
+TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
+  struct Case {
+    const char* name;
+    std::string second;
+  };
+  std::string manyChanged = Interchange(2, "OTHERSENDER    ");
+  for (const char* from : {"261213*1200", "20261213*1200", "*P*>", "*PO*"}) {
+    const std::string to = std::string(from) == "261213*1200"     ? "261214*1300"
+                           : std::string(from) == "20261213*1200" ? "20261214*1300"
+                           : std::string(from) == "*P*>"          ? "*T*>"
+                                                                  : "*IN*";
+    manyChanged.replace(manyChanged.find(from), std::string(from).size(), to);
+  }
+  const Case cases[] = {
+      {"six values of the interchange differ", manyChanged},
+      {"another standard", "UNA:+.? '\nUNB+UNOA:2+SENDER:ZZ+RECEIVER:ZZ+261213:1200+2'\n"
+                           "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nUNT+3+1'\nUNZ+1+2'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIFile file;
+    Parse(file, Interchange(1) + c.second);
+    ASSERT_EQ(file.GetEnvelopeCount(), 2);
+    EXPECT_FALSE(Nth(file, 1)->SharesPropertyArrayWith(*Nth(file, 0)));
+    EXPECT_EQ(WrittenText(file), Interchange(1) + c.second);
+  }
+}
+
+}  // namespace
