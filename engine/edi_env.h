@@ -262,10 +262,10 @@ class CEDIEnv : public CEDIParseObject {
   CEDIGrp* m_firstGroup = nullptr;
   CEDIGrp* m_lastGroup = nullptr;
   std::int32_t m_groupCount = 0;
-  std::int32_t m_crLf = 0;
-  std::int32_t m_newlineNoted = 0;
-  std::int32_t m_hadUNA = 0;
-  std::int32_t m_rawBodyFlag = 0;
+  std::uint8_t m_crLf = 0;
+  std::uint8_t m_newlineNoted = 0;
+  std::uint8_t m_hadUNA = 0;
+  std::uint8_t m_rawBodyFlag = 0;
   std::uint8_t m_pendingByte = 0;
   // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
   enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };

@@ -1161,13 +1161,15 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 32, "segment records are kept small");
 }  // namespace
 
+CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->records + m_first->capacity : nullptr; }
+
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   CEDISeg* record = m_free;
   if (record) {
     m_free = record->GetNext();  // released records are reset already
     record->SetNext(nullptr);
   } else {
-    if (m_fresh == m_freshEnd) NewBlock();
+    if (m_fresh == FreshEnd()) NewBlock();
     record = m_fresh++;
   }
   record->m_inUse = 1;
@@ -1196,7 +1198,6 @@ void CEDISegPool::NewBlock() {
     }
   }
   m_fresh = records;
-  m_freshEnd = records + size;
 }
 
 bool CEDISegPool::Owns(const CEDISeg* record) const {
@@ -1221,7 +1222,7 @@ int CEDISegPool::Release(CEDISeg* record) {
 }
 
 void CEDISegPool::FreeAll() {
-  m_free = m_fresh = m_freshEnd = nullptr;
+  m_free = m_fresh = nullptr;
   while (Block* block = m_first) {
     m_first = block->next;
     for (int i = 0; i < block->capacity; ++i) {
@@ -1237,19 +1238,20 @@ void CEDISegPool::FreeAll() {
 }
 
 void CEDISegPool::Trim() {
-  if (m_first && m_fresh != m_freshEnd) {
-    for (CEDISeg* r = m_fresh; r != m_freshEnd; ++r) r->~CEDISeg();  // never handed out
+  if (m_first && m_fresh != FreshEnd()) {
+    for (CEDISeg* r = m_fresh; r != FreshEnd(); ++r) r->~CEDISeg();  // never handed out
     const int used = static_cast<int>(m_fresh - m_first->records);
     const std::size_t keep = kBlockHeader + static_cast<std::size_t>(used) * sizeof(CEDISeg);
     EDIChunks::Trim(m_first, m_first->bytes, keep);
     m_first->capacity = used;
     m_first->bytes = keep;
-    m_fresh = m_freshEnd = nullptr;
+    m_fresh = nullptr;
   }
-  if (m_byteLeft > 0 && m_lastChunk) {
-    const std::size_t keep = m_lastChunk->size - m_byteLeft;
-    EDIChunks::Trim(m_lastChunk, m_lastChunk->size, keep);
-    m_lastChunk->size = keep;
+  if (m_byteLeft > 0 && (m_lastChunk || m_firstBytes)) {
+    std::size_t& size = m_lastChunk ? m_lastChunk->size : m_firstBytesSize;
+    const std::size_t keep = size - m_byteLeft;
+    EDIChunks::Trim(m_lastChunk ? static_cast<void*>(m_lastChunk) : m_firstBytes, size, keep);
+    size = keep;
   }
   m_bytePos = nullptr;
   m_byteLeft = 0;
@@ -1260,6 +1262,9 @@ void CEDISegPool::FreeChunks() {
     m_lastChunk = chunk->before;
     EDIChunks::Free(chunk, chunk->size);
   }
+  if (m_firstBytes) EDIChunks::Free(m_firstBytes, m_firstBytesSize);
+  m_firstBytes = nullptr;
+  m_firstBytesSize = 0;
   while (Chunk* big = m_lastBig) {
     m_lastBig = big->before;
     ::operator delete(big, big->size);
@@ -1277,12 +1282,19 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
-    std::size_t chunk = m_lastChunk ? std::clamp(m_lastChunk->size * 2, kFirstByteChunk, kMaxByteChunk)
-                                    : kFirstByteChunk;
-    chunk = std::max(chunk, sizeof(Chunk) + size);
-    m_lastChunk = new (EDIChunks::Allocate(chunk)) Chunk{m_lastChunk, chunk};
-    m_bytePos = m_lastChunk->Bytes();
-    m_byteLeft = chunk - sizeof(Chunk);
+    if (!m_firstBytes) {
+      m_firstBytesSize = std::max(kFirstByteChunk, size);
+      m_firstBytes = static_cast<char*>(EDIChunks::Allocate(m_firstBytesSize));
+      m_bytePos = m_firstBytes;
+      m_byteLeft = m_firstBytesSize;
+    } else {
+      const std::size_t before = m_lastChunk ? m_lastChunk->size : m_firstBytesSize;
+      std::size_t chunk = std::clamp(before * 2, kFirstByteChunk, kMaxByteChunk);
+      chunk = std::max(chunk, sizeof(Chunk) + size);
+      m_lastChunk = new (EDIChunks::Allocate(chunk)) Chunk{m_lastChunk, chunk};
+      m_bytePos = m_lastChunk->Bytes();
+      m_byteLeft = chunk - sizeof(Chunk);
+    }
   }
   char* p = m_bytePos;
   m_bytePos += size;

@@ -312,11 +312,12 @@ class CEDISegPool {
 
  private:
   struct Block;
-  // Byte chunks and big byte requests, each behind a header that links it to the one made
+  // Byte chunks after the first and big byte requests, each behind a header that links it to the one made
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;
   void NewBlock();
   void FreeChunks();
+  CEDISeg* FreshEnd() const;  // the end of the newest block's records; null when none are fresh
 
   // A pool of this many blocks or more finds the block of a record through an index; a
   // smaller one (every small interchange) walks its blocks.
@@ -326,9 +327,12 @@ class CEDISegPool {
   Block* m_first = nullptr;                 // newest block first
   std::unique_ptr<BlockIndex> m_blockIndex;  // null below kIndexedBlocks blocks
   CEDISeg* m_free = nullptr;                // released records, linked through m_next
-  CEDISeg* m_fresh = nullptr;               // never used records of the newest block
-  CEDISeg* m_freshEnd = nullptr;
-  Chunk* m_lastChunk = nullptr;  // the newest byte chunk
+  CEDISeg* m_fresh = nullptr;               // never used records of the newest block; null: none
+  // The first byte chunk, without a header (a small interchange's only one: its few bytes
+  // would not leave room for one within the chunk's rounding), and those after it.
+  char* m_firstBytes = nullptr;
+  std::size_t m_firstBytesSize = 0;
+  Chunk* m_lastChunk = nullptr;  // the newest byte chunk after the first; null: none
   Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
