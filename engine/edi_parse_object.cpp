@@ -218,13 +218,16 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 struct EDIPropertyOverlay {
   EDIProperties::Shared* base;  // one reference held
   EDIPropertyMap view;          // base's items read with this overlay's values
-  std::uint32_t count;
+
+  // How many own entries follow: kept in the view's capacity, which a view does not use (a
+  // header of 32 bytes keeps an overlay of two values within 112).
+  std::uint32_t Count() const { return view.m_capacity; }
 
   EDIProperty* Own() { return reinterpret_cast<EDIProperty*>(this + 1); }
   const EDIProperty* Own() const { return reinterpret_cast<const EDIProperty*>(this + 1); }
   // This overlay's value of a key (keys are held once for the process), or null.
   const std::string* FindOwn(const std::string* key) const {
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < Count(); ++i)
       if (Own()[i].key == key) return &Own()[i].value;
     return nullptr;
   }
@@ -241,7 +244,8 @@ struct EDIPropertyOverlay {
   static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
   static void Destroy(EDIPropertyOverlay* overlay);
 };
-static_assert(sizeof(EDIPropertyOverlay) % alignof(EDIProperty) == 0, "own entries follow the header");
+static_assert(sizeof(EDIPropertyOverlay) == 32 && sizeof(EDIPropertyOverlay) % alignof(EDIProperty) == 0,
+              "own entries follow a header of 32 bytes");
 
 const std::string& EDIPropertyMap::const_iterator::Value() const {
   const std::string* own = m_overlay->FindOwn(m_at->key);
@@ -355,17 +359,18 @@ struct EDIProperties::Shared {
 
 EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count) {
   void* memory = EDIChunks::AllocateSmall(Bytes(count));
-  auto* overlay = new (memory) EDIPropertyOverlay{base, {}, static_cast<std::uint32_t>(count)};
+  auto* overlay = new (memory) EDIPropertyOverlay{base, {}};
   base->Hold();
   for (std::size_t i = 0; i < count; ++i) new (overlay->Own() + i) EDIProperty{own[i].key, *own[i].value};
   overlay->view.m_items = base->map.m_items;
   overlay->view.m_size = base->map.m_size;
+  overlay->view.m_capacity = static_cast<std::uint32_t>(count);
   overlay->view.m_overlay = overlay;
   return overlay;
 }
 
 void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
-  const std::size_t count = overlay->count;
+  const std::size_t count = overlay->Count();
   for (std::size_t i = 0; i < count; ++i) overlay->Own()[i].~EDIProperty();
   overlay->base->Release();
   overlay->~EDIPropertyOverlay();
@@ -453,8 +458,8 @@ void EDIProperties::Share(const EDIProperties& other) {
   std::uintptr_t bits = 0;
   if (const EDIPropertyOverlay* overlay = other.Overlay()) {
     EDIPropertyOverlay::OwnRef own[kMostOwnValues];
-    for (std::uint32_t i = 0; i < overlay->count; ++i) own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
-    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->count)) | 1;
+    for (std::uint32_t i = 0; i < overlay->Count(); ++i) own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
+    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->Count())) | 1;
   } else if (Shared* shared = other.SharedArray()) {
     shared->Hold();
     bits = other.m_bits;
