@@ -459,6 +459,44 @@ TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
   pool.FreeAll();
 }
 
+// A pool finds its own records by walking its few blocks, and through an index from eight
+// blocks on; its byte chunks (the first one, later ones and requests of their own) all hold
+// their values until the pool is freed.
+TEST(SegPool, OwnsItsRecordsAndKeepsEveryByteKind) {
+  struct Case {
+    int records;
+    std::size_t blocks;
+  };
+  for (const Case c : {Case{3, 1}, Case{40, 4}, Case{1100, 9}}) {
+    SCOPED_TRACE(c.records);
+    CEDISegPool pool, other;
+    CEDISeg* foreign = other.Allocate("N1");
+    CEDISeg loose("N1");
+    std::vector<CEDISeg*> segs;
+    for (int i = 0; i < c.records; ++i) {
+      CEDISeg* s = pool.Allocate("N1");
+      // Every 25th value is big enough for an allocation of its own.
+      s->SetElement(0, i % 25 == 7 ? std::string(9000, static_cast<char>('a' + i % 26)) : "v" + std::to_string(i));
+      segs.push_back(s);
+    }
+    EXPECT_EQ(pool.BlockSizes().size(), c.blocks);
+    EXPECT_FALSE(pool.Owns(foreign));
+    EXPECT_FALSE(pool.Owns(&loose));
+    EXPECT_EQ(pool.Release(foreign), 0);
+    EXPECT_EQ(pool.Release(&loose), 0);
+    pool.Trim();
+    for (int i = 0; i < c.records; ++i) {
+      ASSERT_TRUE(pool.Owns(segs[i])) << i;
+      const std::string expected =
+          i % 25 == 7 ? std::string(9000, static_cast<char>('a' + i % 26)) : "v" + std::to_string(i);
+      ASSERT_EQ(segs[i]->GetElement(0), expected) << i;
+    }
+    EXPECT_EQ(pool.Release(segs.back()), 1);
+    EXPECT_FALSE(other.Owns(segs.front()));
+    other.Release(foreign);
+  }
+}
+
 TEST(SegPool, ReleasedRecordIsReusedFresh) {
   CEDISegPool pool;
   std::vector<CEDISeg*> segs;
