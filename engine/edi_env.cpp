@@ -216,6 +216,7 @@ void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
   const CEDIGrp* other = neighbour.m_firstGroup;
   for (CEDIGrp* group = m_firstGroup; group && other; group = group->GetNext()) {
     group->SharePropertiesAlike(*other);
+    group->ShareHeaderAsReadWith(*other);
     if (const CEDITxn* model = other->GetFirstTransaction())
       for (CEDITxn* txn : group->Transactions()) txn->SharePropertiesWith(*model);
     if (other->GetNext()) other = other->GetNext();

@@ -142,8 +142,9 @@ class CEDIEnv : public CEDIParseObject {
   // interchange per transaction); returns this interchange.
   CEDIEnv* CopyHeaderFrom(const CEDIEnv& source);
   // Lets the interchange, its groups and their transactions read the property arrays of an
-  // alike neighbour (the interchange read before it in the same file): a file of many small
-  // interchanges that differ in their control numbers only holds their other values once.
+  // alike neighbour (the interchange read before it in the same file), and the groups its
+  // group headers as read: a file of many small interchanges that differ in their control
+  // numbers only holds their other values once.
   // Nothing that can be read changes; a later change stays with its object.
   void SharePropertiesAlikeWith(const CEDIEnv& neighbour);
   // Copies the header keys of the target's standard into the target with

@@ -111,15 +111,35 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
     case EDIStandard::X12:
       ParseGS(header);
-      m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(header, kGSFields, *this);
+      m_headerAsRead = std::make_shared<const CEDIHeaderAsRead>(header, kGSFields, *this);
       return 1;
     case EDIStandard::EDIFACT:
       ParseUNG(header);
-      m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(header, kUNGFields, *this);
+      m_headerAsRead = std::make_shared<const CEDIHeaderAsRead>(header, kUNGFields, *this);
       return 1;
     case EDIStandard::HL7: ParseBHS(header); return 1;
     default: return 0;
   }
+}
+
+void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
+  if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead || m_headerAsRead == neighbour.m_headerAsRead ||
+      !m_headerAsRead->SameValuesExcept(*neighbour.m_headerAsRead, EDIKey::kControl))
+    return;
+  std::shared_ptr<const CEDIHeaderAsRead> own = m_headerAsRead;
+  const std::string text = HeaderText();
+  m_headerAsRead = neighbour.m_headerAsRead;
+  if (HeaderText() != text) m_headerAsRead = std::move(own);
+}
+
+std::string CEDIGrp::HeaderText() {
+  std::string text;
+  CFileStream buffer;
+  buffer.OpenMemoryOutput(text);
+  if (m_headerAsRead->Is("GS")) WriteGS(buffer);
+  else WriteUNG(buffer);
+  buffer.Close();
+  return text;
 }
 
 void CEDIGrp::ParseGS(const CEDISeg& header) {

@@ -116,6 +116,13 @@ class CEDIGrp : public CEDIParseObject {
   // The same without transactions: standard, dictionary and properties.
   CEDIGrp* CopyHeaderFrom(const CEDIGrp& source);
 
+  // Takes the neighbour's header as read in place of its own when the two were read alike but
+  // for their control numbers and this group's header written through the neighbour's comes
+  // out as through its own; a file of many small interchanges then keeps one. A control
+  // number read differs anyway and is written from the property, as any changed value is, so
+  // the group writes the same bytes after any change of its properties either way.
+  void ShareHeaderAsReadWith(const CEDIGrp& neighbour);
+
   // Used by the transactions' own insert operations.
   void LinkAfter(CEDITxn* anchor, CEDITxn* txn);
   int LinkBefore(CEDITxn* anchor, CEDITxn* txn);
@@ -125,6 +132,8 @@ class CEDIGrp : public CEDIParseObject {
   void ParseUNG(const CEDISeg& header);
   void ParseBHS(const CEDISeg& header);
   void Adopt(CEDITxn* txn);
+  // The header as the group writes it now.
+  std::string HeaderText();
   void ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId);
   void DestroyAll();
 
@@ -134,6 +143,7 @@ class CEDIGrp : public CEDIParseObject {
   std::int32_t m_count = 0;
   // The transactions' control numbers met by Validate; made by the first one.
   std::unique_ptr<EDIControlSet> m_controls;
-  // The GS or UNG segment as read, written back with only the changed fields put in.
-  std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
+  // The GS or UNG segment as read, written back with only the changed fields put in. Never
+  // changed once read, so alike groups may share one (ShareHeaderAsReadWith).
+  std::shared_ptr<const CEDIHeaderAsRead> m_headerAsRead;
 };

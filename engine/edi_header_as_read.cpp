@@ -40,6 +40,15 @@ std::string_view CEDIHeaderAsRead::Value(std::size_t field) const {
   }
 }
 
+bool CEDIHeaderAsRead::SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const {
+  if (m_fields.data() != other.m_fields.data() || m_fields.size() != other.m_fields.size() ||
+      std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
+    return false;
+  for (std::size_t i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].key != except && Value(i) != other.Value(i)) return false;
+  return true;
+}
+
 std::optional<std::string_view> CEDIHeaderAsRead::ValueRead(std::string_view key) const {
   for (std::size_t i = 0; i < m_fields.size(); ++i)
     if (key == m_fields[i].key) return Value(i);

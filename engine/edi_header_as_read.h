@@ -31,6 +31,10 @@ class CEDIHeaderAsRead {
   // writes another header, from its properties).
   bool Is(std::string_view tag) const { return tag == m_segment.GetTag(); }
 
+  // Whether the other was read with the same field table and the reader stored the same
+  // values from both, but for the key `except`.
+  bool SameValuesExcept(const CEDIHeaderAsRead& other, std::string_view except) const;
+
   // The value the reader stored for a key of the table; nothing for any other key.
   std::optional<std::string_view> ValueRead(std::string_view key) const;
 

@@ -191,6 +191,54 @@ TEST(AlikeProperties, CopyPasteAndDeleteKeepEveryValue) {
   EXPECT_EQ(WrittenText(file), Interchange(4));
 }
 
+// Group headers as read may be shared by alike groups: each group still writes its own header,
+// also after any change, exactly as it would from a model read one interchange at a time.
+TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string old1 = replaced(Interchange(1), "*X*004010", "*X*003070");
+  const std::string old2 = replaced(Interchange(2), "*X*004010", "*X*003070");
+  const std::pair<std::string, std::string> variants[] = {
+      {Interchange(1), Interchange(2)},  // the control number only
+      {Interchange(1), replaced(replaced(Interchange(2), "*1200*2*X", "*1200*0002*X"), "GE*1*2", "GE*1*0002")},
+      {Interchange(1), replaced(Interchange(2), "*1200*2*X", "*1300*2*X")},        // another time as well
+      {Interchange(1), replaced(Interchange(2), "GS*PO*SENDER", "GS*PO*sender")},  // a value in another case
+      {Interchange(1), replaced(Interchange(2), "*X*004010~", "*X*004010*~")},    // an empty element more
+      // Another date: a change of version to an old one must leave the date as read.
+      {Interchange(1), replaced(Interchange(2), "20261213*1200*2", "20261214*1200*2")},
+      // An old version writes a changed date in six digits: the eight read stay as read.
+      {old1, replaced(old2, "20261213*1200*2", "20261214*1200*2")},
+  };
+  struct Edit {
+    int group;  // of the first or the second interchange
+    const char* key;
+    const char* value;
+  };
+  const Edit edits[] = {
+      {1, nullptr, nullptr},  {1, EDIKey::kVersion, "003070"}, {1, EDIKey::kDate, "20270102"},
+      {1, EDIKey::kControl, "1"}, {1, EDIKey::kSender, "sender"}, {0, EDIKey::kControl, "2"},
+      {0, EDIKey::kVersion, "003070"},
+  };
+  for (const auto& [first, second] : variants) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(second.substr(107, 50) + (e.key ? std::string(" ") + e.key + "=" + e.value : ""));
+      CEDIFile shared;
+      Parse(shared, first + second);
+      std::string expected;
+      for (int i = 0; i < 2; ++i) {
+        CEDIFile one;
+        Parse(one, i == 0 ? first : second);
+        if (e.key && i == e.group) one.GetFirstEnvelope()->GetFirstGroup()->SetProperty(e.key, e.value);
+        expected += WrittenText(one);
+      }
+      if (e.key) Nth(shared, e.group)->GetFirstGroup()->SetProperty(e.key, e.value);
+      EXPECT_EQ(WrittenText(shared), expected);
+    }
+  }
+}
+
 TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
   struct Case {
     const char* name;
