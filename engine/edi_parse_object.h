@@ -253,8 +253,9 @@ class CEDIParseObject : public CEDISimpleParseObject {
   virtual void SetStandard(int standard) { m_standard = static_cast<std::uint8_t>(standard); }
   // The value of a key; the empty text for a key not held. The reference stays
   // valid until a property of the object is set or changes to another
-  // object's equal map (SharePropertiesWith, a group adding the transaction),
-  // or the object is destroyed.
+  // object's equal map (SharePropertiesWith, a group adding the transaction)
+  // or alike one (SharePropertiesAlike, the file parse after each
+  // interchange), or the object is destroyed.
   virtual const std::string& GetProperty(std::string_view key) const;
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
