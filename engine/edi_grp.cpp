@@ -123,7 +123,8 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
 }
 
 void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
-  if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead || m_headerAsRead == neighbour.m_headerAsRead ||
+  if (!m_delimiters || !m_headerAsRead || !neighbour.m_headerAsRead ||
+      m_headerAsRead == neighbour.m_headerAsRead ||
       !m_headerAsRead->SameValuesExcept(*neighbour.m_headerAsRead, EDIKey::kControl))
     return;
   std::shared_ptr<const CEDIHeaderAsRead> own = m_headerAsRead;
@@ -136,8 +137,10 @@ std::string CEDIGrp::HeaderText() {
   std::string text;
   CFileStream buffer;
   buffer.OpenMemoryOutput(text);
-  if (m_headerAsRead->Is("GS")) WriteGS(buffer);
-  else WriteUNG(buffer);
+  if (m_headerAsRead->Is("GS"))
+    WriteGS(buffer);
+  else
+    WriteUNG(buffer);
   buffer.Close();
   return text;
 }

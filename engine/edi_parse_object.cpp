@@ -235,7 +235,9 @@ struct EDIPropertyOverlay {
     return const_cast<std::string*>(static_cast<const EDIPropertyOverlay*>(this)->FindOwn(key));
   }
 
-  static std::size_t Bytes(std::size_t count) { return sizeof(EDIPropertyOverlay) + count * sizeof(EDIProperty); }
+  static std::size_t Bytes(std::size_t count) {
+    return sizeof(EDIPropertyOverlay) + count * sizeof(EDIProperty);
+  }
   struct OwnRef {
     const std::string* key;
     const std::string* value;
@@ -357,7 +359,8 @@ struct EDIProperties::Shared {
   }
 };
 
-EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count) {
+EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own,
+                                             std::size_t count) {
   void* memory = EDIChunks::AllocateSmall(Bytes(count));
   auto* overlay = new (memory) EDIPropertyOverlay{base, {}};
   base->Hold();
@@ -458,8 +461,10 @@ void EDIProperties::Share(const EDIProperties& other) {
   std::uintptr_t bits = 0;
   if (const EDIPropertyOverlay* overlay = other.Overlay()) {
     EDIPropertyOverlay::OwnRef own[kMostOwnValues];
-    for (std::uint32_t i = 0; i < overlay->Count(); ++i) own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
-    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->Count())) | 1;
+    for (std::uint32_t i = 0; i < overlay->Count(); ++i)
+      own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
+    bits =
+        reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->Count())) | 1;
   } else if (Shared* shared = other.SharedArray()) {
     shared->Hold();
     bits = other.m_bits;

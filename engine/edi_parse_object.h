@@ -184,7 +184,7 @@ class EDIPropertyMap {
 
   EDIProperty* m_items = nullptr;  // an overlay's are the underlying array's
   std::uint32_t m_size = 0;
-  std::uint32_t m_capacity = 0;  // an overlay's view: the overlay's count of own values
+  std::uint32_t m_capacity = 0;                   // an overlay's view: the overlay's count of own values
   const EDIPropertyOverlay* m_overlay = nullptr;  // set: a view, the items not owned
 };
 
@@ -267,7 +267,9 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // Reads the other object's property array with own values of the few keys where the two
   // differ (the control numbers of neighbouring interchanges); every key reads as before and a
   // change stays with this object. True when shared.
-  bool SharePropertiesAlike(const CEDIParseObject& other) { return m_properties.ShareAlike(other.m_properties); }
+  bool SharePropertiesAlike(const CEDIParseObject& other) {
+    return m_properties.ShareAlike(other.m_properties);
+  }
   // Whether the two read one property array (for tests and the model's memory figures).
   bool SharesPropertyArrayWith(const CEDIParseObject& other) const {
     return m_properties.SharesArrayWith(other.m_properties);

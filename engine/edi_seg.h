@@ -324,10 +324,10 @@ class CEDISegPool {
   static constexpr int kIndexedBlocks = 8;
   using BlockIndex = std::map<const void*, Block*>;  // by the address of their records
 
-  Block* m_first = nullptr;                 // newest block first
+  Block* m_first = nullptr;                  // newest block first
   std::unique_ptr<BlockIndex> m_blockIndex;  // null below kIndexedBlocks blocks
-  CEDISeg* m_free = nullptr;                // released records, linked through m_next
-  CEDISeg* m_fresh = nullptr;               // never used records of the newest block; null: none
+  CEDISeg* m_free = nullptr;                 // released records, linked through m_next
+  CEDISeg* m_fresh = nullptr;                // never used records of the newest block; null: none
   // The first byte chunk, without a header (a small interchange's only one: its few bytes
   // would not leave room for one within the chunk's rounding), and those after it.
   char* m_firstBytes = nullptr;

@@ -124,17 +124,17 @@ TEST(AlikeProperties, AnEditStaysWithItsObject) {
     const char* value;
   };
   const Case cases[] = {
-      {'E', EDIKey::kControl, "000000099"},        // a value of its own
-      {'E', EDIKey::kControl, "000000001"},        // its own value made equal to the array's
+      {'E', EDIKey::kControl, "000000099"},  // a value of its own
+      {'E', EDIKey::kControl, "000000001"},  // its own value made equal to the array's
       {'E', EDIKey::kTrailerControl, "000000007"},
-      {'E', EDIKey::kSenderId, "OTHERSENDER"},     // a shared value: an array of its own
+      {'E', EDIKey::kSenderId, "OTHERSENDER"},  // a shared value: an array of its own
       {'E', EDIKey::kTest, "T"},
-      {'E', "a-key-nobody-set", "x"},              // a new key
+      {'E', "a-key-nobody-set", "x"},  // a new key
       {'G', EDIKey::kControl, "77"},
       {'G', EDIKey::kVersion, "005010"},
       {'G', EDIKey::kSender, "ELSEWHERE"},
       {'T', EDIKey::kVersion, "003070"},
-      {'T', EDIKey::kControl, "0042"},             // the transaction's own field
+      {'T', EDIKey::kControl, "0042"},  // the transaction's own field
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.level) + " " + c.key + "=" + c.value);
@@ -173,7 +173,8 @@ TEST(AlikeProperties, CopyPasteAndDeleteKeepEveryValue) {
   CEDIEnv* pasted = copy.get();
   ASSERT_EQ(Nth(file, 2)->InsertAfter(copy), 1);
   EXPECT_EQ(file.GetEnvelopeCount(), 4);
-  for (char level : {'E', 'G', 'T'}) EXPECT_EQ(List(Level(*pasted, level)), List(Level(*Nth(file, 1), level)));
+  for (char level : {'E', 'G', 'T'})
+    EXPECT_EQ(List(Level(*pasted, level)), List(Level(*Nth(file, 1), level)));
   pasted->SetProperty(EDIKey::kControl, "000000004");
   pasted->GetFirstGroup()->SetProperty(EDIKey::kControl, "4");
   EXPECT_EQ(Nth(file, 1)->GetProperty(EDIKey::kControl), "000000002");
@@ -202,10 +203,11 @@ TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
   const std::string old2 = replaced(Interchange(2), "*X*004010", "*X*003070");
   const std::pair<std::string, std::string> variants[] = {
       {Interchange(1), Interchange(2)},  // the control number only
-      {Interchange(1), replaced(replaced(Interchange(2), "*1200*2*X", "*1200*0002*X"), "GE*1*2", "GE*1*0002")},
+      {Interchange(1),
+       replaced(replaced(Interchange(2), "*1200*2*X", "*1200*0002*X"), "GE*1*2", "GE*1*0002")},
       {Interchange(1), replaced(Interchange(2), "*1200*2*X", "*1300*2*X")},        // another time as well
       {Interchange(1), replaced(Interchange(2), "GS*PO*SENDER", "GS*PO*sender")},  // a value in another case
-      {Interchange(1), replaced(Interchange(2), "*X*004010~", "*X*004010*~")},    // an empty element more
+      {Interchange(1), replaced(Interchange(2), "*X*004010~", "*X*004010*~")},     // an empty element more
       // Another date: a change of version to an old one must leave the date as read.
       {Interchange(1), replaced(Interchange(2), "20261213*1200*2", "20261214*1200*2")},
       // An old version writes a changed date in six digits: the eight read stay as read.
@@ -217,8 +219,8 @@ TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
     const char* value;
   };
   const Edit edits[] = {
-      {1, nullptr, nullptr},  {1, EDIKey::kVersion, "003070"}, {1, EDIKey::kDate, "20270102"},
-      {1, EDIKey::kControl, "1"}, {1, EDIKey::kSender, "sender"}, {0, EDIKey::kControl, "2"},
+      {1, nullptr, nullptr},           {1, EDIKey::kVersion, "003070"}, {1, EDIKey::kDate, "20270102"},
+      {1, EDIKey::kControl, "1"},      {1, EDIKey::kSender, "sender"},  {0, EDIKey::kControl, "2"},
       {0, EDIKey::kVersion, "003070"},
   };
   for (const auto& [first, second] : variants) {
@@ -254,8 +256,9 @@ TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
   }
   const Case cases[] = {
       {"six values of the interchange differ", manyChanged},
-      {"another standard", "UNA:+.? '\nUNB+UNOA:2+SENDER:ZZ+RECEIVER:ZZ+261213:1200+2'\n"
-                           "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nUNT+3+1'\nUNZ+1+2'\n"},
+      {"another standard",
+       "UNA:+.? '\nUNB+UNOA:2+SENDER:ZZ+RECEIVER:ZZ+261213:1200+2'\n"
+       "UNH+1+ORDERS:D:96A:UN'\nBGM+220+PO1+9'\nUNT+3+1'\nUNZ+1+2'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

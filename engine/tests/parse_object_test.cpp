@@ -233,7 +233,7 @@ TEST(ParseObject, AlikePropertiesCopyOnChange) {
   FillSix(o, {"c"});
   for (int i = 0; i < 16; ++i) o.SetProperty("k" + std::to_string(100 + i), i == 3 ? "y" : "x");
   ASSERT_TRUE(o.SharePropertiesAlike(model));  // two own values of 22
-  o.SetProperty("c", "again");  // an own key: the array stays shared
+  o.SetProperty("c", "again");                 // an own key: the array stays shared
   EXPECT_TRUE(o.SharesPropertyArrayWith(model));
   EXPECT_EQ(o.GetProperty("c"), "again");
   EXPECT_EQ(model.GetProperty("c"), "v-c");

@@ -476,7 +476,8 @@ TEST(SegPool, OwnsItsRecordsAndKeepsEveryByteKind) {
     for (int i = 0; i < c.records; ++i) {
       CEDISeg* s = pool.Allocate("N1");
       // Every 25th value is big enough for an allocation of its own.
-      s->SetElement(0, i % 25 == 7 ? std::string(9000, static_cast<char>('a' + i % 26)) : "v" + std::to_string(i));
+      s->SetElement(
+          0, i % 25 == 7 ? std::string(9000, static_cast<char>('a' + i % 26)) : "v" + std::to_string(i));
       segs.push_back(s);
     }
     EXPECT_EQ(pool.BlockSizes().size(), c.blocks);
