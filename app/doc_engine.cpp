@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #include "app/doc_util.h"
@@ -36,12 +37,80 @@ bool OpenRegularFile(const std::string& path, CFileStream& stream, std::int64_t&
 
 }  // namespace
 
+long CountTransactions(const CEDIEnv& env) {
+  long count = 0;
+  for (const CEDIGrp* group = env.GetFirstGroup(); group; group = group->GetNext()) count += group->GetTransactionCount();
+  return count;
+}
+
+long CountTransactions(const CEDIFile& file) {
+  long count = 0;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) count += CountTransactions(*env);
+  return count;
+}
+
+// ---- Deferred binding ----------------------------------------------------------------------------
+
+void CDeferredBinding::Add(CEDIEnv& env, bool place) {
+  index_.emplace(&env, entries_.size());
+  entries_.push_back({&env, place, false});
+  ++left_;
+}
+
+void CDeferredBinding::Clear() {
+  entries_.clear();
+  index_.clear();
+  next_ = 0;
+  left_ = 0;
+}
+
+CDeferredBinding::Entry* CDeferredBinding::Find(const CEDIEnv* env) {
+  const auto found = index_.find(env);
+  return found == index_.end() ? nullptr : &entries_[found->second];
+}
+
+bool CDeferredBinding::IsPending(const CEDIEnv* env) const {
+  const auto found = left_ > 0 ? index_.find(env) : index_.end();
+  return found != index_.end() && !entries_[found->second].bound;
+}
+
+void CDeferredBinding::Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound) {
+  if (entry.bound) return;
+  entry.bound = true;
+  --left_;
+  BindInterchange(*entry.env, entry.place);
+  if (bound) bound(*entry.env);
+  while (next_ < entries_.size() && entries_[next_].bound) ++next_;
+}
+
+bool CDeferredBinding::BindFor(std::chrono::nanoseconds budget, const std::function<void(CEDIEnv&)>& bound) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  do {
+    if (next_ >= entries_.size()) break;
+    Bind(entries_[next_], bound);
+  } while (left_ > 0 && std::chrono::steady_clock::now() < end);
+  return left_ > 0;
+}
+
+bool CDeferredBinding::BindNow(const CEDIEnv* env, const std::function<void(CEDIEnv&)>& bound) {
+  Entry* entry = left_ > 0 ? Find(env) : nullptr;
+  if (!entry || entry->bound) return false;
+  Bind(*entry, bound);
+  return true;
+}
+
+void CDeferredBinding::BindAll(const std::function<void(CEDIEnv&)>& bound) {
+  while (left_ > 0 && next_ < entries_.size()) Bind(entries_[next_], bound);
+}
+
+// ---- Binding at once ------------------------------------------------------------------------------
+
 void BindModelDictionaries(CEDIFile& file, bool place) {
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) BindInterchange(*env, place);
 }
 
 void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place, bool keepBytes) {
+                      const std::atomic<bool>& cancel, bool place, bool keepBytes, DeferBinding defer) {
   // Shares of the whole: the parse by bytes, then binding by interchange.
   constexpr int kParseShare = 70;
   out = ParsedFile();
@@ -71,15 +140,23 @@ void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::funct
     out.error = EIO;
     return;
   }
-  // Binding, interchange by interchange, as BindModelDictionaries does it.
+  // Binding, interchange by interchange, as BindModelDictionaries does it; in a large file the
+  // smaller interchanges are left for later.
+  const bool deferring = defer.over > 0 && !stopped && CountTransactions(*file) > defer.over;
   const int count = file->GetEnvelopeCount();
   int bound = 0;
   for (CEDIEnv* env = file->GetFirstEnvelope(); env && !stopped && !cancel.load(); env = env->GetNext()) {
-    BindInterchange(*env, place);
+    if (deferring && CountTransactions(*env) <= defer.interchangeUpTo)
+      out.deferred.Add(*env, place);
+    else
+      BindInterchange(*env, place);
     progress(kParseShare + (100 - kParseShare) * ++bound / std::max(count, 1));
   }
   out.cancelled = stopped || cancel.load();
-  if (out.cancelled) return;  // the partial model goes with `file`
+  if (out.cancelled) {  // the partial model goes with `file`
+    out.deferred.Clear();
+    return;
+  }
   out.file = std::move(file);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The engine's reading and writing as the document uses them, in one place.
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/edi_file.h"
 
@@ -16,14 +20,60 @@ namespace tarn {
 // placed either way).
 void BindModelDictionaries(CEDIFile& file, bool place = true);
 
+// Interchanges of a model whose binding was left for later, bound in file order a few at a
+// time or one by one when something needs them. The unit is the whole interchange, bound the
+// way BindModelDictionaries binds it: a caller that asked for an interchange never finds one
+// of its groups bound and another not. It keeps pointers into the model: it is cleared or
+// dropped whenever the model is.
+class CDeferredBinding {
+ public:
+  void Add(CEDIEnv& env, bool place);
+  void Clear();
+  bool Pending() const { return left_ > 0; }
+  std::size_t Total() const { return entries_.size(); }
+  std::size_t Left() const { return left_; }
+  // Whether `env` still waits for its binding.
+  bool IsPending(const CEDIEnv* env) const;
+  // Binds the next interchanges in file order until `budget` has passed (at least one); the
+  // interchanges bound are handed to `bound`. True while some are left.
+  bool BindFor(std::chrono::nanoseconds budget, const std::function<void(CEDIEnv&)>& bound = {});
+  // Binds `env` now when it is still waiting; true when it did.
+  bool BindNow(const CEDIEnv* env, const std::function<void(CEDIEnv&)>& bound = {});
+  // Binds all that is left.
+  void BindAll(const std::function<void(CEDIEnv&)>& bound = {});
+
+ private:
+  struct Entry {
+    CEDIEnv* env = nullptr;
+    bool place = true;
+    bool bound = false;
+  };
+  void Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound);
+  Entry* Find(const CEDIEnv* env);
+  std::vector<Entry> entries_;
+  std::unordered_map<const CEDIEnv*, std::size_t> index_;  // an interchange's entry
+  std::size_t next_ = 0;  // entries before it are bound
+  std::size_t left_ = 0;
+};
+
 // The long part of opening a file: its bytes, the model parsed from them and bound to the
-// dictionaries. `read` false: the file could not be read (`error` holds errno).
+// dictionaries. `read` false: the file could not be read (`error` holds errno). `deferred`
+// holds the interchanges whose binding was left for later (see ReadParseAndBind).
 struct ParsedFile {
   bool read = false;
   int error = 0;
   bool cancelled = false;
   std::string bytes;  // empty when the parse read the file itself (see ReadParseAndBind)
   std::unique_ptr<CEDIFile> file;
+  CDeferredBinding deferred;
+};
+// When the binding of a file may be left for later: a file of more than `over` transactions
+// (0: never) leaves every interchange of at most `interchangeUpTo` transactions to `deferred`;
+// larger interchanges are bound at once (one of them would keep its binder busy too long at a
+// time).
+struct DeferBinding {
+  long over = 0;
+  long interchangeUpTo = 2000;
 };
 // Reads, parses and binds the file at `path`, telling `progress` how far it is (0 to 100:
 // the parse by bytes to 70, then binding by interchange, `place` as BindModelDictionaries takes
@@ -34,7 +84,11 @@ struct ParsedFile {
 // same, as the parse moves back and forth in what it reads. A file that cannot be read to its
 // end is not `read` (`error` EIO).
 void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::function<void(int)>& progress,
-                      const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true);
+                      const std::atomic<bool>& cancel, bool place = true, bool keepBytes = true,
+                      DeferBinding defer = {});
+// The transactions of an interchange and of a file.
+long CountTransactions(const CEDIEnv& env);
+long CountTransactions(const CEDIFile& file);
 
 // The model as the engine writes it, appended to `bytes`.
 void WriteModelBytes(CEDIFile& file, std::string& bytes);

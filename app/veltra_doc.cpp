@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/batch_log.h"
+#include "app/doc_engine.h"
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
@@ -113,13 +114,16 @@ std::string ParseErrorSummary(const CEDIFile& file) {
 // ---- Document ----------------------------------------------------------------------------------
 
 CVeltraDoc::CVeltraDoc()
-    : rowStyle_(ViewSettings::Style()), viewMode_(ViewSettings::DefaultView()) {}
+    : rowStyle_(ViewSettings::Style()),
+      viewMode_(ViewSettings::DefaultView()),
+      deferred_(std::make_unique<CDeferredBinding>()) {}
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
 
 void CVeltraDoc::LeaveModelToProcessEnd() { static_cast<void>(file_.release()); }
 
 void CVeltraDoc::DropModel() {
+  deferred_->Clear();
   file_.reset();
   rawData_.clear();
   rawData_.shrink_to_fit();
@@ -136,7 +140,10 @@ void CVeltraDoc::RunViewCommand(int mode) {
   if (viewCommand_) viewCommand_(mode);
 }
 
-void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) { file_ = std::move(file); }
+void CVeltraDoc::SetFile(std::unique_ptr<CEDIFile> file) {
+  deferred_->Clear();
+  file_ = std::move(file);
+}
 
 CEDIEnv* CVeltraDoc::GetFirstEnvelope() const { return file_ ? file_->GetFirstEnvelope() : nullptr; }
 
@@ -187,33 +194,96 @@ void CVeltraDoc::ChooseRawView() {
 bool CVeltraDoc::CheckDictionaries() {
   bool missing = false;
   if (!file_) return false;
-  for (CEDIEnv* env = file_->GetFirstEnvelope(); env; env = env->GetNext()) {
-    for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
-      if (!group->GetDictionary()) {
-        missing = true;
-        if (AnyTransactionHasDictionary(*group)) continue;
-        if (!HasMessageCode(*group, kDictionaryCode))
-          group->Messages().AddErrorF(kDictionaryCode, doctext::kVersionUnsupported,
-                                      group->GetProperty(EDIKey::kVersion).c_str());
-        viewMode_ = kViewText;
+  bool text = false;
+  for (CEDIEnv* env = file_->GetFirstEnvelope(); env; env = env->GetNext())
+    if (!deferred_->IsPending(env) && CheckInterchangeDictionaries(*env, text)) missing = true;
+  return missing;
+}
+
+bool CVeltraDoc::CheckInterchangeDictionaries(CEDIEnv& env, bool& text) {
+  bool missing = false;
+  for (CEDIGrp* group = env.GetFirstGroup(); group; group = group->GetNext()) {
+    if (!group->GetDictionary()) {
+      missing = true;
+      if (AnyTransactionHasDictionary(*group)) continue;
+      if (!HasMessageCode(*group, kDictionaryCode))
+        group->Messages().AddErrorF(kDictionaryCode, doctext::kVersionUnsupported,
+                                    group->GetProperty(EDIKey::kVersion).c_str());
+      viewMode_ = kViewText;
+      text = true;
+      continue;
+    }
+    for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+      const std::string& set = txn->GetProperty(EDIKey::kTxn);
+      if (!txn->GetDictionary()) {
+        group->Messages().AddErrorF(kDictionaryCode, "%s", doctext::kNoTxnDictionary);
+      } else if (!txn->GetDictionary()->GetTransaction(set)) {
+        group->Messages().AddErrorF(kDictionaryCode, doctext::kUnknownTxnSet, set.c_str());
+      } else {
         continue;
       }
-      for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
-        const std::string& set = txn->GetProperty(EDIKey::kTxn);
-        if (!txn->GetDictionary()) {
-          group->Messages().AddErrorF(kDictionaryCode, "%s", doctext::kNoTxnDictionary);
-        } else if (!txn->GetDictionary()->GetTransaction(set)) {
-          group->Messages().AddErrorF(kDictionaryCode, doctext::kUnknownTxnSet, set.c_str());
-        } else {
-          continue;
-        }
-        viewMode_ = kViewText;
-        missing = true;
-        break;
-      }
+      viewMode_ = kViewText;
+      text = true;
+      missing = true;
+      break;
     }
   }
   return missing;
+}
+
+// ---- Binding after the open ------------------------------------------------------------------------
+
+bool CVeltraDoc::IsBinding() const { return deferred_->Pending(); }
+std::size_t CVeltraDoc::GetBindingLeft() const { return deferred_->Left(); }
+std::size_t CVeltraDoc::GetBindingTotal() const { return deferred_->Total(); }
+
+std::function<void(CEDIEnv&)> CVeltraDoc::LateBindingCheck() {
+  return [this](CEDIEnv& env) {
+    bool text = false;
+    CheckInterchangeDictionaries(env, text);
+    if (text) textViewDue_ = true;
+  };
+}
+
+void CVeltraDoc::AfterBinding(bool wasBinding) {
+  if (!wasBinding || deferred_->Pending()) return;
+  if (bindingDone_) bindingDone_();
+  else ApplyBindingResults();
+}
+
+bool CVeltraDoc::BindFor(std::chrono::nanoseconds budget) {
+  const bool was = deferred_->Pending();
+  if (was) deferred_->BindFor(budget, LateBindingCheck());
+  AfterBinding(was);
+  return deferred_->Pending();
+}
+
+void CVeltraDoc::BindObject(const CEDIParseObject* object) {
+  if (!object || !deferred_->Pending()) return;
+  while (object && object->GetKind() != CEDINodeKind::Interchange) {
+    if (object->GetKind() == CEDINodeKind::File) {
+      FinishBinding();
+      return;
+    }
+    object = object->GetParent();
+  }
+  if (!object) return;
+  deferred_->BindNow(static_cast<const CEDIEnv*>(object), LateBindingCheck());
+  AfterBinding(true);
+}
+
+void CVeltraDoc::FinishBinding() {
+  const bool was = deferred_->Pending();
+  if (was) deferred_->BindAll(LateBindingCheck());
+  AfterBinding(was);
+}
+
+void CVeltraDoc::ApplyBindingResults() {
+  if (textViewDue_) {
+    textViewDue_ = false;
+    if (viewMode_ == kViewText) RunViewCommand(kViewText);
+  }
+  UpdateAllViews(nullptr, kHintBindingDone);
 }
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 // flags) and tells its views what changed through update hints. The window's views register
 // through CDocView; questions and messages go through a reporter (the window shows a box,
 // batch runs answer with the preset answer and log the text).
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,9 +17,11 @@
 
 class CEDIFile;
 class CEDIEnv;
+class CEDIParseObject;
 
 namespace tarn {
 
+class CDeferredBinding;
 class IMailClient;
 struct MailMessageFields;
 struct MailSession;
@@ -38,6 +41,7 @@ enum UpdateHint : int {
   kHintLineBreaks = 5,
   kHintRefreshTree = 6,
   kHintEditView = 7,
+  kHintBindingDone = 8,  // the interchanges left to bind after the open are bound
   kHintInterchange = 'E',
   kHintFile = 'F',
   kHintGroup = 'G',
@@ -109,6 +113,7 @@ class CVeltraDoc {
   // Whether the user cancelled the last parse.
   bool WasParseCancelled() const { return parseCancelled_; }
   // True when some group or transaction has no usable dictionary (messages added, Text mode).
+  // Interchanges still waiting for their binding are left out: each is checked once bound.
   bool CheckDictionaries();
   // Whether a parse places the segments on their rows (the structure walk and its findings;
   // the default). The acknowledgement job opens without: its validation walks each
@@ -122,6 +127,37 @@ class CVeltraDoc {
   // GetRawData is empty.
   void SetKeepBytesOnOpen(bool keep) { keepBytesOnOpen_ = keep; }
   bool GetKeepBytesOnOpen() const { return keepBytesOnOpen_; }
+
+  // --- Binding after the open ---
+  // With this on (the window), a parse that is not a batch one leaves the interchanges of a
+  // file of more than kDeferBindingOver transactions to be bound after the model is shown
+  // (interchanges of more than kDeferInterchangeUpTo are bound at once). Each is bound whole,
+  // and checked for its dictionaries, when BindFor reaches it or something asks for it. Whatever
+  // reads bound definitions, findings or the dictionaries' messages asks first: BindObject for
+  // the objects it shows, FinishBinding for the rest; the document's own saving, sending,
+  // refreshing and reloading do it themselves.
+  static constexpr long kDeferBindingOver = 5000;
+  static constexpr long kDeferInterchangeUpTo = 2000;
+  void SetDeferBinding(bool defer) { deferBinding_ = defer; }
+  // Whether interchanges are still waiting for their binding.
+  bool IsBinding() const;
+  // Interchanges left to bind, and how many were left for later in all.
+  std::size_t GetBindingLeft() const;
+  std::size_t GetBindingTotal() const;
+  // Binds the next interchanges in file order for about `budget` (at least one); true while
+  // some are left.
+  bool BindFor(std::chrono::nanoseconds budget);
+  // Binds the interchange `object` belongs to (every interchange for the file or a mailbag).
+  void BindObject(const CEDIParseObject* object);
+  // Binds every interchange left.
+  void FinishBinding();
+  // Called when the last interchange left is bound; the listener calls ApplyBindingResults
+  // when it suits it (the window: after the event at hand). Without one it is applied at once.
+  void SetBindingDoneListener(std::function<void()> listener) { bindingDone_ = std::move(listener); }
+  // Switches to the Text view when the dictionaries' check of a late interchange asked for it,
+  // and sends kHintBindingDone.
+  void ApplyBindingResults();
+
   // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
   // default selection); otherwise only hint 0.
   void OnViewRefresh();
@@ -220,6 +256,12 @@ class CVeltraDoc {
   bool SaveBytes(const std::string& path, const std::string& bytes);
   void ChooseRawView();
   void DropModel();
+  // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
+  // asks for the Text view.
+  bool CheckInterchangeDictionaries(CEDIEnv& env, bool& text);
+  // Checks each interchange bound late; after the last one, the listener or ApplyBindingResults.
+  std::function<void(CEDIEnv&)> LateBindingCheck();
+  void AfterBinding(bool wasBinding);
 
   int rowStyle_ = 0;
   std::string selectionPath_;
@@ -236,6 +278,10 @@ class CVeltraDoc {
   bool modified_ = false;
   bool placeOnOpen_ = true;
   bool keepBytesOnOpen_ = true;
+  bool deferBinding_ = false;
+  bool textViewDue_ = false;
+  std::unique_ptr<CDeferredBinding> deferred_;
+  std::function<void()> bindingDone_;
   std::string pathName_;
   std::string title_;
   std::vector<CDocView*> views_;

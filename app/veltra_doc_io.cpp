@@ -86,8 +86,10 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   // cancelled parse leaves it as it was.
   ParsedFile parsed;
   parseCancelled_ = false;
+  DeferBinding defer;
+  if (deferBinding_ && !batch) defer = {kDeferBindingOver, kDeferInterchangeUpTo};
   const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
-    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_, keepBytesOnOpen_);
+    ReadParseAndBind(path, parsed, progress, cancel, placeOnOpen_, keepBytesOnOpen_, defer);
   };
   if (workRunner_ && !batch) {
     if (!workRunner_(work) || parsed.cancelled) {
@@ -99,6 +101,8 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
     work([](int) {}, never);
   }
   if (file_) file_->ClearMessages();
+  deferred_->Clear();
+  textViewDue_ = false;
   if (!parsed.read) {
     rawData_.clear();
     file_ = std::make_unique<CEDIFile>();
@@ -108,6 +112,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   }
   rawData_ = std::move(parsed.bytes);
   file_ = std::move(parsed.file);
+  *deferred_ = std::move(parsed.deferred);
   int result = 1;
 
   const std::string summary = ParseErrorSummary(*file_);
@@ -128,6 +133,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
 }
 
 void CVeltraDoc::OnViewRefresh() {
+  FinishBinding();
   if (!file_ || !modified_ || !refreshNeeded_) {
     UpdateAllViews(nullptr, kHintRedraw);
     return;
@@ -156,7 +162,8 @@ void CVeltraDoc::OnViewRefresh() {
 
 void CVeltraDoc::OnFileReload() {
   // The model is put aside, not freed, while the file is read again: a cancelled reload
-  // takes it back.
+  // takes it back (bound whole, so that nothing of it waits for a binding).
+  FinishBinding();
   std::unique_ptr<CEDIFile> keptFile = std::move(file_);
   std::string keptBytes = std::move(rawData_);
   DropModel();
@@ -220,6 +227,7 @@ bool CVeltraDoc::SaveBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {
+  FinishBinding();
   if (file_ && file_->IsMailbag() && !IsQuiet() && reporter_) {
     const DocAnswer keep = Tell(false, {doctext::kKeepMailbag, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}});
     if (keep == DocAnswer::No) file_->SetMailbag(false);
@@ -255,6 +263,7 @@ bool CVeltraDoc::SaveAs(const std::string& path, bool asXml) {
 // ---- Send ----------------------------------------------------------------------------------------
 
 bool CVeltraDoc::CanSend(bool quiet) {
+  FinishBinding();
   if (GetFirstEnvelope()) return true;
   Tell(quiet,
        {doctext::kNoEnvelopeToSend, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kCaption});
@@ -262,6 +271,7 @@ bool CVeltraDoc::CanSend(bool quiet) {
 }
 
 bool CVeltraDoc::ConfirmSendWithErrors(bool quiet) {
+  FinishBinding();
   if (!EdiSettings::VerifyOnSend() || !file_ || file_->GetErrorCount() == 0 || IsQuiet(quiet)) return true;
   return Tell(quiet, {doctext::kSendWithErrors, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}}) ==
          DocAnswer::Yes;

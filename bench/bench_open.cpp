@@ -1,13 +1,16 @@
 // tarnix-bench open FILE: the work the window runs on its worker thread when it opens a file
 // (read the bytes, parse with progress reports, bind the shipped dictionaries), timed whole
 // with the moments of its progress figures; then the same run cancelled at half way, timed
-// from the cancel to the work's return (how long Cancel leaves the user waiting).
+// from the cancel to the work's return (how long Cancel leaves the user waiting); then the open
+// as the window runs it, with the binding of a large file's interchanges left until after the
+// tree shows: the work before the tree and the binding after it, timed apart.
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 #include "app/doc_engine.h"
+#include "app/veltra_doc.h"
 #include "bench/bench.h"
 #include "dictionary/edi_dictionary_manager.h"
 
@@ -55,7 +58,19 @@ int RunOpenBench(int argc, char** argv) {
   const double returned = NowSeconds();
   std::printf("cancelled at %.2f s: returned %.1f ms later, model %s\n", cancelledAt - start,
               (returned - cancelledAt) * 1e3, parsed.file ? "kept (wrong)" : "dropped");
-  std::printf("open: %.2f s (read, parse and bind)\n", whole);
+  // Binding left for later, as the window opens a file.
+  cancel.store(false);
+  const tarn::DeferBinding defer{tarn::CVeltraDoc::kDeferBindingOver, tarn::CVeltraDoc::kDeferInterchangeUpTo};
+  start = NowSeconds();
+  tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, defer);
+  const double shown = NowSeconds();
+  const std::size_t left = parsed.deferred.Total();
+  parsed.deferred.BindAll();
+  const double later = NowSeconds();
+  std::printf("binding left for later (%zu of %d interchanges): to the tree %.2f s, binding afterwards %.2f s\n",
+              left, interchanges, shown - start, later - shown);
+  std::printf("open: %.2f s (read, parse and bind); %.2f s before the tree, binding left for later\n", whole,
+              shown - start);
   return 0;
 }
 

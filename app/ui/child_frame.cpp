@@ -1,6 +1,7 @@
 #include "app/ui/child_frame.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/sizer.h>
 
@@ -63,11 +64,45 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(splitter_, 1, wxEXPAND);
   SetSizer(sizer);
+  if (doc_) {
+    // The results are applied after the event that bound the last interchange: a command that
+    // had the binding finished must not find its view replaced under it.
+    doc_->SetBindingDoneListener([this] { CallAfter(&CChildFrame::OnBindingDone); });
+    bind_first_ = std::make_unique<CBindFirst>(doc_.get());
+    wxEvtHandler::AddFilter(bind_first_.get());
+    Bind(wxEVT_IDLE, &CChildFrame::OnIdleBind, this);
+  }
 }
 
 CChildFrame::~CChildFrame() {
+  if (bind_first_) wxEvtHandler::RemoveFilter(bind_first_.get());
+  if (doc_) doc_->SetBindingDoneListener({});
   // The views go before the document they point to.
   DestroyChildren();
+}
+
+int CChildFrame::CBindFirst::FilterEvent(wxEvent& event) {
+  if (!doc_->IsBinding()) return Event_Skip;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_MENU || type == wxEVT_TREE_ITEM_ACTIVATED || type == wxEVT_TREE_BEGIN_DRAG ||
+      type == wxEVT_TREE_BEGIN_RDRAG || type == wxEVT_LEFT_DCLICK || type == wxEVT_BUTTON ||
+      type == wxEVT_TEXT_ENTER)
+    doc_->FinishBinding();
+  return Event_Skip;
+}
+
+void CChildFrame::OnIdleBind(wxIdleEvent& event) {
+  event.Skip();
+  // About a frame's time of binding per idle turn keeps the window answering.
+  constexpr auto kSlice = std::chrono::milliseconds(15);
+  if (doc_->IsBinding() && doc_->BindFor(kSlice)) event.RequestMore();
+}
+
+void CChildFrame::OnBindingDone() {
+  doc_->ApplyBindingResults();
+  // The Errors pane belongs to the active document.
+  CMainFrame* frame = GetMainFrame();
+  if (!frame || frame->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
 
 CContentView* CChildFrame::GetSecondView() const {

@@ -4,6 +4,7 @@
 // document.
 #include <memory>
 
+#include <wx/eventfilter.h>
 #include <wx/panel.h>
 #include <wx/splitter.h>
 
@@ -62,7 +63,22 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void InitialUpdate();
 
  private:
+  // The document's interchanges left to bind after the open are bound in slices while the
+  // window is idle; anything that acts on the model (a command, a double click, a drag, a
+  // button) first has the rest bound. When the last is bound the tree shows its findings.
+  class CBindFirst : public wxEventFilter {
+   public:
+    explicit CBindFirst(CVeltraDoc* doc) : doc_(doc) {}
+    int FilterEvent(wxEvent& event) override;
+
+   private:
+    CVeltraDoc* doc_;
+  };
+  void OnIdleBind(wxIdleEvent& event);
+  void OnBindingDone();
+
   std::unique_ptr<CVeltraDoc> doc_;
+  std::unique_ptr<CBindFirst> bind_first_;
   CSplitter* splitter_ = nullptr;
   CEDITreeView* tree_ = nullptr;
   void* active_node_ = nullptr;

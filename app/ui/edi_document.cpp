@@ -62,6 +62,9 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
     job.Wait();
     return done;
   });
+  // A large file shows its tree once parsed; its interchanges are bound afterwards (the
+  // window's idle time, or whatever needs them first: see CChildFrame).
+  doc->SetDeferBinding(true);
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
   if (!doc->OnOpenDocument(path)) return nullptr;

@@ -406,7 +406,8 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   CEDITreeView* tree = child ? child->GetTreeView() : nullptr;
   CEDIParseObject* root = tree ? tree->GetRootObject() : nullptr;
   if (root && root->GetParent()) root = root->GetParent();
-  if (root) errors_pane_->ShowErrors(root);
+  // A document still binding lists its findings when its binding ends.
+  if (root && !doc->IsBinding()) errors_pane_->ShowErrors(root);
   else errors_pane_->ClearErrors();
 }
 

@@ -230,6 +230,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
     case kHintRefreshTree: RefreshImages(); break;
+    case kHintBindingDone: RefreshImages(); break;  // the findings of binding are in
     default: Refresh(); break;
   }
 }
@@ -291,7 +292,8 @@ void CEDITreeView::BuildTree() {
   Thaw();
   SelectByPath("-");
   errors_shown_ = false;
-  OnViewErrors();
+  // Interchanges still to be bound have no findings yet: the frame lists them when binding ends.
+  if (!doc_->IsBinding()) OnViewErrors();
 }
 
 void CEDITreeView::RefreshImages() {
@@ -512,6 +514,8 @@ void CEDITreeView::SyncActiveNode() {
     return;
   }
   if (object == ActiveNode()) return;
+  // The views show it bound.
+  doc_->BindObject(object);
   SetActiveNode(object);
   active_kind_ = NodeKind(*object);
   if (frame_) frame_->ShowSecondView(frame_->ChosenViewMode());
@@ -528,6 +532,7 @@ void CEDITreeView::SelectNodeAndSegment(const wxTreeItemId& item, int row) {
   auto* list = dynamic_cast<CEDIListView*>(frame_->GetSecondView());
   CEDIParseObject* object = GetItemObject(item);
   if (!list || !object || object->GetKind() != CEDINodeKind::Transaction) return;
+  if (doc_) doc_->BindObject(object);
   list->FillSegments(static_cast<CEDITxn*>(object), false);
   list->ClearSelection();
   list->SelectRow(row);
@@ -538,6 +543,7 @@ std::vector<std::string> CEDITreeView::GetResultColumns() const {
 }
 
 std::unique_ptr<ISearchRun> CEDITreeView::StartSearch(const CTextMatcher& matcher) {
+  if (doc_) doc_->FinishBinding();
   const CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
   if (!file) return nullptr;
   // Hits name their transaction as its tree item does.
@@ -860,6 +866,7 @@ bool CEDITreeView::CanDelete() const {
 
 void CEDITreeView::DeleteSelected(bool confirm) {
   if (!doc_ || !doc_->GetFile()) return;
+  doc_->FinishBinding();
   std::vector<CEDIParseObject*> objects;
   if (CEDIParseObject* one = GetSelectedObject()) {
     const char* question = one->GetKind() == CEDINodeKind::Transaction ? viewtext::kDeleteMessage
@@ -1432,6 +1439,9 @@ TreeDropEffect CEDITreeView::DragOver(const CTreeDragRecord& record, const wxPoi
 
 bool CEDITreeView::Drop(const CTreeDragRecord& record, const wxPoint& at, bool copyKey) {
   if (!record.source) return false;
+  // Both models are bound whole before objects move between them.
+  if (doc_) doc_->FinishBinding();
+  if (record.source->doc_) record.source->doc_->FinishBinding();
   const TreeDropEffect effect = DragOver(record, at, copyKey);
   int flags = 0;
   const wxTreeItemId item = HitTest(at, flags);
@@ -1451,6 +1461,7 @@ bool CEDITreeView::Drop(const CTreeDragRecord& record, const wxPoint& at, bool c
 
 bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
   if (!doc_ || !doc_->GetFile()) return false;
+  doc_->FinishBinding();
   CEDIParseObject* targetObject = GetItemObject(target);
   std::vector<CEDIParseObject*> sources;
   for (wxTreeItemId i = FirstShownItem(); i.IsOk(); i = NextShownItem(i))

@@ -73,7 +73,7 @@ void CTextView::OnUpdate(CDocView*, int hint, void* object) {
   NoteHint(hint, object);
   if (hint == kHintLineBreaks) {
     ToggleLineBreaks();
-  } else if (hint != kHintSelectPath && !IsNodeHint(hint)) {
+  } else if (hint != kHintSelectPath && hint != kHintBindingDone && !IsNodeHint(hint)) {  // binding leaves the bytes
     ReloadText();
   }
 }

@@ -1,0 +1,287 @@
+// A large file opened in the window shows its model before all its interchanges are bound:
+// which interchanges wait, how they are bound (in order, one on demand, all), that the result
+// equals a model bound at once, and that the document's own work binds the rest first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/doc_engine.h"
+#include "app/tests/doc_test_util.h"
+#include "app/veltra_doc.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_txn.h"
+
+namespace tarn {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::WriteFileBytes;
+
+// One X12 interchange of `orders` purchase orders of `version`; every `badEvery`-th order
+// carries a segment its transaction set does not know (a finding of binding's placement).
+std::string Interchange(int number, int orders, const char* version, int badEvery) {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*%09d*0*P*>~\n"
+                "GS*PO*SENDER*RECEIVER*20261214*0500*%d*X*%s~\n",
+                number, number, version);
+  std::string text = line;
+  for (int t = 1; t <= orders; ++t) {
+    const bool bad = badEvery > 0 && t % badEvery == 0;
+    std::snprintf(line, sizeof line, "ST*850*%04d~\nBEG*00*SA*PO%06d**20261214~\n%sPO1*1*2*EA*3.5**VN*ITEM%d~\nSE*%d*%04d~\n",
+                  t, t, bad ? "ZZZ*1~\n" : "", t, bad ? 5 : 4, t);
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "GE*%d*%d~\nIEA*1*%09d~\n", orders, number, number);
+  return text + line;
+}
+
+// A file of more than 5,000 transactions: 1 (2,000 orders, findings) and 3 (100 orders) wait
+// for their binding, 2 (2,001 orders) is too large to wait, 4 (1,000 orders) has a version
+// without a dictionary.
+std::string LargeFile() {
+  return Interchange(1, 2000, "004010", 500) + Interchange(2, 2001, "004010", 1000) + Interchange(3, 100, "004010", 50) +
+         Interchange(4, 1000, "009990", 0);
+}
+
+CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
+  CEDIEnv* env = doc.GetFirstEnvelope();
+  for (int i = 0; env && i < index; ++i) env = env->GetNext();
+  return env;
+}
+
+bool Bound(const CEDIEnv& env) {
+  const CEDITxn* txn = env.GetFirstGroup() ? env.GetFirstGroup()->GetFirstTransaction() : nullptr;
+  return txn && txn->GetDefinition() != nullptr;
+}
+
+int Findings(const CEDIEnv& env) {
+  int count = 0;
+  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetErrorCount();
+  return count;
+}
+
+int GroupMessages(const CEDIEnv& env) {
+  int count = 0;
+  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    for (const CEDIParseMessage* m = g->Messages().GetFirst(); m; m = m->GetNext()) ++count;
+  return count;
+}
+
+class RecordingView : public CDocView {
+ public:
+  void OnUpdate(CDocView*, int hint, void*) override { hints.push_back(hint); }
+  int Count(int hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
+  std::vector<int> hints;
+};
+
+// A document as the window opens it (binding left for later), recording its view switches.
+struct Doc {
+  CVeltraDoc doc;
+  std::vector<int> viewCommands;
+  explicit Doc(bool defer) {
+    doc.SetViewMode(kViewEdit);
+    doc.SetReporter([](const DocPrompt& p) { return p.preset; });
+    doc.SetViewCommandHandler([this](int mode) { viewCommands.push_back(mode); });
+    doc.SetDeferBinding(defer);
+  }
+};
+
+class DeferredBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
+    manager_.Initialize();
+    path_ = dir_.File("large.edi");
+    WriteFileBytes(path_, LargeFile());
+  }
+  const dictmgr_test::ScopedRegistry registry_;
+  CEDIDictionaryManager manager_;
+  ScratchDir dir_;
+  std::string path_;
+};
+
+TEST_F(DeferredBindingTest, SmallInterchangesOfALargeFileWaitAndTheRestIsBound) {
+  Doc d(true);
+  ASSERT_TRUE(d.doc.OnOpenDocument(path_));
+  ASSERT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 4);
+  EXPECT_TRUE(d.doc.IsBinding());
+  EXPECT_EQ(d.doc.GetBindingTotal(), 3u);
+  EXPECT_EQ(d.doc.GetBindingLeft(), 3u);
+  EXPECT_FALSE(Bound(*EnvAt(d.doc, 0)));
+  EXPECT_EQ(Findings(*EnvAt(d.doc, 0)), 0);
+  EXPECT_TRUE(Bound(*EnvAt(d.doc, 1)));  // too large to wait
+  EXPECT_GT(Findings(*EnvAt(d.doc, 1)), 0);
+  EXPECT_FALSE(Bound(*EnvAt(d.doc, 2)));
+  // The dictionaries' check of a waiting interchange comes with its binding.
+  EXPECT_EQ(GroupMessages(*EnvAt(d.doc, 3)), 0);
+  EXPECT_EQ(EnvAt(d.doc, 3)->GetFirstGroup()->GetDictionary(), nullptr);
+  EXPECT_EQ(d.doc.GetViewMode(), kViewEdit);
+  EXPECT_TRUE(d.viewCommands.empty());
+}
+
+TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) {
+  Doc d(true);
+  ASSERT_TRUE(d.doc.OnOpenDocument(path_));
+  RecordingView view;
+  d.doc.AddView(&view);
+  // A transaction of the third interchange: that interchange, whole, and no other.
+  CEDITxn* txn = CEDIGrp::NextOf(EnvAt(d.doc, 2)->GetFirstGroup()->GetFirstTransaction());
+  d.doc.BindObject(txn);
+  EXPECT_TRUE(Bound(*EnvAt(d.doc, 2)));
+  EXPECT_NE(EnvAt(d.doc, 2)->GetFirstGroup()->GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_EQ(Findings(*EnvAt(d.doc, 2)), 2);
+  EXPECT_FALSE(Bound(*EnvAt(d.doc, 0)));
+  EXPECT_EQ(d.doc.GetBindingLeft(), 2u);
+  d.doc.BindObject(txn);  // bound already: nothing more
+  EXPECT_EQ(d.doc.GetBindingLeft(), 2u);
+  EXPECT_EQ(view.Count(kHintBindingDone), 0);
+  // The file: every interchange, then the results once.
+  d.doc.BindObject(d.doc.GetFile());
+  EXPECT_FALSE(d.doc.IsBinding());
+  EXPECT_TRUE(Bound(*EnvAt(d.doc, 0)));
+  EXPECT_EQ(Findings(*EnvAt(d.doc, 0)), 4);
+  EXPECT_EQ(GroupMessages(*EnvAt(d.doc, 3)), 1);
+  EXPECT_EQ(d.viewCommands, std::vector<int>{kViewText});
+  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  d.doc.FinishBinding();
+  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  d.doc.RemoveView(&view);
+}
+
+TEST_F(DeferredBindingTest, SlicesBindInFileOrderAndEndAsAModelBoundAtOnce) {
+  Doc late(true);
+  ASSERT_TRUE(late.doc.OnOpenDocument(path_));
+  // A slice without time binds one interchange, the first waiting one.
+  EXPECT_TRUE(late.doc.BindFor(std::chrono::nanoseconds(0)));
+  EXPECT_TRUE(Bound(*EnvAt(late.doc, 0)));
+  EXPECT_FALSE(Bound(*EnvAt(late.doc, 2)));
+  EXPECT_EQ(late.doc.GetBindingLeft(), 2u);
+  while (late.doc.BindFor(std::chrono::milliseconds(1))) {
+  }
+  EXPECT_FALSE(late.doc.IsBinding());
+
+  Doc once(false);
+  ASSERT_TRUE(once.doc.OnOpenDocument(path_));
+  EXPECT_FALSE(once.doc.IsBinding());
+  EXPECT_EQ(once.doc.GetBindingTotal(), 0u);
+  EXPECT_EQ(once.viewCommands, late.viewCommands);
+  EXPECT_EQ(once.doc.GetViewMode(), late.doc.GetViewMode());
+  EXPECT_EQ(once.doc.GetFile()->GetErrorCount(), late.doc.GetFile()->GetErrorCount());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Bound(*EnvAt(once.doc, i)), Bound(*EnvAt(late.doc, i)));
+    EXPECT_EQ(Findings(*EnvAt(once.doc, i)), Findings(*EnvAt(late.doc, i)));
+    EXPECT_EQ(GroupMessages(*EnvAt(once.doc, i)), GroupMessages(*EnvAt(late.doc, i)));
+  }
+  // Checking the dictionaries again adds what it adds to a model bound at once.
+  once.doc.CheckDictionaries();
+  late.doc.CheckDictionaries();
+  EXPECT_EQ(GroupMessages(*EnvAt(once.doc, 3)), GroupMessages(*EnvAt(late.doc, 3)));
+}
+
+TEST_F(DeferredBindingTest, NothingWaitsInBatchForSmallFilesOrWithoutTheSwitch) {
+  struct Case {
+    const char* name;
+    bool defer;
+    bool batch;
+    std::string text;
+  } const cases[] = {
+      {"batch", true, true, LargeFile()},
+      {"no switch", false, false, LargeFile()},
+      {"5,000 transactions", true, false, Interchange(1, 2000, "004010", 0) + Interchange(2, 2000, "004010", 0) +
+                                               Interchange(3, 1000, "004010", 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("case.edi");
+    WriteFileBytes(path, c.text);
+    Doc d(c.defer);
+    ASSERT_TRUE(d.doc.OpenFile(path, true, c.batch));
+    EXPECT_FALSE(d.doc.IsBinding());
+    for (const CEDIEnv* env = d.doc.GetFirstEnvelope(); env; env = env->GetNext()) {
+      if (env->GetFirstGroup()->GetProperty(EDIKey::kVersion) == "004010") {
+        EXPECT_TRUE(Bound(*env));
+      }
+    }
+  }
+}
+
+TEST_F(DeferredBindingTest, SavingRefreshingAndReloadingBindTheRestFirst) {
+  Doc d(true);
+  ASSERT_TRUE(d.doc.OnOpenDocument(path_));
+  ASSERT_TRUE(d.doc.IsBinding());
+  CEDIEnv* first = EnvAt(d.doc, 0);
+  ASSERT_TRUE(d.doc.OnSaveDocument(dir_.File("saved.edi")));
+  EXPECT_FALSE(d.doc.IsBinding());
+  EXPECT_TRUE(Bound(*first));
+  EXPECT_EQ(ReadFileBytes(dir_.File("saved.edi")), ReadFileBytes(path_));
+
+  // A reload reads the file again: its small interchanges wait again, in the new model.
+  d.doc.OnFileReload();
+  EXPECT_TRUE(d.doc.IsBinding());
+  EXPECT_EQ(d.doc.GetBindingLeft(), 3u);
+  EXPECT_FALSE(Bound(*EnvAt(d.doc, 0)));
+  // A refresh of a modified model writes it and parses it again: the new model waits again.
+  d.doc.SetModifiedFlag(true);
+  d.doc.SetRefreshNeeded(true);
+  d.doc.OnViewRefresh();
+  EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 4);
+  EXPECT_EQ(d.doc.GetBindingLeft(), 3u);  // the reparsed model waits again
+  d.doc.FinishBinding();
+  EXPECT_EQ(Findings(*EnvAt(d.doc, 0)), 4);
+  // A new document drops what waited.
+  d.doc.OnFileReload();
+  ASSERT_TRUE(d.doc.IsBinding());
+  d.doc.OnNewDocument();
+  EXPECT_FALSE(d.doc.IsBinding());
+}
+
+TEST_F(DeferredBindingTest, AListenerAppliesTheResultsWhenItChooses) {
+  Doc d(true);
+  int told = 0;
+  d.doc.SetBindingDoneListener([&] { ++told; });
+  ASSERT_TRUE(d.doc.OnOpenDocument(path_));
+  RecordingView view;
+  d.doc.AddView(&view);
+  d.doc.FinishBinding();
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(d.viewCommands.empty());
+  EXPECT_EQ(view.Count(kHintBindingDone), 0);
+  d.doc.ApplyBindingResults();
+  EXPECT_EQ(d.viewCommands, std::vector<int>{kViewText});
+  EXPECT_EQ(view.Count(kHintBindingDone), 1);
+  d.doc.RemoveView(&view);
+}
+
+TEST(DeferredBindingEngine, ACancelledOpenLeavesNothingWaiting) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  WriteFileBytes(path, Interchange(1, 3000, "004010", 0) + Interchange(2, 3000, "004010", 0));
+  ParsedFile parsed;
+  std::atomic<bool> cancel{false};
+  int reports = 0;
+  ReadParseAndBind(path, parsed, [&](int percent) {
+    if (percent >= 70 && ++reports == 1) cancel.store(true);
+  }, cancel, true, DeferBinding{5000, 3000});
+  EXPECT_TRUE(parsed.cancelled);
+  EXPECT_EQ(parsed.file, nullptr);
+  EXPECT_FALSE(parsed.deferred.Pending());
+  EXPECT_EQ(parsed.deferred.Total(), 0u);
+}
+
+}  // namespace
+}  // namespace tarn
