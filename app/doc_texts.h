@@ -14,6 +14,9 @@ inline constexpr char kParseErrorsHead[] = "While parsing the file, the followin
 inline constexpr char kParseErrorsStop[] = "(Stopping after the first five errors.)";
 inline constexpr char kOpeningTitle[] = "Opening";
 inline constexpr char kOpeningFile[] = "Reading '%s' ...";
+// The status line while a large file's interchanges are bound after its tree is shown.
+inline constexpr char kBindingStatus[] = "Checking '%s' against its dictionaries: %zu of %zu interchanges";
+inline constexpr char kReadyStatus[] = "Ready";
 inline constexpr char kNoEnvelopes[] = "No EDI envelopes were found in the data.";
 inline constexpr char kCouldNotOpenCopy[] = "Could not open '%s', the error message was\n%s";
 inline constexpr char kNotAFile[] = "Could not open '%s': it is not a file or a pipe that can be read.";

@@ -5,6 +5,8 @@
 
 #include <wx/sizer.h>
 
+#include "app/doc_texts.h"
+#include "app/doc_util.h"
 #include "app/settings.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -95,13 +97,22 @@ void CChildFrame::OnIdleBind(wxIdleEvent& event) {
   event.Skip();
   // About a frame's time of binding per idle turn keeps the window answering.
   constexpr auto kSlice = std::chrono::milliseconds(15);
-  if (doc_->IsBinding() && doc_->BindFor(kSlice)) event.RequestMore();
+  if (!doc_->IsBinding()) return;
+  if (!doc_->BindFor(kSlice)) return;
+  event.RequestMore();
+  CMainFrame* frame = GetMainFrame();
+  if (frame && frame->GetActiveDocument() == doc_.get()) {
+    const std::size_t total = doc_->GetBindingTotal();
+    frame->SetStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
+                                       total - doc_->GetBindingLeft(), total));
+  }
 }
 
 void CChildFrame::OnBindingDone() {
   doc_->ApplyBindingResults();
   // The Errors pane belongs to the active document.
   CMainFrame* frame = GetMainFrame();
+  if (frame && frame->GetActiveDocument() == doc_.get()) frame->SetStatusText(doctext::kReadyStatus);
   if (!frame || frame->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
 

@@ -134,7 +134,7 @@ void CMainFrame::CreateBars() {
   CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
   const int widths[] = {-1, 50, 50, 50};
   GetStatusBar()->SetStatusWidths(4, widths);
-  SetStatusText("Ready");
+  SetStatusText(doctext::kReadyStatus);
 }
 
 void CMainFrame::CreatePanes() {
