@@ -41,10 +41,18 @@ namespace {
 
 constexpr int kShowProgressAfterMs = 500;
 
+OpenJobRunner& JobRunner() {
+  static OpenJobRunner runner;
+  return runner;
+}
+
 }  // namespace
 
-std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error) {
+void SetOpenJobRunner(OpenJobRunner runner) { JobRunner() = std::move(runner); }
+
+std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error, bool* cancelled) {
   if (error) error->clear();
+  if (cancelled) *cancelled = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "Cannot open the file " + path + ": " + std::strerror(errno) + ".";
@@ -57,8 +65,11 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   // progress with Cancel, and the window keeps drawing meanwhile.
   doc->SetWorkRunner([path](const CBackgroundJob::Work& work) {
     CBackgroundJob job(work);
-    const bool done = RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, doctext::kOpeningTitle,
-                                         ToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job, kShowProgressAfterMs);
+    const bool done = JobRunner() ? JobRunner()(job)
+                                  : RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
+                                                       doctext::kOpeningTitle,
+                                                       ToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job,
+                                                       kShowProgressAfterMs);
     job.Wait();
     return done;
   });
@@ -67,7 +78,10 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   doc->SetDeferBinding(true);
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
-  if (!doc->OnOpenDocument(path)) return nullptr;
+  if (!doc->OnOpenDocument(path)) {
+    if (cancelled) *cancelled = doc->WasParseCancelled();
+    return nullptr;
+  }
   return doc;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The window side of the EDI document: opening a file into the GUI-free document and showing
 // the document's questions and messages in message boxes.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/veltra_doc.h"
+#include "common/background_job.h"
 
 namespace tarn::ui {
 
@@ -14,8 +16,13 @@ DocAnswer ShowDocPrompt(const DocPrompt& prompt);
 
 // A document for the file, read, parsed and bound to its dictionaries; null with a message
 // naming the file when it cannot be read, or null with no message when the document refused
-// it (no interchange in it) and has said so itself. Data with problems opens: its messages
-// stay on the model.
-std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error);
+// it (no interchange in it) and has said so itself, or when the user cancelled the parse (then
+// `cancelled` is set). Data with problems opens: its messages stay on the model.
+std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error, bool* cancelled = nullptr);
+
+// Runs the open's work and waits for it: true when it was not cancelled. The window shows a
+// progress box with Cancel (the default, with none set); tests answer for the user.
+using OpenJobRunner = std::function<bool(CBackgroundJob& job)>;
+void SetOpenJobRunner(OpenJobRunner runner);
 
 }  // namespace tarn::ui

@@ -325,7 +325,8 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
   const int index = event.GetId() - ID_FILE_MRU_FIRST;
   if (index < 0 || index >= static_cast<int>(history_.GetCount())) return;
   const std::string path = FromWx(history_.GetHistoryFile(index));
-  if (!OpenDocumentFile(path)) RemoveRecentFile(path);
+  // A file that could not be opened leaves the list; one whose open was cancelled stays.
+  if (!OpenDocumentFile(path) && !open_cancelled_) RemoveRecentFile(path);
 }
 
 // ---- documents ----------------------------------------------------------------------------------
@@ -342,7 +343,10 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
     }
   }
   std::string error;
-  std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error);
+  open_cancelled_ = false;
+  std::unique_ptr<CVeltraDoc> doc = OpenEdiDocument(path, &error, &open_cancelled_);
+  // A cancel is the user's choice, not a failure: nothing to log or show.
+  if (open_cancelled_) return false;
   if (!doc && diagnostics_pane_) diagnostics_pane_->AddEntry(error.empty() ? "Could not open '" + path + "'" : error, 3);
   if (!doc) {
     if (!quiet && !error.empty()) {

@@ -101,8 +101,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   static wxString TabText(const CVeltraDoc& doc);
 
   // Opens a file in a new document window at the default tree level; false (with a message
-  // unless quiet) when it cannot be read.
+  // unless quiet) when it cannot be read, and false without any when the user cancelled it.
   bool OpenDocumentFile(const std::string& path, bool quiet = false);
+  bool WasOpenCancelled() const { return open_cancelled_; }
   // Shows a loaded document in a new document window and makes it the active one.
   CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;
@@ -175,6 +176,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   wxFileHistory history_;
   wxMenuItem* recent_separator_ = nullptr;
   CVeltraDoc* active_doc_ = nullptr;
+  bool open_cancelled_ = false;  // the last OpenDocumentFile was cancelled by the user
   int tree_width_ = -1;
   wxRect normal_rect_;
   std::unique_ptr<CHandOffServer> hand_off_;

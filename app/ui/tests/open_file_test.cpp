@@ -6,6 +6,9 @@
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/diagnostics_pane.h"
+#include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -119,6 +122,52 @@ TEST_F(OpenFileTest, FilesWithoutInterchangesOrUnreadableDoNotOpen) {
   }
   ASSERT_NE(OpenFixture("order.edifact.edi", "order.edi"), nullptr);
   EXPECT_EQ(frame_->GetDocumentCount(), 1);
+}
+
+// The Diagnostics pane's lines that begin with `head`.
+int DiagnosticLines(CMainFrame& frame, const std::string& head) {
+  int count = 0;
+  for (const DiagnosticRow& row : frame.GetDiagnosticsPane()->GetLog().GetRows())
+    if (row.details.rfind(head, 0) == 0) ++count;
+  return count;
+}
+
+TEST_F(OpenFileTest, ACancelledOpenIsNoFailure) {
+  NewFrame();
+  const std::string path = WriteFile("orders.edi", Fixture("order.edifact.edi"));
+  ASSERT_TRUE(frame_->OpenDocumentFile(path));
+  ASSERT_EQ(DiagnosticLines(*frame_, "Opened '"), 1);
+  frame_->GetActiveChild()->GetDocument()->SetModifiedFlag(false);
+  CloseFrame(frame_);
+  frame_ = nullptr;
+  NewFrame();
+  ASSERT_EQ(frame_->GetRecentFiles().front(), path);
+  // The user presses Cancel while the file is read: no window, no line, no box, and the file
+  // stays in the recent list (opened again from there, cancelled again).
+  int runs = 0;
+  SetOpenJobRunner([&runs](CBackgroundJob& job) {
+    ++runs;
+    job.Cancel();
+    job.Wait();
+    return false;
+  });
+  Loud loud;
+  Answers boxes([](wxDialog*) { return wxID_OK; });
+  EXPECT_FALSE(frame_->OpenDocumentFile(path));
+  EXPECT_TRUE(frame_->WasOpenCancelled());
+  wxCommandEvent recent(wxEVT_MENU, ID_FILE_MRU_FIRST);
+  frame_->GetEventHandler()->ProcessEvent(recent);
+  SetOpenJobRunner(nullptr);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(frame_->GetDocumentCount(), 0);
+  EXPECT_EQ(DiagnosticLines(*frame_, "Could not open"), 0);
+  EXPECT_EQ(boxes.shown, 0);
+  ASSERT_FALSE(frame_->GetRecentFiles().empty());
+  EXPECT_EQ(frame_->GetRecentFiles().front(), path);
+  // A file that cannot be read is still a failure, with its line.
+  EXPECT_FALSE(frame_->OpenDocumentFile(dir_ + "/missing.edi", true));
+  EXPECT_FALSE(frame_->WasOpenCancelled());
+  EXPECT_EQ(DiagnosticLines(*frame_, "Could not open") + DiagnosticLines(*frame_, "Cannot open"), 1);
 }
 
 TEST_F(OpenFileTest, ClickOnATransactionReachesTheSecondView) {
