@@ -130,7 +130,40 @@ std::string CErrorReport::Build(const CEDIParseObject* object) {
 // Appends to `html`: every level writes into the one text, so no part is copied upwards.
 void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner,
                           std::string& html) {
-  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return;
+  if (!ReportHead(object, top, owner, html)) return;
+  if (object.GetKind() == CEDINodeKind::Transaction) {
+    ReportSegments(static_cast<const CEDITxn&>(object), html);
+  } else {
+    bool afterPart = false;
+    for (CEDIParseObject* child : ChildNodes(object)) ReportChild(object, *child, afterPart, html);
+  }
+  if (top && html_) html += "</TABLE>";
+}
+
+void CErrorReport::ReportSegments(const CEDITxn& txn, std::string& html) {
+  // Rows are counted on the way: a transaction with many bad segments stays linear.
+  int row = 0;
+  for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext(), ++row)
+    if (s->Messages().GetErrorCount() > 0 || s->Messages().GetFlaggedCount() > 0)
+      html += ReportSegment(*s, false, &txn, row);
+}
+
+void CErrorReport::ReportChild(const CEDIParseObject& object, const CEDIParseObject& child, bool& afterPart,
+                               std::string& html) {
+  // A file's interchanges report with the file as owner, the rest with themselves (a group's
+  // lines link to the group) or their group.
+  const CEDIParseObject* childOwner = &object;
+  if (object.GetKind() == CEDINodeKind::Interchange) childOwner = &child;
+  const size_t at = html.size();
+  Report(child, false, childOwner, html);
+  if (html.size() == at) return;
+  if (object.GetKind() == CEDINodeKind::Group && afterPart) html.insert(at, "<BR/>");
+  afterPart = true;
+}
+
+bool CErrorReport::ReportHead(const CEDIParseObject& object, bool top, const CEDIParseObject* owner,
+                              std::string& html) {
+  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return false;
   std::string prefix;
   ErrorLine header;
   header.header = true;
@@ -161,7 +194,7 @@ void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIPar
       header.text = "At message " + LabelOf(object);
       header.image = HeaderImage(object, kErrImgTxnFlagged, kErrImgTxnError);
       break;
-    case CEDINodeKind::Segment: return;
+    case CEDINodeKind::Segment: return false;
   }
   if (object.GetKind() != CEDINodeKind::File) {
     header.linked = true;
@@ -170,29 +203,33 @@ void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIPar
   }
   Add(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
+  return true;
+}
 
-  if (object.GetKind() == CEDINodeKind::Transaction) {
-    const auto& txn = static_cast<const CEDITxn&>(object);
-    // Rows are counted on the way: a transaction with many bad segments stays linear.
-    int row = 0;
-    for (const CEDISeg* s = txn.GetFirstSegment(); s; s = s->GetNext(), ++row)
-      if (s->Messages().GetErrorCount() > 0 || s->Messages().GetFlaggedCount() > 0)
-        html += ReportSegment(*s, false, &object, row);
-  } else {
-    bool afterPart = false;
-    for (CEDIParseObject* child : ChildNodes(object)) {
-      // A file's interchanges report with the file as owner, the rest with themselves (a
-      // group's lines link to the group) or their group.
-      const CEDIParseObject* childOwner = &object;
-      if (object.GetKind() == CEDINodeKind::Interchange) childOwner = child;
-      const size_t at = html.size();
-      Report(*child, false, childOwner, html);
-      if (html.size() == at) continue;
-      if (object.GetKind() == CEDINodeKind::Group && afterPart) html.insert(at, "<BR/>");
-      afterPart = true;
-    }
+bool CErrorReport::StartLines(const CEDIParseObject* object) {
+  labelOf_ = nullptr;
+  lines_ = 0;
+  parts_of_ = nullptr;
+  parts_.clear();
+  next_part_ = 0;
+  after_part_ = false;
+  std::string html;
+  if (!object || !ReportHead(*object, true, nullptr, html)) return false;
+  if (object->GetKind() == CEDINodeKind::Transaction) {
+    ReportSegments(static_cast<const CEDITxn&>(*object), html);  // a transaction comes whole
+    return true;
   }
-  if (top && html_) html += "</TABLE>";
+  parts_of_ = object;
+  parts_ = ChildNodes(*object);
+  return true;
+}
+
+bool CErrorReport::NextLines() {
+  if (parts_of_ && next_part_ < parts_.size()) {
+    std::string html;
+    ReportChild(*parts_of_, *parts_[next_part_++], after_part_, html);
+  }
+  return parts_of_ && next_part_ < parts_.size();
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,

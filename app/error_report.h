@@ -4,11 +4,14 @@
 // places each line under the last item at a depth (0: a new top-level line), the way the
 // pane's tree grows; a line that names an object carries that object's tree label and, for a
 // segment's messages, the segment's row in its transaction.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class CEDIMessageList;
 class CEDIParseObject;
 class CEDISeg;
+class CEDITxn;
 
 namespace tarn {
 
@@ -62,6 +65,13 @@ class CErrorReport {
   // messages are not listed); lines go to the sink. Empty when nothing below has messages.
   // Without HTML: "1" when anything below has messages, else empty.
   std::string Build(const CEDIParseObject* object);
+  // The same lines made a part at a time (for a pane that shows the first ones at once):
+  // StartLines makes the object's own line and answers whether anything below it has messages;
+  // each NextLines makes the lines of its next child (an interchange of a file, a group of an
+  // interchange) and answers whether children are left. In the end the sink holds what Build
+  // gives it. The object must not change in between.
+  bool StartLines(const CEDIParseObject* object);
+  bool NextLines();
   // The whole page for a report body (with "No errors..." when the body is empty).
   static std::string Page(const std::string& body, const std::string& validation);
 
@@ -71,6 +81,12 @@ class CErrorReport {
 
  private:
   void Report(const CEDIParseObject& object, bool top, const CEDIParseObject* owner, std::string& html);
+  // The object's header line and own messages; false when nothing below it has messages.
+  bool ReportHead(const CEDIParseObject& object, bool top, const CEDIParseObject* owner, std::string& html);
+  // The lines of a transaction's segments.
+  void ReportSegments(const CEDITxn& txn, std::string& html);
+  // The lines of one child of `object`; `afterPart` tells whether an earlier child made any.
+  void ReportChild(const CEDIParseObject& object, const CEDIParseObject& child, bool& afterPart, std::string& html);
   std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner,
                             int row);
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,
@@ -87,6 +103,11 @@ class CErrorReport {
   std::string label_;
   long lines_ = 0;
   ErrorLine line_;
+  // StartLines / NextLines: the object and its children still to report.
+  const CEDIParseObject* parts_of_ = nullptr;
+  std::vector<CEDIParseObject*> parts_;
+  std::size_t next_part_ = 0;
+  bool after_part_ = false;
 };
 
 }  // namespace tarn

@@ -1,7 +1,9 @@
 // tarnix-bench errors FILE [EVERY]: parses a file, gives every EVERY-th segment (default 1:
 // every segment) a finding, and times the Errors pane's fill: the report's lines in the pane's
 // row store (the list draws only the rows in view, so this is the whole cost of a fill); then,
-// apart, the HTML report that Print writes. Prints the findings, the rows and the times.
+// apart, the HTML report that Print writes; then the fill a part (an interchange) at a time as
+// the pane makes it: how soon the first lines are there, and the whole. Prints the findings,
+// the rows and the times.
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -64,6 +66,26 @@ int RunErrorsBench(int argc, char** argv) {
   std::printf("errors: %.2f s (CPU %.2f s) for %.2f million findings (the pane's lines)\n", filled, filledCpu,
               static_cast<double>(findings) / 1e6);
   std::printf("print report: %.2f s, peak %.0f MB\n", printed, PeakMemoryMB());
+  // A part at a time.
+  tarn::CErrorRows sliced;
+  const double slicedStart = NowSeconds();
+  tarn::CErrorReport parts(sliced, false);
+  double first = 0;
+  int partsMade = 0;
+  int firstRows = 0;
+  if (parts.StartLines(&file)) {
+    bool more = true;
+    while (more) {
+      more = parts.NextLines();
+      if (++partsMade == 1) {
+        first = NowSeconds() - slicedStart;
+        firstRows = sliced.Size();
+      }
+    }
+  }
+  const double slicedAll = NowSeconds() - slicedStart;
+  std::printf("errors in parts: first lines after %.1f ms (%d rows), all %.2f s in %d parts, rows %s\n", first * 1e3,
+              firstRows, slicedAll, partsMade, sliced.Size() == rows.Size() ? "the same" : "DIFFER");
   return 0;
 }
 

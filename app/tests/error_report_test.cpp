@@ -144,6 +144,51 @@ TEST(ErrorReport, TheLinesAloneAreTheLinesOfTheWholeReport) {
   EXPECT_TRUE(none.lines.empty());
 }
 
+TEST(ErrorReport, LinesMadeAPartAtATimeAreTheLinesOfBuild) {
+  auto file = MakeTwoInterchanges();
+  CEDITxn* txn = FirstTxn(*file);
+  txn->AddSegment("BEG");
+  txn->AddSegment("N1")->Messages().AddErrorF(405, "too long");
+  txn->GetNext()->Messages().AddErrorF(201, "owned by the group");
+  CEDIEnv* second = file->GetFirstEnvelope()->GetNext();
+  second->Messages().AddFlaggedF(12, "owned by the file");
+  second->GetFirstGroup()->GetFirstTransaction()->AddSegment("AK1")->Messages().AddErrorF(5, "last");
+  auto clean = MakeTwoInterchanges();
+  struct Case {
+    const char* name;
+    const CEDIParseObject* object;
+    int calls;  // NextLines calls until it answers false; 0: StartLines answers false
+  } const cases[] = {
+      {"file: an interchange a part", file.get(), 2},
+      {"interchange: a group a part", file->GetFirstEnvelope(), 1},
+      {"group: a transaction a part", file->GetFirstEnvelope()->GetFirstGroup(), 2},
+      {"transaction: all at the start", txn, 1},
+      {"interchange without findings below it", clean->GetFirstEnvelope(), 0},
+      {"nothing", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder whole;
+    CErrorReport(whole, false).Build(c.object);
+    Recorder parts;
+    CErrorReport report(parts, false);
+    ASSERT_EQ(report.StartLines(c.object), c.calls > 0);
+    int calls = 0;
+    for (bool more = c.calls > 0; more;) {
+      more = report.NextLines();
+      // With parts left, some lines are still to come.
+      if (++calls == 1 && more) {
+        EXPECT_LT(parts.lines.size(), whole.lines.size());
+      }
+    }
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_FALSE(report.NextLines());  // nothing after the end
+    EXPECT_EQ(parts.Dump(), whole.Dump());
+    ASSERT_EQ(parts.lines.size(), whole.lines.size());
+    for (size_t i = 0; i < parts.lines.size(); ++i) EXPECT_EQ(parts.lines[i].object, whole.lines[i].object) << i;
+  }
+}
+
 TEST(ErrorReport, PageWrapsTheBody) {
   const std::string page = CErrorReport::Page("BODY-TEXT", "");
   EXPECT_EQ(page.rfind("<HTML>", 0), 0u);

@@ -5,7 +5,11 @@
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/app.h>
 #include <wx/dc.h>
+#include <wx/eventfilter.h>
+#include <wx/textctrl.h>
+#include <wx/treebase.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -74,8 +78,31 @@ class CErrorList : public wxVListBox {
   int height_ = 18;
 };
 
+// Finishes the fill under way before anything may change the model it walks.
+class CEDIParseErrors::CFinishFirst : public wxEventFilter {
+ public:
+  explicit CFinishFirst(CEDIParseErrors& pane) : pane_(pane) {}
+  int FilterEvent(wxEvent& event) override {
+    if (!pane_.IsFilling()) return Event_Skip;
+    const wxEventType type = event.GetEventType();
+    const bool keyElsewhere = (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR) && event.GetEventObject() != pane_.list_;
+    if (keyElsewhere || type == wxEVT_MENU || type == wxEVT_TREE_ITEM_ACTIVATED || type == wxEVT_TREE_BEGIN_DRAG ||
+        type == wxEVT_TREE_BEGIN_RDRAG || type == wxEVT_TREE_KEY_DOWN || type == wxEVT_LEFT_DCLICK ||
+        type == wxEVT_BUTTON || type == wxEVT_TEXT_ENTER)
+      pane_.FinishFill();
+    return Event_Skip;
+  }
+
+ private:
+  CEDIParseErrors& pane_;
+};
+
 CEDIParseErrors::CEDIParseErrors() = default;
-CEDIParseErrors::~CEDIParseErrors() = default;
+
+CEDIParseErrors::~CEDIParseErrors() {
+  if (finish_first_) wxEvtHandler::RemoveFilter(finish_first_.get());
+  if (wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &CEDIParseErrors::OnIdleFill, this);
+}
 
 bool CEDIParseErrors::Create(wxWindow* parent) {
   if (!CreatePane(parent, ID_ERRORS_PANE)) return false;
@@ -93,6 +120,10 @@ bool CEDIParseErrors::Create(wxWindow* parent) {
   Bind(wxEVT_BUTTON, &CEDIParseErrors::OnPrint, this, ID_ERRORS_PRINT);
   Bind(wxEVT_BUTTON, &CEDIParseErrors::OnClose, this, ID_ERRORS_CLOSE);
   report_counter_ = 0;
+  // Idle time comes to the program whether the pane is shown or not.
+  if (wxTheApp) wxTheApp->Bind(wxEVT_IDLE, &CEDIParseErrors::OnIdleFill, this);
+  finish_first_ = std::make_unique<CFinishFirst>(*this);
+  wxEvtHandler::AddFilter(finish_first_.get());
   ShowErrors(nullptr);
   DoLayout();
   return true;
@@ -107,6 +138,8 @@ void CEDIParseErrors::ShowRows() {
 }
 
 void CEDIParseErrors::ClearErrors() {
+  fill_.reset();
+  fill_object_ = nullptr;
   if (!list_) return;
   list_->SetSelection(wxNOT_FOUND);
   rows_.Clear();
@@ -119,6 +152,7 @@ int CEDIParseErrors::HasErrors() const { return rows_.Empty() ? 0 : 1; }
 
 wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::string& text,
                                       int image, ErrorItemData* data) {
+  FinishFill();
   std::unique_ptr<ErrorItemData> owned(data);
   std::unique_ptr<ErrorRowLink> link;
   int segmentRow = 0;
@@ -139,18 +173,50 @@ int CEDIParseErrors::ShowErrors(const CEDIParseObject* object) {
   print_->Enable(true);
   if (!object) return 0;
   // The lines only: the HTML report is written when it is asked for (GetReportPath).
-  CErrorReport report(rows_, false);
-  const bool errors = !report.Build(object).empty();
+  fill_object_ = object;
+  auto report = std::make_unique<CErrorReport>(rows_, false);
+  if (!report->StartLines(object)) return EndFill(false) ? 1 : 0;
+  fill_ = std::move(report);
+  FillFor(first_slice_);
+  return 1;
+}
+
+bool CEDIParseErrors::FillFor(std::chrono::nanoseconds budget) {
+  if (!fill_) return false;
+  const auto end = std::chrono::steady_clock::now() + budget;
+  bool more = true;
+  do {
+    more = fill_->NextLines();
+  } while (more && std::chrono::steady_clock::now() < end);
+  if (more) ShowRows();
+  else EndFill(true);
+  return more;
+}
+
+bool CEDIParseErrors::EndFill(bool errors) {
+  const CEDIParseObject* object = fill_object_;
+  fill_.reset();
+  fill_object_ = nullptr;
   CValidationReport results(rows_);
   const bool validated = !results.BuildValidationReport(object, AppValidationResults()).empty();
-  const int listed = errors || validated ? 1 : 0;
-  if (!listed) rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
+  if (!errors && !validated) rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
   ShowRows();
   report_object_ = object;
-  return listed;
+  return errors || validated;
+}
+
+void CEDIParseErrors::FinishFill() {
+  while (FillFor(std::chrono::hours(1))) {
+  }
+}
+
+void CEDIParseErrors::OnIdleFill(wxIdleEvent& event) {
+  event.Skip();
+  if (fill_ && FillFor(idle_slice_)) event.RequestMore();
 }
 
 const std::string& CEDIParseErrors::GetReportPath() {
+  FinishFill();
   if (!report_object_) return report_path_;
   const CEDIParseObject* object = report_object_;
   report_object_ = nullptr;
@@ -176,6 +242,7 @@ void CEDIParseErrors::AddMessage(const std::string& text) {
 }
 
 void CEDIParseErrors::AddValidationResult(const Valdation& result) {
+  FinishFill();
   CValidationReport(rows_).AddValidationResult(result);
   ShowRows();
 }
@@ -201,6 +268,7 @@ ErrorItemData CEDIParseErrors::GetItemData(const wxTreeItemId& item) const {
 }
 
 void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {
+  FinishFill();
   // One look-up per object, not per line: the lines of one object follow each other.
   const CEDIParseObject* lastObject = nullptr;
   wxTreeItemId lastItem;
@@ -279,7 +347,10 @@ void CEDIParseErrors::OnContextMenu(wxContextMenuEvent& event) {
   PopupMenu(&menu, at);
 }
 
-void CEDIParseErrors::OnCopy(wxCommandEvent&) { CopyTextToClipboard(GetClipboardText()); }
+void CEDIParseErrors::OnCopy(wxCommandEvent&) {
+  FinishFill();
+  CopyTextToClipboard(GetClipboardText());
+}
 
 void CEDIParseErrors::OnClose(wxCommandEvent&) {
   if (GetBar()) GetBar()->ShowBar(false);

@@ -3,7 +3,9 @@
 // interchange, group, transaction and segment that has messages, the messages indented below
 // them), with a Print button and a close button. Selecting a message selects its object in
 // the document's tree. The lines live in a flat row store (`CErrorRows`) shown by a virtual
-// list, so a file with a million findings fills in a moment and scrolls freely.
+// list. A fill shows its first lines at once and adds the rest while the program is idle (an
+// interchange at a time), so a file with a million findings shows and scrolls from the start.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,8 +67,19 @@ class CEDIParseErrors : public COurControlBarClient {
 
   void ClearErrors();
   // Fills the pane with the messages of the object and everything below it (its own messages
-  // are not listed); 1 when anything was listed. Null clears.
+  // are not listed); 1 when anything was listed. Null clears. The first lines come at once,
+  // the rest in idle slices; anything that acts on the model (a command, a double click, a
+  // drag, a button, a key outside the pane) has the fill finished first.
   int ShowErrors(const CEDIParseObject* object);
+  // Whether lines of the last fill are still to come, and making them all now.
+  bool IsFilling() const { return fill_ != nullptr; }
+  void FinishFill();
+  // How long the first slice of a fill (in ShowErrors) and each idle slice make lines; each
+  // makes at least one part. Tests set them to nothing to see a fill part by part.
+  void SetFillSlices(std::chrono::nanoseconds first, std::chrono::nanoseconds idle) {
+    first_slice_ = first;
+    idle_slice_ = idle;
+  }
   int HasErrors() const;
   void AddMessage(const std::string& text);
   // Adds the lines of one business-validation result (a title and the service's findings,
@@ -119,6 +132,13 @@ class CEDIParseErrors : public COurControlBarClient {
   }
 
  private:
+  // Makes lines of the fill under way for about `budget` (at least one part); false when the
+  // fill ended.
+  bool FillFor(std::chrono::nanoseconds budget);
+  // The validation results' lines and the "no errors" line after the report's; whether
+  // anything was listed.
+  bool EndFill(bool errors);
+  void OnIdleFill(wxIdleEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnRowSelected(wxCommandEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
@@ -140,6 +160,14 @@ class CEDIParseErrors : public COurControlBarClient {
   std::function<void(const wxTreeItemId&, int)> on_select_;
   std::function<wxTreeItemId(const CEDIParseObject*)> resolve_;
   std::function<wxTreeItemId(const std::string&)> resolve_label_;
+  // The fill under way: its report (lines only) and object.
+  std::unique_ptr<CErrorReport> fill_;
+  const CEDIParseObject* fill_object_ = nullptr;
+  // A frame's time or so: the window answers and scrolls meanwhile.
+  std::chrono::nanoseconds first_slice_ = std::chrono::milliseconds(30);
+  std::chrono::nanoseconds idle_slice_ = std::chrono::milliseconds(15);
+  class CFinishFirst;
+  std::unique_ptr<CFinishFirst> finish_first_;
 };
 
 }  // namespace tarn::ui
