@@ -79,10 +79,6 @@ constexpr size_t kLargeHtmlBytes = 1000000;
 }  // namespace
 
 CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
-  // Every command and its update go to the focused view first (the active view sees a command
-  // before its frame); what the view does not take goes on to the handlers below.
-  Bind(wxEVT_MENU, &CWindowCommands::OnAnyEvent<wxCommandEvent>, this);
-  Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnAnyEvent<wxUpdateUIEvent>, this);
   for (const auto& rule : GetCommandRules())
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -114,14 +110,12 @@ CommandContext CWindowCommands::GetContext() const {
 }
 
 void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
-  if (ForwardToFocusedView(event)) return;
   const CommandState state = EvaluateCommand(event.GetId(), GetContext());
   event.Enable(state.enabled);
   if (state.checkable) event.Check(state.checked);
 }
 
 void CWindowCommands::OnCommand(wxCommandEvent& event) {
-  if (ForwardToFocusedView(event)) return;
   CChildFrame* child = Active();
   switch (event.GetId()) {
     case ID_FILE_NEW: NewDocument(); return;
@@ -179,7 +173,15 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
   }
 }
 
-// ---- Tallvex macros ------------------------------------------------------------------------
+// ---- the focused view first ---------------------------------------------------------------
+
+bool CWindowCommands::TryBefore(wxEvent& event) {
+  // Every command and its update go to the focused view first (the active view sees a command
+  // before its frame); what the view does not take goes on to this handler's own handlers.
+  const wxEventType type = event.GetEventType();
+  if ((type == wxEVT_MENU || type == wxEVT_UPDATE_UI) && ForwardToFocusedView(event)) return true;
+  return wxEvtHandler::TryBefore(event);
+}
 
 bool CWindowCommands::ForwardToFocusedView(wxEvent& event) {
   CChildFrame* child = Active();
@@ -200,6 +202,8 @@ bool CWindowCommands::ForwardToFocusedView(wxEvent& event) {
   }
   return false;
 }
+
+// ---- Tallvex macros ------------------------------------------------------------------------
 
 void CWindowCommands::ManageMacros() {
   CTallvexMacroStore* store = GetAppMacroStore();

@@ -88,6 +88,10 @@ class CWindowCommands : public wxEvtHandler {
   void ManageControlNumbers();
   int GetUntitledCount() const { return untitled_; }
 
+ protected:
+  // The one path by which commands and updates reach the focused view before this handler.
+  bool TryBefore(wxEvent& event) override;
+
  private:
   void OnUpdate(wxUpdateUIEvent& event);
   void OnCommand(wxCommandEvent& event);
@@ -96,11 +100,6 @@ class CWindowCommands : public wxEvtHandler {
   // Hands a command (or its update) to the active document's view that holds the focus, as the
   // active view sees a command first; false when no such view handled it.
   bool ForwardToFocusedView(wxEvent& event);
-  // Any command or update: the focused view's, or on to the frame's own handlers.
-  template <typename Event>
-  void OnAnyEvent(Event& event) {
-    if (!ForwardToFocusedView(event)) event.Skip();
-  }
 
   CMainFrame* frame_;
   bool forwarding_ = false;
