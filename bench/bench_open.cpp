@@ -62,7 +62,7 @@ int RunOpenBench(int argc, char** argv) {
   cancel.store(false);
   const tarn::DeferBinding defer{tarn::CVeltraDoc::kDeferBindingOver, tarn::CVeltraDoc::kDeferInterchangeUpTo};
   start = NowSeconds();
-  tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, defer);
+  tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, true, defer);
   const double shown = NowSeconds();
   const std::size_t left = parsed.deferred.Total();
   parsed.deferred.BindAll();

@@ -251,7 +251,7 @@ TEST(DeferredBindingEngine, ACancelledOpenLeavesNothingWaiting) {
   int reports = 0;
   ReadParseAndBind(path, parsed, [&](int percent) {
     if (percent >= 70 && ++reports == 1) cancel.store(true);
-  }, cancel, true, DeferBinding{5000, 3000});
+  }, cancel, true, true, DeferBinding{5000, 3000});
   EXPECT_TRUE(parsed.cancelled);
   EXPECT_EQ(parsed.file, nullptr);
   EXPECT_FALSE(parsed.deferred.Pending());
