@@ -34,21 +34,11 @@ bool Bound(const CEDIEnv& env) {
   return txn && txn->GetDefinition() != nullptr;
 }
 
-class DeferredBindingWindowTest : public GuiTest {
+class DeferredBindingWindowTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
-  }
-  void TearDown() override {
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    GuiTest::TearDown();
+    DocumentWindowTest::SetUp();
+    ShowFrame();
   }
   // Opens the large file as the user does; nothing of the window's idle time has run yet.
   CVeltraDoc* OpenLarge(const std::string& name = "large.edi") {
@@ -64,8 +54,6 @@ class DeferredBindingWindowTest : public GuiTest {
   }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-  CMainFrame* frame_ = nullptr;
   CEDITreeView* tree_ = nullptr;
 };
 

@@ -17,8 +17,14 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_standard_info.h"
+#include "dictionary/tests/dictmgr_fixture.h"
+#include "tools/ui/property_sheets.h"
 
 namespace tarn::ui::test {
 
@@ -121,6 +127,53 @@ class GuiTest : public ::testing::Test {
   std::string WriteFile(const std::string& name, const std::string& bytes) const;
 
   std::string dir_;
+};
+
+// The document windows' tests: the settings folder of GuiTest, the Edit view as the default
+// view, the build's dictionaries bound through a manager as the program binds its own, and a
+// main frame (ShowFrame). TearDown answers no save question (every document is made
+// unmodified), closes the frame and resets the sheet runner and the dictionaries' lists.
+class DocumentWindowTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    WriteProfileInt("View", "DefaultView", 1);
+    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+  }
+  void TearDown() override {
+    CloseWindows();
+    SetSheetRunner(nullptr);
+    manager_.reset();
+    ResetStandardVersionLists();
+    GuiTest::TearDown();
+  }
+  // Makes and shows the main frame.
+  CMainFrame* ShowFrame(int width = 1000, int height = 700) {
+    frame_ = new CMainFrame;
+    frame_->SetSize(0, 0, width, height);
+    frame_->Show();
+    Pump();
+    return frame_;
+  }
+  // Opens the bytes as the file `name` the way the user opens a file; the active document
+  // window (null when the file did not open).
+  CChildFrame* OpenFile(const std::string& name, const std::string& bytes) {
+    if (!frame_->OpenDocumentFile(WriteFile(name, bytes))) return nullptr;
+    Pump();
+    return frame_->GetActiveChild();
+  }
+  // Closes the main frame and its documents without a save question.
+  void CloseWindows() {
+    if (!frame_) return;
+    for (int i = 0; i < frame_->GetDocumentCount(); ++i)
+      if (CChildFrame* child = frame_->GetChildAt(i); child && child->GetDocument())
+        child->GetDocument()->SetModifiedFlag(false);
+    CloseFrame(frame_);
+    frame_ = nullptr;
+  }
+
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+  CMainFrame* frame_ = nullptr;
 };
 
 }  // namespace tarn::ui::test

@@ -57,36 +57,27 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-class ListEditTest : public GuiTest {
+class ListEditTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
+    DocumentWindowTest::SetUp();
     WriteProfileInt("View", "DefaultLevel", 3);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
-    ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("order.edi", kOrder)));
-    Pump();
-    child_ = frame_->GetActiveChild();
+    ShowFrame();
+    child_ = OpenFile("order.edi", kOrder);
     ASSERT_NE(child_, nullptr);
     doc_ = child_->GetDocument();
     list_ = dynamic_cast<CEDIListView*>(child_->GetSecondView());
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(list_->GetTransaction(), nullptr);
     ASSERT_EQ(list_->GetRows().GetRowCount(), 7);
+    quiet_ = GetQuietFlag();
     SetQuietFlag(1);  // message boxes are kept back; the view keeps their text
   }
   void TearDown() override {
     SetSegmentDialogRunner(nullptr);
-    SetQuietFlag(0);
-    if (doc_) doc_->SetModifiedFlag(false);
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
+    // The flag as the next test expects it (not always off: that showed a later test's boxes).
+    SetQuietFlag(quiet_);
+    DocumentWindowTest::TearDown();
   }
   void Select(int row) {
     list_->ClearSelection();
@@ -107,11 +98,10 @@ class ListEditTest : public GuiTest {
     return 0;
   }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-  CMainFrame* frame_ = nullptr;
   CChildFrame* child_ = nullptr;
   CVeltraDoc* doc_ = nullptr;
   CEDIListView* list_ = nullptr;
+  int quiet_ = 1;
 };
 
 // The editor opens on REF, a new value is typed into REF02 and OK pressed: the model, the row,

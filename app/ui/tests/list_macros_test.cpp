@@ -54,13 +54,11 @@ struct ManagerSeen {
   bool create = false;
 };
 
-class ListMacrosTest : public GuiTest {
+class ListMacrosTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
+    DocumentWindowTest::SetUp();
     WriteProfileInt("View", "DefaultLevel", 3);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
     store_.SetFolders(dir_ + "/dict", dir_ + "/user");
     store_.Load();
     ctt_ = store_.UpdateMacro(nullptr, "X12", "850", "CTT01", "count(PO1)", "", "");
@@ -68,22 +66,15 @@ class ListMacrosTest : public GuiTest {
     SetAppMacroStore(&store_);
   }
   void TearDown() override {
-    if (frame_) CloseFrame(frame_);
+    CloseWindows();
     SetAppMacroStore(nullptr);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
+    DocumentWindowTest::TearDown();
   }
 
   // Opens the order; the list shows its transaction, bound to the build's 850.
   void Open() {
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1100, 700);
-    frame_->Show();
-    Pump();
-    ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("order.edi", kOrder)));
-    Pump();
-    child_ = frame_->GetActiveChild();
+    ShowFrame(1100, 700);
+    child_ = OpenFile("order.edi", kOrder);
     ASSERT_NE(child_, nullptr);
     list_ = dynamic_cast<CEDIListView*>(child_->GetSecondView());
     ASSERT_NE(list_, nullptr);
@@ -124,10 +115,8 @@ class ListMacrosTest : public GuiTest {
     return update.GetSetEnabled() && update.GetEnabled();
   }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
   CTallvexMacroStore store_;
   CTallvexMacro* ctt_ = nullptr;
-  CMainFrame* frame_ = nullptr;
   CChildFrame* child_ = nullptr;
   CEDIListView* list_ = nullptr;
   CEDITxn* txn_ = nullptr;

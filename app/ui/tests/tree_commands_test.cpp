@@ -63,34 +63,18 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-class TreeCommandsTest : public GuiTest {
+class TreeCommandsTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
-  }
-  void TearDown() override {
-    SetSheetRunner(nullptr);
-    for (CVeltraDoc* doc : docs_) doc->SetModifiedFlag(false);
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
+    DocumentWindowTest::SetUp();
+    ShowFrame();
   }
   // Opens a file; its questions are answered with `answer_` and recorded.
   CEDITreeView* Open(const std::string& name, const std::string& bytes) {
-    EXPECT_TRUE(frame_->OpenDocumentFile(WriteFile(name, bytes)));
-    Pump();
-    CChildFrame* child = frame_->GetActiveChild();
+    CChildFrame* child = OpenFile(name, bytes);
     EXPECT_NE(child, nullptr);
     CEDITreeView* tree = child->GetTreeView();
     CVeltraDoc* doc = tree->GetDocument();
-    docs_.push_back(doc);
     doc->SetReporter([this](const DocPrompt& prompt) {
       asked_.push_back(prompt.text);
       return prompt.buttons == DocButtons::Ok ? DocAnswer::Ok : answer_;
@@ -129,9 +113,6 @@ class TreeCommandsTest : public GuiTest {
     return rect.GetPosition() + wxPoint(4, rect.height / 2);
   }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-  CMainFrame* frame_ = nullptr;
-  std::vector<CVeltraDoc*> docs_;
   std::vector<std::string> asked_;
   DocAnswer answer_ = DocAnswer::Yes;
 };

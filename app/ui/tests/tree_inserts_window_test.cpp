@@ -56,32 +56,21 @@ void ShootSheet(wxDialog& sheet, const std::string& name) {
   sheet.Hide();
 }
 
-class TreeInsertsWindowTest : public GuiTest {
+class TreeInsertsWindowTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
+    DocumentWindowTest::SetUp();
+    ShowFrame();
   }
   void TearDown() override {
     SetSheetRunner(nullptr);
     SetAppPartnerAccess({});
-    for (int i = 0; frame_ && i < frame_->GetDocumentCount(); ++i)
-      if (CChildFrame* child = frame_->GetChildAt(i); child && child->GetDocument())
-        child->GetDocument()->SetModifiedFlag(false);
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
+    DocumentWindowTest::TearDown();
   }
   CEDITreeView* Open(const std::string& name, const std::string& bytes) {
-    EXPECT_TRUE(frame_->OpenDocumentFile(WriteFile(name, bytes)));
-    Pump();
-    CEDITreeView* tree = frame_->GetActiveChild()->GetTreeView();
+    CChildFrame* child = OpenFile(name, bytes);
+    EXPECT_NE(child, nullptr);
+    CEDITreeView* tree = child->GetTreeView();
     Listen(tree->GetDocument());
     return tree;
   }
@@ -113,8 +102,6 @@ class TreeInsertsWindowTest : public GuiTest {
     SetAppPartnerAccess(std::move(access));
   }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-  CMainFrame* frame_ = nullptr;
   CPartnerDatabase partners_;
   std::vector<std::string> told_;
 };

@@ -33,30 +33,15 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-class TreePropertiesTest : public GuiTest {
+class TreePropertiesTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
-    ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("order.edi", kOrder)));
-    Pump();
-    child_ = frame_->GetActiveChild();
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+    child_ = OpenFile("order.edi", kOrder);
     ASSERT_NE(child_, nullptr);
     tree_ = child_->GetTreeView();
     doc_ = tree_->GetDocument();
-  }
-  void TearDown() override {
-    SetSheetRunner(nullptr);
-    if (doc_) doc_->SetModifiedFlag(false);
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
   }
   wxTreeItemId ItemOf(CEDIParseObject* object) {
     const wxTreeItemId item = tree_->FindObjectItem(object);
@@ -84,8 +69,6 @@ class TreePropertiesTest : public GuiTest {
     };
   }
 
-  std::unique_ptr<CEDIDictionaryManager> manager_;
-  CMainFrame* frame_ = nullptr;
   CChildFrame* child_ = nullptr;
   CEDITreeView* tree_ = nullptr;
   CVeltraDoc* doc_ = nullptr;
