@@ -31,37 +31,12 @@ namespace {
 
 namespace reg = tarn::reg;
 
-class OpenFileTest : public GuiTest {
+class OpenFileTest : public DocumentWindowTest {
  protected:
   // The build's dictionaries (X12 4010 with the 850 and the 997) bound through a manager, as
-  // the program binds its own.
-  void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
-  }
-  void TearDown() override {
-    if (frame_) CloseFrame(frame_);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
-  }
-  CMainFrame* NewFrame() {
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1000, 700);
-    frame_->Show();
-    Pump();
-    return frame_;
-  }
-  CChildFrame* OpenFixture(const std::string& fixture, const std::string& as) {
-    const std::string path = WriteFile(as, Fixture(fixture));
-    if (!frame_->OpenDocumentFile(path)) return nullptr;
-    Pump();
-    return frame_->GetActiveChild();
-  }
-
-  CMainFrame* frame_ = nullptr;
-  std::unique_ptr<CEDIDictionaryManager> manager_;
+  // the program binds its own (DocumentWindowTest).
+  CMainFrame* NewFrame() { return ShowFrame(); }
+  CChildFrame* OpenFixture(const std::string& fixture, const std::string& as) { return OpenFile(as, Fixture(fixture)); }
 };
 
 // The tree's items, one line each: indentation by depth, text and image.
