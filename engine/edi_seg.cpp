@@ -1267,7 +1267,7 @@ void CEDISegPool::FreeChunks() {
   m_firstBytesSize = 0;
   while (Chunk* big = m_lastBig) {
     m_lastBig = big->before;
-    ::operator delete(big, big->size);
+    ::operator delete(big);
   }
   m_bytePos = nullptr;
   m_byteLeft = 0;
