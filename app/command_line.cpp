@@ -176,10 +176,6 @@ void CTarnixCommandLineInfo::ParseParam(const std::string& param, bool is_switch
   }
 }
 
-bool CTarnixCommandLineInfo::RunsXmlExport() const {
-  return m_printXml && !m_send && !m_acknowledge && !m_validate && m_splitPattern.empty() && !m_printHtml;
-}
-
 void CTarnixCommandLineInfo::ParseCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];

@@ -31,10 +31,6 @@ class CTarnixCommandLineInfo {
   // "/home/u/x.edi" opens a file while "/target:/tmp/o.xml" is a switch.
   void ParseCommandLine(int argc, const char* const* argv);
 
-  // Whether the batch job that runs is the XML export: print XML, and none of the jobs the
-  // batch run tries before it (send, acknowledge, validate, split, print HTML).
-  bool RunsXmlExport() const;
-
   // The framework's part: the first file name and the shell command.
   enum ShellCommand { FileNew, FileOpen, FileNothing };
   ShellCommand m_nShellCommand = FileNew;

@@ -973,7 +973,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     std::memset(special, 0, sizeof special);
     for (int c : {static_cast<int>(static_cast<unsigned char>(d.terminator)), elem, comp, sub, repeat, release})
       if (c >= 0) special[c] = 1;
-    special[0] = special['\r'] = special['\n'] = 1;
+    special[0] = special[0x0D] = special[0x0A] = 1;  // NUL, CR, LF
     specialKey = key;
   }
   for (;;) {

@@ -56,31 +56,6 @@ TEST(CommandLine, PrintKinds) {
   EXPECT_FALSE(last_wins.m_printXml);
 }
 
-// The XML export is the job only when no job the batch run tries before it was asked for.
-TEST(CommandLine, RunsXmlExportOnlyWhenNoEarlierJobApplies) {
-  struct Case { std::vector<const char*> words; bool xml; };
-  const Case cases[] = {
-      {{"/PRINT:XML", "/target:o.xml"}, true},
-      {{"/print:xml", "/LOG:x.log"}, true},
-      {{"/PRINT:XML", "/SEND"}, false},
-      {{"/PRINT:XML", "/FA:ack.edi"}, false},
-      {{"/PRINT:XML", "/VALIDATE"}, false},
-      {{"/PRINT:XML", "/SPLIT:out{seq}.edi"}, false},
-      {{"/PRINT:HTML", "/target:o.html"}, false},
-      {{"/PRINT:TEXT", "/target:o.txt"}, false},
-      {{"/PRINT:HEX", "/target:o.txt"}, false},
-      {{"/VALIDATE"}, false},
-  };
-  for (const auto& c : cases) {
-    std::vector<const char*> words = c.words;
-    std::string trace;
-    for (const char* w : words) trace += std::string(w) + " ";
-    SCOPED_TRACE(trace);
-    words.push_back("a.edi");
-    EXPECT_EQ(Parse(words).RunsXmlExport(), c.xml);
-  }
-}
-
 TEST(CommandLine, FilesAndSwitchesAreTold) {
   auto info = Parse({"/home/u/x.edi", "/target:/tmp/o.xml", "-VALIDATE", "/tmp/y.hl7", "/nonsense"});
   EXPECT_EQ(info.m_fileNames, (std::vector<std::string>{"/home/u/x.edi", "/tmp/y.hl7", "/nonsense"}));
