@@ -157,6 +157,9 @@ struct PositionPlan {
   bool binary = false;      // binary data (type 'B'): one value whatever bytes it holds
   std::string_view sinkId;
   std::vector<PartPlan> parts;
+  // A value without separators here is checked as its first component and nothing else: the
+  // element is defined, allows a repeat, and has no mandatory component after the first.
+  bool plainValue = false;
 };
 
 // One syntax note that is checked: its positions 1 to 25 in order, each with
@@ -229,6 +232,9 @@ class SegmentPlan : public CEDIDictDerived {
       p.binary = p.components == 1 && p.def->GetDataType(0) == 'B';
       p.sinkId = SinkElementId(*p.def);
       for (int k = 0; k < p.components; ++k) p.parts.push_back(PartOf(*p.def, k));
+      p.plainValue = p.components >= 1 && p.maxRepeat >= 1 && !std::any_of(p.parts.begin() + 1, p.parts.end(), [](const PartPlan& part) {
+        return part.requirement == 'M';
+      });
     }
     notes = ParseNotes(def.GetSyntaxNotes());
   }
@@ -610,6 +616,17 @@ class SegmentCheck {
   }
   // Position i; `plain`: the element holds no repeat, component or sub-component separator.
   void CheckPosition(int i, std::string_view element, bool exists, bool plain);
+  // Position i holding `value` without separators, where its plan allows (PositionPlan::
+  // plainValue): what CheckPosition and CheckRepeat do for it, without their general steps.
+  void CheckPlainValue(int i, std::string_view value, const PositionPlan& at) {
+    if (m_tellSink) Tell(i, at);
+    if (!value.empty()) {
+      CheckValue(value, at, i, 0);
+    } else if (at.requirement == 'M') {
+      Finding(EDICode::kMandatoryElementMissing, i, EDICheckText::kMissingReport, EDICheckText::kMandatoryElementMissing,
+              m_tag, i + 1);
+    }
+  }
   void CheckAbsentPositions(int first, int positions);
   // False when the element's remaining repeats are not checked. `components`:
   // the repeat's component count, -1 when not counted yet.
@@ -651,6 +668,8 @@ class SegmentCheck {
   const char* m_tag = "";
   bool m_ok = true;
   bool m_stop = false;
+  bool m_tellSink = false;   // the sink is told each element under check
+  bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
 };
 
 bool SegmentCheck::Run() {
@@ -673,6 +692,9 @@ bool SegmentCheck::Run() {
   }
   m_plan = &PlanOf(*m_def);
   m_tag = m_plan->tag;
+  m_tellSink = m_sink && m_mode.report;
+  // (HL7 outside the context checks skips its encoding characters, which CheckRepeat knows)
+  m_plainFast = m_mode.context || m_settings.d.standard != EDIStandard::HL7;
   const int positions = m_plan->positions;
   const int elements = m_seg.GetElementCount();
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
@@ -707,7 +729,12 @@ bool SegmentCheck::Run() {
     if (i < kMaxNotePosition && !element.empty() && element[0] != 0) filled |= std::uint32_t{1} << (i + 1);
     more = end < size;
     begin = more ? end + 2 : size;
-    CheckPosition(i, element, true, plain);
+    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+    if (plain && m_plainFast && at.plainValue) {
+      CheckPlainValue(i, element, at);
+    } else {
+      CheckPosition(i, element, true, plain);
+    }
   }
   if (!m_stop) CheckAbsentPositions(i, positions);
   if (m_stop) return false;
