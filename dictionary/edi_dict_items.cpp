@@ -551,6 +551,18 @@ bool CEDIDictSeg::InstallContextUsage(int record, std::string_view firstKey, std
   return true;
 }
 
+bool CEDIDictSeg::InstallContextUsage(int record) {
+  if (m_usage == record && m_usageRevision == m_revision && m_keysRecord == record && m_keysRevision == m_revision)
+    return true;
+  const CEDIDictionary* dict = GetDictionary();
+  const CEDIDictSegContextView* keys = dict ? dict->GetSegmentContext(record) : nullptr;
+  if (!keys) return false;
+  const bool installed = InstallContextUsage(record, keys->firstKey, keys->otherKey, keys->txnId);
+  m_keysRecord = record;
+  m_keysRevision = m_revision;
+  return installed;
+}
+
 void CEDIDictSeg::KeepUsage(int record, std::string_view firstKey, std::string_view otherKey,
                             std::string_view txnId) {
   Usage& u = m_usages[record];

@@ -204,6 +204,11 @@ class CEDIDictSeg : public CEDIDictItem {
   // when the dictionary has no such record (the positions are bound all the same).
   bool InstallContextUsage(int record, std::string_view firstKey, std::string_view otherKey,
                            std::string_view txnId);
+  // InstallContextUsage with the keys of context record `record` of this definition's
+  // dictionary (GetSegmentContext): the same usage installed again with them costs no
+  // comparison of the keys. False when the dictionary has no such context record (nothing
+  // is installed).
+  bool InstallContextUsage(int record);
   // What the segment checks derived from this definition as it stands (null: nothing yet).
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
@@ -274,6 +279,10 @@ class CEDIDictSeg : public CEDIDictItem {
   std::unordered_map<int, Usage> m_usages;
   int m_usage = -1;                 // the usage installed, while the revision is m_usageRevision
   std::uint32_t m_usageRevision = 0;
+  // The context record whose keys the positions were bound with by InstallContextUsage(record),
+  // while the revision is m_keysRevision (every change of the bound keys counts as a revision).
+  int m_keysRecord = -1;
+  std::uint32_t m_keysRevision = 0;
   void KeepUsage(int record, std::string_view firstKey, std::string_view otherKey, std::string_view txnId);
   void RestoreUsage(int record, Usage& usage);
   void Changed() {

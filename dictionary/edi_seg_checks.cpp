@@ -6,6 +6,7 @@
 // repeats, then components), so a segment costs one pass over its bytes.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -122,6 +123,11 @@ struct PartPlan {
   int minimum = 0;
   int maximum = 0;
   int requirement = 0;
+  // The length checks as limits: a value of 1 to shortBelow - 1 characters is too short, one of
+  // more than longAbove too long (only when both lengths bound it and are under 1000).
+  int shortBelow = 0;
+  int longAbove = INT_MAX;
+  bool noLengths = false;  // neither length given (HL7 checks nothing of such a component)
   bool packaging = false;  // element 103: X12 looks its codes up in the packaging table
   // The component's code list (null: none), read from the element on first use.
   const EDICodeSet* Codes(const CEDIDictElem& def, int k) const {
@@ -144,6 +150,10 @@ PartPlan PartOf(const CEDIDictElem& def, int k) {
   part.maximum = def.GetMaxLength(k);
   part.requirement = def.GetRequirement(k);
   part.packaging = def.GetComponentId(k) == "103";
+  const bool bounded = part.minimum >= 1 && part.minimum <= part.maximum && part.maximum >= 1;
+  if (bounded && part.minimum < 1000) part.shortBelow = part.minimum;
+  if (bounded && part.maximum <= 999) part.longAbove = part.maximum;
+  part.noLengths = part.minimum == 0 && part.maximum == 0;
   return part;
 }
 
@@ -397,9 +407,7 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const CEDIDelimiters& d = settings.d;
   const int standard = d.standard;
   const int type = part.type;
-  const int minimum = part.minimum;
-  const int maximum = part.maximum;
-  if (standard == EDIStandard::HL7 && minimum == 0 && maximum == 0) return true;
+  if (part.noLengths && standard == EDIStandard::HL7) return true;
   ElementCheck check(seg, sink, value.element, mode);
   if (mode.codeMismatches) {
     const std::string_view text = value.text;
@@ -416,12 +424,15 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   // (only numbers' signs and decimal marks do not count; other values are as long as they are)
   const int length = type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : static_cast<int>(text.size());
   auto quoted = [&] { return std::string(text); };
-  const bool bounded = minimum >= 1 && minimum <= maximum && maximum >= 1;
-  if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < minimum && bounded && minimum < 1000)) {
-    if (!check.Finding(EDICode::kElementTooShort, text, EDICheckText::kElementTooShort, quoted().c_str(), length, minimum)) return false;
+  if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < part.shortBelow)) {
+    if (!check.Finding(EDICode::kElementTooShort, text, EDICheckText::kElementTooShort, quoted().c_str(), length,
+                       part.minimum))
+      return false;
   }
-  if (length > maximum && bounded && maximum <= 999) {
-    if (!check.Finding(EDICode::kElementTooLong, text, EDICheckText::kElementTooLong, quoted().c_str(), length, maximum)) return false;
+  if (length > part.longAbove) {
+    if (!check.Finding(EDICode::kElementTooLong, text, EDICheckText::kElementTooLong, quoted().c_str(), length,
+                       part.maximum))
+      return false;
   }
   switch (type) {
     case 'A':

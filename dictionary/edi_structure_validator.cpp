@@ -37,14 +37,31 @@ bool InstallSegmentRecord(CEDIDictionary* dict, CEDIDictSeg* def, int record) {
   return true;
 }
 
+// Installs context usage `ctx` of `dict` (its keys `record`) on the definition; through the
+// record alone where the definition is of that dictionary (the keys are then the record's).
+void InstallUsage(CEDIDictSeg& def, const CEDIDictionary& dict, int ctx, const CEDIDictSegContextView& record) {
+  if (def.GetDictionary() == &dict) {
+    def.InstallContextUsage(ctx);
+  } else {
+    def.InstallContextUsage(ctx, record.firstKey, record.otherKey, record.txnId);
+  }
+}
+
 }  // namespace
 
 // --- Small accessors ---------------------------------------------------------
 
 CEDIValidator::Level& CEDIValidator::At(int level) {
   if (level < 0) level = 0;
-  if (static_cast<std::size_t>(level) >= m_levels.size()) m_levels.resize(static_cast<std::size_t>(level) + 1);
-  return m_levels[static_cast<std::size_t>(level)];
+  const auto n = static_cast<std::size_t>(level);
+  if (n < m_levels.size()) [[likely]]
+    return m_levels[n];
+  return Grow(n);
+}
+
+CEDIValidator::Level& CEDIValidator::Grow(std::size_t level) {
+  m_levels.resize(level + 1);
+  return m_levels[level];
 }
 
 int CEDIValidator::RowCount() const { return m_definition ? m_definition->GetRowCount() : 0; }
@@ -789,7 +806,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictSeg* def = segment->GetDefinition();
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
-    def->InstallContextUsage(ctx, record.firstKey, record.otherKey, record.txnId);
+    InstallUsage(*def, *dict, ctx, record);
   } else {
     if (install) InstallRecord(*segment, ctx);
     if (found && def) def->BindContextElements(record.firstKey, record.otherKey, record.txnId);
@@ -1081,7 +1098,7 @@ void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDic
     // As the walk's check installs it (CheckInContext).
     const int ctx = base + seg->GetRowIndex();
     if (const CEDIDictSegContextView* record = dict->GetSegmentContext(ctx)) {
-      def->InstallContextUsage(ctx, record->firstKey, record->otherKey, record->txnId);
+      InstallUsage(*def, *dict, ctx, *record);
     } else {
       InstallSegmentRecord(dict, def, ctx);
     }

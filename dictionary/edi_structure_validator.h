@@ -148,6 +148,7 @@ class CEDIValidator {
   enum class ContextCheck { Placed, Relocate, Done };
 
   Level& At(int level);  // grows the stack on demand
+  Level& Grow(std::size_t level);
   int RowCount() const;
   int RowLevel(int row) const;
   bool OpensLoop(int row) const;
