@@ -6,6 +6,7 @@
 // repeats, then components), so a segment costs one pass over its bytes.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -490,20 +491,24 @@ std::uint32_t FilledPositions(const CEDISeg& seg) {
   return filled;
 }
 
-// Whether a note holds for the segment (`filledPositions` as FilledPositions gives).
-// `def`: the segment's definition; `custom`: it is from a custom dictionary.
+// The note positions (bit p for position p) a segment of `elements` elements reaches.
+std::uint32_t ReachedPositions(int elements) {
+  return elements > kMaxNotePosition ? ~std::uint32_t{0}
+         : elements <= 0             ? 0
+                                     : ((std::uint32_t{1} << (elements + 1)) - 2);
+}
+
+// Whether a note holds for the segment (`filledPositions` as FilledPositions gives; `filledReached`
+// the same limited to the positions the segment reaches). `def`: the segment's definition;
+// `custom`: it is from a custom dictionary.
 bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note, std::uint32_t filledPositions,
-               bool custom) {
+               std::uint32_t filledReached, bool custom) {
   int counted = 0, present = 0;
   bool firstPresent = false;
   // Every position counts; a filled one counts as present where the segment reaches it.
   const bool byBits = !custom && note.distinct;
   if (byBits) {
-    const int elements = seg.GetElementCount();
-    const std::uint32_t reached = elements > kMaxNotePosition ? ~std::uint32_t{0}
-                                  : elements <= 0               ? 0
-                                                                : ((std::uint32_t{1} << (elements + 1)) - 2);
-    const std::uint32_t hit = note.mask & filledPositions & reached;
+    const std::uint32_t hit = note.mask & filledReached;
     counted = static_cast<int>(note.positions.size());
     for (std::uint32_t rest = hit; rest != 0; rest &= rest - 1) ++present;  // a note names few
     firstPresent = (hit & note.firstMask) != 0;
@@ -538,8 +543,9 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
   bool ok = true;
   const CEDIDictSeg* def = seg.GetDefinition();
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
+  const std::uint32_t filledReached = filled & ReachedPositions(seg.GetElementCount());
   for (const NotePlan& note : notes) {
-    if (NoteHolds(seg, def, note, filled, custom)) continue;
+    if (NoteHolds(seg, def, note, filled, filledReached, custom)) continue;
     ok = false;
     if (!report) return false;
     std::string text;
@@ -592,6 +598,23 @@ void CEDISeg::GetSyntaxNoteText(std::string_view note, std::string& out, std::st
 // --- Segment checks ----------------------------------------------------------
 
 namespace {
+
+// The position of the first separator (NUL) of a packed range from `k` on; its size when none.
+// Eight bytes at a time: a word's lowest zero byte is found exactly (a borrow reaches only the
+// bytes above it).
+std::size_t NextSeparator(std::string_view range, std::size_t k) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; k + 8 <= range.size(); k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, range.data() + k, 8);
+      const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+      if (zeros != 0) return k + static_cast<std::size_t>(std::countr_zero(zeros) / 8);
+    }
+  }
+  while (k < range.size() && range[k] != 0) ++k;
+  return k;
+}
 
 // Counts the separators of one level in a packed range, plus one.
 int CountPieces(std::string_view range, char level) {
@@ -726,11 +749,9 @@ bool SegmentCheck::Run() {
     }
     std::size_t end = begin;
     bool plain = true;
-    while (end < size) {
-      if (content[end] != 0) {
-        ++end;
-        continue;
-      }
+    for (;;) {
+      end = NextSeparator(content, end);
+      if (end >= size) break;
       if (end + 1 < size && content[end + 1] == EDIPacked::kElement) break;
       plain = false;
       end += 2;

@@ -8,6 +8,7 @@
 // The loop stack, the bounded-loop identifiers and the row use counts grow
 // with the definition: no nesting depth or row count can overflow them.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,8 +39,14 @@ class CEDIWalkDigest {
       n -= 8;
       p += 8;
     }
+    // The last n (< 8) bytes as a little-endian number: read as the word ending with them when
+    // the range is that long (the bytes before them shift out), else one by one.
     std::uint64_t tail = 0;
-    for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    if (n > 0 && bytes.size() >= 8) {
+      tail = LoadLittle(p + n - 8) >> (8 * (8 - n));
+    } else {
+      for (std::size_t k = 0; k < n; ++k) tail |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    }
     m_a = Step(a ^ tail, 0x165667B19E3779F9ull);
     m_b = b;
   }
@@ -61,6 +68,12 @@ class CEDIWalkDigest {
   static std::uint64_t Load(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
+    return word;
+  }
+  // Byte k of the eight at p as bits 8k to 8k + 7, whatever the machine's byte order.
+  static std::uint64_t LoadLittle(const char* p) {
+    std::uint64_t word = Load(p);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
   }
   static std::uint64_t Step(std::uint64_t h, std::uint64_t k) {
