@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dictionary/edi_seg_checks.h"
 
@@ -97,6 +98,9 @@ void AddFinding(CEDISeg& seg, std::unique_ptr<CEDIParseMessage> message, CEDIVal
     seg.Messages().AddError(std::move(message));
   }
 }
+
+// EDIUsePlainValueShortcut.
+thread_local bool t_plainValueShortcut = true;
 
 // A finding of a silent check (no message), or a value changed without one, counts too.
 void CountSilentChange() { ++t_findings; }
@@ -728,7 +732,7 @@ bool SegmentCheck::Run() {
   m_tag = m_plan->tag;
   m_tellSink = m_sink && m_mode.report;
   // (HL7 outside the context checks skips its encoding characters, which CheckRepeat knows)
-  m_plainFast = m_mode.context || m_settings.d.standard != EDIStandard::HL7;
+  m_plainFast = t_plainValueShortcut && (m_mode.context || m_settings.d.standard != EDIStandard::HL7);
   const int positions = m_plan->positions;
   const int elements = m_seg.GetElementCount();
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
@@ -902,6 +906,8 @@ bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool che
 }
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }
+
+bool EDIUsePlainValueShortcut(bool on) { return std::exchange(t_plainValueShortcut, on); }
 
 int EDICodeMisfit(CEDISeg& segment) {
   int mismatches = 0;

@@ -25,3 +25,8 @@ int EDICodeMisfit(CEDISeg& segment);
 // transaction for which it finds nothing: Begin('S'), the element under check
 // left at the last defined position, End('S').
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink);
+
+// Whether the checks of this thread take their shortcut for a value without separators at a
+// position that needs no more than its first component checked (on unless turned off). Answers
+// the setting before. Tests run the checks both ways and compare what they find.
+bool EDIUsePlainValueShortcut(bool on);

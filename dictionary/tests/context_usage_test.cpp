@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -162,6 +163,53 @@ TEST(SegmentContextUsage, BindingAgainWithTheSameKeysChangesNothing) {
   // Other keys bind again.
   def->BindContextElements("XX", keys.otherKey, keys.txnId);
   EXPECT_NE(def->GetRevision(), revision);
+  def->Release();
+}
+
+// Installing a usage through its record alone gives what installing it with its keys gives,
+// whatever was done to the definition in between: another usage, the same record with other
+// keys, other keys bound, a position changed.
+TEST(SegmentContextUsage, InstallingThroughTheRecordGivesWhatTheKeysGive) {
+  auto dict = LoadGuide();
+  std::vector<int> usages;
+  CEDIDictSegContext r;
+  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 3; ++n)
+    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+  ASSERT_EQ(usages.size(), 3u);
+  const int a = usages[0], b = usages[1], c = usages[2];
+  CEDIDictSeg* def = dict->GetSegment("NM1");
+  ASSERT_NE(def, nullptr);
+  const CEDIDictSegContextView& keysA = *dict->GetSegmentContext(a);
+  struct Step {
+    const char* name;
+    std::function<void()> between;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"the same usage again", [&] { def->InstallContextUsage(a); }},
+      {"another usage", [&] { def->InstallContextUsage(b); }},
+      {"another usage by its keys", [&] {
+         const CEDIDictSegContextView& k = *dict->GetSegmentContext(c);
+         def->InstallContextUsage(c, k.firstKey, k.otherKey, k.txnId);
+       }},
+      {"the same record with other keys", [&] { def->InstallContextUsage(a, "XX", keysA.otherKey, keysA.txnId); }},
+      {"other keys bound", [&] { def->BindContextElements("XX", keysA.otherKey, keysA.txnId); }},
+      {"a position changed", [&] { def->SetMaxRepeat(0, 77); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_TRUE(def->InstallContextUsage(a));
+    step.between();
+    EXPECT_TRUE(def->InstallContextUsage(a));
+    EXPECT_EQ(Show(*def), Fresh(*dict, a));
+  }
+  // The steps do change the definition (the comparison can fail).
+  def->InstallContextUsage(a, "XX", keysA.otherKey, keysA.txnId);
+  EXPECT_NE(Show(*def), Fresh(*dict, a));
+  def->SetMaxRepeat(0, 77);
+  EXPECT_NE(Show(*def), Fresh(*dict, a));
+  // A record the dictionary lacks installs nothing.
+  EXPECT_FALSE(def->InstallContextUsage(dict->GetRecordCount(kDctSegmentContexts)));
+  EXPECT_FALSE(def->InstallContextUsage(-1));
   def->Release();
 }
 

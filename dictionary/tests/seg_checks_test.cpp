@@ -2,7 +2,10 @@
 // text and against the build's test dictionaries.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "dictionary/tests/check_fixture.h"
 
 namespace {
@@ -473,6 +476,89 @@ TEST_F(SegChecksTest, SinkPositionsOfAbsentElements) {
     EXPECT_EQ(sink.Events().back().elementPosition, c.endPosition);
     EXPECT_EQ(sink.Events().back().elementRef, c.endRef);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything the checks of one segment tell: answers, messages and sink calls of the ordinary
+// checks, the ordinary checks with repeats, the context checks silent and reporting, and the
+// code misfit.
+struct Transcript {
+  bool answer = false, repeats = false, silent = false, context = false;
+  int misfit = 0;
+  std::vector<int> codes, repeatCodes, contextCodes;
+  Texts texts, events;
+  bool operator==(const Transcript&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Transcript& t) {
+  out << "answers " << t.answer << t.repeats << t.silent << t.context << ", misfit " << t.misfit << ", texts";
+  for (const std::string& text : t.texts) out << " [" << text << "]";
+  out << ", events";
+  for (const std::string& e : t.events) out << " [" << e << "]";
+  return out;
+}
+
+class ShortcutTest : public SegChecksTest {
+ protected:
+  Transcript Record(const std::string& segment) {
+    Transcript t;
+    CEDIRecordingValidateContext sink;
+    t.answer = Check(segment, &sink);
+    if (!seg) return t;
+    t.codes = MessageCodes(seg->Messages());
+    t.texts = MessageTexts(seg->Messages());
+    for (const auto& e : sink.Events())
+      t.events.push_back(std::to_string(static_cast<int>(e.call)) + " " + std::to_string(e.code) + " " + e.text +
+                         " @" + std::to_string(e.elementPosition) + " " + e.elementRef);
+    seg->ClearMessages();
+    t.repeats = seg->Validate(nullptr, true);
+    t.repeatCodes = MessageCodes(seg->Messages());
+    seg->ClearMessages();
+    t.silent = seg->ValidateInContext(nullptr, false, false);
+    t.context = seg->ValidateInContext(nullptr, true, false);
+    t.contextCodes = MessageCodes(seg->Messages());
+    t.misfit = EDICodeMisfit(*seg);
+    return t;
+  }
+  // The transcript with the plain-value shortcut on and off.
+  std::pair<Transcript, Transcript> BothWays(const std::string& segment) {
+    const bool before = EDIUsePlainValueShortcut(true);
+    Transcript fast = Record(segment);
+    EDIUsePlainValueShortcut(false);
+    Transcript general = Record(segment);
+    EDIUsePlainValueShortcut(before);
+    return {fast, general};
+  }
+};
+
+// The shortcut for values without separators finds, reports and answers what the general
+// steps do: plain values of every kind, empty ones, composites, repeats and binary data.
+TEST_F(ShortcutTest, PlainValuesAreCheckedAsTheGeneralStepsCheckThem) {
+  std::vector<std::string> segments = {
+      "N1*ST*ACME*92*12345", "N1*ST**92*12345", "N1*ST*ACME*92", "N1*ST*ACME*92*12345*EXTRA", "N1*ST*ACME*92*1",
+      "N1*ST*ACMEACMEACME*92*12", "N1*XX*ACME*92*12345", "N1**ACME", "N1", "N1*ST*ABCDEFG*92*1234567",
+      "N1*ST*ABCDEFGH*92*12345678", "N1*ST*ABCDEFGHIJ*92*ABCDEFGHIJKLMNOP", "DTM*002*20261332",
+      "DTM*002*20261231*2561", "DTM*002*20261231*1200", "DTM***", "DTM*002*20261231*1200*20261231",
+      "AMT*TT*12.3.4", "AMT*TT*1*1.5", "AMT*TT*1*-123", "AMT*T1*12", "AMT**12", "TXT*AB\x01" "C", "TXT*A:B",
+      "TXT*", "CMP*PO:X:PO", "CMP*:ABC", "CMP*PO:", "CMP*PO", "CMP*PO:X", "CMP*", "BIN*9*<a:b:c/>", "BIN*1*:",
+      "RPT*A", "RPT*A^B", "NTS*A*B*C*D", "NTS*A**C", "NTS***C*D", "XYZ*1"};
+  // Values of every length up to two words around the eight-byte steps of the separator search.
+  for (int n = 0; n <= 18; ++n) segments.push_back("TXT*" + std::string(static_cast<std::size_t>(n), 'A'));
+  for (int n = 0; n <= 18; ++n) segments.push_back("N1*ST*" + std::string(static_cast<std::size_t>(n), 'B') + "*92*XY");
+  x12.Delimiters().repetition = '^';
+  int withFindings = 0;
+  for (const std::string& segment : segments) {
+    SCOPED_TRACE(segment);
+    const auto [fast, general] = BothWays(segment);
+    EXPECT_EQ(fast, general);
+    if (!general.codes.empty() || !general.contextCodes.empty()) ++withFindings;
+  }
+  // The table holds clean segments and segments with findings of every check.
+  EXPECT_GT(withFindings, 30);
+  EXPECT_LT(withFindings, static_cast<int>(segments.size()) - 10);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // when it found something).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/check_fixture.h"
@@ -132,6 +136,44 @@ TEST_F(CleanWalk, TheManagerAndItsCodeCheckAreInputs) {
   manager.SetVerifyCodes(1);
   txn->ValidateStructure(nullptr, 0);
   EXPECT_NE(txn->GetStructureMemo(), managed);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t DigestOf(std::string_view bytes) {
+  CEDIWalkDigest d;
+  d.Bytes(bytes);
+  return d.Value();
+}
+
+// The digest of a byte range reads every byte of it once, whatever its length and wherever it
+// lies: a change of any one byte changes the digest, and the same bytes elsewhere in memory, or
+// with other bytes around them, give the same digest.
+TEST(WalkDigest, EveryByteOfARangeCountsWhereverItLies) {
+  std::string pool(80, '\0');
+  for (std::size_t k = 0; k < pool.size(); ++k) pool[k] = static_cast<char>('A' + (k * 7) % 26);
+  for (std::size_t length = 0; length <= 40; ++length) {
+    SCOPED_TRACE(length);
+    const std::uint64_t here = DigestOf(std::string_view(pool).substr(0, length));
+    std::vector<std::uint64_t> seen = {here};
+    for (std::size_t offset = 1; offset < 8; ++offset) {
+      std::string moved(offset, '#');
+      moved.append(pool, 0, length);
+      moved.append(8, '#');
+      EXPECT_EQ(DigestOf(std::string_view(moved).substr(offset, length)), here);
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+      std::string changed = pool.substr(0, length);
+      changed[k] = static_cast<char>(changed[k] ^ 0x20);
+      const std::uint64_t other = DigestOf(changed);
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), other), seen.end()) << "byte " << k;
+      seen.push_back(other);
+    }
+  }
+  // Ranges that differ only in length differ (a shorter one is no prefix of the same digest).
+  EXPECT_NE(DigestOf(std::string_view("ABCDEFGHIJ", 9)), DigestOf(std::string_view("ABCDEFGHI\0", 10)));
 }
 
 }  // namespace
