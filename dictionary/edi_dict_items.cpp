@@ -1,5 +1,6 @@
 // Definitions built from a loaded dictionary, and the dictionary's cache of them.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -256,6 +257,8 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   m_mandatoryPlainRows.clear();
   for (int r = 0; r < GetRowCount(); ++r)
     if (GetRowRequirement(r) == 'M' && GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
+  static std::atomic<std::uint64_t> s_rowsLoaded{0};
+  m_rowsSerial = ++s_rowsLoaded;
   return true;
 }
 

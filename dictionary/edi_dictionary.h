@@ -144,6 +144,9 @@ class CEDIDictTxn : public CEDIDictItem {
   const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
   // The mandatory rows that open no loop, in row order.
   const std::vector<int>& GetMandatoryPlainRows() const { return m_mandatoryPlainRows; }
+  // A number no other loading of rows into any definition of this process had (0: no rows
+  // loaded): what is derived from the rows and their tag lists holds while it stays the same.
+  std::uint64_t GetRowsSerial() const { return m_rowsSerial; }
 
  private:
   struct Row {
@@ -164,6 +167,7 @@ class CEDIDictTxn : public CEDIDictItem {
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
   std::vector<int> m_mandatoryPlainRows;
+  std::uint64_t m_rowsSerial = 0;
 };
 
 // What a user of definitions derives from one and keeps with it (the segment

@@ -141,18 +141,69 @@ int CEDIValidator::FindRow(int start, int end, int level, std::string_view tag, 
   return FindRowOf(RowsOfTag(tag), start, end, level, minimumStart, strict);
 }
 
+namespace {
+
+// The answers of row searches of this thread (CEDIValidator::SearchRows), by their question:
+// the definition's rows (by their serial, which no other loading of rows shares), the tag's
+// rows, the range, the level and whether TRADACOMS rules apply. A slot holds the question last
+// asked of it; another question with the same hash takes the slot over.
+struct RowSearch {
+  std::uint64_t serial = 0;  // 0: empty
+  const int* rows = nullptr;
+  int start = 0, end = 0, level = 0;
+  bool tradacoms = false;
+  int strictAnswer = -1, looseAnswer = -1;
+  bool Asks(std::uint64_t s, const int* r, int b, int e, int l, bool t) const {
+    return serial == s && rows == r && start == b && end == e && level == l && tradacoms == t;
+  }
+};
+constexpr int kRowSearchSlots = 1024;
+thread_local RowSearch t_rowSearches[kRowSearchSlots];
+
+RowSearch& RowSearchSlot(std::uint64_t serial, const int* rows, int start, int end, int level) {
+  std::uint64_t h = serial * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(rows);
+  h = (h ^ static_cast<std::uint32_t>(start)) * 0xC2B2AE3D27D4EB4Full;
+  h = (h ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(end)) << 20) ^ static_cast<std::uint32_t>(level)) *
+      0x165667B19E3779F9ull;
+  static_assert((kRowSearchSlots & (kRowSearchSlots - 1)) == 0, "a power of two");
+  return t_rowSearches[(h >> 40) & (kRowSearchSlots - 1)];
+}
+
+}  // namespace
+
 int CEDIValidator::FindRowOf(const std::vector<int>& rows, int start, int end, int level, int minimumStart,
                              bool strict) const {
   if (minimumStart > start) start = minimumStart;
   if (start < 0) start = 0;
   end = std::min(end, RowCount());
   if (start >= end) return -1;
-  const int base = RowLevel(start);
   const bool tradacoms = IsTradacoms();
-  int fallback = -1;
-  // The answer for a strict and for a loose search, found together: where they
-  // differ, the walk depends on the segments' earlier bindings (strictness).
   int strictAnswer = -1, looseAnswer = -1;
+  const std::uint64_t serial = m_definition->GetRowsSerial();
+  if (serial == 0) {
+    SearchRows(rows, start, end, level, tradacoms, strictAnswer, looseAnswer);
+  } else {
+    RowSearch& slot = RowSearchSlot(serial, rows.data(), start, end, level);
+    if (!slot.Asks(serial, rows.data(), start, end, level, tradacoms)) {
+      SearchRows(rows, start, end, level, tradacoms, strictAnswer, looseAnswer);
+      slot = RowSearch{serial, rows.data(), start, end, level, tradacoms, strictAnswer, looseAnswer};
+    }
+    strictAnswer = slot.strictAnswer;
+    looseAnswer = slot.looseAnswer;
+  }
+  // Where a strict and a loose search differ, the walk depends on the segments' earlier
+  // bindings (strictness).
+  if (strictAnswer != looseAnswer) m_strictnessMattered = true;
+  return strict ? strictAnswer : looseAnswer;
+}
+
+void CEDIValidator::SearchRows(const std::vector<int>& rows, int start, int end, int level, bool tradacoms,
+                               int& strictAnswer, int& looseAnswer) const {
+  const int base = RowLevel(start);
+  int fallback = -1;
+  // The answer for a strict and for a loose search, found together.
+  strictAnswer = -1;
+  looseAnswer = -1;
   for (auto it = std::lower_bound(rows.begin(), rows.end(), start); it != rows.end() && *it < end; ++it) {
     const int r = *it;
     const int lr = RowLevel(r);
@@ -168,8 +219,6 @@ int CEDIValidator::FindRowOf(const std::vector<int>& rows, int start, int end, i
   }
   if (strictAnswer < 0) strictAnswer = fallback;
   if (looseAnswer < 0) looseAnswer = fallback;
-  if (strictAnswer != looseAnswer) m_strictnessMattered = true;
-  return strict ? strictAnswer : looseAnswer;
 }
 
 const std::vector<int>& CEDIValidator::RowsOfTag(std::string_view tag) const {

@@ -150,8 +150,14 @@ class CEDIValidator {
   // First steps shared by both drivers' row search.
   // True when the row already chosen for the segment stands (no probe, no forced search).
   bool KeepsCurrentRow(bool probe, bool force);
-  // FindRow over the rows of its tag (RowsOfTag).
+  // FindRow over the rows of its tag (RowsOfTag). Its answers are remembered per thread by the
+  // definition's rows serial, so a search asked before (by the look-ahead's probe, or in an
+  // earlier transaction of the same definition) is not run again.
   int FindRowOf(const std::vector<int>& rows, int start, int end, int level, int minimumStart, bool strict) const;
+  // The search itself over rows [start, end) (start < end): the answers of a strict and of a
+  // loose search.
+  void SearchRows(const std::vector<int>& rows, int start, int end, int level, bool tradacoms, int& strictAnswer,
+                  int& looseAnswer) const;
   // The tag's row in level i's loop (`rows`: the tag's rows): from `last` on, else from the
   // loop's first row.
   int FindRowInLevel(int last, const Level& level, int i, const std::vector<int>& rows, bool strict) const;

@@ -693,4 +693,77 @@ TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
   EXPECT_EQ(SegmentAt(*txn, 4)->GetRowIndex(), 380);
 }
 
+// Row searches are remembered by the rows they searched: a definition whose rows are loaded
+// again (here another transaction's, into the same object) is searched afresh, and walks over its
+// old and new rows each find what a definition loaded once finds.
+TEST(StructureRowSearches, RowsLoadedAgainAreSearchedAgain) {
+  InstallStructureValidator();
+  const std::string src = std::string(R"(standard X12
+version 4010
+format 0x500
+transaction 850 PO Purchase Order
+  row 1 0 ST M 1
+  row 1 0 BEG M 1
+  row 1 0 REF O 1
+  row 1 1 N1 O 1 loop N1 2
+  row 1 0 SE M 1
+end
+transaction 851 PO Other Order
+  row 1 0 ST M 1
+  row 1 0 REF O 1
+  row 1 0 BEG M 1
+  row 1 1 N1 O 1 loop N1 2
+  row 1 0 SE M 1
+end
+)") + R"(segment ST Header
+  pos 352 M 1
+end
+segment SE Trailer
+  pos 352 M 1
+end
+segment BEG Beginning
+  pos 352 M 1
+end
+segment REF Reference
+  pos 352 M 1
+end
+segment N1 Name
+  pos 352 M 1
+end
+element 352 AN 1 80 Description
+end
+)";
+  auto dict = LoadFixture(src);
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  auto txn = x12.Build(*dict, "850", "ST*850~BEG*A~REF*B~N1*C~N1*D~SE*6");
+  // What a walk against a definition finds: the transaction's messages and each segment's row.
+  auto walk = [&](const CEDIDictTxn& def) {
+    txn->ClearMessages();
+    for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) s->SetRowIndex(-1);
+    CEDIValidator validator;
+    validator.SetDefinition(&def);
+    validator.SetTransaction(txn.get());
+    Texts out = MessageTexts(txn->Messages());
+    out.push_back("result " + std::to_string(validator.ValidateTransaction()));
+    for (const std::string& m : MessageTexts(txn->Messages())) out.push_back(m);
+    for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) out.push_back(std::to_string(s->GetRowIndex()));
+    return out;
+  };
+  CEDIDictTxn po(dict.get()), other(dict.get());
+  ASSERT_TRUE(po.Load(dict.get(), "850"));
+  ASSERT_TRUE(other.Load(dict.get(), "851"));
+  const Texts asPo = walk(po), asOther = walk(other);
+  EXPECT_NE(asPo, asOther);  // the rows' order tells them apart
+  CEDIDictTxn reloaded(dict.get());
+  const std::uint64_t none = reloaded.GetRowsSerial();
+  for (const char* id : {"850", "851", "850", "851"}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(reloaded.Load(dict.get(), id));
+    EXPECT_NE(reloaded.GetRowsSerial(), none);
+    EXPECT_EQ(walk(reloaded), std::string(id) == "850" ? asPo : asOther);
+    EXPECT_EQ(walk(reloaded), std::string(id) == "850" ? asPo : asOther);  // searches remembered
+  }
+  EXPECT_NE(po.GetRowsSerial(), other.GetRowsSerial());
+}
+
 }  // namespace
