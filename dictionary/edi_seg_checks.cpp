@@ -290,9 +290,10 @@ class ElementCheck {
   ElementCheck(CEDISeg& seg, CEDIValidateContext* sink, int element, CheckMode mode)
       : m_seg(seg), m_sink(sink), m_element(element), m_mode(mode) {}
 
-  // A finding: false in silent mode (the caller stops), else reported and added.
+  // A finding: false in silent mode (the caller stops), else reported and added. (Out of line:
+  // the checks of clean values stay small.)
   template <typename... Args>
-  bool Finding(int code, std::string_view value, const char* format, Args... args) {
+  [[gnu::noinline, gnu::cold]] bool Finding(int code, std::string_view value, const char* format, Args... args) {
     if (m_mode.codeMismatches) {
       ++*m_mode.codeMismatches;
       return true;
@@ -641,9 +642,9 @@ class SegmentCheck {
   bool Run();
 
  private:
-  // A segment-level finding (403, 401): reported and added unless silent.
+  // A segment-level finding (403, 401): reported and added unless silent (out of line).
   template <typename... Args>
-  void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
+  [[gnu::noinline, gnu::cold]] void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
     if (m_mode.codeMismatches) return;  // only coded values are counted
     m_ok = false;
     if (!m_mode.report) {

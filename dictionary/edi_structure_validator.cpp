@@ -469,9 +469,11 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
   // Only mandatory rows that open no loop can be skipped ones.
   const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
   const auto from = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow);
+  bool anySkipped = false;
   for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
     const int r = *it;
     if (!skipped(r)) continue;
+    anySkipped = true;
     if (strict && !jump) {
       m_strictnessMattered = true;  // a loose search would have reported instead
       return Mandatory::Retry;
@@ -480,6 +482,7 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     // it should follow, an N4 before its N3), not the next one missing.
     if (TagIs(segment->GetNext(), m_definition->GetRowTag(r))) return Mandatory::Misplaced;
   }
+  if (!anySkipped) return Mandatory::Pass;
   bool failed = false;
   for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
     const int r = *it;
