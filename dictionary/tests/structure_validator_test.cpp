@@ -698,44 +698,18 @@ TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
 // old and new rows each find what a definition loaded once finds.
 TEST(StructureRowSearches, RowsLoadedAgainAreSearchedAgain) {
   InstallStructureValidator();
-  const std::string src = std::string(R"(standard X12
-version 4010
-format 0x500
-transaction 850 PO Purchase Order
-  row 1 0 ST M 1
-  row 1 0 BEG M 1
-  row 1 0 REF O 1
-  row 1 1 N1 O 1 loop N1 2
-  row 1 0 SE M 1
-end
-transaction 851 PO Other Order
+  // The purchase order with its heading's BEG and REF rows in the other order.
+  const std::string src = std::string(kX12Source) + R"(transaction 851 PO Other Order
   row 1 0 ST M 1
   row 1 0 REF O 1
   row 1 0 BEG M 1
   row 1 1 N1 O 1 loop N1 2
-  row 1 0 SE M 1
-end
-)") + R"(segment ST Header
-  pos 352 M 1
-end
-segment SE Trailer
-  pos 352 M 1
-end
-segment BEG Beginning
-  pos 352 M 1
-end
-segment REF Reference
-  pos 352 M 1
-end
-segment N1 Name
-  pos 352 M 1
-end
-element 352 AN 1 80 Description
+  row 3 0 SE M 1
 end
 )";
   auto dict = LoadFixture(src);
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  auto txn = x12.Build(*dict, "850", "ST*850~BEG*A~REF*B~N1*C~N1*D~SE*6");
+  auto txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*B~N1*C~N1*D~SE*6*0001");
   // What a walk against a definition finds: the transaction's messages and each segment's row.
   auto walk = [&](const CEDIDictTxn& def) {
     txn->ClearMessages();
@@ -743,7 +717,7 @@ end
     CEDIValidator validator;
     validator.SetDefinition(&def);
     validator.SetTransaction(txn.get());
-    Texts out = MessageTexts(txn->Messages());
+    Texts out;
     out.push_back("result " + std::to_string(validator.ValidateTransaction()));
     for (const std::string& m : MessageTexts(txn->Messages())) out.push_back(m);
     for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) out.push_back(std::to_string(s->GetRowIndex()));
