@@ -146,13 +146,14 @@ namespace {
 // The answers of row searches of this thread (CEDIValidator::SearchRows), by their question:
 // the definition's rows (by their serial, which no other loading of rows shares), the tag's
 // rows, the range, the level and whether TRADACOMS rules apply. A slot holds the question last
-// asked of it; another question with the same hash takes the slot over.
+// asked of it; another question with the same hash takes the slot over. (All zero when empty, so
+// a thread's table starts as zeroed memory.)
 struct RowSearch {
   std::uint64_t serial = 0;  // 0: empty
   const int* rows = nullptr;
   int start = 0, end = 0, level = 0;
   bool tradacoms = false;
-  int strictAnswer = -1, looseAnswer = -1;
+  int strictAnswer = 0, looseAnswer = 0;
   bool Asks(std::uint64_t s, const int* r, int b, int e, int l, bool t) const {
     return serial == s && rows == r && start == b && end == e && level == l && tradacoms == t;
   }
