@@ -19,7 +19,14 @@
 
 namespace {
 
-bool TagIs(const CEDISeg* seg, const char* tag) { return seg && std::strcmp(seg->GetTag(), tag) == 0; }
+// (Compared here rather than by strcmp: the walk asks it of every segment, with short tags.)
+bool TagIs(const CEDISeg* seg, const char* tag) {
+  if (!seg) return false;
+  const char* t = seg->GetTag();
+  for (; *tag != 0; ++t, ++tag)
+    if (*t != *tag) return false;
+  return *t == 0;
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
