@@ -11,7 +11,7 @@
 namespace EDIChunks {
 namespace {
 
-constexpr std::size_t kAlign = 64;
+constexpr std::size_t kAlign = 32;
 constexpr std::size_t kHeader = 64;  // the region's live-chunk count
 
 #ifndef MADV_POPULATE_WRITE

@@ -15,7 +15,8 @@ namespace EDIChunks {
 // Bytes of one region; chunks up to this size share regions.
 inline constexpr std::size_t kRegionSize = std::size_t{2} << 20;
 
-// A chunk of at least `size` bytes, aligned to 64 bytes. Throws
+// A chunk of at least `size` bytes, aligned to 32 bytes (a segment record never straddles a
+// cache line; a small interchange's record block and values are not rounded up further). Throws
 // std::bad_alloc when no memory can be had.
 void* Allocate(std::size_t size);
 // Gives back a chunk with the size it was asked for (or was trimmed to).

@@ -336,6 +336,10 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // "envelope" is set once the header has been read: left empty, it tells a
       // start whose header failed from an interchange that failed later.
       env->SetProperty(EDIKey::kEnvelope, "");
+      // Neighbours are mostly alike: the first record block is made to the size the last one
+      // needed (a small interchange then leaves no unused records behind).
+      if (m_lastEnv && m_lastEnv->SegmentPool().RecordCapacity() > 0)
+        env->SegmentPool().MakeFirstBlock(m_lastEnv->SegmentPool().RecordCapacity());
       const int r = env->Parse(stream, tag);
       if (stream.ParseStopped()) return kParseStopped;
       const bool headerRead = r == 0 || (r == 2 && !env->GetProperty(EDIKey::kEnvelope).empty());

@@ -1152,6 +1152,7 @@ struct CEDISegPool::Chunk {
 namespace {
 constexpr int kFirstBlockRecords = 4;  // a small interchange's records: its first block is rarely trimmed
 constexpr int kMaxBlockRecords = 1024;
+constexpr int kMostFirstBlockRecords = 64;  // MakeFirstBlock: bigger interchanges grow by doubling
 constexpr std::size_t kBlockHeader = 32;
 constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
@@ -1169,7 +1170,9 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
     m_free = record->GetNext();  // released records are reset already
     record->SetNext(nullptr);
   } else {
-    if (m_fresh == FreshEnd()) NewBlock();
+    if (m_fresh == FreshEnd())
+      NewBlock(m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords)
+                       : kFirstBlockRecords);
     record = m_fresh++;
   }
   record->m_inUse = 1;
@@ -1178,10 +1181,18 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   return record;
 }
 
-void CEDISegPool::NewBlock() {
+void CEDISegPool::MakeFirstBlock(int records) {
+  if (!m_first) NewBlock(std::clamp(records, 1, kMostFirstBlockRecords));
+}
+
+int CEDISegPool::RecordCapacity() const {
+  int records = 0;
+  for (const Block* b = m_first; b; b = b->next) records += b->capacity;
+  return records;
+}
+
+void CEDISegPool::NewBlock(int size) {
   static_assert(sizeof(Block) <= kBlockHeader && kBlockHeader % alignof(CEDISeg) == 0);
-  const int size = m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords)
-                           : kFirstBlockRecords;
   const std::size_t bytes = kBlockHeader + static_cast<std::size_t>(size) * sizeof(CEDISeg);
   char* chunk = static_cast<char*>(EDIChunks::Allocate(bytes));
   auto* records = reinterpret_cast<CEDISeg*>(chunk + kBlockHeader);

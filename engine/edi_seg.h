@@ -305,6 +305,13 @@ class CEDISegPool {
   // Gives bytes back: only the latest bytes handed out are taken back (and
   // handed out again); others stay until the pool is freed.
   void ReleaseBytes(char* bytes, std::size_t size);
+  // Makes the first block now, holding `records` records (clamped to a small interchange's
+  // few): an interchange read after an alike one needs as many records as it did, so its first
+  // block is made to that size and no tail of it is left unused. Nothing when a block exists.
+  void MakeFirstBlock(int records);
+  // Records the blocks hold (after a Trim: the most the pool had in use at once, plus the
+  // unused records of older blocks).
+  int RecordCapacity() const;
   // Record capacity of each block, newest first.
   std::vector<int> BlockSizes() const;
   // True for a record of one of this pool's blocks.
@@ -315,7 +322,7 @@ class CEDISegPool {
   // Byte chunks after the first and big byte requests, each behind a header that links it to the one made
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;
-  void NewBlock();
+  void NewBlock(int records);
   void FreeChunks();
   CEDISeg* FreshEnd() const;  // the end of the newest block's records; null when none are fresh
 

@@ -270,4 +270,47 @@ TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
   }
 }
 
+// An interchange of `lines` PO1 lines; records its pool needs grow with them.
+std::string WithLines(int number, int lines) {
+  std::string text = Interchange(number);
+  std::string body;
+  for (int k = 1; k <= lines; ++k) body += "PO1*" + std::to_string(k) + "*1*EA*9.5**VP*ITEM" + std::to_string(k) + "~\n";
+  text.replace(text.find("SE*3*"), 5, body + "SE*" + std::to_string(3 + lines) + "*");
+  return text;
+}
+
+// Each interchange's first record block is made to the records its neighbour needed: alike
+// interchanges leave no unused records behind, and one that needs more grows its pool as usual.
+TEST(AlikeProperties, FirstRecordBlockHoldsWhatTheNeighbourNeeded) {
+  const std::string bytes = WithLines(1, 5) + WithLines(2, 5) + WithLines(3, 5) + WithLines(4, 40) + WithLines(5, 1);
+  CEDIFile file;
+  Parse(file, bytes);
+  ASSERT_EQ(file.GetEnvelopeCount(), 5);
+  const int needed = Nth(file, 0)->SegmentPool().RecordCapacity();
+  EXPECT_GT(needed, 4);  // more than the usual first block: the first interchange took two
+  EXPECT_EQ(Nth(file, 0)->SegmentPool().BlockSizes().size(), 2u);
+  for (int i : {1, 2}) EXPECT_EQ(Nth(file, i)->SegmentPool().BlockSizes(), std::vector<int>{needed}) << i;
+  const std::vector<int> grown = Nth(file, 3)->SegmentPool().BlockSizes();
+  ASSERT_GE(grown.size(), 2u);
+  EXPECT_EQ(grown.back(), needed);
+  EXPECT_EQ(Nth(file, 3)->GetFirstGroup()->GetFirstTransaction()->GetSegmentCount(), 43);
+  EXPECT_EQ(WrittenText(file), bytes);
+  // Segments added later take released records, then a new block; every value stays.
+  CEDITxn& txn = *Nth(file, 1)->GetFirstGroup()->GetFirstTransaction();
+  for (int k = 0; k < needed; ++k) {
+    CEDISeg* added = txn.AddSegment("CTT");
+    ASSERT_NE(added, nullptr);
+    added->SetElement(0, std::to_string(k));
+  }
+  EXPECT_EQ(Nth(file, 1)->SegmentPool().BlockSizes().size(), 2u);
+  std::string expected = bytes;
+  const std::string second = WithLines(2, 5);
+  std::string edited = second;
+  std::string added;
+  for (int k = 0; k < needed; ++k) added += "CTT*" + std::to_string(k) + "~\n";
+  edited.replace(edited.find("SE*8*"), 5, added + "SE*" + std::to_string(8 + needed) + "*");
+  expected.replace(expected.find(second), second.size(), edited);
+  EXPECT_EQ(WrittenText(file), expected);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool Aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; }
+bool Aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 32 == 0; }
 
 TEST(Chunks, RegionsComeBackWithTheirLastChunk) {
   const std::size_t before = EDIChunks::RegionCount();
@@ -33,6 +33,28 @@ TEST(Chunks, RegionsComeBackWithTheirLastChunk) {
   huge[0] = 1;
   huge[big - 1] = 2;
   EDIChunks::Free(huge, big);
+}
+
+// Small chunks (a small interchange's record block and values) are rounded to 32 bytes only:
+// chunks carved one after the other lie that far apart.
+TEST(Chunks, SmallChunksAreRoundedTo32Bytes) {
+  struct Case {
+    std::size_t size;
+    std::ptrdiff_t step;
+  };
+  for (const Case c : {Case{160, 160}, Case{161, 192}, Case{1, 32}, Case{64, 64}}) {
+    SCOPED_TRACE(c.size);
+    char* a = static_cast<char*>(EDIChunks::Allocate(c.size));
+    char* b = static_cast<char*>(EDIChunks::Allocate(c.size));
+    ASSERT_TRUE(Aligned(a));
+    ASSERT_TRUE(Aligned(b));
+    std::memset(a, 1, c.size);
+    std::memset(b, 2, c.size);
+    EXPECT_EQ(b - a, c.step);  // one region, carved in order (nothing kept aside in this process)
+    EXPECT_EQ(a[c.size - 1], 1);
+    EDIChunks::Free(a, c.size);
+    EDIChunks::Free(b, c.size);
+  }
 }
 
 TEST(Chunks, TrimmedTailsAreHandedOutAgain) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numeric>
 
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
@@ -457,6 +458,38 @@ TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
   for (CEDISeg* s : segs) EXPECT_EQ(pool.Release(s), 1);
   EXPECT_EQ(pool.Release(later), 1);
   pool.FreeAll();
+}
+
+// A first block made ahead holds the records asked for (a small interchange's few), and the
+// blocks after it double from there; a pool with a block already keeps it.
+TEST(SegPool, FirstBlockMadeAheadHoldsWhatWasAsked) {
+  struct Case {
+    int asked;
+    int allocated;
+    std::vector<int> blocks;
+  };
+  const Case cases[] = {
+      {3, 3, {3}},
+      {5, 6, {10, 5}},
+      {1, 3, {4, 1}},  // doubled, but never below the usual first block
+      {0, 1, {1}},
+      {5000, 65, {128, 64}},  // a big neighbour's count: bigger interchanges grow by doubling
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    CEDISegPool pool;
+    pool.MakeFirstBlock(c.asked);
+    pool.MakeFirstBlock(c.asked + 7);  // made already: nothing changes
+    std::vector<CEDISeg*> segs;
+    for (int i = 0; i < c.allocated; ++i) {
+      segs.push_back(pool.Allocate("N1"));
+      segs.back()->SetElement(0, "value " + std::to_string(i));
+    }
+    EXPECT_EQ(pool.BlockSizes(), c.blocks);
+    EXPECT_EQ(pool.RecordCapacity(), std::accumulate(c.blocks.begin(), c.blocks.end(), 0));
+    for (int i = 0; i < c.allocated; ++i) EXPECT_EQ(segs[i]->GetElement(0), "value " + std::to_string(i));
+    for (CEDISeg* s : segs) EXPECT_EQ(pool.Release(s), 1);
+  }
 }
 
 // A pool finds its own records by walking its few blocks, and through an index from eight
