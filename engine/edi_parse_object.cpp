@@ -214,40 +214,52 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 // --- Overlays ------------------------------------------------------------------
 
 // The own values of a few keys over a shared array, and the view that reads them. Made in one
-// small-object allocation of the size its count needs, the own entries behind the header.
+// small-object allocation of the size its counts need: behind the header the keys, then their
+// values, each value held once (an interchange's trailer control number mostly equals its
+// control number: two keys, one text).
 struct EDIPropertyOverlay {
   EDIProperties::Shared* base;  // one reference held
   EDIPropertyMap view;          // base's items read with this overlay's values
 
-  // How many own entries follow: kept in the view's capacity, which a view does not use (a
-  // header of 32 bytes keeps an overlay of two values within 112).
-  std::uint32_t Count() const { return view.m_capacity; }
+  // The view's capacity, which a view does not use, holds the counts (a header of 32 bytes
+  // keeps an overlay of two keys with one value within 80): the keys in its low byte, the
+  // values in the next, and from bit 16 on two bits a key for the value it reads.
+  std::uint32_t Count() const { return view.m_capacity & 0xFF; }
+  std::uint32_t ValueCount() const { return (view.m_capacity >> 8) & 0xFF; }
+  std::uint32_t ValueOf(std::uint32_t key) const { return (view.m_capacity >> (16 + 2 * key)) & 3; }
 
-  EDIProperty* Own() { return reinterpret_cast<EDIProperty*>(this + 1); }
-  const EDIProperty* Own() const { return reinterpret_cast<const EDIProperty*>(this + 1); }
+  const std::string** Keys() { return reinterpret_cast<const std::string**>(this + 1); }
+  const std::string* const* Keys() const { return reinterpret_cast<const std::string* const*>(this + 1); }
+  std::string* Values() { return reinterpret_cast<std::string*>(Keys() + Count()); }
+  const std::string* Values() const { return reinterpret_cast<const std::string*>(Keys() + Count()); }
+  const std::string& ValueAt(std::uint32_t i) const { return Values()[ValueOf(i)]; }
   // This overlay's value of a key (keys are held once for the process), or null.
   const std::string* FindOwn(const std::string* key) const {
     for (std::uint32_t i = 0; i < Count(); ++i)
-      if (Own()[i].key == key) return &Own()[i].value;
+      if (Keys()[i] == key) return &ValueAt(i);
     return nullptr;
   }
-  std::string* FindOwn(const std::string* key) {
-    return const_cast<std::string*>(static_cast<const EDIPropertyOverlay*>(this)->FindOwn(key));
-  }
 
-  static std::size_t Bytes(std::size_t count) {
-    return sizeof(EDIPropertyOverlay) + count * sizeof(EDIProperty);
+  static std::size_t Bytes(std::size_t keys, std::size_t values) {
+    return sizeof(EDIPropertyOverlay) + keys * sizeof(const std::string*) + values * sizeof(std::string);
   }
   struct OwnRef {
     const std::string* key;
-    const std::string* value;
+    std::string_view value;
   };
-  // Over `base` (a reference is taken), with copies of `count` keys and values.
+  // The own keys and values of an overlay, for making another.
+  std::size_t Refs(OwnRef* out) const {
+    for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {Keys()[i], ValueAt(i)};
+    return Count();
+  }
+  // Over `base` (a reference is taken), with copies of `count` keys and values (equal values
+  // are held once).
   static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
   static void Destroy(EDIPropertyOverlay* overlay);
 };
-static_assert(sizeof(EDIPropertyOverlay) == 32 && sizeof(EDIPropertyOverlay) % alignof(EDIProperty) == 0,
-              "own entries follow a header of 32 bytes");
+static_assert(sizeof(EDIPropertyOverlay) == 32 && sizeof(EDIPropertyOverlay) % alignof(std::string) == 0,
+              "own keys and values follow a header of 32 bytes");
+static_assert(EDIProperties::kMostOwnValues <= 4, "a key's value index takes two bits");
 
 const std::string& EDIPropertyMap::const_iterator::Value() const {
   const std::string* own = m_overlay->FindOwn(m_at->key);
@@ -361,23 +373,35 @@ struct EDIProperties::Shared {
 
 EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own,
                                              std::size_t count) {
-  void* memory = EDIChunks::AllocateSmall(Bytes(count));
+  std::uint32_t valueOf[EDIProperties::kMostOwnValues] = {};
+  std::size_t distinct[EDIProperties::kMostOwnValues];  // the first key of each value
+  std::uint32_t values = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t v = 0;
+    while (v < values && own[distinct[v]].value != own[i].value) ++v;
+    if (v == values) distinct[values++] = i;
+    valueOf[i] = v;
+  }
+  std::uint32_t counts = static_cast<std::uint32_t>(count) | values << 8;
+  for (std::size_t i = 0; i < count; ++i) counts |= valueOf[i] << (16 + 2 * i);
+  void* memory = EDIChunks::AllocateSmall(Bytes(count, values));
   auto* overlay = new (memory) EDIPropertyOverlay{base, {}};
+  overlay->view.m_capacity = counts;
+  for (std::size_t i = 0; i < count; ++i) overlay->Keys()[i] = own[i].key;
+  for (std::uint32_t v = 0; v < values; ++v) new (overlay->Values() + v) std::string(own[distinct[v]].value);
   base->Hold();
-  for (std::size_t i = 0; i < count; ++i) new (overlay->Own() + i) EDIProperty{own[i].key, *own[i].value};
   overlay->view.m_items = base->map.m_items;
   overlay->view.m_size = base->map.m_size;
-  overlay->view.m_capacity = static_cast<std::uint32_t>(count);
   overlay->view.m_overlay = overlay;
   return overlay;
 }
 
 void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
-  const std::size_t count = overlay->Count();
-  for (std::size_t i = 0; i < count; ++i) overlay->Own()[i].~EDIProperty();
+  const std::size_t keys = overlay->Count(), values = overlay->ValueCount();
+  for (std::size_t v = 0; v < values; ++v) overlay->Values()[v].~basic_string();
   overlay->base->Release();
   overlay->~EDIPropertyOverlay();
-  EDIChunks::FreeSmall(overlay, Bytes(count));
+  EDIChunks::FreeSmall(overlay, Bytes(keys, values));
 }
 
 EDIProperties::Shared* EDIProperties::SharedArray() const {
@@ -427,8 +451,17 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
     const std::string* held = overlay->view.Find(key);
     if (held && *held == value) return;  // no change: the array stays shared
     if (held) {
-      if (std::string* own = overlay->FindOwn(InternKey(key))) {
-        own->assign(value.data(), value.size());
+      const std::string* interned = InternKey(key);
+      if (overlay->FindOwn(interned)) {
+        // One of the own keys: an overlay with its new value in place of this one (made before
+        // this one goes, as `value` may be a view of its text).
+        EDIPropertyOverlay::OwnRef own[kMostOwnValues];
+        const std::size_t count = overlay->Refs(own);
+        for (std::size_t i = 0; i < count; ++i)
+          if (own[i].key == interned) own[i].value = value;
+        EDIPropertyOverlay* changed = EDIPropertyOverlay::Make(overlay->base, own, count);
+        Drop();
+        m_bits = reinterpret_cast<std::uintptr_t>(changed) | 1;
         return;
       }
     }
@@ -461,10 +494,8 @@ void EDIProperties::Share(const EDIProperties& other) {
   std::uintptr_t bits = 0;
   if (const EDIPropertyOverlay* overlay = other.Overlay()) {
     EDIPropertyOverlay::OwnRef own[kMostOwnValues];
-    for (std::uint32_t i = 0; i < overlay->Count(); ++i)
-      own[i] = {overlay->Own()[i].key, &overlay->Own()[i].value};
-    bits =
-        reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, overlay->Count())) | 1;
+    const std::size_t count = overlay->Refs(own);
+    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, count)) | 1;
   } else if (Shared* shared = other.SharedArray()) {
     shared->Hold();
     bits = other.m_bits;
@@ -495,7 +526,7 @@ bool EDIProperties::ShareAlike(const EDIProperties& other) {
     if (&key != item.key) return false;
     if (value == item.value) continue;
     if (count == kMostOwnValues || 4 * (count + 1) > mine.size()) return false;
-    own[count++] = {item.key, &value};
+    own[count++] = {item.key, value};
   }
   // Made before this object's own text goes: the own values are copied from it.
   std::uintptr_t bits;

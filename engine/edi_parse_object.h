@@ -184,7 +184,7 @@ class EDIPropertyMap {
 
   EDIProperty* m_items = nullptr;  // an overlay's are the underlying array's
   std::uint32_t m_size = 0;
-  std::uint32_t m_capacity = 0;                   // an overlay's view: the overlay's count of own values
+  std::uint32_t m_capacity = 0;                   // an overlay's view: the overlay's counts
   const EDIPropertyOverlay* m_overlay = nullptr;  // set: a view, the items not owned
 };
 

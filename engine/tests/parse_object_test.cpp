@@ -260,6 +260,52 @@ TEST(ParseObject, AlikePropertiesCopyOnChange) {
   EXPECT_EQ(o.GetProperty("c"), "y");
 }
 
+// Own values that are equal (an interchange's control number and its trailer's) are held once
+// by the overlay: each key still reads, changes and copies as its own.
+TEST(ParseObject, AlikeOwnValuesThatAreEqualStaySeparateKeys) {
+  struct Change {
+    const char* key;
+    const char* value;
+    const char* c;  // what "c", "e" and "k" read afterwards
+    const char* e;
+    const char* k;
+  };
+  const Change changes[] = {
+      {"c", "other", "other", "same", "same"},  // one of three keys with one value
+      {"e", "other", "other", "other", "same"},  // now two with one value and one with another
+      {"k", "other", "other", "other", "other"},  // three again with one value
+      {"e", "v-e", "other", "v-e", "other"},      // the model's value, still an own key
+      {"c", "", "", "v-e", "other"},
+  };
+  CTestObject model, o;
+  FillSix(model, {});
+  for (int i = 0; i < 8; ++i) model.SetProperty("k" + std::to_string(i), "x");
+  model.SetProperty("k", "x");
+  FillSix(o, {});
+  for (int i = 0; i < 8; ++i) o.SetProperty("k" + std::to_string(i), "x");
+  for (const char* key : {"c", "e", "k"}) o.SetProperty(key, "same");
+  ASSERT_TRUE(o.SharePropertiesAlike(model));  // three own keys of 15, one text
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    o.SetProperty(c.key, c.value);
+    EXPECT_TRUE(o.SharesPropertyArrayWith(model));
+    EXPECT_EQ(o.GetProperty("c"), c.c);
+    EXPECT_EQ(o.GetProperty("e"), c.e);
+    EXPECT_EQ(o.GetProperty("k"), c.k);
+    EXPECT_EQ(o.GetProperty("k3"), "x");
+    EXPECT_EQ(model.GetProperty("c"), "v-c");
+    EXPECT_EQ(model.GetProperty("k"), "x");
+    // Every key iterates with the value it reads; a copy reads the same and keeps it.
+    for (const auto& [key, value] : o.GetPropertyMap()) EXPECT_EQ(o.GetProperty(key), value) << key;
+    CTestObject copy;
+    for (const auto& [key, value] : o.GetPropertyMap()) copy.SetProperty(key, value);
+    ASSERT_TRUE(copy.SharePropertiesWith(o));
+    EXPECT_EQ(Listed(copy), Listed(o));
+    copy.SetProperty("k", "copy");
+    EXPECT_EQ(o.GetProperty("k"), c.k);
+  }
+}
+
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   struct Case {
     const char* key;
