@@ -194,6 +194,27 @@ const std::string* InternKey(std::string_view key) {
   return &*it;
 }
 
+// The one copy of a common text, or null when it is too long or the table is full.
+const std::string* CommonText(std::string_view text) {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+  };
+  if (text.size() > EDICommonText::kLongestText) return nullptr;
+  thread_local std::unordered_map<std::string_view, const std::string*, Hash, std::equal_to<>> known;
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  static std::mutex mutex;
+  static auto* texts = new std::unordered_set<std::string, Hash, std::equal_to<>>;  // never destroyed
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = texts->find(text);
+  if (it == texts->end()) {
+    if (texts->size() >= EDICommonText::kMostTexts) return nullptr;
+    it = texts->emplace(text).first;
+  }
+  known.emplace(*it, &*it);
+  return &*it;
+}
+
 EDIProperty* AllocateItems(std::size_t count) {
   const std::size_t size = count * sizeof(EDIProperty);
   return static_cast<EDIProperty*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size)
@@ -210,6 +231,30 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 }
 
 }  // namespace
+
+// --- Common texts ---------------------------------------------------------------
+
+const std::string& EDICommonText::Get() const {
+  if (!m_bits) return EDIEmptyText();
+  return *reinterpret_cast<const std::string*>(m_bits & ~std::uintptr_t{1});
+}
+
+void EDICommonText::Set(std::string_view text) {
+  std::uintptr_t bits = 0;
+  if (!text.empty()) {
+    if (const std::string* common = CommonText(text))
+      bits = reinterpret_cast<std::uintptr_t>(common);
+    else
+      bits = reinterpret_cast<std::uintptr_t>(new std::string(text)) | 1;
+  }
+  DropOwn();  // after the copy: `text` may be a view of the own text
+  m_bits = bits;
+}
+
+void EDICommonText::DropOwn() {
+  if (m_bits & 1) delete reinterpret_cast<std::string*>(m_bits & ~std::uintptr_t{1});
+  m_bits = 0;
+}
 
 // --- Overlays ------------------------------------------------------------------
 

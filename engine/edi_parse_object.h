@@ -127,6 +127,35 @@ struct EDIProperty {
   std::string value;
 };
 
+// A short text that many objects hold alike (a transaction's type, its trailer's segment count)
+// in 8 bytes: one copy for the process, from a table that only grows and takes no new texts once
+// it holds kMostTexts; a longer text, or one met when the table is full, is held by the holder
+// itself. The text read stays valid until the holder changes or goes.
+class EDICommonText {
+ public:
+  static constexpr std::size_t kMostTexts = 4096;
+  static constexpr std::size_t kLongestText = 15;
+
+  EDICommonText() = default;
+  explicit EDICommonText(std::string_view text) { Set(text); }
+  EDICommonText(const EDICommonText& other) { Set(other.Get()); }
+  EDICommonText& operator=(const EDICommonText& other) {
+    if (this != &other) Set(other.Get());
+    return *this;
+  }
+  ~EDICommonText() { DropOwn(); }
+
+  const std::string& Get() const;
+  // Stores a text (it may be a view of this one's own text).
+  void Set(std::string_view text);
+  // Whether the text is the process's copy (for tests).
+  bool IsCommon() const { return m_bits != 0 && (m_bits & 1) == 0; }
+
+ private:
+  void DropOwn();
+  std::uintptr_t m_bits = 0;  // the table's text, or (low bit set) an own one; 0: the empty text
+};
+
 struct EDIPropertyOverlay;
 
 // Property values by key, in key order. A file of many small interchanges holds some thirty

@@ -410,15 +410,15 @@ void CEDITxn::BuildTitle(std::string& title, std::string& subtype, const char* s
   if (specification) {
     specs.emplace_back(specification);
   } else if (tables) {
-    for (const std::string& found : {tables->GetCustomReferenceLocations(prefix + m_txn),
-                                     tables->GetStandardReferenceLocations(prefix + m_txn)}) {
+    for (const std::string& found : {tables->GetCustomReferenceLocations(prefix + m_txn.Get()),
+                                     tables->GetStandardReferenceLocations(prefix + m_txn.Get())}) {
       if (!found.empty()) specs.push_back(found);
     }
   }
   if (specs.empty() && standard == EDIStandard::EDIFACT) specs.emplace_back("BGM02");
   if (specs.empty()) return;
 
-  if (standard == EDIStandard::X12 && m_txn == "856") {
+  if (standard == EDIStandard::X12 && m_txn.Get() == "856") {
     CEDISeg* prf = FindSegmentWhere("PRF", {"1"}, "", 0, "");
     if (prf && prf->GetElementCount() >= 5) {
       title = FillText(EDIText::kShipmentTitle, {prf->GetElement(5), prf->GetElement(1), body->GetElement(1)});

@@ -225,17 +225,17 @@ void CEDITxn::SetStandard(int standard) {
 }
 
 const std::string& CEDITxn::GetProperty(std::string_view key) const {
-  if (key == EDIKey::kTxn) return m_txn;
+  if (key == EDIKey::kTxn) return m_txn.Get();
   if (key == EDIKey::kControl) return m_control;
   if (key == EDIKey::kTrailerControl) return TrailerControl();
-  if (key == EDIKey::kTrailerCount) return m_trailerCount;
+  if (key == EDIKey::kTrailerCount) return m_trailerCount.Get();
   if (key == EDIKey::kMessageCount) return m_rare ? m_rare->messageCount : EDIEmptyText();
   return CEDIParseObject::GetProperty(key);
 }
 
 void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   if (key == EDIKey::kTxn) {
-    m_txn = value;
+    m_txn.Set(value);
     UpdateHeaderSegment(key, value);
   } else if (key == EDIKey::kControl) {
     SetControl(value);
@@ -243,8 +243,8 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   } else if (key == EDIKey::kTrailerControl) {
     SetTrailerControl(value);
   } else if (key == EDIKey::kTrailerCount) {
-    m_trailerCount = value;
-    m_trailerSegmentCount = std::atoi(m_trailerCount.c_str());
+    m_trailerCount.Set(value);
+    m_trailerSegmentCount = std::atoi(m_trailerCount.Get().c_str());
   } else if (key == EDIKey::kMessageCount) {
     MakeRare().messageCount.assign(value.data(), value.size());
   } else {
@@ -321,7 +321,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      m_txn = header.GetSimpleElement(0, m_delimiters);
+      m_txn.Set(header.GetSimpleElement(0, m_delimiters));
       SetControl(header.GetSimpleElement(1, m_delimiters));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
@@ -342,7 +342,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
       return 1;
     case EDIStandard::TRADACOMS:
       SetControl(header.GetElement(0));
-      m_txn = header.GetComponent(1, 0);
+      m_txn.Set(header.GetComponent(1, 0));
       m_properties.Set(EDIKey::kVersion, header.GetComponent(1, 1));
       return 1;
     default: return 0;
@@ -356,13 +356,13 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
       m_dictionary) {
     CEDIDictSeg* st = m_dictionary->GetSegment("ST");
     if (st && st->GetElementCount() > 2 && st->GetRequirement(2) == 'M') {
-      icRef = m_txn == "999" ? "005010X231" : version;
+      icRef = m_txn.Get() == "999" ? "005010X231" : version;
     }
     if (st) st->Release();
   }
   stream.Write("ST");
   stream.PutByte(d.element);
-  stream.Write(m_txn);
+  stream.Write(m_txn.Get());
   stream.PutByte(d.element);
   stream.Write(m_control);
   if (!icRef.empty()) {
@@ -453,7 +453,7 @@ int CEDITxn::BindDefinition(int checkRepeats) {
                                          standard == EDIStandard::HL7, "D98B"));
   }
   if (!m_dictionary) return 0;
-  SetDefinition(m_dictionary->GetTransaction(m_txn));
+  SetDefinition(m_dictionary->GetTransaction(m_txn.Get()));
   if (!m_definition) return 0;
   bool all = true;
   SegmentDefinitions definitions(*this);
@@ -471,7 +471,7 @@ int CEDITxn::ValidateStructure(CEDIValidateContext* sink, int checkRepeats) {
     sink->Begin('T');
     sink->currentTransaction = this;
     if (!m_definition) {
-      sink->Report('T', 206, m_txn);
+      sink->Report('T', 206, m_txn.Get());
       sink->End('T');
       sink->currentTransaction = nullptr;
       return 0;

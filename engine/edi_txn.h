@@ -36,7 +36,7 @@ class CEDITxn : public CEDIParseObject {
   // check of the installed structure validator. 1 when valid.
   virtual int ValidateStructure(CEDIValidateContext* sink, int checkRepeats);
 
-  void SetType(std::string_view type) { m_txn = type; }
+  void SetType(std::string_view type) { m_txn.Set(type); }
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
   // Header, segments and trailer (counts and control computed from the model); 1.
@@ -156,9 +156,11 @@ class CEDITxn : public CEDIParseObject {
   void SetControl(std::string_view control);
   void SetTrailerControl(std::string_view control);
 
-  std::string m_txn;
+  // The type and the trailer's segment count are alike in most transactions of a file: held
+  // once for the process (a transaction of 176 bytes instead of 224).
+  EDICommonText m_txn;
   std::string m_control;
-  std::string m_trailerCount;
+  EDICommonText m_trailerCount;
   std::unique_ptr<Rare> m_rare;  // null: no message count, no trailer control of its own
   std::int32_t m_trailerSegmentCount = -1;
   std::int32_t m_segmentCount = 0;

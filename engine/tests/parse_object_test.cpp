@@ -306,6 +306,44 @@ TEST(ParseObject, AlikeOwnValuesThatAreEqualStaySeparateKeys) {
   }
 }
 
+// Common texts: short ones are the process's one copy, longer ones and those met once the table
+// is full are held by the holder; every one reads back as stored, also when stored from itself.
+TEST(ParseObject, CommonTextsReadAsStored) {
+  struct Case {
+    std::string text;
+    bool common;
+  };
+  const Case cases[] = {
+      {"850", true},
+      {"", false},  // empty: nothing held
+      {std::string(EDICommonText::kLongestText, '9'), true},
+      {std::string(EDICommonText::kLongestText + 1, '9'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EDICommonText t(c.text);
+    EXPECT_EQ(t.Get(), c.text);
+    EXPECT_EQ(t.IsCommon(), c.common);
+    EDICommonText copy(t);
+    const std::string_view own = t.Get();
+    t.Set(own.substr(own.empty() ? 0 : 1));  // a view of its own text
+    EXPECT_EQ(t.Get(), c.text.empty() ? "" : c.text.substr(1));
+    EXPECT_EQ(copy.Get(), c.text);
+    copy = t;
+    EXPECT_EQ(copy.Get(), t.Get());
+  }
+  EDICommonText a("ORDERS"), b("ORDERS");
+  EXPECT_EQ(&a.Get(), &b.Get());  // one copy
+  // More distinct texts than the table takes: the later ones are held by their holders.
+  std::vector<EDICommonText> many;
+  const std::size_t count = EDICommonText::kMostTexts + 100;
+  for (std::size_t i = 0; i < count; ++i) many.emplace_back("n" + std::to_string(i));
+  for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i].Get(), "n" + std::to_string(i));
+  EXPECT_FALSE(many.back().IsCommon());
+  EXPECT_TRUE(many.front().IsCommon());
+  EXPECT_TRUE(EDICommonText("850").IsCommon());  // texts already held still are
+}
+
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   struct Case {
     const char* key;

@@ -35,6 +35,32 @@ TEST_F(TxnTest, ConstructionDefaults) {
   EXPECT_EQ(txn.GetProperty(EDIKey::kTrailerCount), "7");
 }
 
+// The type and the trailer count read as set, short (one copy for the process) or long (held by
+// the transaction), after a change, in a copy and as written.
+TEST_F(TxnTest, TypeAndTrailerCountReadAsSetShortOrLong) {
+  const std::string longType(EDICommonText::kLongestText + 5, 'T');
+  const std::string longCount = "0000000000000000003";
+  struct Case {
+    std::string type, count;
+  };
+  for (const Case& c : {Case{"850", "3"}, Case{longType, longCount}, Case{"810", longCount}}) {
+    SCOPED_TRACE(c.type + "/" + c.count);
+    auto txn = MakeTxn("999");
+    txn->SetProperty(EDIKey::kTxn, c.type);
+    txn->SetProperty(EDIKey::kTrailerCount, c.count);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTxn), c.type);
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerCount), c.count);
+    EXPECT_EQ(txn->GetTrailerSegmentCount(), 3);
+    CEDITxn copy("NONAME", nullptr, &env.Delimiters());
+    copy.CopyFrom(*txn);
+    txn->SetProperty(EDIKey::kTxn, txn->GetProperty(EDIKey::kTxn).substr(1));  // from its own text
+    EXPECT_EQ(txn->GetProperty(EDIKey::kTxn), c.type.substr(1));
+    EXPECT_EQ(copy.GetProperty(EDIKey::kTxn), c.type);
+    EXPECT_EQ(copy.GetProperty(EDIKey::kTrailerCount), c.count);
+    EXPECT_EQ(WriteTxn(copy).substr(0, 3 + c.type.size()), "ST*" + c.type);
+  }
+}
+
 TEST_F(TxnTest, TrailerControlKeepsItsValueWhenControlChanges) {
   struct Case {
     const char *name, *control, *trailerControl, *newControl, *messageCount;
