@@ -329,6 +329,10 @@ void CEDISeg::FreeBytes() {
   m_size = 0;
 }
 
+std::size_t CEDISeg::HeldBytes() const {
+  return !m_data ? 0 : m_size + (m_tagId ? 0 : std::strlen(m_data + m_size) + 1);
+}
+
 void CEDISeg::Reset() {
   DropDefinition();
   DropExtra();
@@ -566,7 +570,7 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
   const std::size_t tagBytes = tagId ? 0 : tagLength + 1;
   const std::size_t need = content.size() + 2 + tagBytes;
-  const std::size_t have = !m_data ? 0 : m_size + (m_tagId ? 0 : std::strlen(m_data + m_size) + 1);
+  const std::size_t have = HeldBytes();
   if (!m_data || need > have) {
     char* fresh;
     CEDISegPool* pool = BytePool();
@@ -1225,6 +1229,8 @@ bool CEDISegPool::Owns(const CEDISeg* record) const {
 
 int CEDISegPool::Release(CEDISeg* record) {
   if (!record || !record->m_inUse || !Owns(record)) return 0;
+  // A record released right after it was read (a group header or trailer) gives its bytes back.
+  if (record->m_data && !record->m_heapBytes) ReleaseBytes(record->m_data, record->HeldBytes());
   record->Reset();
   record->m_inUse = 0;
   record->SetNext(m_free);

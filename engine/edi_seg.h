@@ -228,6 +228,7 @@ class CEDISeg {
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
   std::string_view Content() const;  // packed bytes without the final NUL NUL
+  std::size_t HeldBytes() const;     // bytes m_data holds: values, NUL NUL and a tag kept there
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
   void Store(std::string_view content, std::string_view tag);

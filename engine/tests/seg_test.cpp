@@ -551,6 +551,50 @@ TEST(SegPool, ReleasedRecordIsReusedFresh) {
   EXPECT_EQ(pool.BlockSizes(), (std::vector<int>{256, 128, 64, 32, 16, 8, 4}));
 }
 
+// A record released while its bytes are the pool's latest (a group header read and let go) gives
+// them back for the next record; bytes of an older record stay where they are. Either way every
+// record in use keeps its values and tag.
+TEST(SegPool, ReleasedRecordGivesBackItsLatestBytes) {
+  struct Case {
+    const char* name;
+    const char* releasedTag;  // a numbered tag, or one kept behind the values
+    bool releaseOlder;        // release the record before the latest one
+    bool reused;
+  };
+  const Case cases[] = {
+      {"latest, numbered tag", "GS", false, true},
+      {"latest, tag behind the values", "ZZZZ", false, true},
+      {"older", "GS", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIEnv env;  // records with a parent take their bytes from the pool
+    CEDISegPool& pool = env.SegmentPool();
+    CEDISeg* kept = pool.Allocate("ST", &env);
+    kept->SetElement(0, "850");
+    CEDISeg* older = pool.Allocate(c.releasedTag, &env);
+    older->SetElement(0, "PO*SENDER");
+    CEDISeg* latest = pool.Allocate(c.releasedTag, &env);
+    latest->SetElement(0, "RECEIVER");
+    ASSERT_EQ(latest->GetBuffer().data(), older->GetBuffer().data() + older->GetBuffer().size() +
+                                             (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
+    CEDISeg* released = c.releaseOlder ? older : latest;
+    const char* bytes = released->GetBuffer().data();
+    ASSERT_EQ(pool.Release(released), 1);
+    CEDISeg* next = pool.Allocate("BEG", &env);
+    next->SetElement(0, "00");
+    EXPECT_EQ(next->GetBuffer().data() == bytes, c.reused);
+    EXPECT_EQ(kept->GetElement(0), "850");
+    EXPECT_STREQ(kept->GetTag(), "ST");
+    CEDISeg* other = c.releaseOlder ? latest : older;
+    EXPECT_EQ(other->GetElement(0), c.releaseOlder ? "RECEIVER" : "PO*SENDER");
+    EXPECT_STREQ(other->GetTag(), c.releasedTag);
+    EXPECT_EQ(next->GetElement(0), "00");
+    EXPECT_STREQ(next->GetTag(), "BEG");
+    for (CEDISeg* s : {kept, other, next}) EXPECT_EQ(pool.Release(s), 1);
+  }
+}
+
 }  // namespace
 
 namespace {
