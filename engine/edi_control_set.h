@@ -2,7 +2,9 @@
 // EDIControlSet: the control numbers a group's validation has met, for the
 // duplicate control number check. One flat open-addressed table of strings
 // (control numbers are short: held in the strings themselves), so a group of
-// many transactions costs no allocation per transaction.
+// many transactions costs no allocation per transaction. The table starts with
+// two slots: a file of many small interchanges has a group of one transaction
+// in each, and every group keeps its table.
 
 #include <cstddef>
 #include <functional>
@@ -18,6 +20,8 @@ class EDIControlSet {
     m_size = 0;
   }
   std::size_t Size() const { return m_size; }
+  // Slots of the table (a power of two, at least twice the size); 0 before the first insert.
+  std::size_t SlotCount() const { return m_slots.size(); }
 
   bool Contains(std::string_view control) const {
     if (m_slots.empty()) return false;
@@ -53,7 +57,7 @@ class EDIControlSet {
   static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
   void Grow() {
-    const std::size_t capacity = m_slots.empty() ? 16 : 2 * m_slots.size();
+    const std::size_t capacity = m_slots.empty() ? 2 : 2 * m_slots.size();
     std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(capacity));
     const std::size_t mask = m_slots.size() - 1;
     for (Slot& from : old) {

@@ -39,6 +39,23 @@ TEST(EDIControlSet, FindsExactlyTheNumbersInserted) {
   EXPECT_FALSE(set.Contains(""));
 }
 
+// A group of one transaction keeps a table of two slots; the table doubles to stay at most
+// half full, and every number stays found.
+TEST(EDIControlSet, StartsWithTwoSlotsAndDoubles) {
+  struct Case {
+    int inserted;
+    std::size_t slots;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 4}, Case{3, 8}, Case{4, 8}, Case{5, 16}, Case{9, 32}}) {
+    SCOPED_TRACE(c.inserted);
+    EDIControlSet set;
+    for (int n = 0; n < c.inserted; ++n) set.Insert(std::to_string(n));
+    EXPECT_EQ(set.SlotCount(), c.slots);
+    for (int n = 0; n < c.inserted; ++n) EXPECT_TRUE(set.Contains(std::to_string(n)));
+    EXPECT_FALSE(set.Contains(std::to_string(c.inserted)));
+  }
+}
+
 TEST(EDIControlSet, AgreesWithAnOrderedSetAcrossGrowth) {
   EDIControlSet set;
   std::set<std::string> reference;
