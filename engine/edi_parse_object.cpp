@@ -201,8 +201,15 @@ const std::string* CommonText(std::string_view text) {
     std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
   };
   if (text.size() > EDICommonText::kLongestText) return nullptr;
+  // The texts met last, by a cheap hash of their bytes: most texts set are those of the
+  // transaction before (its type, a similar count), found here without the tables.
+  thread_local const std::string* recent[64] = {};
+  std::uint32_t cheap = static_cast<std::uint32_t>(text.size());
+  for (char c : text) cheap = cheap * 31 + static_cast<unsigned char>(c);
+  const std::string*& slot = recent[cheap & 63];
+  if (slot && *slot == text) return slot;
   thread_local std::unordered_map<std::string_view, const std::string*, Hash, std::equal_to<>> known;
-  if (auto it = known.find(text); it != known.end()) return it->second;
+  if (auto it = known.find(text); it != known.end()) return slot = it->second;
   static std::mutex mutex;
   static auto* texts = new std::unordered_set<std::string, Hash, std::equal_to<>>;  // never destroyed
   std::lock_guard<std::mutex> lock(mutex);
@@ -212,7 +219,7 @@ const std::string* CommonText(std::string_view text) {
     it = texts->emplace(text).first;
   }
   known.emplace(*it, &*it);
-  return &*it;
+  return slot = &*it;
 }
 
 EDIProperty* AllocateItems(std::size_t count) {
