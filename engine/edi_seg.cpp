@@ -1230,8 +1230,7 @@ bool CEDISegPool::Owns(const CEDISeg* record) const {
 int CEDISegPool::Release(CEDISeg* record) {
   if (!record || !record->m_inUse || !Owns(record)) return 0;
   // A record released right after it was read (a group header or trailer) gives its bytes back.
-  if (m_bytePos && record->m_data && !record->m_heapBytes && record->m_data < m_bytePos)
-    ReleaseBytes(record->m_data, record->HeldBytes());
+  if (m_bytePos && record->m_data && !record->m_heapBytes) ReleaseBytes(record->m_data, record->HeldBytes());
   record->Reset();
   record->m_inUse = 0;
   record->SetNext(m_free);

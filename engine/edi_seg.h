@@ -310,8 +310,7 @@ class CEDISegPool {
   // few): an interchange read after an alike one needs as many records as it did, so its first
   // block is made to that size and no tail of it is left unused. Nothing when a block exists.
   void MakeFirstBlock(int records);
-  // Records the blocks hold (after a Trim: the most the pool had in use at once, plus the
-  // unused records of older blocks).
+  // Records the blocks hold (after a Trim: the most the pool had handed out at once).
   int RecordCapacity() const;
   // Record capacity of each block, newest first.
   std::vector<int> BlockSizes() const;
