@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -175,31 +176,49 @@ void CEDIParseObject::operator delete(void* object, std::size_t size) {
 
 namespace {
 
-// The one copy of each key text. Keys are the program's own names (and the few a script
-// makes), so the table only grows; a thread keeps the keys it has met in a table of its own
-// and takes the lock only for a key new to it.
-const std::string* InternKey(std::string_view key) {
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  thread_local std::unordered_map<std::string_view, const std::string*, Hash, std::equal_to<>> known;
-  if (auto it = known.find(key); it != known.end()) return it->second;
-  static std::mutex mutex;
-  static auto* keys = new std::unordered_set<std::string, Hash, std::equal_to<>>;  // never destroyed
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = keys->find(key);
-  if (it == keys->end()) it = keys->emplace(key).first;
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using KnownTexts = std::unordered_map<std::string_view, const std::string*, TextHash, std::equal_to<>>;
+
+// A table of texts held once for the process (never destroyed: objects holding its texts may
+// die at exit). A thread keeps the texts it has met in a table of its own and takes the lock
+// only for a text new to it.
+class TextTable {
+ public:
+  explicit TextTable(std::size_t most) : m_most(most) {}
+  // The table's copy of a text, or null when the table holds `most` texts and not this one.
+  const std::string* Intern(std::string_view text, KnownTexts& known);
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> m_texts;
+  const std::size_t m_most;
+};
+
+const std::string* TextTable::Intern(std::string_view text, KnownTexts& known) {
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_texts.find(text);
+  if (it == m_texts.end()) {
+    if (m_texts.size() >= m_most) return nullptr;
+    it = m_texts.emplace(text).first;
+  }
   known.emplace(*it, &*it);
   return &*it;
 }
 
+// The one copy of each key text. Keys are the program's own names (and the few a script
+// makes), so the table only grows.
+const std::string* InternKey(std::string_view key) {
+  static auto* keys = new TextTable(std::numeric_limits<std::size_t>::max());
+  thread_local KnownTexts known;
+  return keys->Intern(key, known);
+}
+
 // The one copy of a common text, or null when it is too long or the table is full.
 const std::string* CommonText(std::string_view text) {
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
-  };
   if (text.size() > EDICommonText::kLongestText) return nullptr;
   // The texts met last, by a cheap hash of their bytes: most texts set are those of the
   // transaction before (its type, a similar count), found here without the tables.
@@ -208,18 +227,11 @@ const std::string* CommonText(std::string_view text) {
   for (char c : text) cheap = cheap * 31 + static_cast<unsigned char>(c);
   const std::string*& slot = recent[cheap & 63];
   if (slot && *slot == text) return slot;
-  thread_local std::unordered_map<std::string_view, const std::string*, Hash, std::equal_to<>> known;
-  if (auto it = known.find(text); it != known.end()) return slot = it->second;
-  static std::mutex mutex;
-  static auto* texts = new std::unordered_set<std::string, Hash, std::equal_to<>>;  // never destroyed
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = texts->find(text);
-  if (it == texts->end()) {
-    if (texts->size() >= EDICommonText::kMostTexts) return nullptr;
-    it = texts->emplace(text).first;
-  }
-  known.emplace(*it, &*it);
-  return slot = &*it;
+  static auto* texts = new TextTable(EDICommonText::kMostTexts);
+  thread_local KnownTexts known;
+  const std::string* common = texts->Intern(text, known);
+  if (common) slot = common;
+  return common;
 }
 
 EDIProperty* AllocateItems(std::size_t count) {
