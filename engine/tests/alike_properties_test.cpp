@@ -274,7 +274,8 @@ TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
 std::string WithLines(int number, int lines) {
   std::string text = Interchange(number);
   std::string body;
-  for (int k = 1; k <= lines; ++k) body += "PO1*" + std::to_string(k) + "*1*EA*9.5**VP*ITEM" + std::to_string(k) + "~\n";
+  for (int k = 1; k <= lines; ++k)
+    body += "PO1*" + std::to_string(k) + "*1*EA*9.5**VP*ITEM" + std::to_string(k) + "~\n";
   text.replace(text.find("SE*3*"), 5, body + "SE*" + std::to_string(3 + lines) + "*");
   return text;
 }
@@ -282,7 +283,8 @@ std::string WithLines(int number, int lines) {
 // Each interchange's first record block is made to the records its neighbour needed: alike
 // interchanges leave no unused records behind, and one that needs more grows its pool as usual.
 TEST(AlikeProperties, FirstRecordBlockHoldsWhatTheNeighbourNeeded) {
-  const std::string bytes = WithLines(1, 5) + WithLines(2, 5) + WithLines(3, 5) + WithLines(4, 40) + WithLines(5, 1);
+  const std::string bytes =
+      WithLines(1, 5) + WithLines(2, 5) + WithLines(3, 5) + WithLines(4, 40) + WithLines(5, 1);
   CEDIFile file;
   Parse(file, bytes);
   ASSERT_EQ(file.GetEnvelopeCount(), 5);

@@ -46,7 +46,8 @@ TEST(EDIControlSet, StartsWithTwoSlotsAndDoubles) {
     int inserted;
     std::size_t slots;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 4}, Case{3, 8}, Case{4, 8}, Case{5, 16}, Case{9, 32}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{1, 2}, Case{2, 4}, Case{3, 8}, Case{4, 8}, Case{5, 16}, Case{9, 32}}) {
     SCOPED_TRACE(c.inserted);
     EDIControlSet set;
     for (int n = 0; n < c.inserted; ++n) set.Insert(std::to_string(n));

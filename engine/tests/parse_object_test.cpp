@@ -271,8 +271,8 @@ TEST(ParseObject, AlikeOwnValuesThatAreEqualStaySeparateKeys) {
     const char* k;
   };
   const Change changes[] = {
-      {"c", "other", "other", "same", "same"},  // one of three keys with one value
-      {"e", "other", "other", "other", "same"},  // now two with one value and one with another
+      {"c", "other", "other", "same", "same"},    // one of three keys with one value
+      {"e", "other", "other", "other", "same"},   // now two with one value and one with another
       {"k", "other", "other", "other", "other"},  // three again with one value
       {"e", "v-e", "other", "v-e", "other"},      // the model's value, still an own key
       {"c", "", "", "v-e", "other"},

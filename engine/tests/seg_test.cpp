@@ -469,11 +469,8 @@ TEST(SegPool, FirstBlockMadeAheadHoldsWhatWasAsked) {
     std::vector<int> blocks;
   };
   const Case cases[] = {
-      {3, 3, {3}},
-      {5, 6, {10, 5}},
-      {1, 3, {4, 1}},  // doubled, but never below the usual first block
-      {0, 1, {1}},
-      {5000, 65, {128, 64}},  // a big neighbour's count: bigger interchanges grow by doubling
+      {3, 3, {3}}, {5, 6, {10, 5}},       {1, 3, {4, 1}},  // doubled, but never below the usual first block
+      {0, 1, {1}}, {5000, 65, {128, 64}},  // a big neighbour's count: bigger interchanges grow by doubling
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -577,7 +574,7 @@ TEST(SegPool, ReleasedRecordGivesBackItsLatestBytes) {
     CEDISeg* latest = pool.Allocate(c.releasedTag, &env);
     latest->SetElement(0, "RECEIVER");
     ASSERT_EQ(latest->GetBuffer().data(), older->GetBuffer().data() + older->GetBuffer().size() +
-                                             (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
+                                              (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
     CEDISeg* released = c.releaseOlder ? older : latest;
     const char* bytes = released->GetBuffer().data();
     ASSERT_EQ(pool.Release(released), 1);
