@@ -327,8 +327,10 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
 // What a coded value the lists take counts in EDICodeMisfit (one they lack counts 1).
 constexpr int kCodeMatchWeight = 1000;
 
-char* WritableIn(char* data, std::size_t size, std::string_view value) {
-  if (!data || value.data() < data || value.data() + value.size() > data + size) return nullptr;
+// `size` is asked for only when the value starts within reach: segments measure their bytes.
+template <class Size>
+char* WritableIn(char* data, Size size, std::string_view value) {
+  if (!data || value.data() < data || value.data() + value.size() > data + size()) return nullptr;
   return data + (value.data() - data);
 }
 
@@ -336,14 +338,14 @@ char* WritableIn(char* data, std::size_t size, std::string_view value) {
 
 bool CEDISeg::CheckElement(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink, int element,
                            int component, int /*repeat*/) {
-  const CheckedValue checked{value, WritableIn(m_data, m_size, value), element, component};
+  const CheckedValue checked{value, WritableIn(Data(), [this] { return DataSize(); }, value), element, component};
   CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink, CheckMode{false, true});
   return true;
 }
 
 bool CEDISeg::CheckElementInContext(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
                                     int element, int component, int /*repeat*/, bool report) {
-  const CheckedValue checked{value, WritableIn(m_data, m_size, value), element, component};
+  const CheckedValue checked{value, WritableIn(Data(), [this] { return DataSize(); }, value), element, component};
   return CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink,
                           CheckMode{true, report});
 }

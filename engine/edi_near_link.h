@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace EDINearLinks {
 // The table of far targets (thread-safe).
@@ -77,4 +78,79 @@ class EDINearLink {
   }
 
   std::int32_t m_offset = 0;  // 0: none; kFar: in the far table
+};
+
+// EDINearLinkAndBits<T, Word, LinkBits, StepBits>: a link of LinkBits bits in steps of 2^StepBits
+// bytes, beside the word's remaining bits, which its owner keeps for itself. The distance counts
+// from the link's place rounded down to a step; a target further away or off the step grid goes
+// to the far table as with EDINearLink. Segment records keep their neighbours in 12 bits (8 KB
+// either way: the records of one block lie side by side) and four bits of the size of their
+// values beside each.
+template <class T, class Word, int LinkBits, int StepBits>
+class EDINearLinkAndBits {
+  static_assert(std::numeric_limits<Word>::is_integer && !std::numeric_limits<Word>::is_signed);
+  static_assert(LinkBits > 1 && LinkBits < static_cast<int>(sizeof(Word) * 8) && sizeof(Word) <= 4);
+
+ public:
+  static constexpr int kSpareBits = static_cast<int>(sizeof(Word) * 8) - LinkBits;
+
+  EDINearLinkAndBits() = default;
+  ~EDINearLinkAndBits() {
+    if (IsFar()) EDINearLinks::DropFar(this);
+  }
+  EDINearLinkAndBits(const EDINearLinkAndBits&) = delete;
+  EDINearLinkAndBits& operator=(const EDINearLinkAndBits&) = delete;
+
+  T* Get() const {
+    const std::int32_t steps = Steps();
+    if (steps == 0) return nullptr;
+    if (steps == kFar) [[unlikely]]
+      return static_cast<T*>(EDINearLinks::GetFar(this));
+    return reinterpret_cast<T*>(Here() + static_cast<std::uintptr_t>(static_cast<std::intptr_t>(steps) * kStep));
+  }
+  void Set(T* target) {
+    const std::int32_t steps = Encode(target);
+    if (steps == kFar || IsFar()) [[unlikely]] {
+      SetSlow(target, steps);
+      return;
+    }
+    StoreSteps(steps);
+  }
+  bool IsFar() const { return Steps() == kFar; }
+  unsigned GetSpare() const { return m_word & kSpareMask; }
+  void SetSpare(unsigned bits) { m_word = static_cast<Word>((m_word & ~kSpareMask) | (bits & kSpareMask)); }
+
+ private:
+  static constexpr Word kSpareMask = static_cast<Word>((std::uint32_t{1} << kSpareBits) - 1);
+  static constexpr std::intptr_t kStep = std::intptr_t{1} << StepBits;
+  static constexpr std::int32_t kMax = (std::int32_t{1} << (LinkBits - 1)) - 1;
+  static constexpr std::int32_t kFar = -(std::int32_t{1} << (LinkBits - 1));
+
+  std::uintptr_t Here() const { return reinterpret_cast<std::uintptr_t>(this) & ~std::uintptr_t{kStep - 1}; }
+  // The upper bits, sign and all (C++20 shifts a negative number arithmetically).
+  std::int32_t Steps() const {
+    using Signed = std::make_signed_t<Word>;
+    return static_cast<std::int32_t>(static_cast<Signed>(m_word)) >> kSpareBits;
+  }
+  void StoreSteps(std::int32_t steps) {
+    m_word = static_cast<Word>((static_cast<std::uint32_t>(steps) << kSpareBits) | (m_word & kSpareMask));
+  }
+  std::int32_t Encode(const T* target) const {
+    if (!target) return 0;
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(target) - Here();
+    if (distance & (kStep - 1)) return kFar;
+    const std::intptr_t steps = static_cast<std::intptr_t>(distance) >> StepBits;
+    if (static_cast<std::uintptr_t>(steps + kMax) > static_cast<std::uintptr_t>(2 * kMax) || steps == 0) return kFar;
+    return static_cast<std::int32_t>(steps);
+  }
+  void SetSlow(T* target, std::int32_t steps) {
+    const bool wasFar = IsFar();
+    StoreSteps(steps);
+    if (steps == kFar)
+      EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
+    else if (wasFar)
+      EDINearLinks::DropFar(this);
+  }
+
+  Word m_word = 0;  // the distance above, the owner's bits below; distance 0: none
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,7 +22,6 @@ using namespace EDIPacked;
 
 namespace {
 
-constexpr char kNoValues[2] = {0, 0};
 constexpr int kBinaryFlagCount = 64;
 
 void AppendSep(std::string& out, char level) {
@@ -323,14 +323,80 @@ void CEDISeg::StoreDefinition(CEDIDictSeg* definition) {
 }
 
 void CEDISeg::FreeBytes() {
-  if (m_heapBytes) delete[] m_data;
-  m_data = nullptr;
+  if (m_heapBytes) delete[] Data();
+  SetData(nullptr);
+  NoteDataSize(0);
   m_heapBytes = 0;
-  m_size = 0;
+}
+
+const void* CEDISeg::DataKey() const { return reinterpret_cast<const char*>(&m_parent) + sizeof m_parent; }
+
+char* CEDISeg::FarData() const { return static_cast<char*>(EDINearLinks::GetFar(DataKey())); }
+
+void CEDISeg::SetDataSlow(char* data, std::int32_t distance) {
+  const bool wasFar = DataDistance() == kFarData;
+  StoreDataDistance(distance);
+  if (distance == kFarData)
+    EDINearLinks::SetFar(DataKey(), data);
+  else if (wasFar)
+    EDINearLinks::DropFar(DataKey());
+}
+
+namespace {
+
+// A word that may be read where chars are (no aliasing assumption about it).
+using Word = std::uint64_t __attribute__((may_alias));
+
+// The place of the first NUL NUL from `data` on (values hold no NUL, so it ends them). Validation
+// measures every segment several times: eight bytes at a time, read as aligned words. An aligned
+// word never crosses a page, so the bytes around the values it takes in are readable; the address
+// sanitizer would call them out of bounds, so it does not look here.
+__attribute__((no_sanitize_address)) std::size_t FindNulNul(const char* data) {
+  if constexpr (std::endian::native != std::endian::little) {
+    const char* p = data;
+    for (;;) {
+      while (*p) ++p;
+      if (!p[1]) return static_cast<std::size_t>(p - data);
+      p += 2;
+    }
+  }
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::size_t skip = start & 7;
+  const auto* word = reinterpret_cast<const Word*>(start - skip);
+  std::uint64_t w = *word;
+  if (skip) w |= (std::uint64_t{1} << (8 * skip)) - 1;  // the bytes before the values count as non-NUL
+  bool lastWasNul = false;                               // the previous word's last byte
+  for (;;) {
+    // 0x80 in each byte that is NUL, nothing elsewhere (no carry crosses a byte).
+    const std::uint64_t nul = ~(((w & kLow7) + kLow7) | w | kLow7);
+    const auto at = reinterpret_cast<std::uintptr_t>(word) - start;  // of the word's first byte
+    if (lastWasNul && (nul & 0x80)) return at - 1;
+    if (const std::uint64_t pairs = nul & (nul >> 8)) return at + (std::countr_zero(pairs) >> 3);
+    lastWasNul = (nul >> 63) != 0;
+    w = *++word;
+  }
+}
+
+}  // namespace
+
+std::size_t CEDISeg::DataSize() const {
+  const char* data = Data();
+  if (!data) return 0;
+  if (const std::size_t known = KnownDataSize()) return known;
+  return FindNulNul(data) + 2;
+}
+
+const char* CEDISeg::TagAfterValues() const {
+  const char* data = Data();
+  return data ? data + DataSize() : "";
 }
 
 std::size_t CEDISeg::HeldBytes() const {
-  return !m_data ? 0 : m_size + (m_tagId ? 0 : std::strlen(m_data + m_size) + 1);
+  const char* data = Data();
+  if (!data) return 0;
+  const std::size_t size = DataSize();
+  return size + (m_tagId ? 0 : std::strlen(data + size) + 1);
 }
 
 void CEDISeg::Reset() {
@@ -351,42 +417,39 @@ void CEDISeg::SetTag(std::string_view tag) {
   std::size_t n = 0;
   for (; n < most && tag[n]; ++n) name[n] = tag[n];
   const int id = TagNumber(std::string_view(name, n));
-  if (id && !m_data) {  // a fresh record: the number is all it needs
+  if (id && !Data()) {  // a fresh record: the number is all it needs
     m_tagId = static_cast<std::uint8_t>(id);
     return;
   }
   if (id) return StoreNumbered(Content(), id, {});
   CEDISegPool* pool = BytePool();
-  if (!m_data && pool && name[0]) {
+  if (!Data() && pool && name[0]) {
     // A fresh pool record: no values yet, the tag's bytes straight from the pool.
     const std::size_t length = std::strlen(name);
-    m_data = pool->AllocateBytes(length + 3);
-    m_data[0] = m_data[1] = 0;
-    std::memcpy(m_data + 2, name, length + 1);
-    m_size = 2;
+    char* data = pool->AllocateBytes(length + 3);
+    data[0] = data[1] = 0;
+    std::memcpy(data + 2, name, length + 1);
+    SetData(data);
+    NoteDataSize(2);
     m_tagId = 0;
     return;
   }
   StoreNumbered(Content(), 0, name);
 }
 
-std::string_view CEDISeg::GetBuffer() const {
-  if (!m_data) return std::string_view(kNoValues, 2);
-  return std::string_view(m_data, m_size);
-}
-
 std::string_view CEDISeg::Content() const {
-  if (!m_data || m_size < 2) return {};
-  return std::string_view(m_data, m_size - 2);
+  const char* data = Data();
+  if (!data) return {};
+  return std::string_view(data, DataSize() - 2);
 }
 
 // --- Reading ---------------------------------------------------------------
 
 std::string_view CEDISeg::GetSubComponent(int element, int component, int subComponent, int repeat) const {
-  if (element < 0 || !m_data) return {};
+  const char* p = Data();
+  if (element < 0 || !p) return {};
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
-  const char* p = m_data;
   for (int i = 0; i < element;) {
     int level = Step(p);
     if (level == 0) return {};
@@ -446,7 +509,7 @@ char SeparatorByte(char level, const CEDIDelimiters& d) {
 std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const {
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return {};
-  std::string_view buf = GetBuffer();
+  std::string_view buf = Through(e);
   std::string out;
   out.reserve(e - b);
   for (std::size_t i = b; i < e; ++i) {
@@ -488,26 +551,41 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
   if (element < 0 || element >= GetElementCount()) return false;
-  std::string_view buf = GetBuffer();
-  begin = 0;
-  end = buf.size() - 2;
-  return Piece(buf, begin, end, kElement, element);
+  const char* data = Data();
+  if (!data) return false;
+  // Walks to the element and on to its end: the bytes behind it need not be measured.
+  const char* p = data;
+  for (int i = 0; i < element;) {
+    const int level = Step(p);
+    if (level == 0) return false;
+    if (level == kElement) ++i;
+  }
+  begin = static_cast<std::size_t>(p - data);
+  for (;;) {
+    while (*p) ++p;
+    if (p[1] == 0 || p[1] == kElement) break;
+    p += 2;
+  }
+  end = static_cast<std::size_t>(p - data);
+  return true;
 }
 
+std::string_view CEDISeg::Through(std::size_t end) const { return {Data(), end + 2}; }
+
 bool CEDISeg::RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const {
-  return ElementRange(element, begin, end) && Piece(GetBuffer(), begin, end, kRepeat, std::max(repeat, 0));
+  return ElementRange(element, begin, end) && Piece(Through(end), begin, end, kRepeat, std::max(repeat, 0));
 }
 
 int CEDISeg::GetRepeatCount(int element) const {
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return 1;
-  return 1 + CountSeps(GetBuffer(), b, e, kRepeat);
+  return 1 + CountSeps(Through(e), b, e, kRepeat);
 }
 
 int CEDISeg::GetComponentCount(int element, int repeat) const {
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  return 1 + CountSeps(GetBuffer(), b, e, kComponent);
+  return 1 + CountSeps(Through(e), b, e, kComponent);
 }
 
 int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const {
@@ -515,15 +593,15 @@ int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const 
   if (component < 0 || component >= GetComponentCount(element, 0)) return 0;
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  if (!Piece(GetBuffer(), b, e, kComponent, component)) return 1;
-  return 1 + CountSeps(GetBuffer(), b, e, kSubComponent);
+  if (!Piece(Through(e), b, e, kComponent, component)) return 1;
+  return 1 + CountSeps(Through(e), b, e, kSubComponent);
 }
 
 int CEDISeg::GetComponentRepeatCount(int element, int component) const {
   std::size_t eb, ee;
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
-  std::string_view buf = GetBuffer();
+  std::string_view buf = Through(ee);
   if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component)) return 1;
   return 1 + CountSeps(buf, b, ee, kRepeat);
 }
@@ -533,7 +611,7 @@ int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subCompo
   std::size_t eb, ee;
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
-  std::string_view buf = GetBuffer();
+  std::string_view buf = Through(ee);
   if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component) ||
       !Piece(buf, b, e, kSubComponent, subComponent))
     return 1;
@@ -562,8 +640,9 @@ void CEDISeg::Store(std::string_view content, std::string_view tag) {
 void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_view tag) {
   char name[9] = {};  // copied first: the tag may be text of this record
   if (!tagId) std::memcpy(name, tag.data(), std::min<std::size_t>(tag.substr(0, tag.find('\0')).size(), 8));
-  const std::size_t tagLength = std::strlen(name);
-  if (!m_data && content.empty() && tagLength == 0) {  // nothing to hold
+  const std::size_t tagLength = tagId ? 0 : std::strlen(name);  // a numbered tag leaves `name` empty
+  char* data = Data();
+  if (!data && content.empty() && tagLength == 0) {  // nothing to hold
     m_tagId = static_cast<std::uint8_t>(tagId);
     return;
   }
@@ -571,35 +650,36 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   const std::size_t tagBytes = tagId ? 0 : tagLength + 1;
   const std::size_t need = content.size() + 2 + tagBytes;
   const std::size_t have = HeldBytes();
-  if (!m_data || need > have) {
+  if (!data || need > have) {
     char* fresh;
     CEDISegPool* pool = BytePool();
     if (pool) {
       // The latest bytes of the pool go back first, so that a segment that grows
       // right after it was made (tag, then values) is extended in place; the
       // old bytes stay readable until the copy below.
-      if (m_data && !m_heapBytes) pool->ReleaseBytes(m_data, have);
+      if (data && !m_heapBytes) pool->ReleaseBytes(data, have);
       fresh = pool->AllocateBytes(need);
     } else {
       fresh = new char[need];
     }
     if (!content.empty()) std::memmove(fresh, content.data(), content.size());
-    if (m_heapBytes) delete[] m_data;  // after the copy: the content may point into it
+    if (m_heapBytes) delete[] data;  // after the copy: the content may point into it
     m_heapBytes = pool ? 0 : 1;
-    m_data = fresh;
+    data = fresh;
+    SetData(data);
   } else if (!content.empty()) {
-    std::memmove(m_data, content.data(), content.size());
+    std::memmove(data, content.data(), content.size());
   }
-  m_data[content.size()] = 0;
-  m_data[content.size() + 1] = 0;
-  if (tagBytes) std::memcpy(m_data + content.size() + 2, name, tagBytes);
-  m_size = static_cast<std::uint32_t>(content.size() + 2);
+  data[content.size()] = 0;
+  data[content.size() + 1] = 0;
+  if (tagBytes) std::memcpy(data + content.size() + 2, name, tagBytes);
+  NoteDataSize(content.size() + 2);
   m_tagId = static_cast<std::uint8_t>(tagId);
 }
 
 int CEDISeg::CountElements() const {
-  std::string_view c = Content();
-  const int count = c.empty() ? 0 : 1 + CountSeps(GetBuffer(), 0, c.size(), kElement);
+  const std::string_view buf = GetBuffer();
+  const int count = buf.size() <= 2 ? 0 : 1 + CountSeps(buf, 0, buf.size() - 2, kElement);
   return std::min(count, kMaxElements);
 }
 
@@ -688,7 +768,7 @@ std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subCom
   repeat = std::max(repeat, 0);
   std::size_t b = 0, e = 0;
   std::string_view content;
-  if (RepeatRange(element, repeat, b, e)) content = GetBuffer().substr(b, e - b);
+  if (RepeatRange(element, repeat, b, e)) content = Through(e).substr(b, e - b);
   RepeatValues comps = SplitRepeat(content);
   if (comps.size() <= static_cast<std::size_t>(component)) comps.resize(component + 1, {std::string_view()});
   auto& subs = comps[component];
@@ -702,7 +782,7 @@ std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subCompo
   repeat = std::max(repeat, 0);
   std::size_t b = 0, e = 0;
   if (!RepeatRange(element, repeat, b, e)) return {};
-  RepeatValues comps = SplitRepeat(GetBuffer().substr(b, e - b));
+  RepeatValues comps = SplitRepeat(Through(e).substr(b, e - b));
   if (static_cast<std::size_t>(component) >= comps.size() ||
       static_cast<std::size_t>(subComponent) >= comps[component].size())
     return JoinRepeat(comps, repeat > 0);  // nothing there: unchanged
@@ -737,7 +817,7 @@ std::string CEDISeg::WithElementReplaced(int element, std::string_view packed, i
   }
   std::size_t rb = eb, re = ee;
   std::size_t cutBegin, cutEnd;
-  if (Piece(GetBuffer(), rb, re, kRepeat, repeat)) {
+  if (Piece(Through(ee), rb, re, kRepeat, repeat)) {
     cutBegin = repeat > 0 ? rb - 2 : rb;  // the repeat's own separator goes with it
     cutEnd = re;
   } else {
@@ -1161,9 +1241,9 @@ constexpr std::size_t kBlockHeader = 32;
 constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
-// A record more is 32 bytes more for each segment of a file (100 MB for the
-// 3 million segments of a 100 MB X12 file).
-static_assert(sizeof(CEDISeg) <= 32, "segment records are kept small");
+// A byte more in a record is a byte more for each segment of a file (8 MB for
+// the 8 million segments of a 150 MB EDIFACT file).
+static_assert(sizeof(CEDISeg) <= 20, "segment records are kept small");
 }  // namespace
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->records + m_first->capacity : nullptr; }
@@ -1230,7 +1310,7 @@ bool CEDISegPool::Owns(const CEDISeg* record) const {
 int CEDISegPool::Release(CEDISeg* record) {
   if (!record || !record->m_inUse || !Owns(record)) return 0;
   // A record released right after it was read (a group header or trailer) gives its bytes back.
-  if (m_bytePos && record->m_data && !record->m_heapBytes) ReleaseBytes(record->m_data, record->HeldBytes());
+  if (char* data = record->Data(); data && m_bytePos && !record->m_heapBytes) ReleaseBytes(data, record->HeldBytes());
   record->Reset();
   record->m_inUse = 0;
   record->SetNext(m_free);

@@ -3,11 +3,14 @@
 // CEDISegPool: the block allocator of an interchange's segment records and
 // their value bytes.
 //
-// A record is kept small (32 bytes) because a big file holds millions: links
-// are four-byte distances (EDINearLink), the definition is named by its
-// handle, the tag is stored behind the packed values in the same bytes, and
-// the rarely used parts (messages, binary flags) live out of line, made when
-// first needed.
+// A record is kept small (20 bytes) because a big file holds millions: the
+// neighbours are 12-bit distances and the parent a four-byte one
+// (EDINearLink), the packed values are found by their distance from the record
+// and their size is kept in the bits beside the neighbours (measured by their
+// NUL NUL end when it is 256 or more), the definition is named by its handle, a
+// tag without a number is stored behind the packed values in the same bytes,
+// and the rarely used parts (messages, binary flags) live out of line, made
+// when first needed.
 //
 // Packed values: each value's bytes (never NUL) followed by a separator of a
 // NUL and a level byte, the whole ended by NUL NUL:
@@ -78,7 +81,7 @@ class CEDISeg {
   CEDIParseObject* GetParent() const { return m_parent.Get(); }
   void SetParent(CEDIParseObject* parent) { m_parent.Set(parent); }
 
-  const char* GetTag() const { return m_tagId ? s_tagNames[m_tagId] : m_data ? m_data + m_size : ""; }
+  const char* GetTag() const { return m_tagId ? s_tagNames[m_tagId] : TagAfterValues(); }
   void SetTag(std::string_view tag);  // at most 8 characters are kept
 
   // Neighbours in the owning transaction's list.
@@ -119,7 +122,12 @@ class CEDISeg {
   int GetSubComponentRepeatCount(int element, int component, int subComponent) const;
 
   // The packed bytes, ending with NUL NUL ("\0\0" when there are no values).
-  std::string_view GetBuffer() const;
+  std::string_view GetBuffer() const {
+    const char* data = Data();
+    if (!data) return std::string_view("\0\0", 2);
+    if (const std::size_t known = KnownDataSize()) return std::string_view(data, known);
+    return std::string_view(data, DataSize());
+  }
 
   // --- Changing values ---
   void SetValue(int element, int component, int subComponent, std::string_view text);
@@ -228,7 +236,7 @@ class CEDISeg {
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
   std::string_view Content() const;  // packed bytes without the final NUL NUL
-  std::size_t HeldBytes() const;     // bytes m_data holds: values, NUL NUL and a tag kept there
+  std::size_t HeldBytes() const;     // bytes of the values: values, NUL NUL and a tag kept there
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
   void Store(std::string_view content, std::string_view tag);
@@ -237,6 +245,47 @@ class CEDISeg {
   void StoreNumbered(std::string_view content, int tagId, std::string_view tag);
   void FreeBytes();
   CEDISegPool* BytePool() const;
+  // The packed values (null: none) and their size, the final NUL NUL included.
+  char* Data() const {
+    const std::int32_t distance = DataDistance();
+    if (distance == 0) return nullptr;
+    if (distance == kFarData) [[unlikely]]
+      return FarData();
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(this) +
+                                   static_cast<std::uintptr_t>(static_cast<std::intptr_t>(distance)));
+  }
+  void SetData(char* data) {
+    std::int32_t distance = 0;
+    if (data) {
+      const auto bytes = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(data) -
+                                                    reinterpret_cast<std::uintptr_t>(this));
+      distance = bytes > kFarData && bytes < -kFarData && bytes != 0 ? static_cast<std::int32_t>(bytes) : kFarData;
+    }
+    if (distance == kFarData || DataDistance() == kFarData) [[unlikely]]
+      return SetDataSlow(data, distance);
+    StoreDataDistance(distance);
+  }
+  // Sign-extends the bit-field (C++20 shifts a negative number arithmetically).
+  std::int32_t DataDistance() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_dataDistance) << (32 - kDataDistanceBits)) >>
+           (32 - kDataDistanceBits);
+  }
+  void StoreDataDistance(std::int32_t distance) {
+    m_dataDistance = static_cast<std::uint32_t>(distance) & ((1u << kDataDistanceBits) - 1);
+  }
+  char* FarData() const;
+  void SetDataSlow(char* data, std::int32_t distance);
+  std::size_t DataSize() const;
+  void NoteDataSize(std::size_t size) {
+    const unsigned known = size < 256 ? static_cast<unsigned>(size) : 0;
+    m_next.SetSpare(known >> 4);
+    m_prev.SetSpare(known & 15);
+  }
+  std::size_t KnownDataSize() const { return m_next.GetSpare() << 4 | m_prev.GetSpare(); }
+  // The packed bytes up to `end` (an end of a range) and the separator or NUL NUL behind it.
+  std::string_view Through(std::size_t end) const;
+  const void* DataKey() const;  // where the far table keeps the values of a record far from them
+  const char* TagAfterValues() const;
   void Recount();
   void SetElementCount(int count);
   int CountElements() const;
@@ -247,27 +296,35 @@ class CEDISeg {
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 
-  // A big file makes millions of records: 32 bytes each, and the common tags
+  // A big file makes millions of records: 20 bytes each, and the common tags
   // take no bytes of their own. A tag of two or three letters and digits gets
   // a number for the life of the process (while numbers last) and the record
-  // holds the number; other tags follow the values in m_data.
+  // holds the number; other tags follow the values.
   static constexpr std::uint8_t kCountOnDemand = 255;  // m_elementCount: too many to hold, counted
   static char s_tagNames[256][9];                       // by number; [0] is the empty text
+  // m_dataDistance: the values' distance from the record in bytes, signed, within 256 MB either
+  // way; 0: no values; kFarData: kept in the far table (a record on the stack, heap bytes far
+  // from a pool record).
+  static constexpr int kDataDistanceBits = 29;
+  static constexpr std::int32_t kFarData = -(std::int32_t{1} << (kDataDistanceBits - 1));
 
-  EDINearLink<CEDISeg> m_next;
-  EDINearLink<CEDISeg> m_prev;
+  // Neighbours are carved from the same block almost always: 12 bits each reach them. The four
+  // bits beside each hold the size of the packed values when it is below 256 (next: the upper
+  // four, prev: the lower; 0: measured when asked).
+  using NeighbourLink = EDINearLinkAndBits<CEDISeg, std::uint16_t, 12, 2>;
+  NeighbourLink m_next;
+  NeighbourLink m_prev;
   EDINearLink<CEDIParseObject> m_parent;
-  std::uint32_t m_definition = 0;  // CEDIDictSeg::GetHandle of the bound definition; 0: none
   // Packed values, their final NUL NUL, then (for a tag without a number) the
-  // tag and a NUL; null for a segment without values and without such a tag.
-  // From the parent's pool for pool records, else owned here (m_heapBytes).
-  char* m_data = nullptr;
-  std::uint32_t m_size : 29 = 0;       // packed bytes, the final NUL NUL included
+  // tag and a NUL. From the parent's pool for pool records, else owned here
+  // (m_heapBytes).
+  std::uint32_t m_dataDistance : kDataDistanceBits = 0;
   std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
-  std::uint32_t m_heapBytes : 1 = 0;   // m_data is owned by the record
+  std::uint32_t m_heapBytes : 1 = 0;   // the values are owned by the record
   std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
+  std::uint32_t m_definition = 0;  // CEDIDictSeg::GetHandle of the bound definition; 0: none
   std::uint8_t m_elementCount = 0;  // kCountOnDemand and up: counted when asked
-  std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag is in m_data
+  std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag follows the values
   std::int16_t m_rowIndex = -1;
 };
 

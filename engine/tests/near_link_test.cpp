@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/edi_dictionary.h"
@@ -61,6 +63,61 @@ TEST(NearLink, KeepsEveryTargetNearOrFar) {
     EXPECT_EQ(EDINearLinks::FarCount(), before);
     link->Set(target);
     link.reset();
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+  }
+}
+
+// The neighbour links of segment records: 12 bits in steps of four bytes (8 KB either way),
+// counted from the link's place rounded down to four, so a link in the upper half of a word
+// reaches aligned targets exactly; the four bits beside it and the link never disturb each other.
+TEST(NearLink, TwelveBitLinksKeepTheirOwnersBits) {
+  using Link = EDINearLinkAndBits<int, std::uint16_t, 12, 2>;
+  static_assert(sizeof(Link) == 2 && Link::kSpareBits == 4);
+  struct Case {
+    const char* what;
+    std::intptr_t distance;  // from the start of the word that holds the link
+    bool far;
+  };
+  const Case cases[] = {
+      {"next word", 4, false},
+      {"word before", -4, false},
+      {"the next record of a block", 20, false},
+      {"8 KB ahead, the last step that fits", std::intptr_t{2047} * 4, false},
+      {"8 KB behind, the last step that fits", -std::intptr_t{2047} * 4, false},
+      {"one step beyond", std::intptr_t{2048} * 4, true},
+      {"the marker's own distance", -std::intptr_t{2048} * 4, true},
+      {"an address off the word grid", 4 * 10 + 2, true},
+      {"the word itself", 0, true},
+      {"1 GB away", std::intptr_t{1} << 30, true},
+  };
+  struct alignas(4) Word {
+    std::uint16_t low = 0;
+    Link link;  // the upper half
+  };
+  const std::size_t before = EDINearLinks::FarCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto word = std::make_unique<Word>();
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&word->link) % 4, 2u);
+    word->link.SetSpare(0xA);
+    EXPECT_EQ(word->link.Get(), nullptr);
+    int* target = At(word.get(), c.distance);
+    word->link.Set(target);
+    EXPECT_EQ(word->link.Get(), target);
+    EXPECT_EQ(word->link.IsFar(), c.far);
+    EXPECT_EQ(word->link.GetSpare(), 0xAu);
+    EXPECT_EQ(EDINearLinks::FarCount(), before + (c.far ? 1 : 0));
+    word->link.SetSpare(0xF);
+    EXPECT_EQ(word->link.Get(), target);
+    word->link.SetSpare(0x10);  // only four bits are kept
+    EXPECT_EQ(word->link.GetSpare(), 0u);
+    EXPECT_EQ(word->link.Get(), target);
+    word->link.Set(At(word.get(), -8));
+    EXPECT_EQ(word->link.Get(), At(word.get(), -8));
+    EXPECT_EQ(word->low, 0);  // the link stays in its half
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    word->link.Set(target);
+    word.reset();  // destroyed while far: the entry goes
     EXPECT_EQ(EDINearLinks::FarCount(), before);
   }
 }
@@ -134,6 +191,46 @@ TEST(NearLink, PoolRecordsLeaveNoFarEntry) {
     EXPECT_EQ(n, 601);
     loose.SetNext(nullptr);
     env.SegmentPool().FreeAll();  // records die with their pool
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// Values of 8 KB and more get an allocation of their own, as a record on the stack gets heap
+// bytes: either may lie beyond the reach of the record's distance. They read, change and go
+// like near ones, and leave no far entry behind.
+TEST(NearLink, ValuesFarFromTheirRecordReadAndChange) {
+  const std::size_t before = EDINearLinks::FarCount();
+  {
+    CEDIEnv env;
+    const std::string big(10000, 'B');
+    CEDISeg* pooled = env.SegmentPool().Allocate("BIN", &env);
+    CEDISeg* loose = env.SegmentPool().Allocate("ZZZZ", &env);  // a tag kept behind the values
+    pooled->SetElement(1, big);
+    loose->SetElement(0, big);
+    CEDISeg onStack("ABCDEFGH");
+    onStack.SetElement(2, "short");
+    EXPECT_GT(EDINearLinks::FarCount(), before);  // the stack record's heap bytes at least
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_EQ(pooled->GetElement(1), big);
+      EXPECT_EQ(pooled->GetElementCount(), 2);
+      EXPECT_STREQ(pooled->GetTag(), "BIN");
+      EXPECT_EQ(loose->GetElement(0), big);
+      EXPECT_STREQ(loose->GetTag(), "ZZZZ");
+      EXPECT_EQ(loose->GetBuffer().size(), big.size() + (round ? 5 : 2));  // "\0\1Y" from round 1
+      EXPECT_EQ(onStack.GetElement(2), "short");
+      EXPECT_STREQ(onStack.GetTag(), "ABCDEFGH");
+      EXPECT_EQ(onStack.GetBuffer(), std::string_view("\0\1\0\1short\0\0", 11));
+      // Changes move the values; the tags and the other values stay.
+      pooled->SetElement(0, "X");
+      loose->SetElement(1, "Y");
+      onStack.SetElement(0, "Z");
+      onStack.SetElement(0, "");
+      EXPECT_EQ(pooled->GetElement(0), "X");
+      EXPECT_EQ(loose->GetElement(1), "Y");
+    }
+    env.SegmentPool().Release(loose);
+    env.SegmentPool().FreeAll();
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
 }

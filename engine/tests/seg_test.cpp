@@ -719,6 +719,52 @@ TEST(SegStorage, PooledRecordsGrowInPlaceAndStayApart) {
   for (CEDISeg* seg : segs) EXPECT_EQ(env.SegmentPool().Release(seg), 1);
 }
 
+// A record keeps the size of its values only below 256 bytes; larger ones end at the first NUL NUL,
+// found eight bytes at a time. Values of many lengths on both sides of 256 at every alignment (pool
+// bytes follow each other unaligned), with separators and the end on both sides of a word's edge,
+// read back whole; the tag behind them stays apart.
+TEST(SegStorage, MeasuresItsBytesAtEveryAlignment) {
+  CEDIEnv env;
+  struct Made {
+    CEDISeg* seg;
+    std::string packed;
+  };
+  std::vector<Made> made;
+  for (int i = 0; i < 200; ++i) {
+    CEDISeg* seg = env.SegmentPool().Allocate(i % 3 ? "NAD" : "LONGTAG", &env);
+    const std::string first((i % 7 == 0 ? 250 : 0) + i % 19, static_cast<char>('A' + i % 26));
+    std::string packed = first;
+    seg->SetElement(0, first);
+    if (i % 4 != 0) {  // a second element, and for some a component after an empty one
+      seg->SetElement(1, std::string(1 + i % 7, 'v'));
+      packed += std::string("\0\1", 2) + std::string(1 + i % 7, 'v');
+      if (i % 5 == 0) {
+        seg->SetValue(1, 2, 0, "\xC4");
+        packed += std::string("\0\2\0\2\xC4", 5);
+      }
+    }
+    packed += std::string("\0\0", 2);
+    if (first.empty() && i % 4 == 0) packed = std::string("\0\0", 2);
+    made.push_back({seg, packed});
+  }
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.packed.size());
+    EXPECT_EQ(m.seg->GetBuffer(), m.packed);
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) EXPECT_STREQ(made[i].seg->GetTag(), i % 3 ? "NAD" : "LONGTAG");
+  // Records of their own (heap bytes, 16-byte aligned) of every length up to three words, and
+  // around 256 bytes.
+  for (std::size_t n = 0; n < 290; n += n < 26 || n >= 245 ? 1 : 219) {
+    SCOPED_TRACE(n);
+    CEDISeg loose("N1");
+    loose.SetElement(0, std::string(n, 'x'));
+    loose.SetElement(1, "y");
+    EXPECT_EQ(loose.GetBuffer(), std::string(n, 'x') + std::string("\0\1y\0\0", 5));
+    EXPECT_EQ(loose.GetElement(1), "y");
+  }
+  for (const Made& m : made) env.SegmentPool().Release(m.seg);
+}
+
 TEST(SegStorage, MessagesAndFlagsOutOfLine) {
   CEDISeg seg("N1");
   const CEDISeg& view = seg;
