@@ -543,12 +543,10 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
   } else if (shared->refs.load(std::memory_order_acquire) != 1) {
     const std::string* held = shared->map.Find(key);
     if (held && *held == value) return;  // no change: the map stays shared
-    // A map of its own; the shared one stays alive (and `value` with it) while it is copied.
-    auto own = std::make_unique<Shared>();
-    own->map = shared->map;
-    Drop();
-    shared = own.release();
-    m_bits = reinterpret_cast<std::uintptr_t>(shared);
+    // A map of its own; the shared one has other holders, so it (and `value` with it) stays
+    // alive after this object lets it go.
+    Unshare();
+    shared = SharedArray();
   }
   shared->map.Set(key, value);
 }
