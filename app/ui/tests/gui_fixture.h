@@ -135,9 +135,12 @@ class GuiTest : public ::testing::Test {
 // unmodified), closes the frame and resets the sheet runner and the dictionaries' lists.
 class DocumentWindowTest : public GuiTest {
  protected:
+  // `defaultView` is the view a document window opens beside the tree (0 the HTML page,
+  // 1 the segment list).
+  explicit DocumentWindowTest(int defaultView = 1) : defaultView_(defaultView) {}
   void SetUp() override {
     GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 1);
+    WriteProfileInt("View", "DefaultView", defaultView_);
     manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
   }
   void TearDown() override {
@@ -174,6 +177,9 @@ class DocumentWindowTest : public GuiTest {
 
   std::unique_ptr<CEDIDictionaryManager> manager_;
   CMainFrame* frame_ = nullptr;
+
+ private:
+  int defaultView_;
 };
 
 }  // namespace tarn::ui::test

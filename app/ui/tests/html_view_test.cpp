@@ -37,37 +37,24 @@
 namespace tarn::ui::test {
 namespace {
 
-class HtmlViewTest : public GuiTest {
+class HtmlViewTest : public DocumentWindowTest {
  protected:
+  HtmlViewTest() : DocumentWindowTest(0) {}
   void SetUp() override {
-    GuiTest::SetUp();
-    WriteProfileInt("View", "DefaultView", 0);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+    DocumentWindowTest::SetUp();
     SetProgramStarter([this](const std::vector<std::string>& argv, std::string*) {
       started_.push_back(argv);
       return true;
     });
-    frame_ = new CMainFrame;
-    frame_->SetSize(0, 0, 1100, 750);
-    frame_->Show();
-    Pump();
+    ShowFrame(1100, 750);
   }
   void TearDown() override {
-    SetSheetRunner(nullptr);
-    if (frame_ && frame_->GetActiveChild()) frame_->GetActiveChild()->GetDocument()->SetModifiedFlag(false);
-    if (frame_) CloseFrame(frame_);
+    CloseWindows();
     SetProgramStarter(nullptr);
-    manager_.reset();
-    ResetStandardVersionLists();
-    GuiTest::TearDown();
+    DocumentWindowTest::TearDown();
   }
 
-  CChildFrame* OpenFixture(const std::string& fixture) {
-    const std::string path = WriteFile(fixture, Fixture(fixture));
-    if (!frame_->OpenDocumentFile(path)) return nullptr;
-    Pump();
-    return frame_->GetActiveChild();
-  }
+  CChildFrame* OpenFixture(const std::string& fixture) { return OpenFile(fixture, Fixture(fixture)); }
 
   // Lets the browser finish the page of the file the view shows; false when it does not within a
   // minute (a sanitizer build on a busy two-core machine is slow, and the wait ends as soon as the
@@ -111,8 +98,6 @@ class HtmlViewTest : public GuiTest {
     Pump();
   }
 
-  CMainFrame* frame_ = nullptr;
-  std::unique_ptr<CEDIDictionaryManager> manager_;
   std::vector<std::vector<std::string>> started_;
 };
 
