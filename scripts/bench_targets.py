@@ -1,0 +1,544 @@
+#!/usr/bin/python3
+"""scripts/bench targets: every speed and memory target of the engine in one run, before and after.
+
+usage: scripts/bench targets [--before REV] [--runs N] [--files DIR]
+
+Makes the test files with scripts/gen-edi where they are missing (in DIR; default
+$XDG_CACHE_HOME/tarnix-bench/files, or $TMPDIR/tarnix-bench-files without XDG_CACHE_HOME), builds
+this tree's optimised tarnix, tarnix-bench and tarnix-probe in build/release and, with --before,
+REV's in a worktree of its own ($TMPDIR/tarnix-bench-before-REV, its own build/release, reused
+once built), then runs every measurement N times (default 5), the two builds in turns, and prints
+one markdown table with the machine's load before and after. Progress goes to standard error, the
+table to standard output. The programs run with settings, data and state folders of their own
+and no display.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+MIB = 1024 * 1024
+REPO = Path(__file__).resolve().parent.parent
+PROGRAMS = ("tarnix", "tarnix-bench", "tarnix-probe")
+COMMAND_TIMEOUT = 900  # seconds for one measured command
+
+# (key, gen-edi kind, gen-edi size, what the table calls it)
+FILES = [
+    ("837", "x12-837", "20M", "837P 5010 X222A1, 20 MB (`gen-edi x12-837 20M`)"),
+    ("850", "x12-850", "100M", "850 4010, 100 MB (`gen-edi x12-850 100M`)"),
+    ("orders", "edifact-orders", "150M", "EDIFACT ORDERS, 150 MB (`gen-edi edifact-orders 150M`)"),
+    ("small", "x12-small", "23677790", "100,000 interchanges of one 850 (`gen-edi x12-small 23677790`)"),
+]
+ONE_INTERCHANGE = ("837one", "837P 20 MB made one interchange (first ISA, last IEA)")
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+# ---- figures -------------------------------------------------------------------------------
+
+
+def median(values):
+    """The median of a non-empty list (the mean of the middle two for an even count)."""
+    s = sorted(values)
+    n = len(s)
+    if n == 0:
+        raise ValueError("median of no values")
+    return s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
+
+
+def fmt(value):
+    """A figure with as many decimals as it needs to show two or three digits."""
+    if value >= 100:
+        return "%.0f" % value
+    if value >= 10:
+        return "%.1f" % value
+    return "%.2f" % value
+
+
+def spread(values, unit=""):
+    """'median M (range A-B)' of the values, or the one value when they are all equal."""
+    lo, hi = min(values), max(values)
+    if fmt(lo) == fmt(hi):
+        return fmt(lo) + unit
+    return "median %s%s (%s-%s)" % (fmt(median(values)), unit, fmt(lo), fmt(hi))
+
+
+def peak_text(peaks, size_mib):
+    """Peak memory in MiB with its ratio to the input: '206 MiB (2.05x)', a range when it varied."""
+    lo, hi = min(peaks), max(peaks)
+    if round(lo) == round(hi):
+        return "%.0f MiB (%.2fx)" % (hi, hi / size_mib)
+    return "%.0f-%.0f MiB (%.2f-%.2fx)" % (lo, hi, lo / size_mib, hi / size_mib)
+
+
+# ---- output of the programs -------------------------------------------------------------------
+
+
+def parse_time_file(text):
+    """The last line of `/usr/bin/time -f '%e %U %S %M'`: wall, CPU (user + system) seconds, peak MiB.
+    A failed command puts a 'Command exited ...' line before it."""
+    lines = [line for line in text.splitlines() if line.strip()]
+    if not lines:
+        raise ValueError("no timing line")
+    wall, user, system, peak_kb = lines[-1].split()
+    return {"wall": float(wall), "cpu": float(user) + float(system), "peak": int(peak_kb) / 1024.0}
+
+
+def bench_rate(output, kind):
+    """The headline 'KIND: N MB/s' of a tarnix-bench run (None when it is missing)."""
+    m = re.search(r"^%s: ([0-9.]+) MB/s" % re.escape(kind), output, re.M)
+    return float(m.group(1)) if m else None
+
+
+def bench_peak(output):
+    """The last 'peak N MB' tarnix-bench printed (MiB), None when it printed none."""
+    found = re.findall(r"peak ([0-9.]+) MB", output)
+    return float(found[-1]) if found else None
+
+
+def binds_shipped(output):
+    """Whether a `tarnix-bench validate` run bound the shipped dictionaries (older builds bound the
+    test dictionaries and name none)."""
+    m = re.search(r"dictionaries (?:bound|not all bound) \((.*)\)", output)
+    return bool(m) and "share/tarnix/dictionaries" in m.group(1)
+
+
+# ---- test files -----------------------------------------------------------------------------
+
+
+def one_interchange(data):
+    """An X12 file of several interchanges (one segment a line, as gen-edi writes) made into one:
+    the first ISA and the last IEA kept, every group in between, the IEA's count and control
+    number set to match."""
+    lines = data.split(b"\n")
+    isa = [i for i, line in enumerate(lines) if line.startswith(b"ISA")]
+    iea = [i for i, line in enumerate(lines) if line.startswith(b"IEA")]
+    if not isa or not iea or iea[-1] < isa[0]:
+        raise ValueError("no ISA ... IEA interchange")
+    first = lines[isa[0]]
+    sep, term = first[3:4], first.rstrip(b"\r")[-1:]
+    control = first.split(sep)[13]
+    drop = set(isa[1:]) | set(iea[:-1])
+    kept = [line for i, line in enumerate(lines) if i not in drop]
+    groups = sum(1 for line in kept if line.startswith(b"GS" + sep))
+    last = len(kept) - 1 - [line.startswith(b"IEA") for line in reversed(kept)].index(True)
+    kept[last] = b"IEA" + sep + str(groups).encode() + sep + control + term
+    return b"\n".join(kept)
+
+
+def make_files(folder):
+    """The test files in `folder`, made where missing (written under a temporary name, then renamed,
+    so a broken-off run leaves no half file behind)."""
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = {}
+    for key, kind, size, _ in FILES:
+        path = folder / ("%s-%s.edi" % (kind, size))
+        if not path.is_file() or path.stat().st_size == 0:
+            log("making %s" % path)
+            part = path.with_suffix(".part")
+            subprocess.run([sys.executable, str(REPO / "scripts" / "gen-edi"), kind, size, str(part)], check=True,
+                           stdout=subprocess.DEVNULL)
+            os.replace(part, path)
+        paths[key] = path
+    one = folder / "x12-837-20M-one-interchange.edi"
+    if not one.is_file() or one.stat().st_size == 0:
+        log("making %s" % one)
+        part = one.with_suffix(".part")
+        part.write_bytes(one_interchange(paths["837"].read_bytes()))
+        os.replace(part, one)
+    paths[ONE_INTERCHANGE[0]] = one
+    for path in paths.values():  # into the page cache before anything is timed
+        with open(path, "rb") as f:
+            while f.read(1 << 24):
+                pass
+    return paths
+
+
+# ---- builds ---------------------------------------------------------------------------------
+
+
+def git(*args, cwd=REPO):
+    return subprocess.run(["git", *args], cwd=cwd, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def build(source, label):
+    """Builds the optimised programs of `source` in its build/release; the folder of the programs.
+    The probe is one of the developer tools, so the tree is configured with them (nothing but the
+    three programs and what they need is built)."""
+    bdir = source / "build" / "release"
+    bdir.mkdir(parents=True, exist_ok=True)
+    build_log = bdir / "bench-targets-build.log"
+    cache = bdir / "CMakeCache.txt"
+    text = cache.read_text(errors="replace") if cache.is_file() else ""
+    with open(build_log, "w") as out:
+        steps = []
+        if "CMAKE_BUILD_TYPE:STRING=Release\n" not in text or "TARNIX_TESTS:BOOL=ON\n" not in text:
+            steps.append(["cmake", "-S", str(source), "-B", str(bdir), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                          "-DTARNIX_TESTS=ON"])
+        steps.append(["cmake", "--build", str(bdir), "-j2", "--target", *PROGRAMS])
+        for step in steps:
+            log("building %s: %s" % (label, " ".join(step[:3])))
+            if subprocess.run(step, stdout=out, stderr=subprocess.STDOUT).returncode != 0:
+                sys.exit("bench targets: the %s build failed; see %s" % (label, build_log))
+    return bdir / "bin"
+
+
+def before_tree(rev, tmp):
+    """A detached worktree of `rev` under `tmp`, made once and reused."""
+    commit = git("rev-parse", "--verify", "--quiet", rev + "^{commit}")
+    tree = tmp / ("tarnix-bench-before-" + commit[:12])
+    if not (tree / ".git").exists():
+        if tree.exists() and any(tree.iterdir()):
+            sys.exit("bench targets: %s exists and is no worktree; remove it" % tree)
+        log("making worktree %s" % tree)
+        git("worktree", "add", "--detach", "-f", str(tree), commit)
+    elif git("rev-parse", "HEAD", cwd=tree) != commit:
+        sys.exit("bench targets: %s is not at %s; remove it" % (tree, commit))
+    return tree, commit
+
+
+# ---- measurements ---------------------------------------------------------------------------
+
+
+class Build:
+    """One build's programs and the folders its runs use."""
+
+    def __init__(self, name, bin_dir, scratch):
+        self.name = name
+        self.bin = bin_dir
+        self.home = scratch / ("home-" + name)
+        self.out = scratch / ("out-" + name)
+        for sub in ("config", "data", "state", "cache", "runtime"):
+            (self.home / sub).mkdir(parents=True, exist_ok=True)
+        (self.home / "runtime").chmod(0o700)
+        self.out.mkdir(exist_ok=True)
+        env = dict(os.environ)
+        for var in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(var, None)
+        env.update(XDG_CONFIG_HOME=str(self.home / "config"), XDG_DATA_HOME=str(self.home / "data"),
+                   XDG_STATE_HOME=str(self.home / "state"), XDG_CACHE_HOME=str(self.home / "cache"),
+                   XDG_RUNTIME_DIR=str(self.home / "runtime"))
+        self.env = env
+
+    def program(self, name):
+        return str(self.bin / name)
+
+
+class Failed(Exception):
+    pass
+
+
+class NotAvailable(Exception):
+    pass
+
+
+def run_timed(build, argv, ok_codes=(0,)):
+    """Runs argv under /usr/bin/time with its output to a file; (timing, output text)."""
+    timing = build.out / "time.txt"
+    stdout = build.out / "stdout.txt"
+    with open(stdout, "wb") as out:
+        proc = subprocess.run(["/usr/bin/time", "-o", str(timing), "-f", "%e %U %S %M", *argv], stdout=out,
+                              stderr=subprocess.PIPE, env=build.env, timeout=COMMAND_TIMEOUT)
+    if proc.returncode not in ok_codes:
+        tail = proc.stderr.decode(errors="replace").strip().splitlines()[-3:]
+        raise Failed("exit %d: %s" % (proc.returncode, " / ".join(tail)))
+    text = stdout.read_text(errors="replace") if stdout.stat().st_size < MIB else ""
+    return parse_time_file(timing.read_text()), text
+
+
+def bench(build, kind, args, ok_codes=(0,)):
+    """`tarnix-bench KIND ARGS...`: its headline rate and own peak, and the process's CPU time."""
+    t, out = run_timed(build, [build.program("tarnix-bench"), kind, *args], ok_codes)
+    rate = bench_rate(out, kind)
+    if rate is None:
+        raise Failed("no '%s: N MB/s' line" % kind)
+    return {"rate": rate, "peak": bench_peak(out), "cpu": t["cpu"]}, out
+
+
+def bench_validate(build, path):
+    figures, out = bench(build, "validate", [str(path)])
+    if not binds_shipped(out):
+        raise NotAvailable("this build's `tarnix-bench validate` binds the test dictionaries and reads X12 only")
+    return figures
+
+
+def bench_parse(build, path):
+    return bench(build, "parse", [str(path)], ok_codes=(0, 1))[0]  # 1: the file has parse findings
+
+
+def bench_xml(build, path):
+    return bench(build, "xml", [str(path), "/dev/null"])[0]
+
+
+def whole(build, path, switches, made=None):
+    """`tarnix FILE SWITCHES...` whole process; `made` is a file the job must write (removed after)."""
+    try:
+        t, _ = run_timed(build, [build.program("tarnix"), str(path), *switches], ok_codes=(0, 255))
+        if made is not None and (not made.is_file() or made.stat().st_size == 0):
+            raise Failed("wrote no %s" % made.name)
+        t["rate"] = path.stat().st_size / MIB / t["wall"] if t["wall"] > 0 else 0.0
+        if made is not None:
+            t["output"] = made.stat().st_size / MIB
+        return t
+    finally:
+        if made is not None and made.exists():
+            made.unlink()
+
+
+def tarnix_validate(build, path):
+    return whole(build, path, ["/VALIDATE", "/LOG:%s" % (build.out / "validate.log")])
+
+
+def tarnix_fa(build, path):
+    ack = build.out / "ack.edi"
+    return whole(build, path, ["/FA:%s" % ack], made=ack)
+
+
+def tarnix_xml(build, path):
+    xml = build.out / "out.xml"
+    return whole(build, path, ["/PRINT:XML", "/target:%s" % xml], made=xml)
+
+
+def probe_dump(build, path):
+    t, _ = run_timed(build, [build.program("tarnix-probe"), "dump", str(path)])
+    return t
+
+
+# (job, measurement, file key) in the order they run in each round
+JOBS = [
+    ("bench-validate-837", bench_validate, "837"),
+    ("bench-validate-850", bench_validate, "850"),
+    ("tarnix-validate-837", tarnix_validate, "837"),
+    ("tarnix-fa-837", tarnix_fa, "837"),
+    ("tarnix-validate-837one", tarnix_validate, "837one"),
+    ("tarnix-fa-837one", tarnix_fa, "837one"),
+    ("tarnix-xml-837", tarnix_xml, "837"),
+    ("tarnix-xml-850", tarnix_xml, "850"),
+    ("bench-xml-850", bench_xml, "850"),
+    ("bench-parse-850", bench_parse, "850"),
+    ("bench-parse-orders", bench_parse, "orders"),
+    ("probe-dump-orders", probe_dump, "orders"),
+    ("bench-parse-small", bench_parse, "small"),
+]
+
+
+class Results:
+    """What each job measured per build: a list of figure dicts, or why there is none."""
+
+    def __init__(self):
+        self.runs = {}
+        self.reason = {}
+
+    def add(self, job, build, figures):
+        self.runs.setdefault((job, build), []).append(figures)
+
+    def values(self, job, build, key):
+        return [r[key] for r in self.runs.get((job, build), []) if r.get(key) is not None]
+
+    def missing(self, job, build):
+        """Why a job has no figures for a build ('not run' when it was never tried)."""
+        if self.runs.get((job, build)):
+            return None
+        return self.reason.get((job, build), "not run")
+
+
+def measure(builds, paths, runs):
+    results = Results()
+    for r in range(runs):
+        order = builds if r % 2 == 0 else builds[::-1]
+        log("round %d of %d (load %s)" % (r + 1, runs, load()))
+        for job, fn, key in JOBS:
+            for b in order:
+                if (job, b.name) in results.reason:
+                    continue
+                try:
+                    figures = fn(b, paths[key])
+                except NotAvailable as e:
+                    results.reason[(job, b.name)] = "n/a: %s" % e
+                    log("  %s %s: %s" % (job, b.name, e))
+                    continue
+                except (Failed, subprocess.TimeoutExpired, ValueError) as e:
+                    results.reason[(job, b.name)] = "failed: %s" % e
+                    log("  %s %s failed: %s" % (job, b.name, e))
+                    continue
+                results.add(job, b.name, figures)
+                log("  %s %s: %s" % (job, b.name, ", ".join("%s %s" % (k, fmt(v)) for k, v in figures.items())))
+    return results
+
+
+# ---- the table --------------------------------------------------------------------------------
+
+
+def rate_cell(res, job, build, size_mib, with_cpu=False):
+    why = res.missing(job, build)
+    if why:
+        return why
+    text = spread(res.values(job, build, "rate"), " MB/s")
+    cpu = res.values(job, build, "cpu")
+    if with_cpu and cpu:
+        text += ", CPU %s s" % fmt(median(cpu))
+    peaks = res.values(job, build, "peak")
+    if peaks:
+        text += "; peak " + peak_text(peaks, size_mib)
+    return text
+
+
+def peak_cell(res, job, build, size_mib):
+    why = res.missing(job, build)
+    return why or peak_text(res.values(job, build, "peak"), size_mib)
+
+
+def ratio(res, job, base, build):
+    """Median wall time of `job` over the median of `base`; None when either is missing."""
+    a, b = res.values(job, build, "wall"), res.values(base, build, "wall")
+    return median(a) / median(b) if a and b else None
+
+
+def ratio_cell(res, job, base, build):
+    why = res.missing(job, build) or res.missing(base, build)
+    if why:
+        return why
+    a, b = res.values(job, build, "wall"), res.values(base, build, "wall")
+    return "%.2f times (`/FA` median %s s, `/VALIDATE` %s s)" % (ratio(res, job, base, build), fmt(median(a)),
+                                                                   fmt(median(b)))
+
+
+def met(value, limit, at_most):
+    if value is None:
+        return "not measured"
+    return "yes" if (value <= limit if at_most else value >= limit) else "no"
+
+
+def rows(res, sizes, builds):
+    """The table's rows: (target, file, one cell per build, met?)."""
+    names = {key: text for key, _, _, text in FILES}
+    names[ONE_INTERCHANGE[0]] = ONE_INTERCHANGE[1]
+    after = builds[-1]
+    out = []
+
+    def row(target, key, cell, verdict):
+        out.append((target, names[key], [cell(b) for b in builds], verdict))
+
+    def median_of(job, field):
+        v = res.values(job, after, field)
+        return median(v) if v else None
+
+    def max_peak_ratio(job, key):
+        v = res.values(job, after, "peak")
+        return max(v) / sizes[key] if v else None
+
+    for job, key, limit in (("bench-validate-837", "837", 60), ("bench-validate-850", "850", 100)):
+        row("in process: parse, bind and validate (`tarnix-bench validate`, shipped dictionaries) >= %d MB/s" % limit,
+            key, lambda b, j=job, k=key: rate_cell(res, j, b, sizes[k]), met(median_of(job, "rate"), limit, False))
+    row("whole process: `tarnix FILE /VALIDATE /LOG:x` >= 40 MB/s", "837",
+        lambda b: rate_cell(res, "tarnix-validate-837", b, sizes["837"], True),
+        met(median_of("tarnix-validate-837", "rate"), 40, False))
+    for key in ("837one", "837"):
+        row("`tarnix FILE /FA:ACK` wall time at most `/VALIDATE`'s + 20%", key,
+            lambda b, k=key: ratio_cell(res, "tarnix-fa-" + k, "tarnix-validate-" + k, b),
+            met(ratio(res, "tarnix-fa-" + key, "tarnix-validate-" + key, after), 1.2, True))
+    for key in ("837", "850"):
+        row("`tarnix FILE /PRINT:XML /target:OUT` peak <= 3 times the input", key,
+            lambda b, k=key: peak_cell(res, "tarnix-xml-" + k, b, sizes[k]),
+            met(max_peak_ratio("tarnix-xml-" + key, key), 3, True))
+    for key in ("837", "850"):
+        row("`/PRINT:XML` whole process (parse, bind, export) >= 100 MB/s of input", key,
+            lambda b, k=key: rate_cell(res, "tarnix-xml-" + k, b, sizes[k], True),
+            met(median_of("tarnix-xml-" + key, "rate"), 100, False))
+    row("XML export alone, in process (`tarnix-bench xml`) >= 100 MB/s of input", "850",
+        lambda b: rate_cell(res, "bench-xml-850", b, sizes["850"]), met(median_of("bench-xml-850", "rate"), 100, False))
+    for job, key in (("bench-parse-850", "850"), ("bench-parse-orders", "orders")):
+        row("parse peak <= 2.5 times the file (`tarnix-bench parse`)", key,
+            lambda b, j=job, k=key: peak_cell(res, j, b, sizes[k]), met(max_peak_ratio(job, key), 2.5, True))
+    for job, key in (("bench-parse-850", "850"), ("bench-parse-orders", "orders")):
+        row("parse median >= 400 MB/s in process (quiet machine)", key,
+            lambda b, j=job: (res.missing(j, b) or spread(res.values(j, b, "rate"), " MB/s")
+                              + ", CPU %s s" % fmt(median(res.values(j, b, "cpu")))),
+            met(median_of(job, "rate"), 400, False))
+    dump, parse = res.values("probe-dump-orders", after, "peak"), res.values("bench-parse-orders", after, "peak")
+    row("`tarnix-probe dump FILE` streams: peak within 10% of the parse's own", "orders",
+        lambda b: peak_cell(res, "probe-dump-orders", b, sizes["orders"]),
+        met(max(dump) / max(parse) if dump and parse else None, 1.1, True))
+    row("many small interchanges: parse peak <= 3 times the file (`tarnix-bench parse`)", "small",
+        lambda b: res.missing("bench-parse-small", b) or "%s, %s" % (
+            peak_text(res.values("bench-parse-small", b, "peak"), sizes["small"]),
+            spread(res.values("bench-parse-small", b, "rate"), " MB/s")),
+        met(max_peak_ratio("bench-parse-small", "small"), 3, True))
+    return out
+
+
+def table(headers, body):
+    lines = ["| " + " | ".join(headers) + " |", "|" + "---|" * len(headers)]
+    for target, file, cells, verdict in body:
+        lines.append("| " + " | ".join(c.replace("|", "\\|") for c in [target, file, *cells, verdict]) + " |")
+    return "\n".join(lines)
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return ", ".join(f.read().split()[:3])
+
+
+def main(argv):
+    p = argparse.ArgumentParser(prog="scripts/bench targets", description=__doc__.split("\n")[0])
+    p.add_argument("--before", metavar="REV", help="the revision to compare with (built in its own worktree)")
+    p.add_argument("--runs", type=int, default=5, metavar="N", help="runs of each measurement per build (5)")
+    p.add_argument("--files", type=Path, metavar="DIR", help="folder of the generated test files")
+    args = p.parse_args(argv)
+    if args.runs < 1:
+        p.error("--runs must be at least 1")
+    tmp = Path(os.environ.get("TMPDIR") or "/tmp")
+    cache = os.environ.get("XDG_CACHE_HOME")
+    files = args.files or (Path(cache) / "tarnix-bench" / "files" if cache else tmp / "tarnix-bench-files")
+    files = files.resolve()
+    if files == REPO or REPO in files.parents:
+        p.error("--files must be outside the source tree")
+
+    paths = make_files(files)
+    sizes = {key: path.stat().st_size / MIB for key, path in paths.items()}
+    after_rev = git("rev-parse", "--short=12", "HEAD")
+    dirty = " (with uncommitted changes)" if git("status", "--porcelain", "--untracked-files=no") else ""
+    bins = []
+    if args.before:
+        tree, commit = before_tree(args.before, tmp)
+        bins.append(("before", build(tree, "before (%s)" % commit[:12]), commit[:12]))
+    bins.append(("after", build(REPO, "after (%s)" % after_rev), after_rev + dirty))
+
+    scratch = Path(tempfile.mkdtemp(prefix="tarnix-bench-targets-", dir=tmp))
+    try:
+        builds = [Build(name, bin_dir, scratch) for name, bin_dir, _ in bins]
+        for b in builds:  # a first start of each program writes its desktop files and reads its dictionaries
+            try:
+                tarnix_validate(b, paths["837one"])
+            except Failed as e:
+                log("warm-up of %s failed: %s" % (b.name, e))
+        start_uptime = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
+        results = measure(builds, paths, args.runs)
+        end_uptime = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    names = [b.name for b in builds]
+    headers = ["target", "file"] + ["%s (`%s`)" % (name, rev) for name, _, rev in bins] + ["met?"]
+    print("`scripts/bench targets%s --runs %d`, %d runs per build alternating, on %s (%d cores)." % (
+        " --before " + args.before if args.before else "", args.runs, args.runs, os.uname().nodename,
+        os.cpu_count() or 0))
+    print("Load at start: `%s`" % start_uptime)
+    print()
+    print(table(headers, rows(results, sizes, names)))
+    print()
+    print("Load at end: `%s`" % end_uptime)
+    print("MB/s is MiB of input per second of wall time; peaks are the maximum resident set in MiB "
+          "(whole-process rows from /usr/bin/time, in-process rows from tarnix-bench's own peak line); CPU is "
+          "the median user plus system time of the whole process.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
