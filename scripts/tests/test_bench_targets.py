@@ -116,6 +116,8 @@ class TableTest(unittest.TestCase):
         res = bt.Results()
         res.reason[("bench-validate-837", "before")] = "n/a: binds the test dictionaries"
         res.reason[("bench-xml-850", "after")] = "failed: exit 1"
+        for wall in (5.5, 5.0, 7.0):
+            res.add("tarnix-xml-850", "after", {"wall": wall, "cpu": 4.0, "peak": 204.0, "rate": 1.0, "output": 1228.2})
         for wall in (1.0, 3.0, 2.0):
             res.add("tarnix-validate-837one", "before", {"wall": wall, "cpu": wall, "peak": 150.0, "rate": 20 / wall})
             res.add("tarnix-fa-837one", "before", {"wall": wall * 2, "cpu": wall, "peak": 150.0, "rate": 1.0})
@@ -145,7 +147,11 @@ class TableTest(unittest.TestCase):
         self.assertEqual(cells[0], "2.00 times (`/FA` median 4.00 s, `/VALIDATE` 2.00 s)")
         self.assertTrue(cells[1].startswith("1.10 times"), cells[1])
         self.assertEqual(verdict, "yes")
-        cells, verdict = self.find(rows, "XML export alone", "850")
+        cells, verdict = self.find(rows, "`tarnix FILE /PRINT:XML", "850")
+        self.assertEqual(cells, ["not run", "204 MiB (2.04x); wall median 5.50 s (5.00-7.00), CPU 4.00 s, "
+                                 "1228 MB of XML written"])
+        self.assertEqual(verdict, "yes")
+        cells, verdict = self.find(rows, "XML export", "850")
         self.assertEqual((cells[0], cells[1], verdict), ("not run", "failed: exit 1", "not measured"))
         cells, verdict = self.find(rows, "many small", "100,000")
         self.assertEqual(cells[1], "100 MiB (4.42x), 20.0 MB/s")
@@ -153,11 +159,11 @@ class TableTest(unittest.TestCase):
 
     def test_table_has_a_row_per_target_and_file(self):
         body = bt.rows(self.results(), self.SIZES, ["before", "after"])
-        self.assertEqual(len(body), 16)
+        self.assertEqual(len(body), 15)
         text = bt.table(["target", "file", "before", "after", "met?"], body)
         lines = text.split("\n")
         self.assertEqual(lines[1], "|---|---|---|---|---|")
-        self.assertEqual(len(lines), 18)
+        self.assertEqual(len(lines), 17)
         self.assertTrue(all(line.count(" | ") == 4 for line in lines[2:]), lines)
 
     def test_table_escapes_bars_in_cells(self):
