@@ -406,9 +406,9 @@ def xml_cell(res, job, build, size_mib):
         fmt(median(res.values(job, build, "cpu"))), max(res.values(job, build, "output")))
 
 
-def ratio(res, job, base, build):
-    """Median wall time of `job` over the median of `base`; None when either is missing."""
-    a, b = res.values(job, build, "wall"), res.values(base, build, "wall")
+def ratio(res, job, base, build, field="wall"):
+    """Median time of `job` over the median of `base` (wall or CPU); None when either is missing."""
+    a, b = res.values(job, build, field), res.values(base, build, field)
     return median(a) / median(b) if a and b else None
 
 
@@ -417,8 +417,8 @@ def ratio_cell(res, job, base, build):
     if why:
         return why
     a, b = res.values(job, build, "wall"), res.values(base, build, "wall")
-    return "%.2f times (`/FA` median %s s, `/VALIDATE` %s s)" % (ratio(res, job, base, build), fmt(median(a)),
-                                                                   fmt(median(b)))
+    return "%.2f times the wall time (`/FA` median %s s, `/VALIDATE` %s s), %.2f times the CPU" % (
+        ratio(res, job, base, build), fmt(median(a)), fmt(median(b)), ratio(res, job, base, build, "cpu"))
 
 
 def met(value, limit, at_most):

@@ -120,7 +120,7 @@ class TableTest(unittest.TestCase):
             res.add("tarnix-xml-850", "after", {"wall": wall, "cpu": 4.0, "peak": 204.0, "rate": 1.0, "output": 1228.2})
         for wall in (1.0, 3.0, 2.0):
             res.add("tarnix-validate-837one", "before", {"wall": wall, "cpu": wall, "peak": 150.0, "rate": 20 / wall})
-            res.add("tarnix-fa-837one", "before", {"wall": wall * 2, "cpu": wall, "peak": 150.0, "rate": 1.0})
+            res.add("tarnix-fa-837one", "before", {"wall": wall * 2, "cpu": wall * 1.5, "peak": 150.0, "rate": 1.0})
             res.add("tarnix-validate-837one", "after", {"wall": wall / 4, "cpu": wall, "peak": 60.0, "rate": 80 / wall})
             res.add("tarnix-fa-837one", "after", {"wall": wall / 4 * 1.1, "cpu": wall, "peak": 60.0, "rate": 1.0})
             res.add("bench-validate-837", "after", {"rate": 50.0 + wall, "peak": 74.0, "cpu": 0.5})
@@ -144,8 +144,9 @@ class TableTest(unittest.TestCase):
         self.assertEqual(cells[1], "median 52.0 MB/s (51.0-53.0); peak 74 MiB (3.70x)")
         self.assertEqual(verdict, "no")
         cells, verdict = self.find(rows, "`tarnix FILE /FA:ACK`", "837P 20 MB made one")
-        self.assertEqual(cells[0], "2.00 times (`/FA` median 4.00 s, `/VALIDATE` 2.00 s)")
-        self.assertTrue(cells[1].startswith("1.10 times"), cells[1])
+        self.assertEqual(cells[0], "2.00 times the wall time (`/FA` median 4.00 s, `/VALIDATE` 2.00 s), "
+                                   "1.50 times the CPU")
+        self.assertTrue(cells[1].startswith("1.10 times the wall time"), cells[1])
         self.assertEqual(verdict, "yes")
         cells, verdict = self.find(rows, "`tarnix FILE /PRINT:XML", "850")
         self.assertEqual(cells, ["not run", "204 MiB (2.04x); wall median 5.50 s (5.00-7.00), CPU 4.00 s, "
