@@ -544,6 +544,7 @@ def main(argv):
     print(table(headers, rows(results, sizes, names)))
     print()
     print("Load at end: `%s`" % end_uptime)
+    print()
     print("MB/s is MiB of input per second of wall time; peaks are the maximum resident set in MiB "
           "(whole-process rows from /usr/bin/time, in-process rows from tarnix-bench's own peak line); CPU is "
           "the median user plus system time of the whole process.")
