@@ -16,6 +16,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -238,17 +239,24 @@ class NotAvailable(Exception):
     pass
 
 
-def run_timed(build, argv, ok_codes=(0,)):
-    """Runs argv under /usr/bin/time with its output to a file; (timing, output text)."""
+def run_timed(build, argv, ok_codes=(0,), keep_output=True):
+    """Runs argv under /usr/bin/time, its output to a file (or dropped); (timing, output text). A run
+    that outlasts COMMAND_TIMEOUT is ended with everything it started."""
     timing = build.out / "time.txt"
     stdout = build.out / "stdout.txt"
-    with open(stdout, "wb") as out:
-        proc = subprocess.run(["/usr/bin/time", "-o", str(timing), "-f", "%e %U %S %M", *argv], stdout=out,
-                              stderr=subprocess.PIPE, env=build.env, timeout=COMMAND_TIMEOUT)
+    with open(stdout if keep_output else os.devnull, "wb") as out:
+        proc = subprocess.Popen(["/usr/bin/time", "-o", str(timing), "-f", "%e %U %S %M", *argv], stdout=out,
+                                stderr=subprocess.PIPE, env=build.env, start_new_session=True)
+        try:
+            _, err = proc.communicate(timeout=COMMAND_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            raise Failed("still running after %d s" % COMMAND_TIMEOUT)
     if proc.returncode not in ok_codes:
-        tail = proc.stderr.decode(errors="replace").strip().splitlines()[-3:]
+        tail = err.decode(errors="replace").strip().splitlines()[-3:]
         raise Failed("exit %d: %s" % (proc.returncode, " / ".join(tail)))
-    text = stdout.read_text(errors="replace") if stdout.stat().st_size < MIB else ""
+    text = stdout.read_text(errors="replace") if keep_output and stdout.stat().st_size < MIB else ""
     return parse_time_file(timing.read_text()), text
 
 
@@ -306,7 +314,7 @@ def tarnix_xml(build, path):
 
 
 def probe_dump(build, path):
-    t, _ = run_timed(build, [build.program("tarnix-probe"), "dump", str(path)])
+    t, _ = run_timed(build, [build.program("tarnix-probe"), "dump", str(path)], keep_output=False)
     return t
 
 
@@ -364,7 +372,7 @@ def measure(builds, paths, runs):
                     results.reason[(job, b.name)] = "n/a: %s" % e
                     log("  %s %s: %s" % (job, b.name, e))
                     continue
-                except (Failed, subprocess.TimeoutExpired, ValueError) as e:
+                except (Failed, ValueError) as e:
                     results.reason[(job, b.name)] = "failed: %s" % e
                     log("  %s %s failed: %s" % (job, b.name, e))
                     continue
@@ -526,7 +534,7 @@ def main(argv):
         for b in builds:  # a first start of each program writes its desktop files and reads its dictionaries
             try:
                 tarnix_validate(b, paths["837one"])
-            except Failed as e:
+            except (Failed, ValueError) as e:
                 log("warm-up of %s failed: %s" % (b.name, e))
         start_uptime = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
         results = measure(builds, paths, args.runs)

@@ -1,7 +1,9 @@
 """scripts/bench_targets.py: its figures, its reading of the programs' output, the one-interchange
 file it derives and the table's verdicts (nothing here is timed)."""
 import os
+import pathlib
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -75,6 +77,38 @@ class OutputTest(unittest.TestCase):
         self.assertEqual((t["wall"], t["peak"]), (0.51, 1.0))
         with self.assertRaises(ValueError):
             bt.parse_time_file("\n")
+
+
+class RunTimedTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="bench-targets-test-")
+        self.build = bt.Build("after", pathlib.Path("/usr/bin"), pathlib.Path(self.scratch.name))
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def test_output_exit_codes_and_timing(self):
+        t, out = bt.run_timed(self.build, ["/bin/sh", "-c", "echo validate: 5 MB/s; exit 1"], (0, 1))
+        self.assertEqual(out, "validate: 5 MB/s\n")
+        self.assertGreater(t["peak"], 0)
+        self.assertGreaterEqual(t["wall"], 0)
+        _, out = bt.run_timed(self.build, ["/bin/sh", "-c", "echo dropped"], keep_output=False)
+        self.assertEqual(out, "")
+        with self.assertRaisesRegex(bt.Failed, "exit 3: bad input"):
+            bt.run_timed(self.build, ["/bin/sh", "-c", "echo bad input >&2; exit 3"])
+
+    def test_runs_without_display_in_folders_of_their_own(self):
+        _, out = bt.run_timed(self.build, ["/bin/sh", "-c", 'echo "${DISPLAY:-none} $XDG_CONFIG_HOME"'])
+        self.assertEqual(out, "none %s\n" % (pathlib.Path(self.scratch.name) / "home-after" / "config"))
+
+    def test_a_run_that_does_not_end_is_ended(self):
+        saved = bt.COMMAND_TIMEOUT
+        bt.COMMAND_TIMEOUT = 0.3
+        try:
+            with self.assertRaisesRegex(bt.Failed, "still running"):
+                bt.run_timed(self.build, ["/bin/sh", "-c", "sleep 60 & wait"])
+        finally:
+            bt.COMMAND_TIMEOUT = saved
 
 
 def interchange(n, groups=1):
