@@ -33,13 +33,16 @@ bool Fail(const std::string& path, int err, std::string& error) {
 }  // namespace
 
 bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
-  return SaveFileSafelyWith(path, [bytes](const FilePieceWriter& write) { return write(bytes); }, error);
+  return SaveFileSafelyWith(
+      path, [bytes](const FilePieceWriter& write) { return write(bytes); }, error);
 }
 
 bool SaveFileSafelyWith(const std::string& path, const FileContentsProducer& produce, std::string& error) {
   if (path.empty()) return Fail(path, ENOENT, error);
   const std::string target = ResolveTarget(path);
-  const int err = ReplaceFileContentsWith(target, produce, ReplacementMode(target));
+  const int err = IsWrittenInPlace(target)
+                      ? WriteContentsInPlace(target, produce)
+                      : ReplaceFileContentsWith(target, produce, ReplacementMode(target));
   return err == 0 ? true : Fail(path, err, error);
 }
 

@@ -12,7 +12,8 @@
 namespace tarn {
 
 // Writes `bytes` to `path` as above. A target that is a symbolic link is written through
-// the link; an existing target keeps its permission bits. False with `error` set
+// the link; an existing target keeps its permission bits; a device or pipe (/dev/null, a
+// named pipe) is written to as it is, never replaced by a file. False with `error` set
 // ("Could not save '<path>': <reason>.") on any failure.
 bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string& error);
 // The same for contents made while they are written (FileContentsProducer): nothing of their

@@ -65,8 +65,8 @@ int WriteAllOf(int fd, std::string_view bytes) {
 // so nothing planted there is followed or overwritten), with `mode`, flushed to disk when
 // `flush`. 0 with the file's name in `temp`, or the errno of the step that failed (EIO when
 // `produce` gave up without a failed write); the file is removed then.
-int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode, bool flush,
-                         std::string& temp) {
+int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode,
+                         bool flush, std::string& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   temp = FolderOf(target) + "/." + name + ".XXXXXX";
@@ -96,6 +96,25 @@ FileContentsProducer AllOf(std::string_view bytes) {
 }
 
 }  // namespace
+
+bool IsWrittenInPlace(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+int WriteContentsInPlace(const std::string& path, const FileContentsProducer& produce) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  const bool produced = produce([&](std::string_view piece) {
+    if (err == 0) err = WriteAllOf(fd, piece);
+    return err == 0;
+  });
+  if (!produced && err == 0) err = EIO;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
 
 int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_t mode) {
   return ReplaceFileContentsWith(target, AllOf(bytes), mode);
@@ -191,14 +210,7 @@ bool WriteFileReplacing(const std::string& given, std::string_view bytes) {
     path = real;
     std::free(real);
   }
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    // A device or pipe cannot be replaced; it is written to directly.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = WriteToHandle(fd, bytes);
-    return ::close(fd) == 0 && ok;
-  }
+  if (IsWrittenInPlace(path)) return WriteContentsInPlace(path, AllOf(bytes)) == 0;
   return ReplaceFileContents(path, bytes, ReplacementMode(path)) == 0;
 }
 

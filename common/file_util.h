@@ -26,6 +26,13 @@ using FileContentsProducer = std::function<bool(const FilePieceWriter& write)>;
 // was written. EIO when `produce` gave up without a failed write.
 int ReplaceFileContentsWith(const std::string& target, const FileContentsProducer& produce, mode_t mode);
 
+// True when `path` names an existing device or pipe (after links): such a target cannot be
+// replaced by a rename without losing what it is, so its new contents are written to it.
+bool IsWrittenInPlace(const std::string& path);
+// Writes what `produce` hands over straight to the device or pipe `path` (IsWrittenInPlace);
+// 0, or the errno of the step that failed (EIO when `produce` gave up without a failed write).
+int WriteContentsInPlace(const std::string& path, const FileContentsProducer& produce);
+
 // Replaces many files as one piece of work, with one flush to disk instead of one per file:
 // Add writes a file's bytes to a new temporary file beside its target (created exclusively, as
 // ReplaceFileContents does); Commit flushes every pending file with one sync of each file system

@@ -1,5 +1,6 @@
 #include "app/safe_save.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,6 +80,46 @@ TEST(SafeSave, AFailingStepKeepsTheOriginal) {
     EXPECT_EQ(ReadFileBytes(path), "original");
     EXPECT_EQ(CountEntries(dir.path()), 1u);
   }
+}
+
+// An export to a pipe or device (/dev/null, a named pipe a reader waits on) is written into it;
+// a rename would put a plain file where the pipe or device was.
+TEST(SafeSave, APipeTargetIsWrittenToNotReplaced) {
+  ScratchDir dir;
+  const std::string fifo = dir.File("export.pipe");
+  const std::string link = dir.File("export.xml");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  for (const std::string& target : {fifo, link}) {
+    SCOPED_TRACE(target);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so the save's open does not wait
+    ASSERT_GE(reader, 0);
+    std::string error;
+    EXPECT_TRUE(SaveFileSafelyWith(
+        target, [](const FilePieceWriter& write) { return write("<a>") && write("</a>"); }, error))
+        << error;
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "<a></a>");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(CountEntries(dir.path()), 2u);
+  }
+}
+
+// A producer that gives up fails the save into a pipe too.
+TEST(SafeSave, AProducerGivingUpFailsThePipeSave) {
+  ScratchDir dir;
+  const std::string fifo = dir.File("export.pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  EXPECT_FALSE(SaveFileSafelyWith(fifo, [](const FilePieceWriter& write) { return write("<a>") && false; }, error));
+  EXPECT_EQ(error.find("Could not save '" + fifo + "': "), 0u) << error;
+  ::close(reader);
 }
 
 TEST(SafeSave, MissingFolderFails) {

@@ -1,5 +1,6 @@
 #include "common/file_util.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +213,43 @@ TEST_F(ReplaceTest, BatchWhoseRenameFailsNamesTheFileAndLeavesNothingPending) {
   EXPECT_EQ(failed, a);
   EXPECT_EQ(batch.PendingFiles(), 0u);
   EXPECT_EQ(Read(a), "old a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// What a save must write into instead of replacing: devices and pipes, also through a link.
+TEST_F(ReplaceTest, DevicesAndPipesAreWrittenInPlace) {
+  ScratchDir dir;
+  const std::string file = dir / "file.edi";
+  const std::string fifo = dir / "pipe";
+  const std::string link = dir / "link-to-pipe";
+  Write(file, "x");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  const struct {
+    std::string path;
+    bool inPlace;
+  } cases[] = {
+      {"/dev/null", true}, {fifo, true}, {link, true}, {file, false}, {dir.Path(), false}, {dir / "missing", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tarn::IsWrittenInPlace(c.path), c.inPlace) << c.path;
+}
+
+// A pipe given as the target gets the bytes and stays a pipe; nothing is left beside it.
+TEST_F(ReplaceTest, APipeTargetGetsTheBytesAndStaysAPipe) {
+  ScratchDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Open for reading first (without waiting for a writer), so the writer's open does not block.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(tarn::WriteFileReplacing(fifo, "ISA*00~"));
+  char buffer[64] = {};
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "ISA*00~");
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
