@@ -674,6 +674,7 @@ class SegmentCheck {
   // `plain`: the repeat holds no separator at all.
   bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain);
   void CheckValue(std::string_view value, const PositionPlan& at, int i, int k) {
+    if (m_quickValues && !value.empty() && PassesAtOnce(value, at, k)) return;
     const CheckedValue checked{value, value.empty() ? nullptr : const_cast<char*>(value.data()), i, k};
     if (!CheckElementImpl(m_seg, checked, *at.def, at.parts[static_cast<std::size_t>(k)], m_settings, m_sink,
                           m_mode)) {
@@ -681,6 +682,9 @@ class SegmentCheck {
       m_stop = true;
     }
   }
+  // Whether a value that is there passes every check of component k of the position: true only
+  // where CheckElementImpl would find nothing and change nothing; false leaves it to those checks.
+  bool PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const;
   bool IsEncodingCharacters(std::string_view value) const;
   // The first mandatory component from `k` on, -1 when none.
   static int MandatoryComponentFrom(int k, const PositionPlan& at) {
@@ -711,7 +715,36 @@ class SegmentCheck {
   bool m_stop = false;
   bool m_tellSink = false;   // the sink is told each element under check
   bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
+  bool m_quickValues = false;  // PassesAtOnce answers for values first (not when counting codes)
 };
+
+bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
+  const PartPlan& part = at.parts[static_cast<std::size_t>(k)];
+  const std::size_t length = value.size();
+  // (numbers do not count their signs and decimal marks: their lengths are left to the checks)
+  if (length < static_cast<std::size_t>(part.shortBelow) || length > static_cast<std::size_t>(part.longAbove))
+    return false;
+  const CEDIDelimiters& d = m_settings.d;
+  switch (part.type) {
+    case 'A':
+      return IsValidCharacterSet(value, d.standard, d.restrictExtended != 0);
+    case 'I': {
+      if (!m_mode.context && !m_settings.verifyCodes) return true;
+      if (part.packaging) return false;
+      const EDICodeSet* codes = part.Codes(*at.def, k);
+      return !codes || codes->Contains(value);
+    }
+    case 'D':
+      return d.standard == EDIStandard::HL7 ? IsValidHL7DateTime(value) : IsValidDate(value);
+    case 'T':
+      return IsValidTime(value);
+    case 'N':
+    case 'R':
+      return false;
+    default:
+      return true;
+  }
+}
 
 bool SegmentCheck::Run() {
   if (m_sink && m_mode.report) {
@@ -736,6 +769,7 @@ bool SegmentCheck::Run() {
   m_tellSink = m_sink && m_mode.report;
   // (HL7 outside the context checks skips its encoding characters, which CheckRepeat knows)
   m_plainFast = t_plainValueShortcut && (m_mode.context || m_settings.d.standard != EDIStandard::HL7);
+  m_quickValues = t_plainValueShortcut && !m_mode.codeMismatches;
   const int positions = m_plan->positions;
   const int elements = m_seg.GetElementCount();
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);

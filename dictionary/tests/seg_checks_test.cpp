@@ -561,4 +561,47 @@ TEST_F(ShortcutTest, PlainValuesAreCheckedAsTheGeneralStepsCheckThem) {
   EXPECT_LT(withFindings, static_cast<int>(segments.size()) - 10);
 }
 
+// Values that pass every check of their component at once (lengths, characters, codes, dates
+// and times) are answered before the general checks: under every setting those read, clean and
+// faulty values, components and repeats, the shortcut finds, changes and tells what they do.
+TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
+  const std::vector<std::string> segments = {
+      "N1*ST*ACME*92*12345", "N1*BY*ACME*92*12345", "N1*XX*ACME*92*12345", "N1*ZZ*ACME*92*12345",
+      "N1*S*ACME*92*12345", "N1*STX*ACME*92*12345", "N1*ST*AC\xE9ME*92*12345", "N1*ST*AC\x01ME*92*12345",
+      "N1*ST*ACME\xFF*92*12345", "N1*ST*ACME*9*12345", "N1*ST*ACME*92*1", "N1*ST*ACME*ZZZ*12345",
+      "N1*ST*ACMEACMEACME*92*12", "N1*ST*ACME*92*12345^ABC", "N1*ST^BY*ACME*92*12345", "DTM*002*20261231*1200",
+      "DTM*002*20260230*1200", "DTM*002*2026123*1200", "DTM*002*20261231*2460", "DTM*002*20261231*12",
+      "DTM*002*20261231*120000", "DTM*002*20261231*12000000", "DTM*003*20261231", "DTM*002*2026123X",
+      "AMT*TT*12.5*-123", "AMT*TT*1234*12", "AMT*TX*1*1", "CMP*PO:ABC:PO:DEF", "CMP*PO:ABC:XX:DEF",
+      "CMP*PO:AB\x01Z", "CMP*P:ABC", "CMP*PO:ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", "ST*850*0001",
+      "ST*851*0001", "ST*850*001", "BIN*3*A:B", "RPT*A^B^C", "RPT*A^\x02", "TXT*abc", "TXT*a\x7Fz"};
+  struct Setting {
+    const char* name;
+    std::uint8_t verifyCodes, replaceInvalid;
+    std::int32_t restrictExtended;
+  } settings[] = {{"plain", 0, 0, 1}, {"codes verified", 1, 0, 1}, {"invalid replaced", 0, 1, 1},
+                  {"extended allowed", 1, 0, 0}, {"everything", 1, 1, 0}};
+  x12.Delimiters().repetition = '^';
+  int withFindings = 0, clean = 0;
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    x12.Delimiters().verifyPartnerCodes = setting.verifyCodes;
+    x12.Delimiters().replaceInvalid = setting.replaceInvalid;
+    x12.Delimiters().restrictExtended = setting.restrictExtended;
+    for (const std::string& segment : segments) {
+      SCOPED_TRACE(segment);
+      const auto [fast, general] = BothWays(segment);
+      EXPECT_EQ(fast, general);
+      const bool found = !general.codes.empty() || !general.contextCodes.empty() || !general.repeatCodes.empty();
+      ++(found ? withFindings : clean);
+    }
+  }
+  x12.Delimiters().verifyPartnerCodes = 0;
+  x12.Delimiters().replaceInvalid = 0;
+  x12.Delimiters().restrictExtended = 1;
+  // Both kinds under every setting.
+  EXPECT_GT(withFindings, 5 * 20);
+  EXPECT_GT(clean, 5 * 6);
+}
+
 }  // namespace
