@@ -509,11 +509,12 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   if (!segment || !anchor) return;
   // A row kept from an earlier walk that differs from the one taken now.
   if (segment->GetRowIndex() >= 0 && segment->GetRowIndex() != m_currentRow) m_bindingsMattered = true;
-  const std::string& a = anchor->GetTableKey();
+  // (the segment's path is read only after a heading anchor: most anchors are not)
+  if (!StartsWith(anchor->GetTableKey(), "H.")) return;
   const std::string& s = segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty()
                              ? segment->GetTableKey()
                              : m_definition->GetRowPath(m_currentRow);
-  if (!StartsWith(a, "H.") || !StartsWith(s, "T.")) return;
+  if (!StartsWith(s, "T.")) return;
   for (int r = 0; r < m_currentRow; ++r) {
     if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
         RowLevel(r) == 1) {
