@@ -514,6 +514,20 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
   bool firstPresent = false;
   // Every position counts; a filled one counts as present where the segment reaches it.
   const bool byBits = !custom && note.distinct;
+  if (byBits && t_plainValueShortcut) {
+    // The counts below as masks: none present (hit 0), all (hit equals the mask), at most one.
+    const std::uint32_t hit = note.mask & filledReached;
+    const bool atMostOne = (hit & (hit - 1)) == 0;
+    const bool first = (hit & note.firstMask) != 0;
+    switch (note.text[0]) {
+      case 'P': return hit == 0 || hit == note.mask;
+      case 'R': return hit != 0;
+      case 'E': return atMostOne;
+      case 'C': return !(first && hit != note.mask);
+      case 'L': return !(first && atMostOne);
+      default: return true;
+    }
+  }
   if (byBits) {
     const std::uint32_t hit = note.mask & filledReached;
     counted = static_cast<int>(note.positions.size());

@@ -26,7 +26,8 @@ int EDICodeMisfit(CEDISeg& segment);
 // left at the last defined position, End('S').
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink);
 
-// Whether the checks of this thread take their shortcut for a value without separators at a
-// position that needs no more than its first component checked (on unless turned off). Answers
-// the setting before. Tests run the checks both ways and compare what they find.
+// Whether the checks of this thread take their shortcuts (on unless turned off): a value without
+// separators at a position that needs no more than its first component checked, a value that
+// passes its component's checks at once, syntax notes read as masks. Answers the setting before.
+// Tests run the checks both ways and compare what they find.
 bool EDIUsePlainValueShortcut(bool on);

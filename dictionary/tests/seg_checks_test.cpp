@@ -562,8 +562,9 @@ TEST_F(ShortcutTest, PlainValuesAreCheckedAsTheGeneralStepsCheckThem) {
 }
 
 // Values that pass every check of their component at once (lengths, characters, codes, dates
-// and times) are answered before the general checks: under every setting those read, clean and
-// faulty values, components and repeats, the shortcut finds, changes and tells what they do.
+// and times) are answered before the general checks, and syntax notes are read as masks: under
+// every setting those read, clean and faulty values, components, repeats and notes, the
+// shortcuts find, change and tell what the general steps do.
 TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
   const std::vector<std::string> segments = {
       "N1*ST*ACME*92*12345", "N1*BY*ACME*92*12345", "N1*XX*ACME*92*12345", "N1*ZZ*ACME*92*12345",
@@ -574,7 +575,11 @@ TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
       "DTM*002*20261231*120000", "DTM*002*20261231*12000000", "DTM*003*20261231", "DTM*002*2026123X",
       "AMT*TT*12.5*-123", "AMT*TT*1234*12", "AMT*TX*1*1", "CMP*PO:ABC:PO:DEF", "CMP*PO:ABC:XX:DEF",
       "CMP*PO:AB\x01Z", "CMP*P:ABC", "CMP*PO:ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", "ST*850*0001",
-      "ST*851*0001", "ST*850*001", "BIN*3*A:B", "RPT*A^B^C", "RPT*A^\x02", "TXT*abc", "TXT*a\x7Fz"};
+      "ST*851*0001", "ST*850*001", "BIN*3*A:B", "RPT*A^B^C", "RPT*A^\x02", "TXT*abc", "TXT*a\x7Fz",
+      // syntax notes: every kind with none, one, some and all of its positions there
+      "N1*ST", "N1*ST*ACME", "N1*ST**92", "N1*ST***12345", "N1*ST*ACME**12345", "NTS", "NTS*A", "NTS**B",
+      "NTS*A*B", "NTS**B*C", "NTS***C", "NTS**B*C*D", "NTS*A*B*C", "DTM*002***1200", "DTM*002****20261231",
+      "DTM*002***1200*20261231", "DTM*002*20261231**1200*20261231"};
   struct Setting {
     const char* name;
     std::uint8_t verifyCodes, replaceInvalid;
