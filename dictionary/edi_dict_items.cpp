@@ -595,7 +595,12 @@ void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
   m_elems = u.elems;
   for (CEDIDictElem* e : m_elems) e->AddRef();
   m_checkPlan = std::move(u.plan);
-  m_bound = {u.firstKey, u.otherKey, u.txnId, m_revision, true};
+  // (in place: the keys' buffers are reused, no strings are made)
+  m_bound.firstKey.assign(u.firstKey);
+  m_bound.otherKey.assign(u.otherKey);
+  m_bound.txnId.assign(u.txnId);
+  m_bound.revision = m_revision;
+  m_bound.set = true;
   m_usage = record;
   m_usageRevision = m_revision;
 }
