@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/edi_standard.h"
@@ -183,11 +184,37 @@ bool IsAsciiAlphanumeric(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+namespace {
+
+// Whether all eight bytes of a word lie in 0x20-0x7E (printable ASCII, every one of them a
+// valid character in both modes). No high bit in the word: every byte is below 0x80; none in
+// word + 0x01 each: none is 0x7F (no byte is 0xFF, so no carry); none in word - 0x20 each: none
+// is below 0x20 (the lowest such byte would set its own high bit whatever borrows above it).
+bool AllPrintableAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  return ((word | (word + kOnes) | (word - 0x20 * kOnes)) & kHighs) == 0;
+}
+
+}  // namespace
+
 bool IsValidCharacterSet(std::string_view text, int standard, bool restricted) {
   if (standard == EDIStandard::EDIFACT) return true;
   const bool* valid = Characters().valid[restricted ? 1 : 0];
-  for (char c : text) {
-    if (!valid[static_cast<unsigned char>(c)]) return false;
+  std::size_t k = 0;
+  // Eight bytes at a time while they are printable ASCII; the table decides the rest.
+  for (; k + 8 <= text.size(); k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + k, 8);
+    if (!AllPrintableAscii(word)) break;
+  }
+  if (k < text.size() && k == (text.size() & ~std::size_t{7}) && text.size() >= 8) {
+    // The tail as the word that ends the value (its first bytes were seen already).
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+    if (AllPrintableAscii(word)) return true;
+  }
+  for (; k < text.size(); ++k) {
+    if (!valid[static_cast<unsigned char>(text[k])]) return false;
   }
   return true;
 }

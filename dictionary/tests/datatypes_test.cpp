@@ -231,4 +231,34 @@ TEST(DataTypes, CharacterSetAgreesByteByByte) {
   EXPECT_FALSE(IsValidCharacterSet(std::string_view("A\0", 2), EDIStandard::X12, false));
 }
 
+// Values are checked eight bytes at a time: every byte at every position of values around the
+// word steps is found as the byte-by-byte scan finds it, in both modes.
+TEST(DataTypes, CharacterSetFindsEveryByteAtEveryPosition) {
+  int rejected = 0;
+  for (std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text(length, 'A');
+        text[at] = static_cast<char>(c);
+        for (bool restricted : {false, true}) {
+          std::string copy = text;
+          char found = 0;
+          int position = -1;
+          bool scan =
+              ReplaceInvalidCharacters({copy.data(), copy.size()}, found, EDIStandard::X12, position, restricted, false, '?');
+          if (c == 0) scan = false;  // (the scan stops at a NUL; a value never holds one)
+          const bool whole = IsValidCharacterSet(text, EDIStandard::X12, restricted);
+          if (whole != scan) ADD_FAILURE() << "length " << length << ", byte " << c << " at " << at;
+          if (!whole) ++rejected;
+        }
+      }
+    }
+  }
+  EXPECT_GT(rejected, 1000);
+  // Printable ASCII on both sides of its limits, a whole word of it.
+  EXPECT_TRUE(IsValidCharacterSet(" ~ABC~ ~ 1234567", EDIStandard::X12, true));
+  EXPECT_FALSE(IsValidCharacterSet(" ~ABC~ ~\x7F" "1234567", EDIStandard::X12, true));
+  EXPECT_FALSE(IsValidCharacterSet(" ~ABC~ ~\x1F" "1234567", EDIStandard::X12, true));
+}
+
 }  // namespace
