@@ -58,14 +58,6 @@ void InstallUsage(CEDIDictSeg& def, const CEDIDictionary& dict, int ctx, const C
 
 // --- Small accessors ---------------------------------------------------------
 
-CEDIValidator::Level& CEDIValidator::At(int level) {
-  if (level < 0) level = 0;
-  const auto n = static_cast<std::size_t>(level);
-  if (n < m_levels.size()) [[likely]]
-    return m_levels[n];
-  return Grow(n);
-}
-
 CEDIValidator::Level& CEDIValidator::Grow(std::size_t level) {
   m_levels.resize(level + 1);
   return m_levels[level];

@@ -166,7 +166,14 @@ class CEDIValidator {
   enum class Mandatory { Pass, Retry, Failed, Misplaced };
   enum class ContextCheck { Placed, Relocate, Done };
 
-  Level& At(int level);  // grows the stack on demand
+  // Level `level` (0 below 0); grows the stack on demand. (Inline: the walk asks for levels at
+  // every step; the growth stays out of line.)
+  Level& At(int level) {
+    const auto n = static_cast<std::size_t>(level < 0 ? 0 : level);
+    if (n < m_levels.size()) [[likely]]
+      return m_levels[n];
+    return Grow(n);
+  }
   Level& Grow(std::size_t level);
   int RowCount() const;
   int RowLevel(int row) const;
