@@ -240,6 +240,7 @@ class SegmentPlan : public CEDIDictDerived {
       p.def = def.GetElementDef(i);
       p.requirement = def.GetRequirement(i);
       p.maxRepeat = def.GetMaxRepeat(i);
+      if (p.requirement == 'M') lastMandatory = i;
       if (!p.def) continue;
       lastDefined = i;
       p.components = p.def->GetComponentCount();
@@ -258,7 +259,8 @@ class SegmentPlan : public CEDIDictDerived {
   int positions;
   std::vector<PositionPlan> at;
   std::vector<NotePlan> notes;
-  int lastDefined = -1;  // the last position with an element definition
+  int lastDefined = -1;    // the last position with an element definition
+  int lastMandatory = -1;  // the last mandatory position
 };
 
 const SegmentPlan& PlanOf(const CEDIDictSeg& def) {
@@ -842,6 +844,12 @@ bool SegmentCheck::Run() {
 // and at the end, as a walk through every position would leave it.
 void SegmentCheck::CheckAbsentPositions(int first, int positions) {
   const bool tellSink = m_sink && m_mode.report;
+  if (t_plainValueShortcut && first > m_plan->lastMandatory) {
+    // Nothing to find: the sink is told the last defined position, as the walk below leaves it.
+    const int last = m_plan->lastDefined;
+    if (tellSink && last >= first) Tell(last, m_plan->at[static_cast<std::size_t>(last)]);
+    return;
+  }
   int untold = -1;  // the latest defined position not told yet
   auto tell = [&] {
     if (untold < 0) return;

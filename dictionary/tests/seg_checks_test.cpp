@@ -562,7 +562,8 @@ TEST_F(ShortcutTest, PlainValuesAreCheckedAsTheGeneralStepsCheckThem) {
 }
 
 // Values that pass every check of their component at once (lengths, characters, codes, dates
-// and times) are answered before the general checks, and syntax notes are read as masks: under
+// and times) are answered before the general checks, syntax notes are read as masks and
+// positions past the last mandatory one are not walked: under
 // every setting those read, clean and faulty values, components, repeats and notes, the
 // shortcuts find, change and tell what the general steps do.
 TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
@@ -579,7 +580,9 @@ TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
       // syntax notes: every kind with none, one, some and all of its positions there
       "N1*ST", "N1*ST*ACME", "N1*ST**92", "N1*ST***12345", "N1*ST*ACME**12345", "NTS", "NTS*A", "NTS**B",
       "NTS*A*B", "NTS**B*C", "NTS***C", "NTS**B*C*D", "NTS*A*B*C", "DTM*002***1200", "DTM*002****20261231",
-      "DTM*002***1200*20261231", "DTM*002*20261231**1200*20261231"};
+      "DTM*002***1200*20261231", "DTM*002*20261231**1200*20261231",
+      // positions the segment does not reach, mandatory or not
+      "AMT*TT", "AMT*TT*1", "AMT", "DTM*002", "DTM", "BIN*3", "BIN", "CMP", "ST*850", "ST"};
   struct Setting {
     const char* name;
     std::uint8_t verifyCodes, replaceInvalid;
