@@ -221,8 +221,31 @@ void CEDIValidator::SearchRows(const std::vector<int>& rows, int start, int end,
   if (looseAnswer < 0) looseAnswer = fallback;
 }
 
+namespace {
+
+// The rows of a tag in a definition's rows, kept per thread by the rows' serial (which no other
+// loading of rows shares: the list stays where it is while the serial stands) and the tag: every
+// walk of a transaction asks for the tags the walk before it asked for.
+struct TagRowsMemo {
+  std::uint64_t serial = 0;  // 0: empty
+  std::uint64_t key = 0;
+  const std::vector<int>* rows = nullptr;
+};
+constexpr int kTagRowsMemoSlots = 256;
+thread_local TagRowsMemo t_tagRowsMemo[kTagRowsMemoSlots];
+
+}  // namespace
+
 const std::vector<int>& CEDIValidator::RowsOfTag(std::string_view tag) const {
   if (tag.size() > 8) return m_definition->GetRowsOfTag(tag);
+  if (const std::uint64_t serial = m_definition->GetRowsSerial(); serial != 0) {
+    const std::uint64_t key = EDITagKey(tag);
+    const std::uint64_t h = (key ^ serial * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+    static_assert((kTagRowsMemoSlots & (kTagRowsMemoSlots - 1)) == 0, "a power of two");
+    TagRowsMemo& slot = t_tagRowsMemo[(h >> 40) & (kTagRowsMemoSlots - 1)];
+    if (slot.serial != serial || slot.key != key) slot = {serial, key, &m_definition->GetRowsOfTag(tag)};
+    return *slot.rows;
+  }
   if (m_rowsOf != m_definition) {
     for (TagRows& slot : m_tagRows) slot = {};
     m_rowsOf = m_definition;

@@ -740,4 +740,42 @@ end
   EXPECT_NE(po.GetRowsSerial(), other.GetRowsSerial());
 }
 
+// The rows of a tag a walk searches are those of its own definition, whichever definition a walk
+// before it searched (the lists are remembered across walks): two definitions with the same tags
+// on other rows, walked in turn, place every segment on a row of its own tag.
+TEST(StructureRowSearches, EachDefinitionSearchesItsOwnRowsOfATag) {
+  InstallStructureValidator();
+  const std::string src = std::string(kX12Source) + R"(transaction 851 PO Other Order
+  row 1 0 ST M 1
+  row 1 0 REF O 1
+  row 1 0 BEG M 1
+  row 1 1 N1 O 1 loop N1 2
+  row 3 0 SE M 1
+end
+)";
+  auto dict = LoadFixture(src);
+  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
+  auto txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*B~N1*C~N1*D~SE*6*0001");
+  CEDIDictTxn po(dict.get()), other(dict.get());
+  ASSERT_TRUE(po.Load(dict.get(), "850"));
+  ASSERT_TRUE(other.Load(dict.get(), "851"));
+  ASSERT_NE(po.GetRowsOfTag("BEG"), other.GetRowsOfTag("BEG"));
+  for (const CEDIDictTxn* def : {&po, &other, &po, &other}) {
+    SCOPED_TRACE(def == &po ? "850" : "851");
+    for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) s->SetRowIndex(-1);
+    CEDIValidator validator;
+    validator.SetDefinition(def);
+    validator.SetTransaction(txn.get());
+    validator.ValidateTransaction();
+    int placed = 0;
+    for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) {
+      if (s->GetRowIndex() < 0) continue;
+      ++placed;
+      EXPECT_STREQ(def->GetRowTag(s->GetRowIndex()), s->GetTag()) << "row " << s->GetRowIndex();
+    }
+    EXPECT_GE(placed, 5);
+    txn->ClearMessages();
+  }
+}
+
 }  // namespace
