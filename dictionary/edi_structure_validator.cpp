@@ -1065,12 +1065,23 @@ int CEDIValidator::ValidateTransactionInContext() {
 
 // --- Installation ------------------------------------------------------------
 
+namespace {
+
+// EDITagKey of a tag given as text, read up to its end without measuring it first.
+std::uint64_t TagKeyOf(const char* tag) {
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < 8 && tag[k] != 0; ++k) key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  return key;
+}
+
+}  // namespace
+
 void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
   const CEDIDictSeg* definition = segment.GetDefinition();
   Mix(reinterpret_cast<std::uintptr_t>(definition));
   Mix(definition && revision ? definition->GetRevision() : 0);
-  Mix(EDITagKey(segment.GetTag()));
+  Mix(TagKeyOf(segment.GetTag()));
   Bytes(segment.GetBuffer());
 }
 

@@ -70,6 +70,8 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
   const Input inputs[] = {
       {"a value of the same length", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetElement(0, "E"); }},
       {"the segment's row", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->SetRowIndex(3); }},
+      {"the segment's tag", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REG"); }},
+      {"the segment's tag, a long one", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REFERENCE"); }},
       {"the segment definition's revision",
        [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->GetDefinition()->SetMaxRepeat(1, 1); }},
       {"the segment's definition",
