@@ -484,8 +484,9 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
   // Rows inside loops are checked as well as the top level (an N3 skipped in a name loop); a row
   // of the segment's own tag is not skipped: the segment stands for one of the tag's usages there.
   // Nor is the row of a segment reported out of place in this loop: it was there, elsewhere.
+  // (`r` is one of the mandatory rows that open no loop: only its level and tag are read)
   auto skipped = [&](int r) {
-    if (m_definition->GetRowRequirement(r) != 'M' || OpensLoop(r) || RowLevel(r) != m_depth - 1) return false;
+    if (RowLevel(r) != m_depth - 1) return false;
     const char* tag = m_definition->GetRowTag(r);
     return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
   };
