@@ -693,23 +693,26 @@ TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
   EXPECT_EQ(SegmentAt(*txn, 4)->GetRowIndex(), 380);
 }
 
-// Row searches are remembered by the rows they searched: a definition whose rows are loaded
-// again (here another transaction's, into the same object) is searched afresh, and walks over its
-// old and new rows each find what a definition loaded once finds.
-TEST(StructureRowSearches, RowsLoadedAgainAreSearchedAgain) {
-  InstallStructureValidator();
-  // The purchase order with its heading's BEG and REF rows in the other order.
-  const std::string src = std::string(kX12Source) + R"(transaction 851 PO Other Order
+// The purchase order (850) and the same with its heading's BEG and REF rows in the other order
+// (851), and a purchase order to walk against either.
+class StructureRowSearches : public ::testing::Test {
+ protected:
+  const std::unique_ptr<CEDIDictionary> dict = LoadFixture(std::string(kX12Source) + R"(transaction 851 PO Other Order
   row 1 0 ST M 1
   row 1 0 REF O 1
   row 1 0 BEG M 1
   row 1 1 N1 O 1 loop N1 2
   row 3 0 SE M 1
 end
-)";
-  auto dict = LoadFixture(src);
-  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  auto txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*B~N1*C~N1*D~SE*6*0001");
+)");
+  CheckFixture x12{EDIStandard::X12, '*', ':', '~'};
+  std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*B~N1*C~N1*D~SE*6*0001");
+};
+
+// Row searches are remembered by the rows they searched: a definition whose rows are loaded
+// again (here another transaction's, into the same object) is searched afresh, and walks over its
+// old and new rows each find what a definition loaded once finds.
+TEST_F(StructureRowSearches, RowsLoadedAgainAreSearchedAgain) {
   // What a walk against a definition finds: the transaction's messages and each segment's row.
   auto walk = [&](const CEDIDictTxn& def) {
     txn->ClearMessages();
@@ -743,19 +746,7 @@ end
 // The rows of a tag a walk searches are those of its own definition, whichever definition a walk
 // before it searched (the lists are remembered across walks): two definitions with the same tags
 // on other rows, walked in turn, place every segment on a row of its own tag.
-TEST(StructureRowSearches, EachDefinitionSearchesItsOwnRowsOfATag) {
-  InstallStructureValidator();
-  const std::string src = std::string(kX12Source) + R"(transaction 851 PO Other Order
-  row 1 0 ST M 1
-  row 1 0 REF O 1
-  row 1 0 BEG M 1
-  row 1 1 N1 O 1 loop N1 2
-  row 3 0 SE M 1
-end
-)";
-  auto dict = LoadFixture(src);
-  CheckFixture x12(EDIStandard::X12, '*', ':', '~');
-  auto txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*B~N1*C~N1*D~SE*6*0001");
+TEST_F(StructureRowSearches, EachDefinitionSearchesItsOwnRowsOfATag) {
   CEDIDictTxn po(dict.get()), other(dict.get());
   ASSERT_TRUE(po.Load(dict.get(), "850"));
   ASSERT_TRUE(other.Load(dict.get(), "851"));
