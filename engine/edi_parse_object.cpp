@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -282,51 +283,58 @@ void EDICommonText::DropOwn() {
 // values, each value held once (an interchange's trailer control number mostly equals its
 // control number: two keys, one text).
 struct EDIPropertyOverlay {
+  EDIPropertyMap view;          // base's items read with this overlay's values; first (see Overlay)
   EDIProperties::Shared* base;  // one reference held
-  EDIPropertyMap view;          // base's items read with this overlay's values
+  std::uint8_t at[EDIProperties::kMostOwnValues];  // the own keys' places in base's array
+  std::uint32_t unused = 0;
 
-  // The view's capacity, which a view does not use, holds the counts (a header of 32 bytes
-  // keeps an overlay of two keys with one value within 80): the keys in its low byte, the
-  // values in the next, and from bit 16 on two bits a key for the value it reads.
+  // The view's capacity, which a view does not use, holds the counts (with the key places in
+  // the header, an overlay of two keys with one value takes 64 bytes): the keys in its low
+  // byte, the values in the next, and from bit 16 on two bits a key for the value it reads.
   std::uint32_t Count() const { return view.m_capacity & 0xFF; }
   std::uint32_t ValueCount() const { return (view.m_capacity >> 8) & 0xFF; }
   std::uint32_t ValueOf(std::uint32_t key) const { return (view.m_capacity >> (16 + 2 * key)) & 3; }
 
-  const std::string** Keys() { return reinterpret_cast<const std::string**>(this + 1); }
-  const std::string* const* Keys() const { return reinterpret_cast<const std::string* const*>(this + 1); }
-  std::string* Values() { return reinterpret_cast<std::string*>(Keys() + Count()); }
-  const std::string* Values() const { return reinterpret_cast<const std::string*>(Keys() + Count()); }
+  std::string* Values() { return reinterpret_cast<std::string*>(this + 1); }
+  const std::string* Values() const { return reinterpret_cast<const std::string*>(this + 1); }
   const std::string& ValueAt(std::uint32_t i) const { return Values()[ValueOf(i)]; }
+  // This overlay's value of the key at a place of the array, or null.
+  const std::string* FindOwnAt(std::size_t place) const {
+    for (std::uint32_t i = 0; i < Count(); ++i)
+      if (at[i] == place) return &ValueAt(i);
+    return nullptr;
+  }
   // This overlay's value of a key (keys are held once for the process), or null.
   const std::string* FindOwn(const std::string* key) const {
     for (std::uint32_t i = 0; i < Count(); ++i)
-      if (Keys()[i] == key) return &ValueAt(i);
+      if (view.m_items[at[i]].key == key) return &ValueAt(i);
     return nullptr;
   }
 
-  static std::size_t Bytes(std::size_t keys, std::size_t values) {
-    return sizeof(EDIPropertyOverlay) + keys * sizeof(const std::string*) + values * sizeof(std::string);
-  }
+  static std::size_t Bytes(std::size_t values) { return sizeof(EDIPropertyOverlay) + values * sizeof(std::string); }
+  // An own key can be kept at the places an overlay has room for.
+  static constexpr std::size_t kMostPlaces = 256;
   struct OwnRef {
-    const std::string* key;
+    std::size_t at;  // the key's place in the array
     std::string_view value;
   };
   // The own keys and values of an overlay, for making another.
   std::size_t Refs(OwnRef* out) const {
-    for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {Keys()[i], ValueAt(i)};
+    for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {at[i], ValueAt(i)};
     return Count();
   }
   // Over `base` (a reference is taken), with copies of `count` keys and values (equal values
-  // are held once).
+  // are held once); every place below kMostPlaces.
   static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
   static void Destroy(EDIPropertyOverlay* overlay);
 };
 static_assert(sizeof(EDIPropertyOverlay) == 32 && sizeof(EDIPropertyOverlay) % alignof(std::string) == 0,
-              "own keys and values follow a header of 32 bytes");
+              "own values follow a header of 32 bytes");
+static_assert(std::is_standard_layout_v<EDIPropertyOverlay>, "a view finds its overlay at its own address");
 static_assert(EDIProperties::kMostOwnValues <= 4, "a key's value index takes two bits");
 
 const std::string& EDIPropertyMap::const_iterator::Value() const {
-  const std::string* own = m_overlay->FindOwn(m_at->key);
+  const std::string* own = m_overlay->FindOwnAt(static_cast<std::size_t>(m_at - m_overlay->view.m_items));
   return own ? *own : m_at->value;
 }
 
@@ -346,7 +354,7 @@ EDIPropertyMap& EDIPropertyMap::operator=(const EDIPropertyMap& other) {
 }
 
 void EDIPropertyMap::Clear() {
-  if (m_overlay) return;  // a view owns nothing
+  if (IsView()) return;  // a view owns nothing
   for (std::uint32_t i = 0; i < m_size; ++i) m_items[i].~EDIProperty();
   FreeItems(m_items, m_capacity);
   m_items = nullptr;
@@ -380,8 +388,8 @@ std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
 const std::string* EDIPropertyMap::Find(std::string_view key) const {
   const std::size_t at = LowerBound(key);
   if (at >= m_size || *m_items[at].key != key) return nullptr;
-  if (m_overlay)
-    if (const std::string* own = m_overlay->FindOwn(m_items[at].key)) return own;
+  if (const EDIPropertyOverlay* overlay = Overlay())
+    if (const std::string* own = overlay->FindOwnAt(at)) return own;
   return &m_items[at].value;
 }
 
@@ -407,7 +415,7 @@ void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
 
 bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {
   if (m_size != other.m_size) return false;
-  if (!m_overlay && !other.m_overlay) {
+  if (!IsView() && !other.IsView()) {
     for (std::uint32_t i = 0; i < m_size; ++i)
       if (m_items[i].key != other.m_items[i].key || m_items[i].value != other.m_items[i].value) return false;
     return true;
@@ -448,24 +456,23 @@ EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const 
   }
   std::uint32_t counts = static_cast<std::uint32_t>(count) | values << 8;
   for (std::size_t i = 0; i < count; ++i) counts |= valueOf[i] << (16 + 2 * i);
-  void* memory = EDIChunks::AllocateSmall(Bytes(count, values));
-  auto* overlay = new (memory) EDIPropertyOverlay{base, {}};
-  overlay->view.m_capacity = counts;
-  for (std::size_t i = 0; i < count; ++i) overlay->Keys()[i] = own[i].key;
+  void* memory = EDIChunks::AllocateSmall(Bytes(values));
+  auto* overlay = new (memory) EDIPropertyOverlay{{}, base, {}};
+  overlay->view.m_capacity = counts | EDIPropertyMap::kViewBit;
+  for (std::size_t i = 0; i < count; ++i) overlay->at[i] = static_cast<std::uint8_t>(own[i].at);
   for (std::uint32_t v = 0; v < values; ++v) new (overlay->Values() + v) std::string(own[distinct[v]].value);
   base->Hold();
   overlay->view.m_items = base->map.m_items;
   overlay->view.m_size = base->map.m_size;
-  overlay->view.m_overlay = overlay;
   return overlay;
 }
 
 void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
-  const std::size_t keys = overlay->Count(), values = overlay->ValueCount();
+  const std::size_t values = overlay->ValueCount();
   for (std::size_t v = 0; v < values; ++v) overlay->Values()[v].~basic_string();
   overlay->base->Release();
   overlay->~EDIPropertyOverlay();
-  EDIChunks::FreeSmall(overlay, Bytes(keys, values));
+  EDIChunks::FreeSmall(overlay, Bytes(values));
 }
 
 EDIProperties::Shared* EDIProperties::SharedArray() const {
@@ -522,7 +529,7 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
         EDIPropertyOverlay::OwnRef own[kMostOwnValues];
         const std::size_t count = overlay->Refs(own);
         for (std::size_t i = 0; i < count; ++i)
-          if (own[i].key == interned) own[i].value = value;
+          if (overlay->view.m_items[own[i].at].key == interned) own[i].value = value;
         EDIPropertyOverlay* changed = EDIPropertyOverlay::Make(overlay->base, own, count);
         Drop();
         m_bits = reinterpret_cast<std::uintptr_t>(changed) | 1;
@@ -584,11 +591,13 @@ bool EDIProperties::ShareAlike(const EDIProperties& other) {
   std::size_t count = 0;
   std::size_t i = 0;
   for (const auto& [key, value] : mine) {
-    const EDIProperty& item = theirs.m_items[i++];
+    const std::size_t at = i++;
+    const EDIProperty& item = theirs.m_items[at];
     if (&key != item.key) return false;
     if (value == item.value) continue;
-    if (count == kMostOwnValues || 4 * (count + 1) > mine.size()) return false;
-    own[count++] = {item.key, value};
+    if (count == kMostOwnValues || 4 * (count + 1) > mine.size() || at >= EDIPropertyOverlay::kMostPlaces)
+      return false;
+    own[count++] = {at, value};
   }
   // Made before this object's own text goes: the own values are copied from it.
   std::uintptr_t bits;

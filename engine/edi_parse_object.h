@@ -192,8 +192,8 @@ class EDIPropertyMap {
   // Copies every key and value (an overlay's as it reads): the copy holds an array of its own.
   EDIPropertyMap& operator=(const EDIPropertyMap& other);
 
-  const_iterator begin() const { return const_iterator(m_items, m_overlay); }
-  const_iterator end() const { return const_iterator(m_items + m_size, m_overlay); }
+  const_iterator begin() const { return const_iterator(m_items, Overlay()); }
+  const_iterator end() const { return const_iterator(m_items + m_size, Overlay()); }
   std::size_t size() const { return m_size; }
   bool empty() const { return m_size == 0; }
   // The value of a key, or null when the key is not held.
@@ -210,11 +210,16 @@ class EDIPropertyMap {
   std::size_t LowerBound(std::string_view key) const;
   void Reserve(std::size_t capacity);
   void Clear();
+  // A view is the first member of its overlay and marks its counts with kViewBit.
+  static constexpr std::uint32_t kViewBit = std::uint32_t{1} << 31;
+  bool IsView() const { return (m_capacity & kViewBit) != 0; }
+  const EDIPropertyOverlay* Overlay() const {
+    return IsView() ? reinterpret_cast<const EDIPropertyOverlay*>(this) : nullptr;
+  }
 
-  EDIProperty* m_items = nullptr;  // an overlay's are the underlying array's
+  EDIProperty* m_items = nullptr;  // a view's are the underlying array's, not owned
   std::uint32_t m_size = 0;
-  std::uint32_t m_capacity = 0;                   // an overlay's view: the overlay's counts
-  const EDIPropertyOverlay* m_overlay = nullptr;  // set: a view, the items not owned
+  std::uint32_t m_capacity = 0;  // a view's: kViewBit and the overlay's counts
 };
 
 // The properties of one parse object. A big file holds many objects with the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,6 +259,47 @@ TEST(ParseObject, AlikePropertiesCopyOnChange) {
   EXPECT_EQ(twin.GetProperty("c"), "y");
   twin.SetProperty("c", "twin");
   EXPECT_EQ(o.GetProperty("c"), "y");
+}
+
+// An overlay names its own keys by their places in the shared array (one byte each): a value that
+// differs at the first place or at the last one an overlay can name reads as its own, also
+// through a change and in iteration; a difference further on keeps an array of its own.
+TEST(ParseObject, AlikeOwnKeysReadAtTheirPlaces) {
+  struct Case {
+    std::vector<int> places;  // the keys whose values differ from the model's
+    bool shares;
+  };
+  const Case cases[] = {
+      {{0}, true},
+      {{255}, true},
+      {{0, 1, 254, 255}, true},
+      {{256}, false},
+      {{3, 299}, false},
+  };
+  auto key = [](int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "k%03d", i);
+    return std::string(text);
+  };
+  CTestObject model;
+  for (int i = 0; i < 300; ++i) model.SetProperty(key(i), "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.places));
+    CTestObject o;
+    for (int i = 0; i < 300; ++i) o.SetProperty(key(i), "x");
+    for (int place : c.places) o.SetProperty(key(place), "own" + std::to_string(place));
+    const auto before = Listed(o);
+    EXPECT_EQ(o.SharePropertiesAlike(model), c.shares);
+    EXPECT_EQ(Listed(o), before);
+    for (const auto& [k, value] : before) EXPECT_EQ(o.GetProperty(k), value) << k;
+    o.SetProperty(key(c.places.back()), "changed");
+    EXPECT_EQ(o.SharesPropertyArrayWith(model), c.shares);
+    EXPECT_EQ(o.GetProperty(key(c.places.back())), "changed");
+    EXPECT_EQ(o.GetProperty(key(c.places.front())),
+              c.places.size() > 1 ? "own" + std::to_string(c.places.front()) : "changed");
+    EXPECT_EQ(model.GetProperty(key(c.places.back())), "x");
+    for (const auto& [k, value] : o.GetPropertyMap()) EXPECT_EQ(o.GetProperty(k), value) << k;
+  }
 }
 
 // Own values that are equal (an interchange's control number and its trailer's) are held once
