@@ -336,10 +336,9 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // "envelope" is set once the header has been read: left empty, it tells a
       // start whose header failed from an interchange that failed later.
       env->SetProperty(EDIKey::kEnvelope, "");
-      // Neighbours are mostly alike: the first record block is made to the size the last one
-      // needed (a small interchange then leaves no unused records behind).
-      if (m_lastEnv && m_lastEnv->SegmentPool().RecordCapacity() > 0)
-        env->SegmentPool().MakeFirstBlock(m_lastEnv->SegmentPool().RecordCapacity());
+      // Neighbours are mostly alike: the first record block is made to the records and values the
+      // last one needed (a small interchange then leaves no unused records or bytes behind).
+      if (m_lastEnv) env->SegmentPool().MakeFirstBlockLike(m_lastEnv->SegmentPool());
       const int r = env->Parse(stream, tag);
       if (stream.ParseStopped()) return kParseStopped;
       const bool headerRead = r == 0 || (r == 2 && !env->GetProperty(EDIKey::kEnvelope).empty());

@@ -1219,12 +1219,16 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
 
 // --- Pool ------------------------------------------------------------------
 
-// A block's header sits in front of its records in one chunk.
+// A block's header sits in front of its records in one chunk. A first block made ahead may hold
+// the interchange's first values behind its records (MakeFirstBlock).
 struct CEDISegPool::Block {
-  CEDISeg* records;
-  int capacity;
   Block* next;
-  std::size_t bytes;  // of the chunk
+  std::uint32_t bytes;  // of the chunk
+  std::uint16_t capacity;
+  std::uint16_t holdsValues;  // values follow the records
+  CEDISeg* Records() { return reinterpret_cast<CEDISeg*>(this + 1); }
+  const CEDISeg* Records() const { return reinterpret_cast<const CEDISeg*>(this + 1); }
+  std::size_t RecordEnd() const { return sizeof(Block) + capacity * sizeof(CEDISeg); }
 };
 
 struct CEDISegPool::Chunk {
@@ -1237,7 +1241,7 @@ namespace {
 constexpr int kFirstBlockRecords = 4;  // a small interchange's records: its first block is rarely trimmed
 constexpr int kMaxBlockRecords = 1024;
 constexpr int kMostFirstBlockRecords = 64;  // MakeFirstBlock: bigger interchanges grow by doubling
-constexpr std::size_t kBlockHeader = 32;
+constexpr std::size_t kMostFirstValueBytes = 1024;  // MakeFirstBlock: values made ahead
 constexpr std::size_t kFirstByteChunk = 2 * 1024;
 constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
@@ -1246,7 +1250,7 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 20, "segment records are kept small");
 }  // namespace
 
-CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->records + m_first->capacity : nullptr; }
+CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }
 
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   CEDISeg* record = m_free;
@@ -1265,8 +1269,20 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   return record;
 }
 
-void CEDISegPool::MakeFirstBlock(int records) {
-  if (!m_first) NewBlock(std::clamp(records, 1, kMostFirstBlockRecords));
+void CEDISegPool::MakeFirstBlock(int records, std::size_t valueBytes) {
+  if (m_first) return;
+  if (m_firstBytes || m_lastChunk || m_byteLeft) valueBytes = 0;  // values are held already
+  NewBlock(std::clamp(records, 1, kMostFirstBlockRecords), std::min(valueBytes, kMostFirstValueBytes));
+}
+
+void CEDISegPool::MakeFirstBlockLike(const CEDISegPool& neighbour) {
+  const int records = neighbour.RecordCapacity();
+  if (records > 0) MakeFirstBlock(records, neighbour.FirstValueBytes());
+}
+
+std::size_t CEDISegPool::FirstValueBytes() const {
+  if (m_lastChunk || m_lastBig) return 0;  // a bigger interchange: its values grow by chunks
+  return m_firstMost;
 }
 
 int CEDISegPool::RecordCapacity() const {
@@ -1275,13 +1291,21 @@ int CEDISegPool::RecordCapacity() const {
   return records;
 }
 
-void CEDISegPool::NewBlock(int size) {
-  static_assert(sizeof(Block) <= kBlockHeader && kBlockHeader % alignof(CEDISeg) == 0);
-  const std::size_t bytes = kBlockHeader + static_cast<std::size_t>(size) * sizeof(CEDISeg);
+void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
+  static_assert(sizeof(Block) == 16 && sizeof(Block) % alignof(CEDISeg) == 0);
+  const std::size_t recordEnd = sizeof(Block) + static_cast<std::size_t>(size) * sizeof(CEDISeg);
+  const std::size_t bytes = recordEnd + valueBytes;
   char* chunk = static_cast<char*>(EDIChunks::Allocate(bytes));
-  auto* records = reinterpret_cast<CEDISeg*>(chunk + kBlockHeader);
+  m_first = new (chunk) Block{m_first, static_cast<std::uint32_t>(bytes), static_cast<std::uint16_t>(size),
+                              static_cast<std::uint16_t>(valueBytes > 0)};
+  CEDISeg* records = m_first->Records();
   for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
-  m_first = new (chunk) Block{records, size, m_first, bytes};
+  if (valueBytes > 0) {
+    m_firstBytes = m_bytePos = chunk + recordEnd;
+    m_firstBytesSize = static_cast<std::uint32_t>(valueBytes);
+    m_firstInBlock = 1;
+    m_byteLeft = valueBytes;
+  }
   if (m_blockIndex) {
     m_blockIndex->emplace(records, m_first);
   } else {
@@ -1289,7 +1313,7 @@ void CEDISegPool::NewBlock(int size) {
     for (const Block* b = m_first; b; b = b->next) ++blocks;
     if (blocks >= kIndexedBlocks) {
       m_blockIndex = std::make_unique<BlockIndex>();
-      for (Block* b = m_first; b; b = b->next) m_blockIndex->emplace(b->records, b);
+      for (Block* b = m_first; b; b = b->next) m_blockIndex->emplace(b->Records(), b);
     }
   }
   m_fresh = records;
@@ -1298,13 +1322,13 @@ void CEDISegPool::NewBlock(int size) {
 bool CEDISegPool::Owns(const CEDISeg* record) const {
   if (!m_blockIndex) {
     for (const Block* b = m_first; b; b = b->next)
-      if (record >= b->records && record < b->records + b->capacity) return true;
+      if (record >= b->Records() && record < b->Records() + b->capacity) return true;
     return false;
   }
   auto it = m_blockIndex->upper_bound(record);
   if (it == m_blockIndex->begin()) return false;
   const Block* block = std::prev(it)->second;
-  return record >= block->records && record < block->records + block->capacity;
+  return record >= block->Records() && record < block->Records() + block->capacity;
 }
 
 int CEDISegPool::Release(CEDISeg* record) {
@@ -1322,9 +1346,10 @@ void CEDISegPool::FreeAll() {
   m_free = m_fresh = nullptr;
   while (Block* block = m_first) {
     m_first = block->next;
+    CEDISeg* records = block->Records();
     for (int i = 0; i < block->capacity; ++i) {
-      block->records[i].m_inUse = 0;  // its bytes die with the pool
-      block->records[i].~CEDISeg();
+      records[i].m_inUse = 0;  // its bytes die with the pool
+      records[i].~CEDISeg();
     }
     const std::size_t bytes = block->bytes;
     block->~Block();
@@ -1335,20 +1360,30 @@ void CEDISegPool::FreeAll() {
 }
 
 void CEDISegPool::Trim() {
-  if (m_first && m_fresh != FreshEnd()) {
+  // Records of a block that holds values behind them stay (the values are in use).
+  if (m_first && m_fresh != FreshEnd() && !m_first->holdsValues) {
     for (CEDISeg* r = m_fresh; r != FreshEnd(); ++r) r->~CEDISeg();  // never handed out
-    const int used = static_cast<int>(m_fresh - m_first->records);
-    const std::size_t keep = kBlockHeader + static_cast<std::size_t>(used) * sizeof(CEDISeg);
+    const int used = static_cast<int>(m_fresh - m_first->Records());
+    m_first->capacity = static_cast<std::uint16_t>(used);
+    const std::size_t keep = m_first->RecordEnd();
     EDIChunks::Trim(m_first, m_first->bytes, keep);
-    m_first->capacity = used;
-    m_first->bytes = keep;
+    m_first->bytes = static_cast<std::uint32_t>(keep);
     m_fresh = nullptr;
   }
-  if (m_byteLeft > 0 && (m_lastChunk || m_firstBytes)) {
-    std::size_t& size = m_lastChunk ? m_lastChunk->size : m_firstBytesSize;
-    const std::size_t keep = size - m_byteLeft;
-    EDIChunks::Trim(m_lastChunk ? static_cast<void*>(m_lastChunk) : m_firstBytes, size, keep);
-    size = keep;
+  if (m_byteLeft > 0 && m_lastChunk) {
+    const std::size_t keep = m_lastChunk->size - m_byteLeft;
+    EDIChunks::Trim(m_lastChunk, m_lastChunk->size, keep);
+    m_lastChunk->size = keep;
+  } else if (m_byteLeft > 0 && m_firstBytes && !m_firstInBlock) {
+    const std::size_t keep = m_firstBytesSize - m_byteLeft;
+    EDIChunks::Trim(m_firstBytes, m_firstBytesSize, keep);
+    m_firstBytesSize = static_cast<std::uint32_t>(keep);
+  } else if (m_byteLeft > 0 && m_firstBytes && m_first->holdsValues) {
+    // The values made ahead are the only ones, behind the records of the only block.
+    const std::size_t keep = m_first->bytes - m_byteLeft;
+    EDIChunks::Trim(m_first, m_first->bytes, keep);
+    m_first->bytes = static_cast<std::uint32_t>(keep);
+    m_firstBytesSize -= static_cast<std::uint32_t>(m_byteLeft);
   }
   m_bytePos = nullptr;
   m_byteLeft = 0;
@@ -1359,9 +1394,11 @@ void CEDISegPool::FreeChunks() {
     m_lastChunk = chunk->before;
     EDIChunks::Free(chunk, chunk->size);
   }
-  if (m_firstBytes) EDIChunks::Free(m_firstBytes, m_firstBytesSize);
-  m_firstBytes = nullptr;
+  if (m_firstBytes && !m_firstInBlock) EDIChunks::Free(m_firstBytes, m_firstBytesSize);
+  m_firstBytes = nullptr;  // values made ahead died with their block
   m_firstBytesSize = 0;
+  m_firstMost = 0;
+  m_firstInBlock = 0;
   while (Chunk* big = m_lastBig) {
     m_lastBig = big->before;
     ::operator delete(big);
@@ -1380,7 +1417,7 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
     if (!m_firstBytes) {
-      m_firstBytesSize = std::max(kFirstByteChunk, size);
+      m_firstBytesSize = static_cast<std::uint32_t>(std::max(kFirstByteChunk, size));
       m_firstBytes = static_cast<char*>(EDIChunks::Allocate(m_firstBytesSize));
       m_bytePos = m_firstBytes;
       m_byteLeft = m_firstBytesSize;
@@ -1396,6 +1433,10 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   char* p = m_bytePos;
   m_bytePos += size;
   m_byteLeft -= size;
+  if (!m_lastChunk) {  // the first bytes: how many the interchange needed at once
+    const std::size_t used = m_firstBytesSize - m_byteLeft;
+    if (used > m_firstMost) m_firstMost = static_cast<std::uint16_t>(std::min<std::size_t>(used, UINT16_MAX));
+  }
   return p;
 }
 

@@ -364,11 +364,19 @@ class CEDISegPool {
   // handed out again); others stay until the pool is freed.
   void ReleaseBytes(char* bytes, std::size_t size);
   // Makes the first block now, holding `records` records (clamped to a small interchange's
-  // few): an interchange read after an alike one needs as many records as it did, so its first
-  // block is made to that size and no tail of it is left unused. Nothing when a block exists.
-  void MakeFirstBlock(int records);
+  // few) and behind them room for `valueBytes` bytes of values (clamped; none when the pool
+  // holds values already), the first values handed out: an interchange read after an alike
+  // one needs as many records and bytes as it did, so its first block is made to that size,
+  // one chunk, and no tail of it is left unused. Nothing when a block exists.
+  void MakeFirstBlock(int records, std::size_t valueBytes = 0);
+  // MakeFirstBlock with the records and the first values a neighbour holds (nothing for an
+  // empty one; no values made ahead when the neighbour's grew beyond their first chunk).
+  void MakeFirstBlockLike(const CEDISegPool& neighbour);
   // Records the blocks hold (after a Trim: the most the pool had handed out at once).
   int RecordCapacity() const;
+  // The most bytes of values the pool's first chunk of them held at once (what an alike
+  // neighbour needs made ahead); 0 when its values grew beyond one chunk.
+  std::size_t FirstValueBytes() const;
   // Record capacity of each block, newest first.
   std::vector<int> BlockSizes() const;
   // True for a record of one of this pool's blocks.
@@ -379,7 +387,7 @@ class CEDISegPool {
   // Byte chunks after the first and big byte requests, each behind a header that links it to the one made
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;
-  void NewBlock(int records);
+  void NewBlock(int records, std::size_t valueBytes = 0);
   void FreeChunks();
   CEDISeg* FreshEnd() const;  // the end of the newest block's records; null when none are fresh
 
@@ -393,9 +401,12 @@ class CEDISegPool {
   CEDISeg* m_free = nullptr;                 // released records, linked through m_next
   CEDISeg* m_fresh = nullptr;                // never used records of the newest block; null: none
   // The first byte chunk, without a header (a small interchange's only one: its few bytes
-  // would not leave room for one within the chunk's rounding), and those after it.
+  // would not leave room for one within the chunk's rounding), or the values made ahead behind
+  // the first block's records; and those after it.
   char* m_firstBytes = nullptr;
-  std::size_t m_firstBytesSize = 0;
+  std::uint32_t m_firstBytesSize = 0;
+  std::uint16_t m_firstMost = 0;     // the most bytes of the first chunk handed out at once
+  std::uint16_t m_firstInBlock = 0;  // m_firstBytes lie in the first block
   Chunk* m_lastChunk = nullptr;  // the newest byte chunk after the first; null: none
   Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;

@@ -489,6 +489,67 @@ TEST(SegPool, FirstBlockMadeAheadHoldsWhatWasAsked) {
   }
 }
 
+// An interchange's pool made like its neighbour's holds its first values behind its first
+// records, in one chunk: what is not used is handed back after the parse, while every value
+// stays as written (also when the values outgrow what was made ahead, when memory handed back is
+// taken again by another pool, and when segments are added later).
+TEST(SegPool, ValuesMadeAheadLiveBehindTheFirstRecords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> values;
+    bool alike;  // the neighbour's first values fit in one chunk
+    std::size_t fewer = 0;  // this one holds fewer values (and records) than its neighbour
+  };
+  const Case cases[] = {
+      {"short", {"ST*850", "BEG*00*SA*PO1", "SE*3"}, true},
+      {"one long", {"a", std::string(300, 'l'), "b", "c"}, true},
+      {"fewer", {"ST*850", "BEG*00*SA*PO1", "PO1*1*10*EA", "SE*3"}, true, 2},
+      {"one big", {"a", std::string(9000, 'B'), "b"}, false},
+      {"many", std::vector<std::string>(40, std::string(90, 'm')), false},
+  };
+  auto fill = [](CEDIEnv& env, const std::vector<std::string>& values) {
+    std::vector<CEDISeg*> segs;  // records with a parent take their bytes from the pool
+    for (const std::string& v : values) {
+      segs.push_back(env.SegmentPool().Allocate("N1", &env));
+      segs.back()->SetElement(0, v);
+    }
+    return segs;
+  };
+  auto check = [](const std::vector<CEDISeg*>& segs, const std::vector<std::string>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(segs[i]->GetElement(0), values[i]) << i;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIEnv first, second;
+    CEDISegPool& neighbour = first.SegmentPool();
+    CEDISegPool& pool = second.SegmentPool();
+    const std::vector<CEDISeg*> before = fill(first, c.values);
+    neighbour.Trim();
+    EXPECT_EQ(neighbour.FirstValueBytes() > 0, c.alike);
+    pool.MakeFirstBlockLike(neighbour);
+    const std::vector<std::string> values(c.values.begin(), c.values.end() - c.fewer);
+    const std::vector<CEDISeg*> segs = fill(second, values);
+    pool.Trim();
+    if (!c.fewer) EXPECT_EQ(pool.FirstValueBytes(), neighbour.FirstValueBytes());
+    EXPECT_EQ(pool.RecordCapacity(), neighbour.RecordCapacity());  // records before values stay
+    if (c.values.size() <= 4) EXPECT_EQ(pool.BlockSizes(), std::vector<int>{int(c.values.size())});
+    CEDIEnv other;  // takes the memory the two handed back
+    const std::vector<std::string> others(64, std::string(100, 'x'));
+    const std::vector<CEDISeg*> taken = fill(other, others);
+    check(segs, values);
+    check(before, c.values);
+    check(taken, others);
+    CEDISeg* added = pool.Allocate("CTT", &second);
+    added->SetElement(0, "added later");
+    check(segs, values);
+    EXPECT_EQ(added->GetElement(0), "added later");
+    // A record released gives its bytes back only while they are the latest: the others stay.
+    EXPECT_EQ(pool.Release(segs.back()), 1);
+    check(std::vector<CEDISeg*>(segs.begin(), segs.end() - 1),
+          std::vector<std::string>(values.begin(), values.end() - 1));
+  }
+}
+
 // A pool finds its own records by walking its few blocks, and through an index from eight
 // blocks on; its byte chunks (the first one, later ones and requests of their own) all hold
 // their values until the pool is freed.
