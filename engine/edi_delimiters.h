@@ -18,12 +18,12 @@ struct CEDIDelimiters {
   char release = '?';          // release character (HL7: escape); 0 when none
   char subComponent = '&';     // HL7 sub-component separator
   char repetition = '*';       // repetition separator; 0 when none
-  std::int32_t standard = 1;   // standard as the segment reader and writer see it
-  std::int32_t escapeValues = 1;  // nonzero: the writer escapes or replaces delimiters in values
+  // Flags and small numbers as bytes: every interchange holds one record (32 bytes).
+  std::uint8_t standard = 1;   // standard as the segment reader and writer see it
+  std::uint8_t escapeValues = 1;  // nonzero: the writer escapes or replaces delimiters in values
   char trailing = 0;           // line-end byte written after every terminator; 0 when none
   std::uint8_t trailingCr = 0;  // the file's line ends were CR LF: a CR goes ahead of a trailing LF
-  CEDISegPool* segPool = nullptr;  // the interchange's segment pool
-  std::int32_t restrictExtended = 1;  // only the 44 accented letters pass above ASCII
+  std::uint8_t restrictExtended = 1;  // only the 44 accented letters pass above ASCII
   std::uint8_t verifyPartnerCodes = 0;
   std::uint8_t replaceInvalid = 0;
   char replacement = '?';
@@ -34,6 +34,7 @@ struct CEDIDelimiters {
   // The interchange was wrapped at a fixed line length (line ends inside its
   // ISA): line ends inside segments and tags are left out when reading.
   std::uint8_t lineWrapped = 0;
+  CEDISegPool* segPool = nullptr;  // the interchange's segment pool
 
   // The bytes written after every terminator: the trailing byte, with a CR ahead
   // of an LF when the file's line ends were CR LF; empty when there is none.
@@ -47,11 +48,12 @@ struct CEDIDelimiters {
   // the decimal mark to '.'.
   void SetStandardDefaults(int standardId);
 
-  void SetRestrictExtended(std::int32_t on) { restrictExtended = on; }
+  void SetRestrictExtended(std::int32_t on) { restrictExtended = on ? 1 : 0; }
   void SetVerifyPartnerCodes(std::uint8_t on) { verifyPartnerCodes = on; }
   void SetReplaceInvalid(std::uint8_t on) { replaceInvalid = on; }
   void SetReplacement(char c) { replacement = c; }
 };
+static_assert(sizeof(CEDIDelimiters) == 32, "every interchange holds a delimiter record");
 
 // Appends the HL7 encoding characters of a header segment (MSH, BHS, FHS): component,
 // repetition, escape and sub-component from the record, then whatever the header read had

@@ -41,6 +41,21 @@ TEST_F(EnvTest, NewInterchangeIsX12WithClockValues) {
   EXPECT_EQ(d.replacement, '?');
 }
 
+// The delimiter record keeps its flags as bytes: any nonzero switch reads as on, never as a
+// truncated 0 (256 would be 0 in a byte).
+TEST_F(EnvTest, RestrictExtendedSwitchReadsAsOnOrOff) {
+  struct Case {
+    std::int32_t on;
+    int stored;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{256, 1}, Case{-1, 1}, Case{0x10000, 1}}) {
+    SCOPED_TRACE(c.on);
+    CEDIEnv env;
+    env.Delimiters().SetRestrictExtended(c.on);
+    EXPECT_EQ(env.Delimiters().restrictExtended, c.stored);
+  }
+}
+
 TEST_F(EnvTest, StandardDefaults) {
   struct Case {
     int standard;

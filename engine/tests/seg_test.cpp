@@ -530,9 +530,13 @@ TEST(SegPool, ValuesMadeAheadLiveBehindTheFirstRecords) {
     const std::vector<std::string> values(c.values.begin(), c.values.end() - c.fewer);
     const std::vector<CEDISeg*> segs = fill(second, values);
     pool.Trim();
-    if (!c.fewer) EXPECT_EQ(pool.FirstValueBytes(), neighbour.FirstValueBytes());
+    if (!c.fewer) {
+      EXPECT_EQ(pool.FirstValueBytes(), neighbour.FirstValueBytes());
+    }
     EXPECT_EQ(pool.RecordCapacity(), neighbour.RecordCapacity());  // records before values stay
-    if (c.values.size() <= 4) EXPECT_EQ(pool.BlockSizes(), std::vector<int>{int(c.values.size())});
+    if (c.values.size() <= 4) {
+      EXPECT_EQ(pool.BlockSizes(), std::vector<int>{int(c.values.size())});
+    }
     CEDIEnv other;  // takes the memory the two handed back
     const std::vector<std::string> others(64, std::string(100, 'x'));
     const std::vector<CEDISeg*> taken = fill(other, others);
