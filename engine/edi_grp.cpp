@@ -71,7 +71,7 @@ void CEDIGrp::DestroyAll() {
     txn = next;
   }
   m_first = m_last = nullptr;
-  m_count = 0;
+  m_ownCount = 0;
 }
 
 CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) {
@@ -111,11 +111,11 @@ int CEDIGrp::ParseHeader(const CEDISeg& header) {
   switch (m_delimiters ? m_delimiters->standard : GetStandard()) {
     case EDIStandard::X12:
       ParseGS(header);
-      m_headerAsRead = std::make_shared<const CEDIHeaderAsRead>(header, kGSFields, *this);
+      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kGSFields, *this));
       return 1;
     case EDIStandard::EDIFACT:
       ParseUNG(header);
-      m_headerAsRead = std::make_shared<const CEDIHeaderAsRead>(header, kUNGFields, *this);
+      m_headerAsRead = EDIHeaderAsReadRef(new CEDIHeaderAsRead(header, kUNGFields, *this));
       return 1;
     case EDIStandard::HL7: ParseBHS(header); return 1;
     default: return 0;
@@ -127,7 +127,7 @@ void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
       m_headerAsRead == neighbour.m_headerAsRead ||
       !m_headerAsRead->SameValuesExcept(*neighbour.m_headerAsRead, EDIKey::kControl))
     return;
-  std::shared_ptr<const CEDIHeaderAsRead> own = m_headerAsRead;
+  EDIHeaderAsReadRef own = m_headerAsRead;
   const std::string text = HeaderText();
   m_headerAsRead = neighbour.m_headerAsRead;
   if (HeaderText() != text) m_headerAsRead = std::move(own);
@@ -249,7 +249,7 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
     if (m_last) m_last->SetNext(txn);
     else m_first = txn;
     m_last = txn;
-    ++m_count;
+    ++m_ownCount;
   }
   txn->SetParent(this);
   txn->SetDelimiters(m_delimiters);
@@ -266,14 +266,14 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  if (EDIUnlinkNode(m_first, m_last, m_count, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
+  if (EDIUnlinkNode(m_first, m_last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
 }
 
 void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
   txn->SetNext(NextOf(anchor));
   anchor->SetNext(txn);
   if (anchor == m_last) m_last = txn;
-  ++m_count;
+  ++m_ownCount;
   Adopt(txn);
 }
 
@@ -288,7 +288,7 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
   txn->SetNext(anchor);
   if (prev) prev->SetNext(txn);
   else m_first = txn;
-  ++m_count;
+  ++m_ownCount;
   Adopt(txn);
   return 1;
 }
@@ -400,7 +400,7 @@ int CEDIGrp::Validate(CEDIValidateContext& sink) {
   if (IsVisible()) {
     const std::string& count = GetProperty(EDIKey::kTrailerCount);
     const std::string& control = GetProperty(EDIKey::kTrailerControl);
-    if (!count.empty() && std::atoi(count.c_str()) != m_count) {
+    if (!count.empty() && std::atoi(count.c_str()) != m_ownCount) {
       sink.Report('G', 105, count);
       result = 0;
     }
@@ -547,7 +547,7 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
   const int standard = GetStandard();
   std::string text = standard == EDIStandard::X12 ? "GE" : standard == EDIStandard::HL7 ? "BTS" : "UNE";
   text += d.element;
-  EDIAppendReleased(text, std::to_string(m_count), d);
+  EDIAppendReleased(text, std::to_string(m_ownCount), d);
   if (standard == EDIStandard::HL7 && IsVisible()) {
     text += d.terminator;
     text += d.LineEnd();
@@ -600,7 +600,7 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
     if (m_last) m_last->SetNext(raw);
     else m_first = raw;
     m_last = raw;
-    ++m_count;
+    ++m_ownCount;
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/edi_control_set.h"
@@ -21,6 +22,29 @@ class CFileStream;
 namespace tarn {
 class IPartnerSession;
 }
+
+// A counted reference to a header as read (never changed once made), shared by alike groups:
+// the count lives in the header, so a group holds one pointer.
+class EDIHeaderAsReadRef {
+ public:
+  EDIHeaderAsReadRef() = default;
+  // Takes a header just made (new); the last reference deletes it.
+  explicit EDIHeaderAsReadRef(const CEDIHeaderAsRead* header);
+  EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other);
+  EDIHeaderAsReadRef(EDIHeaderAsReadRef&& other) noexcept : m_header(other.m_header) { other.m_header = nullptr; }
+  EDIHeaderAsReadRef& operator=(EDIHeaderAsReadRef other) noexcept {
+    std::swap(m_header, other.m_header);
+    return *this;
+  }
+  ~EDIHeaderAsReadRef();
+  const CEDIHeaderAsRead* operator->() const { return m_header; }
+  const CEDIHeaderAsRead& operator*() const { return *m_header; }
+  explicit operator bool() const { return m_header != nullptr; }
+  bool operator==(const EDIHeaderAsReadRef& other) const { return m_header == other.m_header; }
+
+ private:
+  const CEDIHeaderAsRead* m_header = nullptr;
+};
 
 class CEDIGrp : public CEDIParseObject {
  public:
@@ -64,7 +88,7 @@ class CEDIGrp : public CEDIParseObject {
   void RemoveTransaction(CEDITxn* txn);
   CEDITxn* GetFirstTransaction() const { return m_first; }
   CEDITxn* GetLastTransaction() const { return m_last; }
-  int GetTransactionCount() const { return m_count; }
+  int GetTransactionCount() const { return m_ownCount; }
   // The successor of a transaction in the list; null at the end (self-link included).
   static CEDITxn* NextOf(const CEDITxn* txn);
 
@@ -140,10 +164,9 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
-  std::int32_t m_count = 0;
   // The transactions' control numbers met by Validate; made by the first one.
   std::unique_ptr<EDIControlSet> m_controls;
   // The GS or UNG segment as read, written back with only the changed fields put in. Never
   // changed once read, so alike groups may share one (ShareHeaderAsReadWith).
-  std::shared_ptr<const CEDIHeaderAsRead> m_headerAsRead;
+  EDIHeaderAsReadRef m_headerAsRead;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/edi_grp.h"
 #include "engine/edi_parse_object.h"
 
 namespace {
@@ -82,4 +83,18 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
       patched.SetValue(f.element - 1, f.component - 1, 0, *text);
   }
   (copied ? patched : m_segment).Write(stream, d);
+}
+
+// --- Shared references ------------------------------------------------------------
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const CEDIHeaderAsRead* header) : m_header(header) {
+  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other) : m_header(other.m_header) {
+  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+EDIHeaderAsReadRef::~EDIHeaderAsReadRef() {
+  if (m_header && m_header->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_header;
 }

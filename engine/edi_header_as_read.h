@@ -7,6 +7,8 @@
 // what the caller's form asks for (in practice: the fields whose property changed since, in
 // the writer's form). Kept out of line, one per interchange or group read from a file; copies
 // and objects the program builds have none and are written from their properties.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -23,6 +25,8 @@ struct CEDIDelimiters;
 
 class CEDIHeaderAsRead {
  public:
+  CEDIHeaderAsRead(const CEDIHeaderAsRead&) = delete;
+  CEDIHeaderAsRead& operator=(const CEDIHeaderAsRead&) = delete;
   // `fields` says where the segment holds each key (a static table); the owner's values of
   // those keys are taken now, as the reader left them.
   CEDIHeaderAsRead(const CEDISeg& segment, std::span<const EDIHeaderField> fields, const CEDIParseObject& owner);
@@ -50,7 +54,9 @@ class CEDIHeaderAsRead {
   void Write(CFileStream& stream, const CEDIDelimiters& d, const CEDIParseObject& owner, const FieldForm& form) const;
 
  private:
+  friend class EDIHeaderAsReadRef;
   CEDISeg m_segment;
+  mutable std::atomic<std::int32_t> m_refs{0};  // EDIHeaderAsReadRef holders (a group's header)
   std::span<const EDIHeaderField> m_fields;
   // The values the reader stored, by field, each behind its length (four bytes): one
   // allocation rather than a text object per field, as a file may hold many headers.

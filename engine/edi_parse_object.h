@@ -338,6 +338,7 @@ class CEDIParseObject : public CEDISimpleParseObject {
   [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
   std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself
+  std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself (in padding otherwise)
   CEDIDictionary* m_dictionary;
   EDIProperties m_properties;
   CEDIDelimiters* m_delimiters;

@@ -241,6 +241,34 @@ TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
   }
 }
 
+// The group header as read that alike groups share stays alive while any group reads it, in
+// whatever order the groups go: the last one still writes its header as read (a sender in lower
+// case, which a header written from the properties would put in upper case).
+TEST(AlikeProperties, SharedGroupHeaderOutlivesTheGroupsThatMadeIt) {
+  auto lower = [](std::string text) {
+    text.replace(text.find("GS*PO*SENDER"), 12, "GS*PO*sender");
+    return text;
+  };
+  const int orders[][3] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 1, 0}};  // which one goes, of those left
+  for (const auto& order : orders) {
+    SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]));
+    CEDIFile file;
+    Parse(file, lower(Interchange(1)) + lower(Interchange(2)) + lower(Interchange(3)) + lower(Interchange(4)));
+    std::vector<int> left = {1, 2, 3, 4};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(file.RemoveEnvelope(Nth(file, order[k])), 1);
+      left.erase(left.begin() + order[k]);
+      std::string expected;
+      for (int n : left) expected += lower(Interchange(n));
+      EXPECT_EQ(WrittenText(file), expected) << k;
+    }
+    // The last group changes a value as its own: written into its header as read.
+    CEDIGrp& group = *Nth(file, 0)->GetFirstGroup();
+    group.SetProperty(EDIKey::kControl, "77");
+    EXPECT_NE(WrittenText(file).find("GS*PO*sender*RECEIVER*20261213*1200*77*X*004010~"), std::string::npos);
+  }
+}
+
 TEST(AlikeProperties, InterchangesThatDifferMoreKeepTheirOwnArrays) {
   struct Case {
     const char* name;
