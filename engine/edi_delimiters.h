@@ -19,7 +19,7 @@ struct CEDIDelimiters {
   char subComponent = '&';     // HL7 sub-component separator
   char repetition = '*';       // repetition separator; 0 when none
   // Flags and small numbers as bytes: every interchange holds one record (32 bytes).
-  std::uint8_t standard = 1;   // standard as the segment reader and writer see it
+  std::uint8_t standard = 1;      // standard as the segment reader and writer see it
   std::uint8_t escapeValues = 1;  // nonzero: the writer escapes or replaces delimiters in values
   char trailing = 0;           // line-end byte written after every terminator; 0 when none
   std::uint8_t trailingCr = 0;  // the file's line ends were CR LF: a CR goes ahead of a trailing LF

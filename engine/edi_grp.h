@@ -31,7 +31,9 @@ class EDIHeaderAsReadRef {
   // Takes a header just made (new); the last reference deletes it.
   explicit EDIHeaderAsReadRef(const CEDIHeaderAsRead* header);
   EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other);
-  EDIHeaderAsReadRef(EDIHeaderAsReadRef&& other) noexcept : m_header(other.m_header) { other.m_header = nullptr; }
+  EDIHeaderAsReadRef(EDIHeaderAsReadRef&& other) noexcept : m_header(other.m_header) {
+    other.m_header = nullptr;
+  }
   EDIHeaderAsReadRef& operator=(EDIHeaderAsReadRef other) noexcept {
     std::swap(m_header, other.m_header);
     return *this;

@@ -311,7 +311,9 @@ struct EDIPropertyOverlay {
     return nullptr;
   }
 
-  static std::size_t Bytes(std::size_t values) { return sizeof(EDIPropertyOverlay) + values * sizeof(std::string); }
+  static std::size_t Bytes(std::size_t values) {
+    return sizeof(EDIPropertyOverlay) + values * sizeof(std::string);
+  }
   // An own key can be kept at the places an overlay has room for.
   static constexpr std::size_t kMostPlaces = 256;
   struct OwnRef {

@@ -253,7 +253,8 @@ TEST(AlikeProperties, SharedGroupHeaderOutlivesTheGroupsThatMadeIt) {
   for (const auto& order : orders) {
     SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]));
     CEDIFile file;
-    Parse(file, lower(Interchange(1)) + lower(Interchange(2)) + lower(Interchange(3)) + lower(Interchange(4)));
+    Parse(file,
+          lower(Interchange(1)) + lower(Interchange(2)) + lower(Interchange(3)) + lower(Interchange(4)));
     std::vector<int> left = {1, 2, 3, 4};
     for (int k = 0; k < 3; ++k) {
       ASSERT_EQ(file.RemoveEnvelope(Nth(file, order[k])), 1);

@@ -270,11 +270,7 @@ TEST(ParseObject, AlikeOwnKeysReadAtTheirPlaces) {
     bool shares;
   };
   const Case cases[] = {
-      {{0}, true},
-      {{255}, true},
-      {{0, 1, 254, 255}, true},
-      {{256}, false},
-      {{3, 299}, false},
+      {{0}, true}, {{255}, true}, {{0, 1, 254, 255}, true}, {{256}, false}, {{3, 299}, false},
   };
   auto key = [](int i) {
     char text[8];

@@ -497,7 +497,7 @@ TEST(SegPool, ValuesMadeAheadLiveBehindTheFirstRecords) {
   struct Case {
     const char* name;
     std::vector<std::string> values;
-    bool alike;  // the neighbour's first values fit in one chunk
+    bool alike;             // the neighbour's first values fit in one chunk
     std::size_t fewer = 0;  // this one holds fewer values (and records) than its neighbour
   };
   const Case cases[] = {
