@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace EDIChunks {
@@ -39,6 +41,16 @@ struct State {
   // Free bytes elsewhere, for requests that fit there.
   std::vector<Carving> partial;
   std::size_t regions = 0;
+
+  // Regions made present ahead (RegionsAhead) by the helper thread.
+  char* ready = nullptr;  // made present, not taken yet
+  bool wanted = false;    // the helper is asked for one
+  int making = 0;         // helpers making one now
+  int aheadScopes = 0;    // RegionsAhead alive in the process
+  unsigned helperRun = 0;  // the helper of this run goes on; a new number stops it
+  std::thread helper;
+  std::condition_variable toHelper;  // wanted, or the run changed
+  std::condition_variable made;      // a helper ended making one
 };
 
 char* RegionOf(const void* p) {
@@ -85,13 +97,89 @@ char* MapRegion(std::size_t size) {
   return region;
 }
 
+// The region made present ahead when there is one (waiting for the helper when
+// it is making it now), else one mapped here. The lock is let go while waiting.
+char* TakeRegion(State& s, std::unique_lock<std::mutex>& lock) {
+  if (!s.ready && s.making > 0) s.made.wait(lock, [&s] { return s.making == 0; });
+  if (char* region = s.ready) {
+    s.ready = nullptr;
+    return region;
+  }
+  s.wanted = false;  // not started yet: made here, the helper is asked again for the next
+  return MapRegion(kRegionSize);
+}
+
+// The helper thread of run `run`: makes a region present whenever one is
+// wanted and none is ready, until another run starts or the helpers stop.
+void RunHelper(unsigned run) {
+  State& s = Chunks();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  for (;;) {
+    s.toHelper.wait(lock, [&s, run] { return s.helperRun != run || (s.wanted && !s.ready); });
+    if (s.helperRun != run) return;
+    s.wanted = false;
+    ++s.making;
+    lock.unlock();
+    char* region = nullptr;
+    try {
+      region = MapRegion(kRegionSize);
+    } catch (const std::bad_alloc&) {
+      // The taker maps one itself and meets the failure there.
+    }
+    lock.lock();
+    if (s.ready && region) {
+      munmap(region, kRegionSize);  // a helper of an earlier run made one meanwhile
+    } else if (region) {
+      s.ready = region;
+    }
+    --s.making;
+    s.made.notify_all();
+  }
+}
+
 }  // namespace
+
+// The parse scope of this thread, if any: regions it takes ask for the next.
+struct AheadAccess {
+  static thread_local RegionsAhead* current;
+
+  // Asks the helper for the next region when this thread's parse will need it.
+  static void AskForNext(State& s) {
+    if (s.aheadScopes == 0 || s.ready || s.making > 0 || !current || !current->m_inputLeft) return;
+    if (current->m_inputLeft() < RegionsAhead::kInputForAhead) return;
+    s.wanted = true;
+    s.toHelper.notify_one();
+  }
+};
+
+thread_local RegionsAhead* AheadAccess::current = nullptr;
+
+RegionsAhead::RegionsAhead(std::function<std::int64_t()> inputLeft)
+    : m_inputLeft(std::move(inputLeft)), m_outer(AheadAccess::current) {
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.aheadScopes++ == 0) s.helper = std::thread(RunHelper, ++s.helperRun);
+  AheadAccess::current = this;
+}
+
+RegionsAhead::~RegionsAhead() {
+  AheadAccess::current = m_outer;
+  State& s = Chunks();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (--s.aheadScopes != 0) return;
+  ++s.helperRun;  // the helper ends after the region it is making, which stays ready
+  s.wanted = false;
+  s.toHelper.notify_all();
+  std::thread helper = std::move(s.helper);
+  lock.unlock();
+  helper.join();
+}
 
 void* Allocate(std::size_t size) {
   size = RoundUp(size == 0 ? 1 : size, kAlign);
   if (size > kRegionSize - kHeader) return MapRegion(RoundUp(size, kRegionSize));
   State& s = Chunks();
-  std::lock_guard<std::mutex> lock(s.mutex);
+  std::unique_lock<std::mutex> lock(s.mutex);
   // Kept free bytes first, the smallest piece that fits: pieces left over
   // elsewhere fill up before the current region is carved on.
   auto best = s.partial.end();
@@ -107,12 +195,14 @@ void* Allocate(std::size_t size) {
     return chunk;
   }
   if (!s.current || s.used + size > kRegionSize) {
+    char* region = TakeRegion(s, lock);
     // The rest of the current region waits for smaller requests.
     if (s.current) KeepRest(s, s.current + s.used, s.current + kRegionSize);
-    s.current = MapRegion(kRegionSize);
+    s.current = region;
     new (s.current) Region{0};
     s.used = kHeader;
     ++s.regions;
+    AheadAccess::AskForNext(s);
   }
   char* chunk = s.current + s.used;
   s.used += size;
@@ -221,6 +311,12 @@ std::size_t RegionCount() {
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.regions;
+}
+
+std::size_t RegionsReady() {
+  State& s = Chunks();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.ready ? 1 : 0;
 }
 
 }  // namespace EDIChunks

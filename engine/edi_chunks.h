@@ -7,8 +7,14 @@
 // is freed. Chunks of more than a region get a mapping of their own.
 //
 // Thread-safe. Chunk memory is not zero-filled when a region is reused.
+//
+// Making a region present is mostly the kernel zeroing it. While a parse
+// runs (RegionsAhead), a helper thread makes the next region present while the
+// parse fills the current one, so that the zeroing runs beside the parse.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 namespace EDIChunks {
 
@@ -24,8 +30,35 @@ void Free(void* chunk, std::size_t size);
 // Keeps the first `keep` bytes of a chunk of `size` bytes and hands the rest
 // out again to later requests (a chunk with its own mapping stays whole).
 void Trim(void* chunk, std::size_t size, std::size_t keep);
-// Regions mapped now (for tests).
+// Regions mapped now and carved from (for tests); a region made present ahead
+// counts once it is taken.
 std::size_t RegionCount();
+// Regions made present ahead and not taken yet (0 or 1; for tests).
+std::size_t RegionsReady();
+
+// While one lives, each region this thread takes has the next one made present
+// ahead by a helper thread, as long as `inputLeft` (asked on this thread when a
+// region is taken) says that enough input is left to need it: at most one
+// region is ahead, and none near the end of the input, so the memory a parse
+// takes at its peak stays as it was. The helper is stopped (after the region
+// it is making, if any) when the last one ends; a region it made and nobody
+// took is kept for the next request.
+class RegionsAhead {
+ public:
+  explicit RegionsAhead(std::function<std::int64_t()> inputLeft);
+  ~RegionsAhead();
+  RegionsAhead(const RegionsAhead&) = delete;
+  RegionsAhead& operator=(const RegionsAhead&) = delete;
+
+  // Input bytes left from which the next region is made ahead: each region
+  // takes at least this much model at the usual ratio of model to input.
+  static constexpr std::int64_t kInputForAhead = std::int64_t{4} << 20;
+
+ private:
+  friend struct AheadAccess;
+  std::function<std::int64_t()> m_inputLeft;
+  RegionsAhead* m_outer;  // the scope of this thread before this one
+};
 
 // Small objects of the model (parse objects, property nodes), carved from
 // chunks by size class; a freed one is reused for the next of its class (the

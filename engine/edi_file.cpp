@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "dictionary/dict_text.h"
 #include "dictionary/edi_datatypes.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -302,6 +304,11 @@ void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMai
 }
 
 int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
+  // A parse of the whole data has its model's next region made present ahead while it fills the
+  // current one; a parse of a few interchanges, or of data of unknown size, does not.
+  std::optional<EDIChunks::RegionsAhead> ahead;
+  if (const std::int64_t size = stream.Size(); maxInterchanges < 0 && size > 0)
+    ahead.emplace([&stream, size] { return size - stream.Tell(); });
   int result = 1;
   bool found = false;
   bool inMailbag = false;

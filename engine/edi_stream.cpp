@@ -1,5 +1,7 @@
 #include "engine/edi_stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,8 @@ bool CFileStream::OpenRead(const std::string& path) {
   m_buffer = new char[kReadBufferSize];
   m_begin = m_pos = m_end = m_buffer;
   m_base = 0;
+  struct stat st {};
+  if (fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode)) m_size = st.st_size;
   return true;
 }
 
@@ -35,6 +39,7 @@ void CFileStream::OpenMemory(std::string_view bytes) {
   m_begin = m_pos = bytes.data();
   m_end = bytes.data() + bytes.size();
   m_base = 0;
+  m_size = static_cast<std::int64_t>(bytes.size());
 }
 
 void CFileStream::OpenMemoryOutput(std::string& out) {
@@ -57,6 +62,7 @@ bool CFileStream::Close() {
   m_writeBuffer.shrink_to_fit();
   m_begin = m_pos = m_end = nullptr;
   m_base = 0;
+  m_size = -1;
   m_writeError = !ok;
   return ok;
 }

@@ -72,6 +72,9 @@ class CFileStream {
 
   // Position of the next byte read (or written) from the start.
   std::int64_t Tell() const;
+  // Bytes of the data read: the memory's size, or the size of a regular file
+  // when it was opened; -1 when not known (a pipe, a stream for writing).
+  std::int64_t Size() const { return m_size; }
   // Move the read position; false (position unchanged) outside the data.
   bool Seek(std::int64_t offset, Origin origin);
 
@@ -103,6 +106,7 @@ class CFileStream {
   const char* m_pos = nullptr;
   const char* m_end = nullptr;
   std::int64_t m_base = 0;
+  std::int64_t m_size = -1;
   char* m_buffer = nullptr;  // read buffer of a file stream
   CEDIParseProgress* m_progress = nullptr;
 };

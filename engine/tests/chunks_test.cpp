@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/edi_chunks.h"
@@ -110,6 +115,161 @@ TEST(Chunks, SmallObjectsAreDistinctAndReused) {
   many[999] = 7;
   EXPECT_EQ(many[999], 7);
   alloc.deallocate(many, 1000);
+}
+
+// --- Regions made present ahead --------------------------------------------
+
+// A chunk that fills a fresh region: the rest of the current one is too small for it.
+constexpr std::size_t kWholeRegion = EDIChunks::kRegionSize - 64;
+
+char* TakeRegion(std::vector<char*>& taken, char fill) {
+  char* chunk = static_cast<char*>(EDIChunks::Allocate(kWholeRegion));
+  std::memset(chunk, fill, kWholeRegion);
+  taken.push_back(chunk);
+  return chunk;
+}
+
+void FreeAll(std::vector<char*>& taken) {
+  for (char* chunk : taken) EDIChunks::Free(chunk, kWholeRegion);
+  taken.clear();
+}
+
+// Waits (generously bounded) until the helper has a region ready.
+bool WaitForReady() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (EDIChunks::RegionsReady() == 0) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Fills the region being carved (or takes one left ready by an earlier test in this process):
+// each test starts with none ready, and its next request for a whole region takes a region.
+void StartWithoutReady(std::vector<char*>& taken) {
+  TakeRegion(taken, 0);                                        // the region being carved is full now
+  if (EDIChunks::RegionsReady() != 0) TakeRegion(taken, 0);  // so this takes the one ready
+  ASSERT_EQ(EDIChunks::RegionsReady(), 0u);
+}
+
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST(RegionsAhead, TheNextRegionIsMadeWhileEnoughInputIsLeftAndTakenNext) {
+  std::vector<char*> taken;
+  StartWithoutReady(taken);
+  const std::size_t threads = ThreadCount();
+  const std::size_t before = EDIChunks::RegionCount();
+  char* first = nullptr;
+  char* second = nullptr;
+  {
+    EDIChunks::RegionsAhead ahead([] { return std::int64_t{1} << 30; });
+    first = TakeRegion(taken, 1);
+    ASSERT_TRUE(WaitForReady());
+    EXPECT_EQ(ThreadCount(), threads + 1);  // the helper
+    // The ready region is the next one taken; the helper makes the one after it.
+    second = TakeRegion(taken, 2);
+    ASSERT_TRUE(WaitForReady());
+    EXPECT_EQ(EDIChunks::RegionCount(), before + 2);
+  }
+  EXPECT_EQ(ThreadCount(), threads);  // the helper ended with its scope
+  // What it made and nobody took stays ready, and the next request that needs a region takes it.
+  EXPECT_EQ(EDIChunks::RegionsReady(), 1u);
+  char* next = TakeRegion(taken, 3);
+  EXPECT_EQ(EDIChunks::RegionsReady(), 0u);
+  EXPECT_EQ(EDIChunks::RegionCount(), before + 3);
+  EXPECT_EQ(next[0], 3);
+  EXPECT_EQ(first[kWholeRegion - 1], 1);
+  EXPECT_EQ(second[kWholeRegion - 1], 2);
+  FreeAll(taken);
+}
+
+// Near the end of the input no region is made ahead: it might never be taken, and would add to
+// the parse's peak.
+TEST(RegionsAhead, NoneIsMadeNearTheEndOfTheInput) {
+  struct Case {
+    std::int64_t left;
+    std::size_t ready;
+  };
+  for (const Case c : {Case{0, 0}, Case{EDIChunks::RegionsAhead::kInputForAhead - 1, 0},
+                       Case{EDIChunks::RegionsAhead::kInputForAhead, 1}}) {
+    SCOPED_TRACE(c.left);
+    std::vector<char*> taken;
+    StartWithoutReady(taken);
+    int asked = 0;
+    {
+      EDIChunks::RegionsAhead ahead([&] {
+        ++asked;
+        return c.left;
+      });
+      for (int i = 0; i < 3; ++i) TakeRegion(taken, 5);
+      if (c.ready) ASSERT_TRUE(WaitForReady());
+    }
+    EXPECT_GE(asked, 1);  // asked when a region was taken
+    EXPECT_EQ(EDIChunks::RegionsReady(), c.ready);
+    FreeAll(taken);
+  }
+}
+
+// An inner scope (a parse inside a parse) answers for its thread until it ends.
+TEST(RegionsAhead, AnInnerScopeAnswersUntilItEnds) {
+  std::vector<char*> taken;
+  StartWithoutReady(taken);
+  int outerAsked = 0, innerAsked = 0;
+  EDIChunks::RegionsAhead outer([&] {
+    ++outerAsked;
+    return std::int64_t{1} << 30;
+  });
+  {
+    EDIChunks::RegionsAhead inner([&] {
+      ++innerAsked;
+      return std::int64_t{0};
+    });
+    TakeRegion(taken, 1);
+    EXPECT_EQ(innerAsked, 1);
+    EXPECT_EQ(outerAsked, 0);
+    EXPECT_EQ(EDIChunks::RegionsReady(), 0u);
+  }
+  TakeRegion(taken, 2);
+  EXPECT_EQ(outerAsked, 1);
+  EXPECT_TRUE(WaitForReady());
+  FreeAll(taken);
+}
+
+// Parses on several threads at once share one helper: every chunk keeps its bytes, no region is
+// handed out twice, the helper ends with the last scope, and at most one region is left ready.
+TEST(RegionsAhead, ScopesOnSeveralThreadsShareOneHelper) {
+  const std::size_t threads = ThreadCount();
+  std::atomic<int> bad{0};
+  std::vector<std::thread> workers;
+  std::vector<std::vector<char*>> taken(4);
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([w, &bad, &taken] {
+      EDIChunks::RegionsAhead ahead([] { return std::int64_t{1} << 30; });
+      for (int i = 0; i < 6; ++i) TakeRegion(taken[w], static_cast<char>(w * 10 + i));
+      for (int i = 0; i < 6; ++i) {
+        const char fill = static_cast<char>(w * 10 + i);
+        if (taken[w][i][0] != fill || taken[w][i][kWholeRegion - 1] != fill) ++bad;
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(bad.load(), 0);
+  std::vector<char*> all;
+  for (auto& list : taken) all.insert(all.end(), list.begin(), list.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // no chunk twice
+  for (int w = 0; w < 4; ++w)
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(taken[w][i][kWholeRegion / 2], static_cast<char>(w * 10 + i));
+  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_LE(EDIChunks::RegionsReady(), 1u);
+  for (auto& list : taken) FreeAll(list);
 }
 
 }  // namespace
