@@ -4,6 +4,7 @@
 // interchange trailers. Bad data becomes coded messages; parsing goes on where
 // it can.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -475,6 +476,25 @@ int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
 
 int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
   CEDIDelimiters& d = m_delimiterRecord;
+  // The usual case: the tag and its separator lie in the stream's buffer with no blank, NUL or
+  // line end before or in the tag. Everything else is read byte by byte below.
+  if (!m_pendingByte && !sink) {
+    const std::string_view window = stream.Window();
+    const std::size_t most = std::min<std::size_t>(window.size(), kTagMax);
+    for (std::size_t i = 0; i < most; ++i) {
+      const char c = window[i];
+      if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == 0) break;
+      if (c == d.element || c == d.terminator || (d.tagSeparator && c == d.tagSeparator)) {
+        if (i == 0) break;
+        tag[i] = 0;
+        separator = c;
+        m_tagSeparator = c;
+        stream.Advance(i + 1);
+        return 1;
+      }
+      tag[i] = c;  // the byte-by-byte reading starts the tag again when this gives up
+    }
+  }
   int n = 0;
   bool sawCr = false;  // the byte before was a CR after a terminator
   tag[0] = 0;

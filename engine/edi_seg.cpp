@@ -15,6 +15,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_stop_bytes.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 
@@ -173,6 +174,28 @@ bool Numberable(std::string_view tag) {
 }  // namespace
 
 int CEDISeg::TagNumber(std::string_view tag) {
+  if (tag.size() < 2 || tag.size() > 3) return 0;
+  // A number once given stays: each thread remembers the tags it met last.
+  struct Seen {
+    std::uint32_t keys[64];
+    std::uint8_t ids[64];
+  };
+  thread_local Seen seen = {};
+  const std::uint32_t shortKey = static_cast<std::uint32_t>(tag.size()) << 24 |
+                                 static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) |
+                                 static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 8 |
+                                 (tag.size() == 3 ? static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 16 : 0);
+  const std::size_t seenSlot = (shortKey * 0x9E3779B1u) >> 26;
+  if (seen.keys[seenSlot] == shortKey) return seen.ids[seenSlot];
+  const int id = NumberTag(tag);
+  if (id) {
+    seen.keys[seenSlot] = shortKey;
+    seen.ids[seenSlot] = static_cast<std::uint8_t>(id);
+  }
+  return id;
+}
+
+int CEDISeg::NumberTag(std::string_view tag) {
   if (!Numberable(tag)) return 0;
   std::uint64_t key = 0;
   std::memcpy(&key, tag.data(), tag.size());
@@ -1046,28 +1069,41 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     buf[n++] = level;
     if (level == kElement) ++elementSeps;
   };
-  // Bytes that need a decision; every other byte is stored as it is. The table
-  // is kept per thread and rebuilt only when the delimiters change.
-  thread_local unsigned char special[256];
-  thread_local std::uint64_t specialKey = ~0ull;
+  // Bytes that need a decision; every other byte is stored as it is. The set is
+  // kept per thread and made again only when the delimiters change.
+  thread_local EDIStopBytes stops;
+  thread_local std::uint64_t stopsKey = ~0ull;
+  const int term = static_cast<unsigned char>(d.terminator);
   std::uint64_t key = 0;
-  for (int c : {static_cast<int>(static_cast<unsigned char>(d.terminator)), elem, comp, sub, repeat, release})
+  for (int c : {term, elem, comp, sub, repeat, release})
     key = key << 9 | static_cast<std::uint64_t>(c + 1);  // -1 (none) and every byte stay apart
-  if (key != specialKey) {
-    std::memset(special, 0, sizeof special);
-    for (int c : {static_cast<int>(static_cast<unsigned char>(d.terminator)), elem, comp, sub, repeat, release})
-      if (c >= 0) special[c] = 1;
-    special[0] = special[0x0D] = special[0x0A] = 1;  // NUL, CR, LF
-    specialKey = key;
+  if (key != stopsKey) {
+    stops.Set(term, elem, comp, repeat, sub, release);
+    stopsKey = key;
   }
+  // Values without HL7's field rules or UNB's line end are packed in one go up to the first
+  // byte that needs a decision below.
+  const bool packs = !hl7 && !unb;
+  static_assert(EDIStopBytes::kElement == kElement && EDIStopBytes::kComponent == kComponent &&
+                EDIStopBytes::kRepeat == kRepeat);
   for (;;) {
-    // Ordinary bytes are copied in runs straight from the stream's buffer.
-    const std::string_view window = stream.Window();
+    std::string_view window = stream.Window();
     if (window.empty()) break;
+    if (packs) {
+      const EDIStopBytes::Packed packed = stops.Pack(buf + n, kMaxReadBytes - n,
+                                                     reinterpret_cast<const unsigned char*>(window.data()), window.size());
+      n += packed.out;
+      elementSeps += packed.elements;
+      stream.Advance(packed.in);
+      if (packed.ended) break;
+      window.remove_prefix(packed.in);
+      if (window.empty()) continue;
+    }
+    // Ordinary bytes are copied in runs straight from the stream's buffer.
     const auto* p = reinterpret_cast<const unsigned char*>(window.data());
     const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - n);
     std::size_t k = 0;
-    while (k < avail && !special[p[k]]) ++k;
+    while (k < avail && stops.KindOf(p[k]) == EDIStopBytes::kOrdinary) ++k;
     std::memcpy(buf + n, p, k);
     n += k;
     if (k == avail) {
@@ -1080,7 +1116,6 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     }
     const int b = p[k];
     stream.Advance(k + 1);
-    const int term = static_cast<unsigned char>(d.terminator);
     if (unb && term == '\r' && b == '\n') break;
     if (standard == EDIStandard::EDIFACT && term == '\'' && (b == '\n' || b == '\r')) {
       d.terminator = static_cast<char>(b);
@@ -1127,7 +1162,19 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       break;
     }
   }
-  Store(std::string_view(buf, n));  // kept as read: trailing empties stay until a change or a write
+  // Kept as read: trailing empties stay until a change or a write. A fresh pool record with a
+  // numbered tag (nearly every one) takes the values straight into the pool's bytes.
+  CEDISegPool* pool = n > 0 && m_tagId && !Data() ? BytePool() : nullptr;
+  if (pool) {
+    char* data = pool->AllocateBytes(n + 2);
+    std::memcpy(data, buf, n);
+    data[n] = data[n + 1] = 0;
+    m_heapBytes = 0;
+    SetData(data);
+    NoteDataSize(n + 2);
+  } else {
+    Store(std::string_view(buf, n));
+  }
   const int count = n == 0 ? 0 : 1 + elementSeps;  // as Recount would count
   SetElementCount(std::min(count, kMaxElements));
   if (tooLong) return 0;

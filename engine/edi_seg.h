@@ -291,6 +291,7 @@ class CEDISeg {
   int CountElements() const;
   // The number of a tag, given now when it has none; 0 for a tag that gets no number.
   static int TagNumber(std::string_view tag);
+  static int NumberTag(std::string_view tag);  // TagNumber without the thread's memory of tags met
   // The packed content with repeat `repeat` of an element replaced (ReplaceElement, untrimmed).
   std::string WithElementReplaced(int element, std::string_view packed, int repeat) const;
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;

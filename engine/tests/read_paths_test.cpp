@@ -1,0 +1,442 @@
+// The segment reader packs values sixteen bytes at a time where it can (SSE2 on x86-64) and byte
+// by byte elsewhere; the tag reader takes a tag straight from the stream's buffer. Every way must
+// give the model the byte-by-byte reading gave.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/tests/scratch.h"
+#include "engine/edi_chunks.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_parse_progress.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_stop_bytes.h"
+#include "engine/edi_stream.h"
+#include "engine/edi_txn.h"
+#include "engine/tests/test_util.h"
+#include "engine/tests/write_util.h"
+
+namespace {
+
+using Kind = EDIStopBytes::Kind;
+
+// Packs byte by byte for the life of the scope.
+class PortablePacking {
+ public:
+  PortablePacking() { EDIStopBytes::UsePortable(true); }
+  ~PortablePacking() { EDIStopBytes::UsePortable(false); }
+};
+
+struct StopCase {
+  const char* name;
+  int terminator, element, component, repeat, decide1, decide2;
+  std::vector<std::pair<int, Kind>> kinds;  // bytes and the kind each must have
+};
+
+std::vector<StopCase> StopCases() {
+  using K = EDIStopBytes;
+  return {
+      {"x12", '~', '*', '>', '^', -1, -1,
+       {{'~', K::kEnd}, {'*', K::kElement}, {'>', K::kComponent}, {'^', K::kRepeat}, {'\n', K::kDecide},
+        {'\r', K::kDecide}, {0, K::kDecide}, {5, K::kDecide}, {'A', K::kOrdinary}, {0xC4, K::kOrdinary},
+        {0x0E, K::kOrdinary}}},
+      {"x12 without repeats, line feed ends", '\n', '*', ':', -1, -1, -1,
+       {{'\n', K::kEnd}, {'\r', K::kDecide}, {'^', K::kOrdinary}, {':', K::kComponent}}},
+      {"edifact", '\'', '+', ':', -1, '?', -1,
+       {{'\'', K::kEnd}, {'+', K::kElement}, {':', K::kComponent}, {'?', K::kDecide}, {'*', K::kOrdinary}}},
+      {"control characters as delimiters", 0x1C, 0x1D, 0x1F, 0x0B, -1, -1,
+       {{0x1C, K::kEnd}, {0x1D, K::kElement}, {0x1F, K::kComponent}, {0x0B, K::kRepeat}, {0x0C, K::kDecide}}},
+      {"the first named wins", '~', '*', '*', '~', ':', -1,
+       {{'~', K::kEnd}, {'*', K::kElement}, {':', K::kDecide}}},
+      {"line ends and NUL as separators need a decision", '~', '\r', '\n', -1, -1, -1,
+       {{'\r', K::kDecide}, {'\n', K::kDecide}, {'~', K::kEnd}}},
+      {"none at all", -1, -1, -1, -1, -1, -1, {{'~', K::kOrdinary}, {0, K::kDecide}, {'\r', K::kDecide}}},
+  };
+}
+
+// A reference walk: what packing src must give up to the first byte that ends or needs a decision.
+struct Walk {
+  std::string out;
+  std::size_t in = 0;  // the ending or deciding byte (avail when none)
+  Kind stop = Kind::kOrdinary;
+};
+
+Walk WalkBytes(const EDIStopBytes& stops, const std::string& src) {
+  Walk w;
+  for (; w.in < src.size(); ++w.in) {
+    const auto b = static_cast<unsigned char>(src[w.in]);
+    const Kind kind = stops.KindOf(b);
+    if (kind == Kind::kEnd || kind == Kind::kDecide) {
+      w.stop = kind;
+      return w;
+    }
+    if (kind == Kind::kOrdinary) {
+      w.out += static_cast<char>(b);
+    } else {
+      w.out += '\0';
+      w.out += static_cast<char>(kind);
+    }
+  }
+  return w;
+}
+
+using PackFn = EDIStopBytes::Packed (EDIStopBytes::*)(char*, std::size_t, const unsigned char*, std::size_t) const;
+
+// Pack must agree with the walk: the same bytes for what it took, the same end, and it may stop
+// early only where it says it does (too little input or room left).
+void CheckPack(const EDIStopBytes& stops, PackFn pack, const std::string& src, std::size_t offset, std::size_t room) {
+  std::string input(offset, 'q');
+  input += src;
+  std::vector<char> dst(room + 1, '#');
+  const auto* at = reinterpret_cast<const unsigned char*>(input.data()) + offset;
+  const EDIStopBytes::Packed r = (stops.*pack)(dst.data(), room, at, src.size());
+  const Walk w = WalkBytes(stops, src);
+  ASSERT_LE(r.in, w.in + (r.ended ? 1 : 0));
+  ASSERT_LE(r.out, room);
+  EXPECT_EQ(dst[room], '#');  // nothing written beyond the room
+  const std::string took = src.substr(0, r.ended ? r.in - 1 : r.in);
+  const Walk part = WalkBytes(stops, took);
+  EXPECT_EQ(std::string(dst.data(), r.out), part.out);
+  int elements = 0;
+  for (std::size_t i = 0; i + 1 < part.out.size(); ++i)
+    if (part.out[i] == 0 && part.out[i + 1] == EDIStopBytes::kElement) ++elements, ++i;
+  EXPECT_EQ(r.elements, elements) << "elements";
+  if (r.ended) {
+    EXPECT_EQ(w.stop, Kind::kEnd);
+    EXPECT_EQ(r.in, w.in + 1);
+  } else if (r.in != w.in || w.stop != Kind::kDecide) {
+    // Stopped short of the walk's stop (not at a byte that needs a decision, which it leaves
+    // untaken): only for want of input or room.
+    EXPECT_TRUE(src.size() - r.in < EDIStopBytes::kPackInput || room - r.out < EDIStopBytes::kPackRoom)
+        << "in " << r.in << " of " << src.size() << ", out " << r.out << " of " << room;
+  }
+}
+
+// Deterministic pseudo-random texts over an alphabet that favours the delimiters.
+std::string RandomText(std::uint32_t& seed, std::size_t length, const std::string& alphabet) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    text += alphabet[(seed >> 8) % alphabet.size()];
+  }
+  return text;
+}
+
+TEST(StopBytes, KindsFollowTheDelimitersAndControlBytes) {
+  for (const StopCase& c : StopCases()) {
+    SCOPED_TRACE(c.name);
+    EDIStopBytes stops;
+    stops.Set(c.terminator, c.element, c.component, c.repeat, c.decide1, c.decide2);
+    for (const auto& [byte, kind] : c.kinds) EXPECT_EQ(stops.KindOf(static_cast<unsigned char>(byte)), kind) << byte;
+    // Every control byte up to CR stops, one way or the other.
+    for (int b = 0; b <= EDIStopBytes::kControlsUpTo; ++b)
+      EXPECT_NE(stops.KindOf(static_cast<unsigned char>(b)), Kind::kOrdinary) << b;
+  }
+}
+
+TEST(StopBytes, PackAgreesWithTheByteRulesEveryWay) {
+  std::vector<std::pair<const char*, PackFn>> ways = {{"byte by byte", &EDIStopBytes::PackPortable}};
+#ifdef EDI_STOP_BYTES_SSE2
+  ways.push_back({"sixteen at a time", &EDIStopBytes::PackSse2});
+#endif
+  for (const StopCase& c : StopCases()) {
+    EDIStopBytes stops;
+    stops.Set(c.terminator, c.element, c.component, c.repeat, c.decide1, c.decide2);
+    std::string alphabet = "ABCDEFGHabc0123456789 ";
+    for (int d : {c.terminator, c.element, c.component, c.repeat, c.decide1, c.decide2})
+      if (d >= 0) alphabet += std::string(3, static_cast<char>(d));
+    alphabet += std::string("\r\n") + '\0' + '\x05' + '\xC4';
+    std::uint32_t seed = 7;
+    for (const auto& [way, pack] : ways) {
+      for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 64u, 100u, 300u}) {
+        for (std::size_t offset = 0; offset < 16; offset += 5) {
+          for (std::size_t room : {64u, 65u, 80u, 1000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way + ", length " + std::to_string(length) + ", offset " +
+                         std::to_string(offset) + ", room " + std::to_string(room));
+            // A random text, the same with only ordinary bytes (long runs), and runs of
+            // separators (a stop in every byte).
+            CheckPack(stops, pack, RandomText(seed, length, alphabet), offset, room);
+            CheckPack(stops, pack, RandomText(seed, length, "ABCDEFGHIJ"), offset, room);
+            if (c.element >= 0) CheckPack(stops, pack, std::string(length, static_cast<char>(c.element)), offset, room);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Segments read one after the other from one stream, both ways: the same values, counts, messages
+// and stream positions.
+struct ReadSegmentResult {
+  int result;
+  std::string values;
+  int elements;
+  int errors;
+  std::int64_t after;
+};
+
+std::vector<ReadSegmentResult> ReadAll(const std::string& text, CEDIDelimiters d, const char* tag) {
+  std::vector<ReadSegmentResult> all;
+  CFileStream in;
+  in.OpenMemory(text);
+  while (in.PeekByte() >= 0 && all.size() < 10000) {
+    CEDISeg seg(tag);
+    const int result = seg.Read(in, d);
+    all.push_back({result, std::string(seg.GetBuffer()), seg.GetElementCount(), seg.GetErrorCount(), in.Tell()});
+    if (result == 0) break;
+  }
+  return all;
+}
+
+TEST(SegRead, PackedAndByteByByteReadingAgree) {
+  struct Case {
+    const char* name;
+    int standard;
+    char terminator;
+    char trailing;
+    std::string text;
+  };
+  std::string longValue(70, 'V');
+  std::vector<Case> cases = {
+      {"x12 short and long values, line feeds", EDIStandard::X12, '~', '\n',
+       "BEG*00*SA*PO8288913**20261213~\nN1*ST*ACME STORE 229*92*11866~\nPO1*1*15*EA*148.10**UP*059173628459*VN*"
+       "ITEM47123~\nPID*F****" + longValue + "*" + longValue + ":" + longValue + "~\nCTT*10~\n" +
+           std::string(40, '*') + "~\nA:B:C:D:E:F:G:H:I:J:K:L:M:N:O:P:Q:R~\n"},
+      {"x12 with CR LF and control bytes in values", EDIStandard::X12, '~', '\n',
+       "REF*DP*849\r~\nMSG*" + longValue + "\x05" + longValue + "~\nMSG*ONE" + std::string(1, '\0') + "TWO*" +
+           longValue + "~\n"},
+      {"edifact releases, and a line feed that changes the terminator", EDIStandard::EDIFACT, '\'', 0,
+       "FTX+AAA+++" + longValue + "?+" + longValue + "?:" + longValue + "??" + longValue +
+           "'NAD+BY+5412345000013::9'IMD+F++:::" + longValue + "\nQTY+21:48\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIDelimiters d = DelimitersOf(c.standard);
+    d.terminator = c.terminator;
+    if (c.standard == EDIStandard::X12) d.component = ':';
+    d.trailing = c.trailing;
+    const std::vector<ReadSegmentResult> packed = ReadAll(c.text, d, "TXT");
+    std::vector<ReadSegmentResult> portable;
+    {
+      PortablePacking bytes;
+      portable = ReadAll(c.text, d, "TXT");
+    }
+    ASSERT_EQ(packed.size(), portable.size());
+    ASSERT_GE(packed.size(), 3u);
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(packed[i].result, portable[i].result);
+      EXPECT_EQ(packed[i].values, portable[i].values);
+      EXPECT_EQ(packed[i].elements, portable[i].elements);
+      EXPECT_EQ(packed[i].errors, portable[i].errors);
+      EXPECT_EQ(packed[i].after, portable[i].after);
+    }
+  }
+  // What the first X12 case reads, spelled out: a long value with components, forty empty
+  // elements, eighteen components.
+  CEDIDelimiters d = X12Delimiters();
+  d.trailing = '\n';
+  const std::vector<ReadSegmentResult> read = ReadAll(cases[0].text, d, "TXT");
+  ASSERT_EQ(read.size(), 7u);
+  EXPECT_EQ(read[3].values, std::string("PID\0\1F\0\1\0\1\0\1\0\1", 14) + longValue + std::string("\0\1", 2) + longValue +
+                                std::string("\0\2", 2) + longValue + std::string("\0\0", 2));
+  EXPECT_EQ(read[3].elements, 7);  // the tag is read as a value here
+  EXPECT_EQ(read[5].elements, 41);
+  EXPECT_EQ(read[6].elements, 1);
+  EXPECT_EQ(read[6].values.size(), 18u + 17u * 2u + 2u);
+}
+
+// Values around the longest segment the reader takes: too long at the same byte either way.
+TEST(SegRead, TheLongestSegmentIsTheSameEitherWay) {
+  CEDIDelimiters d = X12Delimiters();
+  for (std::size_t length = EDIPacked::kMaxReadBytes - 70; length <= EDIPacked::kMaxReadBytes + 3; ++length) {
+    SCOPED_TRACE(length);
+    // A plain value, and one with a separator every 9 bytes (each stored as two).
+    std::string plain(length, 'x');
+    std::string split;
+    while (split.size() < length) split += split.size() % 10 == 9 ? '*' : 'y';
+    for (const std::string& value : {plain, split}) {
+      const std::string text = value + "~N2*Z~";
+      const std::vector<ReadSegmentResult> packed = ReadAll(text, d, "TXT");
+      std::vector<ReadSegmentResult> portable;
+      {
+        PortablePacking bytes;
+        portable = ReadAll(text, d, "TXT");
+      }
+      ASSERT_FALSE(packed.empty());
+      EXPECT_EQ(packed[0].result, portable[0].result);
+      EXPECT_EQ(packed[0].values, portable[0].values);
+      EXPECT_EQ(packed[0].after, portable[0].after);
+      std::size_t packedSize = 0;
+      for (char ch : value) packedSize += ch == '*' ? 2 : 1;
+      EXPECT_EQ(packed[0].result, packedSize <= EDIPacked::kMaxReadBytes ? 1 : 0);
+    }
+  }
+}
+
+// Every segment's values, tag and messages, for comparing two models.
+std::string ModelText(CEDIFile& file) {
+  std::string text = WrittenText(file);
+  text += "\nerrors " + std::to_string(file.GetErrorCount()) + "\n";
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext())
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = t->GetNext())
+        for (const CEDISeg* s = t->GetFirstSegment(); s; s = s->GetNext()) {
+          text += s->GetTag();
+          text += ':';
+          text.append(s->GetBuffer());
+          text += ':' + std::to_string(s->GetElementCount()) + ':' + std::to_string(s->GetErrorCount()) + '\n';
+        }
+  return text;
+}
+
+// X12 and EDIFACT interchanges with long and short segments, CR LF and LF line ends, releases, a
+// stale count, text between interchanges, tags split by the 64 KB read buffer of a file stream.
+std::string MixedFile(int interchanges, bool textBetween) {
+  std::string text;
+  char line[400];
+  for (int i = 1; i <= interchanges; ++i) {
+    std::snprintf(line, sizeof line,
+                  "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*%09d*0*P*>~"
+                  "\r\nGS*PO*SENDER*RECEIVER*20261214*0500*%d*X*004010~\r\n",
+                  i, i);
+    text += line;
+    for (int t = 1; t <= 20; ++t) {
+      std::snprintf(line, sizeof line,
+                    "ST*850*%04d~\r\nBEG*00*SA*PO%06d**20261214~\r\nPID*F****%.*s~\r\nPO1*%d*2*EA*3.5**VN*ITEM%d>X>Y~\r\n"
+                    "SE*%d*%04d~\r\n",
+                    t, t, 20 + (t * 37 + i * 11) % 200,
+                    "WIDGET MODEL 295, BLUE, WITH A DESCRIPTION THAT GOES ON AND ON AND ON FOR A WHILE SO THAT IT "
+                    "CROSSES SIXTEEN BYTE BLOCKS AND THE THIRTY TWO BYTES THE PACKING LOOKS AHEAD, AND THEN SOME "
+                    "MORE, AND MORE STILL, UNTIL IT IS QUITE LONG",
+                    t, t, t == 7 ? 9 : 5, t);
+      text += line;
+    }
+    std::snprintf(line, sizeof line, "GE*20*%d~\r\nIEA*1*%09d~\r\n", i, i);
+    text += line;
+    if (textBetween && i % 10 == 0) text += "SOME TEXT BETWEEN\r\n";
+    std::snprintf(line, sizeof line,
+                  "UNA:+.? 'UNB+UNOA:2+SENDER+RECEIVER+261214:0500+%d'\nUNH+1+ORDERS:D:96A:UN'\nFTX+AAA+++A?+B?:C??D"
+                  "%.*s'\nQTY+21:48'\nUNT+4+1'\nUNZ+1+%d'\n",
+                  i, (i * 13) % 90, "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890",
+                  i);
+    text += line;
+  }
+  return text;
+}
+
+TEST(ParseReadPaths, FileAndMemoryParsesAgreeEitherWayOfPacking) {
+  const std::string data = MixedFile(45, true);
+  ASSERT_GT(data.size(), 3u * 65536u);  // the file stream refills several times
+  tarn::test::ScratchDir dir("tarnwell-read-paths");
+  const std::string path = dir / "mixed.edi";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    std::fclose(f);
+  }
+  std::vector<std::string> models;
+  for (bool portable : {false, true}) {
+    if (portable) EDIStopBytes::UsePortable(true);
+    CEDIFile fromFile;
+    EXPECT_EQ(fromFile.ParseFile(path), 0);
+    models.push_back(ModelText(fromFile));
+    CEDIFile fromMemory;
+    CFileStream stream;
+    stream.OpenMemory(data);
+    EXPECT_EQ(fromMemory.Parse(stream, -1), 0);
+    EXPECT_EQ(fromMemory.GetEnvelopeCount(), 90);
+    models.push_back(ModelText(fromMemory));
+    EDIStopBytes::UsePortable(false);
+  }
+  for (std::size_t i = 1; i < models.size(); ++i) EXPECT_EQ(models[i], models[0]) << i;
+  // Written back as read, but for the text between interchanges (reported, not kept) and the stale
+  // count, which is written as counted.
+  EXPECT_NE(models[0].find("SE*5*0007"), std::string::npos);
+  EXPECT_NE(models[0].find("A+B:C?D"), std::string::npos);  // released bytes kept as values
+}
+
+// Tags after blanks, tabs, NULs and line ends, and tags too long or cut by the end: the tag reader
+// takes the usual tag straight from the buffer and leaves every other to the byte-by-byte reading.
+TEST(ParseReadPaths, TagsAfterBlanksAndLineEnds) {
+  const std::string head =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261214*0500*1*X*004010~\n";
+  const std::string tail = "SE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  struct Case {
+    const char* name;
+    std::string body;  // ST, BEG, REF in some form
+    std::string tags;  // the transaction's tags as read
+    int errors;        // the file's and the interchange's findings together
+  };
+  const std::vector<Case> cases = {
+      {"plain", "ST*850*0001~\nBEG*00*SA*1**20261214~\nREF*DP*1~\n", "ST BEG REF SE", 0},
+      {"blanks and tabs before tags", "ST*850*0001~\n  BEG*00*SA*1**20261214~\n\t REF*DP*1~\n", "ST BEG REF SE", 0},
+      {"NUL before a tag", std::string("ST*850*0001~\n") + '\0' + "BEG*00*SA*1**20261214~\nREF*DP*1~\n",
+       "ST BEG REF SE", 0},
+      {"no line ends", "ST*850*0001~BEG*00*SA*1**20261214~REF*DP*1~", "ST BEG REF SE", 0},
+      {"a blank inside a tag", "ST*850*0001~\nBE G*00*SA*1**20261214~\nREF*DP*1~\n", "ST BE G REF SE", -1},
+      {"a segment of its tag alone", "ST*850*0001~\nBEG~\nREF*DP*1~\n", "ST BEG REF SE", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = head + c.body + tail;
+    CFileStream stream;
+    stream.OpenMemory(data);
+    CEDIFile file;
+    file.Parse(stream, -1);
+    ASSERT_EQ(file.GetEnvelopeCount(), 1);
+    const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+    ASSERT_NE(txn, nullptr);
+    std::string tags;
+    for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+      if (!tags.empty()) tags += ' ';
+      tags += seg->GetTag();
+    }
+    EXPECT_EQ(tags, c.tags);
+    if (c.errors >= 0) EXPECT_EQ(file.GetErrorCount() + file.GetFirstEnvelope()->GetErrorCount(), c.errors);
+  }
+}
+
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// A parse of a big file makes regions ahead on a helper thread; the helper ends with the parse,
+// whether it ran to the end or was stopped, and leaves at most one region made ahead.
+TEST(ParseReadPaths, TheRegionHelperEndsWithTheParseRunOrStopped) {
+  std::string data;
+  int copies = 0;
+  for (; data.size() < 12u << 20; ++copies) data += MixedFile(30, false);
+  const std::size_t threads = ThreadCount();
+  for (int stopAt : {0, 3}) {
+    SCOPED_TRACE(stopAt);
+    CEDIParseProgress progress;
+    progress.total = static_cast<std::int64_t>(data.size());
+    int reports = 0;
+    progress.report = [&](std::int64_t, std::int64_t) { return stopAt == 0 || ++reports < stopAt; };
+    CFileStream stream;
+    stream.OpenMemory(data);
+    stream.SetProgress(&progress);
+    CEDIFile file;
+    const int result = file.Parse(stream, -1);
+    EXPECT_EQ(result, stopAt == 0 ? 0 : CEDIFile::kParseStopped);
+    if (stopAt == 0) EXPECT_EQ(file.GetEnvelopeCount(), copies * 60);
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_LE(EDIChunks::RegionsReady(), 1u);
+  }
+}
+
+}  // namespace
