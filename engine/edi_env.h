@@ -210,6 +210,8 @@ class CEDIEnv : public CEDIParseObject {
   // it, copied to `sink` when one is given. 1 read; 0 at the end of the stream
   // or after five characters without a separator (`tag` holds what was read).
   int ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink = nullptr);
+  // ReadSegmentTag byte by byte: blanks, NULs and line ends before a tag, a tag across buffers.
+  int ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink);
   // Interchange trailers: read the rest of the segment into "trailer-count" and
   // "trailer-control"; 1.
   int ParseIEA(CFileStream& stream);

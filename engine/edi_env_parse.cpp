@@ -5,6 +5,7 @@
 // it can.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -479,22 +480,41 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
   // The usual case: the tag and its separator lie in the stream's buffer with no blank, NUL or
   // line end before or in the tag. Everything else is read byte by byte below.
   if (!m_pendingByte && !sink) {
+    // Per thread, by the delimiters: 0 a tag byte, 1 a separator after the tag, 2 a byte the
+    // byte-by-byte reading decides on.
+    thread_local unsigned char kinds[256];
+    thread_local std::uint32_t kindsKey = ~0u;
+    const std::uint32_t key = static_cast<std::uint32_t>(static_cast<unsigned char>(d.element)) |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(d.terminator)) << 8 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(d.tagSeparator)) << 16;
+    if (key != kindsKey) {
+      std::memset(kinds, 0, sizeof kinds);
+      for (char c : {d.element, d.terminator, d.tagSeparator})
+        if (c) kinds[static_cast<unsigned char>(c)] = 1;
+      for (char c : {'\r', '\n', ' ', '\t', '\0'}) kinds[static_cast<unsigned char>(c)] = 2;
+      kindsKey = key;
+    }
     const std::string_view window = stream.Window();
     const std::size_t most = std::min<std::size_t>(window.size(), kTagMax);
     for (std::size_t i = 0; i < most; ++i) {
       const char c = window[i];
-      if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == 0) break;
-      if (c == d.element || c == d.terminator || (d.tagSeparator && c == d.tagSeparator)) {
-        if (i == 0) break;
+      const unsigned char kind = kinds[static_cast<unsigned char>(c)];
+      if (kind == 1 && i > 0) {
         tag[i] = 0;
         separator = c;
         m_tagSeparator = c;
         stream.Advance(i + 1);
         return 1;
       }
+      if (kind != 0) break;
       tag[i] = c;  // the byte-by-byte reading starts the tag again when this gives up
     }
   }
+  return ReadSegmentTagBytes(stream, tag, separator, sink);
+}
+
+int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
+  CEDIDelimiters& d = m_delimiterRecord;
   int n = 0;
   bool sawCr = false;  // the byte before was a CR after a terminator
   tag[0] = 0;
