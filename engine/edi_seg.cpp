@@ -435,6 +435,12 @@ void CEDISeg::Reset() {
 }
 
 void CEDISeg::SetTag(std::string_view tag) {
+  if (tag.size() >= 2 && tag.size() <= 3 && !Data()) {  // the usual fresh record with a short tag
+    if (const int id = TagNumber(tag)) {
+      m_tagId = static_cast<std::uint8_t>(id);
+      return;
+    }
+  }
   char name[9] = {};
   const std::size_t most = std::min<std::size_t>(tag.size(), 8);
   std::size_t n = 0;
@@ -1312,7 +1318,11 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   }
   record->m_inUse = 1;
   record->SetParent(parent);
-  if (tag && *tag) record->SetTag(tag);
+  if (tag && *tag) {
+    std::size_t length = 1;  // a tag is short: measured here, not by a call
+    while (length < 9 && tag[length]) ++length;
+    record->SetTag(std::string_view(tag, length));
+  }
   return record;
 }
 
