@@ -1080,9 +1080,9 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   thread_local EDIStopBytes stops;
   thread_local std::uint64_t stopsKey = ~0ull;
   const int term = static_cast<unsigned char>(d.terminator);
-  std::uint64_t key = 0;
-  for (int c : {term, elem, comp, sub, repeat, release})
-    key = key << 9 | static_cast<std::uint64_t>(c + 1);  // -1 (none) and every byte stay apart
+  auto keyPart = [](int c, int shift) { return static_cast<std::uint64_t>(c + 1) << shift; };  // -1 (none) apart
+  const std::uint64_t key = keyPart(term, 45) | keyPart(elem, 36) | keyPart(comp, 27) | keyPart(sub, 18) |
+                            keyPart(repeat, 9) | keyPart(release, 0);
   if (key != stopsKey) {
     stops.Set(term, elem, comp, repeat, sub, release);
     stopsKey = key;
