@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "engine/edi_chunks.h"
+#include "engine/tests/test_util.h"
 
 namespace {
 
@@ -150,15 +150,6 @@ void StartWithoutReady(std::vector<char*>& taken) {
   TakeRegion(taken, 0);                                        // the region being carved is full now
   if (EDIChunks::RegionsReady() != 0) TakeRegion(taken, 0);  // so this takes the one ready
   ASSERT_EQ(EDIChunks::RegionsReady(), 0u);
-}
-
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++n;
-  }
-  return n;
 }
 
 TEST(RegionsAhead, TheNextRegionIsMadeWhileEnoughInputIsLeftAndTakenNext) {

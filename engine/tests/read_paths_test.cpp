@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -403,15 +402,6 @@ TEST(ParseReadPaths, TagsAfterBlanksAndLineEnds) {
     EXPECT_EQ(tags, c.tags);
     if (c.errors >= 0) EXPECT_EQ(file.GetErrorCount() + file.GetFirstEnvelope()->GetErrorCount(), c.errors);
   }
-}
-
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++n;
-  }
-  return n;
 }
 
 // A parse of a big file makes regions ahead on a helper thread; the helper ends with the parse,

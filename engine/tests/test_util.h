@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the engine tests.
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -53,4 +55,14 @@ inline std::string WriteSegment(const CEDISeg& seg, const CEDIDelimiters& d) {
   stream.OpenMemoryOutput(out);
   seg.Write(stream, d);
   return out;
+}
+
+// Threads of this process now (helper threads start and end with the work that uses them).
+inline std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
 }
