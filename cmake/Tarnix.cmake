@@ -122,5 +122,9 @@ function(tarnix_write_layers)
       COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
               -p "test_bench_targets.py")
     set_tests_properties(bench_targets_script PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    add_test(NAME user_guide_script
+      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
+              -p "test_md2html.py")
+    set_tests_properties(user_guide_script PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
   endif()
 endfunction()

@@ -2,7 +2,8 @@
 """Turns the user guide (a small subset of Markdown) into one HTML page.
 
 Handles what the guide uses: headings, paragraphs, bullet and numbered lists, code blocks
-(indented by four blanks or fenced), tables, and inline `code`, **bold** and *emphasis*.
+(indented by four blanks or fenced), tables, pictures (`![text](file.png)`, a file beside the
+page), and inline `code`, **bold** and *emphasis*.
 
     md2html.py IN.md OUT.html
 """
@@ -19,6 +20,7 @@ def inline(text):
             out.append("<code>" + html.escape(part[1:-1]) + "</code>")
             continue
         part = html.escape(part)
+        part = re.sub(r"!\[([^\]]*)\]\(([\w.-]+)\)", r'<img src="\2" alt="\1">', part)
         part = re.sub(r"\*\*(.+?)\*\*", r"<strong>\1</strong>", part)
         part = re.sub(r"(?<!\*)\*(?!\s)(.+?)\*", r"<em>\1</em>", part)
         out.append(part)
@@ -118,7 +120,7 @@ def main():
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%s</title>\n"
         "<style>body{font-family:sans-serif;max-width:50em;margin:2em auto;line-height:1.4}"
         "code,pre{background:#f3f3f3}pre{padding:.5em}table{border-collapse:collapse}"
-        "td,th{border:1px solid #ccc;padding:.2em .5em}</style></head><body>\n%s\n</body></html>\n"
+        "td,th{border:1px solid #ccc;padding:.2em .5em}img{max-width:100%%}</style></head><body>\n%s\n</body></html>\n"
         % (html.escape(title), body)
     )
     with open(sys.argv[2], "w", encoding="utf-8") as f:
