@@ -129,7 +129,9 @@ TEST_F(BatchLog, LinesWrittenTogetherAreTheLinesWrittenOneByOne) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), singleErrors);
     EXPECT_EQ(WithoutStamps(ReadAll(together)), WithoutStamps(ReadAll(single)));
     EXPECT_EQ(ReadAll(together).rfind("2026-12-01 10:00:00 - held before\n", 0), 0u);
-    if (toLog) EXPECT_NE(ReadAll(together).find(std::string(70000, 'L') + "\n"), std::string::npos);
+    if (toLog) {
+      EXPECT_NE(ReadAll(together).find(std::string(70000, 'L') + "\n"), std::string::npos);
+    }
   }
 }
 

@@ -221,7 +221,9 @@ TEST(SettingsSheetDelimiters, ChecksFindTheFirstProblem) {
       EXPECT_EQ(values[c.key], DelimiterTextValue(c.text));
     } else {
       EXPECT_EQ(problem.key, c.problemKey);
-      if (*c.message) EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+      if (*c.message) {
+        EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+      }
       else EXPECT_TRUE(problem.message.empty()) << problem.message;
     }
   }

@@ -148,7 +148,9 @@ TEST(AlikeProperties, AnEditStaysWithItsObject) {
     ASSERT_EQ(after.size(), before.size());
     const std::size_t editedAt = 3 + (c.level == 'E' ? 0 : c.level == 'G' ? 1 : 2);
     for (std::size_t i = 0; i < after.size(); ++i)
-      if (i != editedAt) EXPECT_EQ(after[i], before[i]) << "listing " << i << " changed";
+      if (i != editedAt) {
+        EXPECT_EQ(after[i], before[i]) << "listing " << i << " changed";
+      }
     // The edited object lists the key once, in key order, with the new value; nothing else moved.
     Listing expected = before[editedAt];
     bool found = false;

@@ -200,7 +200,9 @@ TEST(RegionsAhead, NoneIsMadeNearTheEndOfTheInput) {
         return c.left;
       });
       for (int i = 0; i < 3; ++i) TakeRegion(taken, 5);
-      if (c.ready) ASSERT_TRUE(WaitForReady());
+      if (c.ready) {
+        ASSERT_TRUE(WaitForReady());
+      }
     }
     EXPECT_GE(asked, 1);  // asked when a region was taken
     EXPECT_EQ(EDIChunks::RegionsReady(), c.ready);

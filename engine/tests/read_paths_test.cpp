@@ -400,7 +400,9 @@ TEST(ParseReadPaths, TagsAfterBlanksAndLineEnds) {
       tags += seg->GetTag();
     }
     EXPECT_EQ(tags, c.tags);
-    if (c.errors >= 0) EXPECT_EQ(file.GetErrorCount() + file.GetFirstEnvelope()->GetErrorCount(), c.errors);
+    if (c.errors >= 0) {
+      EXPECT_EQ(file.GetErrorCount() + file.GetFirstEnvelope()->GetErrorCount(), c.errors);
+    }
   }
 }
 
@@ -423,7 +425,9 @@ TEST(ParseReadPaths, TheRegionHelperEndsWithTheParseRunOrStopped) {
     CEDIFile file;
     const int result = file.Parse(stream, -1);
     EXPECT_EQ(result, stopAt == 0 ? 0 : CEDIFile::kParseStopped);
-    if (stopAt == 0) EXPECT_EQ(file.GetEnvelopeCount(), copies * 60);
+    if (stopAt == 0) {
+      EXPECT_EQ(file.GetEnvelopeCount(), copies * 60);
+    }
     EXPECT_EQ(ThreadCount(), threads);
     EXPECT_LE(EDIChunks::RegionsReady(), 1u);
   }

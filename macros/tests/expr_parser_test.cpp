@@ -62,7 +62,9 @@ TEST(ExprParser, GrammarAndErrors) {
     CExprEval eval;
     EXPECT_EQ(eval.Parse(c.input), c.rc);
     EXPECT_EQ(eval.GetErrorText(), c.error);
-    if (c.rc == 0) EXPECT_EQ(DumpTree(eval.GetRoot()), c.tree);
+    if (c.rc == 0) {
+      EXPECT_EQ(DumpTree(eval.GetRoot()), c.tree);
+    }
     else EXPECT_EQ(eval.GetRoot(), nullptr);
   }
 }
