@@ -289,8 +289,9 @@ namespace {
 // the mode is silent, in which case the first finding ends the check.
 class ElementCheck {
  public:
-  ElementCheck(CEDISeg& seg, CEDIValidateContext* sink, int element, CheckMode mode)
-      : m_seg(seg), m_sink(sink), m_element(element), m_mode(mode) {}
+  ElementCheck(CEDISeg& seg, CEDIValidateContext* sink, int element, CheckMode mode, const CEDIDictElem* def = nullptr,
+               int component = 0)
+      : m_seg(seg), m_sink(sink), m_element(element), m_mode(mode), m_def(def), m_component(component) {}
 
   // A finding: false in silent mode (the caller stops), else reported and added. (Out of line:
   // the checks of clean values stay small.)
@@ -301,16 +302,26 @@ class ElementCheck {
       return true;
     }
     if (!m_mode.report) return false;
+    if (m_sink) TellComponent();
     AddFinding(m_seg, CEDIParseMessage::FormatAt(code, m_element, format, args...), m_sink, value);
     return true;
   }
   bool Silent() const { return !m_mode.report; }
 
  private:
+  // A finding in a component of a composite names the component: its position and its element.
+  void TellComponent() {
+    if (!m_def || m_def->GetComponentCount() < 2) return;
+    m_sink->componentPosition = m_component + 1;
+    m_sink->elementRef.assign(m_def->GetComponentId(m_component));
+  }
+
   CEDISeg& m_seg;
   CEDIValidateContext* m_sink;
   int m_element;
   CheckMode m_mode;
+  const CEDIDictElem* m_def;
+  int m_component;
 };
 
 // One value to check: its text, its own bytes in the segment (or null; with
@@ -354,7 +365,20 @@ bool CEDISeg::CheckElementInContext(std::string_view value, const CEDIDictElem& 
 
 namespace {
 
-// Invalid characters of an 'A' value.
+// The length of the well-formed UTF-8 sequence of two to four bytes at `at`; 1 when there is none.
+// (A file written in UTF-8 holds each letter outside ASCII as one such sequence.)
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  if (n == 1 || at + n > text.size()) return 1;
+  for (std::size_t k = at + 1; k < at + n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// Invalid characters of an 'A' value. A UTF-8 sequence is one character: it is reported once,
+// at its first byte.
 bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimiters& d, ElementCheck& check) {
   const bool restricted = d.restrictExtended != 0;
   if (IsValidCharacterSet(value.text, d.standard, restricted)) return true;
@@ -382,10 +406,15 @@ bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimite
       CountSilentChange();
       return false;
     }
+    const std::size_t at = static_cast<std::size_t>(position);
+    const std::size_t length = Utf8SequenceAt(work, at);
     if (d.replaceInvalid) {
-      work[static_cast<std::size_t>(position)] = d.replacement;
-      if (value.writable) value.writable[position] = d.replacement;
+      for (std::size_t k = at; k < at + length; ++k) {
+        work[k] = d.replacement;
+        if (value.writable) value.writable[k] = d.replacement;
+      }
     }
+    position = static_cast<int>(at + length - 1);  // the search goes on after the sequence
   }
 }
 
@@ -418,7 +447,7 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   const int standard = d.standard;
   const int type = part.type;
   if (part.noLengths && standard == EDIStandard::HL7) return true;
-  ElementCheck check(seg, sink, value.element, mode);
+  ElementCheck check(seg, sink, value.element, mode, &def, value.component);
   if (mode.codeMismatches) {
     const std::string_view text = value.text;
     if (type != 'I' || !part.Codes(def, value.component) || text == "ZZZ" || text == "ZZ") return true;
@@ -427,7 +456,11 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     // A value the usage's lists take counts for it more than all the values they lack count
     // against it: the usage its qualifiers name takes the most (a usage that lists few codes
     // lacks few, whatever the qualifiers say).
-    if (*mode.codeMismatches == before) *mode.codeMismatches -= kCodeMatchWeight;
+    // The first element is the qualifier that names the usage: a usage it fits outweighs one that
+    // takes as many of the values after it (DTP*434*D8 is a statement date sent with the wrong
+    // format, not some other date of the wrong kind).
+    const bool qualifier = value.element == 0 && value.component == 0;
+    if (*mode.codeMismatches == before) *mode.codeMismatches -= qualifier ? 2 * kCodeMatchWeight : kCodeMatchWeight;
     return true;
   }
   const std::string_view text = value.text;
@@ -438,6 +471,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     if (!check.Finding(EDICode::kElementTooShort, text, EDICheckText::kElementTooShort, quoted().c_str(), length,
                        part.minimum))
       return false;
+    // An empty value is one finding: it holds no character, date or code to check.
+    if (length == 0 && text.empty()) return true;
   }
   if (length > part.longAbove) {
     if (!check.Finding(EDICode::kElementTooLong, text, EDICheckText::kElementTooLong, quoted().c_str(), length,
@@ -716,6 +751,7 @@ class SegmentCheck {
   // The sink is told the element under check.
   void Tell(int i, const PositionPlan& at) {
     m_sink->elementPosition = i + 1;
+    m_sink->componentPosition = 0;
     m_sink->elementRef.assign(at.sinkId);
   }
 

@@ -534,6 +534,8 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   for (int r = 0; r < m_currentRow; ++r) {
     if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
         RowLevel(r) == 1) {
+      // (named already as a loop the segment passed by)
+      if (std::find(m_passedRows.begin(), m_passedRows.end(), r) != m_passedRows.end()) return;
       Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
       return;
     }
@@ -543,16 +545,16 @@ void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
 bool CEDIValidator::CheckMandatoryAtEnd(int segments) {
   if (!m_anyPlaced) return false;
   bool missed = false;
-  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
-  for (auto it = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow); it != mandatory.end(); ++it) {
-    const int r = *it;
+  for (int r = m_lastRow + 1; r < RowCount(); ++r) {
+    // A plain row belongs to its level; a loop's first row to the level that holds the loop.
+    if (OpensLoop(r)) continue;  // a message cut short misses its trailer, not each loop before it
     const int level = RowLevel(r);
     if (level > m_depth - 1) continue;
     // Only rows of the loop instance that stands open at its level (not of a later sibling loop).
     const Level& open = At(level);
     if (r >= open.end || (level > 0 && r <= open.first)) continue;
+    if (!MustMeet(r, level)) continue;
     const char* tag = m_definition->GetRowTag(r);
-    if (m_outOfPlace == tag) continue;  // it was there, out of place
     if (!missed && m_sink) {
       m_sink->segmentPosition = segments + 1;
       m_sink->currentSegment = nullptr;
@@ -652,17 +654,72 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment) {
 int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result) {
   const bool onNote = m_currentRow == noteRow;
   const int depthBefore = m_depth;
+  m_passedRows.clear();
   if (!onNote) m_depth = m_matchedLevel + 1;
   const bool topLevel = !onNote && RowLevel(m_currentRow) == 0;
-  if (!topLevel && RowLevel(m_currentRow) < RowLevel(m_lastRow)) return 0;
-  const Mandatory m = CheckMandatorySegments(segment, previous, topLevel ? false : strict);
+  // A segment that leaves nested loops for an outer level is not checked for skipped rows of
+  // its level here (CheckPassedRows looks at them).
+  const bool outwards = !topLevel && RowLevel(m_currentRow) < RowLevel(m_lastRow);
+  if (onNote && outwards) return 0;
+  const Mandatory m =
+      outwards ? Mandatory::Pass : CheckMandatorySegments(segment, previous, topLevel ? false : strict);
   if (m == Mandatory::Misplaced) {
     m_depth = depthBefore;  // the walk keeps its place
     return 2;
   }
+  if (m == Mandatory::Retry) return 1;
+  if (!onNote) CheckPassedRows(depthBefore, outwards, segment);
   if (topLevel) At(m_depth - 1).first = m_currentRow;
   if (m == Mandatory::Failed) result = 0;
-  return m == Mandatory::Retry ? 1 : 0;
+  return 0;
+}
+
+bool CEDIValidator::MustMeet(int r, int level) const {
+  if (m_definition->GetRowRequirement(r) != 'M') return false;
+  if (m_outOfPlace == m_definition->GetRowTag(r)) return false;  // it was there, out of place
+  if (!OpensLoop(r)) return RowLevel(r) == level;
+  // HL7 groups and TRADACOMS messages have no requirement of their own in the dictionaries.
+  return !IsHL7() && !IsTradacoms() && RowLevel(r) == level + 1;
+}
+
+void CEDIValidator::MissingRow(int r) {
+  m_passedRows.push_back(r);
+  if (m_deferMandatory) {
+    m_skippedRows.push_back(r);  // the driver's result is set when they are reported
+    return;
+  }
+  Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
+  // (a loop not entered is reported as the body check reports it: the walk's result stands)
+  if (!OpensLoop(r)) m_mandatoryMissed = true;
+}
+
+void CEDIValidator::CheckPassedRows(int depthBefore, bool outwards, const CEDISeg* segment) {
+  const int matched = m_matchedLevel;
+  const int row = m_currentRow;
+  const int uses = m_deferMandatory ? m_rowUseCounts[static_cast<std::size_t>(row)] : m_useCount;
+  // The first row of an open loop met again starts the loop anew (unless it is one more use of
+  // that row): the instance that stood open ends here too.
+  const bool restart = matched > 0 && row == At(matched).first && !RepeatsFirstRow(row, uses);
+  for (int j = restart ? matched : matched + 1; j < depthBefore; ++j) {
+    const Level& level = At(j);
+    // (only a loop the walk stands in: the last row placed is one of its rows)
+    if (m_lastRow < level.first || m_lastRow >= level.end) continue;
+    // (the rows of a loop have the level of its first row, whichever stack level holds it)
+    const int rows = RowLevel(level.first);
+    const int end = std::min(level.end, RowCount());
+    for (int r = std::max(m_lastRow, level.first) + 1; r < end; ++r)
+      if (MustMeet(r, rows)) MissingRow(r);
+  }
+  if (restart) return;
+  // Between the last row and this one, at the segment's own level: the mandatory loops not
+  // entered, and, for a segment coming back from nested loops, the rows themselves (not of its
+  // own tag: it stands for one of the tag's usages there).
+  const int rows = matched == 0 ? 0 : RowLevel(At(matched).first);
+  for (int r = m_lastRow + 1; r < row; ++r) {
+    if (!MustMeet(r, rows)) continue;
+    if (!OpensLoop(r) && (!outwards || std::strcmp(m_definition->GetRowTag(r), segment->GetTag()) == 0)) continue;
+    MissingRow(r);
+  }
 }
 
 // --- The ordinary driver -----------------------------------------------------
@@ -924,7 +981,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   // The rows the segment's final placement skipped (earlier passes tried other usages).
   for (int r : m_skippedRows) {
     Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
-    m_mandatoryMissed = true;
+    if (!OpensLoop(r)) m_mandatoryMissed = true;
   }
   m_skippedRows.clear();
   if (failed) segment->ValidateInContext(m_sink, true, false);

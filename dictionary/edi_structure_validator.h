@@ -196,6 +196,19 @@ class CEDIValidator {
   // dictionary's first row of a loop may say only what the segment is within its loop. Answers
   // whether one was missing.
   bool CheckMandatoryAtEnd(int segments);
+  // The mandatory rows a placement on the current row (found at the matched level) passes by
+  // without a segment of theirs: the rest of every loop instance it closes (a 2400 that ends
+  // without its DTP), and the mandatory loops it skips, of its own level and of the loops it
+  // closes (a subscriber without the payer's loop). HL7 dictionaries give their groups no
+  // requirement of their own, so only their segments count. Reported (or kept for the context
+  // driver) once the placement stands.
+  // `outwards`: the segment comes back from nested loops.
+  void CheckPassedRows(int depthBefore, bool outwards, const CEDISeg* segment);
+  // Whether row r is a mandatory row a walk must meet: a plain row of level `level` or, outside
+  // HL7, the first row of a mandatory loop that level holds.
+  bool MustMeet(int r, int level) const;
+  // One skipped mandatory row: reported now, or kept until the context driver settles the usage.
+  void MissingRow(int r);
   int NoteRow() const;
   void ReportUnplaced(CEDISeg* segment, bool strict);
   void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
@@ -253,6 +266,8 @@ class CEDIValidator {
   // The context driver reports skipped mandatory rows once a segment's usage is settled.
   bool m_deferMandatory = false;
   std::vector<int> m_skippedRows;
+  // The rows reported missing at the segment being placed (the body check does not repeat them).
+  std::vector<int> m_passedRows;
   bool m_mandatoryMissed = false;
   bool m_anyPlaced = false;  // a segment of the message was placed on a row
   // The tag of the last segment reported out of place, until a loop opens: its row is not missing.

@@ -1,7 +1,7 @@
 #include "dictionary/edi_validate_context.h"
 
 void CEDIRecordingValidateContext::Record(Call call, char kind, int code, std::string_view text) {
-  m_events.push_back(Event{call, kind, code, std::string(text), segmentPosition, elementPosition, elementRef});
+  m_events.push_back(Event{call, kind, code, std::string(text), segmentPosition, elementPosition, elementRef, componentPosition});
 }
 
 void CEDIRecordingValidateContext::Report(char kind, int code, std::string_view text) {

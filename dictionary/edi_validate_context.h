@@ -43,6 +43,7 @@ class CEDIValidateContext {
   std::int32_t transactionOrdinal = 0; // 1-based transaction in its group
   std::int32_t segmentPosition = 0;    // 1-based segment in its transaction
   std::int32_t elementPosition = 0;    // 1-based element under check
+  std::int32_t componentPosition = 0;  // 1-based component of a composite an element finding is in; 0: none
   CEDIEnv* currentInterchange = nullptr;
   CEDIGrp* currentGroup = nullptr;
   CEDITxn* currentTransaction = nullptr;
@@ -63,6 +64,7 @@ class CEDIRecordingValidateContext : public CEDIValidateContext {
     std::int32_t segmentPosition;
     std::int32_t elementPosition;
     std::string elementRef;
+    std::int32_t componentPosition;
   };
 
   void Report(char kind, int code, std::string_view text) override;

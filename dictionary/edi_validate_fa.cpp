@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_database.h"
@@ -240,6 +241,7 @@ void CEDIValidateFA::BeginInterchange() {
     to.repetition = from.repetition;
     source->CopySwappedHeader(*m_replyEnv);
   }
+  if (IsX12(m_standard)) UseRepetitionSeparator(to);
   const std::string control = Drawn(Store().GetNextEnvelopeControl(m_replyEnv));
   m_replyEnv->SetProperty(EDIKey::kControl, control);
   if (IsHl7(m_standard)) {
@@ -256,6 +258,22 @@ void CEDIValidateFA::BeginInterchange() {
   if (IsEdifact(m_standard)) m_replyEnv->SetProperty(EDIKey::kAck, "0");
   m_ta1Status = "A";
   m_ta1Note = "000";
+}
+
+void CEDIValidateFA::UseRepetitionSeparator(CEDIDelimiters& d) {
+  // From version 00402 on ISA11 is the repetition separator: a source that sent the old
+  // standards identifier there ('U') or none gets a reply with a separator of its own, one its
+  // other delimiters do not use.
+  if (std::atoi(Prop(m_replyEnv, EDIKey::kVersion).c_str()) < 402) return;
+  const auto taken = [&d](char c) { return c == d.element || c == d.component || c == d.terminator; };
+  const unsigned char current = static_cast<unsigned char>(d.repetition);
+  if (current != 0 && !std::isalnum(current) && current != ' ' && !taken(d.repetition)) return;
+  for (char c : {'^', '`', '|', '!', '~', '{'}) {
+    if (taken(c)) continue;
+    d.repetition = c;
+    m_replyEnv->SetProperty(EDIKey::kStandard, std::string(1, c));
+    return;
+  }
 }
 
 void CEDIValidateFA::BeginGroup() {
@@ -503,6 +521,8 @@ void CEDIValidateFA::ReportElement(int code, std::string_view text) {
     AddAK3(code, {});
     CEDISeg* ak4 = m_response->AddSegment(reply999 ? "IK4" : "AK4");
     ak4->SetElement(0, std::to_string(elementPosition));
+    // A finding in a component names the component's position too (AK401-2).
+    if (componentPosition > 0 && ComponentPositionAllowed()) ak4->SetValue(0, 1, 0, std::to_string(componentPosition));
     ak4->SetElement(1, elementRef);
     ak4->SetElement(2, GetAckErrorCode(code, AckCodeColumn::X12));
     if (!text.empty()) {
@@ -517,7 +537,21 @@ void CEDIValidateFA::ReportElement(int code, std::string_view text) {
     CEDISeg* ucd = m_response->AddSegment("UCD");
     ucd->SetElement(0, GetAckErrorCode(code, AckCodeColumn::Contrl));
     ucd->SetValue(1, 0, 0, std::to_string(elementPosition));
+    if (componentPosition > 0) ucd->SetValue(1, 1, 0, std::to_string(componentPosition));
   }
+}
+
+bool CEDIValidateFA::ComponentPositionAllowed() const {
+  // AK401 is a composite of position and component position from version 4010 on (IK401 always);
+  // the source group's dictionary says which.
+  if (reply999) return true;
+  CEDIDictionary* dictionary = currentGroup ? currentGroup->GetDictionary() : nullptr;
+  CEDIDictSeg* def = dictionary ? dictionary->GetSegment("AK4") : nullptr;
+  if (!def) return false;
+  const CEDIDictElem* first = def->GetElementDef(0);
+  const bool composite = first && first->GetComponentCount() >= 2;
+  def->Release();
+  return composite;
 }
 
 // --- Closing levels ---

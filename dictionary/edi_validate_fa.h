@@ -12,6 +12,7 @@
 #include "dictionary/edi_validate_context.h"
 
 class CEDIDatabase;
+struct CEDIDelimiters;
 class CEDIEnv;
 class CEDIFile;
 class CEDIGrp;
@@ -75,6 +76,8 @@ class CEDIValidateFA : public CEDIValidateContext {
   // standard gets no reply.
   bool Acknowledges() const;
   void BeginInterchange();
+  // An X12 reply of version 00402 or later carries a repetition separator in ISA11.
+  void UseRepetitionSeparator(CEDIDelimiters& d);
   void BeginGroup();
   void BeginTransaction();
   void EndTransaction();
@@ -84,6 +87,8 @@ class CEDIValidateFA : public CEDIValidateContext {
   void AddGroupResponseSegment();
   void ReportSegment(int code, std::string_view text);
   void ReportElement(int code, std::string_view text);
+  // Whether the AK4 of the reply has a component position in its first element.
+  bool ComponentPositionAllowed() const;
   CEDISeg* AddAK3(int code, std::string_view findingTag);
   void CloseX12Response();
   void CloseResponse();

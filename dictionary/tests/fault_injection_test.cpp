@@ -183,6 +183,19 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
                {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
                {"HI01-1 'XYZ' (the guide allows ABK and BK)", "HI*ABK:J209~", "HI*XYZ:J209~", {"S17 HI 2300 L 407 XYZ"}},
+               // A coded component left empty is too short, and no code to look up.
+               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"S17 HI 2300 L 404 "}},
+               // A letter written in UTF-8 is one character, whatever its bytes.
+               {"NM103 with a UTF-8 letter", "NM1*IL*1*DOE*", "NM1*IL*1*D\xC3\xA9OE*", {"S13 NM1 2010BA L 406 D\xC3\xA9OE"}},
+               // Mandatory loops never entered, and mandatory segments at the end of a loop.
+               {"payer name loop 2010BB missing", "NM1*PR*2*INSURER*****PI*32183~\n", "", {"T 204 ", "S15 CLM 2300 S 303 NM1"}},
+               {"billing provider loop 2010AA missing",
+                "NM1*85*2*CLINIC 14*****XX*9677197024~\nN3*1 HEALTH WAY~\nN4*CITY*NY*10001~\nREF*EI*892178135~\n", "",
+                {"T 204 ", "S7 HL 2000B S 303 NM1"}},
+               {"DTP*472 missing in a service line", "SV1*HC:99213*296.00*UN*1***1~\nDTP*472*D8*20261201~\n",
+                "SV1*HC:99213*296.00*UN*1***1~\n", {"T 204 ", "S23 LX 2400 S 303 DTP"}},
+               {"DTP*472 missing in the last service line", "SV1*HC:99213*79.00*UN*1***1~\nDTP*472*D8*20261201~\n",
+                "SV1*HC:99213*79.00*UN*1***1~\n", {"T 204 ", "S32 SE - S 303 DTP"}},
                           });
 }
 

@@ -81,16 +81,18 @@ const std::vector<Expected> kExpected = {
     {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0,
      "well-formed (the 5010 base's 275: BIN02 is binary data, so the ':' of its XML are not components)"},
     {"x12/nodex12__856.edi", 0, "well-formed 856 with an HL hierarchy (base 4060 dictionary)"},
-    {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
+    {"x12/staedi__sample837-HL-nested.edi", 8,
+     "two bare HL segments: HL01 and HL03 missing in each; billing providers without their 2010AA loop and "
+     "without a subscriber level (each transaction names each once)"},
     {"x12/staedi__sample837-original.edi", 0,
      "well-formed (GS08 005010X222, answered by the base 5010 dictionary)"},
     {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
     {"x12/staedi__simple999.edi", 0, "well-formed"},
     // EDIFACT
     {"edifact/edinet__edifact.01.edi", 2, "UNZ02 differs from UNB05, and UNT01 says 158 for 31"},
-    {"edifact/edinet__edifact.Issue188.edi", 13,
+    {"edifact/edinet__edifact.Issue188.edi", 17,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
-     "segment, so BGM (and UNS) are missing"},
+     "segment, so BGM (and UNS) are missing, and so are the mandatory NAD and MOA groups"},
     {"edifact/edireader__ORDERS-D01B-UNOC.edi", 0,
      "well-formed EANCOM order: the public source gives C502 (MEA, CCI) as 6313 6321 from D00A on; "
      "D01B lists codes for 6155 and holds neither 6155 nor 6154 anywhere, so C502 is completed to "
@@ -105,7 +107,8 @@ const std::vector<Expected> kExpected = {
     {"edifact/edifabric__Edifact_INVOIC_D00A_RepeatingSegment.txt", 0, "well-formed"},
     {"edifact/edinet__edifact.D95B.CUSCAR.EDI", 1, "UNT01 53 for 52"},
     {"edifact/edinet__edifact.Issue149.SegmentGroups.edi", 1, "UNT01 91 for 9 (the message is cut down)"},
-    {"edifact/edinet__edifact.Paiement.Issue139.EDI", 1, "UNT01 100 for 10 (the message is cut down)"},
+    {"edifact/edinet__edifact.Paiement.Issue139.EDI", 2,
+     "UNT01 100 for 10 (the message is cut down, without its mandatory SEQ group)"},
     {"edifact/phpedifact__D95BCOARRI.edi", 0, "well-formed COARRI D95B"},
     {"edifact/phpedifact__example_multiline.edi", 6,
      "UNB date 999818 and time 999 are not a date and a time; a line break inside FTX ends the "

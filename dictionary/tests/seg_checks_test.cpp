@@ -207,7 +207,10 @@ TEST_F(SegChecksTest, SinkReportsAndPositions) {
   CEDIRecordingValidateContext composite;
   Check("CMP*PO:0123456789012345678901234567890", &composite);
   ASSERT_EQ(composite.Events().size(), 3u);
-  EXPECT_EQ(composite.Events()[1].elementRef, "128");  // a composite is named by its first component
+  // A finding in a component names the component's element and its position in the composite.
+  EXPECT_EQ(composite.Events()[1].elementRef, "127");
+  EXPECT_EQ(composite.Events()[1].elementPosition, 1);
+  EXPECT_EQ(composite.Events()[1].componentPosition, 2);
 
   CEDIRecordingValidateContext unknown;
   EXPECT_FALSE(Check("XYZ*1", &unknown));

@@ -511,9 +511,10 @@ TEST_F(ContextTest, UsagesAreToldApartByTheirCodes) {
 TEST_F(ContextTest, SiblingUsageBindsTheSegment) {
   // The pay-to provider stands where the billing provider's usage is found first: it fails that
   // usage silently and is bound to its sibling, the pay-to loop, with the sibling's record.
+  // (the billing provider's loop and the subscriber's level, mandatory, are missing: one finding each)
   Outcome out = Run("HL*1**20*1~NM1*87*2*PAYTO*****XX*1234567891~N3*2 WAY~N4*CITY*NY*10001~");
-  EXPECT_EQ(out.messages, Texts{});
-  EXPECT_EQ(out.reports, Texts{});
+  EXPECT_EQ(out.messages, (Texts{"Mandatory segment 'NM1' missing", "Mandatory segment 'HL' missing"}));
+  EXPECT_EQ(out.reports, (Texts{"303 NM1", "303 HL"}));
   CEDISeg* nm1 = SegmentAt(*txn, 6);
   EXPECT_EQ(nm1->GetTableKey(), "B.2000A.2010AB.NM1");
   EXPECT_EQ(nm1->GetErrorCount(), 0);
@@ -527,7 +528,8 @@ TEST_F(ContextTest, NoUsageFitsReportsAgainstTheLastOne) {
   Outcome out = Run("HL*1**20*1~NM1*XX*2*NOBODY*****XX*1234567891~N3*2 WAY~N4*CITY*NY*10001~");
   CEDISeg* nm1 = SegmentAt(*txn, 6);
   EXPECT_EQ(MessageTexts(nm1->Messages()), Texts{"Invalid code 'XX'"});
-  EXPECT_EQ(out.messages, Texts{});
+  // It stands in the billing provider's usage, whose REF is missing; so is the subscriber's level.
+  EXPECT_EQ(out.messages, (Texts{"Mandatory segment 'REF' missing", "Mandatory segment 'HL' missing"}));
 }
 
 // The X12 header and trailer segments with their elements, for the small definitions below.
@@ -584,7 +586,7 @@ end
       {"NM1*41~NM1*40~CLM*1~DTP*304~DTP*431~", {1, 3, 4, 5, 6}},
       {"NM1*41~NM1*40~CLM*1~NM1*77~N3*STREET~N4*CITY~", {1, 3, 4, 9, 10, 11}},
       {"NM1*41~NM1*40~CLM*1~NM1*DK~PRV*PE~", {1, 3, 4, 7, 8}},
-      {"NM1*41~NM1*40~CLM*1~NM1*DK~NM1*DN~NM1*77~N3*STREET~", {1, 3, 4, 7, 7, 9, 10}},
+      {"NM1*41~NM1*40~CLM*1~NM1*DK~NM1*DN~NM1*77~N3*STREET~N4*CITY~", {1, 3, 4, 7, 7, 9, 10, 11}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
