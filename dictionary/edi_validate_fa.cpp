@@ -88,6 +88,31 @@ std::string Hl7AckStructure(const std::string& id, std::string_view version) {
   return {};
 }
 
+// The HL7 error codes (table 0357) of the engine's message codes, with their texts.
+struct Hl7ErrorCode {
+  const char* code;
+  const char* text;
+};
+constexpr Hl7ErrorCode kHl7SegmentSequence{"100", "Segment sequence error"};
+constexpr Hl7ErrorCode kHl7RequiredField{"101", "Required field missing"};
+constexpr Hl7ErrorCode kHl7DataType{"102", "Data type error"};
+constexpr Hl7ErrorCode kHl7TableValue{"103", "Table value not found"};
+constexpr Hl7ErrorCode kHl7MessageType{"200", "Unsupported message type"};
+constexpr Hl7ErrorCode kHl7Internal{"207", "Application internal error"};
+
+Hl7ErrorCode Hl7ErrorOf(int code) {
+  if (code >= EDICode::kUnknownSegment && code <= EDICode::kSegmentHasErrors) return kHl7SegmentSequence;
+  if (code == EDICode::kMandatoryElementMissing) return kHl7RequiredField;
+  if (code == EDICode::kInvalidCode) return kHl7TableValue;
+  if (code > 400 && code < 500) return kHl7DataType;
+  if (code == 206) return kHl7MessageType;  // the message type has no definition
+  return kHl7Internal;
+}
+
+// The HL7 message structure of an acknowledgement named `name` (MSH-9.3): every general
+// acknowledgement is of structure ACK.
+std::string Hl7AckStructureId(const std::string& name) { return name.rfind("ACK", 0) == 0 ? "ACK" : name; }
+
 // Walks the messages that the segments of an HL7 message hold, in order, then the
 // message's own messages: the findings an ACK reports.
 class FindingCursor {
@@ -117,6 +142,9 @@ class FindingCursor {
     }
     return m_current = nullptr;
   }
+
+  // The segment that holds the finding Next answered last; null for the message's own.
+  const CEDISeg* Segment() const { return m_onOwn ? nullptr : m_segment; }
 
  private:
   static const CEDISeg* NextHolder(const CEDISeg* seg) {
@@ -696,6 +724,46 @@ void CEDIValidateFA::AddTA1() {
 
 // --- HL7 ---
 
+void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where) {
+  const Hl7ErrorCode code = finding ? Hl7ErrorOf(finding->GetCode()) : kHl7Internal;
+  // Where: the segment's tag, its occurrence and the field (a finding of the message itself names
+  // no segment).
+  const int field = finding && where && finding->GetPosition() >= 0 ? finding->GetPosition() + 1 : 0;
+  auto location = [&](int element, int sub) {
+    if (!where) return;
+    const auto put = [&](int k, const std::string& v) {
+      if (sub) {
+        err.SetValue(element, 0, k, v);
+      } else {
+        err.SetValue(element, k, 0, v);
+      }
+    };
+    put(0, where->GetTag());
+    put(1, "1");
+    if (field > 0) put(2, std::to_string(field));
+  };
+  const CEDIDictSeg* def = err.GetDefinition();
+  if (!def) {
+    err.BindDefinition();
+    def = err.GetDefinition();
+  }
+  if (def && def->GetElementCount() >= 4) {
+    // ERR-2 the location, ERR-3 the HL7 error code, ERR-4 the severity, ERR-8 the finding's text.
+    location(1, 0);
+    err.SetValue(2, 0, 0, code.code);
+    err.SetValue(2, 1, 0, code.text);
+    err.SetValue(2, 2, 0, "HL70357");
+    err.SetElement(3, "E");
+    if (finding && def->GetElementCount() >= 8) err.SetElement(7, finding->GetText());
+    return;
+  }
+  // Before 2.5 ERR-1 alone: the location with the error code as its fourth component.
+  location(0, 0);
+  err.SetValue(0, 3, 0, code.code);
+  err.SetValue(0, 3, 1, code.text);
+  err.SetValue(0, 3, 2, "HL70357");
+}
+
 void CEDIValidateFA::BuildHl7Acks() {
   m_response.reset();
   const CEDIEnv* source = currentInterchange;
@@ -739,8 +807,17 @@ void CEDIValidateFA::BuildHl7Acks() {
       } else if (sourceMsh) {
         msh->SetValue(8, 1, 0, sourceMsh->GetComponent(8, 1));
       }
-      // From 2.7 on MSH-9's message structure is mandatory: ACK.
-      if (msh->GetComponentCount(8) > 2 || version >= "2.7") msh->SetValue(8, 2, 0, name.substr(0, 3));
+      // The message structure (MSH-9.3) from 2.3.1 on, where MSH-9 has it.
+      if (version != "2.1" && version != "2.2" && version != "2.3") msh->SetValue(8, 2, 0, Hl7AckStructureId(name));
+      // Routed back: the source's receiving application and facility send the acknowledgement
+      // to its sending application and facility (MSH-3 to MSH-6).
+      if (sourceMsh) {
+        const CEDIDelimiters& d = m_replyEnv->Delimiters();
+        for (int k = 0; k < 2; ++k) {
+          msh->SetElementWhole(2 + k, sourceMsh->GetElementWhole(4 + k, d), d);
+          msh->SetElementWhole(4 + k, sourceMsh->GetElementWhole(2 + k, d), d);
+        }
+      }
       // The writer writes MSH-10 from the message's control: the store's number goes there.
       const std::string control = Drawn(Store().GetNextTransactionControl(m_replyEnv, ack.get()));
       ack->SetProperty(EDIKey::kControl, control);
@@ -757,11 +834,8 @@ void CEDIValidateFA::BuildHl7Acks() {
         seg->SetElement(1, sourceMsh ? sourceMsh->GetElement(9) : std::string_view());
         if (first) seg->SetElement(2, first->GetText());
       } else if (tag == "ERR" && errors > 0) {
-        if (const CEDIParseMessage* finding = cursor.Next()) {
-          seg->SetValue(2, 0, 0, std::to_string(finding->GetCode()));
-          seg->SetValue(2, 1, 0, finding->GetText());
-        }
-        seg->SetElement(3, "E");
+        const CEDIParseMessage* finding = cursor.Next();
+        FillErr(*seg, finding, cursor.Segment());
       }
     }
     m_replyGroup->AddTransaction(std::move(ack), 0);

@@ -15,6 +15,7 @@ class CEDIDatabase;
 struct CEDIDelimiters;
 class CEDIEnv;
 class CEDIFile;
+class CEDIParseMessage;
 class CEDIGrp;
 class CEDISeg;
 class CEDITxn;
@@ -93,6 +94,8 @@ class CEDIValidateFA : public CEDIValidateContext {
   void CloseX12Response();
   void CloseResponse();
   void BuildHl7Acks();
+  // An ERR of an HL7 acknowledgement for one finding (null: none left to name), held by `where`.
+  void FillErr(CEDISeg& err, const CEDIParseMessage* finding, const CEDISeg* where);
   bool Rejects() const { return (m_options & kRejectAsE) != 0; }
   const char* RejectCode() const { return Rejects() ? "E" : "R"; }
   CEDIDatabase& Store();

@@ -87,7 +87,7 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
       // The store's number is the acknowledgement's MSH-10 as written.
       {"HL7 ACK",
        "MSH|^~\\&|APP|FAC|RAPP|RFAC|20231114||ADT^A01^ADT_A01|MSG1|P|2.5\rEVN|A01|20231114\rPID|1||123\r",
-       {"|20261213120000||ACK^A01|00001|P|2.5\rMSA|A", "|MSG1"}},
+       {"MSH|^~\\&|RAPP|RFAC|APP|FAC|20261213120000||ACK^A01^ACK|00001|P|2.5\rMSA|A", "|MSG1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

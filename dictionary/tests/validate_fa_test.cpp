@@ -246,11 +246,17 @@ TEST_F(AckBuilder, Hl7FindingsGiveRejectWithOneErrPerFinding) {
   const CEDISeg* err2 = err1->GetNext();
   ASSERT_STREQ(err1->GetTag(), "ERR");
   ASSERT_STREQ(err2->GetTag(), "ERR");
-  EXPECT_EQ(err1->GetComponent(2, 0), "406");
-  EXPECT_EQ(err1->GetComponent(2, 1), "first finding");
+  // ERR-3 is an HL7 error code of its table (0357), ERR-2 the finding's place; the finding's
+  // text goes to ERR-8, which this small dictionary's ERR does not define (so it stays out).
+  EXPECT_EQ(err1->GetComponent(2, 0), "102");
+  EXPECT_EQ(err1->GetComponent(2, 1), "Data type error");
+  EXPECT_EQ(err1->GetComponent(2, 2), "HL70357");
   EXPECT_EQ(err1->GetElement(3), "E");
-  EXPECT_EQ(err2->GetComponent(2, 0), "407");
-  EXPECT_EQ(err2->GetComponent(2, 1), "second finding");
+  EXPECT_EQ(err1->GetElementCount(), 4);
+  EXPECT_EQ(err1->GetComponent(1, 0), "PID");
+  EXPECT_EQ(err2->GetComponent(2, 0), "103");
+  EXPECT_EQ(err2->GetComponent(2, 1), "Table value not found");
+  EXPECT_EQ(err2->GetComponent(1, 0), "PID");
   EXPECT_EQ(static_cast<int>(tags.size()), 2 + message->GetErrorCount());
 }
 

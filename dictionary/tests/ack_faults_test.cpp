@@ -1,0 +1,103 @@
+// Acknowledgements of the fault table's files: each base, clean and with one fault at a time, is
+// acknowledged by the batch job, and the reply must read back through our own reader without a
+// finding (its delimiters, codes, composites and required fields as its standard wants them).
+#include <fstream>
+#include <sstream>
+
+#include "dictionary/tests/ack_readback.h"
+
+namespace {
+
+using ack_test::Join;
+using ack_test::ReadAll;
+using ack_test::ReadBackProblems;
+using ack_test::ShippedAckReadBack;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(TARNIX_TEST_DIR) + "/faults/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct AckFault {
+  const char* name;
+  std::string find;     // its first occurrence is replaced; empty: the clean base
+  std::string replace;
+  std::vector<std::string> pieces;  // texts the reply must hold
+};
+
+class AckOfFaults : public ShippedAckReadBack {
+ protected:
+  void RunTable(const std::string& base, const std::vector<AckFault>& faults) {
+    for (const AckFault& f : faults) {
+      SCOPED_TRACE(base + ": " + f.name);
+      std::string text = Fixture(base);
+      ASSERT_FALSE(text.empty()) << base;
+      if (!f.find.empty()) {
+        const std::size_t at = text.find(f.find);
+        ASSERT_NE(at, std::string::npos) << f.find;
+        text.replace(at, f.find.size(), f.replace);
+      }
+      const std::vector<std::string> replies = AcknowledgeEach(WriteSource("source.edi", text), "reply");
+      ASSERT_EQ(replies.size(), 1u);
+      const std::string written = ReadAll(replies[0]);
+      for (const std::string& piece : f.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
+      const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+      EXPECT_TRUE(problems.empty()) << Join(problems) << written;
+      std::filesystem::remove(replies[0]);
+    }
+  }
+};
+
+TEST_F(AckOfFaults, X12_837Professional) {
+  RunTable("837p.edi",
+           {
+               // The source sends 'U' in ISA11 of a 00501 interchange: the 999 carries a separator.
+               {"clean", "", "", {"*^*00501*", "~IK5*A~"}},
+               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"~IK3*NM1*13~IK4*8*66*7*QQ~"}},
+               // A finding in a component names the component's element and its position.
+               {"HI01-1 'XYZ'", "HI*ABK:J209~", "HI*XYZ:J209~", {"~IK4*1:1*1270*7*XYZ~"}},
+               {"CLM05-2 'Q'", "*11:B:1*", "*11:Q:1*", {"~IK4*5:2*1332*7*Q~"}},
+               {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"~IK4*2*782*"}},
+               {"payer name loop missing", "NM1*PR*2*INSURER*****PI*32183~\n", "", {"~IK3*NM1*15**3~"}},
+               {"DTP*472 missing", "SV1*HC:99213*296.00*UN*1***1~\nDTP*472*D8*20261201~\n",
+                "SV1*HC:99213*296.00*UN*1***1~\n", {"~IK3*DTP*23**3~"}},
+               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"~IK4*1:1*1270*4~"}},
+           });
+}
+
+TEST_F(AckOfFaults, X12PurchaseOrder4010) {
+  RunTable("850.edi", {
+                          {"clean", "", "", {"~AK5*A~"}},
+                          {"BEG05 not a date", "**20261213~", "**20261313~", {"~AK4*5*373*8*20261313~"}},
+                          {"N1 missing", "N1*ST*ACME STORE 229*92*11866~\n", "", {"~AK3*N1*5**3~"}},
+                      });
+}
+
+TEST_F(AckOfFaults, EdifactOrders) {
+  RunTable("orders.edi", {
+                             {"clean", "", "", {"'UCM+1+ORDERS:D:96A:UN+7'"}},
+                             {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"'UCS+8+18'UCD+37+1:2'"}},
+                             {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
+                             {"sender qualifier 500", "SENDER:ZZ", "SENDER:500", {}},
+                             {"release 10A", "ORDERS:D:96A:UN", "ORDERS:D:10A:UN", {}},
+                         });
+}
+
+TEST_F(AckOfFaults, HL7Admission) {
+  RunTable("adt.hl7", {
+                          // Routed back: the source's receiving application and facility send it.
+                          {"clean", "", "", {"MSH|^~\\&|RECVAPP|RECVFAC|SENDAPP|SENDFAC|", "|ACK^A01^ACK|", "MSA|AA|MSG00000001"}},
+                          // ERR-3 from the HL7 error code table: 102 data type error, 101 required
+                          // field missing, 100 segment sequence error.
+                          {"PID-7 not a date", "||19700101|", "||20251340|", {"MSA|AR|MSG00000001", "ERR||PID^1^7|102^Data type error^HL70357|E||||Invalid date '20251340'"}},
+                          {"version 2.3", "|P|2.5", "|P|2.3", {"|ACK^A01|", "MSA|AA|"}},
+                          // Before 2.5 the ERR has one field, the location with the code in it.
+                          {"version 2.4, EVN missing", "|P|2.5\rEVN|A01|20261213120000\r", "|P|2.4\r",
+                           {"|ACK^A01^ACK|", "MSA|AR|", "ERR|^^^100&Segment sequence error&HL70357"}},
+                          {"EVN missing", "EVN|A01|20261213120000\r", "", {"MSA|AR|MSG00000001", "ERR|||100^Segment sequence error^HL70357|E||||Mandatory segment 'EVN' missing"}},
+                      });
+}
+
+}  // namespace
