@@ -415,10 +415,15 @@ void CEDIValidateFA::NewResponse() {
   const CEDIEnv* env = currentInterchange;
   CEDISeg* uci = response.AddSegment("UCI");
   uci->SetElement(0, Prop(env, EDIKey::kControl));
-  uci->SetValue(1, 0, 0, Upper(Prop(env, EDIKey::kSenderId)));
+  // A TRADACOMS party sent by name alone is named by its name.
+  const auto party = [env](const char* id, const char* name) {
+    const std::string& code = Prop(env, id);
+    return code.empty() ? Prop(env, name) : code;
+  };
+  uci->SetValue(1, 0, 0, Upper(party(EDIKey::kSenderId, EDIKey::kSenderName)));
   uci->SetValue(1, 1, 0, Upper(Prop(env, EDIKey::kSenderQual)));
   uci->SetValue(1, 2, 0, Upper(Prop(env, EDIKey::kSenderReturn)));
-  uci->SetValue(2, 0, 0, Upper(Prop(env, EDIKey::kReceiverId)));
+  uci->SetValue(2, 0, 0, Upper(party(EDIKey::kReceiverId, EDIKey::kReceiverName)));
   uci->SetValue(2, 1, 0, Upper(Prop(env, EDIKey::kReceiverQual)));
   std::string receiverReturn = Prop(env, EDIKey::kReceiverReturn);
   if (receiverReturn.empty() && !Prop(env, EDIKey::kSenderReturn).empty()) receiverReturn = Prop(env, EDIKey::kReceiverId);

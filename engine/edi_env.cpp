@@ -232,6 +232,7 @@ std::string_view SwappedKey(std::string_view key) {
       {EDIKey::kSenderQual, EDIKey::kReceiverQual},
       {EDIKey::kSenderReturn, EDIKey::kReceiverReturn},
       {EDIKey::kSenderApp, EDIKey::kReceiverApp},
+      {EDIKey::kSenderName, EDIKey::kReceiverName},
   };
   for (const auto& [a, b] : kPairs) {
     if (key == a) return b;
@@ -250,6 +251,10 @@ void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
       break;
     case EDIStandard::HL7:
       for (const char* key : FHSHeaderKeys()) keys.push_back(key);
+      break;
+    case EDIStandard::TRADACOMS:
+      // The STX names each party by code and name; either may be all it has.
+      for (const EDIHeaderField& f : STXHeaderFields()) keys.push_back(f.key);
       break;
     default:
       for (const EDIHeaderField& f : UNBHeaderFields()) keys.push_back(f.key);

@@ -102,7 +102,7 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
 }
 
 // A TRADACOMS transmission is answered by a CONTRL in a TRADACOMS message (MHD ... MTR, no
-// UNT), addressed back to the sender: UCI04 7 when nothing was found, 4 when the transmission
+// UNT), addressed back to the sender by code and name: UCI04 7 when nothing was found, 4 when the transmission
 // or one of its messages has a finding. The reply reads back as TRADACOMS without an error (no
 // TRADACOMS dictionary defines CONTRL: its parse is what counts).
 TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
@@ -111,18 +111,24 @@ TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
     const char* name;
     std::string sdt;
     const char* reply;
+    std::string parties = "SENDER:S+RECEIVER:R";
   } cases[] = {
       {"clean", "SDT=5012345678900+SUPPLIER'",
-       "STX=ANA:1+RECEIVER+SENDER+261213:1200+000000001'BAT=1'MHD=1+CONTRL:2'UNH=00001+CONTRL:2:2:UN'"
+       "STX=ANA:1+RECEIVER:R+SENDER:S+261213:1200+000000001'BAT=1'MHD=1+CONTRL:2'UNH=00001+CONTRL:2:2:UN'"
        "UCI=REF1+SENDER+RECEIVER+7'MTR=4'EOB=1'END=1'"},
       {"SDT02 missing", "SDT=5012345678900'",
-       "STX=ANA:1+RECEIVER+SENDER+261213:1200+000000002'BAT=2'MHD=1+CONTRL:2'UNH=00002+CONTRL:2:2:UN'"
+       "STX=ANA:1+RECEIVER:R+SENDER:S+261213:1200+000000002'BAT=2'MHD=1+CONTRL:2'UNH=00002+CONTRL:2:2:UN'"
        "UCI=REF1+SENDER+RECEIVER+4'MTR=4'EOB=1'END=1'"},
+      // Parties sent by name alone are answered by name, in the STX and the UCI.
+      {"parties by name", "SDT=5012345678900+SUPPLIER'",
+       "STX=ANA:1+:XYZ MAKERS+:ANY SHOP+261213:1200+000000001'BAT=1'MHD=1+CONTRL:2'UNH=00001+CONTRL:2:2:UN'"
+       "UCI=REF1+ANY SHOP+XYZ MAKERS+7'MTR=4'EOB=1'END=1'",
+       ":ANY SHOP+:XYZ MAKERS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source =
-        WriteSource(std::string(c.name) + ".edi", "STX=ANA:1+SENDER:S+RECEIVER:R+231114:120000+REF1'MHD=1+ORDHDR:9'"
+        WriteSource(std::string(c.name) + ".edi", "STX=ANA:1+" + c.parties + "+231114:120000+REF1'MHD=1+ORDHDR:9'"
                                                   "TYP=0430+NEW-ORDERS'" + c.sdt + "CDT=5098765432109'" + fil);
     int refused = 0;
     const std::vector<std::string> replies = AcknowledgeEach(source, c.name, &refused);

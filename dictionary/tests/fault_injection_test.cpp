@@ -289,6 +289,8 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
                                       "PID|2||222^^^H^MR||DOE^JANE\r"},
       {"OMD^O03 with two ODS", msh + "OMD^O03^OMD_O03|M2|P|2.5\rORC|NW|1\rODS|D||DIET1\rODS|D||DIET2\r"},
       {"OML^O21 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      {"OML^O21 2.5.1 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5.1\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      {"OML^O21 2.6 with two orders", msh + "OML^O21^OML_O21|M3|P|2.6\rORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
