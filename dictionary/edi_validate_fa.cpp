@@ -734,18 +734,11 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
   // Where: the segment's tag, its occurrence and the field (a finding of the message itself names
   // no segment).
   const int field = finding && where && finding->GetPosition() >= 0 ? finding->GetPosition() + 1 : 0;
-  auto location = [&](int element, int sub) {
+  auto location = [&](int element) {
     if (!where) return;
-    const auto put = [&](int k, const std::string& v) {
-      if (sub) {
-        err.SetValue(element, 0, k, v);
-      } else {
-        err.SetValue(element, k, 0, v);
-      }
-    };
-    put(0, where->GetTag());
-    put(1, "1");
-    if (field > 0) put(2, std::to_string(field));
+    err.SetValue(element, 0, 0, where->GetTag());
+    err.SetValue(element, 1, 0, "1");
+    if (field > 0) err.SetValue(element, 2, 0, std::to_string(field));
   };
   const CEDIDictSeg* def = err.GetDefinition();
   if (!def) {
@@ -754,7 +747,7 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
   }
   if (def && def->GetElementCount() >= 4) {
     // ERR-2 the location, ERR-3 the HL7 error code, ERR-4 the severity, ERR-8 the finding's text.
-    location(1, 0);
+    location(1);
     err.SetValue(2, 0, 0, code.code);
     err.SetValue(2, 1, 0, code.text);
     err.SetValue(2, 2, 0, "HL70357");
@@ -763,7 +756,7 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
     return;
   }
   // Before 2.5 ERR-1 alone: the location with the error code as its fourth component.
-  location(0, 0);
+  location(0);
   err.SetValue(0, 3, 0, code.code);
   err.SetValue(0, 3, 1, code.text);
   err.SetValue(0, 3, 2, "HL70357");
