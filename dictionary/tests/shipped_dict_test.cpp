@@ -53,7 +53,10 @@ const Lookup kLookups[] = {
     {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
     {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
-    {2, "D.93A", "D93A", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // not in the public source
+    // D93A and D94A: structures and records only (no code lists in their source).
+    {2, "D.93A", "D93A", "und93a.dct", "ORDERS", "UNH", "BGM", 1, 0, nullptr, nullptr},
+    {2, "D94A", "D94A", "und94a.dct", "INVOIC", "UNH", "NAD", 1, 0, nullptr, nullptr},
+    {2, "D.92B", "D92B", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // not in the public sources
     {2, "D94B", "D94B", "und94b.dct", "INVOIC", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D.95B", "D95B", "und95b.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D97B", "D97B", "und97b.dct", "DESADV", "UNH", "BGM", 3, 0, "9", ""},
@@ -153,12 +156,12 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
                         "005012", "005020", "005030", "005010x222a1", "004010x098a1"})
     EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
   EXPECT_EQ(x12.size(), 39u) << "19 base releases and 20 guide dictionaries";
-  // Every directory of the public source, D94B to D24A: 60 of the list's 63 places.
+  // Every directory of the public sources, D93A to D24A: 62 of the list's 63 places.
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
-  for (const char* v : {"D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
+  for (const char* v : {"D.93A", "D.94A", "D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
                         "D.08A", "D.16A", "D.24A"})
     EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
-  EXPECT_EQ(edifact.size(), 60u);
+  EXPECT_EQ(edifact.size(), 62u);
 }
 
 // A TRADACOMS file of messages is one transaction named by its detail message; the shipped
