@@ -781,11 +781,18 @@ CodeList CodesOf(const CEDIDictionary* dict, const unsigned char* rec) {
   return {dict->GetText(U32(rec + kElemCodes)), std::max<int>(I16(rec + kElemCodeLines), 0)};
 }
 
+// A line that names a code: "CODE=description", the description possibly empty (the X12
+// dictionaries carry code values without descriptions).
+bool IsCodeLine(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  return eq != std::string_view::npos && eq > 0;
+}
+
 int Enumerate(const CodeList& list, const CEDIDictElem::CodeCallback& callback) {
   if (list.lines <= 0) return -1;
   int answer = 0;
   ForEachCodeLine(list.text, list.lines, [&](std::string_view line) {
-    if (line.size() <= 3 || line.find('=') == std::string_view::npos) return false;
+    if (!IsCodeLine(line)) return false;
     answer = callback(line);
     return answer != 0;
   });
@@ -821,7 +828,7 @@ void CEDIDictElem::GetCodeList(int n, std::vector<std::string>& out) const {
   out.clear();
   CodeList list = CodesOf(GetDictionary(), GetComponentRecord(n));
   ForEachCodeLine(list.text, list.lines, [&](std::string_view line) {
-    if (line.size() > 3) out.emplace_back(line);
+    if (line.size() > 3 || IsCodeLine(line)) out.emplace_back(line);
     return false;
   });
 }
@@ -849,12 +856,11 @@ const EDICodeSet* CEDIDictElem::GetCodeSet(int n) const {
     slot = std::make_unique<CodeSetSlot>();
     CodeList list = CodesOf(GetDictionary(), GetComponentRecord(n));
     slot->listed = list.lines > 0;
-    // The same lines and the same rule as GetCodeDescription: a code counts when its line
-    // gives it a description.
+    // The same lines as GetCodeDescription: every line that names a code, with a description
+    // or without one.
     std::vector<std::string_view> codes;  // views into the dictionary's image
     ForEachCodeLine(list.text, std::min(list.lines, 8192), [&](std::string_view line) {
-      std::size_t eq = line.find('=');
-      if (eq != std::string_view::npos && eq + 1 < line.size()) codes.push_back(line.substr(0, eq));
+      if (IsCodeLine(line)) codes.push_back(line.substr(0, line.find('=')));
       return false;
     });
     slot->codes = EDICodeSet(codes);

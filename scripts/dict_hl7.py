@@ -5,10 +5,9 @@ report hl7<version>.report beside each.
 
 usage: dict_hl7.py LIBDIR OUTDIR [VERSION ...]      (default: every version folder of LIBDIR)
 
-Fields are named by their data type (composites such as CE, CX, XPN), by their data type and
-length (primitives such as ST20, NM16, TS26) or, for coded primitive fields (ID, IS) with a table,
-by the four-digit table number, whose element carries the table's values. Message groups become
-loops.
+Every field is an element or composite of its own, named by the field's name (PID05 "Patient
+Name"); every component of a data type one named by the component's name (XPN01 "Family Name").
+A coded field or component (ID, IS) carries its HL7 table's values. Message groups become loops.
 """
 
 import json
@@ -30,6 +29,14 @@ PRIMITIVE_TYPES = {'ST': 'AN', 'TX': 'AN', 'FT': 'AN', 'TN': 'AN', 'GTS': 'AN', 
 # Optionality numbers of the source: 1 optional, 2 required, 3 conditional, 4 kept for backward
 # compatibility only (treated as optional).
 OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
+# Values of HL7-defined tables that the published tables have and the source lacks. Table 0396
+# (coding system) also names local codes "L" and the families "99zzz" and "HL7nnnn": the
+# description of a family begins as its codes do, which is how an HL7 dictionary matches them.
+TABLE_ADDITIONS = {
+    396: {'L': 'Local general code',
+          '99zzz': '99zzz: local general code (z an alphanumeric character)',
+          'HL7nnnn': 'HL7nnnn: HL7 defined codes (nnnn the HL7 table number)'},
+}
 
 
 def load_js(path):
@@ -49,16 +56,18 @@ class Converter:
         self.fields, self.tables = fields, tables
         self.dct = dictsrc.Dictionary('HL7', version, 0x500, [
             'HL7 version %s, converted by scripts/dict_hl7.py from %s.' % (version, ORIGIN),
-            'Fields are named by their data type or, for coded primitive fields, by the number of',
-            'their HL7 table. Component 3 of MSH-9 lists each message structure with the trigger',
+            'Each field is named by its own name (identifier TAGnn), each component of a data type by',
+            'its own (TYPEnn); coded ones carry their HL7 table. Component 3 of MSH-9 lists each',
+            'message structure with the trigger',
             'events that use it (HL7 table 0354). See %s.report for what the conversion could'
             ' not carry.' % self.file_name()])
-        self.ids = {}            # data type name -> element or composite identifier
-        self.tables_used = {}    # table number -> primitive data type
-        self.table_lengths = {}  # table number -> {length: [fields and components]}
-        self.sized = {}          # element id -> (primitive data type, maximum length)
+        self.ids = {}            # data type name -> its identifier (long names numbered)
+        self.named_elems = {}    # identifier -> (type, min, max, title, code lines)
+        self.named_comps = {}    # identifier -> (title, data type)
+        self.long_ids = {}       # component of a long-named type -> its numbered identifier
         self.composite_tables = []
-        self.used_types = set()
+        self.user_tables = set()  # tables some version types IS (user-defined)
+        self.all_versions = []    # the versions of the source
 
     def file_name(self):
         return 'hl7' + self.version.replace('.', '')
@@ -75,34 +84,84 @@ class Converter:
                              '%s -> %s' % (name, short))
         return self.ids[name]
 
-    def item(self, spec, where):
-        """The element or composite a field or component refers to."""
+    def item(self, spec, where, ident, title):
+        """The element or composite of one field (ident TAGnn) or component (ident TYPEnn),
+        named by the field's or component's own name."""
         dtype = spec.get('datatype')
         if not dtype:
             self.dct.gap('Fields or components without a data type (written as ST)', where)
             dtype = 'ST'
         table = spec.get('table')
         length = spec.get('len')
-        if dtype in self.fields and not self.fields[dtype]['subfields']:
-            if table is not None and dtype in ('ID', 'IS'):
-                self.tables_used.setdefault(int(table), dtype)
-                if length:
-                    self.table_lengths.setdefault(int(table), {}).setdefault(int(length), []).append(where)
-                return table_id(table)
-            if dtype == 'ID':
-                self.dct.gap('Coded (ID) fields or components that name no table in the source (no'
-                             ' code list)', where)
-            if length and int(length) < 10000 and len(dtype) + len(str(int(length))) <= dictsrc.ELEM_ID_MAX:
-                ident = '%s%d' % (dtype, int(length))
-                self.sized[ident] = (dtype, int(length))
-                return ident
-            if length:
-                self.dct.gap('Fields or components whose length makes no identifier (written without a'
-                             ' length)', '%s (%s, %s)' % (where, dtype, length))
-        elif table is not None:
-            self.composite_tables.append('%s (%s, table %s)' % (where, dtype, table_id(table)))
-        self.used_types.add(dtype)
-        return self.type_id(dtype)
+        if dtype in self.fields and self.fields[dtype]['subfields']:
+            entry = '%s (%s, table %s)' % (where, dtype, table_id(table)) if table is not None else None
+            if entry and entry not in self.composite_tables:
+                self.composite_tables.append(entry)
+            if ident not in self.named_comps:
+                self.named_comps[ident] = (title, dtype)
+            return ident
+        if dtype not in self.fields and dtype not in PRIMITIVE_TYPES:
+            self.dct.gap('Data types that are not defined (written as AN)', '%s (%s)' % (dtype, where))
+        etype = PRIMITIVE_TYPES.get(dtype, 'AN')
+        codes = None
+        if table is not None and dtype in ('ID', 'IS'):
+            number = int(table)
+            if dtype == 'ID' and number in self.user_tables:
+                etype = 'AN'
+                self.dct.gap('Coded (ID) fields or components of user-defined tables (another version'
+                             ' types the table IS: typed AN, their values kept as suggestions)',
+                             '%s (table %s)' % (where, table_id(number)))
+            codes = self.table_codes(number, where)
+        elif dtype == 'ID':
+            self.dct.gap('Coded (ID) fields or components that name no table in the source (no'
+                         ' code list)', where)
+        lo, hi = 0, 0
+        if length and int(length) < 100000:
+            lo, hi = 1, int(length)
+        elif length:
+            self.dct.gap('Fields or components whose length is not carried (written without a'
+                         ' length)', '%s (%s, %s)' % (where, dtype, length))
+        if ident not in self.named_elems:
+            self.named_elems[ident] = (etype, lo, hi, title or self.fields.get(dtype, {}).get('desc', dtype),
+                                       codes or ())
+        return ident
+
+    def table_codes(self, number, where):
+        """The code lines of an HL7 table (its values and their descriptions)."""
+        table = self.tables.get(str(number))
+        if table is None:
+            self.dct.gap('Tables named by fields but absent from the source (no code list)', table_id(number))
+            return None
+        values = dict(table.get('values', {}))
+        for code, desc in TABLE_ADDITIONS.get(number, {}).items():
+            if code not in values:
+                values[code] = desc
+                self.dct.gap('Table values the source lacks, added from the published table',
+                             '%s: %s' % (table_id(number), code))
+        if number == 104:
+            for version in self.all_versions:
+                if version not in values:
+                    values[version] = 'Release %s' % version
+                    self.dct.gap('Table values the source lacks, added from the published table',
+                                 '0104: %s (a version the source itself covers)' % version)
+        codes = []
+        for code, desc in values.items():
+            if not code.strip() or ' ' in code.strip():
+                self.dct.gap('Table values that are not a single code (left out)',
+                             '%s: %r' % (table_id(number), code))
+                continue
+            codes.append('%s=%s' % (code.strip(), desc))
+        if not codes:
+            self.dct.gap('Tables with no values in the source (no code list)', table_id(number))
+        return codes
+
+    def component_id(self, dtype, n):
+        """The identifier of component n of a data type: the type's identifier and the number
+        (XPN01); a clash with a field's identifier or a type identifier too long gets none."""
+        ident = '%s%02d' % (self.type_id(dtype), n)
+        if len(ident) > dictsrc.ELEM_ID_MAX or ident[:3] in self.segments:
+            return None
+        return ident
 
     def requirement(self, opt, where):
         if opt not in OPTIONALITY:
@@ -192,70 +251,44 @@ class Converter:
         positions = []
         for n, field in enumerate(seg['fields'], 1):
             where = '%s-%d' % (tag, n)
-            positions.append((self.item(field, where), self.requirement(field.get('opt'), where), 1))
+            ident = self.item(field, where, '%s%02d' % (tag, n), field.get('desc', ''))
+            positions.append((ident, self.requirement(field.get('opt'), where), 1))
         if len(positions) > 72:
             self.dct.gap('Segments with more than 72 fields (cut to 72)', tag)
             positions = positions[:72]
         self.dct.add_seg(tag, seg.get('desc', ''), positions)
 
     def composites(self):
+        """The composite of every composite field and component: the field's or component's
+        name, and the components of its data type, each named by its own name."""
         done = set()
         while True:
-            todo = sorted(t for t in self.used_types - done
-                          if t in self.fields and self.fields[t]['subfields'])
+            todo = sorted(set(self.named_comps) - done)
             if not todo:
                 break
-            for dtype in todo:
-                done.add(dtype)
+            for ident in todo:
+                done.add(ident)
+                title, dtype = self.named_comps[ident]
                 comps = []
                 for n, sub in enumerate(self.fields[dtype]['subfields'], 1):
                     where = '%s.%d' % (dtype, n)
-                    comps.append((self.item(sub, where), self.requirement(sub.get('opt'), where)))
+                    cid = self.component_id(dtype, n)
+                    if cid is None:
+                        self.dct.gap('Components whose data type gives no identifier (named by their'
+                                     ' data type and number)', where)
+                        cid = 'K%05d' % (len(self.long_ids) + 1) if where not in self.long_ids else self.long_ids[where]
+                        self.long_ids[where] = cid
+                    comps.append((self.item(sub, where, cid, sub.get('desc', '')),
+                                  self.requirement(sub.get('opt'), where)))
                 if len(comps) > 32:
                     self.dct.gap('Data types with more than 32 components (cut to 32)', dtype)
                     comps = comps[:32]
-                title = self.fields[dtype].get('desc', '')
-                if self.ids[dtype] != dtype:
-                    title = '%s (%s)' % (title, dtype)
-                self.dct.add_comp(self.ids[dtype], title, comps)
+                self.dct.add_comp(ident, title or self.fields[dtype].get('desc', ''), comps)
 
     def elements(self):
-        plain = [(self.type_id(t), t, 0) for t in self.used_types if t not in self.fields or
-                 not self.fields[t]['subfields']]
-        for ident, dtype, length in sorted(plain + [(i, t, n) for i, (t, n) in self.sized.items()]):
-            if dtype not in PRIMITIVE_TYPES:
-                self.dct.gap('Data types that are not defined (written as AN)', dtype)
-            title = self.fields.get(dtype, {}).get('desc', dtype)
-            self.dct.add_elem(ident, PRIMITIVE_TYPES.get(dtype, 'AN'), 1 if length else 0, length, title)
-        for number in sorted(self.tables_used):
-            table = self.tables.get(str(number))
-            dtype = self.tables_used[number]
-            lengths = self.table_lengths.get(number, {})
-            longest = max(lengths, default=0)
-            if len(lengths) > 1:
-                self.dct.gap('Tables whose fields and components give different lengths (the longest is'
-                             ' kept)', '%s: %s' % (table_id(number), '; '.join(
-                                 '%d at %s' % (n, ' '.join(lengths[n])) for n in sorted(lengths))))
-            lo = 1 if longest else 0
-            if table is None:
-                self.dct.gap('Tables named by fields but absent from the source (no code list)',
-                             table_id(number))
-                self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], lo, longest,
-                                  'HL7 table %s' % table_id(number))
-                continue
-            values = table.get('values', {})
-            if not values and dtype == 'ID':
-                self.dct.gap('HL7-defined tables with no values in the source (no code list)',
-                             table_id(number))
-            codes = []
-            for code, desc in values.items():
-                if not code.strip() or ' ' in code.strip():
-                    self.dct.gap('Table values that are not a single code (left out)',
-                                 '%s: %r' % (table_id(number), code))
-                    continue
-                codes.append('%s=%s' % (code.strip(), desc))
-            self.dct.add_elem(table_id(number), PRIMITIVE_TYPES[dtype], lo, longest,
-                              table.get('desc', '') or 'HL7 table %s' % table_id(number), codes)
+        for ident in sorted(self.named_elems):
+            etype, lo, hi, title, codes = self.named_elems[ident]
+            self.dct.add_elem(ident, etype, lo, hi, title, codes)
 
     def convert(self):
         d = self.dct
@@ -267,16 +300,17 @@ class Converter:
         d.note('Optionality: 1 -> O, 2 (required) -> M, 3 (conditional) -> C, 4 (backward'
                ' compatibility) -> O. Field repetition is not carried: HL7 positions repeat'
                ' without limit.')
-        d.note('Lengths: a primitive field or component with a length stands on an element named by'
-               ' its data type and that length (ST20: String Data of at most 20 characters; minimum 1),'
-               ' so the element keeps the data type in its name; one without a length (or too long'
-               ' for a name) on the data type alone, without lengths (0 0: not checked). A coded'
-               ' field or component with a table stands on the table\'s element, whose maximum is'
-               ' the longest of its uses. Composite fields carry no length of their own (the source'
-               ' form has none for composites); their components carry theirs.')
+        d.note('Names: every field is an element (or a composite) of its own, TAGnn, titled by the'
+               ' field\'s name (MSH02 Encoding Characters); every component of a data type is one'
+               ' of its own, TYPEnn, titled by the component\'s name (XPN01 Family Name). A'
+               ' primitive field or component carries its length (minimum 1); one without a length'
+               ' is not checked for length (0 0). Composite fields carry no length of their own (the'
+               ' source form has none for composites); their components carry theirs.')
         d.note('Coded fields of type IS (user-defined tables) keep their suggested values as'
-               ' descriptions but are typed AN, so site-specific values are not rejected; ID'
-               ' fields are typed ID and their values are checked.')
+               ' descriptions but are typed AN, so site-specific values are not rejected; so are ID'
+               ' fields of a table that another version of the source types IS (user-defined tables'
+               ' the early versions typed ID). Other ID fields are typed ID and their values are'
+               ' checked. Table 0104 (version) also holds every version the source covers.')
         d.note('The source has one table file for all versions (lib/tables.js); every version'
                ' uses it.')
         for mid in sorted(self.messages):
@@ -296,12 +330,30 @@ class Converter:
         return d
 
 
+def source_versions(libdir):
+    return sorted((v for v in os.listdir(libdir) if os.path.isdir(os.path.join(libdir, v))),
+                  key=lambda v: [int(p) if p.isdigit() else p for p in v.split('.')])
+
+
+def user_tables(libdir):
+    """The tables some version of the source types IS in a field or component: user-defined."""
+    out = set()
+    for version in source_versions(libdir):
+        vdir = os.path.join(libdir, version)
+        specs = [f for seg in load_js(os.path.join(vdir, 'segments.js')).values() for f in seg['fields']]
+        specs += [f for t in load_js(os.path.join(vdir, 'fields.js')).values() for f in t.get('subfields') or []]
+        out |= {int(f['table']) for f in specs if f.get('datatype') == 'IS' and f.get('table') is not None}
+    return out
+
+
 def convert_version(libdir, version):
     tables = load_js(os.path.join(libdir, 'tables.js'))
     vdir = os.path.join(libdir, version)
     conv = Converter(version, load_js(os.path.join(vdir, 'messages.js')),
                      load_js(os.path.join(vdir, 'segments.js')),
                      load_js(os.path.join(vdir, 'fields.js')), tables)
+    conv.user_tables = user_tables(libdir)
+    conv.all_versions = source_versions(libdir)
     return conv.file_name(), conv.convert()
 
 
@@ -310,8 +362,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     libdir, outdir = argv[1], argv[2]
-    versions = argv[3:] or sorted(v for v in os.listdir(libdir)
-                                  if os.path.isdir(os.path.join(libdir, v)))
+    versions = argv[3:] or source_versions(libdir)
     for version in versions:
         name, dct = convert_version(libdir, version)
         dct.write(outdir, name, ORIGIN + ', lib/%s and lib/tables.js' % version)

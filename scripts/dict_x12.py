@@ -24,7 +24,6 @@ import dictsrc  # noqa: E402
 import dict_x12_base  # noqa: E402
 
 ORIGIN = 'pyx12 (github azoner/pyx12), BSD licence'
-NO_DESCRIPTION = '(no description in the source)'
 UNDESCRIBED = 'UNDESC'
 
 # (map file, version name, functional group). Guides of one version share a dictionary.
@@ -260,7 +259,7 @@ class Builder:
             codes = [c.text.strip() for c in vc.findall('code') if c.text and c.text.strip()]
         if not codes:
             return None
-        return ['%s=%s' % (c, NO_DESCRIPTION) for c in codes]
+        return ['%s=' % c for c in codes]
 
     def usages(self, guide, u, first):
         for e in u.node:
@@ -270,6 +269,9 @@ class Builder:
             ident = child(e, 'data_ele')
             if e.tag == 'element':
                 lines = self.code_lines(guide, e, '%s %s%02d' % (guide.txn, u.tag, seq))
+                if lines and ident == '143':
+                    # The set's identifier is described by the guide's name of the set.
+                    lines = [l + guide.title if l == guide.txn + '=' else l for l in lines]
                 if lines and ident in self.dataele:
                     self.pending_usages.append((ident, (first, seq, guide.txn, ''), lines))
                 continue
@@ -378,8 +380,8 @@ NOTES = [
     'Elements (type, lengths, title) come from dataele.xml, one table for all versions (its'
     ' lengths are the 5010 ones where 4010 differs).',
     'The public source carries no X12 code descriptions and no base code lists: plain elements'
-    ' carry no code list; a guide\'s code values for one usage are written as "CODE=' +
-    NO_DESCRIPTION + '".',
+    ' carry no code list; a guide\'s code values for one usage are written as "CODE=", without a'
+    ' description.',
 ]
 EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its row number in the'
                  ' transaction; the second grouping key numbers the row\'s place (enclosing loops,'

@@ -25,10 +25,16 @@ BOTS = 'bots-grammars (github bots-edi/bots-grammars), GPL-3.0 licence'
 OOP_NS = '{http://tempuri.org/X12ParserSpecification.xsd}'
 STUPIDEDI = {'4010': '004010', '5010': '005010'}
 # Identifiers the sources are known to give wrongly, by family: (tag, position) -> (identifier, why).
+BIG_DATE = ('373', 'Date', 'X12 has Date (373) at BIG-01 and BIG-03; stupidedi gives Invoice Due Date (32),'
+            ' OopFactory a Date without an identifier')
 CORRECTIONS = {
     '4010': {('PO1', 2): ('330', 'Quantity Ordered', 'X12 4010 and earlier have Quantity Ordered (330) at'
-                          ' PO1-02; stupidedi and OopFactory give the 5010 element Quantity (380)')},
+                          ' PO1-02; stupidedi and OopFactory give the 5010 element Quantity (380)'),
+             ('BIG', 1): BIG_DATE, ('BIG', 3): BIG_DATE},
+    '5010': {('BIG', 1): BIG_DATE, ('BIG', 3): BIG_DATE},
 }
+# The transactions the base dictionaries of 4010 and 5010 take from the guide maps.
+MAP_SETS = ('997', '999')
 NUMERIC = ('R', 'N0', 'N1', 'N2', 'N3', 'N4', 'N5', 'N6', 'N7', 'N8', 'N9')
 
 
@@ -79,6 +85,7 @@ class Sources:
     """Element and composite identifiers by segment position, one table per source and family."""
 
     def __init__(self, generic, mapdir, dataele):
+        self.generic = generic
         self.dataele = dataele           # id -> (type, min, max, name), pyx12 (5010 lengths)
         self.positions = {}              # (source, family) -> {(tag, seq): [ids]}
         self.components = {}             # (source, family) -> {cid: [ids]}
@@ -89,8 +96,13 @@ class Sources:
         self.names = {}                  # lower-case element name -> id
         self.read_pyx12(mapdir)
         self.read_stupidedi(os.path.join(generic, 'stupidedi', 'lib', 'stupidedi', 'versions'))
+        self.code_lists = {}             # (source, family) -> {id: [code values]}
+        self.guide_codes = {}            # family -> {id: set of the guide maps' code values}
+        self.set_titles = {}             # family -> {transaction set: title}
         self.read_oop(os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications',
                                    'Ansi-5010Specification.xml'))
+        self.read_code_values(generic, mapdir)
+        self.read_set_titles(os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications'))
 
     def _add(self, table, key, where, ident):
         ids = table.setdefault(key, {}).setdefault(where, [])
@@ -189,6 +201,67 @@ class Sources:
                     self.elements.setdefault(('OopFactory', '5010'), {}).setdefault(
                         ident, (e.get('Type'), None, None, name))
 
+    def read_code_values(self, generic, mapdir):
+        """Code values (never descriptions): stupidedi's element definitions (4010, 5010), the
+        OopFactory 5010 code lists, and the values the pyx12 guide maps list for each element
+        (a guide allows a part of the base list: evidence that a base list lacks a value)."""
+        folder = os.path.join(generic, 'stupidedi', 'lib', 'stupidedi', 'versions')
+        for fam, sub in STUPIDEDI.items():
+            with open(os.path.join(folder, sub, 'element_defs.rb'), encoding='utf-8') as f:
+                body = f.read()
+            parts = re.split(r'\n\s*E(\d+)\s*=\s*t::', body)
+            lists = self.code_lists.setdefault(('stupidedi', fam), {})
+            for n in range(1, len(parts), 2):
+                if 'CodeList.build' in parts[n + 1]:
+                    lists[parts[n]] = re.findall(r'^\s*"([^"]*)"\s*=>', parts[n + 1], re.M)
+        path = os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications', 'Ansi-5010Specification.xml')
+        lists = self.code_lists.setdefault(('OopFactory', '5010'), {})
+        for qs in ET.parse(path).getroot().iter(OOP_NS + 'QualifierSet'):
+            lists[qs.get('Id')] = [a.get('ID') for a in qs.findall(OOP_NS + 'Allowed') if a.get('ID')]
+        for name in sorted(os.listdir(mapdir)):
+            m = re.match(r'^\w+\.(\d{4})', name)
+            if not m or not name.endswith('.xml') or m.group(1) not in ('4010', '5010'):
+                continue
+            codes = self.guide_codes.setdefault(m.group(1), {})
+            for e in ET.parse(os.path.join(mapdir, name)).getroot().iter('element'):
+                vc = e.find('valid_codes')
+                if vc is None or vc.get('external'):
+                    continue
+                codes.setdefault(_prop(e, 'data_ele'), set()).update(
+                    c.text.strip() for c in vc.findall('code') if c.text and c.text.strip())
+
+    def read_set_titles(self, folder):
+        """Transaction set titles: the comment that opens an OopFactory specification file
+        ("<!--850 Purchase Order-->"), then the transaction set codes of element 143 in
+        stupidedi (4010) and OopFactory (5010), whose values are the set identifiers."""
+        comments = {}
+        for name in sorted(os.listdir(folder)):
+            m = re.fullmatch(r'Ansi-(\d{3})-(?:4010)?Specifi?cation\.xml', name)
+            if not m:
+                continue
+            with open(os.path.join(folder, name), encoding='utf-8-sig') as f:
+                head = f.read(400)
+            c = re.search(r'<!--\s*(\d{3})\s+([^<>]*?)\s*-->', head)
+            if c and c.group(1) == m.group(1):
+                comments.setdefault(m.group(1), c.group(2))
+        named = {}                       # family -> {set: title} from element 143
+        stupid = os.path.join(self.generic, 'stupidedi', 'lib', 'stupidedi', 'versions')
+        for fam, sub in STUPIDEDI.items():
+            with open(os.path.join(stupid, sub, 'element_defs.rb'), encoding='utf-8') as f:
+                body = f.read()
+            m = re.search(r'\n\s*E143\s*=\s*t::(.*?)(?=\n\s*E\d+\s*=)', body, re.S)
+            if m:
+                named[fam] = dict(re.findall(r'^\s*"(\d{3})"\s*=>\s*"([^"]*)"', m.group(1), re.M))
+        for qs in ET.parse(os.path.join(folder, 'Ansi-5010Specification.xml')).getroot().iter(OOP_NS + 'QualifierSet'):
+            if qs.get('Id') == '143':
+                found = {a.get('ID'): (a.text or '').strip() for a in qs.findall(OOP_NS + 'Allowed')}
+                named['5010'] = dict(found, **named.get('5010', {}))
+        for fam in ('4010', '5010'):
+            titles = self.set_titles.setdefault(fam, {})
+            for tid, title in list(comments.items()) + list(named.get(fam, {}).items()):
+                if re.fullmatch(r'\d{3}', tid) and title:
+                    titles.setdefault(tid, title)
+
     def order(self, version):
         own = family(version)
         other = '4010' if own == '5010' else '5010'
@@ -261,7 +334,7 @@ class BaseBuilder:
     def pick(self, tag, seq, btype, where):
         """The identifier of a simple position, or None."""
         fix = CORRECTIONS.get(family(self.version), {}).get((tag, seq))
-        if fix and self.version < '5010':
+        if fix:
             self.dct.gap('Identifiers the sources are known to give wrongly (corrected)',
                          '%s: %s; %s' % (where, fix[0], fix[2]))
             self.corrected[fix[0]] = fix[1]
@@ -422,7 +495,7 @@ class BaseBuilder:
                          '%s: %s' % (tid, ' '.join(missing)))
             return None
         areas(rows)
-        return tid, syntax.get('functionalgroup') or '-', '', rows
+        return tid, syntax.get('functionalgroup') or '-', self.sources.set_titles.get(family(self.version), {}).get(tid, ''), rows
 
     def rows(self, items, level, out, tid):
         for item in items:
@@ -519,6 +592,73 @@ class BaseBuilder:
         return out
 
 
+# The releases whose code lists a source publishes: stupidedi's 4010 element definitions and
+# OopFactory's 5010 code lists. Other releases get no code values.
+CODE_SOURCES = {'4010': ('stupidedi', '4010'), '5010': ('OopFactory', '5010')}
+# Elements whose codes the program looks up elsewhere (103: the packaging table).
+NO_CODE_CHECK = {'103'}
+
+
+def complete_list(sources, version, ident):
+    """The code values of an element in a release when a source publishes a list for that
+    release and nothing shows it incomplete; (None, why) otherwise.
+
+    A list is refused when a value the release's guide maps allow for the element is missing
+    from it (a guide allows a part of the base list). A 4010 list of stupidedi is kept only when
+    it also holds every value of OopFactory's list, a later release's: stupidedi's 4010 lists
+    are mostly the values one guide uses, and a release's list is not longer than a later one's.
+    OopFactory's 5010 list is refused when stupidedi's 5010 list has a value it lacks."""
+    key = CODE_SOURCES.get(version)
+    if not key:
+        return None, None
+    codes = sources.code_lists.get(key, {}).get(ident)
+    if not codes:
+        return None, None
+    have = set(codes)
+    lacking = sorted(sources.guide_codes.get(version, {}).get(ident, set()) - have)
+    if lacking:
+        return None, 'the guide maps allow %s' % ' '.join(lacking[:8])
+    if version == '4010':
+        later = set(sources.code_lists.get(('OopFactory', '5010'), {}).get(ident, ()))
+        if not later:
+            return None, 'no later list to compare it with'
+        if not later <= have:
+            return None, 'holds %d of the %d values of the later OopFactory list' % (len(later & have), len(later))
+    else:
+        lacking = sorted(set(sources.code_lists.get(('stupidedi', '5010'), {}).get(ident, ())) - have)
+        if lacking:
+            return None, 'stupidedi\'s 5010 list has %s' % ' '.join(lacking[:8])
+    return [c for c in dict.fromkeys(codes) if c and '=' not in c and not any(ch.isspace() for ch in c)], None
+
+
+def attach_codes(dct, sources, version, elems, borrowed):
+    """Adds the code values of every coded element whose list is complete for the release;
+    the report lists the elements given values and the lists refused, with the reason."""
+    key = CODE_SOURCES.get(version)
+    if not key:
+        return {}
+    out, used = {}, []
+    for ident in sorted(elems, key=lambda i: (len(i), i)):
+        if elems[ident][0] != 'ID' or ident in NO_CODE_CHECK or not ident.isdigit():
+            continue
+        codes, why = complete_list(sources, version, ident)
+        if codes and ident in borrowed:
+            # The identifier stands there with the form (type, lengths) it has at the release's
+            # own positions, or the position would hold a placeholder (split_odd_forms).
+            dct.gap('Coded elements with positions whose identifier comes from another release\'s data'
+                    ' (the same form as at its other positions; the code values apply there too)',
+                    '%s: %s' % (ident, borrowed[ident]))
+        if why:
+            dct.gap('Code lists not used (they may be incomplete for this release: no code check for the'
+                    ' element)', '%s: %s' % (ident, why))
+        if codes:
+            out[ident] = ['%s=' % c for c in codes]
+            used.append('%s (%d)' % (ident, len(codes)))
+    dct.note('Code values (no descriptions) from %s %s for %d elements, each list only where nothing shows'
+             ' it incomplete for %s: %s' % (key[0], key[1], len(used), version, ' '.join(used)))
+    return out
+
+
 def areas(rows):
     """Heading, detail and summary of a transaction by one rule: the detail is the top-level loop
     with the most rows (the first of equals: PO1 of an 850, IT1 of an 810, HL of an 856); the rows
@@ -563,8 +703,11 @@ NOTES = [
     ' element stands at several); AN becomes ID where an identifier source types the element ID,'
     ' and bots\' R becomes N0 ... N9 where the source types the element so. Names come from pyx12\'s'
     ' dataele.xml, stupidedi or OopFactory (names only). Segment titles and syntax notes are'
-    ' stupidedi\'s (4010 or 5010); transactions carry no titles and elements no code lists: no X12'
-    ' code descriptions or definition texts are shipped.',
+    ' stupidedi\'s (4010 or 5010). Transaction set titles are those of the OopFactory specification'
+    ' files\' opening comments, else the names element 143 gives the set in stupidedi (4010) or'
+    ' OopFactory (5010), for every release. Elements carry code values only for 4010 and 5010, from'
+    ' the one source that publishes a list for that release, only where nothing shows the list'
+    ' incomplete; no X12 code descriptions or definition texts are shipped.',
 ]
 
 
@@ -580,10 +723,14 @@ def build(generic, sources, version, guide_base=None):
     for n in NOTES:
         dct.note(n)
     builder = BaseBuilder(generic, sources, version, dct)
-    kept = {t[0]: t for t in guide_base.txns} if guide_base else {}
+    # The acknowledgements of the guide maps stay as the maps give them (the program builds them);
+    # every other set is the base set of bots, not a guide's structure.
+    kept = {t[0]: t for t in guide_base.txns if t[0] in MAP_SETS} if guide_base else {}
     if kept:
         dct.note('Transactions of the guide maps (pyx12) are kept as the maps give them: %s; their'
-                 ' segments that the bots records lack keep the maps\' blocks.' % ' '.join(sorted(kept)))
+                 ' segments that the bots records lack keep the maps\' blocks. The guides\' other'
+                 ' transactions are in the guide dictionaries; here they are the base sets.'
+                 % ' '.join(sorted(kept)))
     txns = []
     for file_name in sorted(os.listdir(builder.folder)):
         if not re.fullmatch(r'\d{3}00%s\.py' % version, file_name):
@@ -596,7 +743,8 @@ def build(generic, sources, version, guide_base=None):
     for t in kept.values():
         for r in t[3]:
             builder.segment(r.tag)
-        txns.append((t[0], t[1], t[2], t[3]))
+        title = builder.sources.set_titles.get(family(version), {}).get(t[0]) or t[2]
+        txns.append((t[0], t[1], title, t[3]))
     builder.resolve_placeholders()
     builder.split_odd_forms()
     for tid, group, title, rows in sorted(txns, key=lambda t: t[0]):
@@ -619,8 +767,22 @@ def build(generic, sources, version, guide_base=None):
         for eid, e in guide_base.elems.items():
             if eid in used and eid not in elems:
                 elems[eid] = e[:4]
+    borrowed = {}
+    for taken in builder.other_family.values():
+        for tag, ids in taken.items():
+            for entry in ids:
+                borrowed.setdefault(entry.split('=', 1)[1], tag + entry.split('=', 1)[0])
+    codes = attach_codes(dct, builder.sources, version, elems, borrowed)
+    if '143' in elems:
+        # The transaction set identifier's values are the sets of the dictionary, described by
+        # their titles (what a page shows as the set's name); a list's other values stay.
+        titled = ['%s=%s' % (tid, title) for tid, _, title, _ in sorted(txns, key=lambda t: t[0])]
+        have = {line.split('=', 1)[0] for line in titled}
+        codes['143'] = titled + [c for c in codes.get('143', ()) if c.split('=', 1)[0] not in have]
+        dct.note('Element 143 (transaction set identifier) lists the sets of the dictionary with their'
+                 ' titles as descriptions.')
     for eid in sorted(elems):
-        dct.add_elem(eid, *elems[eid])
+        dct.add_elem(eid, *elems[eid], codes=codes.get(eid, ()))
     for cid in sorted(builder.comp_blocks):
         dct.add_comp(cid, *builder.comp_blocks[cid])
     for fam in sorted(builder.other_family):

@@ -93,4 +93,34 @@ TEST(EDICodeSet, ElementCodesAgreeWithTheirDescriptions) {
   EXPECT_FALSE(dict->GetElementSet("116")->HasCode(0, ""));
 }
 
+// A code list of values without descriptions (the X12 dictionaries ship code values only):
+// every value is a code, each with an empty description, and the lists offer every line,
+// short codes included.
+TEST(EDICodeSet, ValuesWithoutDescriptionsAreCodes) {
+  auto dict = LoadFixture(
+      "standard X12\nversion 4010\nformat 0x400\n"
+      "segment BEG Beginning Segment\n  pos 353 M 1\nend\n"
+      "element 353 ID 2 2 Transaction Set Purpose Code\n  code 00=\n  code 05=\n  code 1=\nend\n");
+  const CEDIDictElem* e353 = dict->GetElementSet("353");
+  const EDICodeSet* codes = e353->GetCodeSet(0);
+  ASSERT_NE(codes, nullptr);
+  EXPECT_EQ(codes->Size(), 3u);
+  for (const char* code : {"00", "05", "1"}) {
+    EXPECT_TRUE(e353->HasCode(0, code)) << code;
+    std::string description = "x";
+    e353->GetCodeDescription(code, description, 0);
+    EXPECT_EQ(description, "") << code;
+  }
+  for (const char* value : {"", "0", "Q9", "00="}) EXPECT_FALSE(e353->HasCode(0, value)) << value;
+  std::vector<std::string> listed;
+  e353->GetCodeList(0, listed);
+  EXPECT_EQ(listed, (std::vector<std::string>{"00=", "05=", "1="}));
+  std::vector<std::string> enumerated;
+  EXPECT_EQ(e353->EnumerateCodes([&](std::string_view line) {
+    enumerated.emplace_back(line);
+    return 0;
+  }, 0), 0);
+  EXPECT_EQ(enumerated, listed);
+}
+
 }  // namespace

@@ -53,7 +53,10 @@ const Lookup kLookups[] = {
     {2, "D98B", "D98B", "und98b.dct", "ORDRSP", "UNH", "BGM", 3, 0, "29", ""},
     {2, "D.01B", "D01B", "und01b.dct", "IFTMIN", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D03B", "D03B", "und03b.dct", "PRICAT", "UNH", "BGM", 3, 0, "9", ""},
-    {2, "D.93A", "D93A", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // not in the public source
+    // D93A and D94A: structures and records only (no code lists in their source).
+    {2, "D.93A", "D93A", "und93a.dct", "ORDERS", "UNH", "BGM", 1, 0, nullptr, nullptr},
+    {2, "D94A", "D94A", "und94a.dct", "INVOIC", "UNH", "NAD", 1, 0, nullptr, nullptr},
+    {2, "D.92B", "D92B", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr},  // not in the public sources
     {2, "D94B", "D94B", "und94b.dct", "INVOIC", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D.95B", "D95B", "und95b.dct", "ORDERS", "UNH", "BGM", 3, 0, "9", ""},
     {2, "D97B", "D97B", "und97b.dct", "DESADV", "UNH", "BGM", 3, 0, "9", ""},
@@ -133,11 +136,11 @@ TEST_F(ShippedDictionaryTest, GuideDictionaryCarriesCodesPerUsage) {
   std::string description;
   CEDIDictElem* usage = dict->GetContextElement("98", "2", 1, "", "837");
   ASSERT_NE(usage, nullptr);
+  // The guide's values carry no description, and none stands in for one.
+  EXPECT_TRUE(usage->HasCode(0, "41"));
   usage->GetCodeDescription("41", description, 0);
-  EXPECT_EQ(description, "(no description in the source)");
-  description.clear();
-  usage->GetCodeDescription("40", description, 0);
-  EXPECT_EQ(description, "") << "40 is the receiver's code, not the submitter's";
+  EXPECT_EQ(description, "");
+  EXPECT_FALSE(usage->HasCode(0, "40")) << "40 is the receiver's code, not the submitter's";
   usage->Release();
 }
 
@@ -153,12 +156,12 @@ TEST_F(ShippedDictionaryTest, ReleaseListsNameTheShippedVersions) {
                         "005012", "005020", "005030", "005010x222a1", "004010x098a1"})
     EXPECT_NE(std::find(x12.begin(), x12.end(), v), x12.end()) << v;
   EXPECT_EQ(x12.size(), 39u) << "19 base releases and 20 guide dictionaries";
-  // Every directory of the public source, D94B to D24A: 60 of the list's 63 places.
+  // Every directory of the public sources, D93A to D24A: 62 of the list's 63 places.
   const std::vector<std::string> edifact = FindStandardInfo(2)->GetReleases();
-  for (const char* v : {"D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
+  for (const char* v : {"D.93A", "D.94A", "D.94B", "D.95B", "D.96A", "D.97A", "D.97B", "D.98B", "D.00A", "D.01A", "D.01B", "D.03B",
                         "D.08A", "D.16A", "D.24A"})
     EXPECT_NE(std::find(edifact.begin(), edifact.end(), v), edifact.end()) << v;
-  EXPECT_EQ(edifact.size(), 60u);
+  EXPECT_EQ(edifact.size(), 62u);
 }
 
 // A TRADACOMS file of messages is one transaction named by its detail message; the shipped
@@ -278,6 +281,192 @@ TEST_F(ShippedDictionaryTest, DataFolderCarriesSourcesAndLicences) {
   EXPECT_TRUE(std::filesystem::is_regular_file(data / "SOURCES.txt"));
   for (const char* licence : {"hl7-dictionary-LICENSE.md", "edifact-mapping-LICENSE.txt", "GPL-3.txt", "pyx12-LICENSE.txt"})
     EXPECT_TRUE(std::filesystem::is_regular_file(data / "licences" / licence)) << licence;
+}
+
+// ---- X12 base sets: code values, titles, base structures ----------------------------------
+
+std::string X12Interchange(const char* version, const std::string& group, const std::string& sets) {
+  const bool v5010 = std::string(version).rfind("005", 0) == 0;
+  return std::string("ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*") +
+         (v5010 ? "^*00501" : "U*00401") + "*000000001*0*P*>~\nGS*" + group +
+         "*SENDERID*RECEIVERID*20261213*1200*1*X*" + version + "~\n" + sets + "GE*1*1~\nIEA*1*000000001~\n";
+}
+
+// A transaction set with its ST and SE around the body segments (one per line).
+std::string X12Set(const char* id, const std::vector<std::string>& body) {
+  std::string text = std::string("ST*") + id + "*0001~\n";
+  for (const std::string& segment : body) text += segment + "~\n";
+  return text + "SE*" + std::to_string(body.size() + 2) + "*0001~\n";
+}
+
+const std::vector<std::string> kOrder850 = {
+    "BEG*00*SA*PO4711**20261213", "REF*DP*038", "DTM*002*20261220", "N1*ST*ACME STORE*92*1234",
+    "N3*1 MAIN STREET", "N4*SPRINGFIELD*IL*62701", "PO1*1*10*EA*9.99**BP*W-100", "PID*F****WIDGET", "CTT*1"};
+const std::vector<std::string> kInvoice810 = {
+    "BIG*20261213*INV0815**PO4711", "N1*BT*ACME STORE*92*1234", "IT1*1*10*EA*9.99**BP*W-100", "TDS*9990",
+    "CTT*1"};
+
+// Validates the text with the shipped dictionaries, coded values looked up as the program's
+// default settings have it; the lines of every finding.
+std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const std::string& text) {
+  manager.SetVerifyCodes(1);
+  int bound = 0;
+  std::unique_ptr<CEDIFile> file = ParseAndBind(text, bound);
+  for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
+    CEDIRecordingValidateContext sink;
+    env->Validate(sink);
+  }
+  ErrorList errors;
+  errors.Collect(*file);
+  return errors.Lines();
+}
+
+std::vector<std::string> With(std::vector<std::string> body, std::size_t index, std::string segment) {
+  body[index] = std::move(segment);
+  return body;
+}
+
+// The base sets of 5010 check the values of coded elements against the code lists of the
+// release; an unknown value gives one finding, on its segment, and a clean set none.
+TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
+  struct Case {
+    const char* name;
+    const char* version;
+    const char* group;
+    std::string set;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"clean 850 of 5010", "005010", "PO", X12Set("850", kOrder850), {}},
+      {"clean 810 of 5010", "005010", "IN", X12Set("810", kInvoice810), {}},
+      {"clean 850 of 4010", "004010", "PO", X12Set("850", kOrder850), {}},
+      {"clean 810 of 4010", "004010", "IN", X12Set("810", kInvoice810), {}},
+      {"850 purpose Q9", "005010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")),
+       {"E1 G1 T1 S2 BEG #407 Invalid code 'Q9'"}},
+      {"850 party IZ", "005010", "PO", X12Set("850", With(kOrder850, 3, "N1*IZ*ACME STORE*92*1234")),
+       {"E1 G1 T1 S5 N1 #407 Invalid code 'IZ'"}},
+      {"810 party IZ", "005010", "IN", X12Set("810", With(kInvoice810, 1, "N1*IZ*ACME STORE*92*1234")),
+       {"E1 G1 T1 S3 N1 #407 Invalid code 'IZ'"}},
+      // 4010 has no complete list of purposes or parties in the public sources: not checked.
+      {"4010 850 purpose Q9", "004010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShippedFindings(*manager_, X12Interchange(c.version, c.group, c.set)), c.errors);
+  }
+}
+
+// A 5010 820 that is no HIPAA guide's binds to the base set: references and dates where the
+// base set puts them (after the payee's N1, in the remittance detail) are not out of order.
+TEST_F(ShippedDictionaryTest, Base820IsTheBaseSetNotTheGuide) {
+  const std::string set = X12Set(
+      "820", {"BPR*C*1500*C*ACH*CCP*01*011000015*DA*123456*1234567890**01*021000021*DA*654321*20261213",
+              "TRN*1*REMIT0815", "CUR*PR*USD", "REF*VR*V100", "DTM*097*20261213", "N1*PR*ACME STORE*92*1234",
+              "N1*PE*SUPPLIER LTD*92*5678", "REF*TJ*123456789", "ENT*1", "RMR*IV*INV0815**1500",
+              "REF*PO*PO4711", "DTM*003*20261201"});
+  EXPECT_EQ(ShippedFindings(*manager_, X12Interchange("005010", "RA", set)), std::vector<std::string>{});
+  CEDIDictionary* dict = manager_->GetDictionary(1, "005010");
+  ASSERT_NE(dict, nullptr);
+  CEDIDictTxn* txn = dict->GetTransaction("820");
+  ASSERT_NE(txn, nullptr);
+  EXPECT_STREQ(txn->GetTitle(), "Payment Order/Remittance Advice");
+  txn->Release();
+}
+
+// The base dictionaries and TRADACOMS name their transaction sets; the code values carry no
+// descriptions; a release whose sources publish no complete list has no code values.
+TEST_F(ShippedDictionaryTest, BaseSetsHaveTitlesAndCodeValues) {
+  struct Case {
+    int standard;
+    const char* version;
+    const char* txn;
+    const char* title;
+  };
+  const Case titles[] = {
+      {1, "004010", "850", "Purchase Order"},     {1, "004010", "810", "Invoice"},
+      {1, "004010", "856", "Ship Notice/Manifest"}, {1, "005010", "850", "Purchase Order"},
+      {1, "005010", "810", "Invoice"},            {1, "005010", "856", "Ship Notice/Manifest"},
+      {1, "004010", "997", "Functional Acknowledgment"}, {1, "003040", "850", "Purchase Order"},
+      {5, "9", "ORDERS", "Order File: ORDHDR header, ORDERS messages, ORDTLR"},
+  };
+  for (const Case& c : titles) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.txn);
+    CEDIDictionary* dict = manager_->GetDictionary(c.standard, c.version);
+    ASSERT_NE(dict, nullptr);
+    CEDIDictTxn* txn = dict->GetTransaction(c.txn);
+    ASSERT_NE(txn, nullptr);
+    EXPECT_STREQ(txn->GetTitle(), c.title);
+    txn->Release();
+  }
+  struct Codes {
+    const char* version;
+    const char* element;
+    const char* code;     // a code of the list (nullptr: the element has no list)
+    const char* notCode;  // a value that is none
+  };
+  const Codes codes[] = {
+      {"005010", "353", "00", "Q9"}, {"005010", "98", "ST", "IZ"}, {"004010", "150", "000", "QQQ"},
+      {"004010", "353", nullptr, nullptr}, {"004010", "98", nullptr, nullptr}, {"003040", "98", nullptr, nullptr},
+  };
+  for (const Codes& c : codes) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.element);
+    CEDIDictionary* dict = manager_->GetDictionary(1, c.version);
+    ASSERT_NE(dict, nullptr);
+    CEDIDictElem* elem = dict->GetElementSet(c.element);
+    ASSERT_EQ(elem->GetComponentCount(), 1);
+    EXPECT_EQ(elem->HasCodeList(0), c.code != nullptr);
+    if (c.code) {
+      EXPECT_TRUE(elem->HasCode(0, c.code));
+      EXPECT_FALSE(elem->HasCode(0, c.notCode));
+      std::string description = "x";
+      elem->GetCodeDescription(c.code, description, 0);
+      EXPECT_EQ(description, "");
+    }
+    elem->Release();
+  }
+  // BIG-01 and BIG-03 are dates (373), not the invoice due date some sources give.
+  for (const char* version : {"004010", "005010", "003040"}) {
+    SCOPED_TRACE(version);
+    CEDIDictionary* dict = manager_->GetDictionary(1, version);
+    ASSERT_NE(dict, nullptr);
+    CEDIDictSeg* big = dict->GetSegment("BIG");
+    ASSERT_NE(big, nullptr);
+    for (int position : {0, 2}) {
+      ASSERT_NE(big->GetElementDef(position), nullptr);
+      EXPECT_EQ(std::string(big->GetElementDef(position)->GetId()), "373");
+      EXPECT_STREQ(big->GetElementDef(position)->GetTitle(), "Date");
+    }
+    big->Release();
+  }
+}
+
+// The title tables in the data folder give transactions their titles in the tree: the
+// document number of an X12 850, 810 and 856 and of a TRADACOMS order.
+TEST_F(ShippedDictionaryTest, TitleTablesNameTransactions) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"850", X12Interchange("005010", "PO", X12Set("850", kOrder850)), "PO4711"},
+      {"810", X12Interchange("004010", "IN", X12Set("810", kInvoice810)), "INV0815"},
+      {"856", X12Interchange("004010", "SH", X12Set("856", {"BSN*00*SHIP0042*20261213*1200", "HL*1**S", "CTT*1"})),
+       "SHIP0042"},
+      {"TRADACOMS order", kStx + kOrderHeader + kOrder + kOrderTrailer + "END=3'", "981"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int bound = 0;
+    std::unique_ptr<CEDIFile> file = ParseAndBind(c.text, bound);
+    ASSERT_NE(file->GetFirstEnvelope(), nullptr);
+    CEDIGrp* grp = file->GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(grp, nullptr);
+    ASSERT_NE(grp->GetFirstTransaction(), nullptr);
+    std::string title, subtype;
+    grp->GetFirstTransaction()->BuildTitle(title, subtype, nullptr);
+    EXPECT_EQ(title, c.title);
+  }
 }
 
 }  // namespace

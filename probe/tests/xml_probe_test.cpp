@@ -32,6 +32,26 @@ TEST(ProbeXml, ExportsTheFile) {
   EXPECT_NE(probe_test::ReadAll(dir / "bare.xml").find("<Element loc=\"BEG03\">PO-4711</Element>"), std::string::npos);
 }
 
+// With the dictionaries the program ships, the documents of the base sets and of TRADACOMS are
+// named by their sets' titles.
+TEST(ProbeXml, ShippedDictionariesNameTheDocuments) {
+  tarn::test::ScratchDir dir("probe-xml");
+  const std::string data = std::string(TARNIX_BIN_DIR) + "/../share/tarnix/dictionaries";
+  struct Case {
+    const char* fixture;
+    const char* document;
+  } cases[] = {
+      {"x12-4010-850-two-n1.edi", "<Document type=\"850\" name=\"Purchase Order\">\r\n"},
+      {"tradacoms-order.edi", "<Document type=\"ORDERS\" name=\"Order File: ORDHDR header, ORDERS messages, ORDTLR\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string in = std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/" + c.fixture;
+    ASSERT_EQ(probe_test::Probe({"xml", "--data=" + data, in, dir / "out.xml"}), 0);
+    EXPECT_NE(probe_test::ReadAll(dir / "out.xml").find(c.document), std::string::npos);
+  }
+}
+
 TEST(ProbeXml, BadUseMissingInputAndUnwritableOutput) {
   tarn::test::ScratchDir dir("probe-xml");
   EXPECT_EQ(probe_test::Probe({"xml", kFixture}), 2);

@@ -55,9 +55,9 @@ inline std::string HtmlCheckerComplaints(const std::string& path) {
 // A dictionary manager on the build's test dictionaries, in a registry of the test's own.
 class DictionaryScope {
  public:
-  DictionaryScope() {
+  // The data folder: the build's test dictionaries unless another is named (the shipped ones).
+  explicit DictionaryScope(const std::string& folder = TARNIX_BUILD_DICTIONARY_DIR) {
     ResetStandardVersionLists();
-    const std::string folder = TARNIX_BUILD_DICTIONARY_DIR;
     reg::PutValue(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Dravo", "DataPath", reg::REG_SZ, folder.c_str(),
                   static_cast<std::uint32_t>(folder.size() + 1));
     manager_ = std::make_unique<CEDIDictionaryManager>();

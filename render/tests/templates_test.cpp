@@ -65,6 +65,21 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
   SetScriptErrorReporter(nullptr);
 }
 
+// With the dictionaries the program ships, an X12 set's page names the set by its title.
+TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
+  CEDITxn* txn = testing::FirstTxn(*file);
+  ASSERT_NE(txn, nullptr);
+  CScriptRenderer renderer;
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
+             false, true, false);
+  FinishHtmlPage(page, renderer);
+  EXPECT_NE(page.Text().find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << page.Text();
+}
+
 TEST(Templates, FindingsAreMarked) {
   DictionaryScope dictionaries;
   auto file = ParseText(ReadText(AppFixture("good.x12.edi")));

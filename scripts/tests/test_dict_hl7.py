@@ -44,39 +44,41 @@ class HL7ConverterTest(unittest.TestCase):
             'row 1 1 PID O 999999',
         ])
 
-    def test_fields_name_types_and_tables(self):
-        self.assertEqual(block(self.src, 'segment PID Patient Identification'), ['pos 0001 O', 'pos CE C'])
+    def test_fields_are_named_by_their_own_names(self):
+        self.assertEqual(block(self.src, 'segment PID Patient Identification'),
+                         ['pos PID01 O', 'pos PID02 C', 'pos PID03 O'])
         self.assertEqual(block(self.src, 'segment MSA Message Acknowledgment'),
-                         ['pos 0008 M', 'pos 0008 O', 'pos TX O'])
-        # A field without a length stands on its data type alone.
-        self.assertEqual(block(self.src, 'segment OBX Observation'), ['pos ST O'])
+                         ['pos MSA01 M', 'pos MSA02 O', 'pos MSA03 O'])
+        self.assertEqual(block(self.src, 'segment MSH Message Header'), ['pos MSH01 M', 'pos MSH02 O', 'pos MSH03 M'])
+        self.assertIn('element MSH01 AN 1 1 Field Separator\nend', self.src)
+        # A field without a length is not checked for one.
+        self.assertIn('element OBX01 AN 0 0 Value\nend', self.src)
+        self.assertIn('element MSA03 AN 1 65536 Text\nend', self.src)
 
-    def test_lengths_are_carried_by_type_and_length(self):
-        # MSH-1 is ST of length 1; CE's components carry theirs, and CE.2 its table (0396).
-        self.assertEqual(block(self.src, 'segment MSH Message Header'), ['pos ST1 M', 'pos CM0001 O'])
-        self.assertEqual(block(self.src, 'composite CE Coded Element'), ['comp ST20 O', 'comp 0396 M'])
-        self.assertIn('element ST20 AN 1 20 String Data\nend', self.src)
-        self.assertIn('element ST1 AN 1 1 String Data\nend', self.src)
-        self.assertIn('element ST AN 0 0 String Data\nend', self.src)
-        self.assertIn('element 0396 ID 1 20 HL7 table 0396\nend', self.src)
-        # 65536 makes no identifier: TX alone, lengths not checked.
-        self.assertIn('element TX AN 0 0 Text Data\nend', self.src)
-        for expected in ('0008: 2 at MSA-1; 3 at MSA-2',
-                         'Fields or components whose length makes no identifier (written without a length)'
-                         ' (1):\n  MSA-3 (TX, 65536)'):
-            self.assertIn(expected, self.report)
+    def test_components_are_named_by_their_own_names(self):
+        # A composite field is a composite of its own, with the components of its data type;
+        # CE.2 carries its table (0396, absent from the source: no values).
+        self.assertEqual(block(self.src, 'composite PID02 Race'), ['comp CE01 O', 'comp CE02 M'])
+        self.assertIn('element CE01 AN 1 20 Identifier\nend', self.src)
+        self.assertIn('element CE02 ID 1 20 Coding System\nend', self.src)
+        # A data type whose identifier is too long for its components' numbers: numbered ones.
+        self.assertEqual(block(self.src, 'composite MSH02 Odd'), ['comp K00001 O'])
+        self.assertIn('element K00001 AN 0 0 First\nend', self.src)
+        self.assertIn('CM_LONG_NAME -> CM0001', self.report)
 
     def test_tables_carry_their_values(self):
-        # The table's element is as long as its longest use (MSA-2: 3).
-        self.assertEqual(block(self.src, 'element 0008 ID 1 3 Acknowledgment code'),
+        self.assertEqual(block(self.src, 'element MSA01 ID 1 2 Acknowledgment Code'),
                          ['code AA=Application Accept', 'code AE=Application Error'])
-        # A user-defined (IS) table keeps its values as descriptions without rejecting others.
-        self.assertEqual(block(self.src, 'element 0001 AN 1 1 Administrative Sex'),
-                         ['code F=Female', 'code M=Male'])
-
-    def test_long_type_names_get_numbered_identifiers(self):
-        self.assertIn('pos CM0001 O', self.src)
-        self.assertIn('composite CM0001 A composite with a long name (CM_LONG_NAME)', self.src)
+        self.assertEqual(block(self.src, 'element MSA02 ID 1 3 Other Acknowledgment Code'),
+                         ['code AA=Application Accept', 'code AE=Application Error'])
+        # A user-defined (IS) table keeps its values as descriptions without rejecting others, and
+        # so does a field that types the same table ID.
+        self.assertEqual(block(self.src, 'element PID01 AN 1 1 Sex'), ['code F=Female', 'code M=Male'])
+        self.assertEqual(block(self.src, 'element PID03 AN 1 1 Sex of the Mother'), ['code F=Female', 'code M=Male'])
+        self.assertIn('PID-3 (table 0001)', self.report)
+        # Table 0104 holds the versions the source covers.
+        self.assertEqual(block(self.src, 'element MSH03 ID 1 5 Version ID'),
+                         ['code 2.5=Release 2.5', 'code 9.9=Release 9.9'])
 
     def test_report_names_every_gap(self):
         for expected in ('ZZZ in ORU_R01/PATIENT_RESULT/PATIENT',
@@ -84,7 +86,8 @@ class HL7ConverterTest(unittest.TestCase):
                          'Choices between segments',
                          'Message entries without a segment name (left out) (1)',
                          'Tables named by fields but absent from the source (no code list) (1):\n  0396',
-                         'PID-2 (CE, table 0005)',
+                         'Tables named by composite fields or components (our positions name the composite, so'
+                         ' the table is not carried) (1):\n  PID-2 (CE, table 0005)',
                          'CM_LONG_NAME -> CM0001'):
             self.assertIn(expected, self.report)
 

@@ -59,18 +59,18 @@ class X12ConverterTest(unittest.TestCase):
 
     def test_usages_carry_the_guide_codes(self):
         self.assertIn('element 479 ID 2 2 Functional Identifier Code\n  context 1 1 999 -\n'
-                      '  code HC=(no description in the source)\n  code HP=(no description in the source)\nend',
+                      '  code HC=\n  code HP=\nend',
                       self.guide)
         # An external code list from codes.xml.
-        self.assertIn('  context 4 1 999 -\n  code AK=(no description in the source)\n'
-                      '  code AL=(no description in the source)\nend', self.guide)
+        self.assertIn('  context 4 1 999 -\n  code AK=\n'
+                      '  code AL=\nend', self.guide)
         # The plain element has no code list.
         self.assertIn('element 479 ID 2 2 Functional Identifier Code\nend', self.guide)
 
     def test_component_usages_carry_the_guide_codes(self):
         # SBR01-1: element 128 as component 1 of the C040 at SBR01, in the SBR usage of row 3.
         self.assertIn('element 128 ID 2 3 Reference Identification Qualifier\n  context 3 1 837 - 1\n'
-                      '  code ZZ=(no description in the source)\n  code BB=(no description in the source)\nend',
+                      '  code ZZ=\n  code BB=\nend',
                       self.claims)
         self.assertIn('element 128 ID 2 3 Reference Identification Qualifier\nend', self.claims)
         self.assertNotIn('Code values of composite components', read(self.out.name, 'ansi5010x222a1.report'))

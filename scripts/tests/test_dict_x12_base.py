@@ -41,7 +41,7 @@ class X12BaseConverterTest(unittest.TestCase):
         # The PO1 loop has the most rows of the top-level loops: it is the detail; the N9 loop
         # before it is heading, the CTT loop after it summary. 99999 is no limit.
         self.assertIn('\nstandard X12\nversion 4010\nformat 0x400\n', self.src)
-        self.assertEqual(block(self.src, 'transaction 850 PO'), [
+        self.assertEqual(block(self.src, 'transaction 850 PO Purchase Order'), [
             'row 1 0 ST M 1',
             'row 1 0 BEG M 1',
             'row 1 0 REF O 999999',
@@ -113,6 +113,22 @@ class X12BaseConverterTest(unittest.TestCase):
         self.assertIn('Identifiers taken from 4010 data (by segment: position=identifier) (2):\n'
                       '  ST 01=143\n  BEG 01=353 02=92\n', self.old_report)
         self.assertIn('\nversion 3040\nformat 0x400\n', self.old)
+
+    def test_code_values_only_from_a_complete_list_of_the_release(self):
+        # stupidedi's 4010 list of 92 holds every value of OopFactory's later list: its values
+        # are taken, without descriptions. Its list of 353 lacks OopFactory's 00: not used.
+        self.assertEqual(block(self.src, 'element 92 ID 2 2 Purchase Order Type Code'), ['code SA=', 'code NE='])
+        self.assertIn('element 353 ID 2 2 Transaction Set Purpose Code\nend', self.src)
+        self.assertIn('353: holds 0 of the 1 values of the later OopFactory list', self.report)
+        self.assertIn('from stupidedi 4010 for 1 elements', self.report)
+        # No source publishes lists for 3040; its set identifiers (143) list the sets by title.
+        self.assertNotIn('element 92 ID 2 2 Purchase Order Type Code\n  code', self.old)
+        self.assertEqual(block(self.old, 'element 143 ID 3 3 Transaction Set Identifier Code'),
+                         ['code 850=Purchase Order'])
+
+    def test_set_titles_from_the_specification_comments(self):
+        self.assertIn('\ntransaction 850 PO Purchase Order\n', self.src)
+        self.assertIn('\ntransaction 850 PO Purchase Order\n', self.old)
 
     def test_unreadable_structures_are_reported(self):
         self.assertIn('Structure files that cannot be read (left out) (1):\n  101004010.py', self.report)
@@ -194,8 +210,19 @@ class ShippedBaseStructuresTest(unittest.TestCase):
         # 5010 lengths (REF02 1/50) differ from 4010's (1/30).
         self.assertIn('element 127 AN 1 30 ', a4010)
         self.assertIn('element 127 AN 1 50 ', a5010)
-        # HIPAA transactions stay those of the guide maps.
-        self.assertIn('\ntransaction 837 HC HIPAA', a4010)
+        # The base dictionaries hold the base sets, titled; the HIPAA guides are in their own
+        # dictionaries. Only the acknowledgements are the maps'.
+        for source in (a4010, a5010):
+            self.assertNotIn(' HIPAA ', ''.join(l for l in source.splitlines(True) if l.startswith('transaction ')))
+            for title in ('837 HC Health Care Claim', '820 RA Payment Order/Remittance Advice',
+                          '850 PO Purchase Order', '810 IN Invoice', '856 SH Ship Notice/Manifest'):
+                self.assertIn('\ntransaction %s\n' % title, source)
+        self.assertIn('\ntransaction 999 FA Implementation Acknowledgment\n', a5010)
+        # Code values: 5010 from OopFactory's lists; 4010 only where stupidedi's list is complete.
+        self.assertEqual(block(a5010, 'element 353 ID 2 2 Transaction Set Purpose Code')[:2], ['code 00=', 'code 01='])
+        self.assertIn('element 353 ID 2 2 Transaction Set Purpose Code\nend', a4010)
+        self.assertEqual(block(a4010, 'element 150 ID 3 3 Special Charge or Allowance Code')[0], 'code 000=')
+        self.assertNotIn('(no description in the source)', a5010)
 
 
 if __name__ == '__main__':

@@ -204,6 +204,36 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
   EXPECT_GT(names.size(), 10u);
 }
 
+// With the dictionaries the program ships, MSH's fields are named by their names: MSH-2
+// "Encoding Characters" becomes the Delimiters category (no text row of its own), MSH-1 is the
+// "Field Separator" row, and MSH-9 a category named by its identifier and position whose rows
+// are named by the components' names.
+TEST_F(TxnSheetTest, HL7ShippedDictionaryNamesMshFields) {
+  manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  Open(test::kHL7Admit, "in.hl7");
+  ASSERT_NE(Txn().GetFirstSegment()->GetDefinition(), nullptr);
+  CHL7TxnGeneralPage page;
+  page.txn = &Txn();
+  page.element = "|";
+  page.subElement = "^";
+  page.repeat = "~";
+  page.release = "\\";
+  page.subSubElement = "&";
+  page.OnInitDialog();
+  ASSERT_NE(page.Grid().FindCategory("Delimiters"), nullptr);
+  EXPECT_EQ(page.Grid().FindRow("Message Segment", "Encoding Characters"), nullptr);
+  EXPECT_NE(page.Grid().FindRow("Message Segment", "Field Separator"), nullptr);
+  EXPECT_EQ(Text(page, "Message Segment", "Message Control ID"), "MSG0001");
+  std::vector<std::string> msh9;
+  for (const auto& row : page.Grid().Rows())
+    if (row.category == "MSH0909") msh9.push_back(row.caption);
+  EXPECT_EQ(msh9, (std::vector<std::string>{"Message Type", "Trigger Event"}));
+  EXPECT_EQ(Text(page, "MSH0909", "Trigger Event", '='), "A01");
+  const std::string before(Txn().GetFirstSegment()->GetBuffer());
+  ASSERT_TRUE(page.Save());
+  EXPECT_EQ(std::string(Txn().GetFirstSegment()->GetBuffer()), before);
+}
+
 TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {
   Open(test::kX12Order);
   struct Case {
