@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/app_info.h"
 #include "app/batch_log.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
@@ -128,8 +129,9 @@ void CMainFrame::CreateBars() {
   view_combo_ = new wxChoice(bar, ID_VIEW_COMBO, wxDefaultPosition, wxSize(100, -1), modes);
   const int mode = ViewSettings::DefaultView();
   if (mode >= 0 && mode < static_cast<int>(modes.size())) view_combo_->SetSelection(mode);
-  // The dictionary browser is a separate program that this platform does not ship.
-  BuildToolBar(bar, false, view_combo_);
+  // The dictionary browser is a separate program that this platform does not ship: its button
+  // is there when the user has named one ("Tools" "Lexdor").
+  BuildToolBar(bar, !ConfiguredDictionaryTool().empty(), view_combo_);
   bar->Realize();
   CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
   const int widths[] = {-1, 50, 50, 50};

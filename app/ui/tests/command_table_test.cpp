@@ -280,5 +280,20 @@ TEST_F(CommandRunTest, EveryEnabledCommandDoesItsWork) {
   EXPECT_TRUE(exit_asked_);
 }
 
+// The dictionary browser's button is there when the user has named the program, and it starts it.
+TEST_F(CommandRunTest, DictionaryToolButtonFollowsTheSetting) {
+  EXPECT_EQ(frame_->GetToolBar()->FindById(ID_TOOL_LEXDOR), nullptr);
+  const std::string tool = WriteFile("lexdor", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(tool.c_str(), 0700), 0);
+  WriteProfileString("Tools", "Lexdor", tool.c_str());
+  CloseWindows();
+  ShowFrame();
+  ASSERT_NE(frame_->GetToolBar()->FindById(ID_TOOL_LEXDOR), nullptr);
+  tarn::test::RecordedStarts starts;
+  wxCommandEvent command(wxEVT_MENU, ID_TOOL_LEXDOR);
+  EXPECT_TRUE(frame_->ProcessWindowEvent(command));
+  EXPECT_EQ(starts.last, std::vector<std::string>{tool});
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
