@@ -22,7 +22,7 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
   // Where the file lies, so the user can keep it.
   auto* where = new wxStaticText(panel, wxID_ANY, ToWx(path), wxDefaultPosition, wxDefaultSize,
                                  wxST_ELLIPSIZE_MIDDLE);
-  auto* print = new wxButton(panel, wxID_PRINT, shelltext::kReportPrint);
+  auto* print = new wxButton(panel, wxID_ANY, shelltext::kReportPrint);
   auto* close = new wxButton(panel, wxID_CLOSE, shelltext::kClose);
   page_ = wxWebView::New(panel, wxID_ANY, wxWebViewDefaultURLStr);
   DisablePageScripts(page_);
@@ -58,14 +58,6 @@ CReportViewer* ShowReportViewer(wxWindow* parent, const std::string& title, cons
   viewer->Show();
   viewer->Raise();
   return viewer;
-}
-
-CReportViewer* FindReportViewer(const std::string& path) {
-  for (wxWindow* top : wxTopLevelWindows) {
-    auto* viewer = dynamic_cast<CReportViewer*>(top);
-    if (viewer && viewer->GetPath() == path && !viewer->IsBeingDeleted()) return viewer;
-  }
-  return nullptr;
 }
 
 }  // namespace tarn::ui

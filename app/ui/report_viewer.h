@@ -31,7 +31,5 @@ class CReportViewer : public wxFrame {
 
 // Shows the file in a new viewer beside `parent` and returns it (the viewer closes itself).
 CReportViewer* ShowReportViewer(wxWindow* parent, const std::string& title, const std::string& path);
-// The open viewer of that path, or null.
-CReportViewer* FindReportViewer(const std::string& path);
 
 }  // namespace tarn::ui
