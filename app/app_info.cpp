@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "common/app_folders.h"
 #include "common/registry.h"
 
 namespace tarn {
@@ -47,17 +48,16 @@ std::string FindUserGuide(const std::vector<std::string>& candidates) {
   return {};
 }
 
+std::string UserGuideBelow(const std::string& prefix) {
+  if (prefix.empty()) return {};
+  return (std::filesystem::path(prefix) / kUserGuideSubpath).string();
+}
+
 std::vector<std::string> UserGuideCandidates() {
+  // Found from where the program runs, as its dictionaries are: an installation moved to
+  // another prefix, and the build tree (laid out as an installation), find their own guide.
   std::vector<std::string> paths;
-#ifdef TARNIX_DATA_INSTALL_DIR
-  // share/tarnix -> share/doc/tarnix
-  paths.push_back((std::filesystem::path(TARNIX_DATA_INSTALL_DIR).parent_path() / "doc" /
-                   "tarnix" / "user-guide.html")
-                      .string());
-#endif
-#ifdef TARNIX_GUIDE_BUILD_PATH
-  paths.push_back(TARNIX_GUIDE_BUILD_PATH);
-#endif
+  if (std::string guide = UserGuideBelow(GetProgramPrefix()); !guide.empty()) paths.push_back(guide);
   return paths;
 }
 

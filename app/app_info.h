@@ -17,7 +17,11 @@ std::vector<std::string> DataLicences(const std::string& folder);
 
 // The user guide as installed (HTML); the first of `candidates` that exists, else empty.
 std::string FindUserGuide(const std::vector<std::string>& candidates);
-// Where the guide may be: the installed documentation folder, then the build tree.
+// Where the guide lies below an installation prefix (the build tree is laid out as one).
+inline constexpr char kUserGuideSubpath[] = "share/doc/tarnix/user-guide.html";
+// The guide below `prefix`; empty for an empty prefix.
+std::string UserGuideBelow(const std::string& prefix);
+// Where the guide may be: below the prefix of the running program.
 std::vector<std::string> UserGuideCandidates();
 
 // The dictionary tool the user has configured ("Tools" "Lexdor": the program's path), or

@@ -75,6 +75,12 @@ enum CommandId : int {
   ID_EXECUTE_MACRO = WxIdOf(32875),
   ID_EXECUTE_ALL_MACROS = WxIdOf(32877),
   ID_RUN_BUSINESS_VALIDATION = WxIdOf(32883),
+  // The Window menu's own commands: the next and previous document, and one entry per open
+  // document (its tab), the first kMaxListedDocuments of them.
+  ID_WINDOW_NEXT = WxIdOf(32901),
+  ID_WINDOW_PREVIOUS = WxIdOf(32902),
+  ID_WINDOW_DOCUMENT_FIRST = WxIdOf(32910),
+  ID_WINDOW_DOCUMENT_LAST = WxIdOf(32949),
   ID_FILE_NEW = WxIdOf(57600),
   ID_FILE_OPEN = WxIdOf(57601),
   ID_FILE_CLOSE = WxIdOf(57602),
@@ -92,6 +98,7 @@ enum CommandId : int {
   ID_EDIT_FIND = WxIdOf(57636),
   ID_EDIT_PASTE = WxIdOf(57637),
   ID_EDIT_REPLACE = WxIdOf(57641),
+  ID_EDIT_SELECT_ALL = WxIdOf(57642),
   ID_EDIT_UNDO = WxIdOf(57643),
   ID_EDIT_REDO = WxIdOf(57644),
   ID_APP_ABOUT = WxIdOf(57664),

@@ -69,10 +69,25 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_EXECUTE_ALL_MACROS, R::MacrosInList},
     {ID_TOOLS_SETTINGS, R::Always},
     {ID_OPTIONS, R::Always},
-    {ID_HELP_WEB_SITE, R::Later},
-    {ID_HELP_SUPPORT, R::Later},
+    {ID_HELP_WEB_SITE, R::Always},
+    {ID_HELP_SUPPORT, R::Always},
+    {ID_WINDOW_NEXT, R::OtherDocuments},
+    {ID_WINDOW_PREVIOUS, R::OtherDocuments},
+    // The tree's commands, offered by the main menu too.
+    {ID_INSERT_ENVELOPE, R::Tree},
+    {ID_INSERT_GROUP, R::Tree},
+    {ID_INSERT_TRANSACTION, R::Tree},
+    {ID_EXPORT_ENVELOPE, R::Tree},
+    {ID_SPLIT_ENVELOPE, R::Tree},
+    {ID_SELECT_ALL_TRANSACTIONS, R::Tree},
+    {ID_CREATE_ACKNOWLEDGMENT, R::Tree},
+    {ID_EDIT_SENDER, R::TreePartners},
+    {ID_EDIT_RECEIVER, R::TreePartners},
+    // Undo, Redo and Cut belong to the view with the focus (the segment list, the tree).
+    {ID_EDIT_UNDO, R::FocusedView},
+    {ID_EDIT_REDO, R::FocusedView},
+    {ID_EDIT_CUT, R::FocusedView},
     // Bars and panes answer for themselves.
-    {ID_VIEW_MENU_BAR, R::Own},
     {ID_VIEW_TOOLBAR, R::Own},
     {ID_VIEW_STATUS_BAR, R::Own},
     {ID_VIEW_FIND_PANE, R::Own},
@@ -105,6 +120,9 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
       return c.macrosEnabled;
     case R::MacrosInList:
       return c.macrosEnabled && c.hasDocument && c.listTransaction;
+    case R::Tree: return c.hasDocument;
+    case R::TreePartners: return c.hasDocument && c.partnerDatabase;
+    case R::FocusedView:
     case R::Later:
     case R::Own: return false;
   }
@@ -116,6 +134,7 @@ CommandState EvaluateCommand(int id, const CommandContext& c) {
   const CommandRuleEntry* entry = FindCommandRule(id);
   if (!entry) {
     if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) state.enabled = true;
+    if (id >= ID_WINDOW_DOCUMENT_FIRST && id <= ID_WINDOW_DOCUMENT_LAST) state.enabled = true;
     return state;
   }
   state.enabled = IsRuleMet(entry->rule, c);

@@ -20,6 +20,7 @@ struct CommandContext {
   int documentCount = 0;     // open document windows
   bool macrosEnabled = false;  // the Tallvex macros are switched on ("View" "TallvexEnabled")
   bool listTransaction = false;  // its Edit view shows the segments of a transaction
+  bool partnerDatabase = false;  // a partner database is connected
 };
 
 enum class CommandRule {
@@ -35,6 +36,10 @@ enum class CommandRule {
   OtherDocuments,   // some document other than the active one is open
   Macros,           // the Tallvex macros are switched on, with or without a document
   MacrosInList,     // ... and the Edit view shows a transaction (the segment list's macro commands)
+  Tree,             // a document is active and its tree decides (the tree's commands in the
+                    // main menu, whichever view holds the focus)
+  TreePartners,     // ... and a partner database is connected
+  FocusedView,      // the view that holds the focus decides; disabled when none answers
   Later,            // the tool behind it is not part of the window yet: present, disabled
   Own,              // the control the command toggles decides (panes, bars)
 };

@@ -66,6 +66,8 @@ inline constexpr char kToolMissing[] = "%s could not be located. %s failed to la
 inline constexpr char kLexdorExe[] = "LEXDOR.EXE";
 inline constexpr char kLexdorTitle[] = "Lexdor Viewer";
 inline constexpr char kGuideMissing[] = "Corvane Tarnwell Guide is missing.";
+// A page or file the desktop was asked to show, when no program could be started for it.
+inline constexpr char kCannotOpenAddress[] = "No program could be started to show %s.";
 inline constexpr char kVersionLine[] = "Version: %d.%d (Build %d)";
 inline constexpr char kLargeHtmlSwitch[] =
     "HTML view can take a long time rendering EDI files greater than 1MB in size. Are you sure "

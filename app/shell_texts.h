@@ -129,4 +129,14 @@ inline constexpr char kEntrySeverity[] = "Severity:  ";
 inline constexpr char kEntryDetails[] = "Details:";
 inline constexpr char kClose[] = "Close";
 
+// ---- report viewer ----
+inline constexpr char kReportPrint[] = "Print...";
+inline constexpr char kCompareReportTitle[] = "Compare files";
+inline constexpr char kErrorsReportTitle[] = "Errors";
+inline constexpr char kToolsReportTitle[] = "Report";
+
+// ---- Help menu: the maker's sites ----
+inline constexpr char kMakerWebSite[] = "https://www.corvane.example/";
+inline constexpr char kMakerSupportSite[] = "https://www.corvane.example/support";
+
 }  // namespace tarn::shelltext

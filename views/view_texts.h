@@ -99,6 +99,10 @@ inline constexpr char kDropObjectFormat[] = "Tarnwell Drop Object";
 // The tree's context menu.
 inline constexpr char kTreeMenuProperties[] = "Proper&ties\tEnter";
 inline constexpr char kMenuCut[] = "Cut";
+// The Hex view's context menu.
+inline constexpr char kMenuCutShort[] = "Cu&t";
+inline constexpr char kMenuFind[] = "&Find...";
+inline constexpr char kMenuSelectAll[] = "Select &All";
 inline constexpr char kMenuPaste[] = "&Paste";
 inline constexpr char kTreeMenuViewDictionary[] = "View &Dictionary";
 inline constexpr char kMenuInsertEnvelope[] = "&Insert Envelope...";
@@ -119,6 +123,7 @@ inline constexpr char kMenuEditSender[] = "Edit Sender...";
 inline constexpr char kMenuEditReceiver[] = "Edit Receiver...";
 inline constexpr char kMenuAcknowledge[] = "Create Functional &Acknowledgment";
 inline constexpr char kMenuExport[] = "&Export...";
+inline constexpr char kMenuSplitEnvelope[] = "&Split Envelope...";
 inline constexpr char kMenuIncrementControl[] = "Increment Control &Number";
 inline constexpr char kMenuSelectAllTransactions[] = "Select &All Transactions";
 inline constexpr char kMenuBusinessValidation[] = "Run Business Logic Validation";

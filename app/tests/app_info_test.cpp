@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/tests/doc_test_util.h"
+#include "common/app_folders.h"
 #include "common/registry.h"
 #include "common/tests/scratch.h"
 
@@ -55,6 +56,14 @@ TEST(AppInfoTest, UserGuideIsTheFirstThatExists) {
   EXPECT_EQ(FindUserGuide({dir.File("none.html"), dir.File("guide.html")}), dir.File("guide.html"));
   EXPECT_EQ(FindUserGuide({dir.File("none.html"), ""}), "");
   EXPECT_EQ(FindUserGuide({dir.path()}), "");  // a folder is no guide
+}
+
+TEST(AppInfoTest, TheGuideIsLookedForBelowTheProgramsPrefix) {
+  EXPECT_EQ(UserGuideBelow("/opt/moved"), "/opt/moved/share/doc/tarnix/user-guide.html");
+  EXPECT_EQ(UserGuideBelow(""), "");
+  const std::vector<std::string> candidates = UserGuideCandidates();
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(candidates[0], UserGuideBelow(GetProgramPrefix()));
 }
 
 TEST(AppInfoTest, DictionaryToolMustBeAnExecutableFile) {

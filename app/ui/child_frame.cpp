@@ -116,6 +116,11 @@ void CChildFrame::OnBindingDone() {
   if (!frame || frame->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
 
+bool CChildFrame::OpenResultFile(const std::string& path) {
+  CMainFrame* frame = GetMainFrame();
+  return frame && frame->OpenDocumentFile(path);
+}
+
 CContentView* CChildFrame::GetSecondView() const {
   return dynamic_cast<CContentView*>(splitter_->GetPane(second_column_));
 }

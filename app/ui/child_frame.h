@@ -53,6 +53,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void SetTreeWidth(int width) override;
   int ListErrors(CEDIParseObject* root) override;
   void ShowErrorsPane() override;
+  bool OpenResultFile(const std::string& path) override;
 
   // Sets the document's view mode and puts the second view of that mode in place; true when
   // the view was replaced.

@@ -33,10 +33,20 @@ struct MenuInfo {
   std::vector<int> items;
 };
 const std::vector<MenuInfo>& GetMenuLayout();
+// A submenu stands in a menu's items as its negative marker.
+inline constexpr int kTradingPartnersMenu = -1;
+struct SubmenuInfo {
+  int marker;
+  const char* title;
+  std::vector<int> items;
+};
+const std::vector<SubmenuInfo>& GetSubmenus();
+// The submenu of a marker, or null.
+const SubmenuInfo* FindSubmenu(int marker);
 // The toolbar's buttons in order; 0 is a separator, ID_VIEW_COMBO the view combo's place.
 const std::vector<int>& GetToolbarLayout();
 
-// A menu of commands from the table; 0 is a separator.
+// A menu of commands from the table; 0 is a separator, a negative marker a submenu.
 wxMenu* BuildMenu(const std::vector<int>& items);
 // The menu bar built from the table; the recent-file entries are added by the caller.
 wxMenuBar* BuildMenuBar();

@@ -22,6 +22,8 @@
 #include "app/validation_report.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_images.h"
+#include "app/ui/report_viewer.h"
+#include "app/shell_texts.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/string_util.h"
@@ -357,9 +359,9 @@ void CEDIParseErrors::OnClose(wxCommandEvent&) {
 }
 
 void CEDIParseErrors::OnPrint(wxCommandEvent&) {
-  // The report opens in the desktop's browser, whose print dialog prints it.
+  // The report opens in the program's report window, whose Print button prints it.
   if (IsQuiet() || GetReportPath().empty()) return;
-  wxLaunchDefaultBrowser(wxFileName(ToWx(report_path_)).GetFullPath().Prepend("file://"));
+  ShowReportViewer(wxGetTopLevelParent(this), shelltext::kErrorsReportTitle, report_path_);
 }
 
 void CEDIParseErrors::OnSize(wxSizeEvent& event) {

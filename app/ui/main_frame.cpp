@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include "app/app_info.h"
 #include "app/batch_log.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
@@ -128,8 +129,9 @@ void CMainFrame::CreateBars() {
   view_combo_ = new wxChoice(bar, ID_VIEW_COMBO, wxDefaultPosition, wxSize(100, -1), modes);
   const int mode = ViewSettings::DefaultView();
   if (mode >= 0 && mode < static_cast<int>(modes.size())) view_combo_->SetSelection(mode);
-  // The dictionary browser is a separate program that this platform does not ship.
-  BuildToolBar(bar, false, view_combo_);
+  // The dictionary browser is a separate program that this platform does not ship: its button
+  // is there when the user has named one ("Tools" "Lexdor").
+  BuildToolBar(bar, !ConfiguredDictionaryTool().empty(), view_combo_);
   bar->Realize();
   CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
   const int widths[] = {-1, 50, 50, 50};
@@ -551,6 +553,15 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   if (void* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView())
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
+  RetargetFindPane();
+}
+
+bool CMainFrame::RetargetFindPane() {
+  // A visible Find pane searches the new view for its text again (a transaction search stays).
+  if (!find_bar_.IsBarVisible() || find_pane_->GetTargetKind() == kSearchTransactions) return false;
+  find_pane_->SetTarget(kSearchContentView, GetLocationWindow(kSearchContentView), false);
+  find_pane_->Search();
+  return true;
 }
 
 void CMainFrame::OnViewCombo(wxCommandEvent&) {
@@ -561,12 +572,8 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   // Through the frame's handlers, so the command's own questions are asked.
   wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
   ProcessWindowEvent(cmd);
-  // A visible Find pane searches the new view for its text again.
-  if (find_bar_.IsBarVisible() && find_pane_->GetTargetKind() != kSearchTransactions) {
-    find_pane_->SetTarget(kSearchContentView, GetLocationWindow(kSearchContentView), false);
-    find_pane_->Search();
-    view_combo_->SetFocus();
-  }
+  // The view's handler has pointed a visible Find pane at the new view; the keys stay here.
+  if (find_bar_.IsBarVisible() && find_pane_->GetTargetKind() != kSearchTransactions) view_combo_->SetFocus();
 }
 
 int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
@@ -723,6 +730,10 @@ void CMainFrame::OnPrint(wxCommandEvent& event) {
   CChildFrame* child = GetActiveChild();
   CContentView* view = child ? child->GetSecondView() : nullptr;
   if (!view || !view->CanPrint()) return;
+  if (print_hook_) {
+    print_hook_(event.GetId());
+    return;
+  }
   view->Print(event.GetId() == ID_FILE_PRINT_PREVIEW, event.GetId() == ID_FILE_PRINT);
 }
 

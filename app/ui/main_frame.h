@@ -4,6 +4,7 @@
 // layout is kept under "Panes". It receives files handed over by a second start and dropped
 // files, keeps the recent-file list and saves its placement when it closes.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CSearchAll* GetFindPane() const { return find_pane_; }
   wxAuiManager& GetAuiManager() { return aui_; }
   wxAuiNotebook* GetDocumentTabs() const { return tabs_; }
+  // Print, Print Preview and the toolbar's Print hand the command to `hook` instead of the
+  // printer when one is set (the command-table tests, which must not print on paper).
+  void SetPrintHook(std::function<void(int command)> hook) { print_hook_ = std::move(hook); }
   wxChoice* GetViewCombo() const { return view_combo_; }
   int GetTreeWidth() const { return tree_width_; }
   void SetTreeWidth(int width) { tree_width_ = width; }
@@ -144,6 +148,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnPaneToggle(wxCommandEvent& event);
   void OnUpdatePaneToggle(wxUpdateUIEvent& event);
   void OnViewMode(wxCommandEvent& event);
+  // Points a visible Find pane at the content view after a change of view and searches again;
+  // false when the pane is hidden or searches the transactions.
+  bool RetargetFindPane();
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
   void OnSettings(wxCommandEvent& event);
@@ -173,6 +180,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CEDIParseErrors* errors_pane_ = nullptr;
   wxChoice* view_combo_ = nullptr;
   wxAuiNotebook* tabs_ = nullptr;
+  std::function<void(int)> print_hook_;
   wxFileHistory history_;
   wxMenuItem* recent_separator_ = nullptr;
   CVeltraDoc* active_doc_ = nullptr;

@@ -23,12 +23,14 @@
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
+#include "app/shell_texts.h"
 #include "app/smtp_mail_client.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
@@ -42,6 +44,7 @@
 #include "macros/macro_store.h"
 #include "macros/tallvex_options.h"
 #include "macros/ui/tallvex_manager.h"
+#include "net/partner_prompt.h"
 #include "net/smtp_texts.h"
 #include "tools/control_numbers.h"
 #include "tools/tool_texts.h"
@@ -71,7 +74,7 @@ constexpr int kHandled[] = {
     ID_TOOL_LEXDOR,       ID_APP_ABOUT,      ID_CLOSE_ALL_BUT_THIS, ID_FILE_CLOSE,
     ID_EDIT_PASTE,        ID_VIEW_HTML,      ID_MANAGE_MACROS,      ID_FILE_SEND,
     ID_TOOLS_PURGE,       ID_TOOLS_REPORT,   ID_MANAGE_CONTROL_NUMBERS, ID_RUN_BUSINESS_VALIDATION,
-    ID_EDIT_REPLACE,
+    ID_EDIT_REPLACE,      ID_FILE_COMPARE,   ID_HELP_WEB_SITE,      ID_HELP_SUPPORT,
 };
 
 constexpr size_t kLargeHtmlBytes = 1000000;
@@ -83,6 +86,11 @@ CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientF
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
   for (int id : kHandled) Bind(wxEVT_MENU, &CWindowCommands::OnCommand, this, id);
+  // The tree's commands in the main menu reach the active document's tree wherever the focus is.
+  for (const auto& rule : GetCommandRules())
+    if (rule.rule == CommandRule::Tree || rule.rule == CommandRule::TreePartners)
+      Bind(wxEVT_MENU, &CWindowCommands::OnTreeCommand, this, rule.id);
+  BindDocumentSwitching();
 }
 
 CChildFrame* CWindowCommands::Active() const { return frame_->GetActiveChild(); }
@@ -106,6 +114,7 @@ CommandContext CWindowCommands::GetContext() const {
   const auto* list = dynamic_cast<const CEDIListView*>(child->GetSecondView());
   c.listTransaction =
       list && list->GetRows().GetMode() == CSegmentRows::Mode::Segments && list->GetTransaction();
+  c.partnerDatabase = GetAppPartnerDatabase(false) != nullptr;
   return c;
 }
 
@@ -113,6 +122,26 @@ void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
   const CommandState state = EvaluateCommand(event.GetId(), GetContext());
   event.Enable(state.enabled);
   if (state.checkable) event.Check(state.checked);
+  // Where the tree decides, it is asked once the rule allows the command.
+  const CommandRuleEntry* rule = FindCommandRule(event.GetId());
+  if (state.enabled && rule && (rule->rule == CommandRule::Tree || rule->rule == CommandRule::TreePartners))
+    if (!ForwardToTree(event)) event.Enable(false);
+}
+
+bool CWindowCommands::ForwardToTree(wxEvent& event) {
+  CChildFrame* child = Active();
+  CEDITreeView* tree = child ? child->GetTreeView() : nullptr;
+  if (!tree || forwarding_) return false;
+  forwarding_ = true;
+  const bool handled = tree->GetEventHandler()->ProcessEventLocally(event);
+  forwarding_ = false;
+  return handled;
+}
+
+void CWindowCommands::OnTreeCommand(wxCommandEvent& event) {
+  wxUpdateUIEvent update(event.GetId());
+  OnUpdate(update);
+  if (update.GetEnabled()) ForwardToTree(event);
 }
 
 void CWindowCommands::OnCommand(wxCommandEvent& event) {
@@ -150,6 +179,8 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
       return;
     }
     case ID_HELP_CONTENTS: OpenHelpContents(); return;
+    case ID_HELP_WEB_SITE: OpenAddress(shelltext::kMakerWebSite); return;
+    case ID_HELP_SUPPORT: OpenAddress(shelltext::kMakerSupportSite); return;
     case ID_TOOL_LEXDOR: LaunchDictionaryTool(); return;
     case ID_APP_ABOUT: ShowAbout(); return;
     case ID_FILE_COMPARE: CompareFiles(); return;
@@ -375,7 +406,9 @@ bool CWindowCommands::Purge(CChildFrame* child) {
 void CWindowCommands::Report(CChildFrame* child) {
   CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
   if (!doc || !doc->GetFile()) return;
-  CDlgReport dialog(frame_, *doc->GetFile());
+  CDlgReport dialog(frame_, *doc->GetFile(), [this](const std::string& report) {
+    if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kToolsReportTitle, report);
+  });
   dialog.ShowModal();
 }
 
@@ -433,8 +466,16 @@ bool CWindowCommands::OpenHelpContents() {
     if (!IsQuiet()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
     return false;
   }
+  return OpenAddress(guide);
+}
+
+bool CWindowCommands::OpenAddress(const std::string& address) {
   std::string error;
-  return OpenWithDesktop(guide, &error);
+  if (OpenWithDesktop(address, &error)) return true;
+  if (!IsQuiet())
+    wxMessageBox(ToWx(FormatDocText(doctext::kCannotOpenAddress, address.c_str())), kAppTitle,
+                 wxOK | wxICON_WARNING, frame_);
+  return false;
 }
 
 bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments) {
@@ -460,9 +501,8 @@ void CWindowCommands::CompareFiles() {
   }
   const CChildFrame* active = Active();
   const std::string current = active && active->GetDocument() ? active->GetDocument()->GetPathName() : std::string();
-  CDlgFileDiff dialog(frame_, open, frame_->GetRecentFiles(), current, [](const std::string& report) {
-    std::string error;
-    OpenWithDesktop(report, &error);
+  CDlgFileDiff dialog(frame_, open, frame_->GetRecentFiles(), current, [this](const std::string& report) {
+    if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kCompareReportTitle, report);
   });
   dialog.ShowModal();
 }

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <wx/event.h>
+#include <wx/string.h>
+
+class wxMenu;
+class wxMenuItem;
 
 #include "app/command_state.h"
 #include "app/send_job.h"
@@ -55,6 +59,9 @@ class CWindowCommands : public wxEvtHandler {
   bool CloseDocument(CChildFrame* child);
   // Opens the user guide with the desktop's browser; false (with a message) when missing.
   bool OpenHelpContents();
+  // Help > Web and Help > Support: the address in the desktop's browser; false, with a message
+  // naming the address, when no browser could be started.
+  bool OpenAddress(const std::string& address);
   // Starts the configured dictionary tool; false (with a message) when none can be found.
   bool LaunchDictionaryTool();
   void ShowAbout();
@@ -87,6 +94,13 @@ class CWindowCommands : public wxEvtHandler {
   // Tools > Manage Control Numbers, without a partner.
   void ManageControlNumbers();
   int GetUntitledCount() const { return untitled_; }
+  // Window > Next Document (+1) and Previous Document (-1), round the tabs; Ctrl+Tab,
+  // Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp do the same.
+  void StepDocument(int step);
+  // Brings the tab at `index` to the front with its document active and its tree focused.
+  void ShowDocumentAt(int index);
+  // Lists the open documents at the end of the Window menu when they changed since the last call.
+  void RefreshDocumentList();
 
  protected:
   // The one path by which commands and updates reach the focused view before this handler.
@@ -100,12 +114,25 @@ class CWindowCommands : public wxEvtHandler {
   // Hands a command (or its update) to the active document's view that holds the focus, as the
   // active view sees a command first; false when no such view handled it.
   bool ForwardToFocusedView(wxEvent& event);
+  // Hands a command (or its update) of the tree to the active document's tree; false when it
+  // has none or the tree did not take it.
+  bool ForwardToTree(wxEvent& event);
+  void OnTreeCommand(wxCommandEvent& event);
+  // The Window menu's document list, Next and Previous Document and their keys.
+  void BindDocumentSwitching();
+  wxMenu* GetWindowMenu() const;
+  void OnDocumentKey(wxKeyEvent& event);
+  // Tab and Shift+Tab inside the HTML or XML page move the focus back to the tree; false when
+  // the focus is not in such a page.
+  bool LeaveBrowserPage();
 
   CMainFrame* frame_;
   bool forwarding_ = false;
   int untitled_ = 0;
   MailClientFactory mailClientFactory_;
   SendOutcome lastSend_;
+  std::vector<wxString> listed_documents_;
+  wxMenuItem* documents_separator_ = nullptr;
 };
 
 }  // namespace tarn::ui

@@ -984,7 +984,8 @@ std::string CEDITreeView::CreateAcknowledgment() {
   std::string bytes;
   reply->WriteReadingBackTheSame(bytes);
   if (!WriteFileReplacing(path, bytes)) return {};
-  if (!IsQuiet()) OpenWithDesktop(path, nullptr);
+  // The acknowledgement opens in a document window of its own, beside this one.
+  if (!IsQuiet() && frame_) frame_->OpenResultFile(path);
   return path;
 }
 
@@ -1126,7 +1127,10 @@ wxMenu* CEDITreeView::BuildContextMenu() {
       !(kind == CEDINodeKind::Interchange && standard == EDIStandard::TRADACOMS))
     add(ID_CREATE_ACKNOWLEDGMENT, viewtext::kMenuAcknowledge);
   menu->AppendSeparator();
-  if (kind != CEDINodeKind::Group && kind != CEDINodeKind::Transaction) add(ID_EXPORT_ENVELOPE, viewtext::kMenuExport);
+  if (kind != CEDINodeKind::Group && kind != CEDINodeKind::Transaction) {
+    add(ID_EXPORT_ENVELOPE, viewtext::kMenuExport);
+    add(ID_SPLIT_ENVELOPE, viewtext::kMenuSplitEnvelope);
+  }
   if (selected || GetMarkedItems().size() >= 2) add(ID_INCREMENT_CONTROL_NUMBER, viewtext::kMenuIncrementControl);
   if (selected && kind != CEDINodeKind::Transaction)
     add(ID_SELECT_MARKED_TRANSACTIONS, viewtext::kMenuSelectAllTransactions);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include <memory>
+
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "app/command_ids.h"
 #include "tools/text_search.h"
 #include "views/hex_dump.h"
 #include "views/ui/text_printout.h"
@@ -44,6 +48,10 @@ std::string ShownChars(const std::string& chars) {
   return out;
 }
 
+// The commands of the context menu this view answers (Find goes on to the window's Find pane).
+constexpr int kContextCommands[] = {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE,
+                                    ID_EDIT_SELECT_ALL};
+
 }  // namespace
 
 CHexView::CHexView(wxWindow* parent, CVeltraDoc* doc) : wxPanel(parent, wxID_ANY), CContentView(doc, kViewHex) {
@@ -53,6 +61,11 @@ CHexView::CHexView(wxWindow* parent, CVeltraDoc* doc) : wxPanel(parent, wxID_ANY
   for (wxStyledTextCtrl* pane : {m_code, m_chars}) {
     pane->Bind(wxEVT_STC_UPDATEUI, &CHexView::OnPaneUpdate, this);
     pane->Bind(wxEVT_MOUSEWHEEL, &CHexView::OnWheel, this);
+    pane->Bind(wxEVT_CONTEXT_MENU, &CHexView::OnContextMenu, this);
+  }
+  for (int id : kContextCommands) {
+    Bind(wxEVT_MENU, &CHexView::OnMenu, this, id);
+    Bind(wxEVT_UPDATE_UI, &CHexView::OnUpdateMenu, this, id);
   }
   Layout2();
   BuildDump();
@@ -139,6 +152,56 @@ void CHexView::OnWheel(wxMouseEvent& event) {
   m_code->SetFirstVisibleLine(std::max(0, first));
   m_chars->SetFirstVisibleLine(std::max(0, first));
   m_syncing = false;
+}
+
+// ---- context menu ----------------------------------------------------------------------------
+
+wxMenu* CHexView::BuildContextMenu() const {
+  auto* menu = new wxMenu;
+  menu->Append(ID_EDIT_CUT, viewtext::kMenuCutShort);
+  menu->Append(ID_EDIT_COPY, viewtext::kMenuCopy);
+  menu->Append(ID_EDIT_PASTE, viewtext::kMenuPaste);
+  menu->Append(ID_EDIT_DELETE, viewtext::kMenuDelete);
+  menu->AppendSeparator();
+  menu->Append(ID_EDIT_FIND, viewtext::kMenuFind);
+  menu->Append(ID_EDIT_SELECT_ALL, viewtext::kMenuSelectAll);
+  return menu;
+}
+
+wxStyledTextCtrl* CHexView::ActivePane() const {
+  const wxWindow* focus = wxWindow::FindFocus();
+  if (focus == m_chars) return m_chars;
+  if (focus == m_code) return m_code;
+  return m_menuPane ? m_menuPane : m_code;
+}
+
+void CHexView::OnContextMenu(wxContextMenuEvent& event) {
+  m_menuPane = dynamic_cast<wxStyledTextCtrl*>(event.GetEventObject());
+  if (m_menuPane) m_menuPane->SetFocus();
+  std::unique_ptr<wxMenu> menu(BuildContextMenu());
+  PopupMenu(menu.get());
+}
+
+bool CHexView::CanCopyToClipboard() const { return !ActivePane()->GetSelectedText().empty(); }
+
+void CHexView::CopyToClipboard() {
+  if (CanCopyToClipboard()) ActivePane()->Copy();
+}
+
+void CHexView::OnMenu(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_EDIT_COPY: CopyToClipboard(); return;
+    case ID_EDIT_SELECT_ALL: ActivePane()->SelectAll(); return;
+    default: return;  // the dump is read-only: nothing is cut, pasted or deleted
+  }
+}
+
+void CHexView::OnUpdateMenu(wxUpdateUIEvent& event) {
+  switch (event.GetId()) {
+    case ID_EDIT_COPY: event.Enable(CanCopyToClipboard()); return;
+    case ID_EDIT_SELECT_ALL: event.Enable(GetDocument() && GetDocument()->GetRawLength() > 0); return;
+    default: event.Enable(false); return;
+  }
 }
 
 bool CHexView::CanPrint() const { return GetDocument() && GetDocument()->GetRawLength() > 0; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <wx/panel.h>
+
+class wxMenu;
 #include <wx/stc/stc.h>
 
 #include "tools/search_target.h"
@@ -29,6 +31,12 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   wxStyledTextCtrl* GetCharPane() const { return m_chars; }
 
   bool CanPrint() const override;
+  // Copy takes the selection of the pane that has the focus (or was clicked last).
+  bool CanCopyToClipboard() const override;
+  void CopyToClipboard() override;
+  // The context menu: Cut, Copy, Paste, Delete, Find, Select All (the dump is read-only, so
+  // Cut, Paste and Delete stay disabled; Find goes to the window's Find pane).
+  wxMenu* BuildContextMenu() const;
   void Print(bool preview, bool prompt) override;
 
   SearchTargetType GetSearchType() const override { return SearchTargetType::HexPane; }
@@ -41,10 +49,15 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   void OnPaneUpdate(wxStyledTextEvent& event);
   void OnWheel(wxMouseEvent& event);
   void Layout2();
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnMenu(wxCommandEvent& event);
+  void OnUpdateMenu(wxUpdateUIEvent& event);
+  wxStyledTextCtrl* ActivePane() const;
 
   wxStyledTextCtrl* m_code = nullptr;
   wxStyledTextCtrl* m_chars = nullptr;
   int m_perLine = 8;
+  wxStyledTextCtrl* m_menuPane = nullptr;  // the pane the context menu was opened over
   bool m_syncing = false;  // stops the panes' updates from feeding each other
 };
 

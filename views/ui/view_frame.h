@@ -2,6 +2,8 @@
 // What a document view asks of the window around it. Views talk to their frame through this
 // interface only: they never reach for the main window or cast their parents. The document
 // window (app/ui/child_frame) implements it and passes itself to the views it makes.
+#include <string>
+
 #include "app/veltra_doc.h"
 
 class CEDIParseObject;
@@ -33,6 +35,10 @@ class IViewFrame {
   virtual CContentView* GetSecondView() const = 0;
   // The window's interchange tree (null when there is none).
   virtual CEDITreeView* GetTreeView() const = 0;
+
+  // Opens a file the view made (an acknowledgement) in a document window of its own; false
+  // when it could not be opened.
+  virtual bool OpenResultFile(const std::string& path) = 0;
 
   // Both: the combo shows the mode and its view is put in place.
   void ShowViewMode(ViewMode mode) {

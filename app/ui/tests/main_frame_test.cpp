@@ -49,8 +49,11 @@ TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
   for (size_t m = 0; m < layout.size(); ++m) {
     SCOPED_TRACE(layout[m].title);
     EXPECT_EQ(bar->GetMenuLabel(m), wxString::FromUTF8(layout[m].title));
-    for (int id : layout[m].items) {
-      if (!id) continue;
+    std::vector<int> items = layout[m].items;
+    for (int id : layout[m].items)
+      if (const SubmenuInfo* sub = id < 0 ? FindSubmenu(id) : nullptr) items.insert(items.end(), sub->items.begin(), sub->items.end());
+    for (int id : items) {
+      if (id <= 0) continue;
       SCOPED_TRACE(id);
       wxMenuItem* item = bar->FindItem(id);
       ASSERT_NE(item, nullptr);
@@ -59,7 +62,7 @@ TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
   }
   EXPECT_EQ(bar->FindItem(ID_FILE_OPEN)->GetItemLabel(), "&Open...\tCtrl+O");
   EXPECT_EQ(bar->FindItem(ID_FIND_IN_TRANSACTIONS)->GetItemLabel(),
-            "Find In &Transactions...\tCtrl+Shift+F");
+            "Find &In Transactions...\tCtrl+Shift+F");
 
   wxToolBar* tools = frame->GetToolBar();
   ASSERT_NE(tools, nullptr);

@@ -21,6 +21,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/window_commands.h"
 #include "tools/ui/property_sheets.h"
+#include "common/app_folders.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
 #include "common/ui/yes_no_dialogs.h"
@@ -379,8 +380,11 @@ TEST_F(WindowCommandsTest, HelpContentsOpensTheInstalledGuide) {
     started.push_back(argv);
     return true;
   });
+  // The build tree is laid out as an installation: the guide lies below the test program's
+  // prefix, where the program looks for its own. Missing there is the fault, not a skip.
   const std::string guide = FindUserGuide(UserGuideCandidates());
-  if (guide.empty()) GTEST_SKIP() << "the user guide is not built";
+  ASSERT_FALSE(guide.empty()) << "no user guide at " << UserGuideBelow(GetProgramPrefix());
+  EXPECT_EQ(guide, UserGuideBelow(GetProgramPrefix()));
   EXPECT_TRUE(commands_->OpenHelpContents());
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", guide}));

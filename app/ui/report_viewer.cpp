@@ -1,0 +1,63 @@
+#include "app/ui/report_viewer.h"
+
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/webview.h>
+
+#include "app/shell_texts.h"
+#include "app/ui/wx_text.h"
+#include "views/ui/browser_view.h"
+
+namespace tarn::ui {
+
+CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const std::string& path)
+    : wxFrame(parent, wxID_ANY, ToWx(title), wxDefaultPosition, wxSize(820, 620),
+              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      path_(path) {
+  auto* panel = new wxPanel(this);
+  // Where the file lies, so the user can keep it.
+  auto* where = new wxStaticText(panel, wxID_ANY, ToWx(path), wxDefaultPosition, wxDefaultSize,
+                                 wxST_ELLIPSIZE_MIDDLE);
+  auto* print = new wxButton(panel, wxID_ANY, shelltext::kReportPrint);
+  auto* close = new wxButton(panel, wxID_CLOSE, shelltext::kClose);
+  page_ = wxWebView::New(panel, wxID_ANY, wxWebViewDefaultURLStr);
+  DisablePageScripts(page_);
+  // The report's own links stay in the report.
+  page_->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
+  page_->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& e) {
+    loaded_ = true;
+    e.Skip();
+  });
+  auto* bar = new wxBoxSizer(wxHORIZONTAL);
+  bar->Add(where, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  bar->Add(print, 0, wxRIGHT, 4);
+  bar->Add(close, 0);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(bar, 0, wxEXPAND | wxALL, 6);
+  sizer->Add(page_, 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  print->Bind(wxEVT_BUTTON, &CReportViewer::OnPrint, this);
+  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(ToWx(path))));
+}
+
+std::string CReportViewer::GetPageText() const {
+  wxString text;
+  if (!loaded_ || !page_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
+  return FromWx(text);
+}
+
+void CReportViewer::OnPrint(wxCommandEvent&) { page_->Print(); }
+
+CReportViewer* ShowReportViewer(wxWindow* parent, const std::string& title, const std::string& path) {
+  auto* viewer = new CReportViewer(parent, title, path);
+  viewer->Show();
+  viewer->Raise();
+  return viewer;
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,327 @@
+// The menus and keys as the user works them: keys pressed through the display server
+// (wxUIActionSimulator) with the window focused, menus opened by their mnemonics, the
+// documents switched with Ctrl+Tab and Ctrl+PgDn, the Hex view's context menu clicked open.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include "app/command_ids.h"
+#include "app/shell_texts.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/commands.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/window_commands.h"
+#include "common/tests/program_starts.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "tools/ui/compare_dialog.h"
+#include "tools/ui/property_sheets.h"
+#include "tools/ui/report_dialog.h"
+#include "tools/ui/split_dialog.h"
+#include "views/ui/browser_view.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/hex_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+class MenuKeysTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+    SetSheetRunner([this](wxDialog& sheet) {
+      sheets_.push_back(sheet.GetTitle().ToStdString());
+      return int(wxID_CANCEL);
+    });
+  }
+  void TearDown() override {
+    SetSheetRunner(nullptr);
+    DocumentWindowTest::TearDown();
+  }
+
+  // Opens the fixture as `name`, selects its interchange and clicks it, so the window has the
+  // display's keyboard and the tree the focus.
+  CEDITreeView* OpenAndFocus(const std::string& name) {
+    CChildFrame* child = OpenFile(name, Fixture("orders.x12.edi"));
+    if (!child) return nullptr;
+    CEDITreeView* tree = child->GetTreeView();
+    const wxTreeItemId item = tree->FindObjectItem(child->GetDocument()->GetFirstEnvelope());
+    ClickOn(tree, item);
+    return tree;
+  }
+  void ClickOn(CEDITreeView* tree, const wxTreeItemId& item) {
+    frame_->Raise();
+    tree->EnsureVisible(item);
+    Pump();
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+    wxUIActionSimulator sim;
+    sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+    Pump();
+    sim.MouseClick();
+    for (int i = 0; i < 50 && (tree->GetFocusedItem() != item || wxWindow::FindFocus() != tree); ++i) Pump(1);
+  }
+  // Presses a key (with modifiers) and lets the window react.
+  static void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    sim.Char(key, modifiers);
+    for (int i = 0; i < 10; ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+  }
+  // Opens a menu of the menu bar by its mnemonic and picks an item by its own.
+  static void Menu(char menu, char item) {
+    Press(menu, wxMOD_ALT);
+    Press(item);
+  }
+
+  std::vector<std::string> sheets_;
+  bool close_asked_ = false;
+};
+
+// Each command of the table is reached from the menu bar with the keyboard alone.
+TEST_F(MenuKeysTest, MenuCommandsAreReachedByTheirMnemonics) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  std::vector<std::string> dialogs;
+  Answers answers([&](wxDialog* dialog) {
+    if (dynamic_cast<CDlgSplitEnvelope*>(dialog)) dialogs.push_back("split");
+    else if (dynamic_cast<CDlgFileDiff*>(dialog)) dialogs.push_back("compare");
+    else dialogs.push_back(dialog->GetTitle().ToStdString());
+    return int(wxID_CANCEL);
+  });
+  tarn::test::RecordedStarts starts;
+  Menu('e', 's');  // Edit > Split Envelope...
+  Menu('f', 'r');  // File > Compare...
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"split", "compare"}));
+  Menu('f', 't');  // File > Properties
+  Menu('e', 'e');  // Edit > Insert Envelope...
+  EXPECT_EQ(sheets_, (std::vector<std::string>{"Envelope Properties", "New Envelope Properties"}));
+  Menu('h', 'w');  // Help > Corvane on the Web
+  EXPECT_EQ(starts.last, (std::vector<std::string>{"xdg-open", shelltext::kMakerWebSite}));
+  Menu('h', 's');  // Help > Support
+  EXPECT_EQ(starts.last, (std::vector<std::string>{"xdg-open", shelltext::kMakerSupportSite}));
+  // Tools > Create Functional Acknowledgment opens the acknowledgement as a document.
+  Menu('t', 'a');
+  for (int i = 0; i < 100 && frame_->GetDocumentCount() < 2; ++i) Pump(1);
+  ASSERT_EQ(frame_->GetDocumentCount(), 2);
+  EXPECT_EQ(frame_->GetActiveChild()->GetDocument()->GetTitle(), "fa_tmp.edi");
+  ASSERT_NE(frame_->GetActiveChild()->GetDocument()->GetFile(), nullptr);
+  EXPECT_NE(frame_->GetActiveChild()->GetDocument()->GetRawData().find("ST*997*"), std::string::npos);
+  EXPECT_EQ(starts.count, 2);  // nothing handed to the desktop
+}
+
+// The keys of a desktop program: Alt+Enter, Ctrl+Shift+S, Ctrl+Tab, Ctrl+PgUp/PgDn, Ctrl+W,
+// Ctrl+Q, and the Window menu's list of documents.
+TEST_F(MenuKeysTest, DocumentKeysAndTheWindowMenu) {
+  ASSERT_NE(OpenAndFocus("first.edi"), nullptr);
+  ASSERT_NE(OpenAndFocus("second.edi"), nullptr);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  ASSERT_EQ(tabs->GetSelection(), 1);
+  Pump();
+  // The Window menu lists both, the active one checked.
+  wxMenuBar* bar = frame_->GetMenuBar();
+  wxMenuItem* one = bar->FindItem(ID_WINDOW_DOCUMENT_FIRST);
+  wxMenuItem* two = bar->FindItem(ID_WINDOW_DOCUMENT_FIRST + 1);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(one->GetItemLabelText(), "1 first.edi");
+  EXPECT_EQ(two->GetItemLabelText(), "2 second.edi");
+  EXPECT_EQ(bar->FindItem(ID_WINDOW_DOCUMENT_FIRST + 2), nullptr);
+
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    int selection;
+  };
+  const Case cases[] = {
+      {"Ctrl+Tab", [] { Press(WXK_TAB, wxMOD_CONTROL); }, 0},
+      {"Ctrl+Tab round", [] { Press(WXK_TAB, wxMOD_CONTROL); }, 1},
+      {"Ctrl+Shift+Tab", [] { Press(WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT); }, 0},
+      {"Ctrl+PgDn", [] { Press(WXK_PAGEDOWN, wxMOD_CONTROL); }, 1},
+      {"Ctrl+PgUp", [] { Press(WXK_PAGEUP, wxMOD_CONTROL); }, 0},
+      {"Window > 2", [] { Menu('w', '2'); }, 1},
+      {"Window > Previous Document", [] { Menu('w', 'p'); }, 0},
+      {"Window > Next Document", [] { Menu('w', 'n'); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.keys();
+    EXPECT_EQ(tabs->GetSelection(), c.selection);
+    CChildFrame* child = frame_->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(frame_->GetActiveDocument(), child->GetDocument());
+    // The keys go on in the document shown.
+    EXPECT_EQ(wxWindow::FindFocus(), child->GetTreeView());
+  }
+  ASSERT_EQ(tabs->GetSelection(), 1);
+
+  // Alt+Enter: the selection's properties.
+  Press(WXK_RETURN, wxMOD_ALT);
+  EXPECT_EQ(sheets_, (std::vector<std::string>{"Envelope Properties"}));
+  // Ctrl+Shift+S: Save As asks for a name.
+  {
+    int asked = 0;
+    Answers answers([&](wxDialog*) {
+      ++asked;
+      return int(wxID_CANCEL);
+    });
+    Press('s', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(asked, 1);
+  }
+  // Ctrl+W closes the active document.
+  Press('w', wxMOD_CONTROL);
+  ASSERT_EQ(frame_->GetDocumentCount(), 1);
+  EXPECT_EQ(frame_->GetActiveChild()->GetDocument()->GetTitle(), "first.edi");
+  Pump();
+  EXPECT_EQ(bar->FindItem(ID_WINDOW_DOCUMENT_FIRST + 1), nullptr);
+  EXPECT_EQ(bar->FindItem(ID_WINDOW_DOCUMENT_FIRST)->GetItemLabelText(), "1 first.edi");
+  // Ctrl+Q asks the window to close (vetoed here: the fixture closes it).
+  frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (!close_asked_ && e.CanVeto()) {
+      close_asked_ = true;
+      e.Veto();
+      return;
+    }
+    e.Skip();
+  });
+  frame_->GetActiveChild()->GetTreeView()->SetFocus();
+  Press('q', wxMOD_CONTROL);
+  EXPECT_TRUE(close_asked_);
+}
+
+// Tab in the HTML page goes back to the tree instead of round the page's links for ever.
+TEST_F(MenuKeysTest, TabLeavesTheHtmlPage) {
+  CEDITreeView* tree = OpenAndFocus("orders.edi");
+  ASSERT_NE(tree, nullptr);
+  Menu('v', 'h');  // View > HTML
+  CChildFrame* child = frame_->GetActiveChild();
+  auto* page = dynamic_cast<CBrowserView*>(child->GetSecondView());
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < 200 && page->IsLoading(); ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  page->GetBrowser()->SetFocus();
+  Pump();
+  auto inPage = [&] {
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+      if (w == page->GetWindow()) return true;
+    return false;
+  };
+  ASSERT_TRUE(inPage());
+  Press(WXK_TAB);
+  EXPECT_EQ(wxWindow::FindFocus(), tree);
+  page->GetBrowser()->SetFocus();
+  Pump();
+  Press(WXK_TAB, wxMOD_SHIFT);
+  EXPECT_EQ(wxWindow::FindFocus(), tree);
+}
+
+// The Hex view's context menu, opened with the right button and worked with the keyboard.
+TEST_F(MenuKeysTest, HexViewContextMenu) {
+  CEDITreeView* tree = OpenAndFocus("orders.edi");
+  ASSERT_NE(tree, nullptr);
+  Menu('v', 'x');  // View > Data (Hex)
+  auto* hex = dynamic_cast<CHexView*>(frame_->GetActiveChild()->GetSecondView());
+  ASSERT_NE(hex, nullptr);
+  Pump();
+  wxStyledTextCtrl* pane = hex->GetCharPane();
+  ASSERT_GT(pane->GetLength(), 0);
+  EXPECT_TRUE(pane->GetSelectedText().empty());
+  // The menu's items and their states.
+  std::unique_ptr<wxMenu> menu(hex->BuildContextMenu());
+  std::vector<wxString> labels;
+  for (wxMenuItem* item : menu->GetMenuItems()) labels.push_back(item->GetItemLabelText());
+  EXPECT_EQ(labels, (std::vector<wxString>{"Cut", "Copy", "Paste", "Delete", "", "Find...", "Select All"}));
+
+  // A right click opens it; "a" picks Select All once it is up.
+  wxTimer keys;
+  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    wxUIActionSimulator sim;
+    sim.Char('a');
+  });
+  keys.StartOnce(400);
+  wxUIActionSimulator sim;
+  sim.MouseMove(pane->ClientToScreen(wxPoint(20, 30)));
+  Pump();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  for (int i = 0; i < 100 && pane->GetSelectedText().empty(); ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(pane->GetSelectedText().length(), pane->GetText().length());
+  Shot("hex-context-menu");
+}
+
+// Choosing a view in the View menu points a shown Find pane at the new view, as the toolbar's
+// view box does.
+TEST_F(MenuKeysTest, ViewMenuRetargetsTheFindPane) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  frame_->ShowFindPane();
+  CSearchAll* find = frame_->GetFindPane();
+  find->SetTarget(kSearchContentView, frame_->GetLocationWindow(kSearchContentView), false);
+  ASSERT_EQ(find->GetLocationName(), "Edit view");
+  frame_->GetActiveChild()->GetTreeView()->SetFocus();
+  Pump();
+  Menu('v', 'x');  // View > Data (Hex)
+  EXPECT_EQ(frame_->GetActiveDocument()->GetViewMode(), kViewHex);
+  EXPECT_EQ(find->GetLocationName(), "Hex view");
+  EXPECT_EQ(find->GetTargetKind(), kSearchContentView);
+  frame_->GetActiveChild()->GetTreeView()->SetFocus();
+  Pump();
+  Menu('v', 't');  // View > Data (Text)
+  EXPECT_EQ(find->GetLocationName(), "Text view");
+}
+
+// The report of Tools > Report opens in the program's own viewer, naming its file.
+TEST_F(MenuKeysTest, ReportOpensInTheProgramsViewer) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  Loud loud;
+  tarn::test::RecordedStarts starts;
+  // The dialog shows; a click on its OK button writes the report.
+  Answers answers([](wxDialog*) { return int(wxID_NONE); });
+  wxTimer click;
+  click.Bind(wxEVT_TIMER, [&click](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<CDlgReport*>(top);
+      wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr;
+      if (!ok || !ok->IsShownOnScreen()) continue;
+      wxUIActionSimulator sim;
+      sim.MouseMove(ok->GetScreenRect().GetPosition() + wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
+      sim.MouseClick();
+      return;
+    }
+    click.StartOnce(100);  // not up yet
+  });
+  click.StartOnce(300);
+  Menu('t', 'r');  // Tools > Report...
+  CReportViewer* viewer = nullptr;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* v = dynamic_cast<CReportViewer*>(top)) viewer = v;
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(starts.count, 0);
+  EXPECT_NE(viewer->GetPath().find("rpt"), std::string::npos);
+  for (int i = 0; i < 300 && viewer->GetPageText().empty(); ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  EXPECT_NE(viewer->GetPageText().find("SENDER"), std::string::npos) << viewer->GetPageText();
+  Shot("report-viewer");
+  viewer->Close(true);
+  Pump();
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
