@@ -1036,8 +1036,9 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   const int elem = byteOf(d.element);
   const int comp = byteOf(d.component);
   const int sub = hl7 ? byteOf(d.subComponent) : -1;
-  const bool releases =
-      standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7 || standard == EDIStandard::TRADACOMS;
+  // HL7's escape character starts escape sequences ("\S\"), which hold no delimiter: they are
+  // kept in the value as read and decoded only where a value is shown or exported.
+  const bool releases = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
   const int release = releases ? byteOf(d.release) : -1;
   int repeat = -1;
   if (hl7) {
@@ -1064,7 +1065,6 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     buf[n++] = kElement;
   }
   const std::size_t prefix = n;
-  bool mshReleaseSeen = false;
   bool tooLong = false;
   auto storeChar = [&](int c) {
     if (c != 0) buf[n++] = static_cast<char>(c);  // a NUL byte cannot be held in a value
@@ -1150,14 +1150,9 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       if (standard == EDIStandard::X12 || (hl7 && !msh)) storeSep(kRepeat);
       else storeChar(b);
     } else if (b == release) {
-      if (msh && !mshReleaseSeen) {
-        mshReleaseSeen = true;
-        storeChar(b);
-      } else {
-        int next = stream.GetByte();
-        if (next < 0) break;
-        storeChar(next);
-      }
+      int next = stream.GetByte();
+      if (next < 0) break;
+      storeChar(next);
     } else if ((b == '\r' && term == '\n') || (d.lineWrapped && (b == '\r' || b == '\n'))) {
       // dropped: CR LF line ends, and the line ends of a wrapped file
     } else {

@@ -17,6 +17,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_hl7_escapes.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -380,6 +381,13 @@ class XmlWriter {
   // Escaped text: content (with HL7 sub-component separators) or an attribute value.
   void Text(std::string_view s) { Escaped(s, m_ends.textMask, m_subComponent); }
   void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
+  // A value as a reader sees it: HL7 escape sequences decoded.
+  void ValueText(std::string_view s) {
+    if (!m_hl7 || !HasHL7Escapes(s, *m_hl7)) return Text(s);
+    m_decoded.clear();
+    AppendHL7Decoded(s, *m_hl7, m_decoded);
+    Text(m_decoded);
+  }
   void Attr(std::string_view key, std::string_view value) {
     m_scratch.clear();
     WriteXmlAttribute(key, value, m_scratch);
@@ -452,6 +460,8 @@ class XmlWriter {
   char* m_end;
   std::string m_scratch;  // attributes and error blocks on their way into the buffer
   unsigned char m_subComponent = '&';
+  const CEDIDelimiters* m_hl7 = nullptr;  // the HL7 interchange's delimiters, whose escapes values decode
+  std::string m_decoded;
   bool m_repeatingOpen = false;
   // Caches for this document (definitions live as long as their dictionaries).
   std::unordered_map<const CEDIDictSeg*, SegmentHeads> m_segments;
@@ -522,6 +532,7 @@ void XmlWriter::Interchange(const CEDIEnv& env) {
   for (const char* key : InterchangeKeys(standard)) Attr(key, env.GetProperty(key));
   Raw(">");
   m_subComponent = env.Delimiters().subComponent;
+  m_hl7 = standard == EDIStandard::HL7 ? &env.Delimiters() : nullptr;
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) Group(*grp, standard);
   Line("</Interchange>");
 }
@@ -672,7 +683,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
     AppendTwoDigits(piece.element + 1, m_scratch);
     Raw(m_scratch);
     Raw("\">");
-    Text(piece.text);
+    ValueText(piece.text);
     Line("</Element>");
     return;
   }
@@ -699,7 +710,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
     }
     Raw(">");
   }
-  Text(piece.text);
+  ValueText(piece.text);
   Raw(m_elementEnd);
 }
 

@@ -479,6 +479,26 @@ TEST(XmlExport, ValuesLongerThanTheBufferKeepEveryByte) {
   EXPECT_TRUE(WellFormed(crlf));
 }
 
+// HL7 escape sequences stand for the characters a reader of the document expects; the model
+// keeps them as read.
+TEST(XmlExport, Hl7EscapeSequencesAreDecoded) {
+  const std::string text =
+      "MSH|^~\\&|APP|FAC|RAPP|RFAC|202311141200||ADT^A01|MSG1|P|2.5\r"
+      "PID|1||SMITH \\T\\ SONS|A\\S\\B|C\\R\\D \\F\\ \\E\\|\\H\\BOLD\\N\\\r";
+  CFileStream in;
+  in.OpenMemory(text);
+  CEDIFile file;
+  file.Parse(in, -1);
+  ASSERT_EQ(file.GetEnvelopeCount(), 1);
+  const std::string xml = WriteDocument(file);
+  for (const char* element : {"<Element loc=\"PID03\">SMITH &amp; SONS</Element>",
+                              "<Element loc=\"PID04\">A^B</Element>",
+                              "<Element loc=\"PID05\">C~D | \\</Element>",
+                              "<Element loc=\"PID06\">\\H\\BOLD\\N\\</Element>"})
+    EXPECT_NE(xml.find(element), std::string::npos) << element << "\n" << xml;
+  EXPECT_TRUE(WellFormed(xml));
+}
+
 // HL7 sub-components are written with the interchange's sub-component separator, escaped as
 // content; a separator that needs no escaping stays as it is.
 TEST(XmlExport, Hl7SubComponentsTakeTheSeparatorEscaped) {

@@ -123,13 +123,13 @@ TEST(SegRead, Hl7MshAndFields) {
   EXPECT_EQ(msh.GetComponent(5, 1), "B&C");
 
   CEDISeg pid("PID");
-  ReadSegment(pid, "1|R1~R2|A^B&C|X\\|Y|\r\n", d);
+  ReadSegment(pid, "1|R1~R2|A^B&C|X\\F\\Y|\r\n", d);
   EXPECT_EQ(pid.GetElementCount(), 4);  // the empty field before the line end counts as none
   EXPECT_TRUE(pid.HasSeparatorBeforeLineEnd());
   EXPECT_EQ(pid.GetElement(1, 1), "R2");
   EXPECT_EQ(pid.GetSubComponent(2, 1, 1), "C");
   EXPECT_EQ(pid.GetSubComponentCount(2, 1), 2);
-  EXPECT_EQ(pid.GetElement(3), "X|Y");  // escape character releases the next byte
+  EXPECT_EQ(pid.GetElement(3), "X\\F\\Y");  // escape sequences are kept as read
   CEDISeg pv1("PV1");
   ReadSegment(pv1, "2|^~|\n", d);
   EXPECT_EQ(WriteSegment(pv1, d), "PV1|2|^~|\n");  // empty fields, components and repeats as read
