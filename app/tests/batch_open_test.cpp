@@ -70,7 +70,7 @@ class BatchOpen : public ::testing::Test {
 
 TEST_F(BatchOpen, EverySampleOpensTheSameFromTheFile) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   int opened = 0;
   for (const std::string& name : samples::Files(dir)) {
     SCOPED_TRACE(name);

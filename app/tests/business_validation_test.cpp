@@ -205,7 +205,7 @@ TEST(ValidationResponseRead, FaultListAndDialogTexts) {
 class ValidationExchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fake_.Problem().empty()) GTEST_SKIP() << fake_.Problem();
+    if (!fake_.Problem().empty()) GTEST_FAIL() << fake_.Problem();
     endpoint_.server = "127.0.0.1";
     endpoint_.port = fake_.Port();
     endpoint_.caFile = fake_.CaFile();
@@ -279,7 +279,7 @@ class ValidationCommand : public ValidationDoc {
  protected:
   void SetUp() override {
     ValidationDoc::SetUp();
-    if (!fake_.Problem().empty()) GTEST_SKIP() << fake_.Problem();
+    if (!fake_.Problem().empty()) GTEST_FAIL() << fake_.Problem();
     endpoint_.server = "127.0.0.1";
     endpoint_.port = fake_.Port();
     endpoint_.caFile = fake_.CaFile();

@@ -11,6 +11,8 @@
 #include "app/data_paths.h"
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_app.h"
+#include "common/quiet.h"
+#include "common/scoped_override.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
@@ -24,6 +26,8 @@ namespace {
 
 class PartnerDisplayDb : public RegistrySandbox {
  protected:
+  // A batch start sets the process's quiet flag; put back as it was after each test.
+  tarn::ScopedOverride quiet_{tarn::GetQuietFlag, tarn::SetQuietFlag, 0};
   // A local partner database with partner 5 ("ZZ"/"ACME" in group "PO") that has a logo.
   void MakeDatabase(const std::string& logo) {
     const std::string folder = dir_ + "/vardel";

@@ -47,7 +47,7 @@ class SmtpTls : public ::testing::Test {
 
 TEST_F(SmtpTls, LoginAndMessageGoThroughVerifiedTls) {
   test::SmtpSink sink(dir_ / "mail", "seller", "s3cret", true);
-  if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
+  if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
   smtp_.m_caFile = dir_ / "mail/cert.pem";
   ASSERT_TRUE(Send(sink)) << Transcript();
   EXPECT_NE(Transcript().find("- TLS started with '127.0.0.1' (TLSv1."), std::string::npos) << Transcript();
@@ -57,7 +57,7 @@ TEST_F(SmtpTls, LoginAndMessageGoThroughVerifiedTls) {
 
 TEST_F(SmtpTls, UntrustedCertificateGetsNoLogin) {
   test::SmtpSink sink(dir_ / "mail", "seller", "s3cret", true);
-  if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
+  if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
   // The system's authorities do not know the sink's own certificate.
   EXPECT_FALSE(Send(sink));
   const std::string last = smtp_.GetTranscript().back();
@@ -69,7 +69,7 @@ TEST_F(SmtpTls, UntrustedCertificateGetsNoLogin) {
 
 TEST_F(SmtpTls, RequiredTlsNotOfferedSendsNothing) {
   test::SmtpSink sink(dir_ / "mail", "seller", "s3cret");
-  if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
+  if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
   smtp_.m_requireTls = true;
   EXPECT_FALSE(Send(sink));
   EXPECT_EQ(smtp_.GetTranscript().back(), "- Server '127.0.0.1' does not offer STARTTLS; nothing was sent.");

@@ -1,5 +1,9 @@
 // The program itself, run as a user runs it without a display: batch jobs, their log lines and
 // exit codes, the file-type registration and the hand-off of a second start.
+// The program is built with the window only (TARNIX_GUI=ON); a build without it has none of
+// these tests, rather than tests that pass without running.
+#ifdef TARNIX_PROGRAM_BUILT
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -115,9 +119,6 @@ constexpr std::chrono::seconds kRunLimit{60};
 class Tarnix : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef TARNIX_PROGRAM_BUILT
-    GTEST_SKIP() << "the tarnix program is built only with TARNIX_GUI=ON";
-#endif
     for (const char* sub : {"reg", "data", "state", "run", "home", "work"})
       std::filesystem::create_directories(dir_ / sub);
     registry_.emplace("TARNIX_REGISTRY_DIR", dir_ / "reg");
@@ -784,7 +785,7 @@ TEST_F(FreshUser, BundledSampleIsCheckedWithTheShippedDictionaries) {
 // found (trailer counts, the split HI values) and its loops are where the guide puts them.
 TEST_F(FreshUser, Real837PIsCheckedWithTheShippedGuide) {
   const std::filesystem::path sample = samples::Dir() / "x12/imsweb__x12_multiple_isa.txt";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no samples folder: " << samples::Dir();
+  if (!std::filesystem::exists(sample)) GTEST_FAIL() << "no samples folder: " << samples::Dir();
   const std::vector<std::string> lines = ValidateVerbose(sample.string());
   EXPECT_FALSE(lines.empty());
   std::size_t trailers = 0;
@@ -858,7 +859,7 @@ class TarnixSend : public Tarnix {
     if (IsSkipped()) return;
     std::filesystem::create_directories(dir_ / "mail");
     sink_.emplace(dir_ / "mail", "seller", "s3cret");
-    if (!sink_->Problem().empty()) GTEST_SKIP() << sink_->Problem();
+    if (!sink_->Problem().empty()) GTEST_FAIL() << sink_->Problem();
   }
   void TearDown() override {
     sink_.reset();
@@ -935,3 +936,5 @@ TEST_F(TarnixSend, NoServerListeningFailsTheJob) {
 
 }  // namespace
 }  // namespace tarn
+
+#endif  // TARNIX_PROGRAM_BUILT

@@ -97,7 +97,7 @@ TEST_F(AckOneWalk, RepliesAndFindingsOfFixturesAreTheSameWhetherPlacedOnOpenOrNo
 
 TEST_F(AckOneWalk, RepliesAndFindingsOfEverySampleAreTheSameWhetherPlacedOnOpenOrNot) {
   const std::filesystem::path dir = samples::Dir();
-  if (!std::filesystem::is_regular_file(dir / "MANIFEST.tsv")) GTEST_SKIP() << "no samples in " << dir;
+  if (!std::filesystem::is_regular_file(dir / "MANIFEST.tsv")) GTEST_FAIL() << "no samples in " << dir;
   int compared = 0;
   for (const std::string& file : samples::Files(dir)) {
     std::string name = file;

@@ -80,7 +80,7 @@ class SampleAckReadBack : public ack_test::ShippedAckReadBack {};
 
 TEST_F(SampleAckReadBack, EverySampleGivesRepliesThatReadBackClean) {
   const std::filesystem::path dir = samples::Dir();
-  if (!std::filesystem::is_regular_file(dir / "MANIFEST.tsv")) GTEST_SKIP() << "no samples in " << dir;
+  if (!std::filesystem::is_regular_file(dir / "MANIFEST.tsv")) GTEST_FAIL() << "no samples in " << dir;
   int checked = 0;
   for (const std::string& file : samples::Files(dir)) {
     SCOPED_TRACE(file);

@@ -75,7 +75,7 @@ class BatchXmlOpen : public ack_test::ShippedAckReadBack {
 
 TEST_F(BatchXmlOpen, EverySampleExportsTheSameWithoutTheByteCopy) {
   const std::filesystem::path dir = samples::Dir();
-  if (!std::filesystem::exists(dir / "MANIFEST.tsv")) GTEST_SKIP() << "no samples at " << dir;
+  if (!std::filesystem::exists(dir / "MANIFEST.tsv")) GTEST_FAIL() << "no samples at " << dir;
   int exported = 0;
   for (const std::string& name : samples::Files(dir)) {
     std::string flat = name;

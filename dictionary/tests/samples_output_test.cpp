@@ -69,7 +69,7 @@ using SamplesOutputTest = ShippedDictionariesTest;
 
 TEST_F(SamplesOutputTest, XmllintAcceptsTheExportOfEverySample) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   int status = 0;
   RunCommand("xmllint --version", status);
   ASSERT_EQ(status, 0) << "xmllint (libxml2-utils) is missing";
@@ -97,7 +97,7 @@ TEST_F(SamplesOutputTest, XmllintAcceptsTheExportOfEverySample) {
 
 TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   EDIClock::Set(kNoon);
   int acknowledged = 0, tradacoms = 0;
   for (const std::string& name : samples::Files(dir)) {

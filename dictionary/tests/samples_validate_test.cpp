@@ -195,7 +195,7 @@ bool BindShippedDictionaries(CEDIFile& file) {
 
 TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
   const fs::path dir = SamplesDir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   std::map<std::string, const Expected*> table;
   for (const Expected& e : kExpected) table[e.file] = &e;
 
@@ -234,7 +234,7 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
 // shows its sink and its model exactly what it shows them when every walk runs.
 TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
   const fs::path dir = SamplesDir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   int remembered = 0, compared = 0;
   for (const std::string& name : ManifestFiles(dir)) {
     SCOPED_TRACE(name);

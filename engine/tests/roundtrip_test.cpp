@@ -448,7 +448,7 @@ TEST(RoundTrip, SampleNormalisationsUndoOnlyWhatTheyName) {
 // errors) writes back byte for byte, or as its listed normalisations say.
 TEST(RoundTrip, SamplesWriteBackByteForByte) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
   std::map<std::string, unsigned> listed;
   for (const NormalisedSample& s : kNormalisedSamples) listed[s.file] = s.normalisations;
@@ -482,7 +482,7 @@ TEST(RoundTrip, SamplesWriteBackByteForByte) {
 // as read.
 TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   const std::map<std::string, std::string> manifest = samples::ReadManifest(dir);
   static const std::vector<std::string> kTrailers = {"SE", "GE", "IEA", "UNT", "UNE", "UNZ", "MTR", "END"};
   auto trailerTag = [](const std::string& line) {

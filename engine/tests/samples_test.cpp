@@ -18,7 +18,7 @@ namespace {
 
 TEST(Samples, EveryFileParsesWithoutACrash) {
   const fs::path dir = samples::Dir();
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no samples folder " << dir;
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
   const std::map<std::string, std::string> expected = samples::ReadManifest(dir);
   int parsed = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -51,7 +51,7 @@ class OskanConnectTest : public RegistrySandbox {
   }
   void Start(std::string cert = {}, std::string key = {}) {
     server_.emplace(root_, dir_ + "/requests.log", cert, key);
-    if (!server_->Problem().empty()) GTEST_SKIP() << server_->Problem();
+    if (!server_->Problem().empty()) GTEST_FAIL() << server_->Problem();
   }
   // A connection to the stand-in as user ann.
   void Connect(COskanConnect& c, int ssl = 0, const std::string& ca = {}) {
@@ -196,7 +196,7 @@ TEST_F(OskanConnectTest, SecureConnectionToPlainListenerAddsTheAdvice) {
 }
 
 TEST_F(OskanConnectTest, HttpsIsVerifiedAgainstTheServersCertificateAuthority) {
-  if (!MakeCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!MakeCertificates()) GTEST_FAIL() << "openssl could not make the test certificates";
   Start(Pki("server.pem"), Pki("server.key"));
   {
     COskanConnect c;

@@ -23,7 +23,7 @@ class PartnerDbTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     backend_ = PartnerBackend::Make(GetParam());
-    if (const std::string why = backend_->Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = backend_->Unavailable(); !why.empty()) GTEST_FAIL() << why;
     db_ = std::make_unique<CPartnerDatabase>();
     std::string why;
     ASSERT_TRUE(backend_->Open(*db_, why)) << why;

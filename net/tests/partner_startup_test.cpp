@@ -57,7 +57,7 @@ class ServerStartTest : public RegistrySandbox {
 
 TEST_F(ServerStartTest, MariaDbNamedByTheServersSettingsFileReachesTheDictionaryManager) {
   auto backend = tarn::test::PartnerBackend::Make("mariadb");
-  if (!backend->Unavailable().empty()) GTEST_SKIP() << backend->Unavailable();
+  if (!backend->Unavailable().empty()) GTEST_FAIL() << backend->Unavailable();
   tarn::CPartnerDatabase seed;
   std::string why;
   ASSERT_TRUE(backend->Open(seed, why)) << why;

@@ -327,7 +327,7 @@ TEST_F(WindowSendTest, FileSendIsEnabledWithADocument) {
 TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
   Loud loud;
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
-  if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
+  if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
   SendToSettings stored = Stored();
   stored.port = std::to_string(sink.Port());
   SaveSendToSettings(stored);
@@ -382,7 +382,7 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
 
 TEST_F(WindowSendTest, SendsTheRenderedPage) {
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
-  if (!sink.Problem().empty()) GTEST_SKIP() << sink.Problem();
+  if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
   SendToSettings values = Stored();
   values.port = std::to_string(sink.Port());
   values.password = "pw";

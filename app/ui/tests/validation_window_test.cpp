@@ -202,7 +202,7 @@ TEST_F(ValidationWindow, ResultsAreListedInTheErrorsPaneAndLinkedToTheTree) {
 TEST_F(ValidationWindow, ToolsCommandSendsTheTransactionAndListsTheResult) {
   tarn::test::ScratchDir scratch("validation-gui");
   tarn::test::ValidationFake fake(scratch.Path() + "/service");
-  if (!fake.Problem().empty()) GTEST_SKIP() << fake.Problem();
+  if (!fake.Problem().empty()) GTEST_FAIL() << fake.Problem();
   ValidationEndpoint& endpoint = AppValidationEndpoint();
   endpoint.server = "127.0.0.1";
   endpoint.port = fake.Port();
