@@ -1,11 +1,15 @@
 // The menus and keys as the user works them: keys pressed through the display server
 // (wxUIActionSimulator) with the window focused, menus opened by their mnemonics, the
 // documents switched with Ctrl+Tab and Ctrl+PgDn, the Hex view's context menu clicked open.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
@@ -16,6 +20,7 @@
 #include "app/shell_texts.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
+#include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -89,6 +94,53 @@ class MenuKeysTest : public DocumentWindowTest {
   std::vector<std::string> sheets_;
   bool close_asked_ = false;
 };
+
+// Clicks a button through the display server.
+void ClickButton(wxWindow* button) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+  sim.MouseClick();
+}
+
+// Clicks the OK button of the first shown dialog of type T once it is on the screen.
+template <typename T>
+class ClickOkWhenShown {
+ public:
+  ClickOkWhenShown() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<T*>(top);
+        wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr;
+        if (ok && ok->IsShownOnScreen()) {
+          ClickButton(ok);
+          return;
+        }
+      }
+      timer_.StartOnce(100);  // not up yet
+    });
+    timer_.StartOnce(300);
+  }
+
+ private:
+  wxTimer timer_;
+};
+
+// The report window that shows `path` (the newest when null), or null.
+CReportViewer* FindViewer(const std::string& path = {}) {
+  CReportViewer* found = nullptr;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* v = dynamic_cast<CReportViewer*>(top); v && !v->IsBeingDeleted() && (path.empty() || v->GetPath() == path))
+      found = v;
+  return found;
+}
+
+std::string WaitForPageText(CReportViewer* viewer) {
+  for (int i = 0; i < 300 && viewer->GetPageText().empty(); ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  return viewer->GetPageText();
+}
 
 // Each command of the table is reached from the menu bar with the keyboard alone.
 TEST_F(MenuKeysTest, MenuCommandsAreReachedByTheirMnemonics) {
@@ -292,33 +344,72 @@ TEST_F(MenuKeysTest, ReportOpensInTheProgramsViewer) {
   tarn::test::RecordedStarts starts;
   // The dialog shows; a click on its OK button writes the report.
   Answers answers([](wxDialog*) { return int(wxID_NONE); });
-  wxTimer click;
-  click.Bind(wxEVT_TIMER, [&click](wxTimerEvent&) {
-    for (wxWindow* top : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<CDlgReport*>(top);
-      wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr;
-      if (!ok || !ok->IsShownOnScreen()) continue;
-      wxUIActionSimulator sim;
-      sim.MouseMove(ok->GetScreenRect().GetPosition() + wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
-      sim.MouseClick();
-      return;
-    }
-    click.StartOnce(100);  // not up yet
-  });
-  click.StartOnce(300);
+  ClickOkWhenShown<CDlgReport> click;
   Menu('t', 'r');  // Tools > Report...
-  CReportViewer* viewer = nullptr;
-  for (wxWindow* top : wxTopLevelWindows)
-    if (auto* v = dynamic_cast<CReportViewer*>(top)) viewer = v;
+  CReportViewer* viewer = FindViewer();
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(starts.count, 0);
   EXPECT_NE(viewer->GetPath().find("rpt"), std::string::npos);
-  for (int i = 0; i < 300 && viewer->GetPageText().empty(); ++i) {
+  EXPECT_NE(WaitForPageText(viewer).find("ZZ:SENDER"), std::string::npos) << viewer->GetPageText();
+  Shot("report-viewer");
+  viewer->Close(true);
+  Pump();
+}
+
+// The Errors pane's Print shows the pane's report in the program's report window.
+TEST_F(MenuKeysTest, ErrorsPanePrintOpensTheReportWindow) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  tarn::test::RecordedStarts starts;
+  wxButton* print = frame_->GetErrorsPane()->GetPrintButton();
+  ASSERT_TRUE(print->IsShownOnScreen());
+  ASSERT_TRUE(print->IsEnabled());
+  ClickButton(print);
+  CReportViewer* viewer = nullptr;
+  for (int i = 0; i < 100 && !viewer; ++i) {
+    Pump(1);
+    viewer = FindViewer(frame_->GetErrorsPane()->GetReportPath());
+  }
+  ASSERT_NE(viewer, nullptr);
+  for (int i = 0; i < 300 && !viewer->IsLoaded(); ++i) {
     Pump(1);
     wxMilliSleep(10);
   }
-  EXPECT_NE(viewer->GetPageText().find("SENDER"), std::string::npos) << viewer->GetPageText();
-  Shot("report-viewer");
+  EXPECT_TRUE(viewer->IsLoaded());
+  // The window shows the pane's own report (its page holds the pane's lines).
+  std::ifstream in(viewer->GetPath(), std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(page.find("The trailer reports 6 segments but there are really 4."), std::string::npos);
+  Shot("errors-report-window");
+  EXPECT_EQ(starts.count, 0);
+  viewer->Close(true);
+  Pump();
+}
+
+// File > Compare's report shows in the program's report window.
+TEST_F(MenuKeysTest, CompareReportOpensTheReportWindow) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("left.edi"), nullptr);
+  tarn::test::RecordedStarts starts;
+  const std::string right = WriteFile("right.edi", Fixture("order.edifact.edi"));
+  Answers answers([&right](wxDialog* dialog) {
+    // The user types the right file; the left one is the active document's.
+    if (auto* compare = dynamic_cast<CDlgFileDiff*>(dialog)) compare->GetRightBox()->SetValue(right);
+    return int(wxID_NONE);
+  });
+  ClickOkWhenShown<CDlgFileDiff> click;
+  Menu('f', 'r');  // File > Compare...
+  CReportViewer* viewer = nullptr;
+  for (int i = 0; i < 100 && !viewer; ++i) {
+    Pump(1);
+    viewer = FindViewer();
+  }
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_NE(viewer->GetPath().find("diff.html"), std::string::npos);
+  const std::string text = WaitForPageText(viewer);
+  EXPECT_NE(text.find("left.edi"), std::string::npos) << text;
+  EXPECT_NE(text.find("right.edi"), std::string::npos) << text;
+  EXPECT_EQ(starts.count, 0);
   viewer->Close(true);
   Pump();
 }

@@ -437,7 +437,7 @@ TEST_F(TreeCommandsTest, ContextMenuFollowsTheSelectedObject) {
   EXPECT_EQ(labels(*menu), (std::vector<std::string>{
                                "Proper&ties\tEnter", "-", "Cut", "&Copy", "&Paste (off)", "&Delete", "-",
                                "&Insert Envelope...", "Insert &Group...",
-                               "Create Functional &Acknowledgment", "-", "&Export...",
+                               "Create Functional &Acknowledgment", "-", "&Export...", "&Split Envelope...",
                                "Increment Control &Number", "Select &All Transactions", "-",
                                "Run Business Logic Validation (off)"}));
 }
