@@ -175,6 +175,8 @@ struct PositionPlan {
   // A value without separators here is checked as its first component and nothing else: the
   // element is defined, allows a repeat, and has no mandatory component after the first.
   bool plainValue = false;
+  // EDIFACT: the component naming the agency of the composite's code list (3055); -1 when none.
+  int agencyComponent = -1;
 };
 
 // One syntax note that is checked: its positions 1 to 25 in order, each with
@@ -247,7 +249,10 @@ class SegmentPlan : public CEDIDictDerived {
       p.checkParts = p.def->GetDataType(0) != 'V';
       p.binary = p.components == 1 && p.def->GetDataType(0) == 'B';
       p.sinkId = SinkElementId(*p.def);
-      for (int k = 0; k < p.components; ++k) p.parts.push_back(PartOf(*p.def, k));
+      for (int k = 0; k < p.components; ++k) {
+        p.parts.push_back(PartOf(*p.def, k));
+        if (k > 0 && p.def->GetComponentId(k) == "3055") p.agencyComponent = k;
+      }
       p.plainValue = p.components >= 1 && p.maxRepeat >= 1 && !std::any_of(p.parts.begin() + 1, p.parts.end(), [](const PartPlan& part) {
         return part.requirement == 'M';
       });
@@ -711,6 +716,7 @@ class SegmentCheck {
   // Position i holding `value` without separators, where its plan allows (PositionPlan::
   // plainValue): what CheckPosition and CheckRepeat do for it, without their general steps.
   void CheckPlainValue(int i, std::string_view value, const PositionPlan& at) {
+    m_foreignAgency = false;
     if (m_tellSink) Tell(i, at);
     if (!value.empty()) {
       CheckValue(value, at, i, 0);
@@ -725,10 +731,18 @@ class SegmentCheck {
   // `plain`: the repeat holds no separator at all.
   bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain);
   void CheckValue(std::string_view value, const PositionPlan& at, int i, int k) {
+    const PartPlan* part = &at.parts[static_cast<std::size_t>(k)];
+    // A code of a list another agency keeps (3055 not 6, UN/ECE) is not looked up in UN's list:
+    // it is checked as text (ISO 6346 container types in EQD).
+    PartPlan foreign;
+    if (m_foreignAgency && part->type == 'I' && k != at.agencyComponent) {
+      foreign = *part;
+      foreign.type = 'A';
+      part = &foreign;
+    }
     if (m_quickValues && !value.empty() && PassesAtOnce(value, at, k)) return;
     const CheckedValue checked{value, value.empty() ? nullptr : const_cast<char*>(value.data()), i, k};
-    if (!CheckElementImpl(m_seg, checked, *at.def, at.parts[static_cast<std::size_t>(k)], m_settings, m_sink,
-                          m_mode)) {
+    if (!CheckElementImpl(m_seg, checked, *at.def, *part, m_settings, m_sink, m_mode)) {
       m_ok = false;
       m_stop = true;
     }
@@ -768,6 +782,7 @@ class SegmentCheck {
   bool m_tellSink = false;   // the sink is told each element under check
   bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
   bool m_quickValues = false;  // PassesAtOnce answers for values first (not when counting codes)
+  bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN
 };
 
 bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
@@ -782,6 +797,7 @@ bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, 
       return IsValidCharacterSet(value, d.standard, d.restrictExtended != 0);
     case 'I': {
       if (!m_mode.context && !m_settings.verifyCodes) return true;
+      if (m_foreignAgency && k != at.agencyComponent) return true;
       if (part.packaging) return false;
       const EDICodeSet* codes = part.Codes(*at.def, k);
       return !codes || codes->Contains(value);
@@ -949,6 +965,16 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
   }
   // A repeat of one component without separators is its value.
   const std::string_view value = plain ? repeat : ValueOf(repeat);
+  m_foreignAgency = false;
+  if (at.agencyComponent > 0 && components > at.agencyComponent && m_settings.d.standard == EDIStandard::EDIFACT) {
+    PackedPieces parts(repeat, EDIPacked::kComponent);
+    std::string_view part;
+    for (int k = 0; k <= at.agencyComponent && parts.Next(part); ++k) {
+      if (k < at.agencyComponent) continue;
+      const std::string_view agency = ValueOf(part);
+      m_foreignAgency = !agency.empty() && agency != "6";
+    }
+  }
   if (!m_mode.context && m_settings.d.standard == EDIStandard::HL7 && IsEncodingCharacters(value)) return true;
   if (m_sink && m_mode.report && at.def) Tell(i, at);
   bool anyComponent = !value.empty();

@@ -257,6 +257,11 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
                {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
                {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
+               // A container type of ISO's list (3055 5) is not looked up in UN's list; one that
+               // names UN's (3055 6) is.
+               {"EQD with an ISO 6346 type", "LIN+1+", "EQD+CN+ABCU1234567+22G1::5'\nLIN+1+", {"T 204 "}},
+               {"EQD with a type UN's list lacks", "LIN+1+", "EQD+CN+ABCU1234567+22G1::6'\nLIN+1+",
+                {"T 204 ", "S7 EQD SG14 L 407 22G1"}},
            });
 }
 
