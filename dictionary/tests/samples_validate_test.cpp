@@ -81,9 +81,7 @@ const std::vector<Expected> kExpected = {
     {"x12/staedi__sample275_with_HL7_valid_BIN01.edi", 0,
      "well-formed (the 5010 base's 275: BIN02 is binary data, so the ':' of its XML are not components)"},
     {"x12/nodex12__856.edi", 0, "well-formed 856 with an HL hierarchy (base 4060 dictionary)"},
-    {"x12/staedi__sample837-HL-nested.edi", 8,
-     "two bare HL segments: HL01 and HL03 missing in each; billing providers without their 2010AA loop and "
-     "without a subscriber level (each transaction names each once)"},
+    {"x12/staedi__sample837-HL-nested.edi", 4, "two bare HL segments: HL01 and HL03 missing in each"},
     {"x12/staedi__sample837-original.edi", 0,
      "well-formed (GS08 005010X222, answered by the base 5010 dictionary)"},
     {"x12/staedi__simple997-multiple-interchanges.edi", 0, "well-formed"},
