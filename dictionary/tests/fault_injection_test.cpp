@@ -315,3 +315,45 @@ TEST_F(FaultInjectionTest, HL7MessageOfAnUnsupportedVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// An institutional claim (837I): the statement dates (DTP*434) must be a range (RD8).
+const std::string k837I =
+    "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+    "GS*HC*SENDER*RECEIVER*20261213*1200*1*X*005010X223A2~\n"
+    "ST*837*0001*005010X223A2~\n"
+    "BHT*0019*00*9320869*20261213*1200*CH~\n"
+    "NM1*41*2*BILLING SERVICE*****46*277943081~\n"
+    "PER*IC*JANE*TE*5555551234~\n"
+    "NM1*40*2*PAYER NAME*****46*58356~\n"
+    "HL*1**20*1~\n"
+    "NM1*85*2*HOSPITAL 14*****XX*9677197024~\n"
+    "N3*1 HEALTH WAY~\n"
+    "N4*CITY*NY*10001~\n"
+    "REF*EI*892178135~\n"
+    "HL*2*1*22*0~\n"
+    "SBR*P*18*******CI~\n"
+    "NM1*IL*1*DOE*JOHN****MI*143428946~\n"
+    "NM1*PR*2*INSURER*****PI*32183~\n"
+    "CLM*54500440*852.00***11:A:1**A*Y*Y~\n"
+    "DTP*434*RD8*20261201-20261205~\n"
+    "CL1*1*1*01~\n"
+    "HI*ABK:J209~\n"
+    "LX*1~\n"
+    "SV2*0450*HC:99213*852.00*UN*1~\n"
+    "DTP*472*D8*20261201~\n"
+    "SE*22*0001~\n"
+    "GE*1*1~\n"
+    "IEA*1*000000001~\n";
+
+TEST_F(FaultInjectionTest, X12_837Institutional) {
+  WriteFixture("837i.edi", k837I);
+  RunTable(Written(), {
+                          // The qualifier names the usage: the format is the value in fault.
+                          {"DTP*434 with a single date", "DTP*434*RD8*20261201-20261205~", "DTP*434*D8*20261201~",
+                           {"S16 DTP 2300 L 407 D8"}},
+                      });
+}
+
+}  // namespace
