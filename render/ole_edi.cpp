@@ -10,6 +10,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_hl7_escapes.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -637,7 +638,8 @@ bool InDefinitionBounds(int c, int s) { return c >= 1 && c <= 100 && s >= 1 && s
 COleEDISegment::COleEDISegment(CEDISeg* segment, LeasePtr lease) : COleEDIObject(std::move(lease)), seg_(segment) {}
 
 std::string COleEDISegment::Value(std::string_view raw) const {
-  return escape_ ? EscapeHtmlWithLinks(raw) : std::string(raw);
+  const std::string shown = DisplayValueOf(*seg_, raw);
+  return escape_ ? EscapeHtmlWithLinks(shown) : shown;
 }
 
 bool COleEDISegment::GetProperty(std::string_view name, ScriptArgs args, Variant& out) {

@@ -12,6 +12,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_hl7_escapes.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -93,7 +94,7 @@ void WritePlainListing(IFormatStream& stream, const CEDISeg& seg) {
   }
   html += "</B><BR>\n";
   for (int e = 0; e < seg.GetElementCount(); ++e) {
-    const std::string_view value = seg.GetElement(e, 0);
+    const std::string value = DisplayValueOf(seg, seg.GetElement(e, 0));
     if (value.empty()) continue;
     CEDIDictElem* elem = def ? def->GetElementDef(e) : nullptr;
     if (!elem) {
@@ -115,7 +116,7 @@ void WritePlainListing(IFormatStream& stream, const CEDISeg& seg) {
       case 'I': {
         std::string display;
         seg.GetElementDisplayValue(display, e, 0, 0);
-        AppendEscapedHtml(display.empty() ? value : std::string_view(display), html);
+        AppendEscapedHtml(display.empty() ? value : display, html);
         html += "<BR>\n";
         break;
       }

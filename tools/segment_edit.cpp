@@ -8,6 +8,8 @@
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
+#include "engine/edi_hl7_escapes.h"
+#include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "tools/tool_texts.h"
@@ -283,8 +285,17 @@ std::string CSegmentEditModel::ComponentLabel(int row) const {
 
 std::string CSegmentEditModel::StoredValue(const SegmentEditRow& row, const SegmentEditSlot& slot) const {
   if (slot.subComponent >= 0)
-    return std::string(m_segment->GetSubComponent(row.element, row.component, slot.subComponent, 0));
-  return std::string(m_segment->GetComponent(row.element, row.component, 0));
+    return Shown(m_segment->GetSubComponent(row.element, row.component, slot.subComponent, 0));
+  return Shown(m_segment->GetComponent(row.element, row.component, 0));
+}
+
+std::string CSegmentEditModel::Shown(std::string_view stored) const {
+  return DisplayValueOf(*m_segment, stored);
+}
+
+std::string CSegmentEditModel::ToStored(const std::string& shown) const {
+  const CEDIDelimiters* hl7 = HL7DelimitersOf(*m_segment);
+  return hl7 ? EncodeHL7Value(shown, *hl7) : shown;
 }
 
 void CSegmentEditModel::ShowValue(SegmentEditSlot& slot, const std::string& value) {
@@ -331,15 +342,15 @@ CSegmentEditModel::Level CSegmentEditModel::RepeatLevel(int row, int slot) const
 std::string CSegmentEditModel::StoredRepeat(int row, int slot, int repeat) const {
   const int e = m_rows[static_cast<std::size_t>(row)].element;
   const Level level = RepeatLevel(row, slot);
-  if (level.component < 0) return std::string(m_segment->GetElementChecked(e, repeat));
-  if (level.subComponent < 0) return std::string(m_segment->GetComponentChecked(e, level.component, repeat));
-  return std::string(m_segment->GetSubComponentChecked(e, level.component, level.subComponent, repeat));
+  if (level.component < 0) return Shown(m_segment->GetElementChecked(e, repeat));
+  if (level.subComponent < 0) return Shown(m_segment->GetComponentChecked(e, level.component, repeat));
+  return Shown(m_segment->GetSubComponentChecked(e, level.component, level.subComponent, repeat));
 }
 
 void CSegmentEditModel::StoreRepeat(int row, int slot) {
   const SegmentEditRow& r = m_rows[static_cast<std::size_t>(row)];
   const SegmentEditSlot& s = r.slots[static_cast<std::size_t>(slot)];
-  const std::string value = SlotValue(s);
+  const std::string value = ToStored(SlotValue(s));
   const Level level = RepeatLevel(row, slot);
   if (level.component < 0)
     m_segment->SetElementRepeat(r.element, s.repeat, value);
@@ -389,9 +400,61 @@ void CSegmentEditModel::WriteBack() {
       if (value.size() > kMaxWrittenChars) value.resize(kMaxWrittenChars);
       if (value.empty() && row.element >= m_segment->GetElementCount()) continue;
       if (value == StoredValue(row, slot)) continue;  // unchanged values keep their bytes
-      m_segment->SetValue(row.element, row.component, std::max(slot.subComponent, 0), value);
+      m_segment->SetValue(row.element, row.component, std::max(slot.subComponent, 0), ToStored(value));
     }
   }
+}
+
+namespace {
+
+// The delimiters a value cannot hold in an interchange whose standard has no release character
+// (none where the standard escapes or releases them).
+std::string UnwritableDelimiters(const CEDIDelimiters& d) {
+  const bool releases = d.standard == EDIStandard::HL7 ||
+                        (d.escapeValues && d.release &&
+                         (d.standard == EDIStandard::EDIFACT || d.standard == EDIStandard::TRADACOMS));
+  if (releases) return {};
+  std::string delimiters;
+  for (char c : {d.element, d.component, d.terminator, d.tagSeparator})
+    if (c) delimiters += c;
+  if (d.repetition && (d.standard != EDIStandard::X12 || d.x12Repeats == 1)) delimiters += d.repetition;
+  return delimiters;
+}
+
+}  // namespace
+
+std::string CSegmentEditModel::DelimiterProblem() const {
+  const CEDIParseObject* parent = m_segment ? m_segment->GetParent() : nullptr;
+  const CEDIDelimiters* d = parent ? parent->GetDelimiters() : nullptr;
+  if (!d) return {};
+  const std::string delimiters = UnwritableDelimiters(*d);
+  if (delimiters.empty()) return {};
+  auto problem = [&](const std::string& value, int element, int component, int subComponent) -> std::string {
+    const std::size_t at = value.find_first_of(delimiters);
+    if (at == std::string::npos) return {};
+    char text[400];
+    std::snprintf(text, sizeof text, tooltext::kDelimiterInValue,
+                  PositionName(m_tag, element + 1, component > 0 || subComponent > 0 ? component + 1 : 0,
+                               subComponent > 0 ? subComponent + 1 : 0)
+                      .c_str(),
+                  SeparatorText(value[at]).c_str());
+    return text;
+  };
+  for (std::size_t r = 0; r < m_rows.size(); ++r) {
+    const SegmentEditRow& row = m_rows[r];
+    for (std::size_t k = 0; k < row.slots.size(); ++k) {
+      const SegmentEditSlot& slot = row.slots[k];
+      // Repeats went into the segment as they were typed: every one of them is looked at.
+      const bool stored = m_repetition && slot.repeatable;
+      for (int rep = 0; rep < (stored ? slot.repeatCount : 1); ++rep) {
+        const std::string value =
+            stored ? StoredRepeat(static_cast<int>(r), static_cast<int>(k), rep) : SlotValue(slot);
+        std::string found = problem(value, row.element, row.component, std::max(slot.subComponent, 0));
+        if (!found.empty()) return found;
+      }
+    }
+  }
+  return {};
 }
 
 void CSegmentEditModel::Restore() {

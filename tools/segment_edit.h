@@ -119,6 +119,11 @@ class CSegmentEditModel {
   bool AddRepeat(int row, int slot);
   bool DeleteRepeat(int row, int slot);
 
+  // Before OK: a value that holds a delimiter of the interchange where the standard cannot
+  // release it (X12 and the like) would change the segment's structure when written. The
+  // message that names the first such value; empty when every value can be written. (HL7 values
+  // are stored with escape sequences, EDIFACT and TRADACOMS ones are released on writing.)
+  std::string DelimiterProblem() const;
   // OK: writes the values back (an edit when modified, a code list always; an empty value
   // only inside the segment's stored elements; a value equal to the stored one is left alone).
   void WriteBack();
@@ -153,6 +158,10 @@ class CSegmentEditModel {
   // Sets what a control shows; for a code list `text` is a value whose entry is chosen.
   void ShowValue(SegmentEditSlot& slot, const std::string& value);
   std::string StoredValue(const SegmentEditRow& row, const SegmentEditSlot& slot) const;
+  // A stored value as the controls show it (HL7 escape sequences decoded), and a shown value as
+  // it is stored (HL7 delimiters escaped).
+  std::string Shown(std::string_view stored) const;
+  std::string ToStored(const std::string& shown) const;
   void BuildRow(int element, int component);
   void ClearSlot(int row, int slot);
 

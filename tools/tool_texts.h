@@ -159,5 +159,9 @@ inline constexpr const char kStandardLabel[] = "Standard:";
 inline constexpr const char kRepeatEntry[] = "Repeat %d";
 inline constexpr const char kAddRepeat[] = "Add";
 inline constexpr const char kDeleteRepeat[] = "Delete";
+// A typed value holding a delimiter of an interchange whose standard has no release character.
+inline constexpr const char kDelimiterInValue[] =
+    "The value of %s holds '%s', a delimiter of this interchange. This standard has no way to "
+    "write a delimiter inside a value: please remove it.";
 
 }  // namespace tarn::tooltext

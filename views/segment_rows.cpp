@@ -7,6 +7,8 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
@@ -170,6 +172,26 @@ void RecheckSegment(CEDISeg& segment) {
   if (!dict || dict->HasExtendedTables()) return;
   segment.ClearMessages();
   segment.Validate(nullptr, false);
+}
+
+void RecheckTransaction(CEDITxn& txn, bool place) {
+  struct Kept {
+    int code;
+    std::string text;
+    int position;
+    bool flagged;
+  };
+  std::vector<Kept> kept;
+  for (const CEDIParseMessage* m = txn.Messages().GetFirst(); m; m = m->GetNext())
+    if (m->GetCode() / 100 != EDICode::kUnknownSegment / 100)
+      kept.push_back({m->GetCode(), m->GetText(), m->GetPosition(), m->IsFlagged()});
+  txn.ClearMessages();
+  for (Kept& k : kept) {
+    auto message = std::make_unique<CEDIParseMessage>(k.code, std::move(k.text), k.position);
+    k.flagged ? txn.Messages().AddFlagged(std::move(message)) : txn.Messages().AddError(std::move(message));
+  }
+  txn.BindDefinition(place ? 1 : CEDIGrp::kDefinitionsOnly);
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) RecheckSegment(*seg);
 }
 
 // ---- rows ------------------------------------------------------------------------------------

@@ -70,6 +70,12 @@ RowLook SegmentRowLook(const CEDISeg& segment, int standard);
 // by what the segment checks find now. Nothing happens without a dictionary.
 void RecheckSegment(CEDISeg& segment);
 
+// After an edit of a transaction: its findings made again as opening the file makes them. The
+// findings about its structure and every segment's are dropped; its segments are bound and
+// (with `place`) placed again, and each is checked. Findings only a parse makes (about its
+// header) stay.
+void RecheckTransaction(CEDITxn& txn, bool place);
+
 // A value found under the mouse (element 0: the tag).
 struct ValueLocation {
   int element = -1;  // 1-based; 0 the tag, -1 none

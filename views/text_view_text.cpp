@@ -6,6 +6,10 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 #include "views/view_texts.h"
 
 namespace tarn {
@@ -13,7 +17,40 @@ namespace {
 
 constexpr std::string_view kClosing = "\n\n";
 
+// Errors in a list, leaving out the note that no dictionary serves the version: that is about
+// the installation, not about the text.
+bool HasErrors(const CEDIMessageList& messages) {
+  if (messages.GetErrorCount() == 0) return false;
+  for (const CEDIParseMessage* m = messages.GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged() && m->GetCode() != EDICode::kVersionUnsupported) return true;
+  return false;
+}
+
+// A segment's messages that are about its place in the structure (unknown, unexpected, out of
+// order, missing), not about its values.
+bool HasStructureErrors(const CEDISeg& segment) {
+  for (const CEDIParseMessage* m = segment.Messages().GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged() && m->GetCode() / 100 == EDICode::kUnknownSegment / 100) return true;
+  return false;
+}
+
 }  // namespace
+
+bool HasParseErrors(const CEDIFile& file) {
+  if (HasErrors(file.Messages())) return true;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    if (HasErrors(env->Messages())) return true;
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      if (HasErrors(grp->Messages())) return true;
+      for (const CEDITxn* txn : grp->Transactions()) {
+        if (HasErrors(txn->Messages())) return true;
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
+          if (seg->GetErrorCount() > 0 && HasStructureErrors(*seg)) return true;
+      }
+    }
+  }
+  return false;
+}
 
 int FirstTerminator(const CEDIFile* file) {
   const CEDIEnv* env = file ? file->GetFirstEnvelope() : nullptr;

@@ -25,4 +25,9 @@ std::string MakeViewText(std::string_view bytes, int terminator);
 // "<0x85>" is written back as the byte 0x85), and the two closing line feeds are dropped.
 std::string ViewTextBytes(std::string_view text, int terminator);
 
+// Whether the parse of an edited text found errors anywhere in it: in the file, an interchange,
+// a group or a transaction, or a segment the structure does not allow there. Findings about
+// single values (lengths, codes, characters) are not parse errors.
+bool HasParseErrors(const CEDIFile& file);
+
 }  // namespace tarn

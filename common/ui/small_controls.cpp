@@ -318,13 +318,18 @@ constexpr int kHideDelayMs = 5000;
 // The window a tip is drawn in: a borderless child of the owner over the tip's rectangle.
 class TipWindow : public wxWindow {
  public:
-  explicit TipWindow(wxWindow* owner) : wxWindow(owner, wxID_ANY, wxDefaultPosition,
-                                                 wxDefaultSize, wxBORDER_NONE) {
+  // Made hidden and never taking the focus: an owner that holds a child that can take the focus
+  // hands its own focus on to it and stops taking the focus itself, and then a click into the
+  // owner would leave the keys with whichever window had them before.
+  explicit TipWindow(wxWindow* owner) {
+    Hide();
+    Create(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &TipWindow::OnPaint, this);
-    Hide();
   }
   void SetTip(const ToolTipInfo& info) { info_ = info; }
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  private:
   void OnPaint(wxPaintEvent&) {

@@ -52,9 +52,21 @@ std::string Selected(const wxChoice* list) {
   return at == wxNOT_FOUND ? "" : FromWx(list->GetString(static_cast<unsigned>(at)));
 }
 
+// An edit that holds its text in upper case. Not the toolkit's ForceUpper: under GTK 3 that
+// leaves the caret in front of each character it puts in, so typed text came out reversed. The
+// text is made upper case after each change instead, with the caret and selection kept.
 wxTextCtrl* UpperEdit(wxWindow* parent, int width) {
   auto* edit = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1));
-  edit->ForceUpper();
+  edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
+    event.Skip();
+    const wxString text = edit->GetValue();
+    const wxString upper = text.Upper();
+    if (upper == text) return;
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    edit->ChangeValue(upper);
+    edit->SetSelection(from, to);
+  });
   return edit;
 }
 

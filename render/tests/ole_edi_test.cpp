@@ -371,6 +371,22 @@ TEST_F(OleObjects, EscapedValuesWithLinks) {
   }
 }
 
+// An HL7 value reaches the page with its escape sequences decoded; the model keeps them.
+TEST_F(OleObjects, Hl7ValuesShowTheirEscapeSequencesDecoded) {
+  auto hl7 = ParseText(
+      "MSH|^~\\&|APP|FAC|RAPP|RFAC|202611141200||ADT^A01|M1|P|2.5\r"
+      "PID|1||SMITH \\T\\ SONS~X\\S\\Y||DOE\\F\\^ANN\r");
+  CEDISeg* pid = testing::FirstTxn(*hl7)->GetFirstSegment()->GetNext();
+  ASSERT_STREQ(pid->GetTag(), "PID");
+  auto seg = std::make_shared<COleEDISegment>(pid, nullptr);
+  EXPECT_EQ(Str(*seg, "Data", {I(3)}), "SMITH & SONS");
+  EXPECT_EQ(Str(*seg, "RepeatData", {I(3), I(2)}), "X^Y");
+  EXPECT_EQ(Str(*seg, "SubElementData", {I(5), I(1)}), "DOE|");
+  seg->SetEscape(true);
+  EXPECT_EQ(Str(*seg, "Data", {I(3)}), "SMITH &amp; SONS");
+  EXPECT_EQ(pid->GetElement(2), "SMITH \\T\\ SONS");
+}
+
 TEST_F(OleObjects, EndedLeaseRaisesInsteadOfReachingTheModel) {
   auto segments = Get(*std::make_shared<COleEDITransaction>(testing::FirstTxn(*file_), lease_), "Segments").obj;
   auto groups = Groups();

@@ -34,7 +34,7 @@ SegmentDialogRunner& Runner() {
 }
 
 constexpr int kFirstValueId = 1000;
-constexpr int kPageWidth = 580;
+constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 200;
 
 wxFont ArialFont(bool bold) { return wxFont(wxFontInfo().FaceName("Arial").Bold(bold)); }
@@ -139,7 +139,7 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
       ShowElement(m_model.Tabs()[static_cast<std::size_t>(tab)].element, firstComponent, firstRepeat);
     }
   }
-  SetMinSize(wxSize(640, 460));
+  SetMinSize(wxSize(700, 460));
   Fit();
   // GTK switches a notebook's page only once it is on screen: the tab of the element shown
   // first is chosen again then.
@@ -162,88 +162,112 @@ void CSegmentEdit::BuildControls() {
     // The tabs only choose the element: their pages stay empty.
     m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label));
   }
-  const wxFont regular = ArialFont(false);
-  const wxFont courier(wxFontInfo().Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
   auto* probe = new wxTextCtrl(m_page, wxID_ANY);
-  const int height = probe->GetBestSize().y;  // one control's height here
+  m_controlHeight = probe->GetBestSize().y;  // one control's height here
   probe->Destroy();
-  const int pitch = std::max(60, 2 * height + 12);
+  m_pitch = std::max(60, 2 * m_controlHeight + 12);
+  // Each row's controls are made when it is first shown (a segment of many composites opens at
+  // once); their ids are fixed here.
   int id = kFirstValueId;
-  auto& rows = m_model.Rows();
-  m_controls.resize(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t k = 0; k < rows[r].slots.size(); ++k) {
-      const SegmentEditSlot& slot = rows[r].slots[k];
-      SlotControls c;
-      const int y = 10 + pitch * static_cast<int>(k);
-      const int y2 = y + height + 2;
-      c.name = new wxStaticText(m_page, wxID_ANY, ToWx(slot.name), wxPoint(12, y + 4), wxSize(128, -1));
-      const bool narrow = slot.type == 'D' || slot.type == 'T';
-      const wxSize size(narrow ? 140 : 220, height);
-      const int row = static_cast<int>(r), index = static_cast<int>(k);
-      if (slot.kind == EditValueKind::Code) {
-        // A drop-down list: the entries come sorted from the model.
-        auto* combo =
-            new wxComboBox(m_page, id, wxEmptyString, wxPoint(144, y), size, 0, nullptr, wxCB_READONLY);
-        combo->Bind(wxEVT_COMBOBOX, [this, row, index](wxCommandEvent&) { OnValueChanged(row, index); });
-        c.value = combo;
-      } else {
-        wxTextCtrl* edit = slot.kind == EditValueKind::Numeric
-                               ? new CRealEdit(m_page, id, slot.maxLength, wxPoint(144, y), size)
-                               : new wxTextCtrl(m_page, id, wxEmptyString, wxPoint(144, y), size);
-        if (slot.kind == EditValueKind::Text && slot.maxLength > 0)
-          edit->SetMaxLength(static_cast<unsigned long>(slot.maxLength));
-        edit->Bind(wxEVT_TEXT, [this, row, index](wxCommandEvent& e) {
-          e.Skip();
-          OnValueChanged(row, index);
-        });
-        c.value = edit;
-      }
-      c.value->SetFont(regular);
-      c.value->Enable(!slot.disabled);
-      c.standardLabel = new wxStaticText(m_page, wxID_ANY, tooltext::kStandardLabel, wxPoint(12, y2 + 4));
-      c.standard = new wxStaticText(m_page, wxID_ANY, wxEmptyString, wxPoint(144, y2 + 4), wxSize(300, -1));
-      c.standard->SetFont(courier);
-      c.standard->SetLabel(ToWx(slot.standard));
-      if (m_model.HasRepetition()) {
-        c.repeat = new wxChoice(m_page, id + 1, wxPoint(374, y), wxSize(90, -1));
-        c.add = new wxButton(m_page, id + 2, tooltext::kAddRepeat, wxPoint(470, y), wxSize(50, height));
-        c.remove = new wxButton(m_page, id + 3, tooltext::kDeleteRepeat, wxPoint(524, y), wxSize(56, height));
-        c.repeat->Bind(wxEVT_CHOICE, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 0); });
-        c.add->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 1); });
-        c.remove->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 2); });
-        id += 3;
-      }
-      ++id;
-      m_controls[r].push_back(c);
-    }
+  const auto& rows = m_model.Rows();
+  m_controls.assign(rows.size(), {});
+  m_firstIds.clear();
+  for (const SegmentEditRow& row : rows) {
+    m_firstIds.push_back(id);
+    id += static_cast<int>(row.slots.size()) * (m_model.HasRepetition() ? 4 : 1);
   }
-  m_page->SetScrollRate(0, pitch / 3);
+  m_page->SetScrollRate(0, m_pitch / 3);
   m_loading = false;
-  LoadAllControls();
-  for (std::size_t r = 0; r < rows.size(); ++r) ShowRow(static_cast<int>(r), false);
 }
 
-const CSegmentEdit::SlotControls* CSegmentEdit::Slot(int row, int slot) const {
+void CSegmentEdit::MakeRowControls(int r) {
+  if (r < 0 || static_cast<std::size_t>(r) >= m_controls.size() || !m_controls[static_cast<std::size_t>(r)].empty())
+    return;
+  const bool loading = m_loading;
+  m_loading = true;
+  const wxFont regular = ArialFont(false);
+  const wxFont courier(wxFontInfo().Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+  const int height = m_controlHeight;
+  int id = m_firstIds[static_cast<std::size_t>(r)];
+  const SegmentEditRow& model = m_model.Rows()[static_cast<std::size_t>(r)];
+  auto& controls = m_controls[static_cast<std::size_t>(r)];
+  for (std::size_t k = 0; k < model.slots.size(); ++k) {
+    const SegmentEditSlot& slot = model.slots[k];
+    SlotControls c;
+    const int y = 10 + m_pitch * static_cast<int>(k);
+    const int y2 = y + height + 2;
+    c.name = new wxStaticText(m_page, wxID_ANY, ToWx(slot.name), wxPoint(12, y + 4), wxSize(128, -1));
+    const bool narrow = slot.type == 'D' || slot.type == 'T';
+    const wxSize size(narrow ? 140 : 220, height);
+    const int row = r, index = static_cast<int>(k);
+    if (slot.kind == EditValueKind::Code) {
+      // A drop-down list: the entries come sorted from the model.
+      auto* combo = new wxComboBox(m_page, id, wxEmptyString, wxPoint(144, y), size, 0, nullptr, wxCB_READONLY);
+      combo->Bind(wxEVT_COMBOBOX, [this, row, index](wxCommandEvent&) { OnValueChanged(row, index); });
+      c.value = combo;
+    } else {
+      wxTextCtrl* edit = slot.kind == EditValueKind::Numeric
+                             ? new CRealEdit(m_page, id, slot.maxLength, wxPoint(144, y), size)
+                             : new wxTextCtrl(m_page, id, wxEmptyString, wxPoint(144, y), size);
+      if (slot.kind == EditValueKind::Text && slot.maxLength > 0)
+        edit->SetMaxLength(static_cast<unsigned long>(slot.maxLength));
+      edit->Bind(wxEVT_TEXT, [this, row, index](wxCommandEvent& e) {
+        e.Skip();
+        OnValueChanged(row, index);
+      });
+      c.value = edit;
+    }
+    c.value->SetFont(regular);
+    c.value->Enable(!slot.disabled);
+    c.standardLabel = new wxStaticText(m_page, wxID_ANY, tooltext::kStandardLabel, wxPoint(12, y2 + 4));
+    c.standard = new wxStaticText(m_page, wxID_ANY, wxEmptyString, wxPoint(144, y2 + 4), wxSize(300, -1));
+    c.standard->SetFont(courier);
+    c.standard->SetLabel(ToWx(slot.standard));
+    if (m_model.HasRepetition()) {
+      c.repeat = new wxChoice(m_page, id + 1, wxPoint(370, y));
+      // Wide enough for the longest entry ("Repeat 99") with its arrow.
+      c.repeat->SetSize(c.repeat->GetSizeFromTextSize(
+          c.repeat->GetTextExtent(wxString::Format(tooltext::kRepeatEntry, CSegmentEditModel::kMaxRepeats)).x));
+      const int x = 370 + c.repeat->GetSize().x + 6;
+      c.add = new wxButton(m_page, id + 2, tooltext::kAddRepeat, wxPoint(x, y), wxSize(50, height));
+      c.remove = new wxButton(m_page, id + 3, tooltext::kDeleteRepeat, wxPoint(x + 54, y), wxSize(56, height));
+      c.repeat->Bind(wxEVT_CHOICE, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 0); });
+      c.add->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 1); });
+      c.remove->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 2); });
+      id += 3;
+    }
+    ++id;
+    for (wxWindow* w : {static_cast<wxWindow*>(c.name), c.value, static_cast<wxWindow*>(c.standardLabel),
+                        static_cast<wxWindow*>(c.standard), static_cast<wxWindow*>(c.repeat),
+                        static_cast<wxWindow*>(c.add), static_cast<wxWindow*>(c.remove)})
+      if (w) w->Hide();
+    controls.push_back(c);
+  }
+  m_loading = loading;
+  for (std::size_t k = 0; k < controls.size(); ++k) LoadControl(r, static_cast<int>(k));
+}
+
+const CSegmentEdit::SlotControls* CSegmentEdit::Slot(int row, int slot) {
+  MakeRowControls(row);
   if (row < 0 || static_cast<std::size_t>(row) >= m_controls.size()) return nullptr;
   const auto& slots = m_controls[static_cast<std::size_t>(row)];
   if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size()) return nullptr;
   return &slots[static_cast<std::size_t>(slot)];
 }
 
-wxWindow* CSegmentEdit::GetValueControl(int row, int slot) const {
+wxWindow* CSegmentEdit::GetValueControl(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->value : nullptr;
 }
-wxChoice* CSegmentEdit::GetRepeatChoice(int row, int slot) const {
+wxChoice* CSegmentEdit::GetRepeatChoice(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->repeat : nullptr;
 }
-wxButton* CSegmentEdit::GetAddButton(int row, int slot) const {
+wxButton* CSegmentEdit::GetAddButton(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->add : nullptr;
 }
-wxButton* CSegmentEdit::GetDeleteButton(int row, int slot) const {
+wxButton* CSegmentEdit::GetDeleteButton(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->remove : nullptr;
 }
@@ -288,6 +312,7 @@ void CSegmentEdit::UpdateRepeatButtons(int row, int slot) {
 }
 
 void CSegmentEdit::ShowRow(int row, bool show) {
+  if (show) MakeRowControls(row);
   const auto& slots = m_model.Rows()[static_cast<std::size_t>(row)].slots;
   for (std::size_t k = 0; k < m_controls[static_cast<std::size_t>(row)].size(); ++k) {
     const SlotControls& c = m_controls[static_cast<std::size_t>(row)][k];
@@ -428,6 +453,13 @@ void CSegmentEdit::RunQuickEntry() {
 }
 
 bool CSegmentEdit::TransferDataFromWindow() {
+  // A value that would break the segment apart keeps the editor open.
+  const std::string problem = m_model.DelimiterProblem();
+  if (!problem.empty()) {
+    m_lastMessage = problem;
+    if (!IsQuiet()) wxMessageBox(ToWx(problem), kAppTitle, wxOK | wxICON_ERROR, this);
+    return false;
+  }
   m_model.WriteBack();
   return true;
 }

@@ -60,10 +60,10 @@ class CSegmentEdit : public wxDialog {
   void ShowElement(int element, int component = -1, int repeat = -1);
   void ShowComponent(int entry);
   // The value control of a row's slot (a wxTextCtrl or a wxComboBox), and the repeat controls.
-  wxWindow* GetValueControl(int row, int slot) const;
-  wxChoice* GetRepeatChoice(int row, int slot) const;
-  wxButton* GetAddButton(int row, int slot) const;
-  wxButton* GetDeleteButton(int row, int slot) const;
+  wxWindow* GetValueControl(int row, int slot);
+  wxChoice* GetRepeatChoice(int row, int slot);
+  wxButton* GetAddButton(int row, int slot);
+  wxButton* GetDeleteButton(int row, int slot);
   wxButton* GetQuickEntryButton() const { return m_quickButton; }
   wxNotebook* GetTabs() const { return m_tabs; }
   wxChoice* GetComponentChooser() const { return m_chooser; }
@@ -96,10 +96,15 @@ class CSegmentEdit : public wxDialog {
   void OnValueChanged(int row, int slot);
   void OnRepeat(int row, int slot, int action);
   void OnCancel(wxCommandEvent& event);
-  const SlotControls* Slot(int row, int slot) const;
+  // A row's controls are made when first asked for.
+  const SlotControls* Slot(int row, int slot);
+  void MakeRowControls(int row);
 
   CSegmentEditModel m_model;
-  std::vector<std::vector<SlotControls>> m_controls;  // per row, per slot
+  std::vector<std::vector<SlotControls>> m_controls;  // per row, per slot; empty until made
+  std::vector<int> m_firstIds;                        // per row: the id of its first control
+  int m_controlHeight = 0;
+  int m_pitch = 60;
   wxNotebook* m_tabs = nullptr;
   wxStaticText* m_title = nullptr;
   wxChoice* m_chooser = nullptr;

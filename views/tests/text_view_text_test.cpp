@@ -70,5 +70,33 @@ TEST(TextViewText, FirstTerminatorIsTheFirstInterchanges) {
   EXPECT_EQ(FirstTerminator(&file), 0x85);
 }
 
+// Errors anywhere in an edited text count, not only those of the file itself.
+TEST(TextViewText, ParseErrorsAnywhereInTheText) {
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~";
+  const std::string gs = "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~";
+  const std::string st = "ST*850*0001~BEG*00*SA*PO1**20261213~SE*3*0001~";
+  const std::string tail = "GE*1*1~IEA*1*000000001~";
+  const struct {
+    const char* name;
+    std::string text;
+    bool errors;
+  } cases[] = {
+      {"clean", isa + gs + st + tail, false},
+      {"a segment between the group header and a transaction", isa + gs + "XYZ*1~" + st + tail, true},
+      {"a wrong transaction trailer count", isa + gs + "ST*850*0001~BEG*00*SA*PO1**20261213~SE*9*0001~" + tail,
+       true},
+      {"text after the interchange", isa + gs + st + tail + "HELLO WORLD", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFileStream in;
+    in.OpenMemory(c.text);
+    CEDIFile file;
+    file.Parse(in, -1);
+    EXPECT_EQ(HasParseErrors(file), c.errors);
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -120,6 +120,21 @@ void CEDIListView::SetRowTexts(int row) {
   }
 }
 
+void CEDIListView::RecheckAfterEdit() {
+  CEDITxn* txn = ShownTransaction();
+  if (!txn) return;
+  CVeltraDoc* doc = GetDocument();
+  RecheckTransaction(*txn, !doc || doc->GetPlaceOnOpen());
+  std::fill(m_checked.begin(), m_checked.end(), true);
+  Refresh();
+  if (doc) {
+    doc->UpdateAllViews(this, kHintRefreshTree);
+    doc->SetTreeRefreshPending(false);
+  }
+  if (IViewFrame* frame = Frame())
+    if (CEDITreeView* tree = frame->GetTreeView()) tree->RefreshErrors();
+}
+
 void CEDIListView::MarkModified() {
   if (CVeltraDoc* doc = GetDocument()) doc->SetModifiedFlag(true);
 }
@@ -161,6 +176,7 @@ void CEDIListView::OnEditDelete() {
   UpdateTrailerCount(*txn);
   SyncRows();
   RunMacrosAfterEdit();
+  RecheckAfterEdit();
   if (m_rows.GetRowCount() > 0) SelectRow(std::min(rows.front(), m_rows.GetRowCount() - 1));
 }
 
@@ -184,6 +200,7 @@ void CEDIListView::ApplyUndo(bool redo) {
   SyncRows();
   SelectRows(result.selectRows);
   for (int row : result.selectRows) SetRowTexts(row);
+  RecheckAfterEdit();
 }
 
 void CEDIListView::OnEditUndo() { ApplyUndo(false); }
@@ -204,6 +221,7 @@ void CEDIListView::OnInsertSegment(int definitionRow) {
   if (GetProfileInt("View", "ListAutoQuickEntry", 0)) m_quickEntryRequest = true;
   OnProperties();
   m_quickEntryRequest = false;
+  RecheckAfterEdit();
 }
 
 // ---- the segment editor ---------------------------------------------------------------------------
@@ -252,6 +270,7 @@ void CEDIListView::OnProperties() {
   MarkModified();
   m_undo.AddToHeadAction(std::move(before), row, false);
   SetRowTexts(row);
+  RecheckAfterEdit();
   if (IViewFrame* frame = Frame())
     if (CEDITreeView* tree = frame->GetTreeView()) tree->OnViewErrors();
   RunMacrosAfterEdit();
@@ -343,6 +362,7 @@ FindReplaceOutcome CEDIListView::FindReplace(const FindReplaceRequest& request) 
   if (out.replacements > 0) {
     MarkModified();
     for (int row : out.changedRows) SetRowTexts(row);
+    RecheckAfterEdit();
   }
   if (request.replaceAll) {
     char text[80];

@@ -145,6 +145,11 @@ wxEND_EVENT_TABLE()
   Bind(wxEVT_KILL_FOCUS, &CEDIListView::OnFocus, this);
   Bind(wxEVT_SIZE, &CEDIListView::OnSize, this);
   Bind(wxEVT_KEY_DOWN, &CEDIListView::OnKeyDown, this);
+  // A press anywhere in the list makes it the view with the keys: the tip over a value goes.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    m_tooltip.Hide();
+    event.Skip();
+  });
   BindEditing();
   // Each value a macro changes and each segment it makes becomes a step of its own to undo.
   m_macroHook.changing = [this](int row, const CEDISeg& before) {

@@ -209,6 +209,9 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // After a change of one row's segment: checked again, drawn again, the tree told.
   void SetRowTexts(int row);
   void MarkModified();
+  // After an edit of the shown transaction: its findings are made again, and the rows, the
+  // tree's marks and the Errors pane show them.
+  void RecheckAfterEdit();
   void Tell(const std::string& message, bool error);
   // The value at a client point: element (1-based, 0 the tag), component, repeat; false when none.
   bool ValueAtPoint(const wxPoint& point, int row, ValueLocation& at) const;

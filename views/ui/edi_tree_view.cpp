@@ -127,13 +127,14 @@ class CEDIObjectDropTarget : public wxDropTarget {
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
     CTreeDragRecord record;
     if (!Record(record)) return wxDragNone;
-    return ToResult(tree_->DragOver(record, wxPoint(x, y), def == wxDragCopy));
+    (void)def;  // the toolkit's own choice (Shift moves, a plain drag copies) is not the tree's
+    return ToResult(tree_->DragOver(record, wxPoint(x, y), record.copy != 0));
   }
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
     if (!GetData()) return wxDragNone;
     CTreeDragRecord record;
     if (!Record(record)) return wxDragNone;
-    return tree_->Drop(record, wxPoint(x, y), def == wxDragCopy) ? def : wxDragNone;
+    return tree_->Drop(record, wxPoint(x, y), record.copy != 0) ? def : wxDragNone;
   }
   void OnLeave() override { tree_->SetDropHighlight(wxTreeItemId()); }
 
@@ -670,12 +671,20 @@ void CEDITreeView::OnRunBusinessValidation() {
 
 void CEDITreeView::OnViewErrors() {
   if (frame_) {
-    CEDIParseObject* root = GetRootObject();
-    if (root && root->GetParent()) root = root->GetParent();
-    const int listed = frame_->ListErrors(root);
+    const int listed = ListErrors();
     if (listed > 0 || (listed == 0 && errors_shown_)) frame_->ShowErrorsPane();
   }
   errors_shown_ = true;
+}
+
+void CEDITreeView::RefreshErrors() {
+  if (frame_) ListErrors();
+}
+
+int CEDITreeView::ListErrors() {
+  CEDIParseObject* root = GetRootObject();
+  if (root && root->GetParent()) root = root->GetParent();
+  return frame_->ListErrors(root);
 }
 
 // ---- marks --------------------------------------------------------------------------------------
@@ -1418,6 +1427,9 @@ void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
   record.object = GetItemObject(item);
   record.source = this;
   record.item = item.GetID();
+  // A plain drag moves; Ctrl or Shift down as it begins makes it a copy.
+  const wxMouseState state = wxGetMouseState();
+  record.copy = state.ControlDown() || state.ShiftDown() ? 1 : 0;
   wxCustomDataObject data(DropObjectFormat());
   data.SetData(sizeof record, &record);
   CEDIObjectDropTarget::s_dragging = record;

@@ -52,6 +52,8 @@ struct CTreeDragRecord {
   CEDIParseObject* object = nullptr;
   CEDITreeView* source = nullptr;
   void* item = nullptr;
+  // Ctrl or Shift was down when the drag began: a drop in the same tree copies instead of moving.
+  std::int32_t copy = 0;
 };
 
 // The effects of a drop: none, a copy or a move.
@@ -85,6 +87,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // Refills the main frame's Errors pane from the root object and shows it when anything
   // was listed, or always after the first fill.
   void OnViewErrors();
+  // Lists the errors below the root object in the Errors pane again, as they stand now (the
+  // pane is not brought up).
+  void RefreshErrors();
   // Tools > Run Business Logic Validation: sends the one selected transaction to the
   // business-validation service (the agreement and the login first when needed), keeps the
   // result and lists it in the Errors pane. Nothing happens unless a transaction is selected.
@@ -220,6 +225,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   bool ShowSearchResult(const SearchResultRow& row) override;
 
  private:
+  // Fills the Errors pane from the root object; how many errors it listed (-1 without a pane).
+  int ListErrors();
   void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
   void OnItemExpanding(wxTreeEvent& event);
   void OnSelChanged(wxTreeEvent& event);

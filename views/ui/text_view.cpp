@@ -115,7 +115,7 @@ int CTextView::ParseBytes(const std::string& bytes) {
   ::unlink(temp.c_str());
   const CEDIFile* file = doc->GetFile();
   if (parsed != 1 || !file) return -1;
-  return file->Messages().GetFirst() ? 0 : 1;
+  return HasParseErrors(*file) ? 0 : 1;
 }
 
 void CTextView::EndFreeForm() {
@@ -164,6 +164,8 @@ void CTextView::OnFreeFormEdit() {
     const DocAnswer answer =
         Ask({viewtext::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
+      // The parse replaced the model: the other views let go of the objects they showed.
+      doc->UpdateAllViews(this, kHintRebuild);
       SetReadOnly(false);
       return;
     }
