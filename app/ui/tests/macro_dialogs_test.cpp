@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/quiet.h"
 #include "common/scoped_override.h"
 #include "macros/macro_store.h"
@@ -131,6 +132,40 @@ TEST_F(MacroDialogsTest, EditorRefusesWithItsMessagesAndStaysOpen) {
   EXPECT_EQ(editor.Values().document, "850");
   EXPECT_EQ(editor.Values().standard, "X12");
   EXPECT_EQ(editor.Values().version, "");
+}
+
+// The upper-case edits take typed text in the order it was typed, whatever its case, and the
+// macro saved holds it so.
+TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
+  CTallvexMacroStore store;
+  LoadStore(store);
+  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  std::vector<std::string> shown;
+  manager.SetEditorRunner([&](MacroEditorValues& v) {
+    MacroEditorValues start = ValidX12Macro();
+    start.element = "";
+    start.partnerLimit = true;
+    CTallvexEditor editor(frame_, start, dir_ + "/dict");
+    // The editor runs modally as the user meets it; the typing comes from its event loop.
+    std::vector<InputScript::Step> steps;
+    for (wxTextCtrl* edit : {editor.GetElementEdit(), editor.GetQualifierEdit(), editor.GetIdentifierEdit()}) {
+      const char* typed = edit == editor.GetElementEdit() ? "ctt01" : edit == editor.GetQualifierEdit() ? "zZ" : "acme7b";
+      for (auto& step : Steps({ClickOn([edit] { return edit; }), Typing(typed),
+                               {Do([&shown, edit] { shown.push_back(edit->GetValue().ToStdString()); })}}))
+        steps.push_back(std::move(step));
+    }
+    steps.push_back(Do([&editor] { ClickNow(editor.FindWindow(wxID_OK)); }));
+    InputScript script(std::move(steps));
+    const bool ok = editor.ShowModal() == wxID_OK;
+    EXPECT_TRUE(ok);
+    v = editor.Values();
+    return ok;
+  });
+  manager.Create();
+  EXPECT_EQ(shown, (std::vector<std::string>{"CTT01", "ZZ", "ACME7B"}));
+  ASSERT_TRUE(manager.SaveAndClose());
+  const std::string saved = UserFile();
+  EXPECT_NE(saved.find("X12.850.*.ZZ_ACME7B\tCTT01=count(PO1)\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {

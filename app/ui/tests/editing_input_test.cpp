@@ -1,0 +1,506 @@
+// Editing driven by real input: clicks, keys, typing and drags reach the windows through the
+// display server, and each test checks the model and the bytes saved afterwards.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include "app/command_ids.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "common/quiet.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "tools/ui/segment_edit_dialog.h"
+#include "views/edi_nodes.h"
+#include "views/ui/edi_list_view.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/text_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+const char kHl7Admissions[] =
+    "MSH|^~\\&|SENDAPP|SENDFAC|RCVAPP|RCVFAC|20261213120000||ADT^A01|MSG00001|P|2.5\r"
+    "EVN|A01|20261213120000\r"
+    "PID|1||12345^^^HOSP^MR~67890^^^CLINIC^PI~55555^^^LAB^LR||DOE \\T\\ SONS^JOHN||19700101|M|||"
+    "1 MAIN ST\\S\\B^^TOWN^ST^12345|||||||111-22-3333\r"
+    "PV1|1|I|WARD^101^A\r"
+    "AL1|1|DA|^PENICILLIN \\T\\ CO^L\r"
+    "DG1|1||\\S\\|DIAG \\T\\ NOTE \\R\\ MORE\r"
+    "MSH|^~\\&|SENDAPP|SENDFAC|RCVAPP|RCVFAC|20261213120100||ADT^A01|MSG00002|P|2.5\r"
+    "EVN|A01|20261213120100\r"
+    "PID|1||777^^^HOSP^MR||ROE^ANN\r"
+    "PV1|1|O\r"
+    "AL1|1|DA|^LATEX \\F\\ DUST^L\r"
+    "DG1|1||X\\E\\Y|NOTE \\H\\BOLD\\N\\\r";
+
+const char kX12Order[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261213*1030*U*00401*000000101*0*T*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n"
+    "ST*850*0001~\n"
+    "BEG*00*SA*PO-4471**20261213~\n"
+    "N1*ST*ACME CORP*92*1234~\n"
+    "PO1*1*10*EA*9.95**VP*ITEM1~\n"
+    "CTT*1~\n"
+    "SE*6*0001~\n"
+    "GE*1*101~\n"
+    "IEA*1*000000101~\n";
+
+const char kEdifactOrder[] =
+    "UNA:+.? '"
+    "UNB+UNOA:2+SENDER+RECEIVER+261213:1030+1'"
+    "UNH+1+ORDERS:D:96A:UN'"
+    "BGM+220+PO1+9'"
+    "DTM+137:20261213:102'"
+    "FTX+AAI+++FREE TEXT'"
+    "UNS+S'"
+    "UNT+6+1'"
+    "UNZ+1+1'";
+
+class EditingInputTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    quiet_ = GetQuietFlag();
+    SetQuietFlag(1);
+    ShowFrame(1100, 760);
+  }
+  void TearDown() override {
+    SetSegmentDialogRunner(nullptr);
+    SetQuietFlag(quiet_);
+    DocumentWindowTest::TearDown();
+  }
+
+  // Opens the bytes and clicks the first transaction in the tree, as the user does.
+  CChildFrame* OpenAtTransaction(const std::string& name, const std::string& bytes) {
+    CChildFrame* child = OpenFile(name, bytes);
+    if (!child) return nullptr;
+    CEDITreeView* tree = child->GetTreeView();
+    CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+    const wxTreeItemId item = tree->FindObjectItem(txn);
+    EXPECT_TRUE(item.IsOk());
+    if (!item.IsOk()) return nullptr;
+    tree->EnsureVisible(item);
+    Pump();
+    wxRect rect;
+    EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
+    ClickAt(tree, rect.GetPosition() + wxPoint(4, rect.height / 2));
+    EXPECT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == txn; }));
+    return child;
+  }
+  static CEDIListView* List(CChildFrame* child) { return dynamic_cast<CEDIListView*>(child->GetSecondView()); }
+
+  // A point over the character `index` of a row's Data text.
+  static wxPoint ValuePoint(CEDIListView* list, int row, int index) {
+    const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
+    for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
+      bool right = false;
+      if (list->CharIndexFromPoint(wxPoint(x, y), row, &right) == index && !right) return wxPoint(x, y);
+    }
+    ADD_FAILURE() << "no point over character " << index << " of row " << row;
+    return wxPoint(list->GetColumnWidth(0) + 20, y);
+  }
+
+  // Rests the mouse over a value until its tooltip shows, then clicks it.
+  static void ClickValue(CEDIListView* list, int row, int index) {
+    const wxPoint at = ValuePoint(list, row, index);
+    MoveTo(list, at);
+    MoveTo(list, at + wxPoint(1, 0));
+    // (A value has a tip where its dictionary describes it.)
+    WaitFor([&] { return !list->GetToolTip().GetDrawnRect().IsEmpty(); }, 50);
+    ClickAt(list, at + wxPoint(1, 0));
+  }
+
+  std::string Saved(CChildFrame* child) {
+    const std::string out = dir_ + "/saved.edi";
+    EXPECT_TRUE(child->GetDocument()->OnSaveDocument(out));
+    return ReadAll(out);
+  }
+
+
+  // Double-clicks the value `value` in a row, and in the segment editor that opens clicks its
+  // value control, selects all, types `typed` and clicks OK. When the editor refuses the value it
+  // stays open: its message is returned and Cancel clicked.
+  struct Typed {
+    std::string shown;    // what the value control showed before the typing
+    std::string refused;  // the editor's message when it refused the value
+  };
+  Typed EditByTyping(CEDIListView* list, int row, const std::string& value, const std::string& typed) {
+    const std::size_t at = list->GetRows().GetCellText(row, 1).find(value);
+    EXPECT_NE(at, std::string::npos) << value;
+    if (at == std::string::npos) return {};
+    const wxPoint point = ValuePoint(list, row, static_cast<int>(at) + 1);
+    Typed out;
+    std::string& refused = out.refused;
+    auto valueControl = []() -> wxWindow* {
+      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+      if (!editor) return nullptr;
+      const std::vector<int> rows = editor->GetModel().RowsOfElement(editor->GetCurrentElement());
+      if (rows.empty()) return nullptr;
+      const int shown = rows.size() > 1 ? rows[static_cast<std::size_t>(std::max(0, editor->GetCurrentComponent()))] : rows[0];
+      return editor->GetValueControl(shown, 0);
+    };
+    const bool ran = RunScript(Steps({
+        ClickAtStep(list, point, true),
+        ClickOn(valueControl),
+        {Do([&out, valueControl] {
+          if (auto* edit = dynamic_cast<wxTextCtrl*>(valueControl())) out.shown = edit->GetValue().ToStdString();
+        })},
+        KeyPress('A', wxMOD_CONTROL),
+        Typing(typed),
+        ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+        {Pause(10), Do([&refused] {
+           if (CSegmentEdit* editor = ShownDialog<CSegmentEdit>()) {
+             refused = editor->GetLastMessage();
+             ClickNow(editor->FindWindow(wxID_CANCEL));
+           }
+         }),
+         Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    }));
+    EXPECT_TRUE(ran);
+    return out;
+  }
+
+  int quiet_ = 1;
+};
+
+// ---- the keys reach the view that shows the selection ------------------------------------------
+
+// A click on a value of a row gives the list the keys: Del deletes that row (never the
+// transaction), Ctrl+Z and Ctrl+Y undo and redo it, Enter opens the segment editor, and the
+// Edit menu's Delete acts on the list as well.
+TEST_F(EditingInputTest, KeysAfterAClickOnAValueReachTheSegmentList) {
+  // As the user goes: the transaction clicked in the HTML view, then View > Edit.
+  WriteProfileInt("View", "DefaultView", 0);
+  CChildFrame* child = OpenFile("order.x12", kX12Order);
+  ASSERT_NE(child, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  const wxTreeItemId item = tree->FindObjectItem(
+      child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  ClickAt(tree, rect.GetPosition() + wxPoint(4, rect.height / 2));
+  PressKey('V', wxMOD_ALT);
+  Settle(20);
+  PressKey('E');
+  ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction(); }));
+  Settle(20);
+  CEDIListView* list = List(child);
+  ASSERT_NE(list, nullptr);
+  CEDITxn* txn = list->GetTransaction();
+  ASSERT_EQ(list->GetRows().GetCellText(2, 1), "N1*ST*ACME CORP*92*1234");
+  const int segments = txn->GetSegmentCount();
+  Answers answers([](wxDialog* d) { return AgreeTo(d); });
+  Loud loud;
+
+  const std::string deleted =
+      Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", ""), "SE*6*0001~", "SE*5*0001~");
+  struct Step {
+    const char* what;
+    int key;
+    int modifiers;
+    int segments;
+    std::string bytes;
+  } steps[] = {
+      {"Del", WXK_DELETE, wxMOD_NONE, segments - 1, deleted},
+      {"Ctrl+Z", 'Z', wxMOD_CONTROL, segments, kX12Order},
+      {"Ctrl+Y", 'Y', wxMOD_CONTROL, segments - 1, deleted},
+      {"Ctrl+Z again", 'Z', wxMOD_CONTROL, segments, kX12Order},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ClickValue(list, 2, 6);
+    EXPECT_EQ(wxWindow::FindFocus(), list);
+    PressKey(step.key, step.modifiers);
+    EXPECT_EQ(answers.shown, 0) << (answers.messages.empty() ? "" : answers.messages.back().ToStdString());
+    ASSERT_EQ(child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), txn);
+    EXPECT_EQ(txn->GetSegmentCount(), step.segments);
+    EXPECT_EQ(Saved(child), step.bytes);
+  }
+
+  // Enter opens the segment editor on the row clicked, not the transaction's properties.
+  std::vector<std::string> opened;
+  SetSegmentDialogRunner([&](wxDialog& dialog) {
+    opened.push_back(dialog.GetTitle().ToStdString());
+    return int(wxID_CANCEL);
+  });
+  ClickValue(list, 2, 6);
+  PressKey(WXK_RETURN);
+  EXPECT_EQ(opened, std::vector<std::string>{"N1 - Name"});
+  EXPECT_EQ(answers.shown, 0);
+
+  // Edit > Delete, chosen from the menu bar with the keyboard, acts on the focused list too.
+  ClickValue(list, 2, 6);
+  PressKey('E', wxMOD_ALT);
+  Settle(20);
+  PressKey('D');
+  Settle(20);
+  EXPECT_EQ(answers.shown, 0);
+  EXPECT_EQ(txn->GetSegmentCount(), segments - 1);
+  EXPECT_EQ(Saved(child), deleted);
+}
+
+// ---- typed values never change the structure -----------------------------------------------------
+
+// A value typed into the segment editor that holds a delimiter of its interchange is written with
+// the standard's release character or escape sequence, or refused where the standard has none;
+// values nobody touched (HL7 escape sequences of other segments and messages included) keep
+// their bytes.
+TEST_F(EditingInputTest, TypedValuesKeepTheStructureAndUntouchedValuesTheirBytes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int row;
+    const char* value;  // the value double-clicked
+    const char* shown;  // as the editor shows it
+    const char* typed;
+    const char* segmentBefore;
+    const char* segmentAfter;  // empty: refused
+  } cases[] = {
+      {"hl7.hl7", kHl7Admissions, 5, "DIAG", "DIAG & NOTE ~ MORE", "123^45&6|7~8\\9",
+       "|DIAG \\T\\ NOTE \\R\\ MORE\r", "|123\\S\\45\\T\\6\\F\\7\\R\\8\\E\\9\r"},
+      {"order.edi", kEdifactOrder, 3, "FREE TEXT", "FREE TEXT", "SNACK + CO: 5?'", "FTX+AAI+++FREE TEXT'",
+       "FTX+AAI+++SNACK ?+ CO?: 5??"
+       "?''"},
+      {"order.x12", kX12Order, 2, "ACME CORP", "ACME CORP", "SNACK & CO <X>", "N1*ST*ACME CORP*92*1234~", ""},
+      {"order.x12", kX12Order, 2, "ACME CORP", "ACME CORP", "SNACK & CO", "N1*ST*ACME CORP*92*1234~",
+       "N1*ST*SNACK & CO*92*1234~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.typed);
+    CChildFrame* child = OpenAtTransaction(c.name, c.text);
+    ASSERT_NE(child, nullptr);
+    CEDIListView* list = List(child);
+    const Typed typed = EditByTyping(list, c.row, c.value, c.typed);
+    const std::string& refused = typed.refused;
+    EXPECT_EQ(typed.shown, c.shown);
+    const std::string expected =
+        *c.segmentAfter ? Replaced(c.text, c.segmentBefore, c.segmentAfter) : std::string(c.text);
+    EXPECT_EQ(Saved(child), expected);
+    if (*c.segmentAfter) {
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_EQ(refused,
+                "The value of N102 holds '>', a delimiter of this interchange. This standard has no way to "
+                "write a delimiter inside a value: please remove it.");
+      EXPECT_FALSE(child->GetDocument()->IsModified());
+    }
+    child->GetDocument()->SetModifiedFlag(false);
+    child->Close(true);
+    Pump();
+  }
+}
+
+
+// ---- free-form editing never drops the user's text unasked ---------------------------------------
+
+// Text typed in free-form editing that does not parse cleanly anywhere (here a segment between a
+// group header and a transaction) brings up the question; each answer does what it says, and a
+// clean edit goes into the document.
+TEST_F(EditingInputTest, FreeFormEditAsksAboutErrorsAnywhereInTheText) {
+  const std::string original = kX12Order;
+  const std::string stray = "XYZ*1~";
+  struct Case {
+    const char* what;
+    const char* before;  // typed in front of the first occurrence of this text
+    std::string typed;
+    int answer;                // the question's answer (0: no question expected)
+    bool stillEditing;
+    std::string savedAfter;    // empty while editing goes on
+  } cases[] = {
+      {"Yes keeps editing the text", "ST*850", stray, wxID_YES, true, ""},
+      {"No reloads the file", "ST*850", stray, wxID_NO, false, original},
+      {"Cancel goes back to the text as it was", "ST*850", stray, wxID_CANCEL, false, original},
+      {"a clean edit is taken", "ACME CORP", "NEW ", 0, false, Replaced(original, "ACME CORP", "NEW ACME CORP")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProfileInt("View", "DefaultView", 2);
+    CChildFrame* child = OpenFile("order.x12", original);
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<CTextView*>(child->GetSecondView());
+    ASSERT_NE(view, nullptr);
+    ClickAt(view, wxPoint(20, 20));
+    PressKey('E', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(view->IsFreeFormEditing());
+    const int at = view->FindText(0, view->GetLength(), c.before);
+    ASSERT_GE(at, 0);
+    ClickAt(view, view->PointFromPosition(at) + wxPoint(1, view->TextHeight(0) / 2));
+    ASSERT_EQ(view->GetCurrentPos(), at);
+    TypeText(c.typed);
+    const std::string edited = view->GetTextBytes();
+    ASSERT_NE(edited.find(c.typed + c.before), std::string::npos);
+
+    std::vector<std::string> asked;
+    {
+      Loud loud;
+      Answers answers([&](wxDialog* dialog) {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) asked.push_back(box->GetMessage().ToStdString());
+        return c.answer ? c.answer : int(wxID_OK);
+      });
+      PressKey('E', wxMOD_CONTROL | wxMOD_SHIFT);
+    }
+    if (c.answer) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].rfind("There are parsing errors found in the altered text.", 0), 0u) << asked[0];
+    } else {
+      EXPECT_TRUE(asked.empty()) << asked.front();
+    }
+    EXPECT_EQ(view->IsFreeFormEditing(), c.stillEditing);
+    if (c.stillEditing) {
+      EXPECT_EQ(view->GetTextBytes(), edited);  // the typed text is all there
+    } else {
+      EXPECT_EQ(Saved(child), c.savedAfter);
+    }
+    child->GetDocument()->SetModifiedFlag(false);
+    child->Close(true);
+    Pump();
+  }
+}
+
+
+// ---- findings follow every edit ------------------------------------------------------------------
+
+// An N2 without its mandatory name: the tree marks the transaction and the Errors pane names the
+// finding. Typing the name in the editor, deleting the row and undoing that each check the
+// transaction again, and the tree, the pane and the saved bytes follow at once.
+TEST_F(EditingInputTest, FindingsAreCheckedAgainAfterEveryEdit) {
+  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
+                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
+                                     "SE*6*0001~", "SE*7*0001~");
+  CChildFrame* child = OpenAtTransaction("order.x12", order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* txn = list->GetTransaction();
+  ASSERT_EQ(list->GetRows().GetCellText(3, 1), "N2**SECOND");
+  const std::string missing = "Mandatory element missing";
+  auto errorsListed = [&] {
+    frame_->GetErrorsPane()->FinishFill();
+    return frame_->GetErrorsPane()->GetClipboardText();
+  };
+  auto txnMarked = [&] { return txn->GetErrorCount() > 0; };
+  tree->OnViewErrors();
+  Pump();
+  ASSERT_TRUE(txnMarked());
+  ASSERT_NE(errorsListed().find(missing), std::string::npos) << errorsListed();
+
+  // The name typed into N201 (the editor opens there from a double click beside the values).
+  const wxPoint beside(list->GetClientSize().x - 10, 3 * list->GetRowHeight() + list->GetRowHeight() / 2);
+  auto nameEdit = []() -> wxWindow* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    return editor ? editor->GetValueControl(editor->GetModel().RowsOfElement(0).front(), 0) : nullptr;
+  };
+  ASSERT_TRUE(RunScript(Steps({ClickAtStep(list, beside, true), ClickOn(nameEdit), Typing("ACME"),
+                               ClickOn([] {
+                                 return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK)
+                                                                    : nullptr;
+                               }),
+                               {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })}})));
+  const std::string named = Replaced(order, "N2**SECOND~", "N2*ACME*SECOND~");
+  struct Step {
+    const char* what;
+    int key;  // 0: the edit above
+    int modifiers;
+    bool marked;
+    std::string bytes;
+  } steps[] = {
+      {"the editor's OK", 0, 0, false, named},
+      {"Ctrl+Z", 'Z', wxMOD_CONTROL, true, order},
+      {"Ctrl+Y", 'Y', wxMOD_CONTROL, false, named},
+      {"Ctrl+Z again", 'Z', wxMOD_CONTROL, true, order},
+      {"Del", WXK_DELETE, wxMOD_NONE, false,
+       Replaced(Replaced(order, "N2**SECOND~\n", ""), "SE*7*0001~", "SE*6*0001~")},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.key) {
+      ClickValue(list, 3, 1);
+      PressKey(step.key, step.modifiers);
+    }
+    EXPECT_EQ(Saved(child), step.bytes);
+    EXPECT_EQ(txnMarked(), step.marked);
+    EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), NodeImage(*txn));
+    EXPECT_EQ(errorsListed().find(missing) != std::string::npos, step.marked) << errorsListed();
+  }
+}
+
+// ---- repeats in the segment editor ---------------------------------------------------------------
+
+// PID-3 holds three repeats: a double click on the second opens the editor on it with its value
+// shown, the repeat chooser (readable) goes to the third, and a value typed there replaces that
+// repeat alone.
+TEST_F(EditingInputTest, EditorShowsEveryRepeatAndTypingChangesThatOneOnly) {
+  CChildFrame* child = OpenAtTransaction("admissions.hl7", kHl7Admissions);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  ASSERT_EQ(list->GetRows().GetCellText(2, 1).substr(0, 4), "PID|");
+  const std::size_t at = list->GetRows().GetCellText(2, 1).find("67890");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> seen;
+  auto idEdit = []() -> wxTextCtrl* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return nullptr;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(2);
+    return rows.empty() ? nullptr : dynamic_cast<wxTextCtrl*>(editor->GetValueControl(rows.front(), 0));
+  };
+  auto repeats = []() -> wxChoice* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return nullptr;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(2);
+    return rows.empty() ? nullptr : editor->GetRepeatChoice(rows.front(), 0);
+  };
+  auto note = [&] {
+    wxChoice* choice = repeats();
+    seen.push_back(idEdit() ? idEdit()->GetValue().ToStdString() : "(none)");
+    seen.push_back(choice ? choice->GetStringSelection().ToStdString() : "(none)");
+    if (choice) {
+      EXPECT_GE(choice->GetSize().x, choice->GetBestSize().x) << "the repeat shows cut";
+    }
+  };
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, ValuePoint(list, 2, static_cast<int>(at) + 1), true),
+      {Until([&] { return idEdit() && idEdit()->IsShownOnScreen(); }), Pause(4), Do(note)},
+      ClickOn(repeats), KeyPress(WXK_DOWN), KeyPress(WXK_RETURN), {Pause(6), Do(note)},
+      ClickOn([&] { return idEdit(); }), KeyPress('A', wxMOD_CONTROL), Typing("55556"),
+      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+  })));
+  EXPECT_EQ(seen, (std::vector<std::string>{"67890", "Repeat 2", "55555", "Repeat 3"}));
+  EXPECT_EQ(Saved(child), Replaced(kHl7Admissions, "~55555^^^LAB^LR", "~55556^^^LAB^LR"));
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

@@ -1,0 +1,165 @@
+#pragma once
+// Input as the user gives it: clicks, drags, key presses and typing go through the display
+// server (wxUIActionSimulator), so focus, accelerators and the controls' own handling all take
+// part. A modal dialog that the input opens is worked by steps that run from its event loop.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "app/ui/tests/gui_fixture.h"
+
+namespace tarn::ui::test {
+
+// Pumps events until `done` holds (about two seconds at most); whether it did.
+inline bool WaitFor(const std::function<bool()>& done, int rounds = 200) {
+  for (int i = 0; i < rounds; ++i) {
+    if (done()) return true;
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  return done();
+}
+
+// Lets the display server's events arrive and be handled.
+inline void Settle(int rounds = 10) {
+  for (int i = 0; i < rounds; ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+}
+
+inline void MoveTo(wxWindow* window, const wxPoint& client) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(window->ClientToScreen(client));
+  Settle(3);
+}
+
+// A left click (or double click) at a client point of a window.
+inline void ClickAt(wxWindow* window, const wxPoint& client, bool twice = false) {
+  MoveTo(window, client);
+  wxUIActionSimulator sim;
+  if (twice) sim.MouseDblClick();
+  else sim.MouseClick();
+  Settle();
+}
+
+// A key with modifiers (wxMOD_CONTROL, wxMOD_SHIFT), pressed and released.
+inline void PressKey(int key, int modifiers = wxMOD_NONE) {
+  wxUIActionSimulator sim;
+  sim.Char(key, modifiers);
+  Settle();
+}
+
+// Types a text key by key.
+inline void TypeText(const std::string& text) {
+  wxUIActionSimulator sim;
+  sim.Text(text.c_str());
+  Settle();
+}
+
+// The shown top-level dialog of a class, when there is one.
+template <class Dialog>
+Dialog* ShownDialog() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<Dialog*>(w); dialog && dialog->IsShown()) return dialog;
+  return nullptr;
+}
+
+// Steps run one after another from the event loop, whichever loop runs it (a modal dialog's
+// included): a step returns false to be tried again on the next tick. Steps that are still left
+// when the script is destroyed count as a failure.
+class InputScript : public wxTimer {
+ public:
+  using Step = std::function<bool()>;
+  explicit InputScript(std::vector<Step> steps) : steps_(std::move(steps)) { Start(50); }
+  ~InputScript() override {
+    Stop();
+    if (next_ < steps_.size()) ADD_FAILURE() << "input steps left: " << steps_.size() - next_;
+  }
+  bool Done() const { return next_ >= steps_.size(); }
+  void Notify() override {
+    if (busy_ || Done()) return;
+    busy_ = true;
+    if (steps_[next_]()) ++next_;
+    busy_ = false;
+    if (Done()) Stop();
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+};
+
+// Steps of a script.
+inline InputScript::Step Do(std::function<void()> action) {
+  return [action = std::move(action)] {
+    action();
+    return true;
+  };
+}
+inline InputScript::Step Until(std::function<bool()> done) { return done; }
+inline InputScript::Step Pause(int ticks) {
+  auto left = std::make_shared<int>(ticks);
+  return [left] { return --*left <= 0; };
+}
+
+// Steps that click the middle of a window found when the step runs (not yet there: the step
+// waits), press a key and type. They send input only: the loop that runs them delivers it.
+inline std::vector<InputScript::Step> ClickOn(std::function<wxWindow*()> find, bool twice = false) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  auto target = std::make_shared<wxWindow*>(nullptr);
+  return {Until([find, target] {
+            *target = find();
+            return *target && (*target)->IsShownOnScreen();
+          }),
+          Do([sim, target] {
+            const wxSize size = (*target)->GetSize();
+            sim->MouseMove((*target)->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+          }),
+          Pause(2), Do([sim, twice] { twice ? sim->MouseDblClick() : sim->MouseClick(); }), Pause(4)};
+}
+// Moves to the middle of a window and clicks it, all in one step.
+inline void ClickNow(wxWindow* window) {
+  wxUIActionSimulator sim;
+  const wxSize size = window->GetSize();
+  sim.MouseMove(window->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+  sim.MouseClick();
+}
+inline std::vector<InputScript::Step> ClickAtStep(wxWindow* window, const wxPoint& client, bool twice = false) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  const wxPoint screen = window->ClientToScreen(client);
+  return {Do([sim, screen] { sim->MouseMove(screen); }), Pause(3),
+          Do([sim, twice] { twice ? sim->MouseDblClick() : sim->MouseClick(); }), Pause(4)};
+}
+inline std::vector<InputScript::Step> KeyPress(int key, int modifiers = wxMOD_NONE) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([sim, key, modifiers] { sim->Char(key, modifiers); }), Pause(4)};
+}
+inline std::vector<InputScript::Step> Typing(const std::string& text) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([sim, text] { sim->Text(text.c_str()); }), Pause(4)};
+}
+// The steps of several lists, in order.
+inline std::vector<InputScript::Step> Steps(std::initializer_list<std::vector<InputScript::Step>> lists) {
+  std::vector<InputScript::Step> all;
+  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
+
+// Runs the steps from the event loop and pumps until they are done (or about ten seconds
+// passed); whether they all ran.
+inline bool RunScript(std::vector<InputScript::Step> steps) {
+  InputScript script(std::move(steps));
+  WaitFor([&] { return script.Done(); }, 1000);
+  return script.Done();
+}
+
+}  // namespace tarn::ui::test
