@@ -11,6 +11,7 @@
 #include "net/odbc.h"
 #include "net/partner_database.h"
 #include "net/partner_lookup.h"
+#include "net/partner_providers.h"
 #include "net/partner_tables.h"
 #include "partner_backend.h"
 
@@ -405,6 +406,35 @@ TEST(PartnerDatabase, OpenAccessFolderAndLog) {
   EXPECT_EQ(db.Kind(), PartnerDbKind::kSqlite);
   EXPECT_EQ(db.CheckConnection(), 1);
   EXPECT_NE(db.GetSession(), nullptr);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(logs);
+}
+
+// An empty or damaged file is refused by its header before any driver sees it, so no driver
+// prints its complaints into a batch job's output.
+TEST(PartnerDatabase, AFileOfNeitherKindIsRefusedByItsHeader) {
+  const std::string folder = test::MakeTempDir();
+  const std::string logs = test::MakeTempDir();
+  const std::string file = folder + "/vardel100.mdb";
+  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
+    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
+    out = name == "VardelLog" ? logs : folder;
+    return true;
+  };
+  for (const std::string& bytes : {std::string(), std::string("garbage that is no database"),
+                                   std::string("\x00\x01\x00\x00Standard Jex DB\x00", 20)}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    CPartnerDatabase db;
+    db.SetSettingReader(reader);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(db.OpenAccess(), kPartnerFail);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(db.LastError(), "the file is neither an SQLite nor an Access database: " + file);
+    EXPECT_EQ(out, "") << "driver output";
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+  EXPECT_TRUE(IsAccessFile(file));
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(logs);
 }
