@@ -56,11 +56,18 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err) {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   }
+  // A pipe has no size to trust: it is read up to a bound, so one without end (a device behind
+  // it) fails instead of filling the memory.
   char buffer[65536];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  const bool ok = !std::ferror(f);
-  err = ok ? 0 : EIO;
+  bool tooLarge = false;
+  while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    tooLarge = bytes.size() + n > kMaxStreamBytes;
+    if (!tooLarge) bytes.append(buffer, n);
+  }
+  const bool ok = !std::ferror(f) && !tooLarge;
+  err = ok ? 0 : tooLarge ? EFBIG : EIO;
+  if (tooLarge) std::string().swap(bytes);
   std::fclose(f);
   return ok;
 }

@@ -11,7 +11,10 @@ std::string FormatDocText(const char* format, ...) __attribute__((format(printf,
 // True when text begins with prefix, letters compared without regard to case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-// Reads every byte of the file. False with the errno in `err` when it cannot be read.
+// The most read from a file that is no regular file (a pipe) or grows while it is read: 1 GiB.
+inline constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
+// Reads every byte of the file. False with the errno in `err` when it cannot be read (EFBIG
+// beyond kMaxStreamBytes).
 bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 
 }  // namespace tarn

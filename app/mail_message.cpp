@@ -27,7 +27,8 @@ std::string ReadAttachment(const std::string& path) {
   return bytes;
 }
 
-void Report(bool quiet, const DocReporter& reporter, std::string text) {
+void Report(bool quiet, const DocReporter& reporter, std::string text, std::string* problem) {
+  if (problem) *problem = text;
   if (IsQuiet(quiet) || !reporter) return;
   DocPrompt prompt;
   prompt.text = std::move(text);
@@ -127,15 +128,17 @@ bool IsAcceptedReply(std::string_view lastReply) {
 }
 
 int BuildMailMessage(bool quiet, IMailClient& client, const std::string& attachmentPath,
-                     const MailMessageFields& fields, const MailSession& session, const DocReporter& reporter) {
+                     const MailMessageFields& fields, const MailSession& session, const DocReporter& reporter,
+                     std::string* problem) {
   std::string error;
   if (!CheckMailHeaders(fields, error)) {
-    Report(quiet, reporter, error);
+    Report(quiet, reporter, error, problem);
     return kMailFailed;
   }
   std::string messagePath;
   if (!MakeTempFilePath(messagePath, "edi", false)) {
-    Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, (GetPrivateTempFolder() + "ATT.edi").c_str()));
+    Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, (GetPrivateTempFolder() + "ATT.edi").c_str()),
+           problem);
     return kMailFailed;
   }
   const std::string message = ComposeMailMessage(fields, ReadAttachment(attachmentPath));
@@ -145,13 +148,18 @@ int BuildMailMessage(bool quiet, IMailClient& client, const std::string& attachm
     out.close();
     if (out.fail()) {
       ::unlink(messagePath.c_str());
-      Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, messagePath.c_str()));
+      Report(quiet, reporter, FormatDocText(doctext::kCouldNotCreateMessage, messagePath.c_str()), problem);
       return kMailFailed;
     }
   }
-  client.SendMail(session, fields.from, fields.to, messagePath);
+  // The exchange must have gone through: a last reply of 250 alone (to EHLO, before a refusal
+  // to go on without TLS) is no delivery.
+  // The message goes also when the program is told to end during the exchange.
+  const int slot = HoldForSignals(messagePath);
+  const bool sent = client.SendMail(session, fields.from, fields.to, messagePath);
   ::unlink(messagePath.c_str());
-  return IsAcceptedReply(client.GetLastReply()) ? 0 : kMailFailed;
+  ReleaseForSignals(slot);
+  return sent && IsAcceptedReply(client.GetLastReply()) ? 0 : kMailFailed;
 }
 
 }  // namespace tarn

@@ -30,6 +30,7 @@ struct MailSession {
   bool useBasicAuth = false;
   int acceptTimeout = 30;  // seconds
   bool requireTls = false;  // no login or message unless the server offers STARTTLS
+  bool allowLoginWithoutTls = false;  // the login may go in the clear to a server without STARTTLS
   // A send on a worker thread: the flag stops the exchange, the callback hears how far it is.
   const std::atomic<bool>* cancel = nullptr;
   std::function<void(int percent)> progress;
@@ -45,6 +46,9 @@ class IMailClient {
   // The server's last reply ("250 2.0.0 Ok ..."); empty when there was none.
   virtual std::string GetLastReply() const = 0;
   virtual std::vector<std::string> GetTranscript() const = 0;
+  // Why the last send failed, in words (the failure line of the transcript); empty when it
+  // did not fail or the client cannot tell.
+  virtual std::string GetFailure() const { return {}; }
 };
 
 // The content type of the attachment: X12 (1) gives "application/edi-x12", any other
@@ -78,8 +82,10 @@ constexpr int kMailFailed = static_cast<int>(0x80004005u);
 
 // Builds the message file of the attachment file in the user's private temporary folder, sends
 // it through the client and deletes it. 0 when the server's last reply is 250, kMailFailed
-// otherwise. A message that cannot be made is reported (unless quiet) through `reporter`.
+// otherwise. A message that cannot be made is reported (unless quiet) through `reporter`, and
+// its text goes to `problem` (when given) in any case.
 int BuildMailMessage(bool quiet, IMailClient& client, const std::string& attachmentPath,
-                     const MailMessageFields& fields, const MailSession& session, const DocReporter& reporter);
+                     const MailMessageFields& fields, const MailSession& session, const DocReporter& reporter,
+                     std::string* problem = nullptr);
 
 }  // namespace tarn

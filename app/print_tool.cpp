@@ -22,8 +22,16 @@ std::vector<std::string> HtmlPrintArguments(const std::string& program, const Ht
 }
 
 bool RunHtmlPrint(const HtmlPrintRequest& request, std::string* error) {
-  // A failure of the program itself is said by the program on standard error.
-  return RunProgramAndWait(HtmlPrintArguments(HtmlPrintProgram(), request), error) == 0;
+  // A failure of the program itself is said by the program on its standard error: that text
+  // becomes the error, so the caller can log it.
+  const std::vector<std::string> args = HtmlPrintArguments(HtmlPrintProgram(), request);
+  std::string said;
+  std::string failure;
+  const int code = RunProgramCapturingErrors(args, said, &failure);
+  if (code == 0) return true;
+  if (error)
+    *error = !said.empty() ? said : !failure.empty() ? failure : args[0] + ": exit code " + std::to_string(code);
+  return false;
 }
 
 bool IsPdfPath(const std::string& path) {

@@ -21,8 +21,8 @@ struct HtmlPrintRequest {
 // "-marginright", "25", "-pdf" and its path (when asked), then the file last.
 std::vector<std::string> HtmlPrintArguments(const std::string& program, const HtmlPrintRequest& request);
 
-// Starts the print program and waits for its end; true when it ended with 0. `error` says why
-// the program could not run; the program says itself why it failed.
+// Starts the print program and waits for its end; true when it ended with 0. Otherwise `error`
+// says why: what the program wrote on its standard error, why it could not run, or its exit code.
 bool RunHtmlPrint(const HtmlPrintRequest& request, std::string* error);
 
 // True when the path ends in ".pdf" (any case).

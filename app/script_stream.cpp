@@ -62,6 +62,7 @@ CStreamToFile::CStreamToFile(const std::string& nameOrExtension)
 CStreamToFile::~CStreamToFile() {
   Close();
   if (temporary_ && !name_.empty()) ::unlink(name_.c_str());
+  ReleaseForSignals(signalSlot_);
   scriptObject_->SetFile(nullptr);
 }
 
@@ -72,6 +73,8 @@ bool CStreamToFile::Open() {
   }
   writeFailed_ = false;
   if (!name_.empty()) file_ = CreateOutput(name_, temporary_);
+  // A temporary page goes also when the program is told to end meanwhile.
+  if (file_ && temporary_ && signalSlot_ < 0) signalSlot_ = HoldForSignals(name_);
   scriptObject_->SetFile(file_);
   return file_ != nullptr;
 }

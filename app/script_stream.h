@@ -43,6 +43,7 @@ class CStreamToFile : public IFormatStream {
   std::string name_;
   bool temporary_ = false;
   bool writeFailed_ = false;
+  int signalSlot_ = -1;  // a temporary file held for the signal cleanup
   std::shared_ptr<CMessageViewStream> scriptObject_;
 };
 

@@ -35,6 +35,7 @@ void MakeSendRequest(const SendToSettings& s, int firstStandard, MailMessageFiel
   session.useBasicAuth = s.useBasicAuth;
   session.acceptTimeout = std::atoi(s.timeout.c_str());
   session.requireTls = MailTlsRequired();
+  session.allowLoginWithoutTls = MailLoginWithoutTlsAllowed();
 }
 
 SendOutcome RunMailSend(IMailClient& client, const std::string& attachmentPath,

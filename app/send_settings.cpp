@@ -51,6 +51,8 @@ SendToSettings LoadSendToSettings() {
 
 bool MailTlsRequired() { return GetProfileInt(kSection, "RequireTLS", 0) != 0; }
 
+bool MailLoginWithoutTlsAllowed() { return GetProfileInt(kSection, "AllowLoginWithoutTLS", 0) != 0; }
+
 void SaveSendToSettings(const SendToSettings& s) {
   WriteProfileString(kSection, "To", s.to.c_str());
   WriteProfileString(kSection, "From", s.from.c_str());

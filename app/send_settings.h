@@ -25,6 +25,9 @@ struct SendToSettings {
 SendToSettings LoadSendToSettings();
 // "SendTo" "RequireTLS" (default 0): a send needs STARTTLS, whatever the command line says.
 bool MailTlsRequired();
+// "SendTo" "AllowLoginWithoutTLS" (default 0): the login may go in the clear to a server that
+// does not offer STARTTLS.
+bool MailLoginWithoutTlsAllowed();
 // Writes every value back; the password as the empty text unless it is to be remembered.
 void SaveSendToSettings(const SendToSettings& settings);
 

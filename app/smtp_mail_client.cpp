@@ -10,8 +10,12 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
                                const std::string& messagePath) {
   m_lastReply.clear();
   m_transcript.clear();
+  m_failure.clear();
   std::ifstream message(messagePath, std::ios::binary);
-  if (!message) return false;
+  if (!message) {
+    m_failure = "The message file '" + messagePath + "' could not be read";
+    return false;
+  }
   CSMTPSocket socket;
   socket.SetServer(session.server);
   socket.SetSender(sender);
@@ -21,6 +25,7 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
   socket.m_port = session.port;
   socket.m_useAuthLogin = session.useBasicAuth;
   socket.m_requireTls = session.requireTls;
+  socket.m_allowLoginWithoutTls = session.allowLoginWithoutTls;
   socket.m_replyTimeout = m_replyTimeout;
   if (session.acceptTimeout > 0) socket.m_acceptanceTimeout = session.acceptTimeout;
   socket.m_cancel = session.cancel;
@@ -28,6 +33,7 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
   const bool sent = socket.SendMail(message);
   m_lastReply = socket.GetLastReply();
   m_transcript = socket.GetTranscript();
+  m_failure = socket.GetFailure();
   return sent;
 }
 

@@ -14,6 +14,7 @@ class CSmtpMailClient : public IMailClient {
                 const std::string& messagePath) override;
   std::string GetLastReply() const override { return m_lastReply; }
   std::vector<std::string> GetTranscript() const override { return m_transcript; }
+  std::string GetFailure() const override { return m_failure; }
 
   // The time-out of the connection, every command and every reply, in s.
   int m_replyTimeout = 30;
@@ -21,6 +22,7 @@ class CSmtpMailClient : public IMailClient {
  private:
   std::string m_lastReply;
   std::vector<std::string> m_transcript;
+  std::string m_failure;
 };
 
 std::unique_ptr<IMailClient> MakeSmtpMailClient();

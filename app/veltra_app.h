@@ -11,12 +11,14 @@
 #include "app/command_line.h"
 
 class CEDIDictionaryManager;
+class CEDIFile;
 class CTallvexMacroStore;
 namespace tarn {
 class CPartnerDatabase;
 class CAppPartnerDisplay;
 class COskanConnect;
 class CVeltraDoc;
+class CStreamToFile;
 class IMailClient;
 }
 
@@ -48,8 +50,9 @@ inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
 inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
 inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
-inline constexpr char kLogTargetIsInput[] = "ERROR - The target '%s' is the input file '%s'";
-inline constexpr char kLogSplitFailed[] = "ERROR - %s";
+inline constexpr char kTargetIsInput[] = "The target '%s' is the input file '%s'";
+// Why a job failed, in words: written before the job's "Command failed" line.
+inline constexpr char kLogJobReason[] = "ERROR - %s";
 inline constexpr char kLogNotWritten[] = "tarnix: the log '%s' could not be written\n";
 inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
 inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
@@ -63,6 +66,28 @@ inline constexpr char kSwitchPrintHtml[] = "/PRINT:HTML";
 inline constexpr char kSwitchPrintXml[] = "/PRINT:XML";
 inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
 inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
+// Reasons of failed jobs.
+inline constexpr char kNoInterchange[] = "The file holds no interchange";
+inline constexpr char kJobNeedsTarget[] = "%s needs a target file (%s)";
+inline constexpr char kTargetAckForm[] = "/FA:file";
+inline constexpr char kTargetForm[] = "/target:file";
+inline constexpr char kSplitNamesCollide[] =
+    "Two parts of the split would be written to the same file '%s' (put {seq} into the pattern)";
+inline constexpr char kSplitNeedsPattern[] = "/SPLIT needs a file-name pattern (/SPLIT:folder/{seq}.edi)";
+inline constexpr char kNoAckForStandard[] = "No acknowledgement is defined for %s interchanges";
+inline constexpr char kNoAckForMessages[] = "No message of the interchange has an acknowledgement (message types: %s)";
+inline constexpr char kControlsNotDrawn[] = "No control number could be drawn from the store '%s'%s";
+inline constexpr char kAckNotReadBack[] =
+    "The acknowledgement would not read back as written (its delimiters occur in its values); nothing was written";
+inline constexpr char kNoMailClient[] = "No mail client is available";
+inline constexpr char kMailPortInvalid[] = "The mail port %d is no port number (1 to 65535)";
+inline constexpr char kMailTimeoutInvalid[] = "The mail time-out %d is no number of seconds";
+inline constexpr char kMailNotSent[] = "The message was not sent: %s";
+inline constexpr char kMailServerAnswer[] = "%s (the server answered '%s')";
+inline constexpr char kMailRefused[] = "the server answered '%s'";
+inline constexpr char kMailNoAnswer[] = "the server gave no answer";
+inline constexpr char kTempNotMade[] = "A temporary file could not be made in '%s': %s";
+inline constexpr char kPageNotWritten[] = "The page could not be written to '%s': %s";
 }  // namespace app_text
 
 // The server the user chose in the server selection (the Select Server dialog), filled in
@@ -159,6 +184,8 @@ class CVeltraApp {
   bool GetValidationSsl() const { return m_validationSsl; }
 
   int GetExitCode() const { return m_exitCode; }
+  // Why the last batch job failed, in words; empty when it did not fail.
+  const std::string& GetJobFailure() const { return m_jobFailure; }
   void SetExitCode(int code) { m_exitCode = code; }
 
   // Message boxes of the application; none (the default) shows nothing.
@@ -178,11 +205,22 @@ class CVeltraApp {
   // Writes a line to the batch log when LOG or VERBOSE is on, and to standard error; a line
   // that cannot be written to the log fails the job.
   void Log(const std::string& line) const;
-  // The job the command line asks for; -1 when it failed (logged), 0 otherwise.
+  // The job the command line asks for; -1 when it failed (its reason and the switch logged),
+  // 0 otherwise.
   int RunBatchJob(CVeltraDoc& doc);
+  // Notes why the job fails and answers the failed job's code.
+  int FailJob(std::string reason);
+  int FailJob(const char* format, const std::string& value);
+  // The failures of a temporary file (its folder, or the page written into it), with errno's
+  // reason.
+  int FailTempNotMade();
+  int FailPageNotWritten(const std::string& name);
   // Prints a file through the print program (into the PDF file when `pdf` is not empty); a
   // failure is logged.
   int PrintFile(const std::string& file, const std::string& pdf);
+  // Renders every transaction into the stream (opened here, closed after): 0, or the failed
+  // job's code with the reason noted.
+  int RenderPage(CStreamToFile& stream, const CEDIFile& file, bool expand);
 
   CTarnixCommandLineInfo m_cmdInfo;
   std::unique_ptr<CPartnerDatabase> m_partnerDatabase;
@@ -196,6 +234,7 @@ class CVeltraApp {
   std::string m_serverName;
   int m_exitCode = 0;
   mutable bool m_logFailed = false;  // a log line could not be written
+  std::string m_jobFailure;          // why the job failed
   std::string m_urlOverride;
   int m_enableWelcome = 1;
   std::string m_validationServer = app_text::kDefaultValidationServer;

@@ -1,10 +1,14 @@
 // The batch run of the application: one file loaded without a window, one job, a log line for
 // every failure and an exit code.
+#include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +23,11 @@
 #include "app/settings.h"
 #include "app/veltra_app.h"
 #include "app/veltra_doc.h"
+#include "common/app_globals.h"
+#include "common/file_util.h"
 #include "common/sanitizer.h"
 #include "dictionary/edi_validate_fa.h"
+#include "engine/edi_database.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -37,6 +44,7 @@ namespace tarn {
 namespace {
 
 constexpr int kJobFailed = -1;
+constexpr int kDefaultMailPort = 25;
 
 // Calls `line` with the text of every message of the object's own list.
 template <typename Object, typename Fn>
@@ -74,6 +82,69 @@ void LogEveryMessage(const CEDIFile& file, Log log) {
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The standard's name as the user knows it.
+std::string StandardName(int standard) {
+  switch (standard) {
+    case EDIStandard::X12: return "X12";
+    case EDIStandard::EDIFACT: return "EDIFACT";
+    case EDIStandard::HL7: return "HL7";
+    case EDIStandard::GEIS: return "GEIS";
+    case EDIStandard::TRADACOMS: return "TRADACOMS";
+    default: return "these";
+  }
+}
+
+// The message types of an interchange, each once, in file order ("ORU^R01, MDM^T02").
+std::string MessageTypes(const CEDIEnv& env) {
+  std::vector<std::string> types;
+  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    for (const CEDITxn* txn = g->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+      const std::string& type = txn->GetProperty(EDIKey::kTxn);
+      if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    }
+  std::string list;
+  for (const std::string& type : types) list += (list.empty() ? "" : ", ") + type;
+  return list;
+}
+
+// Why the control-number store gave no number: its file and what is wrong with it.
+std::string ControlStoreProblem(const CEDIDatabase* store) {
+  const std::string problem = store ? store->GetProblem() : std::string();
+  const std::string path = store ? store->GetStorePath() : CEDIDatabase().GetStorePath();
+  return FormatDocText(app_text::kControlsNotDrawn, path.c_str(), problem.empty() ? "" : (": " + problem).c_str());
+}
+
+// Replaces `target` safely by the contents of the file `from`, read piece by piece.
+bool ReplaceWithFile(const std::string& target, const std::string& from, std::string& error) {
+  return SaveFileSafelyWith(
+      target,
+      [&from](const FilePieceWriter& write) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(from.c_str(), "rb"), std::fclose);
+        if (!in) return false;
+        std::vector<char> piece(1 << 16);
+        std::size_t n = 0;
+        while ((n = std::fread(piece.data(), 1, piece.size(), in.get())) > 0)
+          if (!write(std::string_view(piece.data(), n))) return false;
+        return std::ferror(in.get()) == 0;
+      },
+      error);
+}
+
+// Why a send failed, in words: the client's failure line, with the server's refusal when one
+// came, or the server's last reply alone.
+std::string MailFailureReason(const IMailClient& client) {
+  std::string reply = client.GetLastReply();
+  reply = reply.substr(0, reply.find_first_of("\r\n"));
+  const bool refusal = !reply.empty() && (reply[0] == '4' || reply[0] == '5');
+  const std::string failure = client.GetFailure();
+  std::string reason;
+  if (failure.empty())
+    reason = reply.empty() ? std::string(app_text::kMailNoAnswer) : FormatDocText(app_text::kMailRefused, reply.c_str());
+  else
+    reason = refusal ? FormatDocText(app_text::kMailServerAnswer, failure.c_str(), reply.c_str()) : failure;
+  return FormatDocText(app_text::kMailNotSent, reason.c_str());
 }
 
 template <typename T>
@@ -123,9 +194,21 @@ int CVeltraApp::RunBatch(bool processEnds) {
   return m_exitCode;
 }
 
+int CVeltraApp::FailJob(std::string reason) {
+  m_jobFailure = std::move(reason);
+  return kJobFailed;
+}
+
+int CVeltraApp::FailJob(const char* format, const std::string& value) {
+  return FailJob(FormatDocText(format, value.c_str()));
+}
+
 int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   const CTarnixCommandLineInfo& c = m_cmdInfo;
+  m_jobFailure.clear();
+  // Every failed job says why, then which switch failed on which file.
   const auto failed = [&](const char* command) {
+    if (!m_jobFailure.empty()) Log(FormatDocText(app_text::kLogJobReason, m_jobFailure.c_str()));
     Log(FormatDocText(app_text::kLogCommandFailed, command, c.m_strFileName.c_str()));
     return kJobFailed;
   };
@@ -137,7 +220,7 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
                        : c.m_printHex  ? app_text::kSwitchPrintHex
                                        : nullptr;
   if (writer && !c.m_send && IsSameFile(c.m_target, c.m_strFileName)) {
-    Log(FormatDocText(app_text::kLogTargetIsInput, c.m_target.c_str(), c.m_strFileName.c_str()));
+    FailJob(FormatDocText(app_text::kTargetIsInput, c.m_target.c_str(), c.m_strFileName.c_str()));
     return failed(writer);
   }
   if (c.m_send) return RunBatchSend(doc) == 0 ? 0 : failed(app_text::kSwitchSend);
@@ -149,7 +232,10 @@ int CVeltraApp::RunBatchJob(CVeltraDoc& doc) {
   if (c.m_printXml) return RunBatchPrintXml(doc, c.m_target) == 0 ? 0 : failed(app_text::kSwitchPrintXml);
   if (c.m_printText || c.m_printHex)
     return RunBatchPrint(doc) == 0 ? 0 : failed(c.m_printText ? app_text::kSwitchPrintText : app_text::kSwitchPrintHex);
-  return 0;
+  // A batch run with no job left is a split without its pattern ("/SPLIT:"): nothing would be
+  // done, which must not pass for a done job.
+  FailJob(app_text::kSplitNeedsPattern);
+  return failed(app_text::kSwitchSplit);
 }
 
 // Counts only what the open found: parse messages, dictionary binding and its structure checks.
@@ -171,24 +257,28 @@ int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
 // Only the first interchange of a file is acknowledged.
 int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   CEDIEnv* first = doc.GetFirstEnvelope();
-  if (!first || target.empty()) return kJobFailed;
+  if (!first) return FailJob(app_text::kNoInterchange);
+  if (target.empty()) return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchAck, app_text::kTargetAckForm));
   CEDIValidateFA builder;
   first->Validate(builder);
   CEDIFile* reply = builder.GetReplyFile();
+  if (!reply || !reply->GetFirstEnvelope())
+    return FailJob(app_text::kNoAckForStandard, StandardName(first->GetStandard()));
   // A reply whose control numbers could not be stored would go out with blank numbers.
-  if (!reply || !reply->GetFirstEnvelope() || builder.ControlStoreFailed()) return kJobFailed;
+  if (builder.ControlStoreFailed()) return FailJob(ControlStoreProblem(builder.GetDatabase()));
   // An HL7 reply is its acknowledgement messages alone: when no message has one (types
   // without an acknowledgement), there is nothing to write and the job fails.
   bool answered = reply->GetFirstEnvelope()->GetStandard() != EDIStandard::HL7;
   for (const CEDIGrp* g = reply->GetFirstEnvelope()->GetFirstGroup(); g && !answered; g = g->GetNext())
     answered = g->GetFirstTransaction() != nullptr;
-  if (!answered) return kJobFailed;
+  if (!answered) return FailJob(app_text::kNoAckForMessages, MessageTypes(*first));
   reply->GetFirstEnvelope()->SetProperty(EDIKey::kAck, "0");
   // A reply its own reader would take otherwise (delimiters that collide with its values) is
   // not written.
   std::string bytes;
-  if (!reply->WriteReadingBackTheSame(bytes)) return kJobFailed;
-  return WriteFileReplacing(target, bytes) ? 0 : kJobFailed;
+  if (!reply->WriteReadingBackTheSame(bytes)) return FailJob(app_text::kAckNotReadBack);
+  std::string error;
+  return SaveFileSafely(target, bytes, error) ? 0 : FailJob(std::move(error));
 }
 
 int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool byTransaction) {
@@ -207,13 +297,14 @@ int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool 
   } else {
     lists.push_back(BuildEnvelopeNames(*file, parts.name, when));
   }
+  // ... and none where two parts would go to one file (the second would replace the first).
+  std::set<std::string> paths;
   for (const auto& names : lists) {
     for (const std::string& name : names) {
       const std::string path = (parts.folder.empty() ? "./" : parts.folder) + name;
-      if (IsSameFile(path, m_cmdInfo.m_strFileName)) {
-        Log(FormatDocText(app_text::kLogTargetIsInput, path.c_str(), m_cmdInfo.m_strFileName.c_str()));
-        return kJobFailed;
-      }
+      if (IsSameFile(path, m_cmdInfo.m_strFileName))
+        return FailJob(FormatDocText(app_text::kTargetIsInput, path.c_str(), m_cmdInfo.m_strFileName.c_str()));
+      if (!paths.insert(path).second) return FailJob(app_text::kSplitNamesCollide, path);
     }
   }
   std::string error;
@@ -221,30 +312,49 @@ int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool 
   if (!byTransaction) {
     result = SplitFileByEnvelope(*file, parts.folder, lists.front(), {}, &error);
   } else {
+    // The pieces of every interchange share the numbers in use: none repeats one of the file's.
+    SplitControlsInUse inUse = ControlsOfFile(*file);
     std::size_t k = 0;
     for (const CEDIEnv* env = file->GetFirstEnvelope(); env && result == kSplitDone; env = env->GetNext())
-      result = SplitFileByTransaction(*file, *env, parts.folder, lists[k++], {}, &error);
+      result = SplitFileByTransaction(*file, *env, parts.folder, lists[k++], {}, &error, &inUse);
   }
   if (result == kSplitDone) return 0;
-  if (!error.empty()) Log(FormatDocText(app_text::kLogSplitFailed, error.c_str()));
-  return kJobFailed;
+  return FailJob(std::move(error));
 }
 
 int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
+  if (target.empty())
+    return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchPrintXml, app_text::kTargetForm));
   std::string error;
-  return !target.empty() && doc.SaveXmlExport(target, error) ? 0 : kJobFailed;
+  return doc.SaveXmlExport(target, error) ? 0 : FailJob(std::move(error));
 }
 
-// The page goes to the target; a target ending in ".pdf" gets the printed page, and without a
-// target the page is printed.
+// The page is made in a temporary file; it goes to the target by a safe replace (a run cut
+// short leaves the previous page), is printed into a target ending in ".pdf", and without a
+// target is printed.
 int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
-  if (!doc.GetFile()) return kJobFailed;
-  const bool print = target.empty() || IsPdfPath(target);
-  CStreamToFile stream(print ? std::string("htm") : target);
-  if (!stream.Open()) return kJobFailed;
-  RenderEveryTransaction(stream, *doc.GetFile(), true, ViewSettings::AutoExpandHtml());
-  if (!stream.Close()) return kJobFailed;
-  return print ? PrintFile(stream.GetName(), target) : 0;
+  if (!doc.GetFile()) return FailJob(app_text::kNoInterchange);
+  CStreamToFile stream("htm");
+  if (const int failed = RenderPage(stream, *doc.GetFile(), true)) return failed;
+  if (target.empty() || IsPdfPath(target)) return PrintFile(stream.GetName(), target);
+  std::string error;
+  return ReplaceWithFile(target, stream.GetName(), error) ? 0 : FailJob(std::move(error));
+}
+
+int CVeltraApp::RenderPage(CStreamToFile& stream, const CEDIFile& file, bool expand) {
+  if (!stream.Open()) return FailTempNotMade();
+  RenderEveryTransaction(stream, file, expand, ViewSettings::AutoExpandHtml());
+  return stream.Close() ? 0 : FailPageNotWritten(stream.GetName());
+}
+
+int CVeltraApp::FailTempNotMade() {
+  const int error = errno;
+  return FailJob(FormatDocText(app_text::kTempNotMade, GetPrivateTempFolder().c_str(), std::strerror(error)));
+}
+
+int CVeltraApp::FailPageNotWritten(const std::string& name) {
+  const int error = errno;
+  return FailJob(FormatDocText(app_text::kPageNotWritten, name.c_str(), std::strerror(error)));
 }
 
 int CVeltraApp::RunBatchPrint(CVeltraDoc& doc) {
@@ -252,14 +362,13 @@ int CVeltraApp::RunBatchPrint(CVeltraDoc& doc) {
   const std::string text =
       c.m_printText ? MakeViewText(doc.GetRawData(), ViewSettings::TextViewLineBreaks() ? FirstTerminator(doc.GetFile()) : -1)
                     : MakeHexPrintText(doc.GetPathName().empty() ? c.m_strFileName : doc.GetPathName(), doc.GetRawData());
-  if (!c.m_target.empty() && !IsPdfPath(c.m_target)) {
-    std::string error;
-    return SaveFileSafely(c.m_target, text, error) ? 0 : kJobFailed;
-  }
+  std::string error;
+  if (!c.m_target.empty() && !IsPdfPath(c.m_target))
+    return SaveFileSafely(c.m_target, text, error) ? 0 : FailJob(std::move(error));
   CStreamToFile stream("txt");
-  if (!stream.Open()) return kJobFailed;
+  if (!stream.Open()) return FailTempNotMade();
   stream.Write(text.data(), text.size());
-  if (!stream.Close()) return kJobFailed;
+  if (!stream.Close()) return FailPageNotWritten(stream.GetName());
   return PrintFile(stream.GetName(), c.m_target);
 }
 
@@ -269,8 +378,7 @@ int CVeltraApp::PrintFile(const std::string& file, const std::string& pdf) {
   request.pdf = pdf;
   std::string error;
   if (RunHtmlPrint(request, &error)) return 0;
-  if (!error.empty()) Log(error);
-  return kJobFailed;
+  return FailJob(std::move(error));
 }
 
 int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
@@ -303,7 +411,13 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
     FillEmpty(session.acceptTimeout, std::atoi(stored.timeout.c_str()));
     if (!c.m_formatGiven && !html) html = stored.saveType == 1;
   }
-  if (!m_mailClientFactory) return kJobFailed;
+  session.allowLoginWithoutTls = MailLoginWithoutTlsAllowed();
+  // No port given anywhere (/nodefault without /port): the mail port.
+  if (session.port == 0) session.port = kDefaultMailPort;
+  if (session.port < 0 || session.port > 65535) return FailJob(FormatDocText(app_text::kMailPortInvalid, session.port));
+  if (session.acceptTimeout < 0)
+    return FailJob(FormatDocText(app_text::kMailTimeoutInvalid, session.acceptTimeout));
+  if (!m_mailClientFactory) return FailJob(app_text::kNoMailClient);
   fields.attachmentName = BaseName(c.m_strFileName);
   fields.contentType = MailContentType(doc.GetFirstEnvelope()->GetStandard());
   std::string attachment = c.m_strFileName;
@@ -311,16 +425,17 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   std::optional<CStreamToFile> page;
   if (html) {
     page.emplace("html");
-    if (!page->Open()) return kJobFailed;
-    RenderEveryTransaction(*page, *doc.GetFile(), false, ViewSettings::AutoExpandHtml());
-    if (!page->Close()) return kJobFailed;
+    if (const int failed = RenderPage(*page, *doc.GetFile(), false)) return failed;
     attachment = page->GetName();
     fields.attachmentName = AttachmentNameForFormat(fields.attachmentName, true);
     fields.contentType = "text/html";
   }
   const std::unique_ptr<IMailClient> client = m_mailClientFactory();
-  if (!client) return kJobFailed;
-  return BuildMailMessage(true, *client, attachment, fields, session, {});
+  if (!client) return FailJob(app_text::kNoMailClient);
+  // What the message building would show (a header with a line break, no temporary file).
+  std::string problem;
+  if (BuildMailMessage(true, *client, attachment, fields, session, {}, &problem) == 0) return 0;
+  return FailJob(problem.empty() ? MailFailureReason(*client) : problem);
 }
 
 }  // namespace tarn

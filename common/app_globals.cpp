@@ -132,16 +132,24 @@ struct SignalSlot {
 SignalSlot g_signalSlots[kSignalSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
 
-void RememberForSignals(const std::string& path) {
-  for (SignalSlot& slot : g_signalSlots) {
+int RememberForSignals(const std::string& path) {
+  for (std::size_t i = 0; i < kSignalSlots; ++i) {
+    SignalSlot& slot = g_signalSlots[i];
     int free = 0;
     if (!slot.state.compare_exchange_strong(free, 1)) continue;
     char* to = slot.path;
     if (path.size() >= kSignalPathMax) to = slot.longPath = new char[path.size() + 1];
     std::memcpy(to, path.c_str(), path.size() + 1);
     slot.state.store(2);
-    return;
+    return static_cast<int>(i);
   }
+  return -1;
+}
+
+void FreeSignalSlot(SignalSlot& slot) {
+  delete[] slot.longPath;
+  slot.longPath = nullptr;
+  slot.state.store(0);
 }
 
 void ForgetForSignals(const std::string& path) {
@@ -149,9 +157,7 @@ void ForgetForSignals(const std::string& path) {
     int held = 2;
     if (slot.state.load() != 2 || path != slot.Path() || !slot.state.compare_exchange_strong(held, 1))
       continue;
-    delete[] slot.longPath;
-    slot.longPath = nullptr;
-    slot.state.store(0);
+    FreeSignalSlot(slot);
     return;
   }
 }
@@ -174,7 +180,34 @@ bool IsTempFileName(std::string_view name) {
   return name.find('/') == std::string_view::npos;
 }
 
+// A stream file's name, "tarnix-file<hex time>-<hex pid>.<ext>": the pid that made it, or 0.
+pid_t StreamFileOwner(std::string_view name) {
+  constexpr std::string_view kHead = "tarnix-file";
+  if (name.substr(0, kHead.size()) != kHead) return 0;
+  const std::size_t dash = name.find('-', kHead.size());
+  const std::size_t dot = name.find('.', kHead.size());
+  if (dash == std::string_view::npos || dot == std::string_view::npos || dot <= dash + 1) return 0;
+  pid_t pid = 0;
+  for (const char c : name.substr(dash + 1, dot - dash - 1)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0 || pid > 0x7ffffff) return 0;
+    pid = pid * 16 + digit;
+  }
+  return pid;
+}
+
+bool ProcessHasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+int HoldForSignals(const std::string& path) { return RememberForSignals(path); }
+
+void ReleaseForSignals(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= kSignalSlots) return;
+  SignalSlot& slot = g_signalSlots[index];
+  int held = 2;
+  if (slot.state.compare_exchange_strong(held, 1)) FreeSignalSlot(slot);
+}
 
 void InstallTempFileCleanupOnSignals() {
   struct sigaction action {};
@@ -190,11 +223,12 @@ int PurgeStaleTempFiles(std::time_t now, const std::string& folder) {
   if (!listing) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    if (!IsTempFileName(entry->d_name)) continue;
+    const bool stream = ProcessHasEnded(StreamFileOwner(entry->d_name));
+    if (!stream && !IsTempFileName(entry->d_name)) continue;
     struct stat st;
     if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
-    if (st.st_mtime > now - CAppGlobals::kPurgeMinAge) continue;
+    if (!stream && st.st_mtime > now - CAppGlobals::kPurgeMinAge) continue;
     if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(listing);

@@ -112,9 +112,16 @@ bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
 // the handler unlinks every recorded path (kept for it in a fixed table of the process) and
 // ends the program by the same signal. Called once at start by the program, not by libraries.
 void InstallTempFileCleanupOnSignals();
+// Keeps the path of a file being written (a new file beside its target, renamed over it when
+// whole) for the signal cleanup above while it exists: the slot to give back once the file is
+// renamed or removed; -1 when the table is full (the file is then not cleaned on a signal).
+int HoldForSignals(const std::string& path);
+void ReleaseForSignals(int slot);
 // Removes the files a run that was killed left in `folder` (the private temporary folder when
 // empty): files named as MakeTempFilePath names them, older than CAppGlobals::kPurgeMinAge
-// seconds by `now`, so the young files of a running instance stay. The number removed.
+// seconds by `now`, so the young files of a running instance stay, and the pages and messages
+// of this program's streams ("tarnix-file<time>-<pid>.<ext>") whose process has ended. The
+// number removed.
 int PurgeStaleTempFiles(std::time_t now, const std::string& folder = {});
 
 // The text of a new GUID in upper case without braces (36 characters).

@@ -1,8 +1,10 @@
 #include "common/control_logic.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -208,7 +210,8 @@ ProgramStarter& Starter() {
 }
 
 // Starts the program with an argument list; false with a message when it cannot be started.
-bool SpawnProgram(const std::vector<std::string>& argv, pid_t* pid, std::string* error) {
+bool SpawnProgram(const std::vector<std::string>& argv, pid_t* pid, std::string* error,
+                  const posix_spawn_file_actions_t* actions = nullptr) {
   if (argv.empty() || argv[0].empty()) {
     if (error) *error = "no program given";
     return false;
@@ -216,7 +219,7 @@ bool SpawnProgram(const std::vector<std::string>& argv, pid_t* pid, std::string*
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const int rc = posix_spawnp(pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(pid, args[0], actions, nullptr, args.data(), environ);
   if (rc != 0) {
     if (error) *error = argv[0] + ": " + std::strerror(rc);
     return false;
@@ -238,6 +241,32 @@ void SetProgramStarter(ProgramStarter starter) { Starter() = std::move(starter);
 int RunProgramAndWait(const std::vector<std::string>& argv, std::string* error) {
   pid_t pid = 0;
   if (!SpawnProgram(argv, &pid, error)) return -1;
+  return WaitForProgram(argv, pid, error);
+}
+
+int RunProgramCapturingErrors(const std::vector<std::string>& argv, std::string& errors, std::string* error) {
+  errors.clear();
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return RunProgramAndWait(argv, error);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  pid_t pid = 0;
+  const bool spawned = SpawnProgram(argv, &pid, error, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  // Read to its end (the program's end closes it), keeping the first 4 KB.
+  char buffer[4096];
+  ssize_t n = 0;
+  while (spawned && ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0 && errors.size() < sizeof buffer) errors.append(buffer, std::min<std::size_t>(n, sizeof buffer - errors.size()));
+  ::close(pipeFds[0]);
+  if (!spawned) return -1;
+  while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
+  return WaitForProgram(argv, pid, error);
+}
+
+int WaitForProgram(const std::vector<std::string>& argv, pid_t pid, std::string* error) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno == EINTR) continue;

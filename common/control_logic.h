@@ -3,6 +3,8 @@
 // placement, list cell ids and banding, theme colour derivations, type-ahead prefixes, the
 // button sets and remembered answers of the yes/no boxes, and which addresses a hyperlink may
 // open. The window classes in common/ui call these.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -160,5 +162,10 @@ void SetProgramStarter(ProgramStarter starter);
 // and waits for its end (blocked in waitpid, no polling). Answers its exit status, or -1 with
 // a message when it could not be started or ended by a signal.
 int RunProgramAndWait(const std::vector<std::string>& argv, std::string* error);
+// The same with the program's standard error taken into `errors` (its first 4 KB, without the
+// last line end) instead of passed on.
+int RunProgramCapturingErrors(const std::vector<std::string>& argv, std::string& errors, std::string* error);
+// Waits for a started program: its exit code, or -1 (with `error`) when it ended otherwise.
+int WaitForProgram(const std::vector<std::string>& argv, pid_t pid, std::string* error);
 
 }  // namespace tarn

@@ -1,7 +1,9 @@
 #include "common/file_util.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "common/app_globals.h"
 
 namespace tarn {
 
@@ -61,17 +65,55 @@ int WriteAllOf(int fd, std::string_view bytes) {
 
 }  // namespace
 
-// Writes what `produce` hands over to a new temporary file beside `target` (created exclusively,
-// so nothing planted there is followed or overwritten), with `mode`, flushed to disk when
-// `flush`. 0 with the file's name in `temp`, or the errno of the step that failed (EIO when
-// `produce` gave up without a failed write); the file is removed then.
-int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode,
-                         bool flush, std::string& temp) {
+namespace {
+
+// The head of the names of a target's new files: ".<name>.tarnix<pid>.", then six characters.
+std::string TemporaryHead(const std::string& target, pid_t pid) {
   const std::size_t slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  temp = FolderOf(target) + "/." + name + ".XXXXXX";
+  return "." + name + ".tarnix" + std::to_string(pid) + ".";
+}
+
+// Removes the new files of `target` that a killed run left beside it (their process has
+// ended): a kill -9 during a large export leaves one no signal handler could remove.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string head = TemporaryHead(target, 0);
+  const std::string prefix = head.substr(0, head.size() - 2);  // ".<name>.tarnix"
+  const std::string folder = FolderOf(target);
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());  // "<pid>.XXXXXX"
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() != dot + 7) continue;
+    pid_t pid = 0;
+    bool digits = true;
+    for (const char c : rest.substr(0, dot)) {
+      digits = digits && c >= '0' && c <= '9' && pid < 100000000;
+      if (digits) pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
+// Writes what `produce` hands over to a new temporary file beside `target` (created exclusively,
+// so nothing planted there is followed or overwritten), with `mode`, flushed to disk when
+// `flush`. 0 with the file's name in `temp` (held for the signal cleanup in `slot`), or the
+// errno of the step that failed (EIO when `produce` gave up without a failed write); the file
+// is removed then.
+int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode,
+                         bool flush, std::string& temp, int& slot) {
+  temp = FolderOf(target) + "/" + TemporaryHead(target, ::getpid()) + "XXXXXX";
+  slot = -1;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing entry
   if (fd < 0) return errno;
+  slot = HoldForSignals(temp);
   const auto& calls = GetFileReplaceCalls();
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;
@@ -84,7 +126,11 @@ int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& 
   }
   if (flush && err == 0 && calls.fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    ReleaseForSignals(slot);
+    slot = -1;
+  }
   return err;
 }
 
@@ -121,15 +167,16 @@ int ReplaceFileContents(const std::string& target, std::string_view bytes, mode_
 }
 
 int ReplaceFileContentsWith(const std::string& target, const FileContentsProducer& produce, mode_t mode) {
+  RemoveStaleTemporaries(target);
   std::string temp;
-  int err = WriteTemporaryBeside(target, produce, mode, true, temp);
+  int slot = -1;
+  int err = WriteTemporaryBeside(target, produce, mode, true, temp, slot);
   if (err != 0) return err;
   const auto& calls = GetFileReplaceCalls();
   if (calls.rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return err;
-  }
+  if (err != 0) ::unlink(temp.c_str());
+  ReleaseForSignals(slot);
+  if (err != 0) return err;
   SyncFolderOf(target);
   return 0;
 }
@@ -137,16 +184,20 @@ int ReplaceFileContentsWith(const std::string& target, const FileContentsProduce
 CFileReplaceBatch::~CFileReplaceBatch() { Discard(0); }
 
 void CFileReplaceBatch::Discard(std::size_t from) {
-  for (std::size_t i = from; i < m_pending.size(); ++i) ::unlink(m_pending[i].temp.c_str());
+  for (std::size_t i = from; i < m_pending.size(); ++i) {
+    ::unlink(m_pending[i].temp.c_str());
+    ReleaseForSignals(m_pending[i].slot);
+  }
   m_pending.clear();
   m_bytes = 0;
 }
 
 int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
   std::string temp;
-  const int err = WriteTemporaryBeside(target, AllOf(bytes), mode, false, temp);
+  int slot = -1;
+  const int err = WriteTemporaryBeside(target, AllOf(bytes), mode, false, temp, slot);
   if (err != 0) return err;
-  m_pending.push_back({std::move(temp), target});
+  m_pending.push_back({std::move(temp), target, slot});
   m_bytes += bytes.size();
   return 0;
 }
@@ -178,6 +229,7 @@ int CFileReplaceBatch::Commit(std::string* failed) {
       Discard(i);
       return err;
     }
+    ReleaseForSignals(m_pending[i].slot);
   }
   m_pending.clear();
   m_bytes = 0;

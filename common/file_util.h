@@ -59,6 +59,7 @@ class CFileReplaceBatch {
   struct Pending {
     std::string temp;
     std::string target;
+    int slot;  // held for the signal cleanup
   };
   std::vector<Pending> m_pending;
   std::size_t m_bytes = 0;

@@ -7,9 +7,23 @@
 namespace tarn {
 namespace {
 
+// The reply being collected, within its bound.
+struct Collected {
+  std::string* body;
+  std::size_t limit;
+  bool tooLarge = false;
+};
+
+// Taking fewer bytes than offered ends the transfer with a write error.
 std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* collected = static_cast<Collected*>(user);
+  const std::size_t n = size * count;
+  if (collected->body->size() + n > collected->limit) {
+    collected->tooLarge = true;
+    return 0;
+  }
+  collected->body->append(data, n);
+  return n;
 }
 
 }  // namespace
@@ -36,7 +50,8 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  Collected collected{&reply.body, options.maxReplyBytes};
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -48,7 +63,13 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
     curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
   }
-  if (curl_easy_perform(c) != CURLE_OK) return false;
+  const CURLcode rc = curl_easy_perform(c);
+  if (rc != CURLE_OK) {
+    reply.body.clear();
+    reply.error = collected.tooLarge ? "The reply is larger than " + std::to_string(options.maxReplyBytes) + " bytes"
+                                     : curl_easy_strerror(rc);
+    return false;
+  }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   return true;
 }

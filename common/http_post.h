@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP(S) POST through libcurl, for the small request/reply services of the program
 // (TLS verified, only http and https, a time limit).
+#include <cstddef>
 #include <string>
 
 namespace tarn {
@@ -8,7 +9,11 @@ namespace tarn {
 struct HttpReply {
   long status = 0;    // the HTTP status code
   std::string body;   // the reply's bytes
+  std::string error;  // why no reply was had (the connection, the time, a reply too large)
 };
+
+// The most a reply may hold: a service that streams more is cut off and the POST fails.
+inline constexpr std::size_t kMaxHttpReplyBytes = std::size_t{4} << 20;
 
 // How a POST is made beyond its URL and body.
 struct HttpPostOptions {
@@ -20,10 +25,13 @@ struct HttpPostOptions {
   std::string password;
   // A file of trusted certificates used in place of the system's (empty: the system's).
   std::string caFile;
+  // The most the reply may hold.
+  std::size_t maxReplyBytes = kMaxHttpReplyBytes;
 };
 
-// Posts `body` with the content type to the URL. False when no connection or request could be
-// made (or the time ran out); true with the status and the reply otherwise.
+// Posts `body` with the content type to the URL. False (with the reply's error set) when no
+// connection or request could be made, the time ran out or the reply grew beyond its bound;
+// true with the status and the reply otherwise.
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& userAgent, long timeoutSeconds, HttpReply& reply);
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,

@@ -93,6 +93,7 @@ bool CIniFile::Load(const std::string& path) {
 void CIniFile::SetText(std::string_view text) {
   m_lines.clear();
   m_lineEnd = "\n";
+  m_cut = !text.empty() && text.back() != '\n';
   const std::size_t firstEnd = text.find('\n');
   if (firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r')
     m_lineEnd = "\r\n";
@@ -107,16 +108,20 @@ void CIniFile::SetText(std::string_view text) {
     if (!body.empty() && body.front() == '[') {
       const std::size_t close = body.find(']');
       line.header = true;
+      line.garbled = close == std::string_view::npos;
       line.section = std::string(Trim(body.substr(1, close == std::string_view::npos
                                                           ? std::string_view::npos
                                                           : close - 1)));
-    } else if (!body.empty() && body.front() != ';') {
+    } else if (!body.empty() && body.front() != ';' && body.front() != '#') {
       const std::size_t eq = body.find('=');
       if (eq != std::string_view::npos && eq > 0) {
         line.key = std::string(Trim(body.substr(0, eq)));
         line.value = std::string(Unquote(Trim(body.substr(eq + 1))));
       }
+      line.garbled = line.key.empty();
     }
+    for (const char c : body)
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') line.garbled = true;
     m_lines.push_back(std::move(line));
   }
 }
@@ -151,6 +156,19 @@ int CIniFile::FindKey(int header, std::string_view name) const {
   for (int i = header + 1; i < end; ++i)
     if (!m_lines[i].key.empty() && SameNoCase(m_lines[i].key, key)) return i;
   return -1;
+}
+
+std::string CIniFile::CheckSection(std::string_view section) const {
+  const int header = FindSection(section);
+  const int end = header < 0 ? 0 : SectionEnd(header);
+  for (std::size_t i = 0; i < m_lines.size(); ++i) {
+    const bool inSection = header >= 0 && static_cast<int>(i) > header && static_cast<int>(i) < end;
+    if (m_lines[i].garbled && (m_lines[i].header || inSection))
+      return "line " + std::to_string(i + 1) + " cannot be read";
+  }
+  if (m_cut && header >= 0 && end == static_cast<int>(m_lines.size()))
+    return "it ends within line " + std::to_string(m_lines.size()) + " (cut short)";
+  return {};
 }
 
 bool CIniFile::HasSection(std::string_view section) const { return FindSection(section) >= 0; }

@@ -31,6 +31,11 @@ class CIniFile {
   // Writes the file through a temporary file and a rename; false on any failure.
   bool Save(const std::string& path) const;
 
+  // Why the section cannot be trusted, as a file cut short or garbled leaves it: a line in it
+  // (or a header anywhere) that the reader does not understand, or the section last in a file
+  // that ends without a line end; empty when none. Lines are counted from 1.
+  std::string CheckSection(std::string_view section) const;
+
   bool HasSection(std::string_view section) const;
   bool HasKey(std::string_view section, std::string_view key) const;
   // The value, or `def` when the section or key is missing.
@@ -51,6 +56,7 @@ class CIniFile {
     std::string key;       // key of a "key=value" line, else empty
     std::string value;     // value as read (blanks and quotes taken off)
     bool header = false;
+    bool garbled = false;  // a header without ']', or a line with control bytes or no '='
   };
   // Index of the section's header line, or -1.
   int FindSection(std::string_view section) const;
@@ -61,6 +67,7 @@ class CIniFile {
 
   std::vector<Line> m_lines;
   std::string m_lineEnd = "\n";
+  bool m_cut = false;  // the text did not end with a line end
 };
 
 // Reads one value of a profile file; `def` when the file, section or key is missing.

@@ -63,14 +63,23 @@ HKEY AppBase(HKEY root, bool& opened) {
   return opened ? OpenAppRegistryKey(root, false) : root;
 }
 
+// The application key of a special root opened for reading only when it exists: a read
+// never makes keys (as root that would make the machine-wide settings file).
+HKEY OpenExistingAppKey(HKEY root) {
+  std::string path = std::string(kSoftware) + "\\" + kMakerFolder + "\\" + GetAppRegistryTitle();
+  HKEY app;
+  return OpenKey(root, path, KEY_READ, &app) == ERROR_SUCCESS ? app : HKEY{};
+}
+
 // Finds `name` below `subkey` of the application key; `find` maps the open key to the result.
+// Nothing is made: a missing key gives `def`.
 template <typename T, typename F>
 T ReadAppValue(HKEY root, std::string_view subkey, T def, F find) {
-  bool opened = false;
-  HKEY base = AppBase(root, opened);
+  const bool opened = IsAppRoot(root);
+  HKEY base = opened ? OpenExistingAppKey(root) : root;
   if (!base) return def;
   HKEY key = base;
-  if (!subkey.empty() && CreateKey(base, subkey, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (!subkey.empty() && OpenKey(base, subkey, KEY_READ, &key) != ERROR_SUCCESS) {
     if (opened) CloseKey(base);
     return def;
   }

@@ -143,11 +143,13 @@ void RunHelper(unsigned run) {
 struct AheadAccess {
   static thread_local RegionsAhead* current;
 
-  // Asks the helper for the next region when this thread's parse will need it.
+  // Asks the helper for the next region when this thread's parse will need it; the helper
+  // thread is started then, the first time, so a small input never starts one.
   static void AskForNext(State& s) {
     if (s.aheadScopes == 0 || s.ready || s.making > 0 || !current || !current->m_inputLeft) return;
     if (current->m_inputLeft() < RegionsAhead::kInputForAhead) return;
     s.wanted = true;
+    if (!s.helper.joinable()) s.helper = std::thread(RunHelper, s.helperRun);
     s.toHelper.notify_one();
   }
 };
@@ -158,7 +160,7 @@ RegionsAhead::RegionsAhead(std::function<std::int64_t()> inputLeft)
     : m_inputLeft(std::move(inputLeft)), m_outer(AheadAccess::current) {
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.aheadScopes++ == 0) s.helper = std::thread(RunHelper, ++s.helperRun);
+  if (s.aheadScopes++ == 0) ++s.helperRun;  // its helper starts when a region is first wanted
   AheadAccess::current = this;
 }
 
@@ -172,7 +174,7 @@ RegionsAhead::~RegionsAhead() {
   s.toHelper.notify_all();
   std::thread helper = std::move(s.helper);
   lock.unlock();
-  helper.join();
+  if (helper.joinable()) helper.join();
 }
 
 void* Allocate(std::size_t size) {

@@ -40,7 +40,8 @@ std::size_t RegionsReady();
 // ahead by a helper thread, as long as `inputLeft` (asked on this thread when a
 // region is taken) says that enough input is left to need it: at most one
 // region is ahead, and none near the end of the input, so the memory a parse
-// takes at its peak stays as it was. The helper is stopped (after the region
+// takes at its peak stays as it was. The helper starts when a region is first
+// wanted (a small input starts none). The helper is stopped (after the region
 // it is making, if any) when the last one ends; a region it made and nobody
 // took is kept for the next request.
 class RegionsAhead {

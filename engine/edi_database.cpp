@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -67,6 +71,41 @@ bool IsWritableStore(const std::string& folder) {
   return IsFile(file) && ::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
 }
 
+// A stored number: digits only (blanks around them dropped by the reader).
+bool IsStoredNumber(const std::string& value) {
+  if (value.empty()) return false;
+  for (const char c : value)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Why the partner's numbers cannot be trusted: the section cut or garbled, or a number that
+// is none; empty when they can.
+std::string CheckControls(const tarn::CIniFile& file, const std::string& section) {
+  std::string problem = file.CheckSection(section);
+  if (!problem.empty()) return problem;
+  for (const char* key : {kEnvelopeKey, kGroupKey, kTxnKey}) {
+    if (!file.HasKey(section, key)) continue;
+    const std::string value = file.GetString(section, key, "");
+    if (!IsStoredNumber(value)) return std::string(key) + " is no number: '" + value + "'";
+  }
+  return {};
+}
+
+// What keeps the store file at `path` from being locked, read or replaced.
+std::string DiagnoseStore(const std::string& path) {
+  const std::string lockPath = path + ".lock";
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return "its lock '" + lockPath + "' cannot be taken: " + std::strerror(errno);
+  ::close(fd);
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK) != 0)
+    return std::string("it cannot be read: ") + std::strerror(errno);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    return "its folder cannot be written: " + std::string(std::strerror(errno));
+  return "it cannot be read or replaced";
+}
+
 }  // namespace
 
 // The store file while held: locked, read once, written back by Release.
@@ -90,12 +129,28 @@ bool CEDIDatabase::Release() {
   if (!m_held) return true;
   const std::unique_ptr<Held> held = std::move(m_held);
   const bool stored = !held->failed && (!held->changed || held->file.Save(held->path));
-  if (!stored) m_writeFailed = true;
+  if (!stored) {
+    m_writeFailed = true;
+    if (m_problem.empty()) m_problem = DiagnoseStore(held->path);
+  }
   return stored;
 }
 
-bool CEDIDatabase::Update(const std::function<void(tarn::CIniFile&)>& change) {
-  if (!m_held) return tarn::UpdateProfile(GetWritableStorePath(), change);
+void CEDIDatabase::NoteOutcome(bool stored, const std::string& path, std::string problem) {
+  m_writeFailed = !stored;
+  if (stored) m_problem.clear();
+  else m_problem = problem.empty() ? DiagnoseStore(path) : std::move(problem);
+}
+
+bool CEDIDatabase::Update(const std::function<bool(tarn::CIniFile&)>& change) {
+  if (!m_held) {
+    // A change refused (a garbled section) writes nothing: the file stays as it was found.
+    const std::string path = GetWritableStorePath();
+    tarn::CFileLock lock(path + ".lock");
+    tarn::CIniFile file;
+    if (!lock.IsLocked() || !file.Load(path)) return false;
+    return !change(file) || file.Save(path);
+  }
   Held& held = *m_held;
   if (!held.read && !held.failed) {
     held.path = GetWritableStorePath();
@@ -104,8 +159,7 @@ bool CEDIDatabase::Update(const std::function<void(tarn::CIniFile&)>& change) {
     held.failed = !held.read;
   }
   if (!held.read) return false;
-  change(held.file);
-  held.changed = true;
+  if (change(held.file)) held.changed = true;
   return true;
 }
 
@@ -138,11 +192,16 @@ const char* CEDIDatabase::TakeNextControl(CEDIParseObject* object, const char* k
                                           const char* format) {
   const std::string section = GetSectionName(object);
   std::string number;
-  const bool stored = Update([&](tarn::CIniFile& file) {
+  std::string problem;
+  const bool updated = Update([&](tarn::CIniFile& file) {
+    problem = CheckControls(file, section);
+    if (!problem.empty()) return false;
     number = FormatNumber(format, NextAfter(file.GetInt(section, key, 0)));
     file.SetString(section, key, number);
+    return true;
   });
-  m_writeFailed = !stored;
+  const bool stored = updated && problem.empty();
+  NoteOutcome(stored, GetStorePath(), problem.empty() ? problem : "its section [" + section + "] is cut or garbled: " + problem);
   m_number = stored ? number : std::string();
   return m_number.c_str();
 }
@@ -151,7 +210,11 @@ void CEDIDatabase::StoreControl(CEDIParseObject* object, const char* key, const 
                                 const char* format) {
   const std::string value = FormatNumber(format, std::strtol(number ? number : "", nullptr, 10));
   const std::string section = GetSectionName(object);
-  m_writeFailed = !Update([&](tarn::CIniFile& file) { file.SetString(section, key, value); });
+  NoteOutcome(Update([&](tarn::CIniFile& file) {
+                file.SetString(section, key, value);
+                return true;
+              }),
+              GetStorePath());
 }
 
 const char* CEDIDatabase::GetNextEnvelopeControl(CEDIParseObject* object) {
@@ -196,6 +259,7 @@ void CEDIDatabase::RollBack(CEDIParseObject* object) {
       const std::int64_t last = file.GetInt(section, key, 0);
       if (last > 0) file.SetString(section, key, FormatNumber(kEnvelopeFormat, last - 1));
     }
+    return true;
   });
 }
 

@@ -9,6 +9,8 @@
 // through a temporary file, so two processes never get the same number and a crash never
 // loses the file. A number that could not be stored is not handed out: the GetNext
 // operations then answer the empty text and LastWriteFailed() holds until the next success.
+// A partner's section that a cut or garbled file leaves unreadable gives no number either
+// (counting again from 1 would hand out numbers already sent).
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +66,9 @@ class CEDIDatabase {
   static std::string GetSectionName(const CEDIParseObject* object);
   // True when the last operation that writes could not store its change.
   bool LastWriteFailed() const { return m_writeFailed; }
+  // Why the last failed operation failed, in words ("its lock ... cannot be taken", "line 4
+  // cannot be read"); empty after a success.
+  const std::string& GetProblem() const { return m_problem; }
 
   // Holds the store for a run of drawings (one reply's numbers): the first operation locks and
   // reads the file, the later ones change the copy in memory, and Release writes it once and
@@ -78,11 +83,16 @@ class CEDIDatabase {
  private:
   struct Held;
   // The read-change-write of the store file: one locked replacement, or the held copy.
-  bool Update(const std::function<void(tarn::CIniFile&)>& change);
+  // `change` answers whether it changed the contents (nothing is written otherwise).
+  bool Update(const std::function<bool(tarn::CIniFile&)>& change);
 
   std::string m_number;  // the last number handed out
   std::string m_date;
   std::string m_time;
+  // Notes the outcome of an operation on the file at `path`: its problem when it failed.
+  void NoteOutcome(bool stored, const std::string& path, std::string problem = {});
+
   bool m_writeFailed = false;
+  std::string m_problem;
   std::unique_ptr<Held> m_held;
 };

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "common/file_util.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
 
@@ -233,6 +234,7 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
   handle_->error[0] = '\0';
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, request_deadline_);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
   const CURLcode rc = curl_easy_perform(c);
@@ -381,7 +383,7 @@ int COskanConnect::GetLocalFile(std::string_view path, std::string& target) {
       ok = fs::exists(source, ec);
     } else if (fs::is_regular_file(source, ec)) {
       CreateFolderPath(target);
-      ok = fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+      ok = CopyServerFile(source, target) == 0;
     }
   }
   if (!ok) last_error_ = Format(server_text::kErrorGettingFile, std::string(path));
@@ -404,14 +406,31 @@ int COskanConnect::GetShareFile(std::string_view path, std::string& target) {
   if (!share.empty() && fs::is_directory(share, ec)) return WriteDirectoryListingXml(share, target) ? 1 : 0;
   int code = ENOENT;
   if (!share.empty()) {
-    if (fs::copy_file(share, target, fs::copy_options::overwrite_existing, ec)) return 1;
-    if (ec) code = ec.value();
+    code = CopyServerFile(share, target);
+    if (code == 0) return 1;
   }
   char buf[1400];
   std::snprintf(buf, sizeof buf, server_text::kErrorGettingShareFile, static_cast<unsigned>(code),
                 (share.empty() ? std::string(path) : share).c_str());
   last_error_ = buf;
   return 0;
+}
+
+int CopyServerFile(const std::string& source, const std::string& target) {
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  if (!in) return errno ? errno : ENOENT;
+  const int code = ReplaceFileContentsWith(
+      target,
+      [in](const FilePieceWriter& write) {
+        char piece[1 << 15];
+        std::size_t n = 0;
+        while ((n = std::fread(piece, 1, sizeof piece, in)) > 0)
+          if (!write(std::string_view(piece, n))) return false;
+        return std::ferror(in) == 0;
+      },
+      0600);
+  std::fclose(in);
+  return code;
 }
 
 std::string FormatFileTime(long long seconds) {

@@ -56,6 +56,9 @@ class COskanConnect {
   // A certificate authority file the server's certificate is checked against, beside the
   // system's authorities (from the server's definition; empty: the system's only).
   void SetCaFile(std::string file) { ca_file_ = std::move(file); }
+  // The longest one request may take, connection and transfer together (a server that
+  // trickles its answer is cut off); default 300 s.
+  void SetRequestDeadline(long seconds) { request_deadline_ = seconds; }
   // Test seam: the address a host name resolves to (libcurl's "HOST:PORT:ADDRESS" form).
   void SetResolve(std::string entry) { resolve_ = std::move(entry); }
 
@@ -84,11 +87,16 @@ class COskanConnect {
   int port_ = 3120;
   int ssl_ = 0;
   int repository_mode_ = 0;
+  long request_deadline_ = 300;
 };
 
 // Writes the listing of a folder as the server's directory XML ("<directory>", one "<file>"
 // per entry, "." and ".." included). False when the file cannot be written.
 bool WriteDirectoryListingXml(const std::string& folder, const std::string& file);
+// Copies a server file to `target` for this user alone (0600: server files such as OSKAN.INF
+// hold the scrambled database password), through a new file beside it renamed over it once
+// whole. 0, or the errno of the step that failed.
+int CopyServerFile(const std::string& source, const std::string& target);
 // A time as UTC text "%Y-%m-%dT%H:%M:%S".
 std::string FormatFileTime(long long seconds);
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::int64_t kCheckInterval = 60;  // seconds between two connection checks
 constexpr long kCheckTimeout = 30;           // seconds a check query may take
+constexpr int kBusyWaitMs = 5000;            // the longest wait for a database another program locks
 constexpr std::size_t kMaxLogMessage = 1024;
 
 constexpr const char* kSqlServerCheck = "SELECT @@SERVERNAME";
@@ -135,6 +136,8 @@ std::int32_t CPartnerDatabase::OpenSqliteFile(const std::string& path) {
   COdbcConnectionString cs;
   cs.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kSqlite)));
   cs.Add("NoCreat", "1");
+  // A database another program holds locked is waited for this long (ms), then given up.
+  cs.Add("Timeout", std::to_string(kBusyWaitMs));
   if (!cs.Add("Database", path, false)) {
     return Fail("the database path cannot be passed to the driver: " + path);
   }
@@ -169,6 +172,9 @@ std::int32_t CPartnerDatabase::OpenLocalFile(const std::string& path,
   if (!FileExists(path)) return Fail("the database file does not exist: " + path);
   // The file's own header tells an SQLite file (the embedded default) from an Access file.
   if (IsSqliteFile(path)) return OpenSqliteFile(path);
+  // Anything else is handed to the Access driver only when it is an Access file: the driver
+  // prints its complaints about an empty or damaged file to the program's own output.
+  if (!IsAccessFile(path)) return Fail("the file is neither an SQLite nor an Access database: " + path);
   return OpenAccessCopy(path);
 }
 

@@ -115,4 +115,12 @@ bool IsSqliteFile(const std::string& path) {
   return in.gcount() == 16 && std::memcmp(head, "SQLite format 3", 16) == 0;
 }
 
+bool IsAccessFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[19] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 19 && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
+                               std::memcmp(head + 4, "Standard ACE DB", 15) == 0);
+}
+
 }  // namespace tarn

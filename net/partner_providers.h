@@ -40,5 +40,8 @@ std::string ResolveDriver(const OdbcDriver& driver);
 
 // True when the file begins with the SQLite header ("SQLite format 3").
 bool IsSqliteFile(const std::string& path);
+// True when the file begins as an Access (Jet or ACE) database does: its first page names
+// "Standard Jet DB" or "Standard ACE DB" at byte 4.
+bool IsAccessFile(const std::string& path);
 
 }  // namespace tarn

@@ -272,7 +272,13 @@ void CSMTPSocket::WriteTranscript() const {
 }
 
 bool CSMTPSocket::Fail(std::string_view text) {
-  Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : text);
+  return FailWith(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : text);
+}
+
+bool CSMTPSocket::FailWith(char mark, std::string_view text) {
+  Note(mark, text);
+  m_failure = std::string(text);
+  while (!m_failure.empty() && m_failure.back() == '\n') m_failure.pop_back();
   WriteTranscript();
   return false;
 }
@@ -284,9 +290,7 @@ bool CSMTPSocket::Connect() {
   addrinfo* found = nullptr;
   const std::string port = std::to_string(m_port);
   if (::getaddrinfo(m_server.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
-    Note(smtptext::kMarkLookup, Format(smtptext::kHostLookupFailed, m_server.c_str()));
-    WriteTranscript();
-    return false;
+    return FailWith(smtptext::kMarkLookup, Format(smtptext::kHostLookupFailed, m_server.c_str()));
   }
   const auto deadline = Deadline(m_replyTimeout);
   for (addrinfo* a = found; a && m_fd < 0; a = a->ai_next) {
@@ -392,6 +396,8 @@ bool CSMTPSocket::HelloAndLogin() {
     return Fail(Format(smtptext::kTlsNotOffered, m_server.c_str()));
   }
   if (m_userName.empty()) return true;
+  // The login would go in the clear (AUTH PLAIN is the password in base64).
+  if (!m_tls && !m_allowLoginWithoutTls) return Fail(Format(smtptext::kLoginNeedsTls, m_server.c_str()));
   if (m_useAuthLogin || m_lastReply.find(smtptext::kAuthLoginOffer) != std::string::npos) {
     if (Command(smtptext::kAuthLogin, {}) != 334) return Fail(smtptext::kUnknownAuthLogin);
     const std::string user = EncodeBase64Line(m_userName) + "\r\n";
@@ -416,7 +422,9 @@ bool CSMTPSocket::Envelope() {
   WriteTranscript();
   const int from = Command(Format(smtptext::kMailFrom, m_sender.c_str()), {});
   WriteTranscript();
-  if (from < 0) return false;
+  if (from < 0) return Fail(smtptext::kSenderTimeout);
+  // A refused sender ends the exchange: nothing more is sent.
+  if (from / 100 != 2) return Fail(smtptext::kSenderRefused);
   for (const std::string& recipient : m_recipients) {
     const int code = Command(Format(smtptext::kRcptTo, recipient.c_str()), {});
     if (code < 0 && Cancelled()) return Fail(smtptext::kCancelled);
@@ -425,27 +433,27 @@ bool CSMTPSocket::Envelope() {
                           : code == 552 ? smtptext::kTooManyRecipients
                           : code < 0    ? smtptext::kRecipientTimeout
                           : code >= 500 ? smtptext::kUnknownUserProblem
+                          : code >= 400 ? smtptext::kRecipientDeferred
                                         : nullptr;
-    if (problem) {
-      Note(smtptext::kMarkSent, problem);
-      WriteTranscript();
-      return false;
-    }
+    if (problem) return FailWith(smtptext::kMarkSent, problem);
   }
   WriteTranscript();
   return true;
 }
 
 bool CSMTPSocket::Data(std::istream& message) {
-  if (Command(smtptext::kData, smtptext::kDataSent) < 0) return Fail(smtptext::kDataStartTimeout);
+  const int start = Command(smtptext::kData, smtptext::kDataSent);
+  if (start < 0) return Fail(smtptext::kDataStartTimeout);
+  // Only 354 asks for the message: after any other reply its lines would be taken as commands.
+  if (start / 100 != 3) return Fail(smtptext::kDataRefused);
   bool atLineStart = true;
   bool endsWithLineFeed = false;
   // The size of the message, when the stream can tell it, for the progress figure.
-  const std::streampos start = message.tellg();
+  const std::streampos first = message.tellg();
   std::streamoff total = -1;
-  if (start != std::streampos(-1) && message.seekg(0, std::ios::end)) total = message.tellg() - start;
+  if (first != std::streampos(-1) && message.seekg(0, std::ios::end)) total = message.tellg() - first;
   message.clear();
-  message.seekg(start);
+  message.seekg(first);
   std::streamoff read = 0;
   std::string chunk(kDataChunk, '\0');
   while (message) {
@@ -466,19 +474,14 @@ bool CSMTPSocket::Data(std::istream& message) {
   while (!m_acceptanceReply.empty() && std::isspace(static_cast<unsigned char>(m_acceptanceReply.back())))
     m_acceptanceReply.pop_back();
   if (code < 0) return Fail(smtptext::kAcceptanceTimeout);
-  return code == 250;
+  return code == 250 || Fail(smtptext::kNotAccepted);
 }
 
 bool CSMTPSocket::Exchange(std::istream& message) {
   if (!Connect()) return false;
   Progress(kProgressConnected);
   const int greeting = ReadReply(m_replyTimeout);
-  if (greeting != 220) {
-    if (greeting < 0)
-      Note(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : smtptext::kGreetingTimeout);
-    WriteTranscript();
-    return false;
-  }
+  if (greeting != 220) return Fail(greeting < 0 ? smtptext::kGreetingTimeout : smtptext::kGreetingRefused);
   if (!HelloAndLogin()) return false;
   Progress(kProgressLoggedIn);
   if (!Envelope()) return false;
@@ -496,6 +499,7 @@ bool CSMTPSocket::SendMail(std::istream& message) {
   m_transcript.clear();
   m_lastReply.clear();
   m_acceptanceReply.clear();
+  m_failure.clear();
   m_start = Clock::now();
   Close();
   Progress(0);
@@ -503,10 +507,8 @@ bool CSMTPSocket::SendMail(std::istream& message) {
   Close();
   // A cancelled exchange ends with the line that says so, whichever wait it cut short.
   const std::string cancelled = std::string(1, smtptext::kMarkProgress) + ' ' + smtptext::kCancelled;
-  if (!sent && Cancelled() && (m_transcript.empty() || m_transcript.back() != cancelled)) {
-    Note(smtptext::kMarkProgress, smtptext::kCancelled);
-    WriteTranscript();
-  }
+  if (!sent && Cancelled() && (m_transcript.empty() || m_transcript.back() != cancelled))
+    FailWith(smtptext::kMarkProgress, smtptext::kCancelled);
   return sent;
 }
 

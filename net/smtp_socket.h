@@ -41,6 +41,9 @@ class CSMTPSocket {
   const std::vector<std::string>& GetTranscript() const { return m_transcript; }
   const std::string& GetLastReply() const { return m_lastReply; }
   const std::string& GetAcceptanceReply() const { return m_acceptanceReply; }
+  // Why the last exchange failed: its failure line without the mark (or the server's refusal);
+  // empty after a delivery.
+  const std::string& GetFailure() const { return m_failure; }
 
   int m_port = 25;
   int m_replyTimeout = 30;       // s: the connection, every command and every reply
@@ -52,6 +55,9 @@ class CSMTPSocket {
   // against the system's authorities (or m_caFile) and the server name. With m_requireTls a
   // server that does not offer it gets no login and no message.
   bool m_requireTls = false;
+  // A login (user name and password) goes only through TLS, unless this allows it in the
+  // clear to a server that does not offer STARTTLS.
+  bool m_allowLoginWithoutTls = false;
   std::string m_caFile;
   // Set from another thread: every wait ends within a pass of 50 ms and the exchange stops
   // without sending the rest (a message cut off before its end mark is not delivered).
@@ -73,6 +79,8 @@ class CSMTPSocket {
   int Command(const std::string& command, std::string_view shown);
   bool HelloAndLogin();
   bool Fail(std::string_view text);
+  // Notes a failure line with its mark, writes the transcript and answers false.
+  bool FailWith(char mark, std::string_view text);
   bool Envelope();
   bool Data(std::istream& message);
   Clock::time_point Deadline(int seconds) const { return m_start + std::chrono::seconds(seconds); }
@@ -91,6 +99,7 @@ class CSMTPSocket {
   std::vector<std::string> m_transcript;
   std::string m_lastReply;
   std::string m_acceptanceReply;
+  std::string m_failure;
   std::string m_userName;
   std::string m_password;
   Clock::time_point m_start;

@@ -53,6 +53,14 @@ inline constexpr char kTlsRefused[] = "unknown response to STARTTLS";
 inline constexpr char kTlsFailed[] = "TLS negotiation with '%s' failed: %s";
 inline constexpr char kTlsStarted[] = "TLS started with '%s' (%s)";
 inline constexpr char kCancelled[] = "The send was cancelled.";
+inline constexpr char kGreetingRefused[] = "The server refused the connection.";
+inline constexpr char kSenderRefused[] = "The server refused the sender.";
+inline constexpr char kSenderTimeout[] = "timeout on waiting for the reply to MAIL FROM";
+inline constexpr char kRecipientDeferred[] = "Recipient deferred by the server\n";
+inline constexpr char kDataRefused[] = "The server refused to take the message.";
+inline constexpr char kNotAccepted[] = "The server did not accept the message.";
+inline constexpr char kLoginNeedsTls[] =
+    "Server '%s' does not offer STARTTLS; the login was not sent in the clear.";
 
 // The transcript file, in the log folder.
 inline constexpr char kTranscriptFile[] = "sio.log";

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/file_util.h"
@@ -72,6 +74,19 @@ long long ControlBase(const CEDIParseObject* object) {
   return object ? std::atoll(object->GetProperty(EDIKey::kControl).c_str()) : 0;
 }
 
+// The next control number of a piece, not one in `used` (which it joins): drawn by `draw`
+// (the partner's store; empty when it has none), else the base plus 1. A store that only hands
+// out used numbers gives way to the base after as many draws as there are used numbers.
+template <typename Draw>
+std::string NextUnusedControl(std::set<long long>& used, const Draw& draw, long long& base, std::size_t width) {
+  std::string control;
+  for (std::size_t tries = 0;; ++tries) {
+    std::string drawn = tries <= used.size() ? draw() : std::string();
+    control = drawn.empty() ? NextFromBase(base, width) : Widened(std::move(drawn), width);
+    if (used.insert(std::atoll(control.c_str())).second) return control;
+  }
+}
+
 bool Continue(const SplitProgress& progress, std::size_t done, std::size_t total) {
   return !progress || progress(done, total);
 }
@@ -93,23 +108,24 @@ class PieceWriter {
     CFileStream stream;
     stream.OpenMemoryOutput(m_bytes);
     piece.Write(stream);
-    if (!stream.Close()) return Failed(path);
-    if (m_batch.Add(path, m_bytes, ModeOf(path)) != 0) {
+    if (!stream.Close()) return Failed(path, EIO);
+    if (const int code = m_batch.Add(path, m_bytes, ModeOf(path))) {
       Flush();  // the pieces before it are whole: they stay
-      return Failed(path);
+      return Failed(path, code);
     }
     return m_batch.PendingBytes() < kBatchBytes && m_batch.PendingFiles() < kBatchFiles ? true : Flush();
   }
   // Puts every queued piece in place.
   bool Flush() {
     std::string failed;
-    if (m_batch.Commit(&failed) != 0) return Failed(failed);
+    if (const int code = m_batch.Commit(&failed)) return Failed(failed, code);
     return true;
   }
 
  private:
-  bool Failed(const std::string& path) {
-    if (m_error && m_error->empty()) *m_error = "Could not write '" + path + "'.";
+  // The error names the file and the reason ("No space left on device").
+  bool Failed(const std::string& path, int code) {
+    if (m_error && m_error->empty()) *m_error = "Could not write '" + path + "': " + std::strerror(code) + ".";
     return false;
   }
   // An existing file keeps its permission bits; a new one gets 0666 less the umask.
@@ -222,11 +238,25 @@ std::vector<std::string> BuildEnvelopeNames(const CEDIFile& file, std::string_vi
   return names;
 }
 
+SplitControlsInUse ControlsOfFile(const CEDIFile& file) {
+  SplitControlsInUse inUse;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    inUse.interchanges.insert(ControlBase(env));
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) inUse.groups.insert(ControlBase(g));
+  }
+  return inUse;
+}
+
 int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
                            const std::vector<std::string>& names, const SplitProgress& progress,
-                           std::string* error) {
+                           std::string* error, SplitControlsInUse* inUse) {
   const std::size_t total = CountTransactions(env);
   if (names.size() != total) return kSplitBadNames;
+  SplitControlsInUse ofFile;
+  if (!inUse) {
+    ofFile = ControlsOfFile(file);
+    inUse = &ofFile;
+  }
   long long envBase = ControlBase(&env);
   long long groupBase = ControlBase(env.GetFirstGroup());
   const std::size_t envWidth = ControlWidth(&env);
@@ -257,12 +287,14 @@ int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::
       CEDITxn* added = copy.get();
       // The copy carries the source's binding: binding it again would cost a validation.
       target->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
-      std::string control = stored ? GetNextInterchangeControlNr(qual, id) : std::string();
-      piece->SetProperty(EDIKey::kControl,
-                         control.empty() ? NextFromBase(envBase, envWidth) : Widened(control, envWidth));
-      control = stored ? GetNextGroupControlNr(qual, id) : std::string();
-      target->SetProperty(EDIKey::kControl, control.empty() ? NextFromBase(groupBase, groupWidth)
-                                                            : Widened(control, groupWidth));
+      piece->SetProperty(EDIKey::kControl, NextUnusedControl(
+                                               inUse->interchanges,
+                                               [&] { return stored ? GetNextInterchangeControlNr(qual, id) : std::string(); },
+                                               envBase, envWidth));
+      target->SetProperty(EDIKey::kControl, NextUnusedControl(
+                                                inUse->groups,
+                                                [&] { return stored ? GetNextGroupControlNr(qual, id) : std::string(); },
+                                                groupBase, groupWidth));
       if (!writer.Write(*out, InFolder(folder, names[k++]))) return Finish(writer, kSplitWriteFailed);
       target->RemoveTransaction(added);
     }

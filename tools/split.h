@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,15 +75,26 @@ enum SplitResult : int {
   kSplitBadNames = 3,     // the names do not match the transactions or interchanges
 };
 
+// Control numbers a split by transaction must not hand out: those the file's interchanges and
+// groups carry, and those given to the pieces written so far. One object serves every
+// interchange of a file, so no two pieces and no piece and source share a number.
+struct SplitControlsInUse {
+  std::set<long long> interchanges;
+  std::set<long long> groups;
+};
+SplitControlsInUse ControlsOfFile(const CEDIFile& file);
+
 // Writes every transaction of `env` (an interchange of `file`) as an interchange of its own to
 // folder + names[k]. Each new interchange keeps the source's syntax, header and group header;
 // its interchange and group control numbers are the receiver's next stored ones, else the
 // source interchange's (and first group's) number plus 1, plus 2, ...; both zero-filled to the
-// source number's width (a fixed-width field such as X12's ISA13 stays valid). An empty folder is the
-// current folder. `error` (when given) names the file that failed.
+// source number's width (a fixed-width field such as X12's ISA13 stays valid). A number in
+// `inUse` (none given: those of `file`) is passed over for the next one; every number handed
+// out joins it. An empty folder is the current folder. `error` (when given) names the file that
+// failed.
 int SplitFileByTransaction(const CEDIFile& file, const CEDIEnv& env, const std::string& folder,
                            const std::vector<std::string>& names, const SplitProgress& progress = {},
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, SplitControlsInUse* inUse = nullptr);
 // Writes every interchange of `file` to folder + names[k].
 int SplitFileByEnvelope(const CEDIFile& file, const std::string& folder,
                         const std::vector<std::string>& names, const SplitProgress& progress = {},

@@ -168,12 +168,16 @@ TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {
     const char* reply;
     bool client;
     int calls;
+    std::string reason;  // the line before the job's
   } cases[] = {
-      {"line break in the subject", {"/to:a@example.com", "/subject:Hi\r\nBcc: all@example.com"}, "250 Ok", true, 0},
-      {"line feed in the recipient", {"/to:a@example.com\nb@example.com"}, "250 Ok", true, 0},
-      {"server refuses", {"/to:a@example.com"}, "550 5.7.1 Relaying denied", true, 1},
-      {"no reply", {"/to:a@example.com"}, "", true, 1},
-      {"no mail client", {"/to:a@example.com"}, "250 Ok", false, 0},
+      {"line break in the subject", {"/to:a@example.com", "/subject:Hi\r\nBcc: all@example.com"}, "250 Ok", true, 0,
+       "ERROR - The mail header 'Subject' may not hold a line break."},
+      {"line feed in the recipient", {"/to:a@example.com\nb@example.com"}, "250 Ok", true, 0,
+       "ERROR - The mail header 'To' may not hold a line break."},
+      {"server refuses", {"/to:a@example.com"}, "550 5.7.1 Relaying denied", true, 1,
+       "ERROR - The message was not sent: the server answered '550 5.7.1 Relaying denied'"},
+      {"no reply", {"/to:a@example.com"}, "", true, 1, "ERROR - The message was not sent: the server gave no answer"},
+      {"no mail client", {"/to:a@example.com"}, "250 Ok", false, 0, "ERROR - No mail client is available"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,8 +186,11 @@ TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {
     sent_.reply = c.reply;
     EXPECT_EQ(Run(c.words, c.client), -1);
     EXPECT_EQ(sent_.calls, c.calls);
+    // The reason, then the job's line, each stamped.
     const std::string log = ReadAll(LogPath());
-    EXPECT_EQ(log.substr(log.find(" - ") + 3), line + "\n");
+    const std::size_t second = log.find('\n') + 1;
+    EXPECT_EQ(log.substr(log.find(" - ") + 3, second - log.find(" - ") - 3), c.reason + "\n");
+    EXPECT_EQ(log.substr(log.find(" - ", second) + 3), line + "\n");
   }
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +27,7 @@
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "app/tests/python_server.h"
 #include "app/tests/smtp_sink.h"
 #include "app/veltra_doc.h"
 #include "common/registry.h"
@@ -491,16 +493,17 @@ TEST_F(Tarnix, JobsThatCannotWriteFail) {
     std::vector<std::string> words{file, "/LOG:" + log};
     words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(Run(words), kFailed) << output_;
-    EXPECT_EQ(LogLines(log), std::vector<std::string>{c.line});
-    // A print job adds the print program's reason (and the log names it) before its line.
-    std::vector<std::string> lines = Lines(errors_);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), c.line);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("htmlprint: ", 0), 0u) << lines[i];
+    // The reason first, then the switch that failed.
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 2u) << output_;
+    EXPECT_EQ(lines[0].rfind("ERROR - ", 0), 0u);
+    EXPECT_EQ(lines[1], c.line);
+    EXPECT_EQ(Lines(errors_), lines);
   }
-  // Without LOG the line reaches the terminal alone.
+  // Without LOG the lines reach the terminal alone.
   EXPECT_EQ(Run({file, "/PRINT:XML"}), kFailed);
-  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - Command failed /PRINT:XML '" + file + "'"});
+  EXPECT_EQ(Lines(errors_), (std::vector<std::string>{"ERROR - /PRINT:XML needs a target file (/target:file)",
+                                                      "ERROR - Command failed /PRINT:XML '" + file + "'"}));
   EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
 }
 
@@ -518,7 +521,11 @@ TEST_F(Tarnix, AcknowledgementWhoseNumbersCannotBeStoredFails) {
   const std::string log = dir_ / "work/ack.log";
   EXPECT_EQ(Run({file, "/FA:" + ack, "/LOG:" + log}), kFailed) << output_;
   EXPECT_FALSE(std::filesystem::exists(ack));
-  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - Command failed /FA '" + file + "'"});
+  EXPECT_EQ(LogLines(log),
+            (std::vector<std::string>{"ERROR - No control number could be drawn from the store '" + program +
+                                          "/zevuzoz/controls.ini': its lock '" + program +
+                                          "/zevuzoz/controls.ini.lock' cannot be taken: Is a directory",
+                                      "ERROR - Command failed /FA '" + file + "'"}));
 }
 
 // The split fixture of the tools' tests: two interchanges, ZZ/ACME with transactions 0001 and
@@ -539,7 +546,7 @@ TEST_F(Tarnix, SplitThatCannotWriteFailsAndNamesTheFile) {
   const std::string file = Fixture("good.x12.edi");
   const std::string log = dir_ / "work/split.log";
   EXPECT_EQ(Run({file, "/LOG:" + log, "/SPLIT:" + blocked + "/{seq}.edi"}), kFailed) << output_;
-  const std::vector<std::string> lines{"ERROR - Could not write '" + blocked + "/1.edi'.",
+  const std::vector<std::string> lines{"ERROR - Could not write '" + blocked + "/1.edi': Not a directory.",
                                        "ERROR - Command failed /SPLIT '" + file + "'"};
   EXPECT_EQ(LogLines(log), lines);
   EXPECT_EQ(Lines(errors_), lines);
@@ -560,7 +567,8 @@ TEST_F(Tarnix, SplitByTransactionWritesOneInterchangePerTransaction) {
   ASSERT_EQ(third.ParseFile(out + "/" + expected[2]), 0);
   ASSERT_EQ(third.GetEnvelopeCount(), 1);
   EXPECT_EQ(third.GetFirstEnvelope()->GetProperty(EDIKey::kReceiverId), "OTHER/CO:1");
-  EXPECT_EQ(std::stol(third.GetFirstEnvelope()->GetProperty(EDIKey::kControl)), 907);
+  // 906, 907 and 908 are taken: by the second interchange and the first two pieces.
+  EXPECT_EQ(std::stol(third.GetFirstEnvelope()->GetProperty(EDIKey::kControl)), 909);
 }
 
 TEST_F(Tarnix, SplitByEnvelopeAndIntoTheCurrentFolder) {
@@ -860,6 +868,8 @@ class TarnixSend : public Tarnix {
     std::filesystem::create_directories(dir_ / "mail");
     sink_.emplace(dir_ / "mail", "seller", "s3cret");
     if (!sink_->Problem().empty()) GTEST_FAIL() << sink_->Problem();
+    // The sink offers no STARTTLS: the login may go in the clear here.
+    ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
   }
   void TearDown() override {
     sink_.reset();
@@ -932,6 +942,300 @@ TEST_F(TarnixSend, NoServerListeningFailsTheJob) {
             kFailed)
       << output_;
   EXPECT_NE(ReadAll(TranscriptPath()).find("- Could not connect to server '127.0.0.1' on port "), std::string::npos);
+}
+
+// A misbehaving SMTP server (smtp_standin.py): refuses, stays silent, offers no STARTTLS,
+// refuses the sender, DATA or every login; it notes each command line it gets.
+class SmtpStandIn {
+ public:
+  SmtpStandIn(const char* mode, const std::string& folder)
+      : m_commands(folder + "/commands"),
+        m_server(std::vector<std::string>{TARNIX_TEST_DIR "/smtp_standin.py", mode, folder}) {}
+  int Port() const { return m_server.Port(); }
+  std::vector<std::string> Commands() const { return Lines(ReadAll(m_commands)); }
+
+ private:
+  std::string m_commands;
+  test::PythonServer m_server;
+};
+
+// Every batch job and the ways it can fail here: each failure ends with exit code 255, says why
+// in a line of its own and then names the switch and the file, in the log and on standard error.
+class TarnixFailures : public Tarnix {
+ protected:
+  struct Outcome {
+    int exitCode = 0;
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+  };
+  Outcome RunLogged(std::vector<std::string> words) {
+    const std::string log = dir_ / "work/jobs.log";
+    std::filesystem::remove(log);
+    words.push_back("/LOG:" + log);
+    Outcome outcome;
+    outcome.exitCode = Run(words);
+    outcome.log = LogLines(log);
+    outcome.errors = Lines(errors_);
+    return outcome;
+  }
+  // The words of a send of the good fixture to the port, nothing taken from the settings.
+  std::vector<std::string> SendTo(int port, std::vector<std::string> more = {}) const {
+    std::vector<std::string> words{Fixture("good.x12.edi"), "/SEND", "/nodefault", "/server:127.0.0.1",
+                                   "/port:" + std::to_string(port), "/from:seller@example.com",
+                                   "/to:buyer@example.com", "/smtp_timeout:5"};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+  }
+  static std::string CommandFailed(const char* command, const std::string& file) {
+    return std::string("ERROR - Command failed ") + command + " '" + file + "'";
+  }
+};
+
+TEST_F(TarnixFailures, EveryFailedJobSaysWhy) {
+  const std::string good = Fixture("good.x12.edi");
+  // A folder that cannot exist: its parent is a regular file (this stops root as well).
+  std::ofstream(dir_ / "work/plain").close();
+  const std::string blocked = dir_ / "work/plain/out";
+  const std::string notADirectory = "Not a directory";
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    const char* command;
+    std::string reason;  // the line before the command's, after "ERROR - "; it starts so
+  } cases[] = {
+      {"acknowledgement without a target", {good, "/FA"}, "/FA", "/FA needs a target file (/FA:file)"},
+      {"acknowledgement to an unwritable target", {good, "/FA:" + blocked}, "/FA",
+       "Could not save '" + blocked + "': " + notADirectory},
+      {"xml without a target", {good, "/PRINT:XML"}, "/PRINT:XML", "/PRINT:XML needs a target file (/target:file)"},
+      {"xml to an unwritable target", {good, "/PRINT:XML", "/target:" + blocked}, "/PRINT:XML",
+       "Could not save '" + blocked + "'"},
+      {"html to an unwritable target", {good, "/PRINT:HTML", "/target:" + blocked}, "/PRINT:HTML",
+       "Could not save '" + blocked + "': " + notADirectory},
+      {"html printed without a display", {good, "/PRINT"}, "/PRINT:HTML", "htmlprint: "},
+      {"text to an unwritable target", {good, "/PRINT:TEXT", "/target:" + blocked}, "/PRINT:TEXT",
+       "Could not save '" + blocked + "': " + notADirectory},
+      {"hex to an unwritable target", {good, "/PRINT:HEX", "/target:" + blocked}, "/PRINT:HEX",
+       "Could not save '" + blocked + "': " + notADirectory},
+      {"split without a pattern", {good, "/SPLIT:"}, "/SPLIT",
+       "/SPLIT needs a file-name pattern (/SPLIT:folder/{seq}.edi)"},
+      {"split into an unwritable folder", {good, "/SPLIT:" + blocked + "/{seq}.edi"}, "/SPLIT",
+       "Could not write '" + blocked + "/1.edi': " + notADirectory + "."},
+      {"split whose parts share a file", {SplitFixture(), "/SPLIT:" + (dir_ / "work") + "/same.edi"}, "/SPLIT",
+       "Two parts of the split would be written to the same file '" + (dir_ / "work") + "/same.edi' (put {seq} "
+       "into the pattern)"},
+      {"send to a bad port", {good, "/SEND", "/nodefault", "/server:127.0.0.1", "/port:70000"}, "/SEND",
+       "The mail port 70000 is no port number (1 to 65535)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunLogged(c.words);
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    ASSERT_EQ(outcome.log.size(), 2u) << output_;
+    EXPECT_EQ(outcome.log[0].rfind("ERROR - " + c.reason, 0), 0u) << outcome.log[0];
+    EXPECT_EQ(outcome.log[1], CommandFailed(c.command, c.words[0]));
+    EXPECT_EQ(outcome.errors, outcome.log) << "the same lines on standard error";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "work/same.edi")) << "no part of a refused split is written";
+  EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
+}
+
+TEST_F(TarnixFailures, InputThatCannotBeUsedFails) {
+  const std::string missing = dir_ / "work/missing.edi";
+  const std::string folder = dir_ / "work";
+  const std::string empty = dir_ / "work/empty.edi";
+  std::ofstream(empty).close();
+  for (const std::string& job : {"/VALIDATE"s, "/FA:" + (dir_ / "work/ack.edi"), "/PRINT:XML"s}) {
+    for (const std::string& input : {missing, folder, empty}) {
+      SCOPED_TRACE(job + " " + input);
+      const Outcome outcome = RunLogged({input, job, "/target:" + (dir_ / "work/out.xml")});
+      EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+      ASSERT_FALSE(outcome.log.empty());
+      EXPECT_EQ(outcome.log.back().rfind("ERROR - File ", 0), 0u) << outcome.log.back();
+      EXPECT_NE(outcome.log.back().find(input), std::string::npos) << outcome.log.back();
+      EXPECT_EQ(outcome.errors, outcome.log);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "work/ack.edi"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "work/out.xml"));
+}
+
+// The page replaces its target whole, as the other outputs do: a second name of the old page
+// keeps the old bytes (a page written in place would change both), and no new file is left.
+TEST_F(TarnixFailures, PrintHtmlReplacesItsTargetWhole) {
+  const std::string page = dir_ / "work/page.html";
+  const std::string second = dir_ / "work/second-name.html";
+  std::ofstream(page) << "old page";
+  ASSERT_EQ(::link(page.c_str(), second.c_str()), 0);
+  ASSERT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:HTML", "/target:" + page}), 0) << output_;
+  EXPECT_EQ(ReadAll(second), "old page");
+  EXPECT_NE(ReadAll(page).find("</html>"), std::string::npos);
+  EXPECT_EQ(FilesIn(dir_ / "work"), (std::vector<std::string>{"page.html", "second-name.html"}));
+}
+
+// A version no dictionary knows fails the validation, and the verbose log says which.
+TEST_F(TarnixFailures, NoDictionaryFailsTheValidation) {
+  std::string text = ReadAll(Fixture("good.x12.edi"));
+  text.replace(text.find("*00401*"), 7, "*00999*");
+  text.replace(text.find("*004010~"), 8, "*009990~");
+  const std::string file = dir_ / "work/nodict.edi";
+  std::ofstream(file, std::ios::binary) << text;
+  EXPECT_EQ(Run({file, "/VALIDATE"}), kFailed) << output_;
+  EXPECT_NE(errors_.find("ERROR - File validation failed '" + file + "'"), std::string::npos) << errors_;
+  EXPECT_EQ(Run({file, "/VALIDATE", "/VERBOSE:" + (dir_ / "work/v.log")}), kFailed) << output_;
+  EXPECT_NE(errors_.find("Group Error/Warning - 000000101/101 - 'The version ANSI X12 '9990' is unsupported by this "
+                         "application.'"),
+            std::string::npos)
+      << errors_;
+}
+
+TEST_F(TarnixFailures, AcknowledgementFromAGarbledStoreIsRefused) {
+  // The partner's section of the store cut short in a number, and garbled by a line of junk:
+  // counting again from 1 would send numbers already used.
+  const std::string store = dir_ / "data/tarnwell/controls.ini";
+  std::filesystem::create_directories(dir_ / "data/tarnwell");
+  const std::string ack = dir_ / "work/ack.edi";
+  for (const char* contents : {"[ZZ_TARNWELLDEMO]\nENVELOPE=000000123\nGROUP=12\nTXN=0",
+                               "[ZZ_TARNWELLDEMO]\nENVELOPE=000000123\n\x01\x02garbage\nGROUP=12\n",
+                               "[ZZ_TARNWELLDEMO]\nENVELOPE=0000001x3\n"}) {
+    SCOPED_TRACE(contents);
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << contents;
+    const Outcome outcome = RunLogged({Fixture("good.x12.edi"), "/FA:" + ack});
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    ASSERT_EQ(outcome.log.size(), 2u) << output_;
+    EXPECT_EQ(outcome.log[0].rfind("ERROR - No control number could be drawn from the store '" + store +
+                                       "': its section [",
+                                   0),
+              0u)
+        << outcome.log[0];
+    EXPECT_NE(outcome.log[0].find("is cut or garbled"), std::string::npos) << outcome.log[0];
+    EXPECT_FALSE(std::filesystem::exists(ack));
+    EXPECT_EQ(ReadAll(store), contents) << "the store is left as it was";
+  }
+}
+
+TEST_F(TarnixFailures, SendFailuresNameTheirCause) {
+  ASSERT_TRUE(WriteProfileInt("SendTo", "RequireTLS", 0));
+  const struct {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> more;
+    std::string reason;
+    std::vector<std::string> lastCommands;  // what the server got last
+  } cases[] = {
+      {"refused at the greeting", "refuse", {}, "The server refused the connection. (the server answered '554 5.3.2 "
+                                                "no service here')", {}},
+      {"sender refused", "sender", {}, "The server refused the sender. (the server answered '550 5.7.1 sender "
+                                       "refused')", {"MAIL FROM: <seller@example.com>"}},
+      {"data refused", "data", {}, "The server refused to take the message. (the server answered '554 5.7.1 no "
+                                   "data today')", {"RCPT TO: <buyer@example.com>", "DATA"}},
+      {"login refused", "login", {"/user:seller", "/password:s3cret", "ALLOW"},
+       "unknown response to AUTH PLAIN (the server answered '535 5.7.8 authentication failed')", {}},
+      {"login not sent in the clear", "login", {"/user:seller", "/password:s3cret"},
+       "Server '127.0.0.1' does not offer STARTTLS; the login was not sent in the clear.", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> more = c.more;
+    const bool allow = !more.empty() && more.back() == "ALLOW";
+    if (allow) more.pop_back();
+    ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", allow ? 1 : 0));
+    const std::string folder = dir_ / ("mail-" + std::string(c.name));
+    std::filesystem::create_directories(folder);
+    SmtpStandIn server(c.mode, folder);
+    ASSERT_GT(server.Port(), 0);
+    const Outcome outcome = RunLogged(SendTo(server.Port(), more));
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    ASSERT_EQ(outcome.log.size(), 2u) << output_;
+    EXPECT_EQ(outcome.log[0], "ERROR - The message was not sent: " + c.reason);
+    EXPECT_EQ(outcome.log[1], CommandFailed("/SEND", Fixture("good.x12.edi")));
+    EXPECT_EQ(outcome.errors, outcome.log);
+    const std::vector<std::string> got = server.Commands();
+    if (!c.lastCommands.empty()) {
+      ASSERT_GE(got.size(), c.lastCommands.size());
+      EXPECT_EQ(std::vector<std::string>(got.end() - static_cast<std::ptrdiff_t>(c.lastCommands.size()), got.end()),
+                c.lastCommands)
+          << "nothing is sent after a refusal";
+    }
+    for (const std::string& line : got) {
+      EXPECT_EQ(line.find("AUTH"), allow ? line.find("AUTH") : std::string::npos) << line;
+      EXPECT_EQ(line.find("AHNlbGxlcgBzM2NyZXQ="), std::string::npos) << "the password went out";
+    }
+  }
+}
+
+TEST_F(TarnixFailures, SendWithoutTheRequiredTlsFails) {
+  ASSERT_TRUE(WriteProfileInt("SendTo", "RequireTLS", 1));
+  const std::string folder = dir_ / "mail";
+  std::filesystem::create_directories(folder);
+  SmtpStandIn server("plain", folder);
+  ASSERT_GT(server.Port(), 0);
+  const Outcome outcome = RunLogged(SendTo(server.Port()));
+  EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+  EXPECT_EQ(outcome.log, (std::vector<std::string>{
+                             "ERROR - The message was not sent: Server '127.0.0.1' does not offer STARTTLS; "
+                             "nothing was sent.",
+                             CommandFailed("/SEND", Fixture("good.x12.edi"))}));
+  EXPECT_EQ(outcome.errors, outcome.log);
+  for (const std::string& line : server.Commands()) EXPECT_EQ(line.rfind("MAIL", 0), std::string::npos) << line;
+}
+
+TEST_F(TarnixFailures, SilentOrAbsentServerFails) {
+  const std::string folder = dir_ / "mail";
+  std::filesystem::create_directories(folder);
+  int port = 0;
+  {
+    SmtpStandIn silent("silent", folder);
+    ASSERT_GT(silent.Port(), 0);
+    port = silent.Port();
+    const Outcome outcome = RunLogged(SendTo(port));
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    EXPECT_EQ(outcome.log, (std::vector<std::string>{
+                               "ERROR - The message was not sent: timeout on waiting for greeting from remote host",
+                               CommandFailed("/SEND", Fixture("good.x12.edi"))}));
+  }
+  // Nothing listens on the port any more.
+  const Outcome outcome = RunLogged(SendTo(port));
+  EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+  ASSERT_EQ(outcome.log.size(), 2u) << output_;
+  EXPECT_EQ(outcome.log[0], "ERROR - The message was not sent: Could not connect to server '127.0.0.1' on port " +
+                                std::to_string(port) + ".");
+}
+
+// A split that draws no number leaves the settings as they were: run as root, a read of the
+// partners' numbers must not make the machine-wide settings file.
+TEST_F(Tarnix, SplitWithoutStoredNumbersLeavesTheSettingsAlone) {
+  const auto before = Snapshot(dir_ / "reg");
+  const std::string out = dir_ / "work/out";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{seq}.edi"}), 0) << output_;
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/t{seq}.edi", "/txn"}), 0) << output_;
+  EXPECT_EQ(Snapshot(dir_ / "reg"), before);
+}
+
+// The pieces of a split by transaction get numbers that no interchange or group of the file
+// carries, and no two pieces share one.
+TEST_F(Tarnix, SplitPiecesNeverRepeatANumberOfTheFile) {
+  const std::string out = dir_ / "work/out";
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{seq}.edi", "/txn"}), 0) << output_;
+  CEDIFile source;
+  ASSERT_EQ(source.ParseFile(SplitFixture()), 0);
+  std::set<std::string> envelopes, groups;
+  for (const CEDIEnv* env = source.GetFirstEnvelope(); env; env = env->GetNext()) {
+    envelopes.insert(env->GetProperty(EDIKey::kControl));
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) groups.insert(g->GetProperty(EDIKey::kControl));
+  }
+  const std::size_t inFile = envelopes.size() + groups.size();
+  for (const char* name : {"1.edi", "2.edi", "3.edi"}) {
+    SCOPED_TRACE(name);
+    CEDIFile piece;
+    ASSERT_EQ(piece.ParseFile(out + "/" + name), 0);
+    const CEDIEnv* env = piece.GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_TRUE(envelopes.insert(env->GetProperty(EDIKey::kControl)).second) << env->GetProperty(EDIKey::kControl);
+    EXPECT_TRUE(groups.insert(env->GetFirstGroup()->GetProperty(EDIKey::kControl)).second);
+  }
+  EXPECT_EQ(envelopes.size() + groups.size(), inFile + 6);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +269,11 @@ TEST(AppGlobalsChild, RecordTempFilesThenEnd) {
     std::ofstream(longPath) << "x";
     GetAppGlobals().AddTempFile(longPath);
     out << "long:" << longPath << "\n";
+    // A file being written (a new file beside its target) is held while it exists.
+    const std::string held = (std::filesystem::path(list).parent_path() / ".target.edi.tarnix1.ABCDEF").string();
+    std::ofstream(held) << "x";
+    if (HoldForSignals(held) < 0) std::_Exit(93);
+    out << "held:" << held << "\n";
   }
   out.close();
   if (how == "exit") std::exit(0);
@@ -332,7 +338,7 @@ TEST(TempFiles, GoneAfterSigtermAndSigint) {
     SCOPED_TRACE(c.mode);
     int status = 0;
     auto paths = RunChild(c.mode, env.Dir(), status);
-    ASSERT_EQ(paths.size(), 5u);
+    ASSERT_EQ(paths.size(), 6u);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);
     for (const auto& p : paths) {
@@ -340,6 +346,8 @@ TEST(TempFiles, GoneAfterSigtermAndSigint) {
         const std::string path = p.substr(5);
         EXPECT_GE(path.size(), 550u);
         EXPECT_FALSE(Exists(path)) << path;
+      } else if (p.rfind("held:", 0) == 0) {
+        EXPECT_FALSE(Exists(p.substr(5))) << p;
       } else if (p.rfind("keep:", 0) == 0) {
         EXPECT_TRUE(Exists(p.substr(5))) << p;
         ::unlink(p.substr(5).c_str());
@@ -375,7 +383,19 @@ TEST(TempFiles, StaleFilesOfAKilledRunArePurged) {
     const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
-  EXPECT_EQ(PurgeStaleTempFiles(now, dir / ""), 2);
+  // The pages of a process that has ended go at once; a running one's stay.
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  char endedName[64], ownName[64];
+  std::snprintf(endedName, sizeof endedName, "tarnix-file6a5b4c3d-%x.html", static_cast<unsigned>(ended));
+  std::snprintf(ownName, sizeof ownName, "tarnix-file6a5b4c3d-%x.html", static_cast<unsigned>(::getpid()));
+  WriteFile(dir / endedName, "x");
+  WriteFile(dir / ownName, "x");
+  EXPECT_EQ(PurgeStaleTempFiles(now, dir / ""), 3);
+  EXPECT_FALSE(Exists(dir / endedName));
+  EXPECT_TRUE(Exists(dir / ownName));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Exists(dir / c.name), !c.purged);

@@ -1,6 +1,7 @@
 #include "common/file_util.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +252,27 @@ TEST_F(ReplaceTest, APipeTargetGetsTheBytesAndStaysAPipe) {
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// A run killed while it wrote a file leaves its new file beside the target; the next
+// replacement of that target removes it once its process has ended (a live one's stays).
+TEST_F(ReplaceTest, NewFilesOfAKilledRunAreRemovedByTheNextReplacement) {
+  ScratchDir dir;
+  const std::string target = dir / "export.xml";
+  Write(target, "old");
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string stale = dir / (".export.xml.tarnix" + std::to_string(ended) + ".Ab12Cd");
+  const std::string live = dir / (".export.xml.tarnix" + std::to_string(::getppid()) + ".Ef34Gh");
+  const std::string other = dir / ".other.xml.tarnix1.Ij56Kl";
+  for (const std::string& path : {stale, live, other}) Write(path, std::string(1000, 'x'));
+  ASSERT_TRUE(tarn::WriteFileReplacing(target, "new"));
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live)) << "a running process's new file stays";
+  EXPECT_TRUE(fs::exists(other)) << "another target's stays";
 }
 
 }  // namespace

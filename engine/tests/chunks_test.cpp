@@ -193,16 +193,20 @@ TEST(RegionsAhead, NoneIsMadeNearTheEndOfTheInput) {
     SCOPED_TRACE(c.left);
     std::vector<char*> taken;
     StartWithoutReady(taken);
+    const std::size_t threads = ThreadCount();
     int asked = 0;
     {
       EDIChunks::RegionsAhead ahead([&] {
         ++asked;
         return c.left;
       });
+      // A small input starts no helper thread at all.
+      EXPECT_EQ(ThreadCount(), threads);
       for (int i = 0; i < 3; ++i) TakeRegion(taken, 5);
       if (c.ready) {
         ASSERT_TRUE(WaitForReady());
       }
+      EXPECT_EQ(ThreadCount(), threads + c.ready);
     }
     EXPECT_GE(asked, 1);  // asked when a region was taken
     EXPECT_EQ(EDIChunks::RegionsReady(), c.ready);

@@ -220,6 +220,43 @@ TEST_F(ControlStoreTest, NumberThatCannotBeStoredIsNotHandedOut) {
   EXPECT_FALSE(store.LastWriteFailed());
 }
 
+// A partner's section that a cut or garbled file leaves behind gives no number: counting again
+// from 1 (or from a cut number) would hand out numbers already sent. Other partners draw on.
+TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"cut in a number", "[ZZ_ACME]\nENVELOPE=000000123\nGROUP=4", "it ends within line 3 (cut short)"},
+      {"cut in a key", "[ZZ_ACME]\nENVELOPE=000000123\nGRO", "line 3 cannot be read"},
+      {"control bytes", "[ZZ_ACME]\nENVELOPE=000000123\n\x01\x7f\x02\nGROUP=4\n", "line 3 cannot be read"},
+      {"header cut", "[OTHER]\nGROUP=1\n[ZZ_AC\n", "line 3 cannot be read"},
+      {"no number", "[ZZ_ACME]\nENVELOPE=0000x0123\n", "ENVELOPE is no number: '0000x0123'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.text);
+    CEDIDatabase store;
+    EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
+    EXPECT_TRUE(store.LastWriteFailed());
+    EXPECT_EQ(store.GetProblem(), "its section [ZZ_ACME] is cut or garbled: " + c.problem);
+    EXPECT_EQ(Read(), c.text) << "the store is left as it was";
+  }
+  // A garbled line in another partner's section leaves this one alone.
+  Write("[OTHER]\n\x01junk\n[ZZ_ACME]\nENVELOPE=000000123\n");
+  CEDIDatabase store;
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000124");
+  EXPECT_EQ(store.GetProblem(), "");
+}
+
+TEST_F(ControlStoreTest, AStoreThatCannotBeLockedSaysWhy) {
+  std::filesystem::create_directories(path_ + ".lock");
+  CEDIDatabase store;
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "");
+  EXPECT_EQ(store.GetProblem(), "its lock '" + path_ + ".lock' cannot be taken: Is a directory");
+}
+
 // Draws `count` interchange numbers in a child process and writes them to `fd`.
 pid_t DrawInChild(int count, int fd) {
   const pid_t pid = fork();

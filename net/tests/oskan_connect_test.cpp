@@ -3,7 +3,9 @@
 #include "net/oskan_connect.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,11 @@ std::string ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class OskanConnectTest : public RegistrySandbox {
@@ -111,6 +118,7 @@ TEST_F(OskanConnectTest, GetdataAndDictionaryOverOneKeptAliveConnectionWithBasic
   std::string target = dir_ + "/target/OSKAN.INF";
   ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
   EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=db.example\r\n");
+  EXPECT_EQ(ModeOf(target), 0600u);
   std::string dct = dir_ + "/target/sub/partner.dct";  // missing folders are made
   ASSERT_EQ(c.GetFile("\\custom\\partner.dct", dct), 1) << c.LastError();
   EXPECT_EQ(ReadAll(dct), "DICTIONARY BYTES");
@@ -231,6 +239,23 @@ TEST_F(OskanConnectTest, HttpsIsVerifiedAgainstTheServersCertificateAuthority) {
   }
 }
 
+// A server that trickles its answer (3 bytes a second, enough for the stall guard) is cut off
+// at the request's deadline; the target stays as it was and nothing partial is left.
+TEST_F(OskanConnectTest, TricklingServerIsCutOffAtTheDeadline) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  c.SetRequestDeadline(3);
+  std::string target = dir_ + "/target/old.txt";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.GetFile("trickle.inf", target), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "sent once more at most";
+  EXPECT_NE(c.LastError(), "");
+  EXPECT_EQ(ReadAll(target), "old");
+  for (const auto& e : fs::directory_iterator(dir_ + "/target"))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
 TEST_F(OskanConnectTest, NoPasswordNoConnection) {
   Start();
   COskanConnect c;
@@ -254,9 +279,12 @@ TEST_F(OskanConnectTest, LocalServerIsReadFromItsInstallFolder) {
   Set(HKEY_LOCAL_MACHINE, tarn::server_text::kOskanKey, "OskanPath", install);
   COskanConnect c;
   ASSERT_EQ(c.Connect("localhost", "ann", "s3cret", 3120, 0), 1);
+  ::chmod((install + "/oskan.inf").c_str(), 0644);
   std::string target = dir_ + "/target/OSKAN.INF";
   ASSERT_EQ(c.GetFile("oskan.inf", target), 1) << c.LastError();
   EXPECT_EQ(ReadAll(target), "[Data]\r\nServer=local\r\n");
+  // It holds the scrambled database password: this user's alone, however the server's copy is.
+  EXPECT_EQ(ModeOf(target), 0600u);
 
   std::string listing = dir_ + "/target/list.xml";
   ASSERT_EQ(c.GetFile("\\maps", listing), 1);

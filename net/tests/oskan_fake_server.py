@@ -6,7 +6,8 @@ Usage: oskan_fake_server.py ROOT LOG [CERT KEY]
 Serves the files below ROOT at /rovq/getdata/PATH and /rovq/dictionary/PATH over HTTP/1.1 with
 keep-alive (HTTPS with CERT and KEY) on 127.0.0.1, a free port that it prints as its first line.
 Files of some names answer otherwise: "once401*" 401 to the first request and the file after,
-"always401*" 401, "empty*" 200 with Content-Length 0, "teapot*" 418; a missing file 404.
+"always401*" 401, "empty*" 200 with Content-Length 0, "teapot*" 418, "trickle*" 200 with a
+Content-Length of 1,000 and then 3 bytes a second; a missing file 404.
 Each request appends "SERVICE<TAB>PATH<TAB>AUTHORIZATION<TAB>CLIENT-PORT" to LOG. It ends when
 its standard input closes, and by itself after 120 s.
 """
@@ -55,6 +56,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200)
         if name.startswith("teapot"):
             return self.answer(418)
+        if name.startswith("trickle"):
+            import time
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                for _ in range(334):
+                    self.wfile.write(b"abc")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
+            return
         path = os.path.join(root, rel)
         if not os.path.isfile(path):
             return self.answer(404)

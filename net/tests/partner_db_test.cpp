@@ -2,15 +2,18 @@
 // new database on the private MariaDB server of the test run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "app/tests/python_server.h"
 #include "common/registry.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"
 #include "net/partner_lookup.h"
+#include "net/partner_providers.h"
 #include "net/partner_tables.h"
 #include "partner_backend.h"
 
@@ -405,6 +408,70 @@ TEST(PartnerDatabase, OpenAccessFolderAndLog) {
   EXPECT_EQ(db.Kind(), PartnerDbKind::kSqlite);
   EXPECT_EQ(db.CheckConnection(), 1);
   EXPECT_NE(db.GetSession(), nullptr);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(logs);
+}
+
+// An empty or damaged file is refused by its header before any driver sees it, so no driver
+// prints its complaints into a batch job's output.
+TEST(PartnerDatabase, AFileOfNeitherKindIsRefusedByItsHeader) {
+  const std::string folder = test::MakeTempDir();
+  const std::string logs = test::MakeTempDir();
+  const std::string file = folder + "/vardel100.mdb";
+  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
+    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
+    out = name == "VardelLog" ? logs : folder;
+    return true;
+  };
+  for (const std::string& bytes : {std::string(), std::string("garbage that is no database"),
+                                   std::string("\x00\x01\x00\x00Standard Jex DB\x00", 20)}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    CPartnerDatabase db;
+    db.SetSettingReader(reader);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(db.OpenAccess(), kPartnerFail);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(db.LastError(), "the file is neither an SQLite nor an Access database: " + file);
+    EXPECT_EQ(out, "") << "driver output";
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20);
+  EXPECT_TRUE(IsAccessFile(file));
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(logs);
+}
+
+// A database another program holds locked is waited for a few seconds, then given up: start-up
+// and batch jobs carry on without partners instead of waiting for as long as the lock is held.
+TEST(PartnerDatabase, ALockedDatabaseIsGivenUpAfterABoundedWait) {
+  const std::string folder = test::MakeTempDir();
+  const std::string logs = test::MakeTempDir();
+  const std::string db = folder + "/vardel100.mdb";
+  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + db + "'").c_str()), 0);
+  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
+    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
+    out = name == "VardelLog" ? logs : folder;
+    return true;
+  };
+  {
+    // Another program holds an exclusive lock until the test lets it go.
+    test::PythonServer holder({"-c",
+                               "import sqlite3, sys\n"
+                               "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                               "c.execute('BEGIN EXCLUSIVE')\n"
+                               "print(1, flush=True)\n"
+                               "sys.stdin.read()\n",
+                               db});
+    ASSERT_EQ(holder.Port(), 1) << "the lock was not taken";
+    CPartnerDatabase locked;
+    locked.SetSettingReader(reader);
+    const auto start = std::chrono::steady_clock::now();
+    if (locked.OpenAccess() == kPartnerOk) locked.GetPartnerFlags(5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "waited for the lock's end";
+  }
+  CPartnerDatabase free;
+  free.SetSettingReader(reader);
+  EXPECT_EQ(free.OpenAccess(), kPartnerOk) << free.LastError();
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(logs);
 }

@@ -278,6 +278,7 @@ TEST_F(SmtpSocket, MultiLineReplyInPiecesIsOneEntry) {
   server_.replies["EHLO"] = "250-test.example\r\n\x01" "250-SIZE 1000\r\n\x01" "250 AUTH=LOGIN\r\n";
   smtp_.SetUserName("user");
   smtp_.SetPassword("pw");
+  smtp_.m_allowLoginWithoutTls = true;
   ASSERT_TRUE(Send()) << Transcript();
   EXPECT_NE(Transcript().find("< 250-test.example\r\n250-SIZE 1000\r\n250 AUTH=LOGIN\r\n\n"), std::string::npos)
       << Transcript();
@@ -308,6 +309,7 @@ TEST_F(SmtpSocket, LoginMechanismChoice) {
     smtp.SetUserName("seller");
     smtp.SetPassword("s3cret!");
     smtp.m_useAuthLogin = c.flag;
+    smtp.m_allowLoginWithoutTls = true;
     smtp.AddRecipient("to@example.com");
     smtp.m_transcriptPath = TranscriptPath();
     std::istringstream in("x\n");
@@ -330,10 +332,9 @@ TEST_F(SmtpSocket, LoginMechanismChoice) {
 TEST_F(SmtpSocket, NoUserNoLogin) {
   server_.replies["EHLO"] = "250-x\r\n250 AUTH LOGIN PLAIN\r\n";
   server_.replies["MAIL"] = "530 authentication required\r\n";
-  server_.replies["RCPT"] = "530 authentication required\r\n";
   EXPECT_FALSE(Send());
   for (const auto& line : server_.commands) EXPECT_EQ(line.rfind("AUTH", 0), std::string::npos) << line;
-  EXPECT_EQ(smtp_.GetTranscript().back(), "> Unknown problem with user\n");
+  EXPECT_EQ(smtp_.GetTranscript().back(), "- The server refused the sender.");
 }
 
 TEST_F(SmtpSocket, RefusedLogin) {
@@ -341,9 +342,71 @@ TEST_F(SmtpSocket, RefusedLogin) {
   server_.loginReply = "535 5.7.8 authentication failed\r\n";
   smtp_.SetUserName("seller");
   smtp_.SetPassword("wrong");
+  smtp_.m_allowLoginWithoutTls = true;
   EXPECT_FALSE(Send());
   EXPECT_EQ(smtp_.GetTranscript().back(), "- unknown response to AUTH PLAIN string");
   EXPECT_EQ(std::count(server_.commands.begin(), server_.commands.end(), "DATA"), 0);
+}
+
+// Any refusal (4xx or 5xx) ends the exchange where it came: nothing more is sent, and the
+// failure says why.
+TEST(SmtpRefusals, EveryRefusalStopsTheExchange) {
+  const struct {
+    const char* name;
+    const char* command;  // answered with the reply; "" for the greeting
+    const char* reply;
+    const char* failure;
+    const char* lastCommand;  // the last line the server got ("" for none)
+  } cases[] = {
+      {"greeting", "", "554 5.3.2 no service\r\n", "The server refused the connection.", ""},
+      {"sender refused", "MAIL", "550 5.7.1 sender refused\r\n", "The server refused the sender.",
+       "MAIL FROM: <from@example.com>"},
+      {"sender deferred", "MAIL", "451 4.3.0 try later\r\n", "The server refused the sender.",
+       "MAIL FROM: <from@example.com>"},
+      {"recipient deferred", "RCPT", "450 4.2.1 mailbox busy\r\n", "Recipient deferred by the server",
+       "RCPT TO: <to@example.com>"},
+      {"data refused", "DATA", "554 5.7.1 no data today\r\n", "The server refused to take the message.", "DATA"},
+      {"message refused", "", "", "The server did not accept the message.", ""},
+  };
+  test::ScratchDir dir{"smtp-refusals"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    if (std::string(c.name) == "greeting") server.greeting = c.reply;
+    else if (std::string(c.name) == "message refused") server.dataReply = "552 5.3.4 too big\r\n";
+    else server.replies[c.command] = c.reply;
+    server.Start();
+    CSMTPSocket smtp;
+    smtp.SetServer("127.0.0.1");
+    smtp.m_port = server.Port();
+    smtp.SetSender("from@example.com");
+    smtp.AddRecipient("to@example.com");
+    smtp.m_transcriptPath = dir / "sio.log";
+    smtp.m_replyTimeout = 10;
+    std::istringstream in("Subject: hi\n\nbody line\n");
+    EXPECT_FALSE(smtp.SendMail(in));
+    server.Stop();
+    EXPECT_EQ(smtp.GetFailure(), c.failure);
+    if (*c.lastCommand) {
+      ASSERT_FALSE(server.commands.empty());
+      EXPECT_EQ(server.commands.back(), c.lastCommand) << "nothing is sent after the refusal";
+    }
+    for (const auto& line : server.commands) EXPECT_NE(line, "body line") << "the message went out as commands";
+    EXPECT_EQ(std::count(server.commands.begin(), server.commands.end(), "QUIT"), 0);
+  }
+}
+
+// A login goes only through TLS unless the user allows it in the clear.
+TEST_F(SmtpSocket, NoLoginInTheClearUnlessAllowed) {
+  server_.replies["EHLO"] = "250-x\r\n250 AUTH LOGIN PLAIN\r\n";
+  smtp_.SetUserName("seller");
+  smtp_.SetPassword("s3cret!");
+  EXPECT_FALSE(Send());
+  EXPECT_EQ(smtp_.GetFailure(), "Server '127.0.0.1' does not offer STARTTLS; the login was not sent in the clear.");
+  for (const auto& line : server_.commands) {
+    EXPECT_EQ(line.rfind("AUTH", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("MAIL", 0), std::string::npos) << line;
+  }
 }
 
 TEST_F(SmtpSocket, DotsAtLineStartsAreDoubled) {

@@ -147,7 +147,8 @@ TEST_F(SplitTest, ByTransactionWritesTheExampleNamesWithNumbersFromTheSource) {
   EXPECT_EQ(FilesBelow(out_), std::set<std::string>(expected.begin(), expected.end()));
 
   const char* txnControls[] = {"0001", "0002"};
-  const char* envControls[] = {"000000906", "000000907"};
+  // 906 is the file's second interchange: the pieces pass over it.
+  const char* envControls[] = {"000000907", "000000908"};
   const char* groupControls[] = {"42", "43"};
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(expected[k]);
@@ -165,8 +166,8 @@ TEST_F(SplitTest, ByTransactionWritesTheExampleNamesWithNumbersFromTheSource) {
   // The whole transaction goes over, segments and all, and the header keeps its fixed widths.
   const std::string second = ReadFile(out_ + "/" + expected[1]);
   EXPECT_NE(second.find("PO1*1*3*EA*15.00**VP*TR-310~"), std::string::npos) << second;
-  EXPECT_NE(second.find("*00401*000000907*0*T*>~"), std::string::npos) << second;
-  EXPECT_NE(second.find("IEA*1*000000907~"), std::string::npos) << second;
+  EXPECT_NE(second.find("*00401*000000908*0*T*>~"), std::string::npos) << second;
+  EXPECT_NE(second.find("IEA*1*000000908~"), std::string::npos) << second;
 }
 
 TEST_F(SplitTest, StoredPartnerNumbersAreDrawnForEachPiece) {
@@ -182,6 +183,27 @@ TEST_F(SplitTest, StoredPartnerNumbersAreDrawnForEachPiece) {
   EXPECT_EQ(a.env->GetFirstGroup()->GetProperty(EDIKey::kControl), "70");
   EXPECT_EQ(b.env->GetFirstGroup()->GetProperty(EDIKey::kControl), "71");
   EXPECT_EQ(ReadControlNrs()["zz,acme"], "502,72,1");
+}
+
+// A stored number that an interchange or group of the file already carries is passed over; one
+// set of numbers in use serves every interchange of the file.
+TEST_F(SplitTest, NumbersOfTheFileAreNeverHandedOutAgain) {
+  ASSERT_TRUE(WriteControlNr("zz,acme", "905,41,1"));
+  SplitControlsInUse inUse = ControlsOfFile(file_);
+  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, {}, nullptr, &inUse), kSplitDone);
+  ASSERT_EQ(SplitFileByTransaction(file_, *Envelope(1), out_, {"c.edi"}, {}, nullptr, &inUse), kSplitDone);
+  Piece a, b, c;
+  ReadPiece(out_ + "/a.edi", a);
+  ReadPiece(out_ + "/b.edi", b);
+  ReadPiece(out_ + "/c.edi", c);
+  // Stored 905 and 906 are the file's; 41 is its first group's.
+  EXPECT_EQ(a.env->GetProperty(EDIKey::kControl), "000000907");
+  EXPECT_EQ(b.env->GetProperty(EDIKey::kControl), "000000908");
+  EXPECT_EQ(a.env->GetFirstGroup()->GetProperty(EDIKey::kControl), "42");
+  EXPECT_EQ(b.env->GetFirstGroup()->GetProperty(EDIKey::kControl), "43");
+  // The other partner has no stored numbers: its base (906, 77) plus 1, past the numbers taken.
+  EXPECT_EQ(c.env->GetProperty(EDIKey::kControl), "000000909");
+  EXPECT_EQ(c.env->GetFirstGroup()->GetProperty(EDIKey::kControl), "78");
 }
 
 TEST_F(SplitTest, ATransactionControlNumberCannotLeaveTheFolder) {
@@ -210,12 +232,12 @@ TEST_F(SplitTest, AFileThatCannotBeWrittenFailsTheSplit) {
   std::string error;
   EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_ + "/missing", {"a.edi", "b.edi"}, {}, &error),
             kSplitWriteFailed);
-  EXPECT_EQ(error, "Could not write '" + out_ + "/missing/a.edi'.");
+  EXPECT_EQ(error, "Could not write '" + out_ + "/missing/a.edi': No such file or directory.");
   {
     test::ScopedReplaceFailure failure;
     EXPECT_EQ(SplitFileByEnvelope(file_, out_, {"a.edi", "b.edi"}, {}, &error), kSplitWriteFailed);
   }
-  EXPECT_EQ(error, "Could not write '" + out_ + "/a.edi'.");
+  EXPECT_EQ(error, "Could not write '" + out_ + "/a.edi': Input/output error.");
   EXPECT_TRUE(FilesBelow(out_).empty());
   EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"only-one.edi"}), kSplitBadNames);
 }

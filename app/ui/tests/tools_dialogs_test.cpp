@@ -233,7 +233,8 @@ TEST_F(SplitDialogTest, OkWritesTheFilesAndRemembersThePattern) {
   EXPECT_EQ(dlg.RunSplit(), kSplitWriteFailed);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[1],
-            std::make_pair("Splitting failed.\nCould not write '" + dir_ + "/missing/1.edi'.", false));
+            std::make_pair("Splitting failed.\nCould not write '" + dir_ + "/missing/1.edi': No such file or directory.",
+                           false));
 }
 
 TEST_F(SplitDialogTest, CancelLeavesTheStoredPattern) {
