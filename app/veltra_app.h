@@ -51,6 +51,7 @@ inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
 inline constexpr char kLogTargetIsInput[] = "ERROR - The target '%s' is the input file '%s'";
 inline constexpr char kLogSplitFailed[] = "ERROR - %s";
 inline constexpr char kLogNotWritten[] = "tarnix: the log '%s' could not be written\n";
+inline constexpr char kLogFile[] = "File Error/Warning - '%s'";
 inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
 inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
 inline constexpr char kLogTransaction[] = "Tranaction Error/Warning - %s/%s/%s - '%s'";
