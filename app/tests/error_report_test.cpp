@@ -65,7 +65,7 @@ TEST(ErrorReport, FileMessagesStandUnderTheFileLine) {
             "0 File [6]\n"
             "1 Non EDI data in file: 'note<LF>' [7]\n"
             "0 At envelope ZZ/A->01/B, Ctrl=000000001 [3] -> ZZ/A->01/B, Ctrl=000000001 #0\n"
-            "3 The envelope is not complete; missing a trailer. [7] -> ZZ/A->01/B, Ctrl=000000001 #0\n");
+            "3 The envelope is not complete; missing a trailer. [7]\n");
   EXPECT_NE(html.find("&bull;&nbsp;Non EDI data in file: 'note&lt;LF&gt;'"), std::string::npos);
   // In the pane's rows the finding is a child of the file's line.
   CErrorRows rows;
