@@ -86,7 +86,7 @@ std::string CErrorReport::Header(const char* format, bool top, const std::string
 }
 
 std::string CErrorReport::Messages(const CEDIMessageList& list, const std::string& prefix,
-                                   const CEDIParseObject& owner, int row) {
+                                   const CEDIParseObject& owner, int row, int depth) {
   std::string html;
   const CEDIParseMessage* first = list.GetFirst();
   if (!first) return html;
@@ -94,7 +94,7 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
   // One line object for all: its texts keep their room from line to line.
   ErrorLine& line = line_;
   line = ErrorLine();
-  line.parentDepth = MessageDepth(owner);
+  line.parentDepth = depth > 0 ? depth : MessageDepth(owner);
   if (linked) {
     line.linked = true;
     line.objectLabel = LabelOf(owner);
@@ -203,6 +203,9 @@ bool CErrorReport::ReportHead(const CEDIParseObject& object, bool top, const CED
   }
   Add(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
+  // The file's own findings (text that is no EDI, a start that could not be read, an envelope cut
+  // off, the mailbag's records) stand under its line: the open showed them in its summary.
+  if (object.GetKind() == CEDINodeKind::File) html += Messages(object.Messages(), kEnvPrefix, object, 0, 1);
   return true;
 }
 

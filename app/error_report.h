@@ -89,8 +89,9 @@ class CErrorReport {
   void ReportChild(const CEDIParseObject& object, const CEDIParseObject& child, bool& afterPart, std::string& html);
   std::string ReportSegment(const CEDISeg& segment, bool top, const CEDIParseObject* owner,
                             int row);
+  // The lines go under the owner's level, or under the last item at `depth` when it is given.
   std::string Messages(const CEDIMessageList& list, const std::string& prefix,
-                       const CEDIParseObject& owner, int row);
+                       const CEDIParseObject& owner, int row, int depth = 0);
   std::string Header(const char* format, bool top, const std::string& label);
   // The object's tree label, made once for the lines of one object in a row.
   const std::string& LabelOf(const CEDIParseObject& object);

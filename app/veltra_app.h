@@ -54,6 +54,7 @@ inline constexpr char kTargetIsInput[] = "The target '%s' is the input file '%s'
 // Why a job failed, in words: written before the job's "Command failed" line.
 inline constexpr char kLogJobReason[] = "ERROR - %s";
 inline constexpr char kLogNotWritten[] = "tarnix: the log '%s' could not be written\n";
+inline constexpr char kLogFile[] = "File Error/Warning - '%s'";
 inline constexpr char kLogEnvelope[] = "Envelope Error/Warning - %s - '%s'";
 inline constexpr char kLogGroup[] = "Group Error/Warning - %s/%s - '%s'";
 inline constexpr char kLogTransaction[] = "Tranaction Error/Warning - %s/%s/%s - '%s'";

@@ -52,10 +52,12 @@ void ForEachMessage(const Object& object, Fn line) {
   for (const CEDIParseMessage* m = object.Messages().GetFirst(); m; m = m->GetNext()) line(m->GetText());
 }
 
-// One log line for every message below the file: each interchange, then its groups, each group's
-// transactions and each transaction's segments, depth first in file order.
+// One log line for every message of the file: its own (the findings its open reports), then each
+// interchange, its groups, each group's transactions and each transaction's segments, depth first
+// in file order.
 template <typename Log>
 void LogEveryMessage(const CEDIFile& file, Log log) {
+  ForEachMessage(file, [&](const std::string& t) { log(FormatDocText(app_text::kLogFile, t.c_str())); });
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     const char* e = env->GetProperty(EDIKey::kControl).c_str();
     ForEachMessage(*env, [&](const std::string& t) { log(FormatDocText(app_text::kLogEnvelope, e, t.c_str())); });

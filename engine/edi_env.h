@@ -98,6 +98,8 @@ class CEDIEnv : public CEDIParseObject {
   // Reads one interchange from the stream: `startTag` is the three characters the file's
   // scanner has consumed ("MSH" for a bare HL7 message), or null to read them here.
   // 0 parsed (checks done), 1 no interchange could be read, 2 started but not read to its end.
+  // When the data ended before the trailer (IsTrailerMissing), the interchange holds what was
+  // read and the stream stands where the bytes it did not take begin (a segment cut short).
   int Parse(CFileStream& stream, const char* startTag);
 
   // Writes the interchange in its standard's syntax: header (X12: then its TA1 records), the
@@ -209,11 +211,14 @@ class CEDIEnv : public CEDIParseObject {
   // One segment tag (room for 6 bytes in `tag`) and the separator that ended
   // it, copied to `sink` when one is given. 1 read; 0 at the end of the stream
   // or after five characters without a separator (`tag` holds what was read).
-  int ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink = nullptr);
+  // The line-end bytes skipped before the tag are appended to `lineEnds` when one is given.
+  int ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink = nullptr,
+                     std::string* lineEnds = nullptr);
   // ReadSegmentTag byte by byte: blanks, NULs and line ends before a tag, a tag across buffers.
-  int ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink);
+  int ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink,
+                          std::string* lineEnds);
   // Interchange trailers: read the rest of the segment into "trailer-count" and
-  // "trailer-control"; 1.
+  // "trailer-control"; 1, or CEDISeg::kDataEnded when the data ended inside the trailer.
   int ParseIEA(CFileStream& stream);
   int ParseUNZ(CFileStream& stream);
   int ParseEND(CFileStream& stream);
@@ -224,12 +229,13 @@ class CEDIEnv : public CEDIParseObject {
 
  private:
   friend class CEDIBodyParser;
-  // After the trailer: notes the line end that follows its terminator in the file (the segment
-  // reader may have taken one byte of it) and leaves the stream behind that line end.
+  // After the trailer (or, when the data ended before it, the last whole segment): notes the line
+  // end that follows its terminator in the file (the segment reader may have taken one byte of it)
+  // and leaves the stream behind that line end.
   void NoteTrailerLineEnd(CFileStream& stream);
   // Reads the rest of a trailer segment (unless its tag ended at the
-  // terminator) and stores two of its elements.
-  void ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement);
+  // terminator) and stores two of its elements; 1, or CEDISeg::kDataEnded.
+  int ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement);
 
   // Stores the values of a header segment under its keys.
   void StoreHeaderSegment(CEDISeg& segment, int standard);

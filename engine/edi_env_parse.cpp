@@ -111,13 +111,27 @@ class CEDIBodyParser {
   enum class Damaged { Skipped, StreamEnded, RunsOn };
   Damaged SkipDamaged(const char* partial);
   int Finish(int& count);
+  // Where the bytes after the last whole segment begin (a pending byte is not yet taken).
+  std::int64_t SegmentEnd() const { return m_stream.Tell() - (m_env.m_pendingByte ? 1 : 0); }
+  void NoteSegmentEnd() {
+    m_segmentEnd = SegmentEnd();
+    m_trailingAtEnd = m_d.trailing;
+    m_trailingCrAtEnd = m_d.trailingCr;
+  }
+  // The open group and transaction, whose trailers did not come, are marked and reported.
+  void ReportOpenTrailers();
+  // The data ended before the interchange trailer: the interchange keeps what was read, marked
+  // as missing its trailer, and the stream is left behind the last whole segment and its line
+  // end (a segment cut short is not taken: its bytes stay for the file to keep). 2.
+  int CutOff();
 
   void OnGroupStart(CEDISeg* seg);
   void OnGroupEnd(CEDISeg* seg);
   int OnTxnStart(CEDISeg* seg);
-  void OnTxnEnd(CEDISeg* seg);
+  // Each answers whether the segment went into the model.
+  bool OnTxnEnd(CEDISeg* seg);
   void OnMessageHeader(CEDISeg* seg);
-  void OnOrdinary(CEDISeg* seg);
+  bool OnOrdinary(CEDISeg* seg);
 
   CEDIGrp* NewImplicitGroup(const CEDITxn& txn);
   CEDIGrp* StrayX12Group(const char* tag);
@@ -133,6 +147,12 @@ class CEDIBodyParser {
   CEDIGrp* m_strayGroup = nullptr;  // hidden group of X12 transactions outside GS ... GE
   int m_strayGroups = 0;
   CEDIGrp* m_hiddenBatch = nullptr;  // hidden batch of HL7 messages under a file header without BHS
+  std::int64_t m_segmentEnd = 0;  // SegmentEnd after the last whole segment
+  // The line end the delimiter record held then: one seen only before bytes that are not taken
+  // does not become the interchange's.
+  char m_trailingAtEnd = 0;
+  std::uint8_t m_trailingCrAtEnd = 0;
+  std::string m_linesBefore;      // HL7: the line ends of empty lines before the tag just read
   std::int32_t m_count = 0;
   bool m_countTxns = false;
   std::int32_t m_messageIndex = 0;
@@ -204,6 +224,30 @@ CEDIBodyParser::Damaged CEDIBodyParser::SkipDamaged(const char* partial) {
   return Damaged::Skipped;
 }
 
+void CEDIBodyParser::ReportOpenTrailers() {
+  if (m_txn && (m_standard == EDIStandard::X12 || m_standard == EDIStandard::EDIFACT)) {
+    m_txn->NoteTrailerMissing();
+    m_txn->Messages().AddErrorF(EDICode::kTxnTrailerMissing, "%s", kTxnIncomplete);
+  }
+  // Implicit groups (messages without UNG, TRADACOMS files without BAT) have no trailer.
+  if (m_group && m_group->IsVisible()) {
+    m_group->NoteTrailerMissing();
+    m_group->Messages().AddErrorF(EDICode::kGroupTrailerMissing, "%s", kGroupIncomplete);
+  }
+}
+
+int CEDIBodyParser::CutOff() {
+  ReportOpenTrailers();
+  m_env.NoteTrailerMissing();
+  m_env.m_messages.AddErrorF(EDICode::kPrematureEnd, "%s", kEnvelopeIncomplete);
+  m_env.m_pendingByte = 0;
+  m_d.trailing = m_trailingAtEnd;
+  m_d.trailingCr = m_trailingCrAtEnd;
+  m_stream.Seek(m_segmentEnd, CFileStream::Begin);
+  m_env.NoteTrailerLineEnd(m_stream);
+  return 2;
+}
+
 int CEDIBodyParser::Run(int& count, const char* firstTag) {
   m_env.m_pendingByte = 0;
   m_env.m_crLf = 0;
@@ -217,42 +261,51 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
   }
   NoteLineEnds();
+  const bool hl7 = m_standard == EDIStandard::HL7;
+  NoteSegmentEnd();
   for (;;) {
     char tag[kTagMax + 1] = {};
     char separator = 0;
+    m_linesBefore.clear();
     if (firstTag && *firstTag) {
       std::strncpy(tag, firstTag, kTagMax);
       separator = m_d.element;  // a tag handed in is always followed by its fields
       firstTag = nullptr;
       m_countTxns = true;
-    } else if (!m_env.ReadSegmentTag(m_stream, tag, separator)) {
+    } else if (!m_env.ReadSegmentTag(m_stream, tag, separator, nullptr, hl7 ? &m_linesBefore : nullptr)) {
       const Damaged damaged = SkipDamaged(tag);
       if (damaged == Damaged::Skipped) continue;
       // Bare HL7 messages end with the file.
-      if (m_countTxns && m_standard == EDIStandard::HL7) return Finish(count);
-      if (damaged == Damaged::RunsOn) m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
-      return 2;
+      if (m_countTxns && hl7) return Finish(count);
+      if (damaged == Damaged::RunsOn) {
+        m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
+        return 2;
+      }
+      return CutOff();
     }
 
     // Interchange trailers, by tag in every standard.
     if (Is(tag, "IEA") || Is(tag, "EG")) {
-      m_env.ParseIEA(m_stream);
+      if (m_env.ParseIEA(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::EDIFACT) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kIeaInEdifact);
         return 2;
       }
+      ReportOpenTrailers();
       return Finish(count);
     }
     if (Is(tag, "UNZ")) {
-      m_env.ParseUNZ(m_stream);
+      if (m_env.ParseUNZ(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::X12) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnzInX12);
         return 2;
       }
+      ReportOpenTrailers();
       return Finish(count);
     }
     if (Is(tag, "END")) {
-      m_env.ParseEND(m_stream);
+      if (m_env.ParseEND(m_stream) == CEDISeg::kDataEnded) return CutOff();
+      ReportOpenTrailers();
       return Finish(count);
     }
     if (Is(tag, "FTS")) {
@@ -267,24 +320,34 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
 
     CEDISeg* seg = m_pool.Allocate(tag, &m_env);
-    if (separator != m_d.terminator && !seg->Read(m_stream, m_d)) {
+    const int read = separator != m_d.terminator ? seg->Read(m_stream, m_d) : 1;
+    if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
       return 2;
     }
-    if (m_standard == EDIStandard::HL7) NoteUnterminatedEnd();
+    // An HL7 segment ends with the data; a segment of the other standards cut short by the end
+    // of the data is not taken.
+    if (read == CEDISeg::kDataEnded && !hl7) {
+      m_pool.Release(seg);
+      return CutOff();
+    }
+    if (hl7) NoteUnterminatedEnd();
+    bool kept = true;  // the segment went into the model (a stray one is reported and dropped)
     switch (Classify(m_standard, tag)) {
       case Role::GroupStart: OnGroupStart(seg); break;
       case Role::GroupEnd: OnGroupEnd(seg); break;
       case Role::TxnStart:
         if (OnTxnStart(seg) == 2) return 2;
         break;
-      case Role::TxnEnd: OnTxnEnd(seg); break;
+      case Role::TxnEnd: kept = OnTxnEnd(seg); break;
       case Role::MessageHeader: OnMessageHeader(seg); break;
-      case Role::Ordinary: OnOrdinary(seg); break;
+      case Role::Ordinary: kept = OnOrdinary(seg); break;
     }
-    if ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (m_standard == EDIStandard::HL7 && Is(tag, "MSH")))
-      ++m_count;
+    if ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (hl7 && Is(tag, "MSH"))) ++m_count;
+    // Should the data end before the trailer, what follows the last segment kept stays as read
+    // (a mailbag trailer read as a stray segment included).
+    if (kept) NoteSegmentEnd();
     if (!m_stream.GoesOn()) return 2;  // the caller stopped the parse (CEDIFile::Parse drops it)
   }
 }
@@ -405,17 +468,18 @@ int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
     CEDIGrp* group = m_group ? m_group : StrayX12Group(tag);
     group->AddTransaction(std::move(txn), 0);
   }
+  if (hl7) raw->SetLinesBefore(m_linesBefore);
   raw->AppendSegment(seg);
   m_txn = raw;
   return 0;
 }
 
-void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
+bool CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   ++m_count;
   if (!m_txn) {
     m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, kTxnEndOutside, seg->GetTag());
     m_pool.Release(seg);
-    return;
+    return false;
   }
   CEDITxn* txn = m_txn;
   m_txn = nullptr;
@@ -429,6 +493,7 @@ void CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
     txn->Messages().AddErrorF(EDICode::kTxnSegmentCount, kTxnCountWrong, static_cast<int>(count), txn->GetSegmentCount());
   const std::string& own = txn->GetProperty(EDIKey::kControl);
   if (control != own) txn->Messages().AddErrorF(EDICode::kTxnControlMismatch, kTxnControlWrong, control.c_str(), own.c_str());
+  return true;
 }
 
 // TRADACOMS: one transaction holds a file of messages (header message, detail
@@ -456,14 +521,16 @@ void CEDIBodyParser::OnMessageHeader(CEDISeg* seg) {
   m_txn->AppendSegment(seg);
 }
 
-void CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
+bool CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
   if (m_txn) {
     m_txn->AppendSegment(seg);
-    return;
+    return true;
   }
+  const bool ta1 = m_standard == EDIStandard::X12 && std::strcmp(seg->GetTag(), "TA1") == 0 && seg->GetElementCount() == 5;
   const int kept = m_standard == EDIStandard::X12 ? m_env.HandleStrayX12Segment(*seg)
                                                  : m_env.ReportStraySegment(*seg);
   if (!kept) m_pool.Release(seg);
+  return kept || ta1;  // a TA1 is kept as a record
 }
 
 // --- CEDIEnv ---------------------------------------------------------------
@@ -475,7 +542,8 @@ int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
   return result;
 }
 
-int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
+int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFileStream* sink,
+                            std::string* lineEnds) {
   CEDIDelimiters& d = m_delimiterRecord;
   // The usual case: the tag and its separator lie in the stream's buffer with no blank, NUL or
   // line end before or in the tag. Everything else is read byte by byte below.
@@ -510,10 +578,11 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
       tag[i] = c;  // the byte-by-byte reading starts the tag again when this gives up
     }
   }
-  return ReadSegmentTagBytes(stream, tag, separator, sink);
+  return ReadSegmentTagBytes(stream, tag, separator, sink, lineEnds);
 }
 
-int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink) {
+int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator, CFileStream* sink,
+                                 std::string* lineEnds) {
   CEDIDelimiters& d = m_delimiterRecord;
   int n = 0;
   bool sawCr = false;  // the byte before was a CR after a terminator
@@ -536,6 +605,7 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
     if (n == 0) {
       if (c == ' ' || c == '\t' || c == 0) continue;  // blanks (and indentation) before a tag
       if (c == '\n' || c == '\r') {
+        if (lineEnds) *lineEnds += c;
         if (d.terminator) {
           // A line end after each terminator; CR LF is kept as the pair.
           if (c == '\n' && sawCr && d.terminator != '\r') d.trailingCr = 1;
@@ -566,13 +636,14 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
   }
 }
 
-void CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
+int CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
   CEDISeg* seg = m_segPool.Allocate(tag, this);
-  if (m_tagSeparator != m_delimiterRecord.terminator) seg->Read(stream, m_delimiterRecord);
+  const int read = m_tagSeparator != m_delimiterRecord.terminator ? seg->Read(stream, m_delimiterRecord) : 1;
   SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(countElement, &m_delimiterRecord));
   if (controlElement >= 0)
     SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
   m_segPool.Release(seg);
+  return read == CEDISeg::kDataEnded ? read : 1;
 }
 
 void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
@@ -603,20 +674,16 @@ void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
 }
 
 int CEDIEnv::ParseIEA(CFileStream& stream) {
-  if (GetProperty(EDIKey::kEnvelope) == "BG") ReadTrailer(stream, "EG", 1, 0);
-  else ReadTrailer(stream, "IEA", 0, 1);
-  return 1;
+  if (GetProperty(EDIKey::kEnvelope) == "BG") return ReadTrailer(stream, "EG", 1, 0);
+  return ReadTrailer(stream, "IEA", 0, 1);
 }
 
-int CEDIEnv::ParseUNZ(CFileStream& stream) {
-  ReadTrailer(stream, "UNZ", 0, 1);
-  return 1;
-}
+int CEDIEnv::ParseUNZ(CFileStream& stream) { return ReadTrailer(stream, "UNZ", 0, 1); }
 
 int CEDIEnv::ParseEND(CFileStream& stream) {
-  ReadTrailer(stream, "END", 0, -1);
+  const int read = ReadTrailer(stream, "END", 0, -1);
   SetProperty(EDIKey::kTrailerControl, GetProperty(EDIKey::kControl));
-  return 1;
+  return read;
 }
 
 int CEDIEnv::HandleStrayX12Segment(CEDISeg& seg) {
@@ -674,7 +741,7 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     if (!ParseUNB(stream)) return 2;
   } else if (start == "STX") {
     SetStandard(EDIStandard::TRADACOMS);
-    ParseSTX(stream);
+    if (!ParseSTX(stream)) return 2;
   } else if (start == "UNB") {
     SetStandard(EDIStandard::EDIFACT);
     if (!ParseUNB(stream)) return 2;

@@ -393,6 +393,15 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         CEDIMailbagAck& ack = AddGeneratedAck("C");
         if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
       }
+      if (env->IsTrailerMissing()) {
+        // The data ended before the trailer: what was read is shown, with the missing trailers
+        // among its findings; a segment cut short is kept as read behind it.
+        const std::int64_t notTaken = stream.Tell();
+        AddEnvelope(std::move(env));
+        if (inMailbag) NoteTrailerMissing();
+        KeepUnreadTail(stream, notTaken, inMailbag);
+        return 2;
+      }
       // The interchange cannot be used: its bytes and all after them are kept as read.
       KeepUnreadTail(stream, readUpTo, inMailbag);
       return 2;
@@ -404,11 +413,11 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     damagedSinceRead = false;
     const std::string_view recordTag(tag, 3);
     if (recordTag == "IH*" && inMailbag) {
+      // A mailbag inside a mailbag ends the parse: it and everything after it are kept as read.
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
+      KeepUnreadTail(stream, readUpTo, true);
       result = 2;
-      std::vector<std::string> skipped;
-      ReadMailbagValues(stream, skipped);
-      continue;
+      break;
     }
     if (recordTag == "IT*" && !inMailbag) {
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagEndOutside));
@@ -430,6 +439,9 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // The scan's error limit ended the parse before the data did, or a damaged header was the last start.
   if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) KeepUnreadTail(stream, readUpTo, inMailbag);
   if (inMailbag) {
+    // Written back without the IT it did not have (or, when the parse stopped early, with the
+    // unread bytes in its place).
+    NoteTrailerMissing();
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
   }

@@ -428,25 +428,23 @@ int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
   const bool interchangeVisible = parent && parent->GetKind() == CEDINodeKind::Interchange &&
                                   static_cast<CEDIEnv*>(parent)->WritesHL7Envelope();
   const int standard = GetStandard();
-  if (visible || standard == EDIStandard::HL7) {
+  // An HL7 batch is written with its BHS and BTS inside a written file header, unless it is the
+  // hidden batch of messages that stood under the file header without one.
+  const bool header = standard == EDIStandard::HL7 ? interchangeVisible && GetProperty(EDIKey::kVisible) != EDIKey::kFalse
+                                                   : visible;
+  if (header) {
     switch (standard) {
       case EDIStandard::X12: WriteGS(stream); break;
       case EDIStandard::EDIFACT: WriteUNG(stream); break;
       case EDIStandard::TRADACOMS: WriteBAT(stream); break;
-      case EDIStandard::HL7:
-        if (interchangeVisible) WriteBHS(stream);
-        break;
+      case EDIStandard::HL7: WriteBHS(stream); break;
       default: break;
     }
   }
   for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->Write(stream, messagesWritten);
-  if (standard == EDIStandard::TRADACOMS) {
-    if (visible) WriteEOB(stream);
-  } else if (standard == EDIStandard::HL7) {
-    if (interchangeVisible) WriteTrailer(stream);
-  } else if (visible) {
-    WriteTrailer(stream);
-  }
+  if (!header || IsTrailerMissing()) return 1;
+  if (standard == EDIStandard::TRADACOMS) WriteEOB(stream);
+  else WriteTrailer(stream);
   return 1;
 }
 

@@ -350,7 +350,13 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   d.standard = EDIStandard::EDIFACT;
   CEDISeg* seg = m_segPool.Allocate("UNB");
   seg->SetParent(this);
-  if (!seg->Read(stream, d)) {
+  const int read = seg->Read(stream, d);
+  // A header cut short by the end of the data is no header: its bytes are kept as read.
+  if (read == CEDISeg::kDataEnded) {
+    m_segPool.Release(seg);
+    return 0;
+  }
+  if (!read) {
     CEDIParseObject* file = GetParent();
     CEDIMessageList& target = file && file->GetKind() == CEDINodeKind::File ? file->Messages() : m_messages;
     target.AddErrorF(EDICode::kSegmentTerminator, "%s", kUnbNoTerminator);
@@ -377,7 +383,10 @@ int CEDIEnv::ParseSTX(CFileStream& stream) {
   d.standard = EDIStandard::TRADACOMS;
   CEDISeg* seg = m_segPool.Allocate("STX");
   seg->SetParent(this);
-  seg->Read(stream, d);
+  if (seg->Read(stream, d) == CEDISeg::kDataEnded) {  // cut short: no header, kept as read
+    m_segPool.Release(seg);
+    return 0;
+  }
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::TRADACOMS);
   m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(*seg, STXHeaderFields(), *this);
@@ -430,6 +439,9 @@ int CEDIEnv::ParseFHS(CFileStream& stream) {
   for (std::size_t i = 0; i < std::size(targets) && i < body.size(); ++i) *targets[i] = body[i];
   CheckConflicts(*this, kFHSConflicts, false);
   SetProperty(kSeparator, std::string(1, d.element));
+  // A field the header does not hold is empty: a short header is written back short, never with
+  // the date and control number a new interchange takes from the clock.
+  for (std::size_t k = 1; k < std::size(kFHSKeys); ++k) SetProperty(kFHSKeys[k], "");
   if (body.size() > 1) {
     std::string_view rest = body.substr(1);
     for (std::size_t k = 1; k < std::size(kFHSKeys); ++k) {

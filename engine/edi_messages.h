@@ -16,6 +16,7 @@ inline constexpr int kInvalidDate = 14;            // kInvalidDate
 inline constexpr int kInvalidTime = 15;            // kInvalidTime
 inline constexpr int kInvalidControl = 18;         // kInvalidControl
 inline constexpr int kCountWrong = 21;             // kEnvCountWrong, kGroupCountWrong, kEnvelopeIncomplete, ...
+inline constexpr int kPrematureEnd = 23;           // kEnvelopeIncomplete (the data ended before the trailer)
 inline constexpr int kElementSeparator = 26;       // kIsaElementAlnum, kIsaFieldWrong, kUnbElementUnexpected, kElementIs*
 inline constexpr int kComponentSeparator = 27;     // kSubElementIs*, kSubElementIsAlnum
 inline constexpr int kRepeatSeparator = 29;        // kRepeatIsU, kRepeatIs*
@@ -24,7 +25,9 @@ inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
 // Group.
 inline constexpr int kGroupNote = 100;             // kGroupNoDictionary, kPartnerFlagsUnread
 inline constexpr int kGroupStandardUnknown = 102;  // kGroupStandardUnknown
+inline constexpr int kGroupTrailerMissing = 103;   // kGroupIncomplete
 // Transaction.
+inline constexpr int kTxnTrailerMissing = 202;     // kTxnIncomplete
 inline constexpr int kTxnControlMismatch = 203;    // kTxnControlWrong
 inline constexpr int kTxnSegmentCount = 204;       // kTxnCountWrong
 // Segment.
@@ -133,6 +136,8 @@ inline constexpr char kPartnerFlagsUnread[] =
 inline constexpr char kExtraneousNewlines[] = "Skipping extraneous newlines in data.";
 inline constexpr char kDamagedSegment[] = "Skipping damaged segment '%s'";
 inline constexpr char kEnvelopeIncomplete[] = "The envelope is not complete; missing a trailer.";
+inline constexpr char kGroupIncomplete[] = "The group is not complete; missing a trailer.";
+inline constexpr char kTxnIncomplete[] = "The transaction is not complete; missing a trailer.";
 inline constexpr char kIeaInEdifact[] = "An ANSI X12 IEA segment was found inside the EDIFACT interchange.";
 inline constexpr char kUnzInX12[] = "An UN/EDIFACT UNZ segment was found inside the ANSI X12 interchange.";
 inline constexpr char kSegmentTooLong[] =

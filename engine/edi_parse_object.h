@@ -321,6 +321,10 @@ class CEDIParseObject : public CEDISimpleParseObject {
   int OpenDictionary(const std::string& version);
   // 1 when "visible" reads exactly "true".
   int IsVisible() const;
+  // The object was read from data that ended (or an interchange that closed) before its trailer
+  // came: it is written back without one, as it was read. Copies are written whole.
+  bool IsTrailerMissing() const { return (m_ownFlags & kTrailerMissing) != 0; }
+  void NoteTrailerMissing() { m_ownFlags |= kTrailerMissing; }
 
   CEDIMessageList& Messages() { return m_messages; }
   const CEDIMessageList& Messages() const { return m_messages; }
@@ -337,7 +341,8 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // padding at the end of the message list.
   [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
-  std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself
+  std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself, and kTrailerMissing
+  static constexpr std::uint8_t kTrailerMissing = 0x80;
   std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself (in padding otherwise)
   CEDIDictionary* m_dictionary;
   EDIProperties m_properties;

@@ -1092,9 +1092,13 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   const bool packs = !hl7 && !unb;
   static_assert(EDIStopBytes::kElement == kElement && EDIStopBytes::kComponent == kComponent &&
                 EDIStopBytes::kRepeat == kRepeat);
+  bool dataEnded = false;  // the data ended before the terminator
   for (;;) {
     std::string_view window = stream.Window();
-    if (window.empty()) break;
+    if (window.empty()) {
+      dataEnded = true;
+      break;
+    }
     if (packs) {
       const EDIStopBytes::Packed packed = stops.Pack(buf + n, kMaxReadBytes - n,
                                                      reinterpret_cast<const unsigned char*>(window.data()), window.size());
@@ -1151,7 +1155,10 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       else storeChar(b);
     } else if (b == release) {
       int next = stream.GetByte();
-      if (next < 0) break;
+      if (next < 0) {
+        dataEnded = true;
+        break;
+      }
       storeChar(next);
     } else if ((b == '\r' && term == '\n') || (d.lineWrapped && (b == '\r' || b == '\n'))) {
       // dropped: CR LF line ends, and the line ends of a wrapped file
@@ -1179,6 +1186,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   const int count = n == 0 ? 0 : 1 + elementSeps;  // as Recount would count
   SetElementCount(std::min(count, kMaxElements));
   if (tooLong) return 0;
+  if (dataEnded) return kDataEnded;
   if (d.trailing) {
     // The line end that follows each terminator; a segment without one keeps
     // the byte that follows it for the next tag.

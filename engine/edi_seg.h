@@ -216,8 +216,9 @@ class CEDISeg {
   void CopyFrom(const CEDISeg& other);
 
   // Reads the rest of one segment (its tag and the separator after it are
-  // consumed already). 1 when the segment ended, 0 when it grew too long (what
-  // was read is kept).
+  // consumed already). 1 when the segment ended, 0 when it grew too long, kDataEnded when the
+  // data ended before its terminator (what was read is kept in each case).
+  static constexpr int kDataEnded = 2;
   int Read(CFileStream& stream, CEDIDelimiters& delimiters);
   // Writes tag, values and terminator with the interchange's delimiters; 1.
   int Write(CFileStream& stream, const CEDIDelimiters& delimiters) const;

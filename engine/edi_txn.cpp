@@ -411,6 +411,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   if (standard == EDIStandard::X12) WriteX12Header(stream, d);
   else if (standard == EDIStandard::EDIFACT) WriteUNH(stream, d);
 
+  if (standard == EDIStandard::HL7) stream.Write(GetLinesBefore());
   int counter = 1;
   int headers = 0;
   if (standard == EDIStandard::TRADACOMS) headers = messagesWritten ? *messagesWritten : MessagesBefore(*this);
@@ -433,7 +434,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
 
   ++counter;
   const char* trailer = standard == EDIStandard::X12 ? "SE" : standard == EDIStandard::EDIFACT ? "UNT" : nullptr;
-  if (trailer) {
+  if (trailer && !IsTrailerMissing()) {
     std::string text = trailer;
     text += d.element;
     EDIAppendReleased(text, std::to_string(counter), d);
@@ -636,8 +637,9 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_messages.SetKind(other.GetKind());
   m_txn = other.m_txn;
   m_control = other.m_control;
-  m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~kHeaderRead);
+  m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~(kHeaderRead | kTrailerMissing));
   m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
+  if (m_rare) m_rare->linesBefore.clear();
   m_trailerCount = other.m_trailerCount;
   m_trailerSegmentCount = other.m_trailerSegmentCount;
   m_dictionary = other.m_dictionary;

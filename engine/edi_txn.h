@@ -130,6 +130,12 @@ class CEDITxn : public CEDIParseObject {
   // the properties changed since put in. Copies and built transactions are written from their
   // properties.
   void NoteHeaderRead() { m_ownFlags |= kHeaderRead; }
+  // Empty lines that stood before an HL7 message in its file (their line-end bytes), written
+  // back in front of it. Copies leave them.
+  const std::string& GetLinesBefore() const { return m_rare ? m_rare->linesBefore : EDIEmptyText(); }
+  void SetLinesBefore(std::string_view lines) {
+    if (!lines.empty() || m_rare) MakeRare().linesBefore.assign(lines.data(), lines.size());
+  }
 
  private:
   CEDISegPool* Pool() const;
@@ -148,6 +154,7 @@ class CEDITxn : public CEDIParseObject {
   struct Rare {
     std::string trailerControl;
     std::string messageCount;
+    std::string linesBefore;  // GetLinesBefore
   };
   static constexpr std::uint8_t kTrailerIsControl = 1;
   static constexpr std::uint8_t kHeaderRead = 2;  // the header segment came from a file

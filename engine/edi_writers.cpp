@@ -106,16 +106,22 @@ std::string_view CEDIEnv::TrailerLineEnd() const {
 }
 
 int CEDIEnv::Write(CFileStream& stream) {
-  if (GetStandard() == EDIStandard::HL7 && m_trailerEnd == kNoLineEnd) {
-    // HL7 read without a line end after its last segment: written the same way.
+  const bool hl7 = GetStandard() == EDIStandard::HL7;
+  // HL7 read without a line end after its last segment, and an interchange whose data ended
+  // before its trailer, end as they were read: the last segment with the line end (or none)
+  // that followed it in the file.
+  if ((hl7 && m_trailerEnd == kNoLineEnd) || (!hl7 && IsTrailerMissing() && m_trailerEnd != kLineEndOfRecord)) {
     std::string text;
     CFileStream buffer;
     buffer.OpenMemoryOutput(text);
     WriteInterchange(buffer);
     buffer.Close();
-    const std::string end = m_delimiterRecord.terminator + std::string(m_delimiterRecord.LineEnd());
-    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+    std::string end(m_delimiterRecord.LineEnd());
+    if (hl7) end.insert(end.begin(), m_delimiterRecord.terminator);
+    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) {
       text.resize(text.size() - end.size());
+      if (!hl7) text += TrailerLineEnd();
+    }
     stream.Write(text);
     return stream.WriteError() ? 0 : 1;
   }
@@ -141,7 +147,7 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
           text += d.element;
           text += *value;
         }
-        text += d.terminator;
+        AppendEnd(text, d);
         stream.Write(text);
       }
       break;
@@ -161,6 +167,7 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
     g->Write(stream, &messagesWritten);
     if (standard == EDIStandard::X12) WriteServiceSegments(stream, ++groupsWritten);
   }
+  if (IsTrailerMissing()) return stream.WriteError() ? 0 : 1;
   switch (standard) {
     case EDIStandard::X12: WriteIEA(stream); break;
     case EDIStandard::EDIFACT: WriteUNZ(stream); break;
@@ -498,8 +505,9 @@ int CEDIFile::Write(CFileStream& stream) {
     stream.Write(env->GetTextBefore());
     env->Write(stream);
   }
-  // A parse that stopped inside the mailbag did not read its IT: that is in the unread tail.
-  if (IsMailbag() && !(m_unreadTailInMailbag && !m_unreadTail.empty())) {
+  // A parse that stopped inside the mailbag did not read its IT: that is in the unread tail. A
+  // mailbag whose data ended without one is written without one.
+  if (IsMailbag() && !IsTrailerMissing() && !(m_unreadTailInMailbag && !m_unreadTail.empty())) {
     stream.Write("IT*" + GetProperty(kControl) + "*" + std::to_string(m_acksRead.size()) + "*" +
                  std::to_string(m_envCount) + "~");
   }

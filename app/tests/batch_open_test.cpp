@@ -14,6 +14,7 @@
 #include "common/tests/scratch.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
+#include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/tests/samples_util.h"
 
@@ -82,7 +83,7 @@ TEST_F(BatchOpen, EverySampleOpensTheSameFromTheFile) {
 
 // Interchanges across many 64 KB buffers of the file reader: a byte-order mark, text that is no
 // EDI between them, X12 orders with findings (a stale count), EDIFACT messages, and a last
-// interchange without its trailer (kept as the unread tail).
+// interchange cut off before its trailers.
 TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   std::string edi = "\xEF\xBB\xBF";
   for (int i = 1; i <= 1000; ++i) {
@@ -113,9 +114,11 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   ParsedFile streamed;
   ReadParseAndBind(path, streamed, [](int) {}, kNever, true, false);
   ASSERT_TRUE(streamed.file);
-  EXPECT_EQ(streamed.file->GetEnvelopeCount(), 1000);
+  // The last interchange, cut off before its SE, GE and IEA, is in the model with what it holds.
+  EXPECT_EQ(streamed.file->GetEnvelopeCount(), 1001);
   EXPECT_GT(streamed.file->GetErrorCount(), 0);
-  EXPECT_FALSE(streamed.file->GetUnreadTail().empty());
+  EXPECT_TRUE(streamed.file->GetLastEnvelope()->IsTrailerMissing());
+  EXPECT_TRUE(streamed.file->GetUnreadTail().empty());
 }
 
 TEST_F(BatchOpen, AFileThatCannotBeReadIsReportedAsTheWindowsOpenReportsIt) {

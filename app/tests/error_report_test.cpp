@@ -1,4 +1,5 @@
 #include "app/error_report.h"
+#include "app/error_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,31 @@ TEST(ErrorReport, NothingToReport) {
   file->Messages().AddErrorF(501, "scanner");
   EXPECT_EQ(report.Build(file->GetFirstEnvelope()), "");
   EXPECT_TRUE(sink.lines.empty());
+}
+
+// The file's own findings (shown in the summary when it opened) stand under its line, unlinked,
+// ahead of its interchanges'.
+TEST(ErrorReport, FileMessagesStandUnderTheFileLine) {
+  Recorder sink;
+  CErrorReport report(sink);
+  auto file = MakeTwoInterchanges();
+  file->Messages().AddErrorF(500, "Non EDI data in file: 'note<LF>'");
+  file->GetFirstEnvelope()->Messages().AddErrorF(23, "The envelope is not complete; missing a trailer.");
+  const std::string html = report.Build(file.get());
+  EXPECT_EQ(sink.Dump(),
+            "0 File [6]\n"
+            "1 Non EDI data in file: 'note<LF>' [7]\n"
+            "0 At envelope ZZ/A->01/B, Ctrl=000000001 [3] -> ZZ/A->01/B, Ctrl=000000001 #0\n"
+            "3 The envelope is not complete; missing a trailer. [7]\n");
+  EXPECT_NE(html.find("&bull;&nbsp;Non EDI data in file: 'note&lt;LF&gt;'"), std::string::npos);
+  // In the pane's rows the finding is a child of the file's line.
+  CErrorRows rows;
+  CErrorReport lines(rows, false);
+  EXPECT_EQ(lines.Build(file.get()), "1");
+  ASSERT_GE(rows.Size(), 2);
+  EXPECT_EQ(rows.Text(1), "Non EDI data in file: 'note<LF>'");
+  EXPECT_EQ(rows.Parent(1), 0);
+  EXPECT_EQ(rows.Object(1), nullptr);
 }
 
 TEST(ErrorReport, FlaggedInterchangeMessage) {

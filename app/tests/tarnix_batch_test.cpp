@@ -84,8 +84,11 @@ std::string LogText(const std::string& line) {
   return line.substr(kStamp.size());
 }
 
-// The verbose line of one finding: its level, the controls (and a segment's key), the text.
+// The verbose line of one finding: its level, the controls (and a segment's key), the text. A
+// finding of the file itself names no controls.
 bool IsFindingLine(const std::string& line) {
+  constexpr std::string_view kFileHead = "File Error/Warning - '";
+  if (line.rfind(kFileHead, 0) == 0) return line.size() > kFileHead.size() && line.back() == '\'';
   const struct {
     const char* head;
     int slashes;  // in the controls
@@ -295,6 +298,42 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
   ASSERT_EQ(days.size(), 1u);
   EXPECT_TRUE(MatchesPattern(days[0].filename().string(), "Tarnix####-##-##.log")) << days[0];
   EXPECT_EQ(LogLines(days[0]), lines);
+}
+
+// A real 270 that lacks only its GE and IEA, and a file whose second start is a bad UNA: each
+// validates with every finding its open showed in the log, the file's own among them.
+TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {
+  const std::filesystem::path sample = samples::Dir() / "x12/imsweb__x270.txt";
+  ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+  std::string cut;
+  for (const std::string& line : Lines(ReadAll(sample)))
+    if (line.rfind("GE*", 0) != 0 && line.rfind("IEA*", 0) != 0) cut += line + "\n";
+  const std::string truncated = dir_ / "work/x270-no-trailers.edi";
+  std::ofstream(truncated, std::ios::binary) << cut;
+
+  EXPECT_EQ(Run({truncated, "/VALIDATE"}), kFailed) << output_;
+  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - File validation failed '" + truncated + "'"});
+
+  const std::string log = dir_ / "work/truncated.log";
+  EXPECT_EQ(Run({truncated, "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
+  const std::vector<std::string> lines = LogLines(log);
+  for (const std::string& line : lines) EXPECT_TRUE(IsFindingLine(line)) << line;
+  for (const char* expected :
+       {"File Error/Warning - 'An envelope could not be completely parsed and cannot be used. Position:1, ICN:000003438.'",
+        "Envelope Error/Warning - 000003438 - 'The envelope is not complete; missing a trailer.'",
+        "Group Error/Warning - 000003438/14420 - 'The group is not complete; missing a trailer.'",
+        "Tranaction Error/Warning - 000003438/14420/000121 - 'The trailer reports 15 segments but there are really "
+        "14.'"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+
+  // The UNA that is followed by no UNB is reported by the open alone: it is in the log too.
+  const std::string badUna = dir_ / "work/bad-una.edi";
+  std::ofstream(badUna, std::ios::binary) << ReadAll(Fixture("good.x12.edi")) << "UNA:+.? 'XYZ+1'\n";
+  const std::string unaLog = dir_ / "work/bad-una.log";
+  EXPECT_EQ(Run({badUna, "/VALIDATE", "/VERBOSE:" + unaLog}), kFailed) << output_;
+  EXPECT_EQ(LogLines(unaLog),
+            (std::vector<std::string>{"File Error/Warning - 'This envelope was not completely parsed and should not be used.'",
+                                      "File Error/Warning - 'Non EDI data in file: 'UNA:+.? 'XYZ+1'\\n''"}));
 }
 
 TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {

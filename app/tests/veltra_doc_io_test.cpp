@@ -94,9 +94,9 @@ TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
   }
 }
 
-// An interchange the parse cannot use (here one without its GE and IEA) is kept as read: saving
-// the document gives back every byte of it.
-TEST(VeltraDocFiles, SaveKeepsAnInterchangeThatCannotBeUsed) {
+// An interchange whose data ended before its GE and IEA opens with what it holds and the missing
+// trailers as findings: saving the document gives back every byte of it and makes up no trailer.
+TEST(VeltraDocFiles, SaveKeepsAnInterchangeCutOffBeforeItsTrailers) {
   ScratchDir dir;
   const std::string whole = ReadFileBytes(Fixture("order.x12.edi"));
   const std::string cut = whole.substr(0, whole.find("GE*"));
@@ -105,8 +105,9 @@ TEST(VeltraDocFiles, SaveKeepsAnInterchangeThatCannotBeUsed) {
   WriteFileBytes(path, whole + cut);
   Doc d;
   ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
-  EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 1);
-  EXPECT_EQ(d.doc.GetFile()->GetUnreadTail(), cut);
+  ASSERT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 2);
+  EXPECT_TRUE(d.doc.GetFile()->GetLastEnvelope()->IsTrailerMissing());
+  EXPECT_TRUE(d.doc.GetFile()->GetUnreadTail().empty());
 
   const std::string copy = dir.File("copy.edi");
   ASSERT_TRUE(d.doc.OnSaveDocument(copy));

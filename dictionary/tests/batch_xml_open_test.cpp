@@ -88,8 +88,8 @@ TEST_F(BatchXmlOpen, EverySampleExportsTheSameWithoutTheByteCopy) {
 
 // Text before the first interchange and between two, an interchange with a stale count (error
 // blocks in the export), values with a bare LF, a CR and control bytes, and a last interchange
-// without its trailer: the parse keeps it and all after it as the unread tail, read back from the
-// file when no byte copy is kept.
+// cut off inside a segment: the parse keeps what it read of it, and the segment cut short as the
+// unread tail, read back from the file when no byte copy is kept.
 const char kDamaged[] =
     "junk before the first interchange\n"
     "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000001*0*P*:~\n"
@@ -103,7 +103,7 @@ const char kDamaged[] =
     "GE*1*2~\nIEA*1*000000002~\n"
     "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000003*0*P*:~\n"
     "GS*PO*SENDER*RECEIVER*20261213*1200*3*X*004010~\n"
-    "ST*850*0003~\nBEG*00*SA*PO-3**20261213~\n";
+    "ST*850*0003~\nBEG*00*SA*PO-3**2026";
 
 TEST_F(BatchXmlOpen, DamagedAndUnreadInterchangesExportAsBefore) {
   const std::string source = WriteSource("damaged.edi", kDamaged);
@@ -113,7 +113,7 @@ TEST_F(BatchXmlOpen, DamagedAndUnreadInterchangesExportAsBefore) {
   EXPECT_NE(read.xml.find("<Error type=\"MESSAGE\""), std::string::npos);  // the stale count
   EXPECT_NE(read.xml.find("PO-1\r\nLINE TWO"), std::string::npos);         // a line feed of content
   EXPECT_NE(read.xml.find("A&#13;B&#xE001;C"), std::string::npos);
-  EXPECT_EQ(read.unreadTail.rfind("ISA*00*", 0), 0u) << read.unreadTail;
+  EXPECT_EQ(read.unreadTail, "BEG*00*SA*PO-3**2026");
   EXPECT_NE(read.written.find("paid by VISA card"), std::string::npos);
   EXPECT_EQ(read.written.substr(read.written.size() - read.unreadTail.size()), read.unreadTail);
 }
@@ -130,7 +130,7 @@ TEST_F(BatchXmlOpen, APipeIsReadIntoMemory) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(doc.GetRawData(), kDamaged);
   ASSERT_NE(doc.GetFile(), nullptr);
-  EXPECT_EQ(doc.GetFile()->GetEnvelopeCount(), 2);
+  EXPECT_EQ(doc.GetFile()->GetEnvelopeCount(), 3);
   EXPECT_NE(doc.WriteModel().find("BEG*00*SA*PO-2"), std::string::npos);
 }
 

@@ -222,7 +222,9 @@ TEST_F(EnvParseTest, X12Interchanges) {
        "-", [](CEDIEnv& env) { EXPECT_EQ(env.GetInterchangeAckCount(), 0); }},
       {"UNZ inside X12 stops the parse", Isa() + kGroup1 + "UNZ*1*1~IEA*1*1~", nullptr, 2,
        {"E302 An UN/EDIFACT UNZ segment was found inside the ANSI X12 interchange."}, "-", nullptr},
-      {"file ends before IEA", Isa() + kGroup1, nullptr, 2, {}, "850(ST BEG PO1 SE)", nullptr},
+      // What was read stays in the interchange, with the missing trailers as findings.
+      {"file ends before IEA", Isa() + kGroup1, nullptr, 2, {"E23 The envelope is not complete; missing a trailer."},
+       "850(ST BEG PO1 SE)", nullptr},
       {"ISA shorter than its fixed size", Isa().substr(0, 60), nullptr, 2, {"E4 Not enough data for an ISA"}, "",
        nullptr},
       {"unknown start", "XYZ*1~", nullptr, 1, {}, "", nullptr},

@@ -299,10 +299,12 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
        0},
       {"IT outside a mailbag, parsing goes on", "IT*1*0*0~" + Geis("1"), 0,
        {"500 Mailbag end (IT) encountered while outside of a mailbag. @0"}, 1},
-      {"IH inside a mailbag, parsing goes on", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", 0,
+      // The parse stops at a mailbag inside a mailbag: it and all after it are kept as read.
+      {"IH inside a mailbag ends the parse", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", 2,
        {"500 Mailbag start (IH) encountered while already inside a mailbag. @" +
-        std::to_string(MailbagHeader("5").size())},
-       1},
+            std::to_string(MailbagHeader("5").size()),
+        "505 Mailbag IH (control: 5) found, but no matching IT @-1"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,14 +73,13 @@ void ExpectStable(const RoundTrip& first) {
 
 // Fixtures whose written form differs from the input, and why. What remains corrects the file
 // (counts and control numbers taken from the model), follows a fixed form the writers are
-// given (TA1, GEIS and mailbag records), or lies outside the model (layout blanks, text that is
+// given (GEIS and mailbag records), or lies outside the model (layout blanks, text that is
 // no EDI).
 const std::map<std::string, const char*> kNormalisedFixtures = {
     {"norm-x12-stale-counts.edi", "SE, GE and IEA counts are computed from the model"},
     {"norm-edifact-stale-counts.edi", "UNT, UNE and UNZ counts are computed from the model"},
     {"norm-x12-layout.edi",
      "blanks before a tag and after a terminator are skipped (a tab before a tag is a blank too)"},
-    {"norm-x12-ta1.edi", "a TA1 record is written without a line end"},
     {"norm-geis-crlf.edi", "GES and GEE lines end with LF; the body is kept as read"},
     {"norm-text-around-interchanges.edi",
      "a text line between interchanges is not part of the model (the byte-order mark is kept)"},
@@ -148,9 +147,11 @@ TEST(RoundTrip, WrittenFormReadsBackTheSame) {
   }
 }
 
-// An interchange that cannot be used (no trailer, a trailer of another standard, a stop of the
-// scan) is not in the model: it and everything after it are kept as read and written back
-// unchanged, so saving such a file never makes it shorter.
+// An interchange that cannot be used (a trailer of another standard, a stop of the scan, a mailbag
+// inside a mailbag) is not in the model: it and everything after it are kept as read and written
+// back unchanged, so saving such a file never makes it shorter. An interchange whose data ended
+// before its trailer is in the model with what was read; what it did not take (a segment cut
+// short, a mailbag trailer) is kept behind it.
 TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
   const std::string x12 =
       "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
@@ -166,17 +167,22 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
   const struct {
     const char* name;
     std::string input;
-    int envelopesKept;   // interchanges read into the model before the parse stopped
+    int envelopesKept;   // interchanges in the model when the parse stopped
     std::size_t tailAt;  // where the kept bytes begin
+    std::string written = {};  // when not the input: the text outside the model is left out
   } cases[] = {
-      {"X12 without GE and IEA", x12, 0, 0},
-      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 1,
-       (x12 + x12Trailers).size()},
+      {"X12 without GE and IEA", x12, 1, x12.size()},
+      {"X12 cut inside a segment", x12 + "REF*DP*12", 1, x12.size()},
+      {"X12 cut inside a tag", x12 + "RE", 1, x12.size()},
+      {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 2,
+       (x12 + x12Trailers + x12 + "GE*1*105~\n").size()},
       {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 0, 0},
-      {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 0, 0},
-      {"text before an interchange without trailer", "hello\n" + x12, 0, 0},
-      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 1,
-       (mailbagHeader + x12 + x12Trailers).size()},
+      {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 1, edifact.size() + 1},
+      {"text before an interchange without trailer", "hello\n" + x12, 1, x12.size() + 6, x12},
+      {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 2,
+       (mailbagHeader + x12 + x12Trailers + x12).size()},
+      {"a mailbag inside a mailbag", mailbagHeader + x12 + x12Trailers + mailbagHeader + x12 + x12Trailers + "IT*123*0*1~",
+       1, (mailbagHeader + x12 + x12Trailers).size()},
       {"the scan gave up on text before an interchange", manyLines + x12 + x12Trailers, 0, 0},
       {"a mailbag trailer with a bad date, then more",
        "IH*00304*L*P*ZZ*S*01*R*261399*120000*UT*9*P~IT*9*0*0~" + x12 + x12Trailers, 0,
@@ -191,8 +197,9 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
     EXPECT_EQ(file.GetEnvelopeCount(), c.envelopesKept);
     EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(c.tailAt));
     EXPECT_EQ(file.GetUnreadTail(), c.input.substr(c.tailAt));
+    const std::string expected = c.written.empty() ? c.input : c.written;
     const std::string written = WrittenText(file);
-    EXPECT_TRUE(written == c.input) << FirstDifference(c.input, written);
+    EXPECT_TRUE(written == expected) << FirstDifference(expected, written);
     EXPECT_EQ(ParseAndWrite(written).written, written);
   }
 }
@@ -512,6 +519,141 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
     }
   }
   EXPECT_GT(checked, 5);
+}
+
+// The messages of an object's own list, as "code text".
+std::vector<std::string> OwnMessages(const CEDIParseObject& object) {
+  std::vector<std::string> out;
+  for (const CEDIParseMessage* m = object.Messages().GetFirst(); m; m = m->GetNext())
+    out.push_back(std::to_string(m->GetCode()) + " " + m->GetText());
+  return out;
+}
+
+bool Holds(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Real files that lack only their trailers (a 270 without GE and IEA, an ORDRSP without UNZ) open
+// with every segment read and the missing trailers among their findings; written back, only the
+// trailers the model corrects differ (a stale SE count of the 270).
+TEST(RoundTrip, SamplesWithoutTheirTrailersKeepWhatTheyHold) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  const struct {
+    const char* file;
+    std::vector<std::string> dropped;  // tags of the lines taken out
+    std::vector<std::string> groupMessages;
+    std::vector<std::string> txnMessages;
+  } cases[] = {
+      {"x12/imsweb__x270.txt", {"GE", "IEA"}, {"103 The group is not complete; missing a trailer."}, {}},
+      {"edifact/edireader__ORDERS-D01B-UNOC.edi", {"UNZ"}, {}, {}},
+      {"edifact/edireader__ORDERS-D01B-UNOC.edi", {"UNT", "UNZ"}, {}, {"202 The transaction is not complete; missing a trailer."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " without " + c.dropped.back());
+    const std::vector<std::string> lines = SplitLines(samples::ReadBytes(dir / c.file));
+    ASSERT_GT(lines.size(), 10u);
+    std::vector<std::string> kept;
+    int segments = 0;  // segments of the transaction left in the file
+    for (const std::string& line : lines) {
+      bool drop = false;
+      for (const std::string& tag : c.dropped)
+        drop = drop || (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 &&
+                        !std::isalnum(static_cast<unsigned char>(line[tag.size()])));
+      if (drop) continue;
+      kept.push_back(line);
+      if (line.rfind("ST*", 0) == 0 || line.rfind("UNH+", 0) == 0) segments = 0;
+      if (!line.empty()) ++segments;
+    }
+    const std::string input = JoinLines(kept);
+    CFileStream in;
+    in.OpenMemory(input);
+    CEDIFile file;
+    EXPECT_EQ(file.Parse(in, -1), 2);
+    ASSERT_EQ(file.GetEnvelopeCount(), 1);
+    EXPECT_TRUE(file.GetUnreadTail().empty());
+    EXPECT_TRUE(Holds(OwnMessages(file), "500 An envelope could not be completely parsed and cannot be used. Position:1, ICN:" +
+                                             file.GetFirstEnvelope()->GetProperty("control") + "."));
+    const CEDIEnv& env = *file.GetFirstEnvelope();
+    EXPECT_TRUE(env.IsTrailerMissing());
+    EXPECT_TRUE(Holds(OwnMessages(env), "23 The envelope is not complete; missing a trailer."));
+    ASSERT_EQ(env.GetGroupCount(), 1);
+    const CEDIGrp& group = *env.GetFirstGroup();
+    EXPECT_EQ(OwnMessages(group), c.groupMessages);
+    ASSERT_EQ(group.GetTransactionCount(), 1);
+    const CEDITxn& txn = *group.GetFirstTransaction();
+    EXPECT_EQ(txn.GetSegmentCount(), segments);
+    for (const std::string& m : c.txnMessages) EXPECT_TRUE(Holds(OwnMessages(txn), m)) << m;
+
+    const std::vector<std::string> out = SplitLines(WrittenText(file));
+    ASSERT_EQ(out.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (out[i] == kept[i]) continue;
+      EXPECT_EQ(kept[i].substr(0, 3), "SE*") << "line " << i + 1 << " changed: \"" << kept[i] << "\" -> \"" << out[i] << "\"";
+    }
+  }
+}
+
+// A file cut off anywhere (a transfer broken off) keeps what it holds and writes back as it was:
+// every cut of well-formed samples of three standards. An interchange cut before its trailer is
+// in the model, reported as missing it.
+TEST(RoundTrip, SamplesCutAnywhereWriteBackAsRead) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  for (const char* name : {"x12/pyx12__multiple_st_loops.txt", "x12/staedi__simple997-multiple-interchanges.edi",
+                           "edifact/phpedifact__D95BCOARRI.edi", "edifact/medici__pricat.edi",
+                           "tradacoms/edinet__tradacoms.order9.edi"}) {
+    const std::string whole = samples::ReadBytes(dir / name);
+    ASSERT_GT(whole.size(), 200u) << name;
+    ASSERT_EQ(ParseAndWrite(whole).written, whole) << name;
+    int keptCut = 0;
+    // A cut inside a start tag leaves text that is no EDI (left out as such): not among the cuts.
+    auto insideStartTag = [&whole](std::size_t at) {
+      for (const char* tag : {"ISA*", "UNA:", "UNB+", "STX="}) {
+        const std::size_t from = at < 4 ? 0 : at - 4;
+        const std::size_t found = whole.find(tag, from);
+        if (found != std::string::npos && found < at && at <= found + 4) return true;
+      }
+      return false;
+    };
+    for (std::size_t at = 8; at < whole.size(); at += 7) {  // after a byte-order mark
+      if (insideStartTag(at)) continue;
+      const std::string cut = whole.substr(0, at);
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(at));
+      CFileStream in;
+      in.OpenMemory(cut);
+      CEDIFile file;
+      const int result = file.Parse(in, -1);
+      const std::string written = WrittenText(file);
+      ASSERT_TRUE(written == cut) << FirstDifference(cut, written);
+      const CEDIEnv* last = file.GetLastEnvelope();
+      if (result != 0 && last && last->IsTrailerMissing()) {
+        ++keptCut;
+        EXPECT_TRUE(Holds(OwnMessages(*last), "23 The envelope is not complete; missing a trailer."));
+      }
+      EXPECT_EQ(ParseAndWrite(written).written, written);
+    }
+    EXPECT_GT(keptCut, 10) << name;
+  }
+}
+
+// A mailbag header inside a mailbag ends the parse at once, however many follow: a probe of
+// 50,000 of them gives one finding of it (and the missing trailer), and every byte comes back.
+TEST(RoundTrip, NestedMailbagHeadersStopTheParse) {
+  const std::string header = "IH*00304*L*P*ZZ*S*01*R*261213*120000*UT*123*P~\n";
+  std::string input;
+  for (int i = 0; i <= 50000; ++i) input += header;
+  CFileStream in;
+  in.OpenMemory(input);
+  CEDIFile file;
+  EXPECT_EQ(file.Parse(in, -1), 2);
+  EXPECT_EQ(OwnMessages(file), (std::vector<std::string>{
+                                   "500 Mailbag start (IH) encountered while already inside a mailbag.",
+                                   "505 Mailbag IH (control: 123) found, but no matching IT"}));
+  EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(header.size() - 1));
+  const std::string written = WrittenText(file);
+  EXPECT_EQ(written.size(), input.size());
+  EXPECT_TRUE(written == input) << FirstDifference(input, written);
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(WriterTest, X12CountsComeFromTheModelAndTA1FollowsTheHeader) {
   grp.SetProperty(kControl, "3");
   AddGroup(env, {{"0003", "BEG*00*SA~"}});
   const std::string out = WriteEnv(env);
-  EXPECT_EQ(out.substr(out.find("~\n") + 2, 34), "TA1*000000005*251213*1200*A*000~GS");
+  // The TA1 ends with the interchange's line end, as every other segment does.
+  EXPECT_EQ(out.substr(out.find("~\n") + 2, 35), "TA1*000000005*251213*1200*A*000~\nGS");
   EXPECT_NE(out.find("ST*850*0002~\nBEG*00*SA~\nREF*DP*1~\nSE*4*0002~\nGE*2*3~\n"),
             std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 19), "~\nIEA*2*000000007~\n");

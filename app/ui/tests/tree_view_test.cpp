@@ -434,8 +434,10 @@ TEST_F(TreeViewTest, ErrorsPaneListsMessagesWithLinksToTheTree) {
   // The file has errors: the pane came up with them.
   EXPECT_TRUE(frame_->GetAuiManager().GetPane(pane).IsShown());
   EXPECT_EQ(pane->HasErrors(), 1);
+  // The file's own finding (shown when it opened) stands under its line.
   EXPECT_EQ(pane->GetClipboardText(),
             "File\n"
+            "\tscanner message of the file itself\n"
             "At envelope ZZ/A->01/B, Ctrl=000000001\n"
             "\tAt group A->B, Ctrl=1\n"
             "\t\tAt message 850 Ctrl=0001\n"
@@ -449,6 +451,7 @@ TEST_F(TreeViewTest, ErrorsPaneListsMessagesWithLinksToTheTree) {
   ASSERT_TRUE(first.IsOk());
   EXPECT_EQ(errors->GetItemImage(first), kImgError);
   EXPECT_EQ(errors->GetItemImage(errors->FindItemText("soft <note>")), kImgFlagged);
+  EXPECT_EQ(errors->GetItemImage(errors->FindItemText("scanner message of the file itself")), kImgError);
   EXPECT_EQ(errors->GetItemImage(errors->FindItemText("At envelope ZZ/C->01/D, Ctrl=000000002")),
             kImgEnvFlagged);
   const ErrorItemData data = errors->GetItemData(first);
