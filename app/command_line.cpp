@@ -1,10 +1,14 @@
 #include "app/command_line.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+
+#include "app/app_info.h"
+#include "common/version.h"
 
 namespace tarn {
 namespace {
@@ -19,6 +23,31 @@ constexpr const char* kSwitchNames[] = {
 
 bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+constexpr char kUnknownSwitch[] = "unknown switch '";
+constexpr char kSecondBatchFile[] = "a batch job takes one file; '";
+constexpr char kSecondBatchFileEnd[] = "' is a second one";
+constexpr char kTryHelp[] = "Try 'tarnix --help' for the switches.\n";
+
+// "/r" means registration only as the one word of a command line; beside a file it is the
+// shell's registration switch, which a start ignores.
+bool IsIgnoredWord(const std::string& body) { return EqualsNoCase(body, "r"); }
+
+// The name part of a word that begins with '/' or '-': after the leading dashes or the slash,
+// up to a ':' or '='.
+std::string SwitchName(const std::string& word) {
+  const std::size_t start = word[0] == '-' ? word.find_first_not_of('-') : 1;
+  if (start == std::string::npos) return {};
+  return word.substr(start, word.find_first_of(":=", start) - start);
+}
+
+// A word with a switch's shape: a name of letters, digits and '_' (a file name has a '/' or a
+// '.' somewhere, or exists).
+bool LooksLikeSwitch(const std::string& word, const std::string& name) {
+  if (name.empty() || name.find_first_of("/.") != std::string::npos) return false;
+  struct stat st {};
+  return ::stat(word.c_str(), &st) != 0;
+}
+
 constexpr char kHelp[] =
     "Usage: tarnix [FILE...] [/SWITCH[:value]...]\n"
     "\n"
@@ -26,7 +55,9 @@ constexpr char kHelp[] =
     "and ends with exit code 0, or 255 when the file cannot be used or the job fails (its log\n"
     "lines are written to standard error as well). Switches are written /NAME or /NAME:value\n"
     "(also -NAME); names are case-insensitive. A word that starts with \"/\" is a file name unless\n"
-    "it is one of the switch names.\n"
+    "it is one of the switch names; one that names no switch and no file (/BOGUS, --frobnicate)\n"
+    "is refused with exit code 255. Several files open together in the window; a batch job\n"
+    "takes one.\n"
     "\n"
     "Batch jobs:\n"
     "  tarnix FILE /VALIDATE [/LOG:LOGFILE]        exit code 255 when the file has errors\n"
@@ -44,6 +75,7 @@ constexpr char kHelp[] =
     "  tarnix FILE /SEND /to:ADDR ...              mail (fails until a mail client is configured)\n"
     "  tarnix /r                                   registers the file types and ends\n"
     "  tarnix --help | -h                          this text\n"
+    "  tarnix --version | -V                       the version\n"
     "\n"
     "Other switches:\n"
     "  /from:ADDR /subject:TEXT /message:TEXT /server:HOST /port:N /user:NAME /password:TEXT\n"
@@ -69,6 +101,23 @@ bool IsHelpRequest(int argc, const char* const* argv) {
 }
 
 const char* CommandLineHelp() { return kHelp; }
+
+bool IsVersionRequest(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--version" || word == "-V") return true;
+  }
+  return false;
+}
+
+std::string VersionBanner() {
+  std::string line = VersionLine(VersionText());
+  constexpr std::string_view kHead = "Version: ";
+  if (line.rfind(kHead, 0) == 0) line.erase(0, kHead.size());
+  return "tarnix (Corvane Tarnwell) " + line;
+}
+
+std::string UsageMessage(const std::string& problem) { return "tarnix: " + problem + "\n" + kTryHelp; }
 
 const std::vector<const char*>& SwitchNames() {
   static const std::vector<const char*> names(std::begin(kSwitchNames), std::end(kSwitchNames));
@@ -187,9 +236,16 @@ void CTarnixCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
         ParseParam(body, true, is_last);
         continue;
       }
+      if (IsIgnoredWord(body)) continue;
+      if (LooksLikeSwitch(word, SwitchName(word))) {
+        if (m_usageError.empty()) m_usageError = kUnknownSwitch + word + "'";
+        continue;
+      }
     }
     ParseParam(word, false, is_last);
   }
+  if (m_usageError.empty() && m_batch && m_fileNames.size() > 1)
+    m_usageError = kSecondBatchFile + m_fileNames[1] + kSecondBatchFileEnd;
 }
 
 }  // namespace tarn

@@ -18,6 +18,17 @@ bool IsKnownSwitch(const std::string& word);
 bool IsHelpRequest(int argc, const char* const* argv);
 // The command line's use and every switch, as printed for "--help".
 const char* CommandLineHelp();
+
+// True when a word after the program name asks for the version: exactly "--version" or "-V".
+// The program then prints VersionBanner() and ends with exit code 0.
+bool IsVersionRequest(int argc, const char* const* argv);
+// "tarnix (Corvane Tarnwell) 0.1 (Build 0)": the version as Help > About and the man page give it.
+std::string VersionBanner();
+
+// Exit code and text of a command line the program cannot run: a switch it does not know, a
+// second file for a batch job. The message names the word and points to --help.
+inline constexpr int kUsageExitCode = 255;
+std::string UsageMessage(const std::string& problem);
 // Every switch name the program knows (in the order they are tested), for the help's test.
 const std::vector<const char*>& SwitchNames();
 
@@ -26,10 +37,15 @@ class CTarnixCommandLineInfo {
   // Parses one word after the program name. A switch arrives without its '/' or '-'.
   void ParseParam(const std::string& word, bool is_switch, bool is_last);
 
-  // Parses argv[1..]: a word beginning with '/' or '-' is a switch only when the text up to its
-  // first ':' holds no further '/' and names a known switch; anything else is a file name, so
-  // "/home/u/x.edi" opens a file while "/target:/tmp/o.xml" is a switch.
+  // Parses argv[1..]: a word beginning with '/' or '-' is a switch when the text up to its first
+  // ':' holds no further '/' and names a known switch; "/home/u/x.edi" opens a file while
+  // "/target:/tmp/o.xml" is a switch. A word that looks like a switch (no '/' or '.' in its
+  // name) but names none, and is no existing file, is a usage error ("/BOGUS", "--frobnicate"),
+  // as is a second file name for a batch job, which takes one.
   void ParseCommandLine(int argc, const char* const* argv);
+
+  // The first problem that keeps the command line from running; empty when none.
+  std::string m_usageError;
 
   // The framework's part: the first file name and the shell command.
   enum ShellCommand { FileNew, FileOpen, FileNothing };

@@ -107,8 +107,8 @@ std::string DialogFilter(std::string_view filter) {
 }
 
 int OpenFilterIndex(std::string_view activePath) {
-  if (activePath.size() > 1 && activePath.find(".hl7", 1) != std::string_view::npos) return 1;
-  if (activePath.size() > 1 && activePath.find(".mim", 1) != std::string_view::npos) return 2;
+  if (activePath.size() > 1 && activePath.find(".hl7", 1) != std::string_view::npos) return 2;
+  if (activePath.size() > 1 && activePath.find(".mim", 1) != std::string_view::npos) return 3;
   return 0;
 }
 

@@ -37,8 +37,8 @@ std::string UntitledTitle(int n);
 // A filter of the form "Name|*.a;*.b|...||" as the toolkit's file dialogs take it: the
 // closing bars dropped, blanks inside patterns removed, "*.*" as "*".
 std::string DialogFilter(std::string_view filter);
-// The Open dialog's first filter for the active document's path: 1 HL7 when ".hl7" stands
-// after its first character, 2 MIME for ".mim", else 0 EDI.
+// The Open dialog's first filter for the active document's path: 2 HL7 when ".hl7" stands
+// after its first character, 3 MIME for ".mim", else 0 (EDI and text files).
 int OpenFilterIndex(std::string_view activePath);
 
 // Whether two paths name the same existing file (links and relative parts resolved).

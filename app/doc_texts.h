@@ -23,6 +23,14 @@ inline constexpr char kNotAFile[] = "Could not open '%s': it is not a file or a 
 inline constexpr char kVersionUnsupported[] = "The dictionary version %s is unsupported by this application.";
 inline constexpr char kNoTxnDictionary[] = "Unable to find the assocated dictionary.";
 inline constexpr char kUnknownTxnSet[] = "The transaction set '%s' does not exist in dictionany ''.";
+// Why a file did not open (the batch log's line names the file, then one of these).
+inline constexpr char kReasonMissing[] = "it does not exist";
+inline constexpr char kReasonFolder[] = "it is a folder";
+inline constexpr char kReasonNotAFile[] = "it is not a file that can be read";
+inline constexpr char kReasonUnreadable[] = "it cannot be read (%s)";
+inline constexpr char kReasonEmpty[] = "the file is empty";
+inline constexpr char kReasonBinary[] = "it holds binary data, not EDI text";
+inline constexpr char kReasonNoEnvelopes[] = "no EDI envelopes were found in the data";
 
 // Save.
 inline constexpr char kKeepMailbag[] =
@@ -62,6 +70,8 @@ inline constexpr char kSwapDefault[] =
     "TOOLS->SETTINGS";
 inline constexpr char kSwapEntry[] = "SwapViews";
 inline constexpr char kAskToSave[] = "Save changes to %s?";
+inline constexpr char kSaveButton[] = "&Save";
+inline constexpr char kDiscardButton[] = "Close &without Saving";
 inline constexpr char kToolMissing[] = "%s could not be located. %s failed to launch.";
 inline constexpr char kLexdorExe[] = "LEXDOR.EXE";
 inline constexpr char kLexdorTitle[] = "Lexdor Viewer";
@@ -72,9 +82,13 @@ inline constexpr char kVersionLine[] = "Version: %d.%d (Build %d)";
 inline constexpr char kLargeHtmlSwitch[] =
     "HTML view can take a long time rendering EDI files greater than 1MB in size. Are you sure "
     "you would like to switch to HTML view?";
+// EDI arrives as .txt as often as .edi: the first filter, shown at first, takes both.
 inline constexpr char kOpenFilter[] =
+    "EDI and Text Files (*.edi;*.hl7;*.mim;*.txt;*.x12)|*.edi;*.hl7;*.mim;*.txt;*.x12|"
     "EDI Files (*.edi)|*.edi;|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*.*||";
 inline constexpr char kAboutTitle[] = "About Corvane Tarnwell";
 inline constexpr char kDataLicences[] = "Standards data shipped with the program:";
+inline constexpr char kProgramLicence[] =
+    "Corvane Tarnwell is free software under the MIT licence.\nCopyright (c) 2026 the Tarnwell developers.";
 
 }  // namespace tarn::doctext

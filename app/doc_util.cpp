@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "app/doc_texts.h"
 #include "common/huge_pages.h"
 
 namespace tarn {
@@ -70,6 +72,40 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err) {
   if (tooLarge) std::string().swap(bytes);
   std::fclose(f);
   return ok;
+}
+
+namespace {
+
+// Bytes of text files do not hold NUL; a file that does, or whose bytes are mostly control
+// bytes, is binary. The separators EDI takes from the control range (0x1C to 0x1F) count as
+// text.
+bool LooksBinary(std::string_view head) {
+  std::size_t control = 0;
+  for (const char ch : head) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0) return true;
+    if (c < 0x1C && c != '\t' && c != '\n' && c != '\r' && c != '\f') ++control;
+  }
+  return control * 4 > head.size();
+}
+
+}  // namespace
+
+std::string OpenFailureReason(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? doctext::kReasonMissing : FormatDocText(doctext::kReasonUnreadable, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return doctext::kReasonFolder;
+  if (S_ISFIFO(st.st_mode)) return doctext::kReasonNoEnvelopes;
+  if (!S_ISREG(st.st_mode)) return doctext::kReasonNotAFile;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return FormatDocText(doctext::kReasonUnreadable, std::strerror(errno));
+  char head[1000];
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (n == 0) return doctext::kReasonEmpty;
+  if (LooksBinary(std::string_view(head, n))) return doctext::kReasonBinary;
+  return doctext::kReasonNoEnvelopes;
 }
 
 }  // namespace tarn

@@ -17,4 +17,9 @@ inline constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
 // beyond kMaxStreamBytes).
 bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 
+// Why a file did not open as an EDI document, in words for the batch log: it does not exist,
+// is a folder or another kind of file, cannot be read, is empty, holds binary data, or holds
+// text without an interchange. A pipe is not read again (its bytes are gone).
+std::string OpenFailureReason(const std::string& path);
+
 }  // namespace tarn

@@ -1,8 +1,10 @@
 #include "app/file_types.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "common/app_folders.h"
+#include "common/control_logic.h"
 #include "common/file_util.h"
 #include "res/desktop_files.h"
 
@@ -31,12 +33,32 @@ std::string DesktopEntryText(const std::string& program) {
   return entry;
 }
 
-// Creates `path` with `text`: unless it exists, or anew; false when it cannot be written.
-bool WriteDesktopFile(const std::filesystem::path& path, const std::string& text, Registration how) {
+enum class Written { kKept, kWritten, kFailed };
+
+// Creates `path` with `text`: unless it exists, or anew.
+Written WriteDesktopFile(const std::filesystem::path& path, const std::string& text, Registration how) {
   std::error_code ec;
-  if (how == Registration::kIfMissing && std::filesystem::exists(path, ec)) return true;
+  if (how == Registration::kIfMissing && std::filesystem::exists(path, ec)) return Written::kKept;
   std::filesystem::create_directories(path.parent_path(), ec);
-  return WriteFileReplacing(path.string(), text);
+  return WriteFileReplacing(path.string(), text) ? Written::kWritten : Written::kFailed;
+}
+
+// Writes the three files; 1 when none failed, 0 at the first failure. `wrote` tells whether
+// any was written.
+int WriteDesktopFiles(const std::string& program, Registration how, bool& wrote) {
+  const std::filesystem::path base = GetUserDataFolder();
+  wrote = false;
+  const std::pair<std::filesystem::path, std::string> files[] = {
+      {base / kMimePackage, res::kMimePackage},
+      {base / kIcon, res::kIconSvg},
+      {base / kDesktopEntry, DesktopEntryText(program)},
+  };
+  for (const auto& [path, text] : files) {
+    const Written w = WriteDesktopFile(path, text, how);
+    if (w == Written::kFailed) return 0;
+    wrote = wrote || w == Written::kWritten;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -44,11 +66,18 @@ bool WriteDesktopFile(const std::filesystem::path& path, const std::string& text
 std::string GetUserDataFolder() { return XdgDataHome(); }
 
 int RegisterEdiTypes(const std::string& program, Registration how) {
-  const std::filesystem::path base = GetUserDataFolder();
-  if (!WriteDesktopFile(base / kMimePackage, res::kMimePackage, how)) return 0;
-  if (!WriteDesktopFile(base / kIcon, res::kIconSvg, how)) return 0;
-  if (!WriteDesktopFile(base / kDesktopEntry, DesktopEntryText(program), how)) return 0;
-  return 1;
+  bool wrote = false;
+  return WriteDesktopFiles(program, how, wrote);
+}
+
+bool RefreshDesktopDatabases(const std::string& share) {
+  // Each tool is run with an argument list, never through a shell; a desktop without them
+  // reads the files at its next start.
+  const std::filesystem::path base = share;
+  std::string error;
+  const bool mime = RunProgramAndWait({"update-mime-database", (base / "mime").string()}, &error) == 0;
+  const bool desktop = RunProgramAndWait({"update-desktop-database", "-q", (base / "applications").string()}, &error) == 0;
+  return mime && desktop;
 }
 
 bool HasInstalledDesktopEntry(const std::string& prefix) {
@@ -58,9 +87,13 @@ bool HasInstalledDesktopEntry(const std::string& prefix) {
 }
 
 int RegisterForStart(const std::string& program, bool registrationRun) {
-  if (registrationRun) return RegisterEdiTypes(program, Registration::kRefresh);
-  if (HasInstalledDesktopEntry(PrefixOfProgram(program))) return 1;
-  return RegisterEdiTypes(program, Registration::kIfMissing);
+  if (!registrationRun && HasInstalledDesktopEntry(PrefixOfProgram(program))) return 1;
+  bool wrote = false;
+  const int ok = WriteDesktopFiles(program, registrationRun ? Registration::kRefresh : Registration::kIfMissing, wrote);
+  // The desktop reads its caches, not the files: .edi files become the program's only once
+  // the MIME database and the desktop entries' cache are rebuilt.
+  if (ok && wrote) RefreshDesktopDatabases(GetUserDataFolder());
+  return ok;
 }
 
 }  // namespace tarn

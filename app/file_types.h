@@ -20,12 +20,18 @@ enum class Registration {
 // at the first failure (the remaining steps are skipped).
 int RegisterEdiTypes(const std::string& program, Registration how = Registration::kIfMissing);
 
+// Rebuilds the desktop's caches below a data folder (`share`): the MIME database (mime/) and
+// the desktop entries' MIME cache (applications/). False when a tool is missing or failed.
+bool RefreshDesktopDatabases(const std::string& share);
+
 // True when the installation below `prefix` holds the program's desktop entry.
 bool HasInstalledDesktopEntry(const std::string& prefix);
 
-// The registration a start makes: the registration run ("/r") refreshes the user's copy; any
-// other start writes the missing files, unless the program runs from an installation that put
-// its own in place. Answers as RegisterEdiTypes (1 when nothing had to be written).
+// The registration a start makes: the registration run ("/r") refreshes the user's copy; a
+// start of the window writes the missing files, unless the program runs from an installation
+// that put its own in place (batch jobs make none). Whatever was written, the desktop's MIME
+// and desktop-entry databases are rebuilt after it. Answers as RegisterEdiTypes (1 when
+// nothing had to be written).
 int RegisterForStart(const std::string& program, bool registrationRun);
 
 }  // namespace tarn

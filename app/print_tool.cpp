@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-std::string HtmlPrintProgram() { return ProgramBesideSelf("htmlprint"); }
+std::string HtmlPrintProgram() { return ProgramBesideSelf(kHtmlPrintProgramName); }
 
 std::vector<std::string> HtmlPrintArguments(const std::string& program, const HtmlPrintRequest& request) {
   std::vector<std::string> args = {program, "-hidewindow"};

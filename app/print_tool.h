@@ -1,11 +1,14 @@
 #pragma once
-// The printing program `htmlprint` that the text view and the print jobs start: it prints an
+// The printing program `tarnix-htmlprint` that the text view and the print jobs start: it prints an
 // HTML page, or a ".txt" file as text, to the default printer or into a PDF file. It lives
 // beside the running program and is started with an argument list, never through a shell.
 #include <string>
 #include <vector>
 
 namespace tarn {
+
+// The print program's name: the program's own, so that it does not pass for a system tool.
+inline constexpr char kHtmlPrintProgramName[] = "tarnix-htmlprint";
 
 // Where the print program is: beside the running executable.
 std::string HtmlPrintProgram();

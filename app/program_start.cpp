@@ -35,7 +35,16 @@ int RunProgram(int argc, char** argv, const std::string& program, const Interact
     std::fputs(CommandLineHelp(), stdout);
     return 0;
   }
-  RegisterForStart(program, CVeltraApp::IsRegistrationRun(argc, argv));
+  if (IsVersionRequest(argc, argv)) {
+    std::printf("%s\n", VersionBanner().c_str());
+    return 0;
+  }
+  // Only the registration run and a start of the window touch the desktop's folders: a batch
+  // job (a cron job, a server without a desktop) writes nothing there.
+  if (CVeltraApp::IsRegistrationRun(argc, argv)) {
+    RegisterForStart(program, true);  // silent: a user without a data folder gets no registration
+    return 0;
+  }
   // Temporary files go also when the program is told to end; a killed run's are purged later.
   InstallTempFileCleanupOnSignals();
   PurgeStaleTempFiles(std::time(nullptr));
@@ -44,11 +53,15 @@ int RunProgram(int argc, char** argv, const std::string& program, const Interact
   switch (app.StartCore(argc, argv)) {
     case RunKind::Registration:
       return 0;
+    case RunKind::UsageError:
+      std::fputs(UsageMessage(app.CommandLine().m_usageError).c_str(), stderr);
+      return kUsageExitCode;
     case RunKind::Batch:
       return app.RunBatch(true);  // the process ends with it
     case RunKind::Interactive:
       break;
   }
+  RegisterForStart(program, false);
   return interactive(argc, argv, app);
 }
 

@@ -58,6 +58,7 @@ RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   if (IsRegistrationRun(argc, argv)) return RunKind::Registration;
   m_enableWelcome = EdiSettings::EnableWelcome();
   m_cmdInfo.ParseCommandLine(argc, argv);
+  if (!m_cmdInfo.m_usageError.empty()) return RunKind::UsageError;
   // A start without file names opens no empty document.
   if (m_cmdInfo.m_nShellCommand == CTarnixCommandLineInfo::FileNew) {
     m_cmdInfo.m_nShellCommand = CTarnixCommandLineInfo::FileNothing;

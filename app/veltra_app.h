@@ -49,6 +49,9 @@ inline constexpr char kDefaultValidationServer[] = "";
 inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
 inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
+// What follows a line's file name: why the file did not open, how many errors it holds.
+inline constexpr char kLogBecause[] = "%s: %s";
+inline constexpr char kLogErrorCount[] = "%s: %d error%s found (/VERBOSE lists each one)";
 inline constexpr char kLogCommandFailed[] = "ERROR - Command failed %s '%s'";
 inline constexpr char kTargetIsInput[] = "The target '%s' is the input file '%s'";
 // Why a job failed, in words: written before the job's "Command failed" line.
@@ -105,7 +108,7 @@ using ServerSelector = std::function<bool(ServerChoice& choice)>;
 // Makes the mail client a /SEND job sends through; none configured: the send fails.
 using MailClientFactory = std::function<std::unique_ptr<IMailClient>()>;
 
-enum class RunKind { Registration, Batch, Interactive };
+enum class RunKind { Registration, Batch, Interactive, UsageError };
 
 class CVeltraApp {
  public:

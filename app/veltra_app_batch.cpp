@@ -177,7 +177,8 @@ int CVeltraApp::RunBatch(bool processEnds) {
   doc.SetKeepBytesOnOpen(m_cmdInfo.m_printText || m_cmdInfo.m_printHex);
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
-    Log(FormatDocText(app_text::kLogCannotOpen, name.c_str()));
+    Log(FormatDocText(app_text::kLogBecause, FormatDocText(app_text::kLogCannotOpen, name.c_str()).c_str(),
+                      OpenFailureReason(name).c_str()));
   } else if (!doc.GetFile() || doc.GetFile()->GetEnvelopeCount() == 0) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogNoEdi, name.c_str()));
@@ -245,7 +246,10 @@ int CVeltraApp::RunBatchValidate(CVeltraDoc& doc) {
   const CEDIFile& file = *doc.GetFile();
   if (!m_cmdInfo.m_verbose) {
     if (file.GetErrorCount() == 0) return 0;
-    Log(FormatDocText(app_text::kLogValidationFailed, m_cmdInfo.m_strFileName.c_str()));
+    const int errors = file.GetErrorCount();
+    Log(FormatDocText(app_text::kLogErrorCount,
+                      FormatDocText(app_text::kLogValidationFailed, m_cmdInfo.m_strFileName.c_str()).c_str(), errors,
+                      errors == 1 ? "" : "s"));
     return kJobFailed;
   }
   if (file.GetErrorCount() == 0 && file.GetFlaggedCount() == 0) return 0;

@@ -22,6 +22,8 @@ namespace tarn {
 namespace {
 
 constexpr int kMaxSummaryErrors = 5;
+// The characters an entry of the error summary shows at most ("<CR>" counts four).
+constexpr std::size_t kMaxSummaryEntry = 160;
 constexpr int kLineFeedCode = EDICode::kParse;
 constexpr int kDictionaryCode = EDICode::kVersionUnsupported;
 
@@ -92,7 +94,14 @@ std::string ParseErrorSummary(const CEDIFile& file) {
     char head[16];
     std::snprintf(head, sizeof head, "%2.2d. ", ++number);
     text += head;
+    // A message quoting binary data would make a box wider than the screen: each entry shows
+    // its first characters only.
+    const std::size_t entryStart = text.size();
     for (const char ch : m->GetText()) {
+      if (text.size() - entryStart >= kMaxSummaryEntry) {
+        text += "...";
+        break;
+      }
       const auto c = static_cast<unsigned char>(ch);
       if (c == '\r') {
         text += "<CR>";

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "common/html_text.h"
 #include "dictionary/edi_dictionary.h"
@@ -184,6 +186,13 @@ Variant ObjectOrNull(std::shared_ptr<IScriptObject> object) {
   return object ? Variant::Object(std::move(object)) : Variant::Null();
 }
 
+// A collection's Count: an Integer while it fits in one, a Long above that (as the script
+// language's own arithmetic widens), so a group of 52,731 transactions counts 52,731, not
+// the 16-bit wrap -12,805.
+Variant CountVariant(int count) {
+  return count <= std::numeric_limits<std::int16_t>::max() ? Variant::Integer(count) : Variant::Long(count);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lease
@@ -342,7 +351,7 @@ bool COleEDIGroups::GetProperty(std::string_view name, ScriptArgs args, Variant&
   CEDIEnv* env = envelope_ ? envelope_->GetEnv() : nullptr;
   if (NameEquals(name, "Count")) {
     if (!args.empty()) return false;
-    out = Variant::Integer(static_cast<std::int16_t>(env ? env->GetGroupCount() : 0));
+    out = CountVariant(env ? env->GetGroupCount() : 0);
   } else if (name.empty() || NameEquals(name, "Item")) {
     std::int32_t index = 0;
     CEDIGrp* group = env && ItemIndex(args, index) ? ItemAt(env->GetFirstGroup(), index) : nullptr;
@@ -436,7 +445,7 @@ bool COleEDITxns::GetProperty(std::string_view name, ScriptArgs args, Variant& o
   CheckLease();
   if (NameEquals(name, "Count")) {
     if (!args.empty()) return false;
-    out = Variant::Integer(static_cast<std::int16_t>(group_ ? group_->GetTransactionCount() : 0));
+    out = CountVariant(group_ ? group_->GetTransactionCount() : 0);
   } else if (name.empty() || NameEquals(name, "Item")) {
     std::int32_t index = 0;
     CEDITxn* txn = group_ && ItemIndex(args, index) ? ItemAt(group_->GetFirstTransaction(), index) : nullptr;
@@ -531,7 +540,7 @@ bool COleEDISegments::GetProperty(std::string_view name, ScriptArgs args, Varian
   CheckLease();
   if (NameEquals(name, "Count")) {
     if (!args.empty()) return false;
-    out = Variant::Integer(static_cast<std::int16_t>(txn_ ? txn_->GetSegmentCount() : 0));
+    out = CountVariant(txn_ ? txn_->GetSegmentCount() : 0);
   } else if (name.empty() || NameEquals(name, "Item")) {
     std::int32_t index = 0;
     CEDISeg* seg = txn_ && ItemIndex(args, index) ? ItemAt(txn_->GetFirstSegment(), index) : nullptr;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_info.h"
+#include "common/version.h"
+
 namespace {
 
 tarn::CTarnixCommandLineInfo Parse(std::vector<const char*> words) {
@@ -57,13 +60,59 @@ TEST(CommandLine, PrintKinds) {
 }
 
 TEST(CommandLine, FilesAndSwitchesAreTold) {
-  auto info = Parse({"/home/u/x.edi", "/target:/tmp/o.xml", "-VALIDATE", "/tmp/y.hl7", "/nonsense"});
-  EXPECT_EQ(info.m_fileNames, (std::vector<std::string>{"/home/u/x.edi", "/tmp/y.hl7", "/nonsense"}));
+  auto info = Parse({"/home/u/x.edi", "/target:/tmp/o.xml", "-VALIDATE", "/tmp/y.hl7", "/nonsense.edi"});
+  EXPECT_EQ(info.m_usageError, "a batch job takes one file; '/tmp/y.hl7' is a second one");
+  EXPECT_EQ(info.m_fileNames, (std::vector<std::string>{"/home/u/x.edi", "/tmp/y.hl7", "/nonsense.edi"}));
   EXPECT_EQ(info.m_strFileName, "/home/u/x.edi");
   EXPECT_EQ(info.m_nShellCommand, tarn::CTarnixCommandLineInfo::FileOpen);
   EXPECT_EQ(info.m_target, "/tmp/o.xml");
   EXPECT_TRUE(info.m_validate);
   EXPECT_TRUE(info.m_batch);
+}
+
+// A word shaped like a switch that names none, and no existing file, is refused with its
+// name; a path, an existing file and the shell's "/r" beside a file are not.
+TEST(CommandLine, UnknownSwitchesAreUsageErrors) {
+  const struct {
+    std::vector<const char*> words;
+    const char* error;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"a.edi", "/BOGUS"}, "unknown switch '/BOGUS'", {"a.edi"}},
+      {{"--frobnicate", "a.edi"}, "unknown switch '--frobnicate'", {"a.edi"}},
+      {{"a.edi", "--frobnicate=1", "/BOGUS"}, "unknown switch '--frobnicate=1'", {"a.edi"}},
+      {{"-x", "a.edi"}, "unknown switch '-x'", {"a.edi"}},
+      {{"/FAX:o.edi", "a.edi"}, "unknown switch '/FAX:o.edi'", {"a.edi"}},
+      {{"/r", "a.edi"}, "", {"a.edi"}},
+      {{"/missing.edi"}, "", {"/missing.edi"}},
+      {{"/tmp"}, "", {"/tmp"}},  // exists: a file name
+      {{"/home/u/x.edi", "-"}, "", {"/home/u/x.edi", "-"}},
+      {{"a.edi", "b.edi"}, "", {"a.edi", "b.edi"}},  // the window opens both
+      {{"a.edi", "b.edi", "/FA:ack.edi"}, "a batch job takes one file; 'b.edi' is a second one", {"a.edi", "b.edi"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    auto info = Parse(c.words);
+    EXPECT_EQ(info.m_usageError, c.error);
+    EXPECT_EQ(info.m_fileNames, c.files);
+  }
+  EXPECT_EQ(tarn::UsageMessage("unknown switch '/BOGUS'"),
+            "tarnix: unknown switch '/BOGUS'\nTry 'tarnix --help' for the switches.\n");
+}
+
+TEST(CommandLine, VersionIsAskedByItsOwnWordsOnly) {
+  const struct {
+    std::vector<const char*> words;
+    bool version;
+  } kCases[] = {{{"--version"}, true}, {{"a.edi", "-V"}, true}, {{"-v"}, false}, {{"--versions"}, false}, {{}, false}};
+  for (const auto& c : kCases) {
+    std::vector<const char*> argv{"tarnix"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(c.words.empty() ? "(none)" : c.words.back());
+    EXPECT_EQ(tarn::IsVersionRequest(static_cast<int>(argv.size()), argv.data()), c.version);
+  }
+  // The version as Help > About gives it.
+  EXPECT_EQ(tarn::VersionBanner(), "tarnix (Corvane Tarnwell) " + tarn::VersionLine(tarn::VersionText()).substr(9));
 }
 
 TEST(CommandLine, TargetWithoutFolderIsRelative) {

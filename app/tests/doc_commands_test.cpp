@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/doc_texts.h"
 #include "app/tests/doc_test_util.h"
 #include "app/veltra_doc.h"
 #include "engine/edi_env.h"
@@ -88,10 +89,17 @@ TEST(FileDialogTest, OpenFilterFollowsTheActiveDocument) {
   struct Case {
     const char* path;
     int index;
-  } cases[] = {{"/data/admit.hl7", 1},   {"/data/wrapped.mim", 2}, {"/data/order.edi", 0},
+  } cases[] = {{"/data/admit.hl7", 2},   {"/data/wrapped.mim", 3}, {"/data/order.edi", 0},
                {"", 0},                  {".hl7", 0},  // only after the first character
-               {"/x.hl7.mim", 1}};
+               {"/x.hl7.mim", 2}};
   for (const auto& c : cases) EXPECT_EQ(OpenFilterIndex(c.path), c.index) << c.path;
+  // The filter shown at first takes the .txt files EDI often comes in; the others keep their
+  // places after it.
+  const std::string filter = DialogFilter(doctext::kOpenFilter);
+  const std::string first = filter.substr(0, filter.find('|', filter.find('|') + 1));
+  for (const char* pattern : {"*.edi", "*.txt", "*.hl7", "*.mim", "*.x12"})
+    EXPECT_NE(first.find(pattern), std::string::npos) << pattern;
+  EXPECT_NE(filter.find("|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*"), std::string::npos) << filter;
 }
 
 TEST(FileDialogTest, SameFileThroughAnotherName) {

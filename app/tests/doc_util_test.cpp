@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tarn {
@@ -19,6 +22,23 @@ TEST(FormatDocText, EveryLengthComesOutWhole) {
   }
   EXPECT_EQ(FormatDocText("%s", ""), "");
   EXPECT_EQ(FormatDocText("100%% of %s", "it"), "100% of it");
+}
+
+// The reasons a batch log gives for a file that did not open; the kinds of file the program
+// itself runs into are tried end to end with the program.
+TEST(OpenFailureReason, UnreadableAndControlDelimitedText) {
+  EXPECT_EQ(OpenFailureReason("/etc/passwd/x"), "it cannot be read (Not a directory)");
+  char tmpl[] = "/tmp/tarnix-reason-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl;
+  // EDI with control characters as delimiters is text, not binary data.
+  const std::string delimited = folder + "/delimited.txt";
+  std::ofstream(delimited, std::ios::binary) << "HDR\x1D" "1\x1D" "2\x1C" "LINE\x1D" "A\x1C" "TRL\x1D" "2\x1C\n";
+  EXPECT_EQ(OpenFailureReason(delimited), "no EDI envelopes were found in the data");
+  const std::string nul = folder + "/nul.bin";
+  std::ofstream(nul, std::ios::binary) << std::string("ISA\0\0\0", 6);
+  EXPECT_EQ(OpenFailureReason(nul), "it holds binary data, not EDI text");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ TEST_F(FileTypes, RegistrationRunRefreshesTheUsersCopy) {
   const std::string desktop = ReadAll(dir_ / "applications/tarnwell.desktop");
   EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u) << desktop;
   EXPECT_NE(desktop.find("\nExec=\"/opt/t/bin/tarnix\" %F\n"), std::string::npos) << desktop;
+  // The desktop's caches are rebuilt: the MIME database knows the types, their globs and the
+  // first bytes that tell X12, EDIFACT and HL7, and the entry's types point to the program.
+  const std::string globs = ReadAll(dir_ / "mime/globs2");
+  EXPECT_NE(globs.find("application/x-edi-document:*.edi"), std::string::npos) << globs;
+  const std::string magic = ReadAll(dir_ / "mime/magic");
+  for (const char* header : {"ISA", "UNA", "UNB", "MSH|"}) EXPECT_NE(magic.find(header), std::string::npos) << header;
+  EXPECT_NE(ReadAll(dir_ / "applications/mimeinfo.cache").find("application/x-edi-document=tarnwell.desktop"),
+            std::string::npos);
+}
+
+TEST_F(FileTypes, DatabasesOfAnotherFolder) {
+  EXPECT_FALSE(tarn::RefreshDesktopDatabases((dir_ / "nothing-here").string()));
+  std::filesystem::create_directories(dir_ / "share/mime/packages");
+  std::filesystem::create_directories(dir_ / "share/applications");
+  EXPECT_TRUE(tarn::RefreshDesktopDatabases((dir_ / "share").string()));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "share/mime/mime.cache"));
 }
 
 // An installation that put its own desktop entry in place needs no copy of the user's; a

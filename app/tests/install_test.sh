@@ -50,7 +50,41 @@ for t in $types; do
 done
 LC_ALL=C MANWIDTH=80 man --warnings -l "$p/share/man/man1/tarnix.1" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man -l"
 [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man page warnings"; }
-grep -q 'tarnix FILE /VALIDATE' "$tmp/man.txt" || fail "man page without the batch jobs"
+for job in 'tarnix FILE /VALIDATE' 'tarnix FILE /PRINT:HTML' 'tarnix FILE /PRINT:TEXT' 'tarnix FILE /PRINT:HEX' \
+  '--version, -V'; do
+  grep -qF -- "$job" "$tmp/man.txt" || fail "man page without: $job"
+done
+grep -q '^ *1 when the window' "$tmp/man.txt" || grep -q '; 1 when the window' "$tmp/man.txt" ||
+  fail "man page without exit code 1"
+# The version the man page gives is the program's own (Help > About shows the same).
+version=$(run "$p/bin/tarnix" --version) || fail "--version"
+[ "$version" = "tarnix (Corvane Tarnwell) $(sed -n 's/^\.TH TARNIX 1 "[^"]*" "Tarnwell \([^"]*\)".*/\1/p' \
+  "$p/share/man/man1/tarnix.1")" ] || fail "--version says '$version', the man page another"
+
+# The print helper goes under the program's own name, not as a generic bin/htmlprint.
+[ -x "$p/bin/tarnix-htmlprint" ] || fail "not installed: bin/tarnix-htmlprint"
+[ ! -e "$p/bin/htmlprint" ] || fail "a helper installed as bin/htmlprint"
+
+# The install rebuilt the prefix's MIME and desktop databases: the desktop takes an .edi file
+# for the program's, and finds EDI without a known extension by its first bytes.
+content_type() {
+  env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_DATA_HOME="$2" XDG_DATA_DIRS="$1:/usr/share" \
+    gio info -a standard::content-type "$3" 2>/dev/null | sed -n 's/^ *standard::content-type: //p'
+}
+[ -f "$p/share/mime/mime.cache" ] || fail "the install built no MIME database"
+grep -q '^application/x-edi-document=tarnwell.desktop' "$p/share/applications/mimeinfo.cache" ||
+  fail "the install built no desktop database"
+cp "$source/data/samples/sample.edi" "$tmp/work/order.edi"
+printf 'ISA*00*          *00*          *ZZ*A*ZZ*B*261213*1030*U*00401*000000001*0*P*>~' >"$tmp/work/x12-order"
+printf "UNA:+.? 'UNB+UNOA:1+A+B+261213:1030+1'" >"$tmp/work/edifact-order"
+printf 'MSH|^~\\&|A|B\r' >"$tmp/work/hl7-message"
+for c in order.edi:application/x-edi-document x12-order:application/edi-x12 edifact-order:application/edifact \
+  hl7-message:application/edi-hl7; do
+  f=${c%%:*}
+  want=${c#*:}
+  got=$(content_type "$p/share" "$tmp/home/none" "$tmp/work/$f")
+  [ "$got" = "$want" ] || fail "gio info: $f is '$got', not $want"
+done
 
 # One installation at its place: validate a copy of the sample, acknowledge it, register.
 check_prefix() {
@@ -90,4 +124,10 @@ run "$tmp/second/bin/tarnix" /r || fail "/r"
 grep -qx "Exec=\"$tmp/second/bin/tarnix\" %F" "$tmp/home/data/applications/tarnwell.desktop" ||
   fail "/r wrote no desktop entry for the moved program"
 desktop-file-validate "$tmp/home/data/applications/tarnwell.desktop" || fail "the user's desktop entry"
+# ... and rebuilt the user's databases: the desktop takes .edi for the program's without the
+# installation's own.
+got=$(content_type /nonexistent "$tmp/home/data" "$tmp/work/order.edi")
+[ "$got" = application/x-edi-document ] || fail "after /r: gio info says '$got' for an .edi file"
+grep -q '^application/x-edi-document=tarnwell.desktop' "$tmp/home/data/applications/mimeinfo.cache" ||
+  fail "/r built no desktop database"
 echo "installed, moved and run: $(wc -l <"$tmp/second.lines") findings each"

@@ -218,9 +218,19 @@ class Tarnix : public ::testing::Test {
 
 constexpr int kFailed = 255;  // exit code -1
 
+// The line of a failed validation: the file, how many errors the open found, and the hint.
+std::string ValidationFailedLine(const std::string& path) {
+  CVeltraDoc doc;
+  doc.OpenFile(path, true, true);
+  const int errors = doc.GetFile() ? doc.GetFile()->GetErrorCount() : -1;
+  return "ERROR - File validation failed '" + path + "': " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+         " found (/VERBOSE lists each one)";
+}
+
 TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   const std::string missing = dir_ / "work/missing.edi";
   const std::string notEdi = Fixture("notes.txt");
+  ASSERT_GT(ValidationFailedLine(Fixture("bad.x12.edi")).find("': "), 0u);
   const struct {
     const char* name;
     std::string file;
@@ -229,9 +239,10 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   } cases[] = {
       {"good file", Fixture("good.x12.edi"), 0, {}},
       {"flagged findings only", Fixture("flagged.x12.edi"), 0, {}},
-      {"bad file", Fixture("bad.x12.edi"), kFailed, {"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"}},
-      {"missing file", missing, kFailed, {"ERROR - File '" + missing + "' cannot be opened"}},
-      {"no EDI", notEdi, kFailed, {"ERROR - File '" + notEdi + "' cannot be opened"}},
+      {"bad file", Fixture("bad.x12.edi"), kFailed, {ValidationFailedLine(Fixture("bad.x12.edi"))}},
+      {"missing file", missing, kFailed, {"ERROR - File '" + missing + "' cannot be opened: it does not exist"}},
+      {"no EDI", notEdi, kFailed,
+       {"ERROR - File '" + notEdi + "' cannot be opened: no EDI envelopes were found in the data"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,9 +255,73 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   // Without LOG no log is written; the terminal still learns why the job failed.
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "-validate"}), kFailed);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "state/tarnwell/Logs"));
-  EXPECT_EQ(Lines(errors_),
-            std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
+  EXPECT_EQ(Lines(errors_), std::vector<std::string>{ValidationFailedLine(Fixture("bad.x12.edi"))});
   EXPECT_EQ(standardOutput_, "");
+}
+
+// A file that does not open says why: each kind of file the user may have named by mistake.
+TEST_F(Tarnix, FileThatDoesNotOpenSaysWhy) {
+  const std::string empty = dir_ / "work/empty.edi";
+  std::ofstream(empty).close();
+  const std::string binary = dir_ / "work/picture.edi";
+  {
+    std::ofstream out(binary, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) out.put(static_cast<char>((i * 37) & 0xFF));
+  }
+  const struct {
+    const char* name;
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {"missing", dir_ / "work/missing.edi", "it does not exist"},
+      {"folder", dir_ / "work", "it is a folder"},
+      {"empty", empty, "the file is empty"},
+      {"binary", binary, "it holds binary data, not EDI text"},
+      {"text without EDI", Fixture("notes.txt"), "no EDI envelopes were found in the data"},
+      {"device", "/dev/zero", "it is not a file that can be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run({c.file, "/VALIDATE"}), kFailed) << output_;
+    EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - File '" + c.file + "' cannot be opened: " + c.reason});
+  }
+}
+
+// Switches the program does not know, and a second file for a batch job, are usage errors: the
+// word is named, nothing runs, exit code 255. A second file for the window is opened.
+TEST_F(Tarnix, UsageErrorsNameTheWord) {
+  const std::string file = Fixture("good.x12.edi");
+  const struct {
+    std::vector<std::string> words;
+    std::string problem;
+  } cases[] = {
+      {{file, "/BOGUS"}, "unknown switch '/BOGUS'"},
+      {{"--frobnicate", file, "/VALIDATE"}, "unknown switch '--frobnicate'"},
+      {{file, "/VALIDATE", "-x:1"}, "unknown switch '-x:1'"},
+      {{file, Fixture("bad.x12.edi"), "/VALIDATE"}, "a batch job takes one file; '" + Fixture("bad.x12.edi") + "' is a second one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    EXPECT_EQ(Run(c.words), kFailed) << output_;
+    EXPECT_EQ(errors_, "tarnix: " + c.problem + "\nTry 'tarnix --help' for the switches.\n");
+    EXPECT_EQ(standardOutput_, "");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "state")) << "no job ran";
+  for (const char* word : {"--version", "-V"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(Run({word}), 0) << output_;
+    EXPECT_EQ(standardOutput_, VersionBanner() + "\n");
+  }
+}
+
+// A batch job writes nothing into the desktop's folders: no desktop entry, icon or MIME types
+// appear in the user's data folder, whatever the job's outcome.
+TEST_F(Tarnix, BatchRunsWriteNothingIntoDesktopFolders) {
+  EXPECT_EQ(Run({Fixture("good.x12.edi"), "/VALIDATE"}), 0) << output_;
+  EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE"}), kFailed) << output_;
+  EXPECT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:XML", "/target:" + std::string(dir_ / "work/o.xml")}), 0) << output_;
+  for (const char* folder : {"applications", "mime", "icons"})
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_ / "data") / folder)) << folder;
 }
 
 // Every message below the file of a quiet open: what a verbose validation logs.
@@ -694,7 +769,7 @@ TEST_F(Tarnix, SpecialFilesAreReadOnceOrRefused) {
   // A device without an end is refused at once.
   const std::string log = dir_ / "work/special.log";
   EXPECT_EQ(Run({"/dev/zero", "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
-  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - File '/dev/zero' cannot be opened"});
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - File '/dev/zero' cannot be opened: it is not a file that can be read"});
   std::filesystem::remove(log);
   EXPECT_EQ(Run({std::string(dir_ / "work"), "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
 
@@ -725,6 +800,10 @@ TEST_F(Tarnix, RegistrationWritesTheDesktopFilesAndEnds) {
     EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nIcon=tarnwell\n"), std::string::npos) << entry;
     EXPECT_TRUE(std::filesystem::exists(dir_ / "data/icons/hicolor/scalable/apps/tarnwell.svg"));
+    // The desktop's databases are rebuilt: .edi files are the program's at once.
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data/mime/mime.cache"));
+    EXPECT_NE(ReadAll(dir_ / "data/applications/mimeinfo.cache").find("application/x-edi-document=tarnwell.desktop"),
+              std::string::npos);
   }
 }
 
@@ -756,7 +835,7 @@ TEST_F(Tarnix, TheWindowProgramRegistersTheProgramBesideIt) {
   EXPECT_NE(entry.find("Exec=\"" + std::string(TARNIX_BIN_DIR) + "/tarnix\" %F"), std::string::npos) << entry;
   const std::string log = dir_ / "work/window.log";
   EXPECT_EQ(Run({Fixture("bad.x12.edi"), "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
-  EXPECT_EQ(LogLines(log), std::vector<std::string>{"ERROR - File validation failed '" + Fixture("bad.x12.edi") + "'"});
+  EXPECT_EQ(LogLines(log), std::vector<std::string>{ValidationFailedLine(Fixture("bad.x12.edi"))});
 }
 
 TEST_F(Tarnix, HelpPrintsTheSwitchesAndEnds) {

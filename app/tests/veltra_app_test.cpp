@@ -50,6 +50,7 @@ TEST_F(VeltraApp, RunKinds) {
       {{"x.edi", "/PRINT:TEXT"}, tarn::RunKind::Batch},
       {{"x.edi", "/PRINT:HEX", "/target:/tmp/o.txt"}, tarn::RunKind::Batch},
       {{"x.edi", "/VERBOSE"}, tarn::RunKind::Interactive},
+      {{"x.edi", "/BOGUS"}, tarn::RunKind::UsageError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "plain");
@@ -57,7 +58,8 @@ TEST_F(VeltraApp, RunKinds) {
     std::vector<const char*> args = c.args;
     args.insert(args.begin(), "tarnix");
     EXPECT_EQ(app.StartCore(static_cast<int>(args.size()), args.data()), c.want);
-    EXPECT_NE(app.GetDictionaryManager(), nullptr);
+    // A command line that cannot run starts nothing.
+    EXPECT_EQ(app.GetDictionaryManager() != nullptr, c.want != tarn::RunKind::UsageError);
     tarn::SetQuietFlag(0);
   }
 }

@@ -39,6 +39,15 @@ TEST(VeltraDoc, ParseErrorSummaryShowsUpToFive) {
   EXPECT_EQ(five.substr(five.size() - 11), "05. bad 4\r\n");
   EXPECT_EQ(summary(1, 500, "ISA\r\n\x01"), head + "01. ISA<CR><LF><01> 0\r\n");
   EXPECT_EQ(summary(1, 501, "ISA\r\n\x01"), head + "01. ISA<CR><01> 0\r\n");
+  // A message quoting a binary file's bytes shows their start: the box stays on the screen.
+  std::string bytes;
+  for (int i = 0; i < 4000; ++i) bytes.push_back(static_cast<char>(1 + i % 250));
+  const std::string binary = summary(2, 501, bytes);
+  const std::string first = binary.substr(head.size(), binary.find("\r\n", head.size()) - head.size());
+  EXPECT_LE(first.size(), 4u + 160u + 3u) << first;
+  EXPECT_EQ(first.substr(first.size() - 3), "...");
+  EXPECT_EQ(first.rfind("01. <01><02>", 0), 0u) << first;
+  EXPECT_NE(binary.find("\r\n02. <01><02>"), std::string::npos);
 }
 
 

@@ -110,6 +110,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->AddSpacer(picture_.GetHeight());
   top->Add(new wxStaticText(this, 1113, wxString::FromUTF8(version_)), 0, wxALL, 10);
+  top->Add(new wxStaticText(this, 1115, wxString::FromUTF8(GetProgramLicence())), 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
   top->Add(new wxStaticText(this, 1114, doctext::kDataLicences), 0, wxLEFT | wxRIGHT, 10);
   auto* text = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(licences_), wxDefaultPosition,
                               wxSize(440, 90), wxTE_MULTILINE | wxTE_READONLY);
@@ -123,6 +124,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   CentreOnParent();
   Bind(wxEVT_PAINT, &CAboutDlg::OnPaint, this);
 }
+
+const char* CAboutDlg::GetProgramLicence() { return doctext::kProgramLicence; }
 
 void CAboutDlg::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);

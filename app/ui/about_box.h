@@ -39,6 +39,8 @@ class CAboutDlg : public wxDialog {
   // The version line ("Version: 0.1 (Build 0)"; empty when the version cannot be read).
   const std::string& GetVersionLine() const { return version_; }
   const std::string& GetLicenceText() const { return licences_; }
+  // The program's own licence, shown under the version.
+  static const char* GetProgramLicence();
 
  private:
   void OnPaint(wxPaintEvent& event);

@@ -18,6 +18,12 @@
 namespace tarn::ui {
 
 DocAnswer ShowDocPrompt(const DocPrompt& prompt) {
+  DocButtonLook look;
+  look.default_button = prompt.preset;
+  return ShowDocQuestion(prompt, look);
+}
+
+DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look) {
   if (IsQuiet()) return prompt.preset;
   long style = prompt.icon == DocIcon::Error      ? wxICON_ERROR
                : prompt.icon == DocIcon::Question ? wxICON_QUESTION
@@ -27,12 +33,18 @@ DocAnswer ShowDocPrompt(const DocPrompt& prompt) {
     case DocButtons::YesNo: style |= wxYES_NO; break;
     case DocButtons::YesNoCancel: style |= wxYES_NO | wxCANCEL; break;
   }
-  if (prompt.preset == DocAnswer::No) style |= wxNO_DEFAULT;
-  const wxString caption = prompt.caption.empty() ? wxString(kAppTitle) : ToWx(prompt.caption);
-  switch (wxMessageBox(ToWx(prompt.text), caption, style)) {
-    case wxYES: return DocAnswer::Yes;
-    case wxNO: return DocAnswer::No;
-    case wxCANCEL: return DocAnswer::Cancel;
+  if (look.default_button == DocAnswer::No) style |= wxNO_DEFAULT;
+  if (look.default_button == DocAnswer::Cancel && prompt.buttons == DocButtons::YesNoCancel) style |= wxCANCEL_DEFAULT;
+  const wxString caption = prompt.caption.empty() ? wxString(kAppTitle) : MessageToWx(prompt.caption);
+  wxMessageDialog box(nullptr, MessageToWx(prompt.text), caption, style | wxCENTRE);
+  if (!look.yes_label.empty() && prompt.buttons == DocButtons::YesNoCancel)
+    box.SetYesNoCancelLabels(MessageToWx(look.yes_label), MessageToWx(look.no_label), wxID_CANCEL);
+  else if (!look.yes_label.empty() && prompt.buttons == DocButtons::YesNo)
+    box.SetYesNoLabels(MessageToWx(look.yes_label), MessageToWx(look.no_label));
+  switch (box.ShowModal()) {
+    case wxID_YES: return DocAnswer::Yes;
+    case wxID_NO: return DocAnswer::No;
+    case wxID_CANCEL: return DocAnswer::Cancel;
     default: return DocAnswer::Ok;
   }
 }
@@ -68,7 +80,7 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
     const bool done = JobRunner() ? JobRunner()(job)
                                   : RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
                                                        doctext::kOpeningTitle,
-                                                       ToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job,
+                                                       MessageToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job,
                                                        kShowProgressAfterMs);
     job.Wait();
     return done;

@@ -11,8 +11,18 @@
 namespace tarn::ui {
 
 // Shows a document's message or question in a box (none while the quiet flag is set, which
-// answers with the preset).
+// answers with the preset). The preset is also the button Enter presses.
 DocAnswer ShowDocPrompt(const DocPrompt& prompt);
+
+// A question whose quiet answer is not the one Enter should give (the close question's quiet
+// answer throws the changes away; its default button saves them), and whose buttons say
+// what they do. Empty labels keep Yes and No.
+struct DocButtonLook {
+  DocAnswer default_button = DocAnswer::Ok;
+  std::string yes_label;
+  std::string no_label;
+};
+DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look);
 
 // A document for the file, read, parsed and bound to its dictionaries; null with a message
 // naming the file when it cannot be read, or null with no message when the document refused

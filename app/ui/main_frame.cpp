@@ -34,6 +34,7 @@
 #include "engine/edi_parse_object.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/file_drop.h"
 #include "views/ui/second_view.h"
 #include "views/ui/text_view.h"
 
@@ -62,6 +63,11 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   g_main_frame = this;
   aui_.SetManagedWindow(this);
   DragAcceptFiles(true);
+  // Files dropped on a document's tree or view open as they do on the tab strip.
+  SetFileDropHandler([](const std::vector<std::string>& paths) {
+    if (CMainFrame* frame = GetMainFrame())
+      for (const std::string& path : paths) frame->OpenDocumentFile(path);
+  });
   CreateBars();
   CreatePanes();
   tree_width_ = ApplicationSettings::TreeWidth();
@@ -115,7 +121,10 @@ CMainFrame::~CMainFrame() {
   closing_->store(true);
   hand_off_.reset();
   aui_.UnInit();
-  if (g_main_frame == this) g_main_frame = nullptr;
+  if (g_main_frame == this) {
+    g_main_frame = nullptr;
+    SetFileDropHandler(nullptr);
+  }
 }
 
 // ---- creation -------------------------------------------------------------------------------
@@ -244,17 +253,24 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 
 
 wxString CMainFrame::TabText(const CVeltraDoc& doc) {
-  return ToWx(doc.GetTitle()) + (doc.IsModified() ? " *" : "");
+  return PathToWx(doc.GetTitle()) + (doc.IsModified() ? " *" : "");
+}
+
+wxString CMainFrame::FrameTitle(const CVeltraDoc* doc) {
+  // The document's title with the tab's modified mark, a dash and the program's title.
+  return doc ? TabText(*doc) + " - " + kAppTitle : wxString(kAppTitle);
 }
 
 void CMainFrame::OnIdle(wxIdleEvent& event) {
-  // Tab texts follow the documents' modified state.
+  // Tab texts and the window's title follow the documents' modified state.
   for (int i = 0; i < GetDocumentCount(); ++i) {
     CChildFrame* child = GetChildAt(i);
     if (!child || !child->GetDocument()) continue;
     const wxString text = TabText(*child->GetDocument());
     if (tabs_->GetPageText(i) != text) tabs_->SetPageText(i, text);
   }
+  const wxString title = FrameTitle(active_doc_);
+  if (GetTitle() != title) SetTitle(title);
   event.Skip();
 }
 
@@ -265,7 +281,7 @@ void CMainFrame::LoadRecentFiles() {
   for (int i = kRecentCount; i >= 1; --i) {
     const std::string entry = "File" + std::to_string(i);
     const std::string path = GetProfileString("Recent File List", entry.c_str(), "");
-    if (!path.empty()) history_.AddFileToHistory(ToWx(path));
+    if (!path.empty()) history_.AddFileToHistory(PathToWx(path));
   }
   RefreshRecentMenu();
 }
@@ -294,7 +310,7 @@ void CMainFrame::SaveRecentFiles() {
     const std::string entry = "File" + std::to_string(i + 1);
     if (i < static_cast<int>(history_.GetCount()))
       WriteProfileString("Recent File List", entry.c_str(),
-                         FromWx(history_.GetHistoryFile(i)).c_str());
+                         PathFromWx(history_.GetHistoryFile(i)).c_str());
     else
       WriteProfileString("Recent File List", entry.c_str(), nullptr);
   }
@@ -302,13 +318,13 @@ void CMainFrame::SaveRecentFiles() {
 
 void CMainFrame::AddRecentFile(const std::string& path) {
   RemoveRecentFile(path);
-  history_.AddFileToHistory(ToWx(path));
+  history_.AddFileToHistory(PathToWx(path));
   RefreshRecentMenu();
 }
 
 void CMainFrame::RemoveRecentFile(const std::string& path) {
   for (size_t i = 0; i < history_.GetCount(); ++i) {
-    if (strcasecmp(FromWx(history_.GetHistoryFile(i)).c_str(), path.c_str()) == 0) {
+    if (strcasecmp(PathFromWx(history_.GetHistoryFile(i)).c_str(), path.c_str()) == 0) {
       history_.RemoveFileFromHistory(i);
       RefreshRecentMenu();
       return;
@@ -319,14 +335,14 @@ void CMainFrame::RemoveRecentFile(const std::string& path) {
 std::vector<std::string> CMainFrame::GetRecentFiles() const {
   std::vector<std::string> files;
   for (size_t i = 0; i < history_.GetCount(); ++i)
-    files.push_back(FromWx(history_.GetHistoryFile(i)));
+    files.push_back(PathFromWx(history_.GetHistoryFile(i)));
   return files;
 }
 
 void CMainFrame::OnRecentFile(wxCommandEvent& event) {
   const int index = event.GetId() - ID_FILE_MRU_FIRST;
   if (index < 0 || index >= static_cast<int>(history_.GetCount())) return;
-  const std::string path = FromWx(history_.GetHistoryFile(index));
+  const std::string path = PathFromWx(history_.GetHistoryFile(index));
   // A file that could not be opened leaves the list; one whose open was cancelled stays.
   if (!OpenDocumentFile(path) && !open_cancelled_) RemoveRecentFile(path);
 }
@@ -367,7 +383,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
 
 CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   const wxString title = TabText(*doc);
-  const wxString path = ToWx(doc->GetPathName());
+  const wxString path = PathToWx(doc->GetPathName());
   auto* child = new CChildFrame(tabs_, std::move(doc), tree_width_);
   tabs_->AddPage(child, title, true);
   tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
@@ -398,8 +414,7 @@ CChildFrame* CMainFrame::GetActiveChild() const {
 void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   active_doc_ = doc;
   if (diagnostics_pane_ && doc) diagnostics_pane_->SetDocument(doc);
-  // The document's title, a dash and the program's title.
-  SetTitle(doc ? ToWx(doc->GetTitle()) + " - " + kAppTitle : wxString(kAppTitle));
+  SetTitle(FrameTitle(doc));
   // The Find pane follows the active document's content view.
   if (find_pane_ && find_bar_.IsCreated()) find_pane_->FollowActiveView(nullptr);
   if (!errors_pane_) return;
@@ -510,12 +525,12 @@ void CMainFrame::OnFileOpen(wxCommandEvent&) {
   if (dlg.ShowModal() != wxID_OK) return;
   wxArrayString paths;
   dlg.GetPaths(paths);
-  for (const auto& p : paths) OpenDocumentFile(FromWx(p));
+  for (const auto& p : paths) OpenDocumentFile(PathFromWx(p));
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
   for (int i = 0; i < event.GetNumberOfFiles(); ++i)
-    OpenDocumentFile(FromWx(event.GetFiles()[i]));
+    OpenDocumentFile(PathFromWx(event.GetFiles()[i]));
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }

@@ -103,6 +103,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   wxMenu* BuildTabMenu() const;
   // The title of a document's tab: its title, with " *" while it is modified.
   static wxString TabText(const CVeltraDoc& doc);
+  // The window's title for the active document (none: the program's title alone).
+  static wxString FrameTitle(const CVeltraDoc* doc);
 
   // Opens a file in a new document window at the default tree level; false (with a message
   // unless quiet) when it cannot be read, and false without any when the user cancelled it.

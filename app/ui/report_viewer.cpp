@@ -20,7 +20,7 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
       path_(path) {
   auto* panel = new wxPanel(this);
   // Where the file lies, so the user can keep it.
-  auto* where = new wxStaticText(panel, wxID_ANY, ToWx(path), wxDefaultPosition, wxDefaultSize,
+  auto* where = new wxStaticText(panel, wxID_ANY, PathToWx(path), wxDefaultPosition, wxDefaultSize,
                                  wxST_ELLIPSIZE_MIDDLE);
   auto* print = new wxButton(panel, wxID_ANY, shelltext::kReportPrint);
   auto* close = new wxButton(panel, wxID_CLOSE, shelltext::kClose);
@@ -42,7 +42,7 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
   panel->SetSizer(sizer);
   print->Bind(wxEVT_BUTTON, &CReportViewer::OnPrint, this);
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
-  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(ToWx(path))));
+  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
 }
 
 std::string CReportViewer::GetPageText() const {

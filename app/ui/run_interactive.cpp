@@ -61,16 +61,19 @@ class CTarnixApp : public wxApp {
   }
 
  private:
-  // With a selection path or a server every named file opens, otherwise the first only.
+  // Every named file opens, in the order given ("tarnix order.edi invoice.edi" opens both); the
+  // first comes to the front at the end, with the selection path when one is given.
   void OpenCommandLineFiles(CMainFrame* frame) {
-    const bool all = !info_.m_selectionPath.empty() || !info_.m_server.empty();
-    for (size_t i = 0; i < info_.m_fileNames.size(); ++i) {
-      if (!frame->OpenDocumentFile(info_.m_fileNames[i])) continue;
-      if (i == 0 && !info_.m_selectionPath.empty())
-        if (CVeltraDoc* doc = frame->GetActiveDocument())
-          doc->SetSelectionPath(info_.m_selectionPath);
-      if (!all) break;
+    const std::vector<std::string>& files = info_.m_fileNames;
+    bool firstOpened = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+      const bool opened = frame->OpenDocumentFile(files[i]);
+      if (i == 0) firstOpened = opened;
     }
+    if (!firstOpened) return;
+    if (files.size() > 1) frame->OpenDocumentFile(files[0]);  // open already: its tab comes to the front
+    if (CVeltraDoc* doc = frame->GetActiveDocument(); doc && !info_.m_selectionPath.empty())
+      doc->SetSelectionPath(info_.m_selectionPath);
   }
 
   // The start's partner step: its messages are boxes, and a server is chosen in the Select

@@ -55,15 +55,20 @@ namespace tarn::ui {
 
 namespace {
 
-DocAnswer Ask(const std::string& text, DocButtons buttons, DocAnswer preset,
-              DocIcon icon = DocIcon::Question, const std::string& caption = {}) {
+DocPrompt Question(const std::string& text, DocButtons buttons, DocAnswer preset,
+                   DocIcon icon = DocIcon::Question, const std::string& caption = {}) {
   DocPrompt prompt;
   prompt.text = text;
   prompt.icon = icon;
   prompt.buttons = buttons;
   prompt.preset = preset;
   prompt.caption = caption;
-  return ShowDocPrompt(prompt);
+  return prompt;
+}
+
+DocAnswer Ask(const std::string& text, DocButtons buttons, DocAnswer preset,
+              DocIcon icon = DocIcon::Question, const std::string& caption = {}) {
+  return ShowDocPrompt(Question(text, buttons, preset, icon, caption));
 }
 
 // The commands this handler carries out; the others keep their handlers in the frame.
@@ -309,9 +314,9 @@ void CWindowCommands::AfterRename(CChildFrame* child) {
   const int page = tabs->GetPageIndex(child);
   if (page != wxNOT_FOUND) {
     tabs->SetPageText(page, CMainFrame::TabText(*doc));
-    tabs->SetPageToolTip(page, ToWx(doc->GetPathName()));
+    tabs->SetPageToolTip(page, PathToWx(doc->GetPathName()));
   }
-  if (doc == frame_->GetActiveDocument()) frame_->SetTitle(ToWx(doc->GetTitle()) + " - " + kAppTitle);
+  if (doc == frame_->GetActiveDocument()) frame_->SetTitle(CMainFrame::FrameTitle(doc));
   frame_->AddRecentFile(doc->GetPathName());
 }
 
@@ -327,10 +332,10 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
     filter = doctext::kXmlFilter;
     extension = "xml";
   }
-  wxFileDialog dialog(frame_, "Save As", wxString(), ToWx(doc->GetTitle()),
+  wxFileDialog dialog(frame_, "Save As", wxString(), PathToWx(doc->GetTitle()),
                       ToWx(DialogFilter(filter)), wxFD_SAVE);
   if (dialog.ShowModal() != wxID_OK) return false;
-  std::string path = FromWx(dialog.GetPath());
+  std::string path = PathFromWx(dialog.GetPath());
   if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += "." + extension;
   if (::access(path.c_str(), F_OK) == 0 &&
       Ask(FormatDocText(doctext::kOverwrite, path.c_str()), DocButtons::YesNo, DocAnswer::No) != DocAnswer::Yes)
@@ -422,9 +427,15 @@ void CWindowCommands::ManageControlNumbers() {
 bool CWindowCommands::CanCloseDocument(CChildFrame* child) {
   if (!child || !child->GetDocument()->IsModified()) return true;
   CVeltraDoc* doc = child->GetDocument();
-  // A quiet run asks nobody and saves nothing it was not told to.
-  switch (Ask(FormatDocText(doctext::kAskToSave, doc->GetTitle().c_str()), DocButtons::YesNoCancel,
-              DocAnswer::No, DocIcon::Question)) {
+  // A quiet run asks nobody and saves nothing it was not told to; a person pressing Enter
+  // saves: the changes are never thrown away by the default button.
+  const DocPrompt prompt = Question(FormatDocText(doctext::kAskToSave, doc->GetTitle().c_str()),
+                                    DocButtons::YesNoCancel, DocAnswer::No);
+  DocButtonLook look;
+  look.default_button = DocAnswer::Yes;
+  look.yes_label = doctext::kSaveButton;
+  look.no_label = doctext::kDiscardButton;
+  switch (ShowDocQuestion(prompt, look)) {
     case DocAnswer::Yes: return Save(child);
     case DocAnswer::No: return true;
     default: return false;

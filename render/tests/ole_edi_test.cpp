@@ -403,5 +403,35 @@ TEST_F(OleObjects, EndedLeaseRaisesInsteadOfReachingTheModel) {
   EXPECT_THROW(groups->Enumerate(), script::ScriptError);
 }
 
+// Collection counts above 32,767 are the true counts: a group of 52,731 transactions (a
+// 100 MB purchase-order file) once showed -12,805.
+TEST(OleCounts, LargeCollectionsCountInFull) {
+  DictionaryScope dictionaries;
+  LeasePtr lease = std::make_shared<CScriptLease>();
+  const struct {
+    int transactions;
+    script::VarType type;
+  } cases[] = {{32767, script::VarType::Integer}, {32768, script::VarType::Long}, {52731, script::VarType::Long}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transactions);
+    std::string text =
+        "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+        "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~";
+    for (int i = 1; i <= c.transactions; ++i) {
+      const std::string control = std::to_string(1000000 + i);
+      text += "ST*850*" + control + "~BEG*00*SA*1**20261213~SE*3*" + control + "~";
+    }
+    text += "GE*" + std::to_string(c.transactions) + "*1~IEA*1*000000001~";
+    const auto file = ParseText(text);
+    ASSERT_EQ(file->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), c.transactions);
+    auto env = std::make_shared<COleEDIEnvelope>(file->GetFirstEnvelope(), lease);
+    auto groups = Get(*env, "Groups").obj;
+    auto txns = Get(*Get(*groups, "Item", {I(1)}).obj, "Transactions").obj;
+    const Variant count = Get(*txns, "Count");
+    EXPECT_EQ(count.type, c.type);
+    EXPECT_EQ(count.i, c.transactions);
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -94,7 +94,7 @@ void CBrowserView::ShowFile(const std::string& path) {
     wxBeginBusyCursor();
     waiting_ = true;
   }
-  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(ToWx(path)));
+  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(PathToWx(path)));
   browser_->LoadURL(expected_url_);
 }
 

@@ -28,6 +28,7 @@
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
+#include "views/ui/file_drop.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "common/file_util.h"
@@ -117,14 +118,20 @@ int ContainerKindOf(std::int32_t storedKind) {
 
 }  // namespace
 
-// The tree's drop target: a drag record from any tree of this process.
+// The tree's drop target: a drag record from any tree of this process, or files from
+// elsewhere, which open as documents.
 class CEDIObjectDropTarget : public wxDropTarget {
  public:
   explicit CEDIObjectDropTarget(CEDITreeView* tree) : tree_(tree) {
-    auto* data = new wxCustomDataObject(DropObjectFormat());
+    auto* data = new wxDataObjectComposite;
+    record_ = new wxCustomDataObject(DropObjectFormat());
+    files_ = new wxFileDataObject;
+    data->Add(record_, true);
+    data->Add(files_);
     SetDataObject(data);
   }
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
+    if (DraggingFiles()) return wxDragCopy;
     CTreeDragRecord record;
     if (!Record(record)) return wxDragNone;
     (void)def;  // the toolkit's own choice (Shift moves, a plain drag copies) is not the tree's
@@ -132,6 +139,8 @@ class CEDIObjectDropTarget : public wxDropTarget {
   }
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
     if (!GetData()) return wxDragNone;
+    if (static_cast<wxDataObjectComposite*>(GetDataObject())->GetReceivedFormat() == wxDF_FILENAME)
+      return OpenDroppedFiles(files_->GetFilenames()) ? wxDragCopy : wxDragNone;
     CTreeDragRecord record;
     if (!Record(record)) return wxDragNone;
     return tree_->Drop(record, wxPoint(x, y), record.copy != 0) ? def : wxDragNone;
@@ -139,12 +148,13 @@ class CEDIObjectDropTarget : public wxDropTarget {
   void OnLeave() override { tree_->SetDropHighlight(wxTreeItemId()); }
 
  private:
+  // Files, and no drag of a tree of this process.
+  bool DraggingFiles() { return !s_dragging.kind && GetMatchingPair() == wxDF_FILENAME; }
   // The record of the drag under way (its data is read only on the drop, so the record of
   // the drag this process started is used while dragging over).
   bool Record(CTreeDragRecord& record) {
-    auto* data = static_cast<wxCustomDataObject*>(GetDataObject());
-    if (data && data->GetSize() == sizeof(CTreeDragRecord)) {
-      std::memcpy(&record, data->GetData(), sizeof record);
+    if (record_->GetSize() == sizeof(CTreeDragRecord)) {
+      std::memcpy(&record, record_->GetData(), sizeof record);
       if (record.kind) return true;
     }
     if (!s_dragging.kind) return false;
@@ -155,6 +165,8 @@ class CEDIObjectDropTarget : public wxDropTarget {
     return e == TreeDropEffect::Copy ? wxDragCopy : e == TreeDropEffect::Move ? wxDragMove : wxDragNone;
   }
   CEDITreeView* tree_;
+  wxCustomDataObject* record_;
+  wxFileDataObject* files_;
 
  public:
   static CTreeDragRecord s_dragging;
@@ -1234,7 +1246,7 @@ void CEDITreeView::OnCommand(wxCommandEvent& event) {
       wxFileDialog dialog(this, viewtext::kExportTitle, wxEmptyString, viewtext::kExportDefaultName,
                           ToWx(DialogFilter(viewtext::kExportFilter)),
                           wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (dialog.ShowModal() == wxID_OK) ExportEnvelope(FromWx(dialog.GetPath()));
+      if (dialog.ShowModal() == wxID_OK) ExportEnvelope(PathFromWx(dialog.GetPath()));
       break;
     }
     case ID_SPLIT_ENVELOPE:

@@ -1,9 +1,13 @@
 #include "views/ui/second_view.h"
 
+#include <wx/webview.h>
+
 #include "app/ui/wx_text.h"
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
+#include "views/ui/browser_view.h"
 #include "views/ui/edi_list_view.h"
+#include "views/ui/file_drop.h"
 #include "views/ui/hex_view.h"
 #include "views/ui/html_view.h"
 #include "views/ui/text_view.h"
@@ -41,7 +45,9 @@ void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
     ShowProperties(DescribeNode(*static_cast<const CEDIParseObject*>(object)));
 }
 
-CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
+namespace {
+
+CContentView* MakeSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
   if (mode < 0 || mode > 4) return nullptr;
   if (mode == kEditViewMode) return new CEDIListView(parent, doc);
   if (mode == kViewHtml) return new CHTMLView(parent, doc);
@@ -49,6 +55,18 @@ CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IVie
   if (mode == kViewText) return new CTextView(parent, doc, frame);
   if (mode == kViewHex) return new CHexView(parent, doc);
   return new CSecondView(parent, doc, mode);
+}
+
+}  // namespace
+
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
+  CContentView* view = MakeSecondView(parent, doc, mode, frame);
+  // Files dropped on the view open as documents; the page of the HTML and XML views would
+  // otherwise show the file itself.
+  if (auto* text = dynamic_cast<CTextView*>(view)) AcceptDroppedFilesAndText(text);
+  else if (auto* browser = dynamic_cast<CBrowserView*>(view)) AcceptDroppedFiles(browser->GetBrowser());
+  else if (view) AcceptDroppedFiles(view->GetWindow());
+  return view;
 }
 
 }  // namespace tarn::ui

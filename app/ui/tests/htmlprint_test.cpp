@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/print_tool.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
 
@@ -24,7 +25,7 @@ class HtmlPrintTest : public GuiTest {
     EXPECT_EQ(RunProgramAndWait({"pdftotext", pdf, txt}, &error), 0) << error;
     return ReadAll(txt);
   }
-  const std::string program_ = std::string(TARNIX_BIN_DIR) + "/htmlprint";
+  const std::string program_ = std::string(TARNIX_BIN_DIR) + "/" + kHtmlPrintProgramName;
 };
 
 TEST_F(HtmlPrintTest, PrintsAPageAndATextFileIntoPdf) {

@@ -397,6 +397,15 @@ TEST_F(WindowCommandsTest, AboutShowsTheVersionAndTheDataLicences) {
   EXPECT_EQ(about.GetVersionLine().rfind("Version: ", 0), 0u);
   EXPECT_NE(about.GetLicenceText().find("BSD"), std::string::npos);
   EXPECT_NE(about.GetLicenceText().find("LGPL-3.0"), std::string::npos);
+  // The program's own licence is shown as well, and is the one it ships with.
+  wxWindow* own = about.FindWindow(1115);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetLabel().ToStdString(), CAboutDlg::GetProgramLicence());
+  EXPECT_NE(std::string(CAboutDlg::GetProgramLicence()).find("MIT licence"), std::string::npos);
+  std::ifstream licence(std::string(TARNIX_SOURCE_DIR) + "/LICENSE");
+  std::string first;
+  std::getline(licence, first);
+  EXPECT_EQ(first, "MIT License");
   // Help > About shows it modally.
   Answers answers([](wxDialog*) { return int(wxID_OK); });
   Run(ID_APP_ABOUT);
