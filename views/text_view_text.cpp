@@ -17,12 +17,12 @@ namespace {
 
 constexpr std::string_view kClosing = "\n\n";
 
-// Errors in a list, leaving out the note that no dictionary serves the version: that is about
-// the installation, not about the text.
+// Errors in a list, leaving out the notes about dictionaries (none serves the version, the
+// group's notes): they are about the installation, not about the text.
 bool HasErrors(const CEDIMessageList& messages) {
   if (messages.GetErrorCount() == 0) return false;
   for (const CEDIParseMessage* m = messages.GetFirst(); m; m = m->GetNext())
-    if (!m->IsFlagged() && m->GetCode() != EDICode::kVersionUnsupported) return true;
+    if (!m->IsFlagged() && m->GetCode() != EDICode::kVersionUnsupported && m->GetCode() / 100 != 1) return true;
   return false;
 }
 
