@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/command_line.h"
+#include "app/program_start.h"
 #include "app/ui/about_box.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
@@ -43,6 +44,8 @@ class CTarnixApp : public wxApp {
     MainFrameOptions options;
     options.handOff = hand_off_;
     options.informationUrl = information_url_;
+    // The server chosen in File > Select Server is connected for the rest of the run.
+    options.serverChosen = [this] { app_.ReconnectPartnerDatabase(); };
     LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
@@ -61,15 +64,14 @@ class CTarnixApp : public wxApp {
   }
 
  private:
-  // With a selection path or a server every named file opens, otherwise the first only.
+  // With a selection path or a server every named file opens, otherwise the first only. The
+  // first file named opens last, so that it is the active one and takes the selection path.
   void OpenCommandLineFiles(CMainFrame* frame) {
-    const bool all = !info_.m_selectionPath.empty() || !info_.m_server.empty();
-    for (size_t i = 0; i < info_.m_fileNames.size(); ++i) {
-      if (!frame->OpenDocumentFile(info_.m_fileNames[i])) continue;
-      if (i == 0 && !info_.m_selectionPath.empty())
-        if (CVeltraDoc* doc = frame->GetActiveDocument())
-          doc->SetSelectionPath(info_.m_selectionPath);
-      if (!all) break;
+    const std::vector<std::string> files = CommandLineOpenOrder(
+        info_.m_fileNames, !info_.m_selectionPath.empty() || !info_.m_server.empty());
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!frame->OpenDocumentFile(files[i]) || i + 1 != files.size() || info_.m_selectionPath.empty()) continue;
+      if (CVeltraDoc* doc = frame->GetActiveDocument()) doc->SetSelectionPath(info_.m_selectionPath);
     }
   }
 
@@ -86,7 +88,11 @@ class CTarnixApp : public wxApp {
       preset.port = choice.port;
       CSelectServer dialog(nullptr, preset);
       if (dialog.ShowModal() != wxID_OK) return false;
-      choice.server = dialog.Values().server;
+      const SelectServerValues& chosen = dialog.Values();
+      choice.server = chosen.server;
+      choice.user = chosen.user;
+      choice.password = chosen.password;
+      choice.port = chosen.port;
       return true;
     });
     app_.ConnectAtStart();

@@ -327,7 +327,7 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
     filter = doctext::kXmlFilter;
     extension = "xml";
   }
-  wxFileDialog dialog(frame_, "Save As", wxString(), ToWx(doc->GetTitle()),
+  wxFileDialog dialog(frame_, "Save As", ToWx(frame_->TakeStartFolder()), ToWx(doc->GetTitle()),
                       ToWx(DialogFilter(filter)), wxFD_SAVE);
   if (dialog.ShowModal() != wxID_OK) return false;
   std::string path = FromWx(dialog.GetPath());
