@@ -34,10 +34,19 @@ std::string Interchange(char t, const std::string& value = "SA") {
 
 class TextViewTest : public GuiTest {
  protected:
+  // The build's dictionaries are bound, so the view asked for is the one shown (a file without
+  // a usable dictionary opens in the Text view).
+  void SetUp() override {
+    GuiTest::SetUp();
+    m_manager = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+  }
   void TearDown() override {
     if (m_frame) CloseFrame(m_frame);
+    m_manager.reset();
+    ResetStandardVersionLists();
     GuiTest::TearDown();
   }
+  std::unique_ptr<CEDIDictionaryManager> m_manager;
 
   // Opens the bytes as a file of the main window in the given view mode.
   CChildFrame* Open(const std::string& bytes, int mode) {

@@ -1,4 +1,5 @@
 // The document and application commands of the main window with their enabled states.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "app/app_info.h"
 #include "app/batch_log.h"
 #include "app/command_state.h"
+#include "app/doc_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
@@ -348,18 +350,23 @@ TEST_F(WindowCommandsTest, HtmlViewOfALargeFileAsksFirst) {
   Run(ID_VIEW_EDIT);
   ASSERT_EQ(child->GetDocument()->GetViewMode(), 1);
   Loud loud;
+  // The size question among the boxes (the HTML view also warns about the transactions it has
+  // no definition for: this build binds no dictionary here).
+  const auto questions = [](const Answers& boxes) {
+    return std::count(boxes.messages.begin(), boxes.messages.end(), wxString(doctext::kLargeHtmlSwitch));
+  };
   {
     // No: the Edit view and the view box stay.
     Answers answers([](wxDialog*) { return int(wxID_NO); });
     Run(ID_VIEW_HTML);
-    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(questions(answers), 1);
     EXPECT_EQ(child->GetDocument()->GetViewMode(), 1);
     EXPECT_EQ(frame_->GetViewComboMode(), 1);
   }
   {
     Answers answers([](wxDialog*) { return int(wxID_YES); });
     Run(ID_VIEW_HTML);
-    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(questions(answers), 1);
     EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
   }
   // Already HTML, or the question turned off: nothing is asked.
@@ -368,7 +375,7 @@ TEST_F(WindowCommandsTest, HtmlViewOfALargeFileAsksFirst) {
   Run(ID_VIEW_EDIT);
   WriteProfileInt("View", "PromptLargeHTML", 0);
   Run(ID_VIEW_HTML);
-  EXPECT_EQ(none.shown, 0);
+  EXPECT_EQ(questions(none), 0);
   EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
 }
 
