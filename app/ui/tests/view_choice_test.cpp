@@ -85,10 +85,23 @@ TEST_F(ViewChoiceTest, TheViewTheOpenChoseIsTheOneShown) {
   Shot("view-choice-2040");
 }
 
+// Yes to the large-file question opens the Edit view, also for a version without a dictionary
+// (the parse's own choice, Text, comes first and the user's choice after it).
 TEST_F(ViewChoiceTest, YesToTheLargeFileQuestionOpensTheEditView) {
+  std::string old = BigOrders(18000);
+  old.replace(old.find("*X*004010~"), 10, "*X*002040~");
+  ASSERT_GT(old.size(), CVeltraDoc::kLargeFile);
+  ShowFrame();
+  {
+    // Quiet (the answer Yes without a box).
+    CChildFrame* child = OpenFile("old-big.edi", old);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->GetSecondView(), nullptr);
+    EXPECT_EQ(child->GetSecondView()->GetMode(), kViewEdit);
+    EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
+  }
   const std::string bytes = BigOrders(18000);
   ASSERT_GT(bytes.size(), CVeltraDoc::kLargeFile);
-  ShowFrame();
   Loud loud;
   // The box is answered from the keyboard: Return takes its default button, Yes.
   std::atomic<int> shown{0};
