@@ -29,7 +29,7 @@ const std::vector<CommandInfo> kCommands = {
      "Ctrl+Shift+V", -1, false},
     {ID_FILE_COMPARE, "Compa&re...", "Compare two EDI files", "", 15, false},
     {ID_FILE_SEND, "Sen&d...", "Send the document by mail", "", -1, false},
-    {ID_SELECT_SERVER, "Se&lect Server...", "Choose the EDI server to work with", "", -1, false},
+    {ID_SELECT_SERVER, "S&elect Server...", "Choose the EDI server to work with", "", -1, false},
     {ID_FILE_PROPERTIES, "Proper&ties", "Show the properties of the selection", "Alt+Enter", -1,
      false},
     {ID_FILE_PRINT_SETUP, "Print Set&up...", "Change the printer and printing options", "", -1,

@@ -495,7 +495,7 @@ TEST_F(MainFrameTest, SelectServerFromTheFileMenu) {
   Pump();
   sim.Char('f', wxMOD_ALT);
   for (int i = 0; i < 20; ++i) Pump(1);
-  sim.Char('l');
+  sim.Char('e');
   for (int i = 0; i < 100 && selections == 0; ++i) Pump(1);
   EXPECT_EQ(selections, 1);
   EXPECT_EQ(chosen, 1);
