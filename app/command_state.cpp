@@ -20,6 +20,7 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_TOOL_LEXDOR, R::Always},
     {ID_APP_ABOUT, R::Always},
     {ID_APP_EXIT, R::Always},
+    {ID_SELECT_SERVER, R::Always},
     // Without a document Edit > Paste pastes into a new one; the views take it over later.
     {ID_EDIT_PASTE, R::NoDocument},
     // Document commands.

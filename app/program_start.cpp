@@ -73,4 +73,12 @@ int ExecWindowProgram(const std::string& window, char** argv) {
   return 1;
 }
 
+std::vector<std::string> CommandLineOpenOrder(const std::vector<std::string>& files, bool all) {
+  if (files.empty()) return {};
+  if (!all) return {files.front()};
+  std::vector<std::string> order(files.begin() + 1, files.end());
+  order.push_back(files.front());
+  return order;
+}
+
 }  // namespace tarn

@@ -6,6 +6,7 @@
 // window.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarn {
 
@@ -30,6 +31,11 @@ using InteractiveRun = std::function<int(int argc, char** argv, CVeltraApp& app)
 // application's start and the batch job; an interactive start goes to `interactive`.
 // `program` is the path that the desktop entry names (the path of `tarnix`).
 int RunProgram(int argc, char** argv, const std::string& program, const InteractiveRun& interactive);
+
+// The files an interactive start opens, in the order it opens them: all of them when `all`
+// (a selection path or a server was given), else the first only. The first file named opens
+// last, so that it ends as the active document.
+std::vector<std::string> CommandLineOpenOrder(const std::vector<std::string>& files, bool all);
 
 // Replaces the process with `window` (the same arguments); returns only when that fails,
 // with the exit code of a failed start (after saying why on standard error).

@@ -47,6 +47,7 @@ bool EdiSettings::VerifyOnSend() { return GetProfileInt(kSection, kVerifyOnSend,
 bool EdiSettings::OpenMultipleInstances() { return GetProfileInt(kSection, kOpenMultipleInstances, 0) != 0; }
 int EdiSettings::EnableWelcome() { return GetProfileInt(kSection, kEnableWelcome, 1); }
 bool EdiSettings::DisableSplash() { return GetProfileInt(kSection, kDisableSplash, 0) != 0; }
+std::string EdiSettings::DefaultDir() { return GetProfileString(kSection, kDefaultDir, ""); }
 int EdiSettings::Delimiter(const char* key, int defaultValue) {
   return GetProfileInt(kSection, key, defaultValue);
 }

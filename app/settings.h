@@ -69,6 +69,9 @@ struct EdiSettings {
   // "DisableSplash": no splash window at start (off unless set).
   static constexpr const char* kDisableSplash = "DisableSplash";
   static bool DisableSplash();
+  // "DefaultDir": the folder the first Open or Save As dialog of a run starts in (empty: none).
+  static constexpr const char* kDefaultDir = "DefaultDir";
+  static std::string DefaultDir();
   // The default delimiters of each standard, byte values: "X12Segment", "X12Element",
   // "X12SubElement", "X12Repeat", "UNSegment", "UNElement", "UNSubElement", "UNRelease",
   // "UNRepeat", "UNDecimal", "HL7Segment", "HL7Element", "HL7SubElement", "HL7SubSubElement",

@@ -87,6 +87,8 @@ inline constexpr const char* kValidationLevels[] = {"Business", "Dictionary", "D
 
 // ---- start page ----
 inline constexpr char kWelcomeTitle[] = "Welcome";
+// The progress box of the partner lookup of a rendered page.
+inline constexpr char kPartnerLookupTitle[] = "Trading Partner";
 inline constexpr char kRecentHeading[] = "<H2>Recently Opened Files</H2>";
 inline constexpr char kNoRecentFiles[] = "<p class=\"panel_link\">No recent files";
 inline constexpr char kOtherHeading[] = "<H2>Other</H2>";

@@ -175,6 +175,24 @@ void CHandOffServer::HandleClient(int fd) {
   }
 }
 
+void CHandOffQueue::Push(std::string path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paths_.push_back(std::move(path));
+}
+
+bool CHandOffQueue::Pop(std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (paths_.empty()) return false;
+  path = std::move(paths_.front());
+  paths_.pop_front();
+  return true;
+}
+
+bool CHandOffQueue::Empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paths_.empty();
+}
+
 bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms) {
   sockaddr_un addr;
   if (!FillSocketAddress(addr)) return false;

@@ -2,7 +2,9 @@
 // One interactive instance per user: the first start holds a lock file and listens on a Unix
 // socket beside it; a second start hands each of its files to the first and ends.
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,21 @@ class CHandOffServer {
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::thread thread_;
+};
+
+// Files handed over by later starts, waiting until the window can open them: the receiver
+// takes each at once (so the sender never waits on a box the user has not answered yet), and
+// the window opens them in order once no modal box is up.
+class CHandOffQueue {
+ public:
+  void Push(std::string path);
+  // The oldest path waiting; false when none is.
+  bool Pop(std::string& path);
+  bool Empty() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> paths_;
 };
 
 // The sending half: hands each file (made absolute against the current folder) to the running

@@ -6,8 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+#include <libxml/xmlstring.h>
+
 #include "app/shell_texts.h"
 #include "common/app_folders.h"
+#include "common/app_globals.h"
 #include "common/html_text.h"
 
 namespace tarn {
@@ -159,7 +165,89 @@ std::string InformationPanel(const std::string& informationFile) {
   if (!in) return std::string("\n\t<div>\n") + shelltext::kInformationUnavailable + "\n\t</div>\n";
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  return "\n\t<div class=\"information\">\n" + EscapeHtml(bytes.str()) + "\n\t</div>\n";
+  return "\n\t<div class=\"information\">\n" + SafeInformationHtml(bytes.str()) + "\n\t</div>\n";
+}
+
+namespace {
+
+bool IsName(const xmlChar* name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (xmlStrcasecmp(name, reinterpret_cast<const xmlChar*>(n)) == 0) return true;
+  return false;
+}
+
+// An address the panel may link to or show: the web's, nothing local and nothing of the
+// program's own ("action:", "file:", "javascript:").
+bool IsWebAddress(const xmlChar* value) {
+  std::string text = Lower(reinterpret_cast<const char*>(value));
+  text.erase(0, text.find_first_not_of(" \t\r\n"));
+  return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
+void CleanNode(xmlNode* node) {
+  for (xmlNode* child = node->children; child;) {
+    xmlNode* next = child->next;
+    const bool drop =
+        child->type == XML_ELEMENT_NODE
+            ? IsName(child->name, {"script", "iframe", "frame", "frameset", "object", "embed", "applet", "form",
+                                   "input", "button", "textarea", "select", "style", "link", "meta", "base", "svg",
+                                   "math", "template"})
+            : child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE;
+    if (drop) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      for (xmlAttr* attr = child->properties; attr;) {
+        xmlAttr* nextAttr = attr->next;
+        const bool address = IsName(attr->name, {"href", "src", "background", "action", "formaction", "srcset",
+                                                 "xlink:href", "poster", "lowsrc", "dynsrc", "data"});
+        xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
+        const bool unsafe = (attr->name[0] == 'o' || attr->name[0] == 'O') && (attr->name[1] == 'n' || attr->name[1] == 'N');
+        if (unsafe || IsName(attr->name, {"style"}) || (address && !(value && IsWebAddress(value))))
+          xmlRemoveProp(attr);
+        xmlFree(value);
+        attr = nextAttr;
+      }
+      CleanNode(child);
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
+std::string SafeInformationHtml(const std::string& html) {
+  if (html.empty()) return {};
+  // Read as UTF-8 when it is; otherwise the page's own declaration (or Latin-1) decides.
+  const char* encoding = xmlCheckUTF8(reinterpret_cast<const xmlChar*>(html.c_str())) ? "UTF-8" : nullptr;
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, encoding,
+                                  HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  if (!doc) return {};
+  std::string out;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlNode* body = nullptr;
+  for (xmlNode* n = root ? root->children : nullptr; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE && IsName(n->name, {"body"})) body = n;
+  if (body) {
+    CleanNode(body);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    for (xmlNode* n = body->children; n; n = n->next) {
+      xmlOutputBufferPtr output = xmlOutputBufferCreateBuffer(buffer, xmlFindCharEncodingHandler("UTF-8"));
+      htmlNodeDumpFormatOutput(output, doc, n, "UTF-8", 0);
+      xmlOutputBufferClose(output);
+    }
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
+
+std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  std::string target = file, type;
+  return GetAppGlobals().DownloadUrl(url, "", target, type, error, false);
 }
 
 std::string BuildWelcomePage(const WelcomePageInput& input) {

@@ -2,6 +2,7 @@
 // The start page without a window: the page built from the installation's template files and
 // its panels (what's new, recently opened files, other actions, the information panel), the
 // addresses its links navigate to, and the settings it keeps.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,17 @@ std::string BuildWelcomePage(const WelcomePageInput& input);
 // The panels on their own.
 std::string RecentFilesPanel(const WelcomePageInput& input);
 std::string OtherPanel(const std::string& resourceFolder);
-// The downloaded panel, shown as text (escaped): it comes from the network and is never
-// markup of the page. "Corvane information is currently unavailable." without a file.
+// The downloaded panel, shown as the HTML it is, cleaned first (SafeInformationHtml).
+// "Corvane information is currently unavailable." without a file.
 std::string InformationPanel(const std::string& informationFile);
+// The downloaded HTML without what could act for it: no scripts, frames, objects, forms,
+// styles or page-level elements, no event attributes, and links and images only to web
+// addresses (a link of the network's page must not run a command of the program, such as
+// "action:open:"). The body's content, as UTF-8.
+std::string SafeInformationHtml(const std::string& html);
+// Downloads the panel into `file`, making its folder first (a new user has none yet); the
+// download's result (bytes, or negative with `error` set).
+std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error);
 
 // The part of a path after its last "/" (or "\"); the whole path without one.
 std::string GetFileNamePart(std::string_view path);

@@ -9,6 +9,7 @@
 #include "app/data_paths.h"
 #include "app/partner_display_db.h"
 #include "app/settings.h"
+#include "common/log_file.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "macros/macro_store.h"
@@ -135,7 +136,7 @@ bool CVeltraApp::ConnectPartnerDatabase() {
   return true;
 }
 
-bool CVeltraApp::SelectServer(ServerChoice choice, std::string& name) {
+bool CVeltraApp::SelectServer(ServerChoice& choice, std::string& name) {
   if (!m_serverSelector || !m_serverSelector(choice)) return false;
   COskanServer::SetCurrentServer(choice.server);
   name = COskanServer::GetCurrentServer();
@@ -159,7 +160,10 @@ std::string SettingsPassword(const std::string& stored) {
 
 bool CVeltraApp::ConnectServerDatabase() {
   std::string name = m_serverName.empty() ? COskanServer::GetCurrentServer() : m_serverName;
-  if (name.empty()) SelectServer({}, name);
+  if (name.empty()) {
+    ServerChoice none;
+    SelectServer(none, name);
+  }
   if (name.empty()) {
     Report(app_text::kSelectServer);
     return false;
@@ -167,23 +171,40 @@ bool CVeltraApp::ConnectServerDatabase() {
   COskanConnect& connection = *m_serverConnection;
   if (!connection.ConnectToServer(name)) {
     connection.Disconnect();
-    if (!connection.Password().empty()) {
+    ServerChoice choice{connection.Server(), connection.User(), connection.Password(), connection.Port()};
+    if (!choice.password.empty()) {
       Report(Format1(app_text::kServerNotAccessibleSelect, name));
-      SelectServer({connection.Server(), connection.User(), connection.Password(), connection.Port()}, name);
+      SelectServer(choice, name);
+      connection.ConnectToServer(name);
+    } else if (ServerDefinition stored; LoadServerDefinition(name, stored) && !stored.user.empty()) {
+      // A definition kept without its password ("Always prompt for password"): the user types
+      // it in the server selection, and it is used for this run only, never stored.
+      choice.user = stored.user;
+      if (SelectServer(choice, name) && !choice.password.empty()) {
+        ServerDefinition chosen;
+        LoadServerDefinition(name, chosen);
+        connection.SetCaFile(chosen.ca_file);
+        connection.Connect(name, choice.user, choice.password, choice.port, chosen.ssl);
+      }
     } else {
       Report(Format1(app_text::kServerNotAccessibleLimited, name));
+      connection.ConnectToServer(name);
     }
-    connection.ConnectToServer(name);
   }
   COskanServer server(name);
   m_serverSettingsFile = server.GetSettingsFilePath();
   m_serverName = name;
   std::string settingsFile = m_serverSettingsFile;
-  if (!settingsFile.empty()) FetchServerFile(server_text::kSettingsFileRemote, settingsFile);
+  bool fetched = true;
+  if (!settingsFile.empty()) fetched = FetchServerFile(server_text::kSettingsFileRemote, settingsFile);
 
   PartnerDbSettings& settings = m_partnerDatabase->settings;
   if (!server.GetSetting(kSettingDbServer, settings.db_server)) {
-    Report(Format1(app_text::kServerNotAccessible, name));
+    // Why the server could not be read (its answer, the TLS or the socket error) goes with it.
+    std::string text = Format1(app_text::kServerNotAccessible, name);
+    if (!fetched && !connection.LastError().empty()) text += "\n" + connection.LastError();
+    WriteLog(text, std::string());
+    Report(text);
     return false;
   }
   server.GetSetting(kSettingDatabase, settings.database);
@@ -210,6 +231,15 @@ bool CVeltraApp::ConnectServerDatabase() {
 
 bool CVeltraApp::FetchServerFile(std::string_view serverPath, std::string& localFile) {
   return m_serverConnection->GetFile(serverPath, localFile) != 0;
+}
+
+bool CVeltraApp::ReconnectPartnerDatabase() {
+  m_partnerDatabase.reset();
+  m_connected = 0;
+  m_serverName.clear();  // the server just chosen, not the one of the command line
+  const bool connected = ConnectPartnerDatabase();
+  RefreshDictionaryManager();
+  return connected;
 }
 
 void CVeltraApp::ConnectAtStart() {

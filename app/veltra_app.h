@@ -102,7 +102,8 @@ struct ServerChoice {
   std::string password;
   int port = 3120;
 };
-// Shows the server selection; true after OK, with the choice in `choice.server`.
+// Shows the server selection; true after OK, with the choice in `choice` (the password as
+// typed, also when it is not to be stored).
 using ServerSelector = std::function<bool(ServerChoice& choice)>;
 
 // Makes the mail client a /SEND job sends through; none configured: the send fails.
@@ -159,6 +160,9 @@ class CVeltraApp {
   // Connects the partner database (once; a failed attempt leaves nothing, so a later call
   // tries again). True when it is open.
   bool ConnectPartnerDatabase();
+  // File > Select Server: after the server selection, the partner database is connected anew
+  // (to the chosen server) and handed to the dictionary manager. True when it is open.
+  bool ReconnectPartnerDatabase();
   // Hands the open partner database (or none) to the dictionary manager and initialises it again.
   void RefreshDictionaryManager();
   // The start-up's partner step: connects the partner database (a failure is reported unless
@@ -205,7 +209,7 @@ class CVeltraApp {
   bool ConnectLocalDatabase(int mode);
   // Shows the server selection (prefilled with `choice`); after OK the choice becomes the
   // current server, which is read again into `name`. False when nothing was chosen.
-  bool SelectServer(ServerChoice choice, std::string& name);
+  bool SelectServer(ServerChoice& choice, std::string& name);
   // Writes a line to the batch log when LOG or VERBOSE is on, and to standard error; a line
   // that cannot be written to the log fails the job.
   void Log(const std::string& line) const;

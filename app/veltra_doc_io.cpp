@@ -69,14 +69,20 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
     Tell(quiet, {FormatDocText(doctext::kNotAFile, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
+  bool editView = false;
   if (static_cast<std::size_t>(st.st_size) > kLargeFile && viewMode_ == kViewHtml &&
       ViewSettings::PromptLargeHtml()) {
     const DocAnswer answer =
         Tell(quiet, {doctext::kLargeHtml, DocIcon::Question, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Cancel) return false;
-    if (answer == DocAnswer::Yes) RunViewCommand(kViewEdit);
+    editView = answer == DocAnswer::Yes;
+    if (editView) RunViewCommand(kViewEdit);
   }
-  return ParseFile(parsePath, quiet, batch) == 1;
+  const bool opened = ParseFile(parsePath, quiet, batch) == 1;
+  // The Edit view the user chose for a large file comes after the parse's own choice (Text for
+  // data without a usable dictionary), as a command that runs once the window is there.
+  if (editView && !batch && !parseCancelled_) RunViewCommand(kViewEdit);
+  return opened;
 }
 
 int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {

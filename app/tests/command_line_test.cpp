@@ -203,6 +203,9 @@ TEST(CommandLine, HelpNamesEverySwitch) {
     }
     EXPECT_TRUE(found);
   }
+  // /SEND mails through the SMTP client; the help does not say it fails.
+  EXPECT_EQ(help.find("fails until"), std::string::npos) << help;
+  EXPECT_NE(help.find("/SEND /to:ADDR ...              mails the file through an SMTP server"), std::string::npos);
 }
 
 }  // namespace

@@ -81,3 +81,12 @@ TEST(ProgramStart, TheWindowProgramGetsTheSameArguments) {
 
 }  // namespace
 }  // namespace tarn
+
+// The first file named opens last and so ends active, with the selection path of /DOC.
+TEST(CommandLineOpenOrder, FirstFileNamedOpensLast) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(tarn::CommandLineOpenOrder({}, true), V{});
+  EXPECT_EQ(tarn::CommandLineOpenOrder({"a.edi", "b.edi", "c.edi"}, false), V{"a.edi"});
+  EXPECT_EQ(tarn::CommandLineOpenOrder({"a.edi", "b.edi", "c.edi"}, true), (V{"b.edi", "c.edi", "a.edi"}));
+  EXPECT_EQ(tarn::CommandLineOpenOrder({"a.edi"}, true), V{"a.edi"});
+}

@@ -138,3 +138,17 @@ TEST_F(SingleInstance, StartDecidesBetweenOwnerHandOffAndSeparate) {
 }
 
 }  // namespace
+
+TEST(HandOffQueue, KeepsTheOrderOfTheStarts) {
+  tarn::CHandOffQueue queue;
+  EXPECT_TRUE(queue.Empty());
+  queue.Push("/a.edi");
+  queue.Push("/b.edi");
+  std::string path;
+  ASSERT_TRUE(queue.Pop(path));
+  EXPECT_EQ(path, "/a.edi");
+  ASSERT_TRUE(queue.Pop(path));
+  EXPECT_EQ(path, "/b.edi");
+  EXPECT_FALSE(queue.Pop(path));
+  EXPECT_TRUE(queue.Empty());
+}

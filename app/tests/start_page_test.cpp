@@ -1,11 +1,13 @@
 // The start page without a window: the page from its template files, the recent-files panel
-// (paths kept exactly), the information panel (shown as text), the what's-new order and the
-// links.
+// (paths kept exactly), the information panel (its HTML without active parts) and its
+// download, the what's-new order and the links.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "app/start_page.h"
+#include "app/tests/python_server.h"
 #include "common/tests/scratch.h"
 
 namespace {
@@ -90,19 +92,54 @@ TEST(StartPage, LinksAreClassified) {
   }
 }
 
-TEST(StartPage, InformationPanelIsShownAsText) {
+TEST(StartPage, InformationPanelIsShownAsHtmlWithoutActiveParts) {
   test::ScratchDir dir("welcome");
   EXPECT_EQ(InformationPanel(dir.Path() + "/missing.html"), "Corvane information is currently unavailable.");
   EXPECT_EQ(InformationPanel(""), "Corvane information is currently unavailable.");
   const std::string file = dir.Path() + "/TarnwellWelcome.html";
-  Write(file, "<script>alert(1)</script><b>News</b> & more");
+  Write(file,
+        "<html><head><title>t</title><style>p{}</style></head><body>"
+        "<script>alert(1)</script><b onclick=\"x()\">News</b> &amp; more "
+        "<a href=\"https://example.com/news\">read</a> <a href=\"action:open:/etc/passwd\">open</a> "
+        "<a href=\"javascript:x()\">js</a> <img src=\"http://example.com/a.png\"><iframe src=\"https://x\"></iframe>"
+        "</body></html>");
   const std::string panel = InformationPanel(file);
-  EXPECT_EQ(panel.find("<script>"), std::string::npos);
-  EXPECT_EQ(panel.find("<b>"), std::string::npos);
-  EXPECT_NE(panel.find("&lt;script&gt;alert(1)&lt;/script&gt;&lt;b&gt;News&lt;/b&gt; &amp; more"), std::string::npos)
-      << panel;
+  EXPECT_NE(panel.find("<b>News</b> &amp; more"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("<a href=\"https://example.com/news\">read</a>"), std::string::npos) << panel;
+  EXPECT_NE(panel.find("<img src=\"http://example.com/a.png\">"), std::string::npos) << panel;
+  for (const char* gone : {"<script", "alert", "onclick", "action:", "javascript:", "<iframe", "<style", "<title", "&lt;"})
+    EXPECT_EQ(panel.find(gone), std::string::npos) << gone << " in " << panel;
+  // The links that lost their address stay as text.
+  EXPECT_NE(panel.find(">open</a>"), std::string::npos) << panel;
   EXPECT_NE(panel.find("<div"), std::string::npos);
   EXPECT_NE(panel.find("</div>"), std::string::npos);
+  // UTF-8 text stays as it is.
+  EXPECT_EQ(SafeInformationHtml("caf\xc3\xa9 <i>x</i>"), "<p>caf\xc3\xa9 <i>x</i></p>");
+  EXPECT_EQ(SafeInformationHtml(""), "");
+}
+
+// A new user has no data folder yet: the download makes it and writes the panel there.
+TEST(StartPage, InformationDownloadsIntoAFolderNotMadeYet) {
+  test::ScratchDir dir("welcome-dl");
+  Write(dir.Path() + "/panel.html", "<p>Hello</p>");
+  test::PythonServer server({"-c",
+                             "import http.server,functools,sys,threading\n"
+                             "h=functools.partial(http.server.SimpleHTTPRequestHandler,directory=sys.argv[1])\n"
+                             "s=http.server.HTTPServer(('127.0.0.1',0),h)\n"
+                             "print(s.server_address[1],flush=True)\n"
+                             "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
+                             "sys.stdin.read()\n",
+                             dir.Path()});
+  ASSERT_GT(server.Port(), 0);
+  const std::string file = dir.Path() + "/fresh/profile/tarnwell/TarnwellWelcome.html";
+  std::string error;
+  EXPECT_EQ(DownloadWelcomeInformation("http://127.0.0.1:" + std::to_string(server.Port()) + "/panel.html", file, error),
+            12)
+      << error;
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "<p>Hello</p>");
+  EXPECT_NE(InformationPanel(file).find("<p>Hello</p>"), std::string::npos);
 }
 
 TEST(StartPage, PageIsPutTogetherFromItsTemplateFiles) {

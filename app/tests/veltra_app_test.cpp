@@ -13,6 +13,7 @@
 #include "common/scoped_override.h"
 #include "common/file_util.h"
 #include "macros/macro_store.h"
+#include "net/oskan_connect.h"
 #include "net/oskan_server.h"
 #include "net/tests/partner_startup.h"
 
@@ -213,8 +214,45 @@ TEST_F(VeltraApp, ServerWithoutSettingsFileRunsOnWithoutPartners) {
   EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
   EXPECT_EQ(app_.GetServerName(), "far.invalid");
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "The server 'far.invalid' is not accessible.");
+  // The message says why: the socket's error in words, on a line of its own.
+  const std::string head = "The server 'far.invalid' is not accessible.\n";
+  ASSERT_EQ(shown_[0].rfind(head, 0), 0u) << shown_[0];
+  EXPECT_GT(shown_[0].size(), head.size() + 5) << shown_[0];
+  EXPECT_EQ(shown_[0].find('\n', head.size()), std::string::npos) << shown_[0];
   EXPECT_EQ(app_.GetDictionaryManager()->GetSession(), nullptr);
+}
+
+// A server kept with "Always prompt for password" asks for the password in the server
+// selection; the typed password is used for the connection and never stored.
+TEST_F(VeltraApp, AlwaysPromptAsksForThePassword) {
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 2u);
+  data_.emplace("XDG_DATA_HOME", dir_ + "/xdg");
+  tarn::ServerDefinition def;
+  def.port = 1;
+  def.user = "ann";
+  tarn::SaveServerDefinition("far.invalid", def, false);
+  tarn::COskanServer::SetCurrentServer("far.invalid");
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  std::vector<tarn::ServerChoice> asked;
+  app_.SetServerSelector([&](tarn::ServerChoice& c) {
+    asked.push_back(c);
+    c.password = "typed";
+    return true;
+  });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].server, "far.invalid");
+  EXPECT_EQ(asked[0].user, "ann");
+  EXPECT_EQ(asked[0].password, "");
+  EXPECT_EQ(app_.GetServerConnection().User(), "ann");
+  EXPECT_EQ(app_.GetServerConnection().Password(), "typed");
+  tarn::ServerDefinition stored;
+  ASSERT_TRUE(tarn::LoadServerDefinition("far.invalid", stored));
+  EXPECT_EQ(stored.password, "");
+  // No "unavailable" notice before the question; the server's failure after it.
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].rfind("The server 'far.invalid' is not accessible.\n", 0), 0u) << shown_[0];
 }
 
 // No server yet: the selection is shown and its choice becomes the current server; a server

@@ -1,8 +1,13 @@
 #include "app/ui/about_box.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
@@ -66,6 +71,27 @@ CSplashWnd* CSplashWnd::ShowSplashScreen(wxWindow* parent) {
   return g_splash;
 }
 
+void CSplashWnd::HoldSplashScreen(int ms) {
+  if (!g_splash) return;
+  // Before the program's event loop runs there is no loop to draw through: a temporary one.
+  std::unique_ptr<wxEventLoopBase> temporary;
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+    temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    loop = temporary.get();
+  }
+  wxEventLoopActivator activate(loop);
+  // Its timer waits too: it takes the splash away once the program's event loop runs.
+  g_splash->timer_.Stop();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (g_splash && std::chrono::steady_clock::now() < until) {
+    // Drawing only: the user's input waits for the event loop.
+    if (loop) loop->YieldFor(wxEVT_CATEGORY_UI);
+    wxMilliSleep(15);
+  }
+  if (g_splash) g_splash->timer_.StartOnce(1);
+}
+
 void CSplashWnd::HideSplashScreen() {
   if (!g_splash) return;
   CSplashWnd* splash = g_splash;
@@ -78,11 +104,12 @@ void CSplashWnd::HideSplashScreen() {
 
 CSplashWnd::CSplashWnd(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(420, 240),
-              wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE | wxSTAY_ON_TOP),
+              wxFRAME_NO_TASKBAR | wxBORDER_NONE | wxSTAY_ON_TOP),
       picture_(MakeProductPicture(wxSize(420, 240))),
       timer_(this) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetClientSize(picture_.GetSize());
+  // Made at the picture's size (it has no border): sizing it again before it is shown leaves
+  // the toolkit's first drawing at one pixel, and the picture never shows.
   CentreOnScreen();
   Bind(wxEVT_PAINT, &CSplashWnd::OnPaint, this);
   Bind(wxEVT_TIMER, [](wxTimerEvent&) { HideSplashScreen(); });

@@ -1,5 +1,5 @@
 #pragma once
-// The product picture's two windows: the splash shown while the main window is made (750 ms,
+// The product picture's two windows: the splash shown while the main window is made (held 2 s,
 // once a run) and the About box with the version line and the licences of the shipped data.
 #include <string>
 
@@ -23,6 +23,9 @@ class CSplashWnd : public wxFrame {
   static CSplashWnd* GetShown();
   // Hides (destroys) the splash and updates the main window at once.
   static void HideSplashScreen();
+  // Keeps the shown splash on the screen for `ms` while the start goes on no further: only
+  // drawing is done meanwhile; its timer hides it once the program's event loop runs.
+  static void HoldSplashScreen(int ms);
 
  private:
   explicit CSplashWnd(wxWindow* parent);

@@ -16,6 +16,10 @@
 
 namespace tarn::ui {
 
+namespace {
+constexpr int kDefaultTreeWidth = 180;
+}  // namespace
+
 int CSplitter::ReplaceView(int, int column, int mode, int, int) {
   auto* old = dynamic_cast<CContentView*>(GetPane(column));
   if (!old || old->GetMode() == mode) return 0;
@@ -31,19 +35,19 @@ int CSplitter::ReplaceView(int, int column, int mode, int, int) {
 
 CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
     : wxPanel(parent, wxID_ANY), doc_(std::move(doc)) {
-  int width = treeWidth < 0 ? 180 : std::max(1, treeWidth);
+  // No width below the least pane size was the user's choice (a window laid out before it had
+  // its size reports such widths): the default takes its place.
+  int width = treeWidth < kMinTreeWidth ? kDefaultTreeWidth : treeWidth;
   splitter_ = new CSplitter(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxSP_LIVE_UPDATE | wxSP_3D);
-  splitter_->SetMinimumPaneSize(1);
+  splitter_->SetMinimumPaneSize(kMinTreeWidth);
   const bool treeRight = ViewSettings::DefaultLayout() == 1;
-  if (treeRight) {
-    width = std::min(width, 180);
-  } else if (width == 1) {
-    width = 180;
-  }
+  if (treeRight) width = std::min(width, kDefaultTreeWidth);
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
-  const int mode = ViewSettings::DefaultView();
-  if (doc_) doc_->SetViewMode(mode >= 0 && mode <= 4 ? mode : 0);
+  // The open has chosen the document's view (Text or Hex for data without a usable
+  // dictionary, Edit for a large file); a new document starts in "View" "DefaultView".
+  const int mode = doc_ ? doc_->GetViewMode() : ViewSettings::DefaultView();
+  if (doc_ && (mode < 0 || mode > 4)) doc_->SetViewMode(kViewHtml);
   CContentView* view = CreateSecondView(splitter_, doc_.get(), mode, this);
   wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
@@ -53,6 +57,10 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
     second_column_ = 0;
     splitter_->SetSashGravity(1.0);
     splitter_->SplitVertically(second, tree_, -width);
+    // The sash is counted from the left: it is placed once the splitter has its width, and
+    // the tree keeps its width as the window grows.
+    pending_right_width_ = width;
+    splitter_->Bind(wxEVT_SIZE, &CChildFrame::OnSplitterSize, this);
   } else {
     splitter_->SplitVertically(tree_, second, width);
   }
@@ -147,7 +155,21 @@ void CChildFrame::SelectViewMode(ViewMode mode) {
 }
 
 void CChildFrame::SetTreeWidth(int width) {
+  // Sizes of the layout on its way are not the user's width.
+  if (pending_right_width_ > 0 || width < kMinTreeWidth) return;
   if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(width);
+}
+
+void CChildFrame::OnSplitterSize(wxSizeEvent& event) {
+  event.Skip();
+  if (pending_right_width_ <= 0 || splitter_->GetClientSize().x < pending_right_width_ + 2 * kMinTreeWidth) return;
+  // After the splitter has handled its own size.
+  CallAfter([this] {
+    if (pending_right_width_ <= 0 || !splitter_->IsSplit()) return;
+    const int width = pending_right_width_;
+    splitter_->SetSashPosition(splitter_->GetClientSize().x - width - splitter_->GetSashSize());
+    pending_right_width_ = 0;
+  });
 }
 
 int CChildFrame::ListErrors(CEDIParseObject* root) {
@@ -156,6 +178,10 @@ int CChildFrame::ListErrors(CEDIParseObject* root) {
   if (!pane) return -1;
   pane->ClearErrors();
   return pane->ShowErrors(root);
+}
+
+void CChildFrame::ShowStatusText(const std::string& text) {
+  if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(text);
 }
 
 void CChildFrame::ShowErrorsPane() {

@@ -30,7 +30,9 @@ class CSplitter : public wxSplitterWindow {
 // it passes on.
 class CChildFrame : public wxPanel, public IViewFrame {
  public:
-  // `treeWidth` is the main frame's tree width (-1: the default of 180).
+  // The least width of either column.
+  static constexpr int kMinTreeWidth = 40;
+  // `treeWidth` is the main frame's tree width (-1, or less than the least: the default of 180).
   CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
   ~CChildFrame() override;
 
@@ -54,6 +56,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   int ListErrors(CEDIParseObject* root) override;
   void ShowErrorsPane() override;
   bool OpenResultFile(const std::string& path) override;
+  void ShowStatusText(const std::string& text) override;
 
   // Sets the document's view mode and puts the second view of that mode in place; true when
   // the view was replaced.
@@ -76,6 +79,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
     CVeltraDoc* doc_;
   };
   void OnIdleBind(wxIdleEvent& event);
+  void OnSplitterSize(wxSizeEvent& event);
   void OnBindingDone();
 
   std::unique_ptr<CVeltraDoc> doc_;
@@ -85,6 +89,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void* active_node_ = nullptr;
   int tree_column_ = 0;
   int second_column_ = 1;
+  int pending_right_width_ = 0;  // the tree's width at the right, until the splitter has its size
 };
 
 }  // namespace tarn::ui

@@ -29,6 +29,7 @@ const std::vector<CommandInfo> kCommands = {
      "Ctrl+Shift+V", -1, false},
     {ID_FILE_COMPARE, "Compa&re...", "Compare two EDI files", "", 15, false},
     {ID_FILE_SEND, "Sen&d...", "Send the document by mail", "", -1, false},
+    {ID_SELECT_SERVER, "S&elect Server...", "Choose the EDI server to work with", "", -1, false},
     {ID_FILE_PROPERTIES, "Proper&ties", "Show the properties of the selection", "Alt+Enter", -1,
      false},
     {ID_FILE_PRINT_SETUP, "Print Set&up...", "Change the printer and printing options", "", -1,
@@ -118,7 +119,7 @@ const std::vector<SubmenuInfo> kSubmenus = {
 const std::vector<MenuInfo> kMenus = {
     {"&File",
      {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_RELOAD, ID_FILE_CLOSE, 0, ID_FILE_SAVE, ID_FILE_SAVE_AS,
-      0, ID_PASTE_NEW, ID_FILE_COMPARE, ID_FILE_SEND, 0, ID_FILE_PROPERTIES, 0,
+      0, ID_PASTE_NEW, ID_FILE_COMPARE, ID_FILE_SEND, ID_SELECT_SERVER, 0, ID_FILE_PROPERTIES, 0,
       ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, 0, ID_APP_EXIT}},
     {"&Edit",
      {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0,

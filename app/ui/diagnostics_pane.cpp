@@ -65,12 +65,13 @@ bool CDebugWindow::Create(wxWindow* parent) {
   if (!CreatePane(parent, ID_VIEW_DIAGNOSTICS_PANE)) return false;
   images_ = new wxImageList(16, 16, true, 4);
   for (int i = 0; i < 4; ++i) images_->Add(SeverityBitmap(i));
-  label_ = new wxStaticText(this, wxID_ANY, st::kSeverityFilter);
+  // The program's own label and check box: drawn in the chosen theme's colours.
+  label_ = new COurStatic(this, wxID_ANY, st::kSeverityFilter);
   log_.SetFilterLevel(ReadDiagnosticLevel());
   filter_ = new CComboBoxExIS(this, wxID_ANY);
   for (const auto& item : GetDiagnosticFilterItems()) filter_->Append(item.text, SeverityBitmap(item.image));
   filter_->SetSelection(static_cast<int>(FilterItemOfLevel(log_.GetFilterLevel())));
-  auto_refresh_ = new wxCheckBox(this, wxID_ANY, st::kAutoRefresh);
+  auto_refresh_ = new COurCheckbox(this, wxID_ANY, st::kAutoRefresh);
   log_.SetAutoRefresh(ReadDiagnosticAutoRefresh());
   auto_refresh_->SetValue(log_.GetAutoRefresh());
   list_ = new CDebugList(this, log_);

@@ -15,6 +15,8 @@ class wxImageList;
 
 namespace tarn {
 class CComboBoxExIS;
+class COurCheckbox;
+class COurStatic;
 }
 
 namespace tarn::ui {
@@ -40,7 +42,7 @@ class CDebugWindow : public COurControlBarClient {
   CDiagnosticLog& GetLog() { return log_; }
   wxListView* GetList() const { return list_; }
   CComboBoxExIS* GetFilterBox() const { return filter_; }
-  wxCheckBox* GetAutoRefreshBox() const { return auto_refresh_; }
+  COurCheckbox* GetAutoRefreshBox() const { return auto_refresh_; }
 
  private:
   class CDebugList : public wxListView {
@@ -61,9 +63,9 @@ class CDebugWindow : public COurControlBarClient {
   void OnKey(wxKeyEvent& event);
 
   CDiagnosticLog log_;
-  wxStaticText* label_ = nullptr;
+  COurStatic* label_ = nullptr;
   CComboBoxExIS* filter_ = nullptr;
-  wxCheckBox* auto_refresh_ = nullptr;
+  COurCheckbox* auto_refresh_ = nullptr;
   CDebugList* list_ = nullptr;
   wxImageList* images_ = nullptr;
 };

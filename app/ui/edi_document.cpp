@@ -1,19 +1,32 @@
 #include "app/ui/edi_document.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
-
-#include <wx/msgdlg.h>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
 
 #include "app/batch_log.h"
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
-#include "common/ui/job_progress_dialog.h"
+#include "app/shell_texts.h"
 #include "app/ui/commands.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
+#include "common/http_post.h"
+#include "common/log_file.h"
+#include "common/ui/job_progress_dialog.h"
+#include "render/partner_display.h"
+#include "render/render_texts.h"
+#include "render/script_host.h"
+#include "render/script_renderer.h"
 
 namespace tarn::ui {
 
@@ -51,7 +64,71 @@ DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look) {
 
 namespace {
 
+// The templates render on the UI thread; anything else reaching here waits for it.
+void ShowOnUiThread(std::function<void()> show) {
+  if (wxThread::IsMain()) show();
+  else if (wxTheApp) wxTheApp->CallAfter(std::move(show));
+}
+
 constexpr int kShowProgressAfterMs = 500;
+constexpr long kPartnerServiceTimeoutSeconds = 20;
+
+// The partner service is asked on a thread of its own while the window shows the progress
+// with Cancel; a cancelled request is left to end by its time limit and its answer dropped.
+bool PostPartnerRequest(const std::string& url, const std::string& body, long& status, std::string& reply) {
+  struct Shared {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    HttpReply answer;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, url, body] {
+    shared->ok = HttpPost(url, "text/xml", body, "Corvane Tarnwell", kPartnerServiceTimeoutSeconds, shared->answer);
+    shared->done = true;
+  }).detach();
+  CBackgroundJob job([shared](const JobProgress&, const std::atomic<bool>& cancel) {
+    while (!shared->done && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  const bool finished = RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, shelltext::kPartnerLookupTitle,
+                                           ToWx(std::string(render_text::kRetrievingPartnerInfo)), job,
+                                           kShowProgressAfterMs);
+  job.Wait();
+  if (!finished || !shared->done || !shared->ok) return false;
+  status = shared->answer.status;
+  reply = shared->answer.body;
+  return true;
+}
+
+}  // namespace
+
+void InstallWindowMessageHandlers() {
+  SetPartnerInfoTransport(PostPartnerRequest);
+  SetScriptErrorReporter([](const std::string& message, const ScriptErrorInfo& info) {
+    if (IsQuiet()) {
+      WriteLog(FormatScriptErrorLogLine(info), std::string());
+      return;
+    }
+    ShowOnUiThread([message] { wxMessageBox(ToWx(message), "Error", wxOK | wxSTAY_ON_TOP); });
+  });
+  SetRenderWarningHandler([](const std::string& text) {
+    ShowOnUiThread([text] { wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_WARNING); });
+  });
+  // The partner lookup of a rendered page says what it waits for in the status bar.
+  SetPartnerStatusHandler([](const std::string& text) {
+    ShowOnUiThread([text] {
+      if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(text);
+    });
+  });
+}
+
+void RemoveWindowMessageHandlers() {
+  SetScriptErrorReporter(nullptr);
+  SetRenderWarningHandler(nullptr);
+  SetPartnerStatusHandler(nullptr);
+  SetPartnerInfoTransport(nullptr);
+}
+
+namespace {
 
 OpenJobRunner& JobRunner() {
   static OpenJobRunner runner;

@@ -24,6 +24,12 @@ struct DocButtonLook {
 };
 DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look);
 
+// While the window is up, script errors of the rendering templates show in a box titled
+// "Error" and the renderer's warnings in a warning box (a quiet run logs them instead).
+// Removed again when the window goes.
+void InstallWindowMessageHandlers();
+void RemoveWindowMessageHandlers();
+
 // A document for the file, read, parsed and bound to its dictionaries; null with a message
 // naming the file when it cannot be read, or null with no message when the document refused
 // it (no interchange in it) and has said so itself, or when the user cancelled the parse (then

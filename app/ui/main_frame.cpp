@@ -1,17 +1,19 @@
 #include "app/ui/main_frame.h"
 
-#include <chrono>
-#include <future>
 #include <strings.h>
+
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "app/app_info.h"
 #include "app/batch_log.h"
@@ -32,6 +34,8 @@
 #include "app/shell_texts.h"
 #include "common/registry.h"
 #include "engine/edi_parse_object.h"
+#include "net/oskan_server.h"
+#include "net/ui/select_server_dialog.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
@@ -45,6 +49,7 @@ namespace {
 CMainFrame* g_main_frame = nullptr;
 
 constexpr int kRecentCount = 6;
+constexpr int kSplashHoldMs = 2000;
 
 // Show commands of the saved placement.
 constexpr int kShowNormal = 1;
@@ -55,12 +60,35 @@ constexpr int kShowMaximized = 3;
 
 CMainFrame* GetMainFrame() { return g_main_frame; }
 
+// Counts the modal boxes that are up. Files handed over meanwhile wait, and the frame opens
+// them once the last box has closed.
+class CMainFrame::CModalWatch : public wxModalDialogHook {
+ public:
+  explicit CModalWatch(CMainFrame* frame) : frame_(frame) { Register(); }
+  bool IsModalUp() const { return open_ > 0; }
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++open_;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {
+    if (open_ > 0) --open_;
+    if (open_ == 0) frame_->CallAfter(&CMainFrame::OpenHandedFiles);
+  }
+
+ private:
+  CMainFrame* frame_;
+  int open_ = 0;
+};
+
 CMainFrame::CMainFrame(const MainFrameOptions& options)
     : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
       options_(options),
       history_(kRecentCount, ID_FILE_MRU_FIRST),
       closing_(std::make_shared<std::atomic<bool>>(false)) {
   g_main_frame = this;
+  InstallWindowMessageHandlers();
   aui_.SetManagedWindow(this);
   DragAcceptFiles(true);
   // Files dropped on a document's tree or view open as they do on the tab strip.
@@ -71,12 +99,10 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   CreateBars();
   CreatePanes();
   tree_width_ = ApplicationSettings::TreeWidth();
+  start_folder_ = EdiSettings::DefaultDir();
   RestorePlacement();
   LoadRecentFiles();
   if (options_.handOff) StartHandOff();
-  // The product picture while the window is made, unless turned off.
-  if (!EdiSettings::DisableSplash())
-    CSplashWnd::ShowSplashScreen(this);
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MOVE, &CMainFrame::OnMove, this);
@@ -86,6 +112,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, ID_FILE_OPEN);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
   Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
+  Bind(wxEVT_MENU, &CMainFrame::OnSelectServer, this, ID_SELECT_SERVER);
   for (int id : {int(ID_VIEW_FIND_PANE), int(ID_VIEW_DIAGNOSTICS_PANE), int(ID_VIEW_TOOLBAR),
                  int(ID_VIEW_STATUS_BAR)}) {
     Bind(wxEVT_MENU, &CMainFrame::OnPaneToggle, this, id);
@@ -114,16 +141,22 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEditCopy, this, ID_EDIT_COPY);
   Bind(wxEVT_MENU, &CMainFrame::OnFreeFormEdit, this, ID_FREE_FORM_EDIT);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateFreeFormEdit, this, ID_FREE_FORM_EDIT);
+  // The product picture while the window is made, unless turned off; the start waits two
+  // seconds with it on the screen.
+  if (!EdiSettings::DisableSplash() && CSplashWnd::ShowSplashScreen(this))
+    CSplashWnd::HoldSplashScreen(kSplashHoldMs);
 }
 
 CMainFrame::~CMainFrame() {
   if (commands_) PopEventHandler(true);
   closing_->store(true);
   hand_off_.reset();
+  modal_watch_.reset();
   aui_.UnInit();
   if (g_main_frame == this) {
     g_main_frame = nullptr;
     SetFileDropHandler(nullptr);
+    RemoveWindowMessageHandlers();
   }
 }
 
@@ -271,6 +304,7 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
   }
   const wxString title = FrameTitle(active_doc_);
   if (GetTitle() != title) SetTitle(title);
+  if (handed_ && !handed_->Empty()) OpenHandedFiles();
   event.Skip();
 }
 
@@ -350,6 +384,16 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
 // ---- documents ----------------------------------------------------------------------------------
 
 bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
+  // Files handed over while this one opens wait for it.
+  const bool wasOpening = opening_;
+  opening_ = true;
+  const bool opened = OpenOneFile(path, quiet);
+  opening_ = wasOpening;
+  if (!wasOpening && handed_ && !handed_->Empty()) CallAfter(&CMainFrame::OpenHandedFiles);
+  return opened;
+}
+
+bool CMainFrame::OpenOneFile(const std::string& path, bool quiet) {
   // A file that is open already: its tab comes to the front.
   for (int i = 0; i < GetDocumentCount(); ++i) {
     CChildFrame* child = GetChildAt(i);
@@ -388,6 +432,8 @@ CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   tabs_->AddPage(child, title, true);
   tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
   SetActiveDocument(child->GetDocument());
+  // The view combo shows the view the document opened in.
+  SelectViewMode(child->GetDocument()->GetViewMode());
   child->InitialUpdate();
   child->GetDocument()->SetSelectionPath("-");
   return child;
@@ -519,7 +565,7 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
-  wxFileDialog dlg(this, "Open", wxString(), wxString(), DialogFilter(doctext::kOpenFilter),
+  wxFileDialog dlg(this, "Open", ToWx(TakeStartFolder()), wxString(), DialogFilter(doctext::kOpenFilter),
                    wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   dlg.SetFilterIndex(OpenFilterIndex(active_doc_ ? active_doc_->GetPathName() : std::string()));
   if (dlg.ShowModal() != wxID_OK) return;
@@ -528,12 +574,23 @@ void CMainFrame::OnFileOpen(wxCommandEvent&) {
   for (const auto& p : paths) OpenDocumentFile(PathFromWx(p));
 }
 
+std::string CMainFrame::TakeStartFolder() { return std::exchange(start_folder_, std::string()); }
+
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
   for (int i = 0; i < event.GetNumberOfFiles(); ++i)
     OpenDocumentFile(PathFromWx(event.GetFiles()[i]));
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
+
+void CMainFrame::OnSelectServer(wxCommandEvent&) {
+  SelectServerValues preset;
+  preset.server = COskanServer::GetCurrentServer();
+  CSelectServer dialog(this, preset);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxBusyCursor wait;
+  if (options_.serverChosen) options_.serverChosen();
+}
 
 // ---- view modes -------------------------------------------------------------------------------
 
@@ -822,19 +879,18 @@ void CMainFrame::OnUpdatePaneToggle(wxUpdateUIEvent& event) {
 
 void CMainFrame::StartHandOff() {
   auto closing = closing_;
-  // The receiver runs on its own thread: each file is opened on the UI thread and the answer
-  // waited for, unless the frame closes meanwhile.
-  auto open = [closing](const std::string& path) -> int {
+  auto queue = handed_ = std::make_shared<CHandOffQueue>();
+  modal_watch_ = std::make_unique<CModalWatch>(this);
+  // The receiver runs on its own thread: it takes each file at once and the UI thread opens
+  // it when it can (not while a box waits for the user: the sender would wait with it, and
+  // then start a window of its own). What goes wrong with the open is said here, in a box.
+  auto open = [closing, queue](const std::string& path) -> int {
     if (closing->load()) return 0;
-    auto result = std::make_shared<std::promise<int>>();
-    std::future<int> answer = result->get_future();
-    wxTheApp->CallAfter([path, result, closing] {
-      CMainFrame* frame = GetMainFrame();
-      result->set_value(frame && !closing->load() && frame->OpenDocumentFile(path) ? 1 : 0);
+    queue->Push(path);
+    wxTheApp->CallAfter([] {
+      if (CMainFrame* frame = GetMainFrame()) frame->OpenHandedFiles();
     });
-    while (answer.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-      if (closing->load()) return 0;
-    return answer.get();
+    return 1;
   };
   auto front = [] {
     wxTheApp->CallAfter([] {
@@ -847,6 +903,15 @@ void CMainFrame::StartHandOff() {
   };
   hand_off_ = std::make_unique<CHandOffServer>(open, front);
   if (!hand_off_->Start()) hand_off_.reset();
+}
+
+bool CMainFrame::CanOpenHandedFiles() const {
+  return handed_ && !opening_ && !closing_->load() && !(modal_watch_ && modal_watch_->IsModalUp());
+}
+
+void CMainFrame::OpenHandedFiles() {
+  std::string path;
+  while (CanOpenHandedFiles() && handed_->Pop(path)) OpenDocumentFile(path);
 }
 
 }  // namespace tarn::ui

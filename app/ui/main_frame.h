@@ -22,6 +22,7 @@ class wxMenu;
 class wxAuiNotebook;
 
 namespace tarn {
+class CHandOffQueue;
 class CHandOffServer;
 class COurTree;
 }
@@ -39,6 +40,8 @@ struct MainFrameOptions {
   // the window: it is a batch run.
   bool handOff = false;
   std::string informationUrl;  // the start page's information panel source; empty: none
+  // Called after File > Select Server closed with OK (the program connects the chosen server).
+  std::function<void()> serverChosen;
 };
 
 class CMainFrame : public wxFrame, public ISearchHost {
@@ -122,6 +125,11 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void RemoveRecentFile(const std::string& path);
   std::vector<std::string> GetRecentFiles() const;
 
+  // The folder the first Open or Save As dialog of the run starts in ("EDI" "DefaultDir", read
+  // when the frame is made); empty after the first call, so later dialogs start where the
+  // toolkit remembers.
+  std::string TakeStartFolder();
+
   // Writes placement, tree width and pane layout (also done when the frame closes).
   void SaveState();
 
@@ -138,6 +146,11 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // Puts the recent-file items of the File menu back in step with the list.
   void RefreshRecentMenu();
   void StartHandOff();
+  bool OpenOneFile(const std::string& path, bool quiet);
+  // Opens the files handed over by later starts, in order; they wait while a modal box is up
+  // or another file is being opened, and open once it is closed or done.
+  void OpenHandedFiles();
+  bool CanOpenHandedFiles() const;
 
   void OnClose(wxCloseEvent& event);
   void OnMove(wxMoveEvent& event);
@@ -147,6 +160,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnFileOpen(wxCommandEvent& event);
   void OnRecentFile(wxCommandEvent& event);
   void OnExit(wxCommandEvent& event);
+  void OnSelectServer(wxCommandEvent& event);
   void OnPaneToggle(wxCommandEvent& event);
   void OnUpdatePaneToggle(wxUpdateUIEvent& event);
   void OnViewMode(wxCommandEvent& event);
@@ -188,8 +202,13 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CVeltraDoc* active_doc_ = nullptr;
   bool open_cancelled_ = false;  // the last OpenDocumentFile was cancelled by the user
   int tree_width_ = -1;
+  std::string start_folder_;
   wxRect normal_rect_;
   std::unique_ptr<CHandOffServer> hand_off_;
+  std::shared_ptr<CHandOffQueue> handed_;
+  class CModalWatch;
+  std::unique_ptr<CModalWatch> modal_watch_;
+  bool opening_ = false;  // a file is being opened (its boxes and progress may be up)
   std::shared_ptr<std::atomic<bool>> closing_;
   CWindowCommands* commands_ = nullptr;
 };

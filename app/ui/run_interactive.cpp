@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/command_line.h"
+#include "app/program_start.h"
 #include "app/ui/about_box.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
@@ -43,6 +44,8 @@ class CTarnixApp : public wxApp {
     MainFrameOptions options;
     options.handOff = hand_off_;
     options.informationUrl = information_url_;
+    // The server chosen in File > Select Server is connected for the rest of the run.
+    options.serverChosen = [this] { app_.ReconnectPartnerDatabase(); };
     LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
@@ -61,19 +64,14 @@ class CTarnixApp : public wxApp {
   }
 
  private:
-  // Every named file opens, in the order given ("tarnix order.edi invoice.edi" opens both); the
-  // first comes to the front at the end, with the selection path when one is given.
+  // Every named file opens ("tarnix order.edi invoice.edi" opens both). The first file named
+  // opens last, so that it is the active one and takes the selection path.
   void OpenCommandLineFiles(CMainFrame* frame) {
-    const std::vector<std::string>& files = info_.m_fileNames;
-    bool firstOpened = false;
+    const std::vector<std::string> files = CommandLineOpenOrder(info_.m_fileNames, true);
     for (size_t i = 0; i < files.size(); ++i) {
-      const bool opened = frame->OpenDocumentFile(files[i]);
-      if (i == 0) firstOpened = opened;
+      if (!frame->OpenDocumentFile(files[i]) || i + 1 != files.size() || info_.m_selectionPath.empty()) continue;
+      if (CVeltraDoc* doc = frame->GetActiveDocument()) doc->SetSelectionPath(info_.m_selectionPath);
     }
-    if (!firstOpened) return;
-    if (files.size() > 1) frame->OpenDocumentFile(files[0]);  // open already: its tab comes to the front
-    if (CVeltraDoc* doc = frame->GetActiveDocument(); doc && !info_.m_selectionPath.empty())
-      doc->SetSelectionPath(info_.m_selectionPath);
   }
 
   // The start's partner step: its messages are boxes, and a server is chosen in the Select
@@ -89,7 +87,11 @@ class CTarnixApp : public wxApp {
       preset.port = choice.port;
       CSelectServer dialog(nullptr, preset);
       if (dialog.ShowModal() != wxID_OK) return false;
-      choice.server = dialog.Values().server;
+      const SelectServerValues& chosen = dialog.Values();
+      choice.server = chosen.server;
+      choice.user = chosen.user;
+      choice.password = chosen.password;
+      choice.port = chosen.port;
       return true;
     });
     app_.ConnectAtStart();

@@ -23,6 +23,7 @@
 #include "common/html_text.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_standard_info.h"
@@ -318,9 +319,20 @@ void CSettingsControls::ChooseColour(const std::string& key) {
 
 // ---- themes -------------------------------------------------------------------------------------
 
+namespace {
+// The panes below `window` take the theme's background.
+void ApplyThemeToPanes(wxWindow* window) {
+  if (auto* pane = dynamic_cast<COurControlBarClient*>(window)) pane->ApplyThemeBackground();
+  for (wxWindow* child : window->GetChildren()) ApplyThemeToPanes(child);
+}
+}  // namespace
+
 void ApplyTheme(int themeId) {
   SetActiveThemePalette(GetAppGlobals().FindPaintManager(themeId));
-  for (wxWindow* top : wxTopLevelWindows) top->Refresh();
+  for (wxWindow* top : wxTopLevelWindows) {
+    ApplyThemeToPanes(top);
+    top->Refresh();
+  }
 }
 
 void LoadThemeSettings() {

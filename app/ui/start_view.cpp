@@ -66,8 +66,8 @@ bool CStartupView::StartDownload() {
   // The thread has copies of what it needs and is not waited for; a complete download replaces
   // the file, and the page shows it at its next build.
   std::thread([url = information_url_, target = information_file_] {
-    std::string file = target, type, error;
-    GetAppGlobals().DownloadUrl(url, "", file, type, error, false);
+    std::string error;
+    DownloadWelcomeInformation(url, target, error);
   }).detach();
   return true;
 }

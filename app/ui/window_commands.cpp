@@ -332,7 +332,7 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
     filter = doctext::kXmlFilter;
     extension = "xml";
   }
-  wxFileDialog dialog(frame_, "Save As", wxString(), PathToWx(doc->GetTitle()),
+  wxFileDialog dialog(frame_, "Save As", PathToWx(frame_->TakeStartFolder()), PathToWx(doc->GetTitle()),
                       ToWx(DialogFilter(filter)), wxFD_SAVE);
   if (dialog.ShowModal() != wxID_OK) return false;
   std::string path = PathFromWx(dialog.GetPath());

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include "common/registry.h"
+#include "common/ui/small_controls.h"
 
 namespace tarn {
 
@@ -60,8 +61,16 @@ std::string KeyOf(const std::string& name) { return State().key + "\\" + name; }
 // ---- COurControlBarClient ------------------------------------------------------------------
 
 bool COurControlBarClient::CreatePane(wxWindow* parent, int id) {
-  return Create(parent, id, wxDefaultPosition, wxSize(300, 200),
-                wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
+  if (!Create(parent, id, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL | wxCLIP_CHILDREN)) return false;
+  ApplyThemeBackground();
+  return true;
+}
+
+void COurControlBarClient::ApplyThemeBackground() {
+  // The theme's pane colour, on which its labels and check boxes are drawn; without a theme
+  // the system's.
+  SetBackgroundColour(GetActiveThemePalette() ? ThemeColour(kThemeLight) : wxNullColour);
+  Refresh();
 }
 
 bool COurControlBarClient::HasPaneFocus() const {

@@ -31,6 +31,8 @@ class COurControlBarClient : public wxPanel {
   void SetBar(COurControlBar* bar) { bar_ = bar; }
   COurControlBar* GetBar() const { return bar_; }
   bool HasPaneFocus() const;
+  // Takes the pane background of the active theme (the system's without one).
+  void ApplyThemeBackground();
 
   // The pane's "Properties" item: menu text (empty when the pane has none).
   virtual std::string GetPropertiesItem(bool run) { (void)run; return {}; }

@@ -18,7 +18,11 @@ class CWxClipboard : public IClipboard {
     return wxTheClipboard->SetData(
         new wxTextDataObject(wxString::From8BitData(text.data(), text.size())));
   }
-  bool HasText() override { return wxTheClipboard->IsSupported(wxDF_TEXT); }
+  // Most programs offer text as UTF8_STRING only (the Unicode text format); older ones as
+  // STRING (the plain text format). Either is text.
+  bool HasText() override {
+    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
+  }
   std::string GetText() override {
     wxTextDataObject data;
     if (!wxTheClipboard->GetData(data)) return {};

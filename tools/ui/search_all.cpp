@@ -18,6 +18,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/wx_text.h"
 #include "common/string_util.h"
+#include "common/ui/small_controls.h"
 #include "tools/tool_texts.h"
 #include "tools/ui/window_search.h"
 #include "views/ui/content_view.h"
@@ -86,8 +87,9 @@ void CSearchAll::CreateControls() {
   m_combo = new wxComboBox(this, kSearchCombo, wxString(), wxDefaultPosition, wxSize(200, -1),
                           wxArrayString(), wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
   m_options = new wxStaticText(this, kSearchOptions, kFindOptions);
-  m_wholeWord = new wxCheckBox(this, kSearchWholeWord, kMatchWholeWord);
-  m_matchCase = new wxCheckBox(this, kSearchMatchCase, kMatchCase);
+  // The program's own check boxes: drawn in the chosen theme's colours.
+  m_wholeWord = new COurCheckbox(this, kSearchWholeWord, kMatchWholeWord);
+  m_matchCase = new COurCheckbox(this, kSearchMatchCase, kMatchCase);
   m_find = new wxButton(this, kSearchFind, kFindButton, wxDefaultPosition, wxSize(70, -1));
   m_progress = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxSize(100, 12));
   m_progress->Hide();

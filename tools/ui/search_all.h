@@ -23,6 +23,10 @@ class wxComboBox;
 class wxGauge;
 class wxStaticText;
 
+namespace tarn {
+class COurCheckbox;
+}
+
 namespace tarn::ui {
 
 // What the pane needs of the main frame: its location kinds, names and windows, and showing
@@ -93,8 +97,8 @@ class CSearchAll : public COurControlBarClient {
   std::string GetCopyText() const;
 
   wxComboBox* GetCombo() const { return m_combo; }
-  wxCheckBox* GetMatchCase() const { return m_matchCase; }
-  wxCheckBox* GetWholeWord() const { return m_wholeWord; }
+  COurCheckbox* GetMatchCase() const { return m_matchCase; }
+  COurCheckbox* GetWholeWord() const { return m_wholeWord; }
   wxButton* GetFindButton() const { return m_find; }
   wxGauge* GetProgress() const { return m_progress; }
   CResultList* GetResultList() const { return m_results; }
@@ -135,8 +139,8 @@ class CSearchAll : public COurControlBarClient {
   wxStaticText* m_label = nullptr;
   wxComboBox* m_combo = nullptr;
   wxStaticText* m_options = nullptr;
-  wxCheckBox* m_wholeWord = nullptr;
-  wxCheckBox* m_matchCase = nullptr;
+  COurCheckbox* m_wholeWord = nullptr;
+  COurCheckbox* m_matchCase = nullptr;
   wxButton* m_find = nullptr;
   wxGauge* m_progress = nullptr;
   CResultList* m_results = nullptr;

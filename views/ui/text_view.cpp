@@ -90,6 +90,8 @@ void CTextView::ReloadText() {
   else
     LoadControlBytes(this, MakeViewText(doc->GetRawData(), m_breakTerminator), {}, m_freeForm);
   GotoPos(0);
+  // The status bar says that the breaks are the view's, not the file's.
+  if (m_breakTerminator >= 0 && m_frame) m_frame->ShowStatusText(GetStatusText(true));
 }
 
 std::string CTextView::GetStatusText(bool show) const {

@@ -35,6 +35,8 @@ class IViewFrame {
   virtual CContentView* GetSecondView() const = 0;
   // The window's interchange tree (null when there is none).
   virtual CEDITreeView* GetTreeView() const = 0;
+  // Shows a text in the main window's status bar (its first field).
+  virtual void ShowStatusText(const std::string& /*text*/) {}
 
   // Opens a file the view made (an acknowledgement) in a document window of its own; false
   // when it could not be opened.

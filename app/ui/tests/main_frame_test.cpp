@@ -1,12 +1,17 @@
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <thread>
 
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/single_instance.h"
 #include "app/ui/child_frame.h"
@@ -14,9 +19,15 @@
 #include "app/ui/diagnostics_pane.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
+#include "app/settings_sheet.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "common/control_logic.h"
+#include "common/app_globals.h"
 #include "common/registry.h"
+#include "common/ui/small_controls.h"
+#include "net/ui/select_server_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 
@@ -254,7 +265,22 @@ TEST_F(MainFrameTest, RecentFileListKeepsSixNewestFirst) {
   CloseFrame(frame);
 }
 
+// The build's dictionaries bound as the program binds its own: a file whose version has no
+// dictionary opens in the Text view whatever the default view is.
+class BoundDictionaries {
+ public:
+  BoundDictionaries() : manager_(dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR)) {}
+  ~BoundDictionaries() {
+    manager_.reset();
+    ResetStandardVersionLists();
+  }
+
+ private:
+  std::unique_ptr<CEDIDictionaryManager> manager_;
+};
+
 TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
+  BoundDictionaries dictionaries;
   WriteProfileInt("View", "DefaultView", 1);
   const std::string path = WriteFile("one.edi", Fixture("orders.x12.edi"));
   CMainFrame* frame = NewFrame();
@@ -294,6 +320,7 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
 }
 
 TEST_F(MainFrameTest, DefaultViewOutsideTheModesShowsTheTreeAlone) {
+  BoundDictionaries dictionaries;
   WriteProfileInt("View", "DefaultView", 9);
   const std::string path = WriteFile("two.edi", Fixture("order.edifact.edi"));
   CMainFrame* frame = NewFrame();
@@ -319,6 +346,37 @@ TEST_F(MainFrameTest, TreeOnTheRightIsAtMost180Wide) {
   EXPECT_EQ(child->GetSplitter()->GetWindow2(), child->GetTreeView());
   EXPECT_LE(child->GetTreeView()->GetSize().x, 180);
   CloseFrame(frame);
+}
+
+// The tree at the right gets its width once the window has its size; a width left by a window
+// laid out before it had its size is neither used nor saved.
+TEST_F(MainFrameTest, TreeKeepsAUsableWidthOnEitherSide) {
+  struct Case {
+    int layout;
+    int savedWidth;
+  };
+  for (const Case c : {Case{1, -1}, Case{1, 2}, Case{0, 2}, Case{1, 150}}) {
+    SCOPED_TRACE(testing::Message() << "layout " << c.layout << " width " << c.savedWidth);
+    WriteProfileInt("View", "DefaultLayout", c.layout);
+    WriteProfileInt("Application", "TreeWidth", c.savedWidth);
+    const int expected = c.savedWidth == 150 ? 150 : 180;
+    CMainFrame* frame = NewFrame();
+    frame->SetSize(0, 0, 1000, 700);
+    ASSERT_TRUE(frame->OpenDocumentFile(WriteFile("tree.edi", Fixture("order.edifact.edi"))));
+    for (int i = 0; i < 10; ++i) Pump(1);
+    CChildFrame* child = frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->IsTreeRight(), c.layout == 1);
+    EXPECT_NEAR(child->GetTreeView()->GetSize().x, expected, 8);
+    if (c.layout == 1 && c.savedWidth == 2) Shot("tree-right");
+    // A wider window gives the room to the view beside the tree.
+    frame->SetSize(0, 0, 1200, 700);
+    for (int i = 0; i < 10; ++i) Pump(1);
+    EXPECT_NEAR(child->GetTreeView()->GetSize().x, expected, 8);
+    child->GetDocument()->SetModifiedFlag(false);
+    CloseFrame(frame);
+    EXPECT_NEAR(GetProfileInt("Application", "TreeWidth", -1), expected, 8);
+  }
 }
 
 TEST_F(MainFrameTest, CloseAllButThisKeepsTheActiveDocument) {
@@ -360,11 +418,171 @@ TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
   }
   second.join();
   EXPECT_TRUE(handed);
+  // The running instance takes the file at once and opens it when its UI thread gets to it.
+  for (int i = 0; i < 100 && frame->GetDocumentCount() == 0; ++i) Pump(1);
   ASSERT_EQ(frame->GetDocumentCount(), 1);
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
   CloseFrame(frame);
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A second start while the running window waits on a box: the program started by the user
+// (`tarnix FILE`) hands its file over and ends at once; the file opens when the box is closed.
+TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
+  const std::string runtime = dir_ + "/run";
+  std::filesystem::create_directory(runtime);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string path = WriteFile("handed.edi", Fixture("order.edifact.edi"));
+  // This process is the running instance: it holds the lock the second start finds.
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.TryAcquire());
+  MainFrameOptions options;
+  options.handOff = true;
+  CMainFrame* frame = NewFrame(options);
+
+  std::atomic<bool> boxUp{false};
+  std::atomic<int> rc{-1};
+  std::atomic<int> openedWhileBoxUp{-1};
+  std::string error;
+  Answers boxes([&boxUp](wxDialog*) {
+    boxUp = true;
+    return wxID_NONE;
+  });
+  std::thread second([&] {
+    for (int i = 0; i < 1000 && !boxUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    rc = RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state",
+                            "timeout", "20", std::string(TARNIX_BIN_DIR) + "/tarnix", path},
+                           &error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
+  });
+  wxMessageBox("Waiting for the user", "Tarnwell", wxOK, frame);
+  openedWhileBoxUp = frame->GetDocumentCount();
+  second.join();
+  EXPECT_EQ(rc, 0) << error;
+  EXPECT_EQ(openedWhileBoxUp, 0);
+  for (int i = 0; i < 50 && frame->GetDocumentCount() == 0; ++i) Pump(1);
+  ASSERT_EQ(frame->GetDocumentCount(), 1);
+  EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
+  Shot("hand-off-after-box");
+  CloseFrame(frame);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// File > Select Server from the keyboard: the server selection shows, and after OK the program
+// connects the chosen server.
+TEST_F(MainFrameTest, SelectServerFromTheFileMenu) {
+  int chosen = 0;
+  MainFrameOptions options;
+  options.serverChosen = [&chosen] { ++chosen; };
+  CMainFrame* frame = NewFrame(options);
+  frame->SetSize(0, 0, 800, 600);
+  frame->Raise();
+  Pump();
+  int selections = 0;
+  Answers boxes([&selections](wxDialog* dialog) {
+    if (dynamic_cast<CSelectServer*>(dialog)) ++selections;
+    return wxID_OK;
+  });
+  wxUIActionSimulator sim;
+  sim.MouseMove(frame->GetScreenPosition() + wxPoint(400, 300));
+  Pump();
+  sim.Char('f', wxMOD_ALT);
+  for (int i = 0; i < 20; ++i) Pump(1);
+  sim.Char('e');
+  for (int i = 0; i < 100 && selections == 0; ++i) Pump(1);
+  EXPECT_EQ(selections, 1);
+  EXPECT_EQ(chosen, 1);
+  CloseFrame(frame);
+}
+
+// A theme chosen in the settings reaches the panes: their background and the program's own
+// label and check boxes drawn on it.
+TEST_F(MainFrameTest, ThemeReachesThePanesControls) {
+  AddThemes(GetAppGlobals());
+  CMainFrame* frame = NewFrame();
+  frame->SetSize(0, 0, 900, 700);
+  frame->ShowPane(ID_VIEW_DIAGNOSTICS_PANE);
+  Pump();
+  CDebugWindow* pane = frame->GetDiagnosticsPane();
+  COurCheckbox* box = pane->GetAutoRefreshBox();
+  ASSERT_NE(box, nullptr);
+  const wxColour before = pane->GetBackgroundColour();
+  ApplyTheme(29767);  // Office 2010 Black
+  for (int i = 0; i < 20; ++i) Pump(1);
+  EXPECT_EQ(pane->GetBackgroundColour(), wxColour(80, 80, 80));
+  EXPECT_EQ(frame->GetFindPane()->GetBackgroundColour(), wxColour(80, 80, 80));
+  EXPECT_NE(pane->GetBackgroundColour(), before);
+  // What the screen shows: white text of the check box on the dark pane.
+  const std::string shot = dir_ + "/theme.png";
+  for (int i = 0; i < 25; ++i) {
+    Pump(1);
+    wxMilliSleep(20);
+  }
+  ASSERT_EQ(system(("import -window root '" + shot + "'").c_str()), 0);
+  wxImage::AddHandler(new wxPNGHandler);
+  wxImage screen(shot, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(screen.IsOk());
+  const wxRect area = box->GetScreenRect();
+  int white = 0, dark = 0;
+  for (int y = area.y; y < area.GetBottom(); ++y)
+    for (int x = area.x + 16; x < area.GetRight(); ++x) {
+      if (x < 0 || y < 0 || x >= screen.GetWidth() || y >= screen.GetHeight()) continue;
+      const int r = screen.GetRed(x, y), g = screen.GetGreen(x, y), b = screen.GetBlue(x, y);
+      if (r > 230 && g > 230 && b > 230) ++white;
+      if (std::abs(r - 80) < 6 && std::abs(g - 80) < 6 && std::abs(b - 80) < 6) ++dark;
+    }
+  EXPECT_GT(white, 5);
+  EXPECT_GT(dark, 20);
+  Shot("theme-black");
+  SetActiveThemePalette(nullptr);
+  CloseFrame(frame);
+}
+
+// "Start in folder" is where the first Open dialog of a run starts (Ctrl+O from the keyboard);
+// later dialogs start where the toolkit remembers. The first Save As of a run starts there too.
+TEST_F(MainFrameTest, FirstFileDialogStartsInTheStartFolder) {
+  const std::string start = dir_ + "/Start Here";
+  std::filesystem::create_directory(start);
+  WriteProfileString("EDI", "DefaultDir", start.c_str());
+  std::vector<std::string> folders;
+  Answers boxes([&folders](wxDialog* dialog) {
+    if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) folders.push_back(files->GetDirectory().ToStdString());
+    return wxID_CANCEL;
+  });
+  for (const bool saveFirst : {false, true}) {
+    SCOPED_TRACE(saveFirst ? "Save As first" : "Open first");
+    folders.clear();
+    CMainFrame* frame = NewFrame();
+    frame->SetSize(0, 0, 800, 600);
+    frame->Raise();
+    Pump();
+    if (saveFirst) {
+      ASSERT_TRUE(frame->OpenDocumentFile(WriteFile("one.edi", Fixture("orders.x12.edi"))));
+      Pump();
+      wxCommandEvent saveAs(wxEVT_MENU, ID_FILE_SAVE_AS);
+      frame->ProcessWindowEvent(saveAs);
+    }
+    wxUIActionSimulator sim;
+    sim.MouseMove(frame->GetScreenPosition() + wxPoint(400, 300));
+    Pump();
+    for (int n = 0; n < 2; ++n) {
+      const std::size_t before = folders.size();
+      sim.Char('o', wxMOD_CONTROL);
+      for (int i = 0; i < 100 && folders.size() == before; ++i) Pump(1);
+    }
+    ASSERT_EQ(folders.size(), saveFirst ? 3u : 2u);
+    EXPECT_EQ(folders[0], start);
+    for (std::size_t i = 1; i < folders.size(); ++i) EXPECT_NE(folders[i], start);
+    if (CChildFrame* child = frame->GetActiveChild()) child->GetDocument()->SetModifiedFlag(false);
+    CloseFrame(frame);
+  }
 }
 
 }  // namespace

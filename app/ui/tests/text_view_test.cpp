@@ -54,6 +54,14 @@ class TextViewTest : public GuiTest {
     CVeltraDoc* doc = m_frame->GetActiveDocument();
     EXPECT_NE(doc, nullptr);
     CChildFrame* child = m_frame->GetActiveChild();
+    // No dictionary is bound here, so the file opens in the Text view: the view asked for is
+    // chosen as the user chooses it.
+    static const int kViewCommands[] = {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML};
+    if (child && doc && doc->GetViewMode() != mode && mode >= 0 && mode <= 4) {
+      wxCommandEvent choose(wxEVT_MENU, kViewCommands[mode]);
+      m_frame->ProcessWindowEvent(choose);
+      Pump();
+    }
     // The questions of free-form editing are answered by the test.
     if (CTextView* view = TextView(child))
       view->SetPrompter([this](const DocPrompt& p) {

@@ -1,4 +1,5 @@
 // The document and application commands of the main window with their enabled states.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -8,12 +9,15 @@
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include "app/app_info.h"
 #include "app/batch_log.h"
 #include "app/command_state.h"
+#include "app/doc_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
@@ -177,6 +181,33 @@ TEST_F(WindowCommandsTest, PasteToNewMakesADocumentFromClipboardText) {
   EXPECT_EQ(frame_->GetActiveDocument()->GetTitle(), "EDI Document2");
 }
 
+// Most programs put text on the clipboard as UTF8_STRING only; the user presses Ctrl+Shift+V.
+TEST_F(WindowCommandsTest, PasteToNewTakesTextOfferedAsUtf8Only) {
+  const std::string edi = Fixture("orders.x12.edi");
+  ASSERT_TRUE(wxTheClipboard->Open());
+  auto* utf8 = new wxCustomDataObject(wxDataFormat(wxDF_UNICODETEXT));
+  utf8->SetData(edi.size(), edi.data());
+  wxTheClipboard->SetData(utf8);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(wxTheClipboard->Open());
+  EXPECT_FALSE(wxTheClipboard->IsSupported(wxDF_TEXT));  // no STRING target: UTF8_STRING alone
+  wxTheClipboard->Close();
+  frame_->Raise();
+  frame_->SetFocus();
+  Pump();
+  wxUIActionSimulator sim;
+  sim.KeyDown('V', wxMOD_CONTROL | wxMOD_SHIFT);
+  sim.KeyUp('V', wxMOD_CONTROL | wxMOD_SHIFT);
+  for (int i = 0; i < 100 && frame_->GetDocumentCount() == 0; ++i) Pump(1);
+  ASSERT_EQ(frame_->GetDocumentCount(), 1);
+  CVeltraDoc* doc = frame_->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetTitle(), "EDI Document1");
+  ASSERT_NE(doc->GetFile(), nullptr);
+  EXPECT_EQ(doc->GetFile()->GetEnvelopeCount(), 2);
+  Shot("paste-utf8");
+}
+
 TEST_F(WindowCommandsTest, PastingTextThatIsNoEdiLeavesNoWindow) {
   Loud loud;
   Answers answers([](wxDialog*) { return int(wxID_OK); });
@@ -319,18 +350,23 @@ TEST_F(WindowCommandsTest, HtmlViewOfALargeFileAsksFirst) {
   Run(ID_VIEW_EDIT);
   ASSERT_EQ(child->GetDocument()->GetViewMode(), 1);
   Loud loud;
+  // The size question among the boxes (the HTML view also warns about the transactions it has
+  // no definition for: this build binds no dictionary here).
+  const auto questions = [](const Answers& boxes) {
+    return std::count(boxes.messages.begin(), boxes.messages.end(), wxString(doctext::kLargeHtmlSwitch));
+  };
   {
     // No: the Edit view and the view box stay.
     Answers answers([](wxDialog*) { return int(wxID_NO); });
     Run(ID_VIEW_HTML);
-    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(questions(answers), 1);
     EXPECT_EQ(child->GetDocument()->GetViewMode(), 1);
     EXPECT_EQ(frame_->GetViewComboMode(), 1);
   }
   {
     Answers answers([](wxDialog*) { return int(wxID_YES); });
     Run(ID_VIEW_HTML);
-    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(questions(answers), 1);
     EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
   }
   // Already HTML, or the question turned off: nothing is asked.
@@ -339,7 +375,7 @@ TEST_F(WindowCommandsTest, HtmlViewOfALargeFileAsksFirst) {
   Run(ID_VIEW_EDIT);
   WriteProfileInt("View", "PromptLargeHTML", 0);
   Run(ID_VIEW_HTML);
-  EXPECT_EQ(none.shown, 0);
+  EXPECT_EQ(questions(none), 0);
   EXPECT_EQ(child->GetDocument()->GetViewMode(), 0);
 }
 
@@ -425,6 +461,52 @@ TEST_F(WindowCommandsTest, SplashShowsOnceAndGoesAfterItsTime) {
   }
   EXPECT_EQ(CSplashWnd::GetShown(), nullptr);
   CSplashWnd::EnableSplashScreen(false);
+}
+
+// The start shows the splash while the main window is made and waits two seconds with it on
+// the screen; "EDI" "DisableSplash" turns both off.
+TEST_F(WindowCommandsTest, StartWaitsTwoSecondsWithTheSplash) {
+  for (const bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled ? "disabled" : "shown");
+    WriteProfileInt("EDI", "DisableSplash", disabled ? 1 : 0);
+    CSplashWnd::EnableSplashScreen(true);
+    const auto start = std::chrono::steady_clock::now();
+    auto* frame = new CMainFrame;
+    const auto made = std::chrono::steady_clock::now() - start;
+    CSplashWnd* splash = CSplashWnd::GetShown();
+    if (disabled) {
+      EXPECT_EQ(splash, nullptr);
+    } else {
+      ASSERT_NE(splash, nullptr);
+      EXPECT_TRUE(splash->IsShown());
+      EXPECT_GE(made, std::chrono::milliseconds(1990));
+      // The screen as it stands when the window is made (no event handled in between): the
+      // picture is drawn, not an empty black window.
+      const std::string dir = getenv("TARNIX_SHOT_DIR") && *getenv("TARNIX_SHOT_DIR") ? getenv("TARNIX_SHOT_DIR") : dir_;
+      ASSERT_EQ(system(("import -window root '" + dir + "/splash.png'").c_str()), 0);
+      wxImage::AddHandler(new wxPNGHandler);
+      const wxImage screen(dir + "/splash.png", wxBITMAP_TYPE_PNG);
+      ASSERT_TRUE(screen.IsOk());
+      const wxRect area = splash->GetScreenRect();
+      EXPECT_EQ(area.GetSize(), wxSize(420, 240));
+      int lit = 0;
+      for (int x = area.x + 10; x < area.GetRight() - 10; x += 20) {
+        const wxPoint at(x, area.y + area.height / 2);
+        if (screen.GetRed(at.x, at.y) + screen.GetGreen(at.x, at.y) + screen.GetBlue(at.x, at.y) > 60) ++lit;
+      }
+      EXPECT_GT(lit, 10);
+    }
+    CSplashWnd::EnableSplashScreen(false);
+    frame->Show();
+    // Once events run, its timer takes it away.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CSplashWnd::GetShown() && std::chrono::steady_clock::now() < until) {
+      Pump(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(CSplashWnd::GetShown(), nullptr);
+    CloseFrame(frame);
+  }
 }
 
 }  // namespace

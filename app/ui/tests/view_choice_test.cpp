@@ -1,0 +1,129 @@
+// The second view a document window opens with is the one its open chose: Text for data whose
+// dictionary is missing or that holds no interchange, Edit when the user answers Yes to the
+// large-file question, else "View" "DefaultView".
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <wx/choice.h>
+
+#include "app/doc_texts.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/tests/samples_util.h"
+#include "views/ui/second_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+// An X12 purchase-order interchange of `count` transactions (about 60 bytes each).
+std::string BigOrders(int count) {
+  std::string out =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000101*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1030*11*X*004010~\n";
+  for (int i = 1; i <= count; ++i) {
+    char control[16];
+    std::snprintf(control, sizeof control, "%06d", i);
+    out += std::string("ST*850*") + control + "~\nBEG*00*SA*PO" + control + "**20261213~\nSE*3*" + control + "~\n";
+  }
+  out += "GE*" + std::to_string(count) + "*11~\nIEA*1*000000101~\n";
+  return out;
+}
+
+// The HTML view as the default, as a new profile has it.
+class ViewChoiceTest : public DocumentWindowTest {
+ protected:
+  ViewChoiceTest() : DocumentWindowTest(kViewHtml) {}
+};
+
+TEST_F(ViewChoiceTest, TheViewTheOpenChoseIsTheOneShown) {
+  const std::filesystem::path sample = samples::Dir() / "x12/edifabric__X12_810_00204_MultipleInterchanges.txt";
+  ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int mode;  // the second view's and the combo's mode
+  };
+  const Case cases[] = {
+      // A version without a dictionary: a note on the group and the Text view.
+      {"old-2040.edi", samples::ReadBytes(sample), kViewText},
+      // A mailbag of records only: no interchange to show but its text.
+      {"bag.edi", "IH*00304*LOGON*SECRET*ZZ*SENDER*01*RECEIVER*261213*120000*UT*123*P~IA*122*A~IT*123*0*0~", kViewText},
+      // A version the build has: the default view.
+      {"orders.edi", Fixture("orders.x12.edi"), kViewHtml},
+  };
+  ShowFrame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CChildFrame* child = OpenFile(c.name, c.bytes);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->GetSecondView(), nullptr);
+    EXPECT_EQ(child->GetSecondView()->GetMode(), c.mode);
+    EXPECT_EQ(child->GetDocument()->GetViewMode(), c.mode);
+    EXPECT_EQ(frame_->GetViewComboMode(), c.mode);
+  }
+  // The 2040 groups carry the warning the user reads in the Errors pane.
+  CChildFrame* old = frame_->GetChildAt(0);
+  CEDIGrp* group = old->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  bool warned = false;
+  for (const CEDIParseMessage* m = group->Messages().GetFirst(); m; m = m->GetNext())
+    if (m->GetText().find("is unsupported by this application") != std::string::npos) warned = true;
+  EXPECT_TRUE(warned);
+  // Going back to a tab shows its own view in the combo.
+  frame_->GetDocumentTabs()->SetSelection(0);
+  Pump();
+  EXPECT_EQ(frame_->GetViewComboMode(), kViewText);
+  Shot("view-choice-2040");
+}
+
+// Yes to the large-file question opens the Edit view, also for a version without a dictionary
+// (the parse's own choice, Text, comes first and the user's choice after it).
+TEST_F(ViewChoiceTest, YesToTheLargeFileQuestionOpensTheEditView) {
+  std::string old = BigOrders(18000);
+  old.replace(old.find("*X*004010~"), 10, "*X*002040~");
+  ASSERT_GT(old.size(), CVeltraDoc::kLargeFile);
+  ShowFrame();
+  {
+    // Quiet (the answer Yes without a box).
+    CChildFrame* child = OpenFile("old-big.edi", old);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(child->GetSecondView(), nullptr);
+    EXPECT_EQ(child->GetSecondView()->GetMode(), kViewEdit);
+    EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
+  }
+  const std::string bytes = BigOrders(18000);
+  ASSERT_GT(bytes.size(), CVeltraDoc::kLargeFile);
+  Loud loud;
+  // The box is answered from the keyboard: Return takes its default button, Yes.
+  std::atomic<int> shown{0};
+  Answers boxes([&shown](wxDialog*) {
+    ++shown;
+    return wxID_NONE;
+  });
+  std::thread keys([&shown] {
+    for (int i = 0; i < 1000 && shown == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    if (system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
+  });
+  CChildFrame* child = OpenFile("big.edi", bytes);
+  keys.join();
+  ASSERT_EQ(boxes.messages.size(), 1u);
+  EXPECT_EQ(boxes.messages[0], doctext::kLargeHtml);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->GetSecondView(), nullptr);
+  EXPECT_EQ(child->GetSecondView()->GetMode(), kViewEdit);
+  EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
+  Shot("view-choice-large");
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
