@@ -565,7 +565,7 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
-  wxFileDialog dlg(this, "Open", ToWx(TakeStartFolder()), wxString(), DialogFilter(doctext::kOpenFilter),
+  wxFileDialog dlg(this, "Open", PathToWx(TakeStartFolder()), wxString(), DialogFilter(doctext::kOpenFilter),
                    wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   dlg.SetFilterIndex(OpenFilterIndex(active_doc_ ? active_doc_->GetPathName() : std::string()));
   if (dlg.ShowModal() != wxID_OK) return;
