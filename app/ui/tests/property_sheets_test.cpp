@@ -294,6 +294,66 @@ TEST_F(PropertySheetTest, EnterRefusesABlankPartyAndATerminatorEqualToTheSubelem
   EXPECT_EQ(answers.shown, 3);
 }
 
+// The captions of the rows in the order the grid shows them.
+std::vector<std::string> ShownCaptions(CHalvernPropertyGridControl* grid) {
+  std::vector<std::string> out;
+  for (auto it = grid->GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory()) out.push_back((*it)->GetLabel().ToStdString());
+  return out;
+}
+
+// Clicks a tool of the grid's tool bar through the display server.
+void ClickTool(CHalvernPropertyGridControl* grid, int pos) {
+  wxToolBar* tools = grid->GetToolBar();
+  ASSERT_NE(tools, nullptr);
+  const wxToolBarToolBase* tool = tools->GetToolByPos(pos);
+  ASSERT_NE(tool, nullptr);
+  // The toolkit lays the tools out side by side from the bar's left edge, each as wide as the
+  // bar is high.
+  const int side = tools->GetClientSize().y;
+  const wxPoint at(side * pos + side / 2, side / 2);
+  wxUIActionSimulator sim;
+  sim.MouseMove(tools->ClientToScreen(at));
+  Settle(2);
+  sim.MouseClick();
+  Settle();
+}
+
+TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSheet) {
+  CEnvGeneralPage first;
+  FillX12(first);
+  CEnvPropertySheet sheet(frame_, first);
+  sheet.Show();
+  sheet.Raise();
+  Settle();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  const std::vector<std::string> categorized = ShownCaptions(grid);
+  ClickTool(grid, 1);
+  ASSERT_TRUE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  EXPECT_EQ(GridSettings::DefaultView(), 1);
+  std::vector<std::string> sorted = categorized;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return wxString(a).CmpNoCase(wxString(b)) < 0;
+  });
+  EXPECT_NE(categorized, sorted);
+  EXPECT_EQ(ShownCaptions(grid), sorted);
+  Shot("grid-alphabetical");
+  sheet.Hide();
+
+  CEnvGeneralPage second;
+  FillX12(second);
+  CEnvPropertySheet later(frame_, second);
+  later.Show();
+  Settle();
+  CHalvernPropertyGridControl* again = later.GetGrid();
+  EXPECT_TRUE(again->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  EXPECT_EQ(ShownCaptions(again), sorted);
+  wxToolBar* tools = again->GetToolBar();
+  EXPECT_FALSE(tools->GetToolState(tools->GetToolByPos(0)->GetId()));
+  EXPECT_TRUE(tools->GetToolState(tools->GetToolByPos(1)->GetId()));
+  later.Hide();
+}
+
 TEST_F(PropertySheetTest, AlphabeticalViewIsUsedByEveryLaterGrid) {
   CGrpGeneralProperty first;
   first.standard = EDIStandard::X12;
