@@ -500,7 +500,30 @@ void CEnvGeneralPage::SaveDelimiters(bool withRelease, bool withDecimal, bool wi
   if (withSubSub) grid_.ReadInto(kDelimiters, kSubSubElement, subSubElement);
 }
 
+std::string CEnvGeneralPage::RefusedBeforeSave() const {
+  // The header is unreadable without both parties; HL7 names them in its own rows.
+  if (standard == EDIStandard::X12 || standard == EDIStandard::EDIFACT) {
+    std::string id;
+    if (grid_.GetPropertyText(kSender, kSenderIdentifier, id) == kGridOk && id.empty()) return text::kSenderBlank;
+    if (grid_.GetPropertyText(kReceiver, kReceiverIdentifier, id) == kGridOk && id.empty())
+      return text::kReceiverBlank;
+  }
+  // A terminator equal to the subelement separator would end a segment inside every composite.
+  std::string terminatorText, subElementText;
+  if (grid_.GetPropertyText(kDelimiters, kTerminator, terminatorText) == kGridOk &&
+      grid_.GetPropertyText(kDelimiters, kSubElement, subElementText) == kGridOk && !terminatorText.empty() &&
+      ParseDelimiter(terminatorText) == ParseDelimiter(subElementText))
+    return text::kTerminatorIsSubElement;
+  return {};
+}
+
 bool CEnvGeneralPage::Save() {
+  // Checked before anything is written, so that a sheet cancelled after the message leaves the
+  // interchange as it was.
+  if (const std::string refused = RefusedBeforeSave(); !refused.empty()) {
+    host.Tell(refused);
+    return false;
+  }
   grid_.ReadInto(kSender, kSenderIdentifier, senderId);
   grid_.ReadInto(kReceiver, kReceiverIdentifier, receiverId);
   std::string qual;

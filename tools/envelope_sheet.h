@@ -41,6 +41,8 @@ class CEnvGeneralPage : public CGridContainerWnd {
   void OfferStandardDelimiters();
   // Reads the grid back into the fields and writes the page's own properties; no check fails.
   bool Save();
+  // The message that stops OK (a blank party, clashing delimiters), or empty.
+  std::string RefusedBeforeSave() const;
 
   CPropertyGridModel& Grid() { return grid_; }
   const CPropertyGridModel& Grid() const { return grid_; }

@@ -42,6 +42,10 @@ inline constexpr const char kGroupSheetTitle[] = "Group Properties";
 inline constexpr const char kTxnSheetTitle[] = "Transaction Properties";
 inline constexpr const char kGeneralPage[] = "General";
 inline constexpr const char kVersionBlank[] = "Version cannot be left blank.";
+inline constexpr const char kSenderBlank[] = "Sender Identifier cannot be left blank.";
+inline constexpr const char kReceiverBlank[] = "Receiver Identifier cannot be left blank.";
+inline constexpr const char kTerminatorIsSubElement[] =
+    "The segment terminator cannot be the same as the subelement separator.";
 inline constexpr const char kSelectTransaction[] = "A transaction must be selected.";
 inline constexpr const char kAskStandardDelimiters[] =
     "Would you like to change the delimiters to the standard's recommended values?\n"

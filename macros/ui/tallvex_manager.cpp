@@ -47,7 +47,15 @@ CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CTallvexMacroStore&
   top->Add(m_list, 1, wxEXPAND | wxALL, 8);
   top->Add(buttons, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 8);
   SetSizerAndFit(top);
-  SetEscapeId(wxID_CANCEL);
+  // There is no Cancel button: Escape ends the dialog unsaved, as the close box does.
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+      event.Skip();
+      return;
+    }
+    Close();
+  });
 
   create_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Create(); });
   m_edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Edit(); });

@@ -195,6 +195,8 @@ TEST_F(EnvelopeSheetTest, EdifactCharacterSets) {
     CEnvGeneralPage page;
     page.standard = EDIStandard::EDIFACT;
     page.version = "3";
+    page.senderId = "SENDER";
+    page.receiverId = "RECEIVER";
     page.charset = c.charset;
     page.OnInitDialog();
     EXPECT_EQ(Text(page, "General", "Character Encoding"), c.shown);
@@ -212,6 +214,8 @@ TEST_F(EnvelopeSheetTest, EdifactSavesItsOwnProperties) {
   page.env = &env;
   page.standard = EDIStandard::EDIFACT;
   page.version = "3";
+  page.senderId = "SENDER";
+  page.receiverId = "RECEIVER";
   page.OnInitDialog();
   EXPECT_EQ(Text(page, "Security", "Recipient Reference Details"), "PASSWORD");
   page.Grid().ApplyEdit("General", "Processing Priority Code", "A");

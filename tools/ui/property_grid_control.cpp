@@ -46,14 +46,34 @@ void CHalvernPropertyGridControl::Initialize(CPropertyGridModel* model) {
   model_ = model;
   Rebuild();
   // The last view chosen in any grid is the view every grid opens in.
-  if (GridSettings::DefaultView() == 1) EnableCategories(false);
+  ShowView(GridSettings::DefaultView() == 1 ? 1 : 0);
+}
+
+bool CHalvernPropertyGridControl::Alphabetical() const { return GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES); }
+
+void CHalvernPropertyGridControl::ShowView(int view) {
+  EnableCategories(view == 0);
+  // The mode buttons show the view chosen by the program too.
+  if (wxToolBar* tools = GetToolBar(); tools && tools->GetToolsCount() >= 2) {
+    const wxToolBarToolBase* button = tools->GetToolByPos(view);
+    if (button) tools->ToggleTool(button->GetId(), true);
+  }
+  SortIfAlphabetical();
+}
+
+void CHalvernPropertyGridControl::SortIfAlphabetical() {
+  if (Alphabetical()) GetGrid()->Sort();
 }
 
 void CHalvernPropertyGridControl::OnToolClicked(wxCommandEvent& event) {
   wxToolBar* tools = GetToolBar();
   // The first mode button is "Categorized", the second "Alphabetical".
   const int pos = tools ? tools->GetToolPos(event.GetId()) : wxNOT_FOUND;
-  if (pos == 0 || pos == 1) GridSettings::SetDefaultView(pos);
+  if (pos == 0 || pos == 1) {
+    GridSettings::SetDefaultView(pos);
+    // The kit switches the view after this handler: the flat list is sorted once it has.
+    CallAfter([this] { SortIfAlphabetical(); });
+  }
   event.Skip();
 }
 
@@ -63,6 +83,7 @@ void CHalvernPropertyGridControl::Rebuild() {
   if (!model_) return;
   for (const PropertyCategory& category : model_->Categories())
     if (category.parent.empty()) AddCategoryTree(category, nullptr);
+  SortIfAlphabetical();
   shownRevision_ = model_->Revision();
   Refresh();
 }

@@ -41,6 +41,10 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   void ShowValue(wxPGProperty* property, const CHalvernPropertyValue& row);
   void OnChanged(wxPropertyGridEvent& event);
   void OnToolClicked(wxCommandEvent& event);
+  // Shows the categorized (0) or the sorted alphabetical (1) view with its mode button down.
+  void ShowView(int view);
+  bool Alphabetical() const;
+  void SortIfAlphabetical();
   void OnCharHook(wxKeyEvent& event);
   void MoveToRow(bool forward);
 

@@ -217,16 +217,17 @@ void CHexView::Print(bool preview, bool prompt) {
 std::vector<std::string> CHexView::GetResultColumns() const { return SearchColumnsOf(SearchTargetType::HexPane); }
 
 std::unique_ptr<ISearchRun> CHexView::StartSearch(const CTextMatcher& matcher) {
-  const int length = m_code->GetLength();
-  const char* text = m_code->GetCharacterPointer();
+  // The user searches for what the file says: the character pane, not the hex digits.
+  const int length = m_chars->GetLength();
+  const char* text = m_chars->GetCharacterPointer();
   return StartLineSearch(text ? std::string(text, static_cast<std::size_t>(length)) : std::string(), matcher, true);
 }
 
 bool CHexView::ShowSearchResult(const SearchResultRow& row) {
-  if (row.data < 0 || row.data > m_code->GetLength()) return false;
-  const int line = m_code->LineFromPosition(static_cast<int>(row.data));
-  m_code->SetSelection(m_code->PositionFromLine(line), m_code->GetLineEndPosition(line));
-  m_code->EnsureCaretVisible();
+  if (row.data < 0 || row.data > m_chars->GetLength()) return false;
+  const int line = m_chars->LineFromPosition(static_cast<int>(row.data));
+  m_chars->SetSelection(m_chars->PositionFromLine(line), m_chars->GetLineEndPosition(line));
+  m_chars->EnsureCaretVisible();
   return true;
 }
 

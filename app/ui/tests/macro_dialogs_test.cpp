@@ -8,6 +8,8 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
@@ -227,6 +229,37 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
             (std::vector<std::string>{"CTT02 = sum(PO102)", "TDS01 = sum(IT102)"}));
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "CTT02 = sum(PO102)"), 4), "ZZ_ACME");
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "TDS01 = sum(IT102)"), 4), "");
+}
+
+TEST_F(MacroDialogsTest, EscapeEndsTheManagerWithoutSaving) {
+  CTallvexMacroStore store;
+  LoadStore(store);
+  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  wxListCtrl* list = manager.GetList();
+  int result = -1;
+  manager.CallAfter([&] {
+    manager.Raise();
+    list->SetFocus();
+    Select(list, RowOf(list, "CTT01 = count(PO1)"));
+    manager.Delete();
+    EXPECT_EQ(list->GetItemCount(), 1);
+    for (int i = 0; i < 10; ++i) {
+      Pump(1);
+      wxMilliSleep(15);
+    }
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+  });
+  // Should the key not end it, the test ends the dialog itself and fails.
+  wxTimer stop;
+  stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (manager.IsModal()) manager.EndModal(wxID_ABORT);
+  });
+  stop.StartOnce(5000);
+  result = manager.ShowModal();
+  EXPECT_EQ(result, wxID_CANCEL);
+  // The deletion was not saved.
+  EXPECT_EQ(UserFile(), "");
 }
 
 TEST_F(MacroDialogsTest, ManagerEditsTheSelectedRowAndAFilterListsOneDocument) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/tests/gui_fixture.h"
 #include "common/quiet.h"
@@ -166,6 +168,190 @@ TEST_F(PropertySheetTest, GroupSheetStaysOpenOnABlankVersion) {
   EXPECT_EQ(grid->FindCategoryProperty("General")->GetLabel(), "General [Read-Only]");
   EXPECT_TRUE(grid->FindRowProperty("General", "Date")->HasFlag(wxPG_PROP_READONLY));
   sheet.Hide();
+}
+
+// Lets the display server's events arrive and the windows react.
+void Settle(int rounds = 10) {
+  for (int i = 0; i < rounds; ++i) {
+    Pump(1);
+    wxMilliSleep(15);
+  }
+}
+
+// Clicks the value cell of a row through the display server, opening its editor.
+void ClickValue(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
+  wxPropertyGrid* pg = grid->GetGrid();
+  wxPGProperty* p = grid->FindRowProperty(category, caption);
+  ASSERT_NE(p, nullptr) << caption;
+  pg->EnsureVisible(p);
+  Settle(2);
+  const wxRect rect = pg->GetPropertyRect(p, p);
+  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
+  wxUIActionSimulator sim;
+  sim.MouseMove(pg->GetPanel()->ClientToScreen(at));
+  Settle(2);
+  sim.MouseClick();
+  Settle();
+}
+
+// Replaces the text of the focused editor as the user does: select all, then type.
+void TypeOver(const std::string& text) {
+  wxUIActionSimulator sim;
+  sim.Char('a', wxMOD_CONTROL);
+  sim.Char(WXK_BACK);
+  if (!text.empty()) sim.Text(text.c_str());
+  Settle();
+}
+
+// Clicks a button through the display server.
+void ClickButton(wxWindow* button) {
+  ASSERT_NE(button, nullptr);
+  wxUIActionSimulator sim;
+  sim.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+  Settle(2);
+  sim.MouseClick();
+  Settle();
+}
+
+TEST_F(PropertySheetTest, GroupSheetStaysOpenOnAVersionClearedByTheUser) {
+  Loud loud;
+  Answers answers(AgreeTo);
+  CGrpGeneralProperty page;
+  page.standard = EDIStandard::X12;
+  page.version = "004010";
+  page.control = "7";
+  CGrpPropertySheet sheet(frame_, page);
+  sheet.Show();
+  sheet.Raise();
+  Settle();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  ClickValue(grid, "General", "Control Number");
+  TypeOver("8");
+  ClickValue(grid, "General", "Version");
+  TypeOver("");
+  Shot("group-sheet-blank-version");
+  ClickButton(sheet.FindWindow(wxID_OK));
+  ASSERT_EQ(answers.messages, (std::vector<wxString>{"Version cannot be left blank."}));
+  EXPECT_TRUE(sheet.IsShown());
+  EXPECT_EQ(Shown(grid, "General", "Control Number"), "8");
+  EXPECT_EQ(Shown(grid, "General", "Version"), "");
+  // A version typed in then confirms the sheet with every edit.
+  ClickValue(grid, "General", "Version");
+  TypeOver("005010");
+  ClickButton(sheet.FindWindow(wxID_OK));
+  EXPECT_FALSE(sheet.IsShown());
+  EXPECT_EQ(page.version, "005010");
+  EXPECT_EQ(page.control, "8");
+  EXPECT_EQ(answers.shown, 1);
+}
+
+// Presses a key through the display server.
+void PressKey(int key) {
+  wxUIActionSimulator sim;
+  sim.Char(key);
+  Settle();
+}
+
+TEST_F(PropertySheetTest, EnterRefusesABlankPartyAndATerminatorEqualToTheSubelementSeparator) {
+  Loud loud;
+  Answers answers(AgreeTo);
+  CEnvGeneralPage page;
+  FillX12(page);
+  page.newEnvelope = true;
+  CEnvPropertySheet sheet(frame_, page);
+  sheet.Show();
+  sheet.Raise();
+  Settle();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  ClickValue(grid, "Sender", "Sender Identifier");
+  TypeOver("");
+  PressKey(WXK_RETURN);
+  ClickValue(grid, "Receiver", "Receiver Identifier");
+  TypeOver("");
+  ClickValue(grid, "Sender", "Sender Identifier");
+  TypeOver("ACME");
+  PressKey(WXK_RETURN);
+  ClickValue(grid, "Receiver", "Receiver Identifier");
+  TypeOver("BUYER");
+  ClickValue(grid, "Delimiters", "Subelement Separator (US)");
+  TypeOver("~");
+  Shot("new-envelope-terminator-clash");
+  PressKey(WXK_RETURN);
+  EXPECT_EQ(answers.messages, (std::vector<wxString>{"Sender Identifier cannot be left blank.",
+                                                     "Receiver Identifier cannot be left blank.",
+                                                     "The segment terminator cannot be the same as the subelement separator."}));
+  EXPECT_TRUE(sheet.IsShown());
+  // Nothing reached the page's fields while the sheet was refused.
+  EXPECT_EQ(page.senderId, "TARNWELLDEMO");
+  EXPECT_EQ(page.subElement, ">");
+  ClickValue(grid, "Delimiters", "Subelement Separator (US)");
+  TypeOver(":");
+  PressKey(WXK_RETURN);
+  EXPECT_FALSE(sheet.IsShown());
+  EXPECT_EQ(page.senderId, "ACME");
+  EXPECT_EQ(page.receiverId, "BUYER");
+  EXPECT_EQ(page.subElement, ":");
+  EXPECT_EQ(answers.shown, 3);
+}
+
+// The captions of the rows in the order the grid shows them.
+std::vector<std::string> ShownCaptions(CHalvernPropertyGridControl* grid) {
+  std::vector<std::string> out;
+  for (auto it = grid->GetGrid()->GetIterator(wxPG_ITERATE_VISIBLE); !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory()) out.push_back((*it)->GetLabel().ToStdString());
+  return out;
+}
+
+// Clicks a tool of the grid's tool bar through the display server.
+void ClickTool(CHalvernPropertyGridControl* grid, int pos) {
+  wxToolBar* tools = grid->GetToolBar();
+  ASSERT_NE(tools, nullptr);
+  const wxToolBarToolBase* tool = tools->GetToolByPos(pos);
+  ASSERT_NE(tool, nullptr);
+  // The toolkit lays the tools out side by side from the bar's left edge, each as wide as the
+  // bar is high.
+  const int side = tools->GetClientSize().y;
+  const wxPoint at(side * pos + side / 2, side / 2);
+  wxUIActionSimulator sim;
+  sim.MouseMove(tools->ClientToScreen(at));
+  Settle(2);
+  sim.MouseClick();
+  Settle();
+}
+
+TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSheet) {
+  CEnvGeneralPage first;
+  FillX12(first);
+  CEnvPropertySheet sheet(frame_, first);
+  sheet.Show();
+  sheet.Raise();
+  Settle();
+  CHalvernPropertyGridControl* grid = sheet.GetGrid();
+  const std::vector<std::string> categorized = ShownCaptions(grid);
+  ClickTool(grid, 1);
+  ASSERT_TRUE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  EXPECT_EQ(GridSettings::DefaultView(), 1);
+  std::vector<std::string> sorted = categorized;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return wxString(a).CmpNoCase(wxString(b)) < 0;
+  });
+  EXPECT_NE(categorized, sorted);
+  EXPECT_EQ(ShownCaptions(grid), sorted);
+  Shot("grid-alphabetical");
+  sheet.Hide();
+
+  CEnvGeneralPage second;
+  FillX12(second);
+  CEnvPropertySheet later(frame_, second);
+  later.Show();
+  Settle();
+  CHalvernPropertyGridControl* again = later.GetGrid();
+  EXPECT_TRUE(again->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  EXPECT_EQ(ShownCaptions(again), sorted);
+  wxToolBar* tools = again->GetToolBar();
+  EXPECT_FALSE(tools->GetToolState(tools->GetToolByPos(0)->GetId()));
+  EXPECT_TRUE(tools->GetToolState(tools->GetToolByPos(1)->GetId()));
+  later.Hide();
 }
 
 TEST_F(PropertySheetTest, AlphabeticalViewIsUsedByEveryLaterGrid) {

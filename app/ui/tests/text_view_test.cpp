@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include <wx/combobox.h>
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
@@ -16,6 +18,8 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
+#include "tools/search_target.h"
+#include "tools/ui/search_all.h"
 #include "views/hex_dump.h"
 #include "views/ui/hex_view.h"
 #include "views/ui/text_view.h"
@@ -238,6 +242,39 @@ TEST_F(TextViewTest, HexViewShowsTheDumpBesideTheCharacters) {
   }
   EXPECT_EQ(view->GetCharPane()->GetSelectedText(), wxString(bytes.substr(3, 3)));
   Shot("hex-view");
+}
+
+TEST_F(TextViewTest, FindInTheHexViewSearchesTheCharacters) {
+  const std::string bytes = Interchange('~', "PO77");
+  CChildFrame* child = Open(bytes, kViewHex);
+  auto* view = child ? dynamic_cast<CHexView*>(child->GetSecondView()) : nullptr;
+  ASSERT_NE(view, nullptr);
+  CSearchAll* pane = m_frame->GetFindPane();
+  ASSERT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
+  m_frame->Raise();
+  pane->GetCombo()->SetFocus();
+  for (int i = 0; i < 10; ++i) {
+    Pump(1);
+    wxMilliSleep(15);
+  }
+  // Typed as the user types it: text seen in the character pane, then Enter.
+  wxUIActionSimulator sim;
+  sim.Text("po77");
+  sim.Char(WXK_RETURN);
+  for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != "po77" || pane->IsSearching() || pane->GetResults().empty()); ++i) {
+    Pump(1);
+    wxMilliSleep(15);
+  }
+  pane->FinishSearch();
+  ASSERT_EQ(pane->GetCombo()->GetValue(), "po77");
+  ASSERT_FALSE(pane->GetResults().empty());
+  const SearchResultRow& hit = pane->GetResults()[0];
+  ASSERT_EQ(hit.cells.size(), 2u);
+  EXPECT_NE(hit.cells[1].find("PO77"), std::string::npos) << hit.cells[1];
+  pane->SelectResult(0);
+  Pump();
+  EXPECT_NE(view->GetCharPane()->GetSelectedText().Find("PO77"), wxNOT_FOUND);
+  Shot("hex-view-find");
 }
 
 }  // namespace
