@@ -387,7 +387,11 @@ TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {
   std::ofstream(truncated, std::ios::binary) << cut;
 
   EXPECT_EQ(Run({truncated, "/VALIDATE"}), kFailed) << output_;
-  EXPECT_EQ(Lines(errors_), std::vector<std::string>{"ERROR - File validation failed '" + truncated + "'"});
+  // One line: the failure with its count of findings, which the verbose log below lists.
+  const std::vector<std::string> errorLines = Lines(errors_);
+  ASSERT_EQ(errorLines.size(), 1u) << errors_;
+  EXPECT_EQ(errorLines[0].rfind("ERROR - File validation failed '" + truncated + "': ", 0), 0u) << errorLines[0];
+  EXPECT_NE(errorLines[0].find(" errors found (/VERBOSE lists each one)"), std::string::npos) << errorLines[0];
 
   const std::string log = dir_ / "work/truncated.log";
   EXPECT_EQ(Run({truncated, "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
