@@ -328,6 +328,8 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
   Loud loud;
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
+  // The stand-in speaks plain SMTP: the login may go without TLS only when the user allows it.
+  ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
   SendToSettings stored = Stored();
   stored.port = std::to_string(sink.Port());
   SaveSendToSettings(stored);
@@ -383,6 +385,7 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
 TEST_F(WindowSendTest, SendsTheRenderedPage) {
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   if (!sink.Problem().empty()) GTEST_FAIL() << sink.Problem();
+  ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
   SendToSettings values = Stored();
   values.port = std::to_string(sink.Port());
   values.password = "pw";

@@ -115,6 +115,8 @@ TEST_F(TreeInsertsWindowTest, FileNewRunsInsertEnvelope) {
     EXPECT_NE(grid, nullptr);
     if (!grid) return int(wxID_CANCEL);
     ShootSheet(sheet, "insert-envelope");
+    // A new interchange needs both parties: the sheet refuses a blank one.
+    EXPECT_TRUE(grid->GetGrid()->EditAsUser("Sender", "Sender Identifier", wxVariant("SELLER")));
     EXPECT_TRUE(grid->GetGrid()->EditAsUser("Receiver", "Receiver Identifier", wxVariant("ACME")));
     Pump();
     return sheet.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
