@@ -14,6 +14,8 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -35,6 +37,20 @@ inline void Pump(int rounds = 6) {
     wxYield();
     wxTheApp->ProcessIdle();
   }
+}
+
+// Clicks a tree item as the user does, through the display server, and waits until the tree
+// has taken it as its focused item.
+inline void ClickTreeItem(wxTreeCtrl* tree, const wxTreeItemId& item) {
+  tree->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  wxUIActionSimulator sim;
+  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
 }
 
 // Closes a frame as the user would (its close handler runs) and destroys it.

@@ -66,15 +66,8 @@ class MenuKeysTest : public DocumentWindowTest {
   }
   void ClickOn(CEDITreeView* tree, const wxTreeItemId& item) {
     frame_->Raise();
-    tree->EnsureVisible(item);
-    Pump();
-    wxRect rect;
-    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-    wxUIActionSimulator sim;
-    sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
-    Pump();
-    sim.MouseClick();
-    for (int i = 0; i < 50 && (tree->GetFocusedItem() != item || wxWindow::FindFocus() != tree); ++i) Pump(1);
+    ClickTreeItem(tree, item);
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != tree; ++i) Pump(1);
   }
   // Presses a key (with modifiers) and lets the window react.
   static void Press(int key, int modifiers = wxMOD_NONE) {

@@ -156,15 +156,7 @@ TEST_F(OpenFileTest, ClickOnATransactionReachesTheSecondView) {
   const wxTreeItemId item = tree->FindObjectItem(second);
   ASSERT_TRUE(item.IsOk());
 
-  tree->EnsureVisible(item);
-  Pump();
-  wxRect rect;
-  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-  wxUIActionSimulator sim;
-  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
-  Pump();
-  sim.MouseClick();
-  for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
+  ClickTreeItem(tree, item);
   ASSERT_EQ(tree->GetFocusedItem(), item);
 
   CContentView* view = child->GetSecondView();

@@ -64,18 +64,6 @@ std::string Dump(const COurTree& tree) {
   return out;
 }
 
-// Clicks an item as the user does: through the display server (wxUIActionSimulator).
-void ClickItem(CEDITreeView* tree, const wxTreeItemId& item) {
-  tree->EnsureVisible(item);
-  Pump();
-  wxRect rect;
-  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-  wxUIActionSimulator sim;
-  sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
-  Pump();
-  sim.MouseClick();
-  for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
-}
 
 // Clicks an item with Ctrl or Shift held: the button events go straight to the tree's
 // handler, so no key state stays behind in the display server.
@@ -242,7 +230,7 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
   ASSERT_TRUE(item.IsOk());
 
   // A real click on the item, delivered by the toolkit.
-  ClickItem(tree, item);
+  ClickTreeItem(tree, item);
   ASSERT_EQ(tree->GetFocusedItem(), item);
 
   CContentView* second = child->GetSecondView();
@@ -279,7 +267,7 @@ TEST_F(TreeViewTest, CtrlAndShiftClicksMarkSeveralItems) {
   CEDITxn* t1 = FirstTxn(*file);
   CEDITxn* t2 = t1->GetNext();
   CEDIEnv* env2 = file->GetFirstEnvelope()->GetNext();
-  ClickItem(tree, tree->FindObjectItem(t1));
+  ClickTreeItem(tree, tree->FindObjectItem(t1));
   EXPECT_EQ(tree->GetSelectedObject(), t1);
 
   // Ctrl+click marks a second item; the first keeps its mark and the pair has no single object.
