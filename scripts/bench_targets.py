@@ -30,6 +30,9 @@ COMMAND_TIMEOUT = 900  # seconds for one measured command
 # (key, gen-edi kind, gen-edi size, what the table calls it)
 FILES = [
     ("837", "x12-837", "20M", "837P 5010 X222A1, 20 MB (`gen-edi x12-837 20M`)"),
+    ("837real", "x12-837-real", "20M",
+     "837P 5010 X222A1 as clearing houses send it (one transaction of 11,500 segments an interchange), "
+     "20 MB (`gen-edi x12-837-real 20M`)"),
     ("850", "x12-850", "100M", "850 4010, 100 MB (`gen-edi x12-850 100M`)"),
     ("orders", "edifact-orders", "150M", "EDIFACT ORDERS, 150 MB (`gen-edi edifact-orders 150M`)"),
     ("small", "x12-small", "23677790", "100,000 interchanges of one 850 (`gen-edi x12-small 23677790`)"),
@@ -101,6 +104,13 @@ def bench_peak(output):
     """The last 'peak N MB' tarnix-bench printed (MiB), None when it printed none."""
     found = re.findall(r"peak ([0-9.]+) MB", output)
     return float(found[-1]) if found else None
+
+
+def bench_again(output):
+    """The seconds of the second validation walk (`validate again: N s`) of a `tarnix-bench validate`
+    run, None when it printed none."""
+    m = re.search(r"validate again: ([0-9.]+) s", output)
+    return float(m.group(1)) if m else None
 
 
 def binds_shipped(output):
@@ -273,6 +283,7 @@ def bench_validate(build, path):
     figures, out = bench(build, "validate", [str(path)])
     if not binds_shipped(out):
         raise NotAvailable("this build's `tarnix-bench validate` binds the test dictionaries and reads X12 only")
+    figures["again"] = bench_again(out)
     return figures
 
 
@@ -321,20 +332,38 @@ def probe_dump(build, path):
 # (job, measurement, file key) in the order they run in each round
 JOBS = [
     ("bench-validate-837", bench_validate, "837"),
+    ("bench-validate-837real", bench_validate, "837real"),
     ("bench-validate-850", bench_validate, "850"),
     ("tarnix-validate-837", tarnix_validate, "837"),
     ("tarnix-fa-837", tarnix_fa, "837"),
+    ("tarnix-validate-837real", tarnix_validate, "837real"),
+    ("tarnix-fa-837real", tarnix_fa, "837real"),
     ("tarnix-validate-837one", tarnix_validate, "837one"),
     ("tarnix-fa-837one", tarnix_fa, "837one"),
     ("tarnix-xml-837", tarnix_xml, "837"),
+    ("tarnix-xml-837real", tarnix_xml, "837real"),
     ("tarnix-xml-850", tarnix_xml, "850"),
     ("bench-xml-837", bench_xml, "837"),
     ("bench-xml-850", bench_xml, "850"),
+    ("bench-parse-837", bench_parse, "837"),
+    ("bench-parse-837real", bench_parse, "837real"),
     ("bench-parse-850", bench_parse, "850"),
     ("bench-parse-orders", bench_parse, "orders"),
     ("probe-dump-orders", probe_dump, "orders"),
     ("bench-parse-small", bench_parse, "small"),
+    ("tarnix-validate-850", tarnix_validate, "850"),
+    ("tarnix-fa-850", tarnix_fa, "850"),
+    ("tarnix-validate-orders", tarnix_validate, "orders"),
+    ("tarnix-fa-orders", tarnix_fa, "orders"),
+    ("tarnix-xml-orders", tarnix_xml, "orders"),
+    ("tarnix-validate-small", tarnix_validate, "small"),
+    ("tarnix-fa-small", tarnix_fa, "small"),
+    ("tarnix-xml-small", tarnix_xml, "small"),
 ]
+
+# The jobs whose peaks the memory target holds to twice the file, by what the table calls them.
+PEAK_JOBS = (("parse", "bench-parse-"), ("/VALIDATE", "tarnix-validate-"), ("/FA", "tarnix-fa-"),
+             ("/PRINT:XML", "tarnix-xml-"))
 
 
 class Results:
@@ -429,6 +458,49 @@ def ratio_cell(res, job, base, build):
         ratio(res, job, base, build), fmt(median(a)), fmt(median(b)), ratio(res, job, base, build, "cpu"))
 
 
+def peaks_cell(res, key, build, size_mib):
+    """The peaks of parse, /VALIDATE, /FA and /PRINT:XML of one file, each as a ratio to the file
+    ('parse 1.95x; /VALIDATE 1.99x; ...'), the range when it varied; why where one is missing."""
+    parts = []
+    for name, prefix in PEAK_JOBS:
+        why = res.missing(prefix + key, build)
+        peaks = res.values(prefix + key, build, "peak")
+        if why or not peaks:
+            parts.append("%s %s" % (name, why or "no peak"))
+            continue
+        lo, hi = min(peaks) / size_mib, max(peaks) / size_mib
+        parts.append("%s %.2fx" % (name, hi) if "%.2f" % lo == "%.2f" % hi else "%s %.2f-%.2fx" % (name, lo, hi))
+    return "; ".join(parts)
+
+
+def worst_peak_ratio(res, key, build, size_mib):
+    """The highest peak of the four jobs over the file's size; None unless all four have peaks."""
+    worst = None
+    for _, prefix in PEAK_JOBS:
+        peaks = res.values(prefix + key, build, "peak")
+        if not peaks:
+            return None
+        worst = max(worst or 0.0, max(peaks) / size_mib)
+    return worst
+
+
+def again_per_mib(res, key, build, size_mib):
+    """The median seconds of the second validation walk per MiB of the file; None when not measured."""
+    v = res.values("bench-validate-" + key, build, "again")
+    return median(v) / size_mib if v else None
+
+
+def again_cell(res, build, sizes):
+    why = res.missing("bench-validate-837real", build) or res.missing("bench-validate-837", build)
+    if why:
+        return why
+    real, generated = again_per_mib(res, "837real", build, sizes["837real"]), again_per_mib(res, "837", build, sizes["837"])
+    if real is None or generated is None:
+        return "no `validate again` line"
+    return "%.2f times (%.1f ms a MiB, the generated %.1f ms)" % (
+        real / generated if generated > 0 else float("inf"), real * 1000, generated * 1000)
+
+
 def met(value, limit, at_most):
     if value is None:
         return "not measured"
@@ -453,17 +525,23 @@ def rows(res, sizes, builds):
         v = res.values(job, after, "peak")
         return max(v) / sizes[key] if v else None
 
-    for job, key, limit in (("bench-validate-837", "837", 60), ("bench-validate-850", "850", 100)):
+    for job, key, limit in (("bench-validate-837", "837", 60), ("bench-validate-837real", "837real", 60),
+                            ("bench-validate-850", "850", 100)):
         row("in process: parse, bind and validate (`tarnix-bench validate`, shipped dictionaries) >= %d MB/s" % limit,
             key, lambda b, j=job, k=key: rate_cell(res, j, b, sizes[k]), met(median_of(job, "rate"), limit, False))
-    row("whole process: `tarnix FILE /VALIDATE /LOG:x` >= 40 MB/s", "837",
-        lambda b: rate_cell(res, "tarnix-validate-837", b, sizes["837"], True),
-        met(median_of("tarnix-validate-837", "rate"), 40, False))
-    for key in ("837one", "837"):
+    for key in ("837", "837real"):
+        row("whole process: `tarnix FILE /VALIDATE /LOG:x` >= 40 MB/s", key,
+            lambda b, k=key: rate_cell(res, "tarnix-validate-" + k, b, sizes[k], True),
+            met(median_of("tarnix-validate-" + key, "rate"), 40, False))
+    real, generated = again_per_mib(res, "837real", after, sizes["837real"]), again_per_mib(res, "837", after, sizes["837"])
+    row("second validation walk (`validate again` of `tarnix-bench validate`) per MiB at most 1.2 times the "
+        "generated 837P's", "837real", lambda b: again_cell(res, b, sizes),
+        met(real / generated if real is not None and generated else None, 1.2, True))
+    for key in ("837one", "837", "837real"):
         row("`tarnix FILE /FA:ACK` wall time at most `/VALIDATE`'s + 20%", key,
             lambda b, k=key: ratio_cell(res, "tarnix-fa-" + k, "tarnix-validate-" + k, b),
             met(ratio(res, "tarnix-fa-" + key, "tarnix-validate-" + key, after), 1.2, True))
-    for key in ("837", "850"):
+    for key in ("837", "837real", "850"):
         row("`tarnix FILE /PRINT:XML /target:OUT` peak <= 3 times the input (whole process)", key,
             lambda b, k=key: xml_cell(res, "tarnix-xml-" + k, b, sizes[k]),
             met(max_peak_ratio("tarnix-xml-" + key, key), 3, True))
@@ -488,6 +566,9 @@ def rows(res, sizes, builds):
             peak_text(res.values("bench-parse-small", b, "peak"), sizes["small"]),
             spread(res.values("bench-parse-small", b, "rate"), " MB/s")),
         met(max_peak_ratio("bench-parse-small", "small"), 3, True))
+    for key in ("850", "837", "837real", "orders", "small"):
+        row("peak <= 2 times the file: parse (`tarnix-bench parse`), `/VALIDATE`, `/FA`, `/PRINT:XML` (whole process)",
+            key, lambda b, k=key: peaks_cell(res, k, b, sizes[k]), met(worst_peak_ratio(res, key, after, sizes[key]), 2, True))
     return out
 
 

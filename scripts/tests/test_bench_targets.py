@@ -2,6 +2,7 @@
 file it derives and the table's verdicts (nothing here is timed)."""
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -58,6 +59,8 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(bt.bench_peak(self.NEW_VALIDATE), 74.0)
         self.assertTrue(bt.binds_shipped(self.NEW_VALIDATE))
         self.assertEqual(bt.bench_rate(self.OLD_VALIDATE, "validate"), 1.1)
+        self.assertEqual(bt.bench_again(self.NEW_VALIDATE), 0.02)
+        self.assertIsNone(bt.bench_again(self.OLD_VALIDATE))
         self.assertEqual(bt.bench_peak(self.OLD_VALIDATE), 155.0)
         self.assertFalse(bt.binds_shipped(self.OLD_VALIDATE))
         test_dicts = self.NEW_VALIDATE.replace("share/tarnix/dictionaries", "dictionaries")
@@ -144,7 +147,7 @@ class OneInterchangeTest(unittest.TestCase):
 
 
 class TableTest(unittest.TestCase):
-    SIZES = {"837": 20.0, "837one": 20.0, "850": 100.0, "orders": 150.0, "small": 22.6}
+    SIZES = {"837": 20.0, "837real": 20.0, "837one": 20.0, "850": 100.0, "orders": 150.0, "small": 22.6}
 
     def results(self):
         res = bt.Results()
@@ -160,6 +163,14 @@ class TableTest(unittest.TestCase):
             res.add("bench-validate-837", "after", {"rate": 50.0 + wall, "peak": 74.0, "cpu": 0.5})
             res.add("bench-parse-small", "after", {"rate": 20.0, "peak": 100.0, "cpu": 1.0})
             res.add("bench-parse-small", "before", {"rate": 2.0, "peak": 594.0, "cpu": 1.0})
+            res.add("bench-validate-837real", "after", {"rate": 9.0, "peak": 50.0, "cpu": 2.0, "again": 0.9 + wall / 10})
+            res.add("bench-validate-837real", "before", {"rate": 9.0, "peak": 50.0, "cpu": 2.0, "again": 1.0})
+        for job, peaks in (("bench-parse-837real", (39.0, 39.8)), ("tarnix-validate-837real", (40.2,)),
+                           ("tarnix-fa-837real", (36.0,)), ("tarnix-xml-837real", (38.0,)),
+                           ("bench-parse-orders", (290.0,)), ("tarnix-validate-orders", (300.0,)),
+                           ("tarnix-fa-orders", (280.0,))):
+            for peak in peaks:
+                res.add(job, "before", {"wall": 1.0, "cpu": 1.0, "peak": peak, "rate": 1.0, "output": 1.0})
         return res
 
     def rows_by(self, res):
@@ -173,7 +184,7 @@ class TableTest(unittest.TestCase):
 
     def test_cells_and_verdicts(self):
         rows = self.rows_by(self.results())
-        cells, verdict = self.find(rows, "in process", "837P 5010")
+        cells, verdict = self.find(rows, "in process", "837P 5010 X222A1, 20")
         self.assertEqual(cells[0], "n/a: binds the test dictionaries")
         self.assertEqual(cells[1], "median 52.0 MB/s (51.0-53.0); peak 74 MiB (3.70x)")
         self.assertEqual(verdict, "no")
@@ -192,18 +203,83 @@ class TableTest(unittest.TestCase):
         self.assertEqual(cells[1], "100 MiB (4.42x), 20.0 MB/s")
         self.assertEqual(verdict, "no")
 
+    def test_peaks_against_twice_the_file(self):
+        res = self.results()
+        self.assertEqual(bt.peaks_cell(res, "837real", "before", 20.0),
+                         "parse 1.95-1.99x; /VALIDATE 2.01x; /FA 1.80x; /PRINT:XML 1.90x")
+        self.assertAlmostEqual(bt.worst_peak_ratio(res, "837real", "before", 20.0), 2.01)
+        self.assertEqual(bt.peaks_cell(res, "orders", "before", 150.0),
+                         "parse 1.93x; /VALIDATE 2.00x; /FA 1.87x; /PRINT:XML not run")
+        self.assertIsNone(bt.worst_peak_ratio(res, "orders", "before", 150.0))  # one of the four is missing
+        # the verdict is the "after" build's: the "before" figures above do not make a verdict
+        rows = self.rows_by(res)
+        cells, verdict = self.find(rows, "peak <= 2 times", "837P 5010 X222A1 as")
+        self.assertEqual(cells[0], "parse 1.95-1.99x; /VALIDATE 2.01x; /FA 1.80x; /PRINT:XML 1.90x")
+        self.assertEqual(verdict, "not measured")
+
+    def test_second_walk_of_the_real_shaped_837(self):
+        rows = self.rows_by(self.results())
+        cells, verdict = self.find(rows, "second validation walk", "837P 5010 X222A1 as clearing houses")
+        self.assertEqual(cells[0], "n/a: binds the test dictionaries")  # the generated file's reason
+        self.assertEqual(cells[1], "no `validate again` line")  # the generated file's "after" runs printed none
+        self.assertEqual(verdict, "not measured")
+        res = self.results()
+        for again in (0.02, 0.03, 0.04):
+            res.add("bench-validate-837", "after", {"rate": 50.0, "peak": 60.0, "cpu": 0.5, "again": again})
+        cells, verdict = self.find(self.rows_by(res), "second validation walk", "837P 5010 X222A1 as")
+        self.assertEqual(cells[1], "36.67 times (55.0 ms a MiB, the generated 1.5 ms)")
+        self.assertEqual(verdict, "no")
+
     def test_table_has_a_row_per_target_and_file(self):
         body = bt.rows(self.results(), self.SIZES, ["before", "after"])
-        self.assertEqual(len(body), 15)
+        self.assertEqual(len(body), 25)
         text = bt.table(["target", "file", "before", "after", "met?"], body)
         lines = text.split("\n")
         self.assertEqual(lines[1], "|---|---|---|---|---|")
-        self.assertEqual(len(lines), 17)
+        self.assertEqual(len(lines), 27)
         self.assertTrue(all(line.count(" | ") == 4 for line in lines[2:]), lines)
 
     def test_table_escapes_bars_in_cells(self):
         text = bt.table(["a", "b", "c"], [("t", "f", ["failed: exit 1: a | b"], "no")])
         self.assertEqual(text.split("\n")[2], "| t | f | failed: exit 1: a \\| b | no |")
+
+
+class RealShaped837Test(unittest.TestCase):
+    """The real-shaped 837P of scripts/gen-edi: whole transactions whose counts and HL parents hold,
+    the same bytes from the same arguments."""
+
+    GEN = pathlib.Path(__file__).resolve().parent.parent / "gen-edi"
+
+    def generate(self, size):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = pathlib.Path(tmp) / "real.edi"
+            subprocess.run([sys.executable, str(self.GEN), "x12-837-real", size, str(out)], check=True)
+            return out.read_bytes()
+
+    def test_transactions_hold_together(self):
+        data = self.generate("600K")
+        self.assertGreaterEqual(len(data), 600 * 1024)
+        self.assertEqual(data, self.generate("600K"))
+        segments = [line.rstrip(b"~").split(b"*") for line in data.split(b"\n") if line]
+        starts = [i for i, s in enumerate(segments) if s[0] == b"ST"]
+        self.assertGreaterEqual(len(starts), 2)
+        self.assertEqual(segments[0][11], b"^")  # a 5010 interchange names its repetition separator
+        for start in starts:
+            end = next(i for i in range(start, len(segments)) if segments[i][0] == b"SE")
+            self.assertEqual(int(segments[end][1]), end - start + 1)
+            self.assertGreater(end - start, 11000)
+            levels = {}
+            for seg in segments[start:end]:
+                if seg[0] != b"HL":
+                    continue
+                number, parent, level = int(seg[1]), seg[2], seg[3]
+                self.assertEqual(number, len(levels) + 1)
+                expected_parent = {b"20": None, b"22": b"20", b"23": b"22"}[level]
+                self.assertEqual(levels.get(int(parent)) if parent else None, expected_parent, seg)
+                levels[number] = level
+            self.assertEqual(set(levels.values()), {b"20", b"22", b"23"})
+        tags = {s[0] for s in segments}
+        self.assertTrue({b"CLM", b"SV1", b"DTP", b"REF", b"HI", b"NM1", b"OI", b"PAT", b"NTE"} <= tags, tags)
 
 
 if __name__ == "__main__":
