@@ -4,12 +4,14 @@
 // and validates every interchange again into a counting sink, as the acknowledgement job does.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "bench/bench.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -52,8 +54,10 @@ int RunValidateBench(int argc, char** argv) {
   const double start = NowSeconds();
   file.ParseFile(argv[1]);
   const double parsed = NowSeconds();
+  const std::uint64_t walksBefore = EDIStructureWalks();
   const int bound = file.LoadDictionaries(nullptr, 0, 1);  // as a document binds on open
   const double bindDone = NowSeconds();
+  const std::uint64_t walksBound = EDIStructureWalks();
   CountingSink sink;
   long groups = 0, transactions = 0, invalid = 0;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
@@ -71,6 +75,10 @@ int RunValidateBench(int argc, char** argv) {
               file.GetErrorCount(), sink.reports, invalid);
   std::printf("parse: %.3f s, bind: %.3f s, validate again: %.3f s, peak %.0f MB\n", parsed - start,
               bindDone - parsed, done - bindDone, PeakMemoryMB());
+  // A transaction found clean while binding is not walked again (its memo answers).
+  std::printf("structure walks: bind %llu, validate again %llu\n",
+              static_cast<unsigned long long>(walksBound - walksBefore),
+              static_cast<unsigned long long>(EDIStructureWalks() - walksBound));
   std::printf("parse and bind: %.1f MB/s\n", Rate(mb, bindDone - start));
   std::printf("validate: %.1f MB/s (parse, bind and validate)\n", Rate(mb, done - start));
   return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "dictionary/edi_check_messages.h"
@@ -96,6 +97,7 @@ void CEDIValidator::Reset() {
   m_siblingRetries = 0;
   m_findings = 0;
   m_bindingsMattered = false;
+  m_relocated = Relocated{};
   m_strictnessMattered = false;
   m_strictnessUsed.clear();
 }
@@ -523,13 +525,15 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
 
 void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   if (!segment || !anchor) return;
-  // A row kept from an earlier walk that differs from the one taken now.
-  if (segment->GetRowIndex() >= 0 && segment->GetRowIndex() != m_currentRow) m_bindingsMattered = true;
   // (the segment's path is read only after a heading anchor: most anchors are not)
   if (!StartsWith(anchor->GetTableKey(), "H.")) return;
-  const std::string& s = segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty()
-                             ? segment->GetTableKey()
-                             : m_definition->GetRowPath(m_currentRow);
+  const std::string& now = m_definition->GetRowPath(m_currentRow);
+  const std::string& s =
+      segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty() ? segment->GetTableKey() : now;
+  // A row the segment holds from before (an earlier walk, or an earlier pass of this one that
+  // tried another usage) decides here when it stands in another area than the row taken now:
+  // a walk over the same data from other rows could decide otherwise.
+  if (StartsWith(s, "T.") != StartsWith(now, "T.")) m_bindingsMattered = true;
   if (!StartsWith(s, "T.")) return;
   for (int r = 0; r < m_currentRow; ++r) {
     if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
@@ -928,16 +932,29 @@ CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
   return start;
 }
 
+bool CEDIValidator::ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictSeg* def, int ctx) const {
+  if (!def || &segment != m_relocated.segment || def->GetRevision() != m_relocated.revision) return false;
+  if (ctx == m_relocated.record) return true;
+  // The walk may place it on another usage than the one it moved it to: alike when their records are.
+  const CEDIDictionary* dict = Dictionary();
+  const std::span<const unsigned char> now = dict->GetRecordSpan(kDctSegments, ctx);
+  const std::span<const unsigned char> moved = dict->GetRecordSpan(kDctSegments, m_relocated.record);
+  return !now.empty() && std::equal(now.begin(), now.end(), moved.begin(), moved.end());
+}
+
 CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
-  // A check against the usage a definition happened to hold is no walk to remember.
-  if (!install) m_bindingsMattered = true;
+  CEDIDictSeg* def = segment->GetDefinition();
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const CEDIDictSegContextView& record = found ? *found : kNoRecord;
-  CEDIDictSeg* def = segment->GetDefinition();
+  // A check against the usage a definition happened to hold is no walk to remember; one against
+  // the usage this walk just moved the segment to is (binding its elements below completes it as
+  // installing would).
+  if (!install && !(found && ChecksRelocatedUsage(*segment, def, ctx))) m_bindingsMattered = true;
+  m_relocated = Relocated{};
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
     InstallUsage(*def, *dict, ctx, record);
@@ -962,12 +979,15 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       const int misfit = EDICodeMisfit(*segment);
       if (misfit < m_blamed.misfit) m_blamed = Blamed{segment, m_currentRow, misfit, false};
     }
-    // The walk moves the segment to another usage: its checks read the usages' definitions.
-    m_bindingsMattered = true;
+    // The walk moves the segment to the next usage of its tag, found from the dictionary's
+    // records and the segment's own values, and checks it there after installing that usage: the
+    // same data moves it the same way again, so a walk that ends clean is still one to remember
+    // (the rows it leaves are in the memo's digest).
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
       if (!InstallRecord(*segment, alt)) return ContextCheck::Done;
       m_currentRow = alt - m_base;
+      m_relocated = Relocated{segment, alt, def->GetRevision()};
       return ContextCheck::Relocate;
     }
     if (m_blamed.segment == segment && m_blamed.row != m_currentRow &&

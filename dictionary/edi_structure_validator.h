@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class CEDIDictSeg;
 class CEDIDictTxn;
 class CEDIDictionary;
 class CEDISeg;
@@ -279,6 +280,17 @@ class CEDIValidator {
   // What WalkedClean answers from.
   int m_findings = 0;
   mutable bool m_bindingsMattered = false;
+  // The segment the context walk last moved to another usage, that usage's segment record, and
+  // the definition's revision just after the record was installed: checked next (before anything
+  // else changed the definition) on a usage of the same record, it reads what installing that
+  // usage would give.
+  struct Relocated {
+    const CEDISeg* segment = nullptr;
+    int record = -1;
+    std::uint32_t revision = 0;
+  };
+  bool ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictSeg* def, int ctx) const;
+  Relocated m_relocated;
   // A strict and a loose search (or mandatory check) answered differently since last noted.
   mutable bool m_strictnessMattered = false;
   std::vector<std::pair<const CEDISeg*, bool>> m_strictnessUsed;

@@ -231,6 +231,37 @@ TEST_F(FaultInjectionTest, RememberedWalksTellWhatFullWalksTell) {
   }
 }
 
+// Claims as clearing houses send them: billing provider, subscribers, a patient, claims with
+// their references, providers and another payer, and service lines whose REFs each stand in a
+// later usage of their tag (the walk tries the first usage, then moves them on). A clean walk
+// that moved segments so is remembered all the same; with or without a fault, validation then
+// tells the sink, the rows and the model what walking again tells them.
+TEST_F(FaultInjectionTest, WalksThatMoveSegmentsToLaterUsagesAreRemembered) {
+  const std::vector<Fault> cases = {
+      {"clean", "", "", {}},
+      {"REF*6R without its value", "REF*6R*", "REF*6R**", {}},
+      {"subscriber's birth date with a qualifier of no code list", "DMG*D8*19", "DMG*Q8*19", {}},
+      {"claim REF with a qualifier no usage takes", "REF*EA*", "REF*ZZ*", {}},
+      {"claim without its service lines' dates", "DTP*472*D8*", "DTP*999*D8*", {}},
+  };
+  for (const Fault& fault : cases) {
+    SCOPED_TRACE(fault.name);
+    CEDIFile told, walked;
+    Open("837p-claims.edi", fault, told);
+    Open("837p-claims.edi", fault, walked);
+    const int remembered = ForgetStructureMemos(walked);
+    const std::string text = ValidationTranscript(told);
+    EXPECT_EQ(text, ValidationTranscript(walked));
+    if (fault.find.empty()) {
+      EXPECT_EQ(remembered, 1);  // binding walked the one transaction clean
+      EXPECT_EQ(Validate("837p-claims.edi", fault), std::vector<std::string>{});
+    } else {
+      EXPECT_NE(Validate("837p-claims.edi", fault), std::vector<std::string>{});
+      EXPECT_EQ(remembered, 0) << text;  // a walk with findings leaves no memo
+    }
+  }
+}
+
 const std::string k23(23, 'P');
 
 TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {

@@ -1,7 +1,8 @@
 // The memo of a clean structure walk: every input the walk reads is in its digest, so a
-// change of any one of them makes the next validation walk again. The memo itself shows it:
-// a walk answered from the memo leaves it as it was; a walk that ran stores a new one (or 0
-// when it found something).
+// change of any one of them makes the next validation walk again. The walk counter shows it, and
+// so does the memo: a walk answered from the memo leaves it as it was; a walk that ran stores a
+// new one (or 0 when it found something), but for a walk that puts back what was changed (a
+// segment's row), which stores the same memo again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
 #include "engine/edi_standard.h"
 
@@ -63,13 +65,14 @@ const char kBody[] = "ST*850*0001~BEG*00~REF*A*B~REF*C~N1*D~SE*6*0001";
 struct Input {
   const char* name;
   std::function<void(CEDITxn&, CEDIDelimiters&)> change;
+  bool putBack = false;  // the walk undoes the change
 };
 
 TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
   const std::unique_ptr<CEDIDictionary> dict = LoadFixture(kSource);
   const Input inputs[] = {
       {"a value of the same length", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetElement(0, "E"); }},
-      {"the segment's row", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->SetRowIndex(3); }},
+      {"the segment's row", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->SetRowIndex(3); }, true},
       {"the segment's tag", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REG"); }},
       {"the segment's tag, a long one", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REFERENCE"); }},
       {"the segment definition's revision",
@@ -96,9 +99,17 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
     ASSERT_NE(memo, 0u);  // binding walked it clean
     txn->ValidateStructure(nullptr, 0);
     ASSERT_EQ(txn->GetStructureMemo(), memo);  // nothing changed: answered from the memo
+    const int row = SegmentAt(*txn, 2)->GetRowIndex();
     input.change(*txn, x12.Delimiters());
+    const std::uint64_t walks = EDIStructureWalks();
     txn->ValidateStructure(nullptr, 0);
-    EXPECT_NE(txn->GetStructureMemo(), memo);
+    EXPECT_EQ(EDIStructureWalks(), walks + 1);  // walked again
+    if (input.putBack) {
+      EXPECT_EQ(SegmentAt(*txn, 2)->GetRowIndex(), row);
+      EXPECT_EQ(txn->GetStructureMemo(), memo);  // clean again, over the same data and rows
+    } else {
+      EXPECT_NE(txn->GetStructureMemo(), memo);
+    }
   }
 }
 
