@@ -35,6 +35,40 @@ void Call(const F& hook, A&&... args) {
   if (hook) hook(std::forward<A>(args)...);
 }
 
+// The exchange through the hook that runs it off the thread (or here without one); the status
+// texts it gives are shown afterwards, on this thread.
+int Exchange(const ValidationEndpoint& endpoint, const std::string& request, ValidationResponse& response,
+             const ValidationCommandHooks& hooks) {
+  const std::string user = ValidationSettings::User();
+  const std::string password = ValidationSettings::Password();
+  std::vector<std::string> statuses;
+  int result = kValidationCancelled;
+  const CBackgroundJob::Work work = [&](const JobProgress&, const std::atomic<bool>& cancel) {
+    result = PostValidationRequest(
+        endpoint, request, user, password, response, [&statuses](const std::string& text) { statuses.push_back(text); },
+        &cancel);
+  };
+  if (hooks.runExchange) {
+    if (!hooks.runExchange(work)) result = kValidationCancelled;
+  } else {
+    const std::atomic<bool> never{false};
+    work([](int) {}, never);
+  }
+  for (const std::string& text : statuses) Call(hooks.status, text);
+  return result;
+}
+
+// The message box of a failed exchange; empty when the exchange gave a response.
+std::string FailureMessage(int result, const ValidationEndpoint& endpoint) {
+  switch (result) {
+    case kValidationAccessDenied: return validation_text::kAccessDenied;
+    case kValidationFail: return validation_text::kNoConnection;
+    case kValidationNotProcessed: return validation_text::kRequestError;
+    case kValidationNoAnswer: return ValidationNoAnswerMessage(endpoint);
+    default: return {};
+  }
+}
+
 }  // namespace
 
 const Valdation* CValdationArray::Find(const std::string& label) const {
@@ -140,16 +174,13 @@ ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path,
   Call(hooks.busy, true);
   const std::string request =
       BuildValidationRequest(MakeValidationRequestFields(txn, path, ValidationSettings::Level()));
-  ValidationResponse response;
-  const int result = PostValidationRequest(endpoint, request, ValidationSettings::User(),
-                                           ValidationSettings::Password(), response, hooks.status);
   Call(hooks.busy, false);
-  const char* failure = result == kValidationAccessDenied ? validation_text::kAccessDenied
-                        : result == kValidationFail       ? validation_text::kNoConnection
-                        : result == kValidationNotProcessed ? validation_text::kRequestError
-                                                            : nullptr;
-  if (failure) {
-    Call(hooks.message, std::string(failure));
+  ValidationResponse response;
+  const int result = Exchange(endpoint, request, response, hooks);
+  if (result == kValidationCancelled) return ValidationRun::Stopped;
+  const std::string failure = FailureMessage(result, endpoint);
+  if (!failure.empty()) {
+    Call(hooks.message, failure);
     return ValidationRun::Failed;
   }
   if (response.code == kValidationCodeFault || response.code == kValidationCodeNoRules)

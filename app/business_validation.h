@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/background_job.h"
 #include "net/validation_service.h"
 
 class CEDITxn;
@@ -58,6 +59,10 @@ struct ValidationCommandHooks {
   std::function<void(int code, const std::string& content)> showResponse;  // codes -1 and 2
   std::function<void(const std::string&)> status;    // the status bar
   std::function<void(bool)> busy;                    // the wait cursor on and off
+  // Runs the exchange with the service off the calling thread and waits for it (the window
+  // shows its progress with Cancel); false when the user cancelled it. Without this hook the
+  // exchange runs on the calling thread.
+  std::function<bool(const CBackgroundJob::Work& work)> runExchange;
 };
 
 enum class ValidationRun {
@@ -66,11 +71,13 @@ enum class ValidationRun {
   Declined,       // the agreement was not accepted
   Cancelled,      // the login dialog was cancelled
   Failed,         // the exchange failed (the message was shown)
+  Stopped,        // the user cancelled the exchange: nothing shown, nothing stored
 };
 
 // Runs the command for a transaction of the document at `path`: the agreement once, the login
 // unless a user name is stored, the exchange, the response dialog for codes -1 and 2, and the
-// result stored under the transaction's label (replacing an earlier one).
+// result stored under the transaction's label (replacing an earlier one). The request is built
+// and the answer applied on the calling thread; only the exchange runs through `runExchange`.
 ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path, const ValidationEndpoint& endpoint,
                                     CValdationArray& results, const ValidationCommandHooks& hooks);
 

@@ -26,6 +26,12 @@ std::size_t CollectReply(char* data, std::size_t size, std::size_t count, void* 
   return n;
 }
 
+// A non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel->load() ? 1 : 0;
+}
+
 }  // namespace
 
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
@@ -63,7 +69,17 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
     curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
   }
+  if (options.cancel) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   const CURLcode rc = curl_easy_perform(c);
+  curl_off_t connectTime = 0;
+  curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+  reply.connected = connectTime > 0;
+  reply.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
+  reply.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
   if (rc != CURLE_OK) {
     reply.body.clear();
     reply.error = collected.tooLarge ? "The reply is larger than " + std::to_string(options.maxReplyBytes) + " bytes"

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP(S) POST through libcurl, for the small request/reply services of the program
 // (TLS verified, only http and https, a time limit).
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -10,6 +11,9 @@ struct HttpReply {
   long status = 0;    // the HTTP status code
   std::string body;   // the reply's bytes
   std::string error;  // why no reply was had (the connection, the time, a reply too large)
+  bool connected = false;  // the server took the connection (whatever happened after)
+  bool timedOut = false;   // the time limit ended the exchange
+  bool cancelled = false;  // the caller's cancel flag ended it
 };
 
 // The most a reply may hold: a service that streams more is cut off and the POST fails.
@@ -27,11 +31,13 @@ struct HttpPostOptions {
   std::string caFile;
   // The most the reply may hold.
   std::size_t maxReplyBytes = kMaxHttpReplyBytes;
+  // Set by another thread to end the exchange early (looked at about once a second at least).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Posts `body` with the content type to the URL. False (with the reply's error set) when no
-// connection or request could be made, the time ran out or the reply grew beyond its bound;
-// true with the status and the reply otherwise.
+// connection or request could be made, the time ran out, the reply grew beyond its bound or the
+// exchange was cancelled; true with the status and the reply otherwise.
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& userAgent, long timeoutSeconds, HttpReply& reply);
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,

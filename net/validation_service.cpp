@@ -12,7 +12,6 @@ namespace tarn {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr long kTimeoutSeconds = 120;
 
 // The envelope and encoding namespaces of the SOAP 1.2 working draft of December 2001, and the
 // service's request schema.
@@ -157,29 +156,43 @@ int ParseValidationResponse(const std::string& text, ValidationResponse& out) {
 
 int PostValidationRequest(const ValidationEndpoint& endpoint, const std::string& request,
                           const std::string& user, const std::string& password, ValidationResponse& out,
-                          const std::function<void(const std::string&)>& status) {
+                          const std::function<void(const std::string&)>& status, const std::atomic<bool>* cancel) {
   auto show = [&status](const char* text) {
     if (status) status(text);
   };
   if (!endpoint.IsConfigured()) return kValidationFail;
   HttpPostOptions options;
   options.userAgent = validation_text::kUserAgent;
-  options.timeoutSeconds = kTimeoutSeconds;
+  options.timeoutSeconds = endpoint.timeoutSeconds;
+  options.cancel = cancel;
   options.user = user;
   options.password = password;
   options.caFile = endpoint.caFile;
   HttpReply reply;
   const bool exchanged = HttpPost(endpoint.Url(), "text/xml", request, options, reply);
   int result = kValidationFail;
-  if (!exchanged) {
+  if (!exchanged && reply.cancelled) return kValidationCancelled;
+  if (!exchanged && reply.connected && reply.timedOut) {
+    result = kValidationNoAnswer;
+  } else if (!exchanged) {
     show(validation_text::kConnectFailed);
   } else if (reply.status == 200 && !reply.body.empty()) {
     result = ParseValidationResponse(reply.body, out);
   } else {
     result = reply.status < 400 ? kValidationNotProcessed : kValidationAccessDenied;
   }
-  if (exchanged) show(validation_text::kReady);
+  if (result != kValidationFail || exchanged) show(validation_text::kReady);
   return result;
+}
+
+std::string ValidationNoAnswerMessage(const ValidationEndpoint& endpoint) {
+  std::string text = validation_text::kNoAnswer;
+  auto put = [&text](const char* mark, const std::string& value) {
+    if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+  };
+  put("%s", endpoint.server + ":" + std::to_string(endpoint.port));
+  put("%d", std::to_string(endpoint.timeoutSeconds));
+  return text;
 }
 
 std::string ValidationFaultList(const std::string& response) {

@@ -6,6 +6,7 @@
 //
 // Nothing is sent unless a service address is configured: the endpoint's server is empty by
 // default. The password goes only into the request's credentials, never into a text.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,8 @@ inline constexpr int kValidationOk = 0;
 inline constexpr int kValidationNotProcessed = 1;  // a status below 400 without a reply to read
 inline constexpr int kValidationAccessDenied = static_cast<int>(0x80070005u);
 inline constexpr int kValidationFail = static_cast<int>(0x80004005u);
+inline constexpr int kValidationNoAnswer = 2;  // connected, but no reply within the time limit
+inline constexpr int kValidationCancelled = 3; // the caller cancelled the exchange
 
 // Codes the service answers with.
 inline constexpr int kValidationCodeSuccess = 0;
@@ -30,6 +33,8 @@ struct ValidationEndpoint {
   bool ssl = true;
   // Trusted certificates in place of the system's (empty: the system's).
   std::string caFile;
+  // The longest an exchange may take, connection included.
+  long timeoutSeconds = 120;
 
   bool IsConfigured() const { return !server.empty(); }
   // "https://server:port/path" ("http" without SSL).
@@ -69,11 +74,16 @@ int ParseValidationResponse(const std::string& text, ValidationResponse& out);
 
 // Sends the request to the endpoint with the credentials and reads the answer: kValidationOk
 // (the response parsed into `out`), kValidationNotProcessed (status below 400 but not 200 with
-// a body), kValidationAccessDenied (status 400 or more), kValidationFail (no connection, no
-// exchange, or a response without a code). `status` gets the status-bar texts.
+// a body), kValidationAccessDenied (status 400 or more), kValidationNoAnswer (the server took
+// the connection but sent no reply within the endpoint's time limit), kValidationCancelled (the
+// cancel flag was set meanwhile), kValidationFail (no connection, no exchange, or a response
+// without a code). `status` gets the status-bar texts; it is called on the caller's thread.
 int PostValidationRequest(const ValidationEndpoint& endpoint, const std::string& request,
                           const std::string& user, const std::string& password, ValidationResponse& out,
-                          const std::function<void(const std::string&)>& status = {});
+                          const std::function<void(const std::string&)>& status = {},
+                          const std::atomic<bool>* cancel = nullptr);
+// The message for kValidationNoAnswer, naming the server and the time waited.
+std::string ValidationNoAnswerMessage(const ValidationEndpoint& endpoint);
 
 // The fault details of a response as the response dialog lists them: "- " and the text of each
 // /Envelope/Body/document/fault/detail/error in order, each followed by CR LF; "No Validation

@@ -9,11 +9,18 @@ inline constexpr char kAccessDenied[] =
 inline constexpr char kNoConnection[] =
     "Unable to connect to the Corvane Server, please check that Corvane Tarnwell can access the "
     "internet.";
+// The server took the connection and the request but sent nothing back in time (%s the server
+// and port, %d the seconds waited).
+inline constexpr char kNoAnswer[] =
+    "The Corvane Server %s accepted the connection but did not answer within %d seconds. Please "
+    "try again later.";
 inline constexpr char kRequestError[] = "An error occurred while processing the request.";
 // Shown in place of sending anything while no service address is set.
 inline constexpr char kNotConfigured[] =
     "No business-validation service is configured. Set its address (\"Validation\" \"Server\" in "
     "the settings, or the switch /VALIDATION_SERVER) to use it.";
+// The wait for the service's answer (%s the transaction, then the server).
+inline constexpr char kWaitingMessage[] = "Validating %s at the Corvane Server %s ...";
 // Status bar.
 inline constexpr char kConnectFailed[] = "Failed to establish a connection to Corvane.";
 inline constexpr char kReady[] = "Ready";

@@ -6,11 +6,17 @@
 #include "app/business_validation.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -273,6 +279,69 @@ TEST_F(ValidationExchange, NoServerNoExchange) {
   EXPECT_FALSE(fake_.Received(1));
 }
 
+// A port of this machine on which nothing listens.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    ADD_FAILURE() << "no port";
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A server that takes the connection and the request and never answers.
+class ValidationSilentServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(silent_.Port(), 0) << "the silent stand-in did not start";
+    endpoint_.server = "127.0.0.1";
+    endpoint_.port = silent_.Port();
+    endpoint_.ssl = false;
+  }
+  int Post(const std::atomic<bool>* cancel = nullptr) {
+    ValidationResponse r;
+    return PostValidationRequest(endpoint_, "<request/>", "ana", "pw", r,
+                                 [this](const std::string& s) { status_.push_back(s); }, cancel);
+  }
+  test::PythonServer silent_{test::SilentServerArgs()};
+  ValidationEndpoint endpoint_;
+  std::vector<std::string> status_;
+};
+
+TEST_F(ValidationSilentServer, NoAnswerIsToldApartFromNoConnection) {
+  endpoint_.timeoutSeconds = 2;
+  EXPECT_EQ(Post(), kValidationNoAnswer);
+  EXPECT_EQ(status_, std::vector<std::string>{"Ready"});
+  const std::string message = ValidationNoAnswerMessage(endpoint_);
+  EXPECT_EQ(message, "The Corvane Server 127.0.0.1:" + std::to_string(endpoint_.port) +
+                         " accepted the connection but did not answer within 2 seconds. Please try again later.");
+  // Nothing listening is no connection at all.
+  status_.clear();
+  endpoint_.port = ClosedPort();
+  EXPECT_EQ(Post(), kValidationFail);
+  EXPECT_EQ(status_, std::vector<std::string>{"Failed to establish a connection to Corvane."});
+}
+
+TEST_F(ValidationSilentServer, CancelEndsTheWaitLongBeforeTheTimeLimit) {
+  ASSERT_EQ(endpoint_.timeoutSeconds, 120);
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const int result = Post(&cancel);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_EQ(result, kValidationCancelled);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_TRUE(status_.empty());
+}
+
 // ---- the command -----------------------------------------------------------------------------
 
 class ValidationCommand : public ValidationDoc {
@@ -370,6 +439,50 @@ TEST_F(ValidationCommand, FailuresShowTheirMessageAndStoreNothing) {
   endpoint_.server.clear();
   EXPECT_EQ(Run(), ValidationRun::NotConfigured);
   EXPECT_EQ(shown_, std::vector<std::string>{std::string("message: ") + validation_text::kNotConfigured});
+  EXPECT_EQ(AppValidationResults().Size(), 0u);
+}
+
+// The exchange runs through the hook that takes it off the window thread; the answer is
+// applied on the calling thread: a silent server gets its own message, a cancelled wait none.
+TEST_F(ValidationCommand, ASilentServerIsWaitedForOffTheThreadAndCanBeCancelled) {
+  ValidationSettings::SetEulaAccepted();
+  ValidationSettings::StoreLogin("ana", "pw");
+  test::PythonServer silent(test::SilentServerArgs());
+  ASSERT_GT(silent.Port(), 0);
+  endpoint_.port = silent.Port();
+  endpoint_.ssl = false;
+  endpoint_.timeoutSeconds = 2;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> workers;
+  bool cancelWhileWaiting = false;
+  std::vector<std::string> statusSeenOn;
+  hooks_.status = [&](const std::string&) {
+    statusSeenOn.push_back(std::this_thread::get_id() == caller ? "caller" : "worker");
+  };
+  hooks_.runExchange = [&](const CBackgroundJob::Work& work) {
+    CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+      workers.push_back(std::this_thread::get_id());
+      work(progress, cancel);
+    });
+    if (cancelWhileWaiting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      job.Cancel();
+    }
+    job.Wait();
+    return !job.IsCancelled();
+  };
+  EXPECT_EQ(Run(), ValidationRun::Failed);
+  EXPECT_EQ(shown_, std::vector<std::string>{"message: " + ValidationNoAnswerMessage(endpoint_)});
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_NE(workers[0], caller);
+  EXPECT_EQ(statusSeenOn, std::vector<std::string>{"caller"});
+
+  endpoint_.timeoutSeconds = 120;
+  cancelWhileWaiting = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(), ValidationRun::Stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(AppValidationResults().Size(), 0u);
 }
 

@@ -75,4 +75,22 @@ class PythonServer {
   int m_port = 0;
 };
 
+// The arguments of a server that takes every connection, reads what comes and never answers;
+// it listens on `host` (an address of this machine).
+inline std::vector<std::string> SilentServerArgs(const std::string& host = "127.0.0.1") {
+  return {"-c",
+          "import socket,sys,threading\n"
+          "s=socket.socket()\n"
+          "s.bind(('" + host + "',0))\n"
+          "s.listen(16)\n"
+          "held=[]\n"
+          "def take():\n"
+          "  while True:\n"
+          "    c,_=s.accept()\n"
+          "    held.append(c)\n"
+          "threading.Thread(target=take,daemon=True).start()\n"
+          "print(s.getsockname()[1],flush=True)\n"
+          "sys.stdin.read()\n"};
+}
+
 }  // namespace tarn::test

@@ -23,6 +23,7 @@
 #include "app/app_info.h"
 #include "app/business_validation.h"
 #include "app/command_ids.h"
+#include "app/doc_util.h"
 #include "app/settings.h"
 #include "app/ui/edi_images.h"
 #include "app/ui/validation_dialogs.h"
@@ -34,6 +35,7 @@
 #include "common/file_util.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "common/ui/job_progress_dialog.h"
 #include "dictionary/edi_validate_fa.h"
 #include "app/doc_commands.h"
 #include "engine/edi_env.h"
@@ -43,6 +45,7 @@
 #include "engine/edi_txn.h"
 #include "macros/tallvex_options.h"
 #include "net/partner_prompt.h"
+#include "net/validation_texts.h"
 #include "net/ui/partner_dialogs.h"
 #include "net/vardel_launcher.h"
 #include "macros/ui/tallvex_manager.h"
@@ -647,6 +650,12 @@ void CEDITreeView::DeliverQueuedRequest() {
 
 // ---- errors -------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kShowValidationWaitAfterMs = 500;
+
+}  // namespace
+
 void CEDITreeView::OnRunBusinessValidation() {
   CEDIParseObject* selected = GetSelectedObject();
   if (!selected || selected->GetKind() != CEDINodeKind::Transaction || !doc_) return;
@@ -675,6 +684,17 @@ void CEDITreeView::OnRunBusinessValidation() {
   hooks.busy = [](bool on) {
     if (on) wxBeginBusyCursor();
     else wxEndBusyCursor();
+  };
+  // The service may take long to answer, or never: the window stays drawn behind the wait, and
+  // Cancel ends the exchange.
+  const std::string waiting = FormatDocText(validation_text::kWaitingMessage, NodeLabel(*selected).c_str(),
+                                            (endpoint.server + ":" + std::to_string(endpoint.port)).c_str());
+  hooks.runExchange = [top, &waiting](const CBackgroundJob::Work& work) {
+    CBackgroundJob job(work);
+    const bool finished = RunJobWithProgress(top, validation_text::kDialogCaption, ToWx(waiting), job,
+                                             kShowValidationWaitAfterMs);
+    job.Wait();
+    return finished && !job.IsCancelled();
   };
   if (RunBusinessValidation(static_cast<CEDITxn&>(*selected), doc_->GetPathName(), endpoint, AppValidationResults(),
                             hooks) == ValidationRun::Stored)

@@ -5,6 +5,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -16,10 +18,12 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/model_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/ui/validation_dialogs.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
 #include "common/tests/scratch.h"
+#include "common/ui/job_progress_dialog.h"
 #include "common/ui/our_tree.h"
 #include "net/validation_texts.h"
 #include "views/ui/edi_tree_view.h"
@@ -257,6 +261,77 @@ TEST_F(ValidationWindow, ToolsCommandSendsTheTransactionAndListsTheResult) {
   EXPECT_EQ(shown, std::vector<std::string>{std::string("message ") + validation_text::kAccessDenied});
   ASSERT_EQ(AppValidationResults().Size(), 1u);
   EXPECT_EQ(AppValidationResults().Items()[0].partner, "ACME Stores");
+}
+
+// A service that takes the request and never answers: the wait shows with Cancel, the window
+// goes on handling its events meanwhile, and a click on Cancel ends the wait with nothing
+// stored and no "Unable to connect".
+TEST_F(ValidationWindow, WaitForASilentServiceStaysLiveAndCancelEndsIt) {
+  tarn::test::PythonServer silent(tarn::test::SilentServerArgs());
+  ASSERT_GT(silent.Port(), 0);
+  ValidationEndpoint& endpoint = AppValidationEndpoint();
+  endpoint.server = "127.0.0.1";
+  endpoint.port = silent.Port();
+  endpoint.ssl = false;
+  ASSERT_EQ(endpoint.timeoutSeconds, 120);
+  ValidationSettings::SetEulaAccepted();
+  ValidationSettings::StoreLogin("ana", "pw");
+  CChildFrame* child = Open();
+  CEDITreeView* tree = child->GetTreeView();
+  tree->SetCaret(tree->FindObjectItem(FirstTxn(child)));
+  Pump();
+
+  Loud loud;
+  std::vector<std::string> boxes;
+  int waits = 0;
+  Answers answers([&](wxDialog* dialog) {
+    if (dynamic_cast<CJobProgressDialog*>(dialog)) {
+      ++waits;
+      return static_cast<int>(wxID_NONE);  // shown for real
+    }
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) boxes.push_back(box->GetMessage().ToStdString());
+    return static_cast<int>(wxID_OK);
+  });
+  // The main window's own timer: the longest time between its ticks while the wait is up.
+  using Clock = std::chrono::steady_clock;
+  wxTimer ticker(frame_);
+  Clock::time_point last = Clock::now();
+  Clock::duration longest{};
+  int ticks = 0;
+  auto onTick = [&](wxTimerEvent&) {
+    const Clock::time_point now = Clock::now();
+    longest = std::max(longest, now - last);
+    last = now;
+    ++ticks;
+  };
+  frame_->Bind(wxEVT_TIMER, onTick, ticker.GetId());
+  wxString waitText;
+  auto progress = [] { return ShownDialog<CJobProgressDialog>(); };
+  InputScript script(Steps({{Until([&] { return progress() != nullptr; }), Do([&] {
+                               waitText = progress()->GetTitle();
+                               last = Clock::now();
+                               longest = {};
+                               ticks = 0;
+                               ticker.Start(50);
+                               Shot("validation-waiting");
+                             }),
+                             Pause(40)},  // two seconds of waiting on a server that stays silent
+                            ClickOn([&]() -> wxWindow* { return progress() ? progress()->GetCancelButton() : nullptr; })}));
+  const Clock::time_point start = Clock::now();
+  wxCommandEvent run(wxEVT_MENU, ID_RUN_BUSINESS_VALIDATION);
+  frame_->ProcessWindowEvent(run);
+  const Clock::duration took = Clock::now() - start;
+  ticker.Stop();
+  frame_->Unbind(wxEVT_TIMER, onTick, ticker.GetId());
+  Pump();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(waitText, "Business Logic Validation");
+  EXPECT_LT(took, std::chrono::seconds(20));  // the request's own limit is 120 s
+  EXPECT_GE(ticks, 10);
+  EXPECT_LT(longest, std::chrono::seconds(1)) << "the window stopped handling events";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(AppValidationResults().Size(), 0u);
 }
 
 }  // namespace
