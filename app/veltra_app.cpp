@@ -117,7 +117,12 @@ void CVeltraApp::SetVerifyCodes(int flag) {
 }
 
 void CVeltraApp::Report(const std::string& text) const {
-  if (!IsQuiet() && m_messageSink) m_messageSink(text);
+  if (!IsQuiet() && !ConnectCancelled() && m_messageSink) m_messageSink(text);
+}
+
+void CVeltraApp::SetConnectCancel(const std::atomic<bool>* cancel) {
+  m_connectCancel = cancel;
+  m_serverConnection->SetCancelFlag(cancel);
 }
 
 bool CVeltraApp::ConnectPartnerDatabase() {
@@ -137,7 +142,7 @@ bool CVeltraApp::ConnectPartnerDatabase() {
 }
 
 bool CVeltraApp::SelectServer(ServerChoice& choice, std::string& name) {
-  if (!m_serverSelector || !m_serverSelector(choice)) return false;
+  if (ConnectCancelled() || !m_serverSelector || !m_serverSelector(choice)) return false;
   COskanServer::SetCurrentServer(choice.server);
   name = COskanServer::GetCurrentServer();
   return true;
@@ -198,6 +203,8 @@ bool CVeltraApp::ConnectServerDatabase() {
   bool fetched = true;
   if (!settingsFile.empty()) fetched = FetchServerFile(server_text::kSettingsFileRemote, settingsFile);
 
+  // Stopped while the server was asked: the run goes on without partners, quietly.
+  if (ConnectCancelled()) return false;
   PartnerDbSettings& settings = m_partnerDatabase->settings;
   if (!server.GetSetting(kSettingDbServer, settings.db_server)) {
     // Why the server could not be read (its answer, the TLS or the socket error) goes with it.
@@ -233,10 +240,14 @@ bool CVeltraApp::FetchServerFile(std::string_view serverPath, std::string& local
   return m_serverConnection->GetFile(serverPath, localFile) != 0;
 }
 
-bool CVeltraApp::ReconnectPartnerDatabase() {
+void CVeltraApp::ForgetPartnerConnection() {
   m_partnerDatabase.reset();
   m_connected = 0;
   m_serverName.clear();  // the server just chosen, not the one of the command line
+}
+
+bool CVeltraApp::ReconnectPartnerDatabase() {
+  ForgetPartnerConnection();
   const bool connected = ConnectPartnerDatabase();
   RefreshDictionaryManager();
   return connected;

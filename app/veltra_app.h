@@ -3,6 +3,7 @@
 // makes (registration, batch or interactive), reads the start-up settings, owns the
 // dictionary manager and the partner-database connection and keeps the exit code. The
 // window side (main frame, templates, splash) builds on it.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ inline constexpr char kServerNotAccessible[] = "The server '%s' is not accessibl
 inline constexpr char kServerDatabaseError[] =
     "Error (0x%08X) opening '%s' Oskan server database (%s.%s).\n\nPlease verify permissions and licensing.";
 inline constexpr char kVardelOpenFailed[] = "Couldn't open the Vardel Database";
+// The wait for the partner database while the window is up.
+inline constexpr char kConnectingTitle[] = "Connecting";
+inline constexpr char kConnectingMessage[] = "Connecting to the trading partner database ...";
 inline constexpr char kVardelKey[] = "SOFTWARE\\Halvern\\Shared\\Vardel";
 inline constexpr char kDefaultValidationPath[] = "ValidationService";
 // The business-validation host when the settings name none: none, so that nothing leaves the
@@ -168,6 +172,13 @@ class CVeltraApp {
   // The start-up's partner step: connects the partner database (a failure is reported unless
   // quiet, and the program runs on without partners) and hands it to the dictionary manager.
   void ConnectAtStart();
+  // Forgets the partner database and the server name of the command line, so that the next
+  // connection goes to the server now chosen.
+  void ForgetPartnerConnection();
+  // A flag another thread sets to stop a connection under way: the server's requests end, no
+  // further box or server selection is shown, and the connection fails as it would without
+  // the server. Null: none.
+  void SetConnectCancel(const std::atomic<bool>* cancel);
   // Fetches a server file (a server-relative path such as "oskan.inf") into a local file
   // through the server connection. True when the file is there.
   bool FetchServerFile(std::string_view serverPath, std::string& localFile);
@@ -206,6 +217,7 @@ class CVeltraApp {
   // Shows a message unless the quiet flag is set.
   void Report(const std::string& text) const;
   bool ConnectServerDatabase();
+  bool ConnectCancelled() const { return m_connectCancel && m_connectCancel->load(); }
   bool ConnectLocalDatabase(int mode);
   // Shows the server selection (prefilled with `choice`); after OK the choice becomes the
   // current server, which is read again into `name`. False when nothing was chosen.
@@ -238,6 +250,7 @@ class CVeltraApp {
   std::unique_ptr<CAppPartnerDisplay> m_partnerDisplay;
   int m_connected = 0;
   bool m_partnerTried = false;  // ConnectPartnerDatabase has run at least once
+  const std::atomic<bool>* m_connectCancel = nullptr;
   std::string m_serverSettingsFile;
   std::string m_serverName;
   int m_exitCode = 0;

@@ -28,6 +28,11 @@ constexpr long kConnectTimeoutSeconds = 30;
 // A transfer that moves less than a byte a second for this long has stalled.
 constexpr long kStallSeconds = 60;
 
+// A non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+int EndWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 std::string Format(const char* format, const std::string& a) {
   char buf[1024];
   std::snprintf(buf, sizeof buf, format, a.c_str());
@@ -223,6 +228,10 @@ int COskanConnect::ConnectToServer(std::string_view name) {
 }
 
 COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::string& temp, long& status) {
+  if (cancel_ && cancel_->load()) {
+    std::snprintf(handle_->error, sizeof handle_->error, "%s", server_text::kCancelled);
+    return Sent::Failed;
+  }
   FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) {
     std::snprintf(handle_->error, sizeof handle_->error, "%s", std::strerror(errno));
@@ -235,6 +244,13 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, request_deadline_);
+  if (cancel_) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  } else {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
   const CURLcode rc = curl_easy_perform(c);

@@ -8,6 +8,7 @@
 //   - the server's file share (port 0), read through the folder it is mounted on
 //     ("ShareRoot"/<server>/Oskan/...).
 // Server-relative paths are written as on the server ("\\DATA\\x.dct", "oskan.inf").
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ class COskanConnect {
   // The longest one request may take, connection and transfer together (a server that
   // trickles its answer is cut off); default 300 s.
   void SetRequestDeadline(long seconds) { request_deadline_ = seconds; }
+  // A flag another thread sets to end the request under way (it fails with LastError() set)
+  // and every later one at once; null: none.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   // Test seam: the address a host name resolves to (libcurl's "HOST:PORT:ADDRESS" form).
   void SetResolve(std::string entry) { resolve_ = std::move(entry); }
 
@@ -88,6 +92,7 @@ class COskanConnect {
   int ssl_ = 0;
   int repository_mode_ = 0;
   long request_deadline_ = 300;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // Writes the listing of a folder as the server's directory XML ("<directory>", one "<file>"

@@ -41,6 +41,8 @@ inline constexpr char kSslAdvice[] =
     "Please choose File|Select Server and verify that your SSL connection setting matches the setting for "
     "the corresponding Oskan Web service HTTP listener.";
 inline constexpr char kErrorGettingFile[] = "Error getting file \"%s\"";
+// A request not sent, or ended, because the user stopped the wait.
+inline constexpr char kCancelled[] = "The request was cancelled.";
 inline constexpr char kErrorGettingShareFile[] = "Error (0x%08X) getting file \"%s\"";
 
 // Select Server dialog.

@@ -15,13 +15,13 @@
 #include "app/ui/commands.h"
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/partner_connection.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
-#include "net/ui/select_server_dialog.h"
 
 namespace tarn::ui {
 
@@ -40,12 +40,15 @@ class CTarnixApp : public wxApp {
     SetAppName("tarnix");
     SetAppDisplayName(kAppTitle);
     SetClipboard(GetWxClipboard());
-    ConnectPartnerDatabase();
+    InstallConnectionDialogs(app_);
     MainFrameOptions options;
     options.handOff = hand_off_;
     options.informationUrl = information_url_;
     // The server chosen in File > Select Server is connected for the rest of the run.
-    options.serverChosen = [this] { app_.ReconnectPartnerDatabase(); };
+    options.serverChosen = [this] {
+      app_.ForgetPartnerConnection();
+      ConnectPartnersInBackground(app_, GetMainFrame());
+    };
     LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
@@ -53,8 +56,16 @@ class CTarnixApp : public wxApp {
     frame->Show();
     // The start page first, so the files named on the command line open in front of it.
     if (welcome_) frame->OpenWelcomePage();
-    OpenCommandLineFiles(frame);
-    CSplashWnd::EnableSplashScreen(false);
+    // The window is up before the partner database is connected (the EDI server may be slow
+    // or silent); the named files open after it, since they need its server name and custom
+    // dictionaries.
+    CallAfter([this] {
+      CMainFrame* main = GetMainFrame();
+      if (!main) return;
+      ConnectPartnersInBackground(app_, main);
+      if (GetMainFrame() == main) OpenCommandLineFiles(main);
+      CSplashWnd::EnableSplashScreen(false);
+    });
     return true;
   }
 
@@ -72,29 +83,6 @@ class CTarnixApp : public wxApp {
       if (!frame->OpenDocumentFile(files[i]) || i + 1 != files.size() || info_.m_selectionPath.empty()) continue;
       if (CVeltraDoc* doc = frame->GetActiveDocument()) doc->SetSelectionPath(info_.m_selectionPath);
     }
-  }
-
-  // The start's partner step: its messages are boxes, and a server is chosen in the Select
-  // Server dialog when one is needed.
-  void ConnectPartnerDatabase() {
-    app_.SetMessageSink(
-        [](const std::string& text) { wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_ERROR); });
-    app_.SetServerSelector([](ServerChoice& choice) {
-      SelectServerValues preset;
-      preset.server = choice.server;
-      preset.user = choice.user;
-      preset.password = choice.password;
-      preset.port = choice.port;
-      CSelectServer dialog(nullptr, preset);
-      if (dialog.ShowModal() != wxID_OK) return false;
-      const SelectServerValues& chosen = dialog.Values();
-      choice.server = chosen.server;
-      choice.user = chosen.user;
-      choice.password = chosen.password;
-      choice.port = chosen.port;
-      return true;
-    });
-    app_.ConnectAtStart();
   }
 
   CVeltraApp& app_;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/tests/registry_sandbox.h"
 #include "common/control_logic.h"
@@ -254,6 +256,31 @@ TEST_F(OskanConnectTest, TricklingServerIsCutOffAtTheDeadline) {
   EXPECT_EQ(ReadAll(target), "old");
   for (const auto& e : fs::directory_iterator(dir_ + "/target"))
     EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+}
+
+// The user's Cancel (a flag another thread sets) ends a slow request at once, and the requests
+// after it are not sent; the target stays as it was.
+TEST_F(OskanConnectTest, CancelEndsTheRequestUnderWay) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  std::atomic<bool> cancel{false};
+  c.SetCancelFlag(&cancel);
+  std::thread stopper([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cancel = true;
+  });
+  std::string target = dir_ + "/target/old.txt";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.GetFile("trickle.inf", target), 0);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the deadline is 300 s";
+  EXPECT_EQ(ReadAll(target), "old");
+  const std::size_t sent = server_->Requests().size();
+  std::string other = dir_ + "/target/o.inf";
+  EXPECT_EQ(c.GetFile("oskan.inf", other), 0);
+  EXPECT_EQ(server_->Requests().size(), sent);
+  EXPECT_NE(c.LastError().find("The request was cancelled."), std::string::npos) << c.LastError();
 }
 
 TEST_F(OskanConnectTest, NoPasswordNoConnection) {
