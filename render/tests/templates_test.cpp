@@ -80,6 +80,36 @@ TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
   EXPECT_NE(page.Text().find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << page.Text();
 }
 
+// A TRADACOMS message's heading names the message by its title and type, as an X12 set's does;
+// a message type the templates know no title of shows its type alone.
+TEST(Templates, TradacomsMessagesAreNamedByTheirTitles) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  const std::string order = ReadText(std::string(TARNIX_SOURCE_DIR) + "/engine/tests/roundtrip/tradacoms-order.edi");
+  std::string unknown = order;
+  unknown.replace(unknown.find("ORDTLR"), 6, "XXXTLR");
+  const struct {
+    std::string text;
+    std::vector<std::string> headings;
+  } cases[] = {
+      {order,
+       {"<h2>Message Order File Header (ORDHDR) 1</h2>", "<h2>Message Order (ORDERS) 2</h2>",
+        "<h2>Message Order File Trailer (ORDTLR) 3</h2>"}},
+      {unknown, {"<h2>Message Order (ORDERS) 2</h2>", "<h2>Message XXXTLR 3</h2>"}},
+  };
+  for (const auto& c : cases) {
+    auto file = ParseText(c.text);
+    CEDITxn* txn = testing::FirstTxn(*file);
+    ASSERT_NE(txn, nullptr);
+    CScriptRenderer renderer;
+    MemoryStream page;
+    PartnerDisplayFields partner;
+    RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
+               false, true, false);
+    FinishHtmlPage(page, renderer);
+    for (const std::string& heading : c.headings) EXPECT_NE(page.Text().find(heading), std::string::npos) << heading << "\n" << page.Text();
+  }
+}
+
 TEST(Templates, FindingsAreMarked) {
   DictionaryScope dictionaries;
   auto file = ParseText(ReadText(AppFixture("good.x12.edi")));

@@ -30,8 +30,40 @@ Sub On_Print_Group(grp)
   TransactionList grp
 End Sub
 
+' The title of a message of the files the dictionary describes; empty for any other.
+Function MessageTitle(messageType)
+  Select Case messageType
+    Case "ORDHDR": MessageTitle = "Order File Header"
+    Case "ORDERS": MessageTitle = "Order"
+    Case "ORDTLR": MessageTitle = "Order File Trailer"
+    Case "INVFIL": MessageTitle = "Invoice File Header"
+    Case "INVOIC": MessageTitle = "Invoice"
+    Case "VATTLR": MessageTitle = "VAT Trailer"
+    Case "INVTLR": MessageTitle = "Invoice File Trailer"
+    Case "DELHDR": MessageTitle = "Delivery Notification File Header"
+    Case "DELIVR": MessageTitle = "Delivery Notification"
+    Case "DELTLR": MessageTitle = "Delivery Notification File Trailer"
+    Case "CREHDR": MessageTitle = "Credit Note File Header"
+    Case "CREDIT": MessageTitle = "Credit Note"
+    Case "CRETLR": MessageTitle = "Credit Note File Trailer"
+    Case "PRIHDR": MessageTitle = "Price Information File Header"
+    Case "PRIINF": MessageTitle = "Price Information"
+    Case "PRITLR": MessageTitle = "Price Information File Trailer"
+    Case Else: MessageTitle = ""
+  End Select
+End Function
+
+' A message opens with its title and type ("Message Order (ORDERS) 2"), as an X12 set does; a
+' message type without a title shows its type alone.
 Sub On_MHD(seg)
-  OpenTransaction "Message " & seg.SubElementData(2, 1) & " " & seg.Data(1), seg
+  Dim messageType, title
+  messageType = seg.SubElementData(2, 1)
+  title = MessageTitle(messageType)
+  If title = "" Then
+    OpenTransaction "Message " & messageType & " " & seg.Data(1), seg
+  Else
+    OpenTransaction "Message " & Esc(title) & " (" & messageType & ") " & seg.Data(1), seg
+  End If
 End Sub
 
 Sub On_MTR(seg)
