@@ -12,6 +12,8 @@ inline constexpr char kLargeHtml[] =
     "open in EDIT mode instead?";
 inline constexpr char kParseErrorsHead[] = "While parsing the file, the following error(s) were identified:\r\n\r\n";
 inline constexpr char kParseErrorsStop[] = "(Stopping after the first five errors.)";
+// The title of the box that shows the summary; a file handed over by a second start closes it.
+inline constexpr char kParseErrorsCaption[] = "EDI Parsing Errors";
 inline constexpr char kOpeningTitle[] = "Opening";
 inline constexpr char kOpeningFile[] = "Reading '%s' ...";
 // The status line while a large file's interchanges are bound after its tree is shown.

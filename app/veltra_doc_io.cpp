@@ -122,7 +122,8 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   int result = 1;
 
   const std::string summary = ParseErrorSummary(*file_);
-  if (!summary.empty()) Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
+  if (!summary.empty())
+    Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kParseErrorsCaption});
 
   if (file_->GetEnvelopeCount() == 0 && !file_->IsMailbag()) {
     Tell(quiet, {doctext::kNoEnvelopes, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});

@@ -1,8 +1,12 @@
 #include "app/ui/main_frame.h"
 
+#include <gtk/gtk.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
@@ -65,22 +69,39 @@ CMainFrame* GetMainFrame() { return g_main_frame; }
 class CMainFrame::CModalWatch : public wxModalDialogHook {
  public:
   explicit CModalWatch(CMainFrame* frame) : frame_(frame) { Register(); }
-  bool IsModalUp() const { return open_ > 0; }
+  bool IsModalUp() const { return !open_.empty(); }
+  // The box shown last, which has the user's attention; null when none is up.
+  wxDialog* Top() const { return open_.empty() ? nullptr : open_.back(); }
 
  protected:
-  int Enter(wxDialog*) override {
-    ++open_;
+  int Enter(wxDialog* dialog) override {
+    open_.push_back(dialog);
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {
-    if (open_ > 0) --open_;
-    if (open_ == 0) frame_->CallAfter(&CMainFrame::OpenHandedFiles);
+  void Exit(wxDialog* dialog) override {
+    if (auto it = std::find(open_.rbegin(), open_.rend(), dialog); it != open_.rend()) open_.erase(std::next(it).base());
+    if (open_.empty()) frame_->CallAfter(&CMainFrame::OpenHandedFiles);
   }
 
  private:
   CMainFrame* frame_;
-  int open_ = 0;
+  std::vector<wxDialog*> open_;
 };
+
+namespace {
+
+// Closes a box that is up as its OK button would. A message box of the toolkit runs its own
+// loop (the GTK dialog's), which only its response ends.
+void CloseWithOk(wxDialog* box) {
+  if (dynamic_cast<wxMessageDialog*>(box)) {
+    if (GtkWidget* widget = static_cast<GtkWidget*>(box->GetHandle()); widget && GTK_IS_DIALOG(widget))
+      gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
+    return;
+  }
+  if (box->IsModal()) box->EndModal(wxID_OK);
+}
+
+}  // namespace
 
 CMainFrame::CMainFrame(const MainFrameOptions& options)
     : wxFrame(nullptr, wxID_ANY, kAppTitle, wxDefaultPosition, wxSize(1000, 720)),
@@ -389,6 +410,7 @@ bool CMainFrame::OpenDocumentFile(const std::string& path, bool quiet) {
   opening_ = true;
   const bool opened = OpenOneFile(path, quiet);
   opening_ = wasOpening;
+  if (!wasOpening) ShowErrorsOfClosedSummary();
   if (!wasOpening && handed_ && !handed_->Empty()) CallAfter(&CMainFrame::OpenHandedFiles);
   return opened;
 }
@@ -888,7 +910,7 @@ void CMainFrame::StartHandOff() {
     if (closing->load()) return 0;
     queue->Push(path);
     wxTheApp->CallAfter([] {
-      if (CMainFrame* frame = GetMainFrame()) frame->OpenHandedFiles();
+      if (CMainFrame* frame = GetMainFrame()) frame->OnFileHandedOver();
     });
     return 1;
   };
@@ -912,6 +934,24 @@ bool CMainFrame::CanOpenHandedFiles() const {
 void CMainFrame::OpenHandedFiles() {
   std::string path;
   while (CanOpenHandedFiles() && handed_->Pop(path)) OpenDocumentFile(path);
+}
+
+void CMainFrame::OnFileHandedOver() {
+  // Another box (a question, a dialog) keeps the file waiting until the user closes it.
+  wxDialog* box = modal_watch_ ? modal_watch_->Top() : nullptr;
+  if (box && box->GetTitle() == doctext::kParseErrorsCaption) {
+    errors_after_open_ = true;
+    CloseWithOk(box);
+    CallAfter(&CMainFrame::ShowErrorsOfClosedSummary);
+  }
+  OpenHandedFiles();
+}
+
+void CMainFrame::ShowErrorsOfClosedSummary() {
+  // The document whose summary it was is still being opened: its end calls again.
+  if (!errors_after_open_ || opening_) return;
+  errors_after_open_ = false;
+  if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->OnViewErrors();
 }
 
 }  // namespace tarn::ui

@@ -151,6 +151,12 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // or another file is being opened, and open once it is closed or done.
   void OpenHandedFiles();
   bool CanOpenHandedFiles() const;
+  // A file arrived from a second start: a parse-error summary up closes for it (its messages
+  // go to the Errors pane), then the waiting files open when they can.
+  void OnFileHandedOver();
+  // The Errors pane of the active document, once no open is under way, when a closed summary
+  // asked for it.
+  void ShowErrorsOfClosedSummary();
 
   void OnClose(wxCloseEvent& event);
   void OnMove(wxMoveEvent& event);
@@ -209,6 +215,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   class CModalWatch;
   std::unique_ptr<CModalWatch> modal_watch_;
   bool opening_ = false;  // a file is being opened (its boxes and progress may be up)
+  bool errors_after_open_ = false;  // a summary closed for a handed file: show the Errors pane
   std::shared_ptr<std::atomic<bool>> closing_;
   CWindowCommands* commands_ = nullptr;
 };

@@ -1,6 +1,9 @@
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 
 #include <thread>
 
@@ -470,6 +473,69 @@ TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
   ASSERT_EQ(frame->GetDocumentCount(), 1);
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
   Shot("hand-off-after-box");
+  CloseFrame(frame);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A second start while the running window shows a file's parse-error summary: the summary
+// gives way to the handed file (it closes as its OK button would), the Errors pane lists the
+// messages it showed, and the handed file opens.
+TEST_F(MainFrameTest, FileHandedOverClosesTheParseErrorSummary) {
+  const std::string runtime = dir_ + "/run";
+  std::filesystem::create_directory(runtime);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string damaged = WriteFile("damaged.edi", "THIS IS NO EDI\n" + Fixture("order.edifact.edi"));
+  const std::string handed = WriteFile("handed.edi", Fixture("order.edifact.edi"));
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.TryAcquire());
+  MainFrameOptions options;
+  options.handOff = true;
+  CMainFrame* frame = NewFrame(options);
+  std::optional<Loud> loud(std::in_place);
+  std::atomic<bool> summaryUp{false};
+  std::atomic<bool> released{false};
+  std::vector<wxString> titles;
+  // The summary shows for real; any other box is answered at once.
+  Answers boxes([&](wxDialog* dialog) {
+    titles.push_back(dialog->GetTitle());
+    if (dialog->GetTitle() != "EDI Parsing Errors") return static_cast<int>(wxID_OK);
+    summaryUp = true;
+    return static_cast<int>(wxID_NONE);
+  });
+  std::atomic<int> rc{-1};
+  std::string error;
+  std::thread second([&] {
+    for (int i = 0; i < 1000 && !summaryUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rc = RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state",
+                            "timeout", "20", std::string(TARNIX_BIN_DIR) + "/tarnix", handed},
+                           &error);
+    // Should the box stay, the user's Return ends the test instead of leaving it waiting.
+    for (int i = 0; i < 500 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!released && system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
+  });
+  const bool opened = frame->OpenDocumentFile(damaged);
+  released = true;
+  loud.reset();
+  // The summary's messages are in the Errors pane once its document is open.
+  CEDIParseErrors* pane = frame->GetErrorsPane();
+  const bool paneShown = frame->GetAuiManager().GetPane(pane).IsShown();
+  const std::string listed = pane->GetClipboardText();
+  second.join();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(rc, 0) << error;
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), "EDI Parsing Errors");
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), wxString("EDI Parsing Errors")), 1);
+  for (int i = 0; i < 100 && frame->GetDocumentCount() < 2; ++i) Pump(1);
+  ASSERT_EQ(frame->GetDocumentCount(), 2);
+  EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), handed);
+  EXPECT_TRUE(paneShown);
+  EXPECT_NE(listed.find("THIS IS NO EDI"), std::string::npos) << listed;
+  Shot("hand-off-closed-summary");
   CloseFrame(frame);
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else unsetenv("XDG_RUNTIME_DIR");
