@@ -425,19 +425,54 @@ int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next)
     // The segment would strand the next one, which fits where the walk stands: the segment is
     // the one out of place (a CUX before the DTM it should follow, an N4 before its N3), and the
     // walk keeps its place for the segments after it.
-    const int here = m_currentRow;
-    m_currentRow = -1;
-    const int nextHere = LocateRow(next, previous, nextStrict, true, false);
-    const int maxUse = nextHere == -1 ? 0 : m_definition->GetRowMaxUse(nextHere);
-    // (a row the walk has used up does not count: the next segment is the one too many)
-    const bool nextFitsHere = nextHere != -1 && !(nextHere == m_lastRow && maxUse != kDctUnbounded &&
-                                                  m_useCount >= maxUse && !OpensLoop(nextHere));
-    m_currentRow = here;
-    if (nextFitsHere) return -1;
+    if (NextFitsWhereWalkStands(previous, next, nextStrict)) return -1;
     // Nothing further out either: keep the placement as it was.
     return m_currentRow;
   }
   return alt;
+}
+
+bool CEDIValidator::NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bool nextStrict) {
+  const int here = m_currentRow;
+  m_currentRow = -1;
+  const int nextHere = LocateRow(next, previous, nextStrict, true, false);
+  m_currentRow = here;
+  if (nextHere == -1) return false;
+  // (a row the walk has used up does not count: the next segment is the one too many)
+  const int maxUse = m_definition->GetRowMaxUse(nextHere);
+  if (maxUse == kDctUnbounded || OpensLoop(nextHere)) return true;
+  const int uses = m_deferMandatory ? m_rowUseCounts[static_cast<std::size_t>(nextHere)]
+                                    : (nextHere == m_lastRow ? m_useCount : 0);
+  return uses < maxUse;
+}
+
+bool CEDIValidator::StrandsNext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
+  if (!next || TagIs(next, "NTE") || !next->GetDefinition()) return false;
+  const bool nextStrict = IsStrict(*next);
+  return !NextFits(m_currentRow, segment, next, nextStrict) && NextFitsWhereWalkStands(previous, next, nextStrict);
+}
+
+bool CEDIValidator::CameLate(CEDISeg* segment, CEDISeg* previous) {
+  const std::vector<int>& rows = RowsOfTag(segment->GetTag());
+  bool late = false;
+  for (int i = m_depth - 1; i >= 0 && !late; --i) {
+    const Level& level = At(i);
+    // The rows of the loop instance the walk stands in, up to the last row placed: plain rows of
+    // the loop's own level, and the first rows of the loops it holds.
+    const int from = i == 0 ? 0 : level.first;
+    const int own = i == 0 ? 0 : RowLevel(level.first);
+    for (auto it = std::lower_bound(rows.begin(), rows.end(), from); it != rows.end() && *it <= m_lastRow; ++it) {
+      const int r = *it;
+      if (r == m_lastRow) continue;  // (one more use of the last row is no late segment)
+      if ((RowLevel(r) == own && !OpensLoop(r)) || (RowLevel(r) == own + 1 && OpensLoop(r))) {
+        late = true;
+        break;
+      }
+    }
+  }
+  if (!late) return false;
+  CEDISeg* next = segment->GetNext();
+  return !next || NextFitsWhereWalkStands(previous, next, IsStrict(*next));
 }
 
 // --- Steps of the walk -------------------------------------------------------
@@ -615,8 +650,12 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
   }
 }
 
-bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment) {
+bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
   const std::string_view tag = segment->GetTag();
+  // A segment whose row the walk has passed, while the segment after it fits where the walk
+  // stands, came late (a REF after the FOB it should precede): it is the one out of order, no
+  // loop lacks its start.
+  if (CameLate(segment, previous)) return false;
   for (int i = m_depth - 1; i >= 0; --i) {
     const Level& level = At(i);
     const int end = std::min(level.end, RowCount());
@@ -759,8 +798,13 @@ int CEDIValidator::ValidateTransaction() {
     for (;;) {
       if (!onNote) {
         m_currentRow = LocateRow(segment, previous, strict, false, false);
-        if (next && m_currentRow != -1) m_currentRow = LookAhead(segment, previous, next);
-        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+        // (a segment the look-ahead finds out of place is the one moved: no loop lacks its start)
+        bool moved = false;
+        if (next && m_currentRow != -1) {
+          m_currentRow = LookAhead(segment, previous, next);
+          moved = m_currentRow == -1;
+        }
+        if (m_currentRow == -1 && !moved && !resynchronised && OpenLoopOfMissingStart(segment, previous)) {
           resynchronised = true;
           continue;
         }
@@ -1076,6 +1120,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     const int passes = 2 * RowCount() + 2;
     const int depthBefore = m_depth;
     bool resynchronised = false;
+    bool lookedAhead = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         m_bindingsMattered = true;
@@ -1084,7 +1129,7 @@ int CEDIValidator::ValidateTransactionInContext() {
       }
       if (!onNote) {
         m_currentRow = LocateRowInContext(segment, previous, strict, false, false);
-        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment)) {
+        if (m_currentRow == -1 && !resynchronised && OpenLoopOfMissingStart(segment, previous)) {
           resynchronised = true;
           continue;
         }
@@ -1099,6 +1144,14 @@ int CEDIValidator::ValidateTransactionInContext() {
             m_currentRow = alt;
             continue;
           }
+          // The segment found by the search would strand the next one, which fits where the
+          // walk stands: it is the one out of place (a DMG before its loop's N3). (A loop's
+          // first segment is left to the usages: which loop it opens is settled by its check.)
+          if (!lookedAhead && !OpensLoop(m_currentRow) && StrandsNext(segment, previous, next)) {
+            unplaced = true;
+            break;
+          }
+          lookedAhead = true;
         }
       }
       onNote = false;

@@ -218,7 +218,16 @@ class CEDIValidator {
   // the loop's first segment is reported missing (303) and the loop is opened
   // with the segment on its row, so the segments after it are placed (a claim without its CLM,
   // a subscriber loop without its HL). False when there is no such loop.
-  bool OpenLoopOfMissingStart(CEDISeg* segment);
+  bool OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous);
+  // Whether the next segment finds a row where the walk stands, without the current segment
+  // (a row the walk has used up does not count).
+  bool NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bool nextStrict);
+  // Whether the segment, on the current row, leaves the next one no row while the next one fits
+  // where the walk stands: the segment is the one out of place.
+  bool StrandsNext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next);
+  // Whether a segment no row takes has a row of its own in the loops the walk stands in, before
+  // the last row placed, while the segment after it fits where the walk stands: it came late.
+  bool CameLate(CEDISeg* segment, CEDISeg* previous);
   // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness, 2 the segment is
   // out of place (the walk keeps its place).
   int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);

@@ -20,6 +20,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
 
 namespace {
 
@@ -194,6 +195,12 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                 {"T 204 ", "S7 HL 2000B S 303 NM1"}},
                {"DTP*472 missing in a service line", "SV1*HC:99213*296.00*UN*1***1~\nDTP*472*D8*20261201~\n",
                 "SV1*HC:99213*296.00*UN*1***1~\n", {"T 204 ", "S23 LX 2400 S 303 DTP"}},
+               // The subscriber's address, and its demographics moved before it.
+               {"subscriber with an address", "NM1*IL*1*DOE*JOHN****MI*143428946~\n",
+                "NM1*IL*1*DOE*JOHN****MI*143428946~\nN3*2 MAIN ST~\nN4*CITY*NY*10001~\n", {"T 204 "}},
+               {"DMG before N3 in 2010BA", "NM1*IL*1*DOE*JOHN****MI*143428946~\nDMG*D8*19700101*M~\n",
+                "NM1*IL*1*DOE*JOHN****MI*143428946~\nDMG*D8*19700101*M~\nN3*2 MAIN ST~\nN4*CITY*NY*10001~\n",
+                {"T 204 ", "S14 DMG - S 306 DMG"}},
                {"DTP*472 missing in the last service line", "SV1*HC:99213*79.00*UN*1***1~\nDTP*472*D8*20261201~\n",
                 "SV1*HC:99213*79.00*UN*1***1~\n", {"T 204 ", "S32 SE - S 303 DTP"}},
                           });
@@ -280,6 +287,45 @@ TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
            });
 }
 
+// A purchase order with the heading's currency, contact, terms and summary amount: a segment
+// moved within the heading is the one named, once; nothing after it is missing or out of order.
+const std::string k850Terms =
+    "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000001*0*P*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n"
+    "ST*850*0001~\n"
+    "BEG*00*SA*PO8288913**20261213~\n"
+    "CUR*BY*USD~\n"
+    "REF*DP*849~\n"
+    "PER*BD*JANE DOE*TE*5555551234~\n"
+    "FOB*PP~\n"
+    "ITD*01*3~\n"
+    "DTM*002*20261220~\n"
+    "N1*ST*ACME STORE 229*92*11866~\n"
+    "N3*8498 MAIN STREET~\n"
+    "N4*SPRINGFIELD*IL*62701*US~\n"
+    "PO1*1*15*EA*148.10**UP*059173628459*VN*ITEM47123~\n"
+    "PID*F****WIDGET MODEL 295, BLUE~\n"
+    "CTT*1~\n"
+    "AMT*TT*2221.50~\n"
+    "SE*16*0001~\n"
+    "GE*1*1~\n"
+    "IEA*1*000000001~\n";
+
+TEST_F(FaultInjectionTest, X12PurchaseOrderMovedSegments) {
+  WriteFixture("850terms.edi", k850Terms);
+  RunTable(Written(), {
+                          {"DTM moved before CUR",
+                           "CUR*BY*USD~\nREF*DP*849~\nPER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\nITD*01*3~\nDTM*002*20261220~\n",
+                           "DTM*002*20261220~\nCUR*BY*USD~\nREF*DP*849~\nPER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\nITD*01*3~\n",
+                           {"S3 DTM - S 307 DTM"}},
+                          {"REF after FOB", "REF*DP*849~\nPER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\n",
+                           "PER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\nREF*DP*849~\n", {"S6 REF - S 307 REF"}},
+                          {"ITD after N1's address", "ITD*01*3~\nDTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\n",
+                           "DTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\nITD*01*3~\n",
+                           {"S11 ITD - S 307 ITD"}},
+                      });
+}
+
 TEST_F(FaultInjectionTest, EdifactOrders) {
   RunTable("orders.edi",
            {
@@ -294,6 +340,53 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"EQD with a type UN's list lacks", "LIN+1+", "EQD+CN+ABCU1234567+22G1::6'\nLIN+1+",
                 {"T 204 ", "S7 EQD SG14 L 407 22G1"}},
            });
+}
+
+// A real order response (EANCOM ORDRSP D01B, well-formed) with one heading segment moved later:
+// the moved segment is named, once; the groups after it stand where they are.
+TEST_F(FaultInjectionTest, EdifactOrderResponseWithAMovedHeadingSegment) {
+  const std::string sample = (samples::Dir() / "edifact/edireader__ORDERS-D01B-UNOC.edi").string();
+  const std::string text = ReadFixture(sample);
+  ASSERT_FALSE(text.empty()) << "no sample " << sample;
+  // Its one finding with code lists checked: UNS+Z names no section (D or S).
+  const std::string uns = "S244 UNS - L 407 Z";
+  EXPECT_EQ(Validate(sample, Fault{"clean", "", "", {}}), std::vector<std::string>{uns});
+  // The segment starting at `tag` (its first occurrence), with its terminator and line end.
+  auto cut = [&](const std::string& from, const std::string& tag) {
+    const std::size_t at = from.find(tag);
+    std::size_t end = at;
+    while ((end = from.find('\'', end + 1)) != std::string::npos && from[end - 1] == '?') {
+    }
+    std::size_t stop = end + 1;
+    while (stop < from.size() && (from[stop] == '\n' || from[stop] == '\r')) ++stop;
+    return std::make_pair(at, stop);
+  };
+  const struct {
+    const char* name;
+    std::string segment;  // the segment moved (its tag and first element)
+    std::string before;   // moved to just before this segment
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"heading IMD after the references", "IMD+S+", "AJT+", {"S16 IMD - S 307 IMD", uns}},
+      {"heading IMD after the parties", "IMD+S+", "TAX+", {"S33 IMD - S 307 IMD", uns}},
+      {"heading DTM before BGM", "DTM+101", "BGM+", {"S2 DTM - S 307 DTM", uns}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string moved = text;
+    const auto [at, stop] = cut(moved, c.segment);
+    ASSERT_NE(at, std::string::npos);
+    const std::string segment = moved.substr(at, stop - at);
+    moved.erase(at, stop - at);
+    const std::size_t to = moved.find(c.before);
+    ASSERT_NE(to, std::string::npos);
+    moved.insert(to, segment);
+    WriteFixture("ordrsp.edi", moved);
+    int messages = 0;
+    const std::vector<std::string> found = Validate(Written(), Fault{c.name, "", "", {}}, &messages);
+    EXPECT_EQ(found, c.expected) << Joined(found);
+    EXPECT_EQ(messages, static_cast<int>(c.expected.size()));
+  }
 }
 
 TEST_F(FaultInjectionTest, HL7Admission) {
