@@ -650,6 +650,12 @@ void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
   }
 }
 
+bool CEDIValidator::SkipsMandatoryRow(int opener, int row, int level) const {
+  for (int r = opener + 1; r < row; ++r)
+    if (MustMeet(r, level)) return true;
+  return false;
+}
+
 bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
   const std::string_view tag = segment->GetTag();
   // A segment whose row the walk has passed, while the segment after it fits where the walk
@@ -659,7 +665,8 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) 
   for (int i = m_depth - 1; i >= 0; --i) {
     const Level& level = At(i);
     const int end = std::min(level.end, RowCount());
-    // A child loop of level i not entered yet whose own rows (not its first) hold the tag.
+    // A child loop of level i not entered yet whose own rows (not its first) hold the tag, or
+    // the first row of a loop nested in it (a contact's CTA after a party without its NAD).
     int opener = -1;
     for (int r = std::max(m_lastRow + 1, level.first + 1); r < end; ++r) {
       if (RowLevel(r) <= i) {
@@ -673,7 +680,11 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) 
         opener = r;
         continue;
       }
-      if (opener < 0 || RowLevel(r) != i + 1 || tag != m_definition->GetRowTag(r)) continue;
+      const bool nested = RowLevel(r) == i + 2 && OpensLoop(r);
+      if (opener < 0 || (RowLevel(r) != i + 1 && !nested) || tag != m_definition->GetRowTag(r)) continue;
+      // (a nested loop stands for the loop's start only when no mandatory row of the loop comes
+      // before it: parties before an LX that must hold its AT7 first are no LX loop)
+      if (nested && SkipsMandatoryRow(opener, r, i + 1)) continue;
       // The loop's first segment comes next: this one is out of order, the loop is not headless.
       if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
       // The loop's first segment is missing (a loop stands on its first segment whatever the
@@ -798,6 +809,9 @@ int CEDIValidator::ValidateTransaction() {
     for (;;) {
       if (!onNote) {
         m_currentRow = LocateRow(segment, previous, strict, false, false);
+        // A loop nested in one the walk never entered (a CTA after a party without its NAD):
+        // the outer loop's start is missing.
+        if (m_currentRow != -1 && !IsTradacoms() && RowLevel(m_currentRow) > m_matchedLevel + 1) m_currentRow = -1;
         // (a segment the look-ahead finds out of place is the one moved: no loop lacks its start)
         bool moved = false;
         if (next && m_currentRow != -1) {

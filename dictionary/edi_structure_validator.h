@@ -217,8 +217,11 @@ class CEDIValidator {
   // A segment no row takes whose tag stands inside a loop of an open level that was not entered:
   // the loop's first segment is reported missing (303) and the loop is opened
   // with the segment on its row, so the segments after it are placed (a claim without its CLM,
-  // a subscriber loop without its HL). False when there is no such loop.
+  // a subscriber loop without its HL, a party's contact group without the party's NAD). False
+  // when there is no such loop.
   bool OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous);
+  // Whether a row between a loop's first row and `row` must be met in the loop (of `level`).
+  bool SkipsMandatoryRow(int opener, int row, int level) const;
   // Whether the next segment finds a row where the walk stands, without the current segment
   // (a row the walk has used up does not count).
   bool NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bool nextStrict);

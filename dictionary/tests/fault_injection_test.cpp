@@ -334,6 +334,15 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"too many elements in UNS", "UNS+S'", "UNS+S+X'", {"S16 UNS - L 403 "}},
                {"CUX after BGM", "BGM+220+PO6217540+9'\n", "BGM+220+PO6217540+9'\nCUX+2:EUR:9'\n", {"T 204 ", "S3 CUX - S 307 CUX"}},
                {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"T 204 ", "S2 DTM - S 303 BGM"}},
+               // The buyer's group: its place, references and contact.
+               {"buyer with place, reference and contact", "NAD+BY+6969329093111::9'\n",
+                "NAD+BY+6969329093111::9'\nLOC+7+STORE1'\nRFF+VA:GB123'\nCTA+PD+:JOHN'\nCOM+555:TE'\n", {"T 204 "}},
+               {"NAD+BY missing before its group", "NAD+BY+6969329093111::9'\n",
+                "LOC+7+STORE1'\nRFF+VA:GB123'\nCTA+PD+:JOHN'\nCOM+555:TE'\n", {"T 204 ", "S5 LOC SG2 S 303 NAD"}},
+               // (the reference stands as one of the message's own: nothing tells it apart)
+               {"NAD+BY missing before its reference and contact", "NAD+BY+6969329093111::9'\n",
+                "RFF+VA:GB123'\nCTA+PD+:JOHN'\nCOM+555:TE'\n", {"T 204 ", "S6 CTA SG5 S 303 NAD"}},
+               {"NAD+BY missing", "NAD+BY+6969329093111::9'\n", "", {"T 204 "}},
                // A container type of ISO's list (3055 5) is not looked up in UN's list; one that
                // names UN's (3055 6) is.
                {"EQD with an ISO 6346 type", "LIN+1+", "EQD+CN+ABCU1234567+22G1::5'\nLIN+1+", {"T 204 "}},
