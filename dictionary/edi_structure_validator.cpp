@@ -311,6 +311,16 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
       r = -1;
       last = At(i - 1).first;
     }
+    if (r != -1 && RestartsThroughLaterRow(r, level, i, last)) {
+      // A group entered through a later row begins again there (an ORU's OBR after its OBX).
+      if (probe) return r;
+      ++level.repeat;
+      const int limit = m_definition->GetRowLoopRepeat(level.first);
+      if (limit != kDctUnbounded && level.repeat > limit) Finding(EDICode::kLoopMaxedOut, tag, EDICheckText::kLoopMaxedOut);
+      m_matchedLevel = i;
+      m_lastRow = level.first;
+      return r;
+    }
     if (r != -1 && r >= last) {
       if (!probe) {
         r = NextRowWhenFull(r, level.end, i, tag, strict);
@@ -325,6 +335,17 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     m_lastRow = last;
   }
   return -1;
+}
+
+bool CEDIValidator::RestartsThroughLaterRow(int row, const Level& level, int i, int last) const {
+  if (i == 0 || row <= level.first || row > last || !EntersThroughLaterRow(level.first, row)) return false;
+  if (row == last) {
+    // (met again on the last row placed: once that row is used up)
+    const int maxUse = m_definition->GetRowMaxUse(row);
+    if (row != m_lastRow || maxUse == kDctUnbounded || m_useCount < maxUse) return false;
+  }
+  // (only the group's optional first rows stand before it)
+  return !SkipsMandatoryRow(level.first, row, RowLevel(level.first));
 }
 
 bool CEDIValidator::RepeatsFirstRow(int row, int uses) const {
@@ -656,6 +677,10 @@ bool CEDIValidator::SkipsMandatoryRow(int opener, int row, int level) const {
   return false;
 }
 
+bool CEDIValidator::EntersThroughLaterRow(int opener, int row) const {
+  return IsHL7() && m_definition->GetRowRequirement(opener) != 'M' && m_definition->GetRowRequirement(row) == 'M';
+}
+
 bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
   const std::string_view tag = segment->GetTag();
   // A segment whose row the walk has passed, while the segment after it fits where the walk
@@ -688,9 +713,14 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) 
       // The loop's first segment comes next: this one is out of order, the loop is not headless.
       if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
       // The loop's first segment is missing (a loop stands on its first segment whatever the
-      // loop's own requirement): reported once, and the walk goes on inside the loop.
-      Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
-      m_mandatoryMissed = true;
+      // loop's own requirement): reported once, and the walk goes on inside the loop. An HL7
+      // group whose first segment is optional is entered through a mandatory later one (an
+      // order group whose container SAC is left out, entered by its ORC).
+      if (!EntersThroughLaterRow(opener, r)) {
+        Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener),
+                EDICheckText::kMandatorySegmentMissing);
+        m_mandatoryMissed = true;
+      }
       Level& open = At(i + 1);
       open.first = opener;
       open.end = LoopEnd(opener) + 1;

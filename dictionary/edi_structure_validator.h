@@ -220,6 +220,14 @@ class CEDIValidator {
   // a subscriber loop without its HL, a party's contact group without the party's NAD). False
   // when there is no such loop.
   bool OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous);
+  // Whether an HL7 group may begin at `row`: its first segment is optional (the dictionaries
+  // give a group that begins with an optional group that group's first segment) and the row is
+  // a mandatory one of the group.
+  bool EntersThroughLaterRow(int opener, int row) const;
+  // Whether a segment found on `row` of the group of stack level i, before the last row (`last`)
+  // or on it once it is used up, begins the group again: the group is entered through that row
+  // (EntersThroughLaterRow).
+  bool RestartsThroughLaterRow(int row, const Level& level, int i, int last) const;
   // Whether a row between a loop's first row and `row` must be met in the loop (of `level`).
   bool SkipsMandatoryRow(int opener, int row, int level) const;
   // Whether the next segment finds a row where the walk stands, without the current segment

@@ -427,6 +427,15 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
                                       "PID|2||222^^^H^MR||DOE^JANE\r"},
       {"OMD^O03 with two ODS", msh + "OMD^O03^OMD_O03|M2|P|2.5\rORC|NW|1\rODS|D||DIET1\rODS|D||DIET2\r"},
       {"OML^O21 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      {"OML^O21 2.4 with two orders", msh + "OML^O21|M3|P|2.4\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      {"OML^O21 2.4 with two orders of a patient",
+       msh + "OML^O21|M3|P|2.4\rPID|1||1^^^H^MR||DOE^JOHN\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      {"OML^O21 2.4 with a container before two orders",
+       msh + "OML^O21|M3|P|2.4\rSAC|1\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
+      // (ORC is optional in an ORU's order group: OBR begins each group)
+      {"ORU^R01 2.2 with three orders without ORC",
+       "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ORU^R01|M4|P|2.2\rPID|1||1||DOE^JOHN\rOBR|1||A1|CBC\r"
+       "OBR|2||A2|CBC\rOBX|1|ST|X||1||||||F\rOBR|3||A3|CBC\r"},
       {"OML^O21 2.5.1 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5.1\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
       {"OML^O21 2.6 with two orders", msh + "OML^O21^OML_O21|M3|P|2.6\rORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\r"},
   };

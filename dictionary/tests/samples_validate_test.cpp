@@ -132,10 +132,11 @@ const std::vector<Expected> kExpected = {
      "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
      "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
      "in the heading), so these 4010-style parties do not belong in a 4030 214"},
-    {"odd/hapi__messages.txt", 43,
+    {"odd/hapi__messages.txt", 41,
      "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
      "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "
-     "messages send components in fields that their version defines as simple"},
+     "messages send components in fields that their version defines as simple; the ORU's three "
+     "order groups each begin with their OBR (ORC is optional), and its MSA is no part of an ORU"},
     {"odd/staedi__ts210_80char.edi", 1,
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
