@@ -39,6 +39,12 @@ constexpr TypeAlias kTypeAliases[] = {{"AN", 'A'}, {"ID", 'I'}, {"DT", 'D'}, {"T
 
 bool TypeFromName(std::string_view name, char& type, char& suffix) {
   suffix = 0;
+  // An HL7 coded value of a user-defined table: coded, its listed values only suggestions.
+  if (name == "IS") {
+    type = 'I';
+    suffix = 'S';
+    return true;
+  }
   for (const auto& a : kTypeAliases)
     if (name == a.name) {
       type = a.type;

@@ -151,6 +151,9 @@ struct PartPlan {
 PartPlan PartOf(const CEDIDictElem& def, int k) {
   PartPlan part;
   part.type = def.GetDataType(k);
+  // The values of a user-defined table are a site's own (HL7 IS): its listed values are
+  // suggestions, so the value is checked as text.
+  if (part.type == 'I' && def.GetDataTypeSuffix(k) == 'S') part.type = 'A';
   part.minimum = def.GetMinLength(k);
   part.maximum = def.GetMaxLength(k);
   part.requirement = def.GetRequirement(k);

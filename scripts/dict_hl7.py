@@ -106,10 +106,11 @@ class Converter:
         codes = None
         if table is not None and dtype in ('ID', 'IS'):
             number = int(table)
+            etype = 'IS' if dtype == 'IS' else 'ID'
             if dtype == 'ID' and number in self.user_tables:
-                etype = 'AN'
+                etype = 'IS'
                 self.dct.gap('Coded (ID) fields or components of user-defined tables (another version'
-                             ' types the table IS: typed AN, their values kept as suggestions)',
+                             ' types the table IS: typed IS, their values kept as suggestions)',
                              '%s (table %s)' % (where, table_id(number)))
             codes = self.table_codes(number, where)
         elif dtype == 'ID':
@@ -306,11 +307,12 @@ class Converter:
                ' primitive field or component carries its length (minimum 1); one without a length'
                ' is not checked for length (0 0). Composite fields carry no length of their own (the'
                ' source form has none for composites); their components carry theirs.')
-        d.note('Coded fields of type IS (user-defined tables) keep their suggested values as'
-               ' descriptions but are typed AN, so site-specific values are not rejected; so are ID'
-               ' fields of a table that another version of the source types IS (user-defined tables'
-               ' the early versions typed ID). Other ID fields are typed ID and their values are'
-               ' checked. Table 0104 (version) also holds every version the source covers.')
+        d.note('Coded fields of type IS (user-defined tables) are typed IS: their values are'
+               ' listed as suggestions and descriptions, and site-specific values are not rejected;'
+               ' so are ID fields of a table that another version of the source types IS'
+               ' (user-defined tables the early versions typed ID). Other ID fields (HL7-defined'
+               ' tables) are typed ID and their values are checked. Table 0104 (version) also holds'
+               ' every version the source covers.')
         d.note('The source has one table file for all versions (lib/tables.js); every version'
                ' uses it.')
         for mid in sorted(self.messages):

@@ -301,3 +301,29 @@ TEST(DictionaryCompiler, BuiltCopiesDifferOnlyInTheirVersionName) {
 }
 
 }  // namespace
+
+// A coded value of a user-defined table (IS) keeps its type through the image: the code lines
+// are read as an ID element's, and the dump prints IS back.
+TEST(DictionaryCompiler, UserDefinedTableTypePrintsBack) {
+  const std::string text = R"(standard HL7
+version 2.2
+format 0x500
+
+element PV102 ID 1 1 Patient Class
+  code I=Inpatient
+end
+
+element PV110 IS 1 3 Hospital Service
+  code CAR=Cardiac Service
+end
+)";
+  std::vector<unsigned char> image;
+  EXPECT_EQ(PrintedBack(text, image), text);
+  char type = 0, suffix = 0;
+  ASSERT_TRUE(dct::TypeFromName("IS", type, suffix));
+  EXPECT_EQ(type, 'I');
+  EXPECT_EQ(suffix, 'S');
+  EXPECT_EQ(dct::TypeName(type, suffix), "IS");
+  ASSERT_TRUE(dct::TypeFromName("ID", type, suffix));
+  EXPECT_EQ(suffix, 0);
+}

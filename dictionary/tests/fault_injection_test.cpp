@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/shipped_fixture.h"
@@ -444,6 +445,55 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
     WriteFixture("hl7.hl7", c.text);
     EXPECT_EQ(Validate(Written(), Fault{c.name, "", "", {}}), std::vector<std::string>{});
   }
+}
+
+// Values of user-defined tables (a site's own codes) are no finding in any version; values of
+// HL7-defined tables are checked.
+TEST_F(FaultInjectionTest, HL7UserDefinedTables) {
+  const std::string msh = "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ADT^A01|M1|P|";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"2.2 PV1-10 'GYN' and PID-10 'C'",
+       msh + "2.2\rEVN|A01|20261213120000\rPID|1||1||DOE^JOHN||19700101|M||C\rPV1|1|I|||||||||GYN\r", {}},
+      {"2.1 PV1-10 'GYN' and PID-10 'C'",
+       msh + "2.1\rEVN|A01|20261213120000\rPID|1||1||DOE^JOHN||19700101|M||C\rNK1|1|DOE^JANE\r"
+             "PV1|1|I|W1|||||||GYN\r",
+       {}},
+      {"2.5 PV1-10 'GYN'", msh + "2.5\rEVN|A01|20261213120000\rPID|1||1^^^H^MR||DOE^JOHN\rPV1|1|I|||||||||GYN\r", {}},
+      // The processing id (table 0103) is HL7's own.
+      {"2.2 MSH-11 'Q'",
+       "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ADT^A01|M1|Q|2.2\rEVN|A01|20261213120000\r"
+       "PID|1||1||DOE^JOHN||19700101|M||C\rPV1|1|I|||||||||GYN\r",
+       {"S1 MSH - L 407 Q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFixture("tables.hl7", c.text);
+    EXPECT_EQ(Validate(Written(), Fault{c.name, "", "", {}}), c.expected);
+  }
+  // The dictionaries tell the tables apart: PV1-10 of a user-defined table, with its suggested
+  // values; MSH-11 of an HL7-defined one.
+  WriteFixture("tables.hl7", cases[0].text);
+  CEDIFile file;
+  Open(Written(), Fault{"types", "", "", {}}, file);
+  const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  const CEDISeg* header = txn->GetFirstSegment();
+  const CEDISeg* pv1 = header;
+  while (pv1 && std::string_view(pv1->GetTag()) != "PV1") pv1 = pv1->GetNext();
+  ASSERT_NE(pv1, nullptr);
+  const CEDIDictElem* hospitalService = pv1->GetElementDef(9);
+  const CEDIDictElem* processingId = header->GetElementDef(10);
+  ASSERT_NE(hospitalService, nullptr);
+  ASSERT_NE(processingId, nullptr);
+  EXPECT_EQ(hospitalService->GetDataType(0), 'I');
+  EXPECT_EQ(hospitalService->GetDataTypeSuffix(0), 'S');
+  EXPECT_TRUE(hospitalService->HasCodeList(0));
+  EXPECT_EQ(processingId->GetDataType(0), 'I');
+  EXPECT_EQ(processingId->GetDataTypeSuffix(0), 0);
 }
 
 // A file of HL7 messages of several versions: each message is validated against its own

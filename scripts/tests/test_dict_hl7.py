@@ -71,10 +71,10 @@ class HL7ConverterTest(unittest.TestCase):
                          ['code AA=Application Accept', 'code AE=Application Error'])
         self.assertEqual(block(self.src, 'element MSA02 ID 1 3 Other Acknowledgment Code'),
                          ['code AA=Application Accept', 'code AE=Application Error'])
-        # A user-defined (IS) table keeps its values as descriptions without rejecting others, and
-        # so does a field that types the same table ID.
-        self.assertEqual(block(self.src, 'element PID01 AN 1 1 Sex'), ['code F=Female', 'code M=Male'])
-        self.assertEqual(block(self.src, 'element PID03 AN 1 1 Sex of the Mother'), ['code F=Female', 'code M=Male'])
+        # A user-defined (IS) table is typed IS: its values are suggestions, not a closed list; so
+        # is a field that types the same table ID.
+        self.assertEqual(block(self.src, 'element PID01 IS 1 1 Sex'), ['code F=Female', 'code M=Male'])
+        self.assertEqual(block(self.src, 'element PID03 IS 1 1 Sex of the Mother'), ['code F=Female', 'code M=Male'])
         self.assertIn('PID-3 (table 0001)', self.report)
         # Table 0104 holds the versions the source covers.
         self.assertEqual(block(self.src, 'element MSH03 ID 1 5 Version ID'),
