@@ -269,7 +269,10 @@ void CEDIValidateFA::BeginInterchange() {
     to.repetition = from.repetition;
     source->CopySwappedHeader(*m_replyEnv);
   }
-  if (IsX12(m_standard)) UseRepetitionSeparator(to);
+  if (IsX12(m_standard)) {
+    UseComponentSeparator(to);
+    UseRepetitionSeparator(to);
+  }
   const std::string control = Drawn(Store().GetNextEnvelopeControl(m_replyEnv));
   m_replyEnv->SetProperty(EDIKey::kControl, control);
   if (IsHl7(m_standard)) {
@@ -286,6 +289,16 @@ void CEDIValidateFA::BeginInterchange() {
   if (IsEdifact(m_standard)) m_replyEnv->SetProperty(EDIKey::kAck, "0");
   m_ta1Status = "A";
   m_ta1Note = "000";
+}
+
+void CEDIValidateFA::UseComponentSeparator(CEDIDelimiters& d) {
+  // A source without ISA16 gets a reply with a sub-element separator of its own.
+  if (d.component != 0) return;
+  for (char c : {':', '>', '<', '\\'}) {
+    if (c == d.element || c == d.terminator || c == d.repetition) continue;
+    d.component = c;
+    return;
+  }
 }
 
 void CEDIValidateFA::UseRepetitionSeparator(CEDIDelimiters& d) {

@@ -79,6 +79,8 @@ class CEDIValidateFA : public CEDIValidateContext {
   void BeginInterchange();
   // An X12 reply of version 00402 or later carries a repetition separator in ISA11.
   void UseRepetitionSeparator(CEDIDelimiters& d);
+  // X12: a source read without a sub-element separator (no ISA16) gets one of the reply's own.
+  void UseComponentSeparator(CEDIDelimiters& d);
   void BeginGroup();
   void BeginTransaction();
   void EndTransaction();

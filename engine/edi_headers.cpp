@@ -60,6 +60,24 @@ bool ReadISAPositions(CFileStream& stream, char (&header)[kISASize], bool& unwra
   }
 }
 
+// ISA16 left out: the byte after ISA15's separator is the segment terminator, and the byte
+// read as the terminator begins what follows it: a line end before a line that ends with the
+// same terminator, or the GS tag with its separator.
+bool LacksComponentSeparator(const char (&header)[kISASize], CFileStream& stream) {
+  const char t = header[kISAComponentAt];
+  const char element = header[3];
+  if (IsLineEnd(t) || t == element || t == ' ' || (t >= '0' && t <= '9') || ((t | 0x20) >= 'a' && (t | 0x20) <= 'z'))
+    return false;
+  const char after = header[kISASize - 1];
+  const std::string_view ahead = stream.Window();
+  if (after == 'G') return ahead.size() >= 2 && ahead[0] == 'S' && ahead[1] == element;
+  if (!IsLineEnd(after)) return false;
+  std::size_t from = 0;
+  while (from < ahead.size() && IsLineEnd(ahead[from])) ++from;
+  const std::size_t end = ahead.find_first_of("\r\n", from);
+  return end != std::string_view::npos && end > from && ahead[end - 1] == t;
+}
+
 constexpr EDIHeaderField kUNBFields[] = {
     {kStandard, 1, 1, false},     {kVersion, 1, 2, false},       {kSenderId, 2, 1, true},
     {kSenderQual, 2, 2, true},    {kSenderReturn, 2, 3, false},  {kReceiverId, 3, 1, true},
@@ -220,6 +238,13 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   d.component = header[kISAComponentAt];
   d.terminator = header[kISASize - 1];
   d.lineWrapped = unwrapped ? 1 : 0;
+  if (!unwrapped && LacksComponentSeparator(header, stream) && stream.Seek(-1, CFileStream::Current)) {
+    // One finding on the ISA; the segments are read with its terminator and no sub-element
+    // delimiter (the byte after the terminator is read again, as the start of what follows).
+    d.terminator = header[kISAComponentAt];
+    d.component = 0;
+    m_messages.AddErrorF(EDICode::kComponentSeparator, "%s", kIsaNoSubElement);
+  }
   if (unwrapped || std::memchr(header + 3, '\n', kISASize - 4))
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaEmbeddedNewline);
   if (!IsLegalTerminator(d.terminator) && IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {

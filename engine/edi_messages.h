@@ -18,7 +18,7 @@ inline constexpr int kInvalidControl = 18;         // kInvalidControl
 inline constexpr int kCountWrong = 21;             // kEnvCountWrong, kGroupCountWrong, kEnvelopeIncomplete, ...
 inline constexpr int kPrematureEnd = 23;           // kEnvelopeIncomplete (the data ended before the trailer)
 inline constexpr int kElementSeparator = 26;       // kIsaElementAlnum, kIsaFieldWrong, kUnbElementUnexpected, kElementIs*
-inline constexpr int kComponentSeparator = 27;     // kSubElementIs*, kSubElementIsAlnum
+inline constexpr int kComponentSeparator = 27;     // kSubElementIs*, kSubElementIsAlnum, kIsaNoSubElement
 inline constexpr int kRepeatSeparator = 29;        // kRepeatIsU, kRepeatIs*
 inline constexpr int kDecimalSeparator = 30;       // kDecimalIs*
 inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
@@ -80,6 +80,8 @@ inline constexpr char kIsaTooShort[] = "Not enough data for an ISA";
 inline constexpr char kIsaEmbeddedNewline[] = "Embedded NEWLINE in the ISA.";
 inline constexpr char kIsaTerminatorAlnum[] = "Parsing halted due to alpha-numeric as the segment terminator.";
 inline constexpr char kIsaElementAlnum[] = "Parsing halted due to alpha-numeric or space as the element delimiter.";
+inline constexpr char kIsaNoSubElement[] =
+    "The ISA has no sub-element delimiter (ISA16): the segment delimiter follows ISA15.";
 inline constexpr char kIsaFieldWrong[] =
     "The ISA is not valid.  Some elements are missing or the wrong size at or near ISA%2.2d (%s)\n";
 inline constexpr char kInvalidControl[] = "Invalid control number '%s'";

@@ -219,7 +219,7 @@ void CEDIEnv::WriteISA(CFileStream& stream) {
     AppendFixed(text, value, static_cast<std::size_t>(field.width));
     text += d.element;
   }
-  text += d.component;
+  if (d.component) text += d.component;  // (an interchange read without ISA16 is written as read)
   AppendEnd(text, d);
   stream.Write(text);
 }

@@ -72,6 +72,8 @@ TEST_F(AckOfFaults, X12PurchaseOrder4010) {
                           {"clean", "", "", {"~AK5*A~"}},
                           {"BEG05 not a date", "**20261213~", "**20261313~", {"~AK4*5*373*8*20261313~"}},
                           {"N1 missing", "N1*ST*ACME STORE 229*92*11866~\n", "", {"~AK3*N1*5**3~"}},
+                          // A source without ISA16: the reply has a sub-element separator of its own.
+                          {"ISA16 missing", "*0*P*>~", "*0*P*~", {"*P*:~GS*FA*", "~AK5*A~"}},
                       });
 }
 

@@ -327,6 +327,42 @@ TEST_F(FaultInjectionTest, X12PurchaseOrderMovedSegments) {
                       });
 }
 
+// An interchange whose ISA lacks ISA16 (the terminator right after ISA15's separator): one
+// finding on the interchange, the segments read whole with no finding of their own, and the file
+// written back as it was read.
+TEST_F(FaultInjectionTest, X12InterchangeWithoutISA16) {
+  const std::vector<Fault> faults = {
+      {"ISA16 missing", "*0*P*>~", "*0*P*~", {}},
+      {"ISA16 missing, GS on the ISA's line", "*0*P*>~\n", "*0*P*~", {}},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    int messages = 0;
+    EXPECT_EQ(Validate("850.edi", fault, &messages), std::vector<std::string>{});
+    EXPECT_EQ(messages, 1);
+    CEDIFile file;
+    Open("850.edi", fault, file);
+    const CEDIEnv* env = file.GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    const CEDIParseMessage* finding = env->Messages().GetFirst();
+    ASSERT_NE(finding, nullptr);
+    EXPECT_EQ(finding->GetCode(), 27);
+    EXPECT_EQ(finding->GetText(), "The ISA has no sub-element delimiter (ISA16): the segment delimiter follows ISA15.");
+    const CEDITxn* txn = env->GetFirstGroup()->GetFirstTransaction();
+    ASSERT_NE(txn, nullptr);
+    EXPECT_EQ(txn->GetSegmentCount(), 13);
+    EXPECT_EQ(std::string(txn->GetFirstSegment()->GetNext()->GetElement(2)), "PO8288913");
+    // Written back byte for byte (a file whose segments end in different ways is written with
+    // one line end: that of the first case only).
+    if (&fault != &faults.front()) continue;
+    std::string text = ReadFixture("850.edi");
+    text.replace(text.find(fault.find), fault.find.size(), fault.replace);
+    WriteFixture("back.edi", "");
+    ASSERT_EQ(file.WriteFile(Written(), false), 1);
+    EXPECT_EQ(ReadFixture(Written()), text);
+  }
+}
+
 TEST_F(FaultInjectionTest, EdifactOrders) {
   RunTable("orders.edi",
            {
