@@ -153,4 +153,41 @@ CommandState EvaluateCommand(int id, const CommandContext& c) {
   return state;
 }
 
+bool CommandLeavesModelAlone(int id) {
+  if ((id >= ID_WINDOW_DOCUMENT_FIRST && id <= ID_WINDOW_DOCUMENT_LAST) || (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST))
+    return true;
+  switch (id) {
+    case ID_VIEW_FIND_PANE:
+    case ID_VIEW_DIAGNOSTICS_PANE:
+    case ID_ERRORS_PANE:
+    case ID_ERRORS_CLOSE:
+    case ID_VIEW_MENU_BAR:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+    case ID_VIEW_HTML:
+    case ID_VIEW_EDIT:
+    case ID_VIEW_TEXT:
+    case ID_VIEW_HEX:
+    case ID_VIEW_ERRORS:
+    case ID_VIEW_SEGMENT_NAME:
+    case ID_VIEW_SEGMENT_POSITION:
+    case ID_SWITCH_PANE_ORDER:
+    case ID_OPTIONS:
+    case ID_TOOLS_SETTINGS:
+    case ID_HELP_CONTENTS:
+    case ID_HELP_WEB_SITE:
+    case ID_HELP_SUPPORT:
+    case ID_APP_ABOUT:
+    case ID_WINDOW_NEXT:
+    case ID_WINDOW_PREVIOUS:
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_EDIT_COPY:
+    case ID_EDIT_FIND:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace tarn

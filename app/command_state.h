@@ -71,4 +71,10 @@ const CommandRuleEntry* FindCommandRule(int id);
 CommandState EvaluateCommand(int id, const CommandContext& context);
 bool IsRuleMet(CommandRule rule, const CommandContext& context);
 
+// Whether a command may run while a large file's interchanges are still being bound and its
+// findings listed: it neither changes the model nor reads what binding adds beyond the node it
+// shows (views of the selected node, panes, dialogs of the program, other documents, help).
+// Every other command has the binding and the Errors pane's lines finished first.
+bool CommandLeavesModelAlone(int id);
+
 }  // namespace tarn

@@ -199,5 +199,26 @@ TEST(CommandStateTest, IdsAreDistinctAndEveryRuleIsUnique) {
   EXPECT_EQ(FindCommandRule(ID_VIEW_FIND_PANE)->rule, CommandRule::Own);
 }
 
+TEST(CommandStateTest, OnlyCommandsThatLeaveTheModelAloneRunBeforeTheBindingEnds) {
+  struct Case {
+    int id;
+    bool alone;
+  };
+  const Case cases[] = {
+      {ID_VIEW_HTML, true},          {ID_VIEW_EDIT, true},          {ID_VIEW_TEXT, true},
+      {ID_VIEW_HEX, true},           {ID_VIEW_ERRORS, true},        {ID_APP_ABOUT, true},
+      {ID_HELP_CONTENTS, true},      {ID_WINDOW_NEXT, true},        {ID_WINDOW_DOCUMENT_FIRST + 3, true},
+      {ID_FILE_MRU_FIRST + 1, true}, {ID_EDIT_FIND, true},          {ID_VIEW_FIND_PANE, true},
+      // The XML view exports the whole model; the others change it or read all its findings.
+      {ID_VIEW_XML, false},          {ID_EDIT_DELETE, false},       {ID_EDIT_CUT, false},
+      {ID_EDIT_PASTE, false},        {ID_TOOLS_PURGE, false},       {ID_FILE_SAVE, false},
+      {ID_FILE_SAVE_AS, false},      {ID_VIEW_REFRESH, false},      {ID_FILE_RELOAD, false},
+      {ID_ERRORS_COPY, false},       {ID_ERRORS_PRINT, false},      {ID_INCREMENT_CONTROL_NUMBER, false},
+      {ID_SELECT_ALL_TRANSACTIONS, false}, {ID_FILE_PRINT, false}, {999, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandLeavesModelAlone(c.id), c.alone) << c.id;
+}
+
 }  // namespace
 }  // namespace tarn
+

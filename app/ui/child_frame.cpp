@@ -5,6 +5,7 @@
 
 #include <wx/sizer.h>
 
+#include "app/command_state.h"
 #include "app/doc_texts.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
@@ -94,6 +95,8 @@ CChildFrame::~CChildFrame() {
 int CChildFrame::CBindFirst::FilterEvent(wxEvent& event) {
   if (!doc_->IsBinding()) return Event_Skip;
   const wxEventType type = event.GetEventType();
+  // Showing the selected node another way, a pane or a dialog of the program waits for nothing.
+  if (type == wxEVT_MENU && CommandLeavesModelAlone(event.GetId())) return Event_Skip;
   if (type == wxEVT_MENU || type == wxEVT_TREE_ITEM_ACTIVATED || type == wxEVT_TREE_BEGIN_DRAG ||
       type == wxEVT_TREE_BEGIN_RDRAG || type == wxEVT_LEFT_DCLICK || type == wxEVT_BUTTON ||
       type == wxEVT_TEXT_ENTER)
@@ -113,6 +116,7 @@ void CChildFrame::OnIdleBind(wxIdleEvent& event) {
     const std::size_t total = doc_->GetBindingTotal();
     frame->SetStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
                                        total - doc_->GetBindingLeft(), total));
+    binding_status_shown_ = true;
   }
 }
 
@@ -120,7 +124,11 @@ void CChildFrame::OnBindingDone() {
   doc_->ApplyBindingResults();
   // The Errors pane belongs to the active document.
   CMainFrame* frame = GetMainFrame();
-  if (frame && frame->GetActiveDocument() == doc_.get()) frame->SetStatusText(doctext::kReadyStatus);
+  // The status bar says "Ready" again also when another document came to the front while this
+  // one's progress showed there.
+  if (frame && (binding_status_shown_ || frame->GetActiveDocument() == doc_.get()))
+    frame->SetStatusText(doctext::kReadyStatus);
+  binding_status_shown_ = false;
   if (!frame || frame->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
 

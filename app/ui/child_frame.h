@@ -89,7 +89,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void* active_node_ = nullptr;
   int tree_column_ = 0;
   int second_column_ = 1;
-  int pending_right_width_ = 0;  // the tree's width at the right, until the splitter has its size
+  int pending_right_width_ = 0;
+  bool binding_status_shown_ = false;  // the status bar shows this document's binding  // the tree's width at the right, until the splitter has its size
 };
 
 }  // namespace tarn::ui

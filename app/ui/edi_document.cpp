@@ -20,6 +20,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
+#include "app/window_times.h"
 #include "common/http_post.h"
 #include "common/log_file.h"
 #include "common/ui/job_progress_dialog.h"
@@ -167,7 +168,9 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   doc->SetDeferBinding(true);
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
-  if (!doc->OnOpenDocument(path)) {
+  const bool opened = doc->OnOpenDocument(path);
+  if (CWindowTimes* times = CWindowTimes::Get()) times->Mark("document-read");
+  if (!opened) {
     if (cancelled) *cancelled = doc->WasParseCancelled();
     return nullptr;
   }

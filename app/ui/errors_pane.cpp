@@ -19,6 +19,7 @@
 
 #include "app/batch_log.h"
 #include "app/business_validation.h"
+#include "app/command_state.h"
 #include "app/validation_report.h"
 #include "app/ui/commands.h"
 #include "app/ui/edi_images.h"
@@ -87,10 +88,13 @@ class CEDIParseErrors::CFinishFirst : public wxEventFilter {
   int FilterEvent(wxEvent& event) override {
     if (!pane_.IsFilling()) return Event_Skip;
     const wxEventType type = event.GetEventType();
-    const bool keyElsewhere = (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR) && event.GetEventObject() != pane_.list_;
-    if (keyElsewhere || type == wxEVT_MENU || type == wxEVT_TREE_ITEM_ACTIVATED || type == wxEVT_TREE_BEGIN_DRAG ||
-        type == wxEVT_TREE_BEGIN_RDRAG || type == wxEVT_TREE_KEY_DOWN || type == wxEVT_LEFT_DCLICK ||
-        type == wxEVT_BUTTON || type == wxEVT_TEXT_ENTER)
+    // Keys move, mark and type; what they change in the model comes as a command or an edit,
+    // and the views that change the model's structure list the findings again. Commands that
+    // leave the model alone need no lines to wait for.
+    if (type == wxEVT_MENU && CommandLeavesModelAlone(event.GetId())) return Event_Skip;
+    if (type == wxEVT_MENU || type == wxEVT_TREE_ITEM_ACTIVATED || type == wxEVT_TREE_BEGIN_DRAG ||
+        type == wxEVT_TREE_BEGIN_RDRAG || type == wxEVT_LEFT_DCLICK || type == wxEVT_BUTTON ||
+        type == wxEVT_TEXT_ENTER)
       pane_.FinishFill();
     return Event_Skip;
   }

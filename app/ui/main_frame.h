@@ -113,6 +113,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // unless quiet) when it cannot be read, and false without any when the user cancelled it.
   bool OpenDocumentFile(const std::string& path, bool quiet = false);
   bool WasOpenCancelled() const { return open_cancelled_; }
+  // Whether a file is being opened (its progress or its questions may be up).
+  bool IsOpeningFile() const { return opening_; }
   // Shows a loaded document in a new document window and makes it the active one.
   CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;

@@ -17,6 +17,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/partner_connection.h"
 #include "app/ui/settings_dialogs.h"
+#include "app/ui/window_bench.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
@@ -54,6 +55,7 @@ class CTarnixApp : public wxApp {
     CSplashWnd::EnableSplashScreen(true);
     auto* frame = new CMainFrame(options);
     frame->Show();
+    StartWindowBenchmark(frame);
     // The start page first, so the files named on the command line open in front of it.
     if (welcome_) frame->OpenWelcomePage();
     // The window is up before the partner database is connected (the EDI server may be slow

@@ -82,6 +82,8 @@ void CStartupView::OnTimer(wxTimerEvent& event) {
   }
 }
 
+bool CStartupView::CanStartBrowser() const { return !frame_ || !frame_->IsOpeningFile(); }
+
 bool CStartupView::OnPageAddress(const std::string& url) {
   const WelcomeLink link = ClassifyWelcomeLink(url);
   if (link.action == WelcomeAction::Navigate) return false;

@@ -38,6 +38,9 @@ class CStartupView : public CBrowserView {
 
  protected:
   bool OnPageAddress(const std::string& url) override;
+  // Not while a file opens: the files named at the start open in front of the page, and the
+  // web engine starts for the page only once it is looked at.
+  bool CanStartBrowser() const override;
 
  private:
   void OnTimer(wxTimerEvent& event);

@@ -14,8 +14,10 @@
 #include <wx/weakref.h>
 
 #include "app/ui/wx_text.h"
+#include "app/window_times.h"
 #include "common/control_logic.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/file_drop.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
 
@@ -53,17 +55,10 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode)
   next->Bind(wxEVT_BUTTON, &CBrowserView::OnFindText, this);
   previous->Bind(wxEVT_BUTTON, &CBrowserView::OnFindText, this);
 
-  browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
-  DisablePageScripts(browser_);
-  browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
-  browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
-  browser_->Bind(wxEVT_WEBVIEW_LOADED, &CBrowserView::OnLoaded, this);
-  browser_->Bind(wxEVT_WEBVIEW_ERROR, &CBrowserView::OnLoaded, this);
-
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(find_bar_, 0, wxEXPAND);
-  sizer->Add(browser_, 1, wxEXPAND);
   SetSizer(sizer);
+  Bind(wxEVT_IDLE, &CBrowserView::OnIdleLoad, this);
   // The first page comes with the first update; a view put in place without one (a switch of
   // the view mode) shows its page once it is in place.
   CallAfter([this] {
@@ -72,6 +67,27 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode)
 }
 
 CBrowserView::~CBrowserView() { EndWait(); }
+
+void CBrowserView::MakeBrowser() {
+  if (browser_) return;
+  CWindowTimes* times = CWindowTimes::Get();
+  if (times) times->Mark("web-view-asked");
+  browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
+  if (times) times->Mark("web-view-made");
+  DisablePageScripts(browser_);
+  browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
+  browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
+  browser_->Bind(wxEVT_WEBVIEW_LOADED, &CBrowserView::OnLoaded, this);
+  browser_->Bind(wxEVT_WEBVIEW_ERROR, &CBrowserView::OnLoaded, this);
+  if (accept_drops_) AcceptDroppedFiles(browser_);
+  GetSizer()->Add(browser_, 1, wxEXPAND);
+  Layout();
+}
+
+void CBrowserView::AcceptDroppedFilesOnPage() {
+  accept_drops_ = true;
+  if (browser_) AcceptDroppedFiles(browser_);
+}
 
 // ---- frame ------------------------------------------------------------------------------------
 
@@ -90,12 +106,34 @@ CEDITreeView* CBrowserView::GetTreeView() const {
 
 void CBrowserView::ShowFile(const std::string& path) {
   shown_file_ = path;
+  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(PathToWx(path)));
+  if (browser_) {
+    LoadShownFile();
+    return;
+  }
+  // The first page waits for the idle time after the event at hand (and for the view to be on
+  // the screen): the rest of the window is drawn before the web engine starts.
+  load_pending_ = true;
+}
+
+void CBrowserView::LoadShownFile() {
   if (!waiting_) {
     wxBeginBusyCursor();
     waiting_ = true;
   }
-  expected_url_ = path.empty() ? wxString(wxWebViewDefaultURLStr) : wxFileSystem::FileNameToURL(wxFileName(PathToWx(path)));
   browser_->LoadURL(expected_url_);
+}
+
+void CBrowserView::OnIdleLoad(wxIdleEvent& event) {
+  event.Skip();
+  if (!load_pending_ || !IsShownOnScreen() || !CanStartBrowser()) return;
+  load_pending_ = false;
+  MakeBrowser();
+  LoadShownFile();
+}
+
+void CBrowserView::StopLoading() {
+  if (browser_) browser_->Stop();
 }
 
 void CBrowserView::EndWait() {
@@ -113,16 +151,20 @@ void CBrowserView::CopyToClipboard() {
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
+  if (CWindowTimes* times = CWindowTimes::Get(); times && !shown_file_.empty() && GetDocument()) {
+    times->Mark("first-page-shown");
+    if (times->Reached("page-rendered")) times->Mark("page-shown");
+  }
   event.Skip();
 }
 
-bool CBrowserView::IsLoading() const { return waiting_ || browser_->IsBusy(); }
+bool CBrowserView::IsLoading() const { return load_pending_ || waiting_ || (browser_ && browser_->IsBusy()); }
 
 std::string CBrowserView::GetPageText() const {
   // Asked of the page through WebKit's own call, which runs also with page scripts off (the
   // toolkit's page text needs a WebKit extension that Debian installs where it is not found).
   wxString text;
-  if (!browser_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
+  if (!browser_ || !browser_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
   return FromWx(text);
 }
 
@@ -161,7 +203,7 @@ bool CBrowserView::CanPrint() const { return !shown_file_.empty(); }
 
 void CBrowserView::Print(bool, bool) {
   // The toolkit's print dialog offers the preview, so both commands open it.
-  if (CanPrint()) browser_->Print();
+  if (CanPrint() && browser_) browser_->Print();
 }
 
 void CBrowserView::ShowFindBar() {
@@ -179,6 +221,7 @@ bool CBrowserView::FindInPage(const std::string& text, bool backwards) {
   if (text.empty()) return false;
   // Whether the page holds the text is asked of its text (the browser's find answers with a
   // count for a new search and a place for the next one); the browser then moves to the match.
+  if (!browser_) return false;
   const wxString wanted = ToWx(text).Lower();
   const bool found = ToWx(GetPageText()).Lower().Contains(wanted);
   if (found) {
@@ -201,11 +244,11 @@ void CBrowserView::OnFindKey(wxKeyEvent& event) {
     return;
   }
   // The highlights go with the bar.
-  if (auto* native = static_cast<WebKitWebView*>(browser_->GetNativeBackend()))
+  if (auto* native = browser_ ? static_cast<WebKitWebView*>(browser_->GetNativeBackend()) : nullptr)
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(native));
   find_bar_->Hide();
   Layout();
-  browser_->SetFocus();
+  if (browser_) browser_->SetFocus();
 }
 
 }  // namespace tarn::ui

@@ -3,7 +3,9 @@
 // control (wxWebView on WebKitGTK) with a find bar above it. Pages carry EDI data, so page
 // scripts never run, and a page navigates only to itself, an empty page and the program's own
 // "app:" links (handed to OnAppLink); web and mail addresses open in the user's browser, every
-// other address is dropped.
+// other address is dropped. The browser control, and the web engine's processes behind it, is
+// made when the view first shows a page while it is on the screen, after the event at hand:
+// a window whose pages are not (yet) looked at starts no web engine.
 #include <string>
 
 #include <wx/panel.h>
@@ -32,11 +34,15 @@ class CBrowserView : public wxPanel, public CContentView {
   ~CBrowserView() override;
 
   wxWindow* GetWindow() override { return this; }
+  // The browser control; null until the first page is on its way (see above).
   wxWebView* GetBrowser() const { return browser_; }
   // The page file shown last (empty: "about:blank").
   const std::string& GetShownFile() const { return shown_file_; }
-  // True from ShowFile until the browser has loaded the page.
+  // True from ShowFile until the browser has loaded the page (also while the page waits for
+  // the view to come on the screen).
   bool IsLoading() const;
+  // Files dropped on the page open as documents (the browser would show the file itself).
+  void AcceptDroppedFilesOnPage();
   // The text of the page the browser holds.
   std::string GetPageText() const;
 
@@ -56,6 +62,8 @@ class CBrowserView : public wxPanel, public CContentView {
  protected:
   // Navigates to the page file (empty: "about:blank") with the wait cursor until it is loaded.
   void ShowFile(const std::string& path);
+  // Stops a page that is loading (before the next page is written to its file).
+  void StopLoading();
   // The window the view lives in, and its tree; null when there is none.
   IViewFrame* GetFrame() const;
   CEDITreeView* GetTreeView() const;
@@ -67,8 +75,14 @@ class CBrowserView : public wxPanel, public CContentView {
     (void)url;
     return false;
   }
+  // Whether the browser control may be made now for the page waiting for it.
+  virtual bool CanStartBrowser() const { return true; }
 
  private:
+  // Makes the browser control and loads the page waiting for it, once the view is on the screen.
+  void OnIdleLoad(wxIdleEvent& event);
+  void MakeBrowser();
+  void LoadShownFile();
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
   void OnLoaded(wxWebViewEvent& event);
@@ -85,6 +99,8 @@ class CBrowserView : public wxPanel, public CContentView {
   std::string shown_file_;
   wxString expected_url_;
   bool waiting_ = false;
+  bool load_pending_ = false;  // a page waits for the browser control
+  bool accept_drops_ = false;
 };
 
 // Scripts of the page are off: no <script> element, event attribute or "javascript:" address

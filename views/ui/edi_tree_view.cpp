@@ -235,6 +235,8 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
+      // The model changes next: the Errors pane lets go of the lines it is still making.
+      if (frame_ && doc_ && doc_->IsBinding()) frame_->ListErrors(nullptr);
       model_token_ = std::make_shared<int>(0);
       drop_highlight_ = wxTreeItemId();
       anchor_ = wxTreeItemId();
@@ -308,8 +310,10 @@ void CEDITreeView::BuildTree() {
   Thaw();
   SelectByPath("-");
   errors_shown_ = false;
-  // Interchanges still to be bound have no findings yet: the frame lists them when binding ends.
+  // Interchanges still to be bound have no findings yet: the frame lists them when binding ends
+  // (until then the pane lets go of what it listed of the model as it was).
   if (!doc_->IsBinding()) OnViewErrors();
+  else if (frame_) frame_->ListErrors(nullptr);
 }
 
 void CEDITreeView::RefreshImages() {
@@ -493,6 +497,8 @@ void CEDITreeView::SelectByPath(const std::string& path) {
   }
   wxTreeItemId item = top;
   for (size_t level = 1; level < 3 && item.IsOk(); ++level) {
+    // The transactions of a closed group of a large file get their items here.
+    FillChildren(item);
     wxTreeItemId found;
     wxTreeItemIdValue c;
     for (wxTreeItemId i = GetFirstChild(item, c); i.IsOk(); i = GetNextChild(item, c)) {

@@ -5,6 +5,7 @@
 
 #include "app/script_stream.h"
 #include "app/settings.h"
+#include "app/window_times.h"
 #include "common/app_globals.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -58,7 +59,7 @@ void CHTMLView::RenderPage() {
     // No clicks reach the tree while the page is built.
     CDisabledWindow busy(tree);
     wxBusyCursor wait;
-    GetBrowser()->Stop();
+    StopLoading();
     rendered_ = 0;
     if (stream_->Open()) {
       CScriptRenderer renderer;
@@ -77,6 +78,8 @@ void CHTMLView::RenderPage() {
       stream_->Close();
     }
   }
+  if (CWindowTimes* times = CWindowTimes::Get(); times && rendered_ > 0 && times->Reached("page-asked"))
+    times->Mark("page-rendered");
   ShowFile(rendered_ > 0 ? stream_->GetName() : std::string());
   if (wxWindow* top = wxGetTopLevelParent(this)) top->Refresh();
 }

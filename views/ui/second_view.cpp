@@ -64,7 +64,7 @@ CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IVie
   // Files dropped on the view open as documents; the page of the HTML and XML views would
   // otherwise show the file itself.
   if (auto* text = dynamic_cast<CTextView*>(view)) AcceptDroppedFilesAndText(text);
-  else if (auto* browser = dynamic_cast<CBrowserView*>(view)) AcceptDroppedFiles(browser->GetBrowser());
+  else if (auto* browser = dynamic_cast<CBrowserView*>(view)) browser->AcceptDroppedFilesOnPage();
   else if (view) AcceptDroppedFiles(view->GetWindow());
   return view;
 }

@@ -42,7 +42,7 @@ bool CXMLView::RenderPage() {
   std::string path;
   {
     wxBusyCursor wait;
-    GetBrowser()->Stop();
+    StopLoading();
     if (doc && doc->GetFile()) {
       std::string xml;
       std::string page;

@@ -1,0 +1,189 @@
+// A large file's tree comes first and its findings as they come: the web engine starts with the
+// first page that is looked at, keys and view commands do not make the window wait for the whole
+// Errors pane, a selection path reaches a transaction of a closed group, and the status bar ends
+// in "Ready".
+#include <string>
+
+#include <wx/aui/auibook.h>
+#include <wx/statusbr.h>
+
+#include "app/doc_texts.h"
+#include "app/tests/large_file_fixture.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/start_view.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_txn.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/html_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+// More than 5,000 transactions in many small interchanges (each is bound after the tree shows,
+// and each is a part of the Errors pane's fill), every order with a finding.
+std::string ManyFindings() {
+  std::string text;
+  for (int i = 1; i <= 120; ++i) text += testing::Interchange(i, 50, "004010", 1);
+  return text;
+}
+
+CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
+  CEDIEnv* env = doc.GetFirstEnvelope();
+  for (int i = 0; env && i < index; ++i) env = env->GetNext();
+  return env;
+}
+
+class TreeFirstWindowTest : public DocumentWindowTest {
+ protected:
+  explicit TreeFirstWindowTest(int defaultView = 1) : DocumentWindowTest(defaultView) {}
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+  }
+  // Opens the file as the user does; the window's idle time has not run yet.
+  CChildFrame* OpenNow(const std::string& name, const std::string& bytes) {
+    if (!frame_->OpenDocumentFile(WriteFile(name, bytes))) return nullptr;
+    return frame_->GetActiveChild();
+  }
+  static bool PumpUntil(const std::function<bool()>& done, int rounds = 4000) {
+    for (int i = 0; i < rounds && !done(); ++i) Pump(1);
+    return done();
+  }
+  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
+};
+
+class TreeFirstHtmlWindowTest : public TreeFirstWindowTest {
+ protected:
+  TreeFirstHtmlWindowTest() : TreeFirstWindowTest(kViewHtml) {}
+};
+
+TEST_F(TreeFirstWindowTest, TheStartPageBehindAFileStartsNoWebEngineUntilItIsShown) {
+  CStartupView* page = frame_->OpenWelcomePage();
+  // The file opens in front of the start page, before the page had any idle time.
+  CChildFrame* child = OpenNow("order.edi", testing::Interchange(1, 3, "004010", 0));
+  ASSERT_NE(child, nullptr);
+  Pump(30);
+  EXPECT_EQ(page->GetBrowser(), nullptr);
+  EXPECT_TRUE(page->IsLoading());
+  // Ctrl+PgDn brings the start page to the front: its page comes now.
+  child->GetTreeView()->SetFocus();
+  Pump();
+  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return page->GetBrowser() != nullptr && !page->IsLoading(); }, 3000));
+  EXPECT_EQ(frame_->GetDocumentTabs()->GetPage(frame_->GetDocumentTabs()->GetSelection()), page);
+  EXPECT_FALSE(page->GetShownFile().empty());
+  EXPECT_GE(page->GetBuildCount(), 1);
+}
+
+TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTransactionShowsItsPage) {
+  CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  // The tree holds the interchange; the page waits for the window's idle time.
+  EXPECT_GT(child->GetTreeView()->GetCount(), 0u);
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_TRUE(view->IsLoading());
+  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
+  EXPECT_EQ(view->GetRenderedCount(), 1);
+  // A click on the third transaction shows its page in the browser made for the first.
+  wxWebView* browser = view->GetBrowser();
+  CEDITxn* txn = EnvAt(*child->GetDocument(), 0)->GetFirstGroup()->GetFirstTransaction()->GetNext()->GetNext();
+  const wxTreeItemId item = child->GetTreeView()->FindObjectItem(txn);
+  ASSERT_TRUE(item.IsOk());
+  ClickTreeItem(child->GetTreeView(), item);
+  ASSERT_EQ(child->GetActiveNode(), txn);
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  EXPECT_EQ(view->GetBrowser(), browser);
+  const std::string text = view->GetPageText();
+  EXPECT_NE(text.find("0003"), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("PO000003"), std::string::npos) << text.substr(0, 400);
+}
+
+TEST_F(TreeFirstWindowTest, ASelectionPathReachesATransactionOfAClosedGroup) {
+  // Over 5,000 transactions: the groups' transactions get their items when a group is opened.
+  CChildFrame* child = OpenNow("large.edi", testing::LargeFile());
+  ASSERT_NE(child, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIEnv* env = EnvAt(*doc, 2);
+  CEDIGrp* grp = env->GetFirstGroup();
+  CEDITxn* txn = grp->GetFirstTransaction();
+  for (int i = 0; i < 6; ++i) txn = txn->GetNext();
+  const wxTreeItemId groupItem = tree->FindObjectItem(grp);
+  ASSERT_TRUE(groupItem.IsOk());
+  ASSERT_EQ(tree->GetChildrenCount(groupItem, false), 0u);
+  doc->SetSelectionPath(MakeSelectionPath(env->GetProperty(EDIKey::kControl), grp->GetProperty(EDIKey::kControl),
+                                          txn->GetProperty(EDIKey::kControl)));
+  Pump();
+  EXPECT_EQ(tree->GetItemObject(tree->GetFocusedItem()), txn);
+  EXPECT_EQ(child->GetActiveNode(), txn);
+}
+
+TEST_F(TreeFirstWindowTest, KeysAndViewCommandsLeaveTheErrorsPaneFillingInSlices) {
+  CChildFrame* child = OpenNow("findings.edi", ManyFindings());
+  ASSERT_NE(child, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  ASSERT_TRUE(doc->IsBinding());
+  // One interchange's lines a slice, so the fill takes many turns of the event loop.
+  pane->SetFillSlices(std::chrono::nanoseconds(0), std::chrono::nanoseconds(0));
+  ASSERT_TRUE(PumpUntil([&] { return !doc->IsBinding() && pane->IsFilling(); }));
+  // Down in the tree, as the user reads on: the selection moves while the lines still come.
+  bool fillingAtSelection = false;
+  int selections = 0;
+  tree->Bind(wxEVT_TREE_SEL_CHANGED, [&](wxTreeEvent& event) {
+    fillingAtSelection = pane->IsFilling();
+    ++selections;
+    event.Skip();
+  });
+  const wxTreeItemId first = tree->GetFocusedItem();
+  ASSERT_TRUE(first.IsOk());
+  tree->SetFocus();
+  Pump(1);
+  PressKey(WXK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return selections > 0; }, 200));
+  EXPECT_NE(tree->GetFocusedItem(), first);
+  EXPECT_TRUE(fillingAtSelection);
+  // A view command through its menu key (Ctrl+E lists the findings again) waits for no
+  // fill either: the pane starts over, still in slices.
+  const std::size_t before = pane->GetRows().Size();
+  PressKey('E', wxMOD_CONTROL);
+  Pump(2);
+  EXPECT_TRUE(pane->IsFilling());
+  EXPECT_LT(pane->GetRows().Size(), before + 1000);
+  ASSERT_TRUE(PumpUntil([&] { return !pane->IsFilling(); }));
+  // The lines are all there: as many as a fill made in one go.
+  const std::size_t rows = pane->GetRows().Size();
+  CEDIParseObject* root = tree->GetRootObject()->GetParent();
+  ASSERT_NE(root, nullptr);
+  pane->ShowErrors(root);
+  pane->FinishFill();
+  EXPECT_EQ(rows, pane->GetRows().Size());
+  EXPECT_GT(rows, 6000u);
+  EXPECT_EQ(Status(), doctext::kReadyStatus);
+}
+
+TEST_F(TreeFirstWindowTest, TheStatusBarSaysReadyAfterTheBindingEvenWithAnotherFileInFront) {
+  CChildFrame* large = OpenNow("findings.edi", ManyFindings());
+  ASSERT_NE(large, nullptr);
+  CVeltraDoc* doc = large->GetDocument();
+  ASSERT_TRUE(PumpUntil([&] { return Status().find("Checking") != std::string::npos; }, 200));
+  ASSERT_TRUE(doc->IsBinding());
+  ASSERT_NE(OpenNow("small.edi", testing::Interchange(9, 3, "004010", 0)), nullptr);
+  ASSERT_NE(frame_->GetActiveDocument(), doc);
+  ASSERT_TRUE(PumpUntil([&] { return !doc->IsBinding(); }));
+  Pump();
+  EXPECT_EQ(Status(), doctext::kReadyStatus);
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

@@ -1,0 +1,71 @@
+#include "app/ui/window_bench.h"
+
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include "app/doc_texts.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/wx_text.h"
+#include "app/window_times.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui {
+
+namespace {
+
+constexpr int kBeatMs = 5;
+
+class CBenchHeartbeat : public wxTimer {
+ public:
+  CBenchHeartbeat(CMainFrame* frame, CWindowTimes& times) : frame_(frame), times_(times) {}
+
+  void Notify() override {
+    times_.Beat();
+    CChildFrame* child = frame_->GetActiveChild();
+    if (!child || !child->GetTreeView()) return;
+    if (!times_.Reached("tree-shown")) {
+      if (child->GetTreeView()->GetCount() == 0) return;
+      times_.Mark("tree-shown");
+      times_.StartGaps();
+      return;
+    }
+    if (times_.Reached("ready") || !IsReady(*child)) return;
+    times_.Mark("ready");
+    times_.EndGaps();
+    const std::string path = CWindowTimes::PagePath();
+    if (path.empty()) return;
+    times_.Mark("page-asked");
+    child->GetDocument()->SetSelectionPath(path);
+  }
+
+ private:
+  bool IsReady(CChildFrame& child) const {
+    const CEDIParseErrors* pane = frame_->GetErrorsPane();
+    const wxStatusBar* bar = frame_->GetStatusBar();
+    return !child.GetDocument()->IsBinding() && (!pane || !pane->IsFilling()) && bar &&
+           FromWx(bar->GetStatusText(0)) == doctext::kReadyStatus;
+  }
+
+  CMainFrame* frame_;
+  CWindowTimes& times_;
+};
+
+}  // namespace
+
+void StartWindowBenchmark(CMainFrame* frame) {
+  CWindowTimes* times = CWindowTimes::Get();
+  if (!times || !frame) return;
+  times->Mark("window-shown");
+  auto* beat = new CBenchHeartbeat(frame, *times);
+  beat->Start(kBeatMs);
+  frame->Bind(wxEVT_DESTROY, [frame, beat](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != frame) return;
+    beat->Stop();
+    delete beat;
+  });
+}
+
+}  // namespace tarn::ui

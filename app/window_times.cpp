@@ -1,0 +1,62 @@
+#include "app/window_times.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace tarn {
+
+namespace {
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+CWindowTimes* CWindowTimes::Get() {
+  static const std::unique_ptr<CWindowTimes> times = []() -> std::unique_ptr<CWindowTimes> {
+    const char* path = std::getenv("TARNIX_WINDOW_TIMES");
+    if (!path || !*path) return nullptr;
+    auto made = std::make_unique<CWindowTimes>(path);
+    return made->IsOpen() ? std::move(made) : nullptr;
+  }();
+  return times.get();
+}
+
+std::string CWindowTimes::PagePath() {
+  const char* path = std::getenv("TARNIX_WINDOW_TIMES_PAGE");
+  return path ? path : "";
+}
+
+CWindowTimes::CWindowTimes(const std::string& logPath) : out_(logPath, std::ios::trunc) {}
+
+void CWindowTimes::Mark(const std::string& name) {
+  if (!marked_.insert(name).second) return;
+  out_ << name << ' ' << NowMs() << std::endl;
+}
+
+void CWindowTimes::Beat() {
+  const auto now = std::chrono::steady_clock::now();
+  if (measuring_) {
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_beat_);
+    if (gap > longest_) longest_ = gap;
+  }
+  last_beat_ = now;
+}
+
+void CWindowTimes::StartGaps() {
+  if (measuring_ || ended_) return;
+  measuring_ = true;
+  last_beat_ = std::chrono::steady_clock::now();
+}
+
+void CWindowTimes::EndGaps() {
+  if (!measuring_) return;
+  Beat();
+  measuring_ = false;
+  ended_ = true;
+  out_ << "longest-gap " << LongestGapMs() << std::endl;
+}
+
+}  // namespace tarn

@@ -1,0 +1,44 @@
+#pragma once
+// Figures of the window for its benchmark (scripts/bench window). When the environment names a
+// log file in TARNIX_WINDOW_TIMES, the window writes there when it reached each stage of an
+// open ("NAME MS", milliseconds of the system clock, each name once) and, while the findings of
+// the file come in, the longest time it went without handling its events ("longest-gap MS").
+// Without it nothing is recorded.
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace tarn {
+
+class CWindowTimes {
+ public:
+  // The program's recorder; null unless TARNIX_WINDOW_TIMES names a file.
+  static CWindowTimes* Get();
+  // The selection path the benchmark shows as a page once the findings are in
+  // (TARNIX_WINDOW_TIMES_PAGE; empty: none).
+  static std::string PagePath();
+
+  explicit CWindowTimes(const std::string& logPath);
+  bool IsOpen() const { return out_.is_open(); }
+  // Writes the stage and the time it was first reached; later calls with the name do nothing.
+  void Mark(const std::string& name);
+  bool Reached(const std::string& name) const { return marked_.count(name) > 0; }
+  // The window's heartbeat: the gap since the last beat counts while gaps are measured.
+  void Beat();
+  void StartGaps();
+  // Ends the measuring and writes "longest-gap MS" (once).
+  void EndGaps();
+  bool MeasuringGaps() const { return measuring_; }
+  long LongestGapMs() const { return static_cast<long>(longest_.count()); }
+
+ private:
+  std::ofstream out_;
+  std::set<std::string> marked_;
+  bool measuring_ = false;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point last_beat_{};
+  std::chrono::milliseconds longest_{0};
+};
+
+}  // namespace tarn
