@@ -163,7 +163,7 @@ void CErrorReport::ReportChild(const CEDIParseObject& object, const CEDIParseObj
 
 bool CErrorReport::ReportHead(const CEDIParseObject& object, bool top, const CEDIParseObject* owner,
                               std::string& html) {
-  if (object.GetErrorCount() <= 0 && object.GetFlaggedCount() <= 0) return false;
+  if (!HasMessagesBelow(object, true)) return false;
   std::string prefix;
   ErrorLine header;
   header.header = true;

@@ -41,6 +41,9 @@ void CWindowTimes::Beat() {
   if (measuring_) {
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_beat_);
     if (gap > longest_) longest_ = gap;
+    // Each freeze of the window is written down with the time it ended, to be matched with
+    // the stages around it.
+    if (gap >= kLongGap) out_ << "gap " << gap.count() << " ended-at " << NowMs() << std::endl;
   }
   last_beat_ = now;
 }

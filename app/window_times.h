@@ -13,6 +13,8 @@ namespace tarn {
 
 class CWindowTimes {
  public:
+  // Gaps between window events from this long on are logged one by one ("gap MS ended-at MS").
+  static constexpr std::chrono::milliseconds kLongGap{100};
   // The program's recorder; null unless TARNIX_WINDOW_TIMES names a file.
   static CWindowTimes* Get();
   // The selection path the benchmark shows as a page once the findings are in

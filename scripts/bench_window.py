@@ -4,8 +4,8 @@
 usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange]
 
 Makes the 100 MB 850 with scripts/gen-edi where it is missing (the folder `scripts/bench targets`
-uses) and writes beside it the same file with findings, about a million (the unit of measure of
-each transaction's first two PO1 lines cut to one character), and one interchange in front of
+uses) and writes beside it the same file with findings, 1.6 million (the unit of measure of each
+transaction's first PO1 line cut to one character), and one interchange in front of
 it that holds a single 850 of 1,006 segments. Builds the optimised tarnix-window in build/release and starts it N times
 (default 3) on that file on a virtual display, with settings of its own (no splash, no question
 before a large file in the HTML view; the start page as it comes). The window logs its stages
@@ -67,7 +67,7 @@ def make_file(folder, one):
         data = base.read_bytes()
         if one:
             data = bench_targets.one_interchange(data)
-        data = re.sub(rb"^(PO1\*[12]\*\d+\*)EA\*", rb"\1E*", data, flags=re.M)
+        data = re.sub(rb"^(PO1\*1\*\d+\*)EA\*", rb"\1E*", data, flags=re.M)
         part = path.with_suffix(".part")
         part.write_bytes(big_transaction_interchange() + data)
         os.replace(part, path)
@@ -118,7 +118,9 @@ def read_marks(path):
     if path.is_file():
         for line in path.read_text().splitlines():
             parts = line.split()
-            if len(parts) == 2:
+            if len(parts) == 4 and parts[0] == "gap":
+                marks.setdefault("gaps", []).append((int(parts[1]), int(parts[3])))
+            elif len(parts) == 2:
                 marks[parts[0]] = int(parts[1])
     return marks
 
@@ -165,9 +167,10 @@ def one_run(program, path):
         figures["gap"] = marks["longest-gap"] / 1000
     if "page-shown" in marks and "page-asked" in marks:
         figures["page"] = (marks["page-shown"] - marks["page-asked"]) / 1000
-    for mark, value in sorted(marks.items(), key=lambda kv: kv[1]):
-        if mark != "longest-gap":
-            bench_targets.log("  %-18s %.3f s" % (mark, (value - launch) / 1000))
+    stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps")]
+    stages += [(end, "(gap of %d ms ended)" % gap) for gap, end in marks.get("gaps", [])]
+    for value, mark in sorted(stages):
+        bench_targets.log("  %-26s %.3f s" % (mark, (value - launch) / 1000))
     return figures
 
 

@@ -57,7 +57,34 @@ int NodeImage(const CEDIParseObject& node) {
   int image = kNodeImageEnvelope;
   if (node.GetKind() == CEDINodeKind::Group) image = kNodeImageGroup;
   else if (node.GetKind() == CEDINodeKind::Transaction) image = kNodeImageTransaction;
-  return node.GetErrorCount() > 0 ? image + kNodeImageErrorOffset : image;
+  return HasMessagesBelow(node) ? image + kNodeImageErrorOffset : image;
+}
+
+bool HasMessagesBelow(const CEDIParseObject& node, bool flagged) {
+  const auto holds = [flagged](const CEDIMessageList& list) {
+    return list.GetErrorCount() > 0 || (flagged && list.GetFlaggedCount() > 0);
+  };
+  if (holds(node.Messages())) return true;
+  switch (node.GetKind()) {
+    case CEDINodeKind::File:
+      for (const CEDIEnv* env = static_cast<const CEDIFile&>(node).GetFirstEnvelope(); env; env = env->GetNext())
+        if (HasMessagesBelow(*env, flagged)) return true;
+      return false;
+    case CEDINodeKind::Interchange:
+      for (const CEDIGrp* grp = static_cast<const CEDIEnv&>(node).GetFirstGroup(); grp; grp = grp->GetNext())
+        if (HasMessagesBelow(*grp, flagged)) return true;
+      return false;
+    case CEDINodeKind::Group:
+      for (const CEDITxn* txn = static_cast<const CEDIGrp&>(node).GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+        if (HasMessagesBelow(*txn, flagged)) return true;
+      return false;
+    case CEDINodeKind::Transaction:
+      for (const CEDISeg* seg = static_cast<const CEDITxn&>(node).GetFirstSegment(); seg; seg = seg->GetNext())
+        if (holds(seg->Messages())) return true;
+      return false;
+    case CEDINodeKind::Segment: return false;
+  }
+  return false;
 }
 
 std::string SegmentKey(const CEDISeg& segment) {

@@ -26,6 +26,9 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node);
 std::string NodeLabel(const CEDIParseObject& node);
 // The image of the object's tree item by its kind and whether it or anything below has errors.
 int NodeImage(const CEDIParseObject& node);
+// Whether the object or anything below it holds an error (with `flagged`: an error or a flagged
+// message). Stops at the first one found, where the counts walk every segment below.
+bool HasMessagesBelow(const CEDIParseObject& node, bool flagged = false);
 // The kind letter ('F', 'E', 'G', 'T', 'S') of an object.
 int NodeKind(const CEDIParseObject& node);
 

@@ -7,6 +7,8 @@
 
 #include "app/ui/tests/model_fixture.h"
 #include "common/tests/scratch.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 
 namespace tarn {
 namespace {
@@ -52,6 +54,36 @@ TEST(EdiNodes, ChildrenLabelsAndImages) {
     EXPECT_EQ(NodeImage(*c.object), c.clean + 3);
   }
   EXPECT_EQ(NodeImage(*txns[1]), 2);
+}
+
+// Whether anything below an object has messages, found as the counts would find it: a
+// segment's message shows on every level above it, a flagged one only when flagged ones count.
+TEST(EdiNodes, MessagesBelowAnObjectAreFoundAtEveryLevel) {
+  auto file = MakeTwoInterchanges();
+  const auto envs = ChildNodes(*file);
+  const auto grps = ChildNodes(*envs[1]);
+  const auto txns = ChildNodes(*grps[0]);
+  ASSERT_FALSE(txns.empty());
+  CEDISeg* last = txns.back()->GetFirstSegment();
+  while (last && last->GetNext()) last = last->GetNext();
+  ASSERT_NE(last, nullptr);
+  const std::vector<const CEDIParseObject*> above = {file.get(), envs[1], grps[0], txns.back()};
+  for (const CEDIParseObject* o : above) {
+    EXPECT_FALSE(HasMessagesBelow(*o, true));
+    EXPECT_EQ(HasMessagesBelow(*o), o->GetErrorCount() > 0);
+  }
+  last->Messages().AddFlaggedF(1, "soft");
+  for (const CEDIParseObject* o : above) {
+    EXPECT_FALSE(HasMessagesBelow(*o));
+    EXPECT_TRUE(HasMessagesBelow(*o, true));
+  }
+  EXPECT_FALSE(HasMessagesBelow(*envs[0], true));
+  last->Messages().AddErrorF(201, "bad");
+  for (const CEDIParseObject* o : above) {
+    EXPECT_TRUE(HasMessagesBelow(*o));
+    EXPECT_EQ(HasMessagesBelow(*o), o->GetErrorCount() > 0);
+  }
+  EXPECT_FALSE(HasMessagesBelow(*envs[0]));
 }
 
 // A transaction's label carries its document reference when it has one: an EDIFACT order its
