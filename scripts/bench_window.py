@@ -4,9 +4,9 @@
 usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange]
 
 Makes the 100 MB 850 with scripts/gen-edi where it is missing (the folder `scripts/bench targets`
-uses) and writes beside it the same file with findings, 1.6 million (the unit of measure of each
-transaction's first PO1 line cut to one character), and one interchange in front of
-it that holds a single 850 of 1,006 segments. Builds the optimised tarnix-window in build/release and starts it N times
+uses; its findings are 3.2 million lines of the Errors pane by `tarnix-bench errors`) and writes
+beside it the same file with one interchange in front of it that holds a single 850 of 1,006
+segments. Builds the optimised tarnix-window in build/release and starts it N times
 (default 3) on that file on a virtual display, with settings of its own (no splash, no question
 before a large file in the HTML view; the start page as it comes). The window logs its stages
 (TARNIX_WINDOW_TIMES) and, once its findings are in, shows the large transaction as an HTML page.
@@ -20,7 +20,6 @@ With --one-interchange the 850 is first made one interchange (first ISA, last IE
 """
 import argparse
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -60,14 +59,13 @@ def make_file(folder, one):
         part = base.with_suffix(".part")
         subprocess.run([sys.executable, str(REPO / "scripts" / "gen-edi"), "x12-850", "100M", str(part)], check=True)
         os.replace(part, base)
-    name = "x12-850-100M-window-findings%s.edi" % ("-one-interchange" if one else "")
+    name = "x12-850-100M-window%s.edi" % ("-one-interchange" if one else "")
     path = folder / name
     if not path.is_file() or path.stat().st_size == 0:
         bench_targets.log("making %s" % path)
         data = base.read_bytes()
         if one:
             data = bench_targets.one_interchange(data)
-        data = re.sub(rb"^(PO1\*1\*\d+\*)EA\*", rb"\1E*", data, flags=re.M)
         part = path.with_suffix(".part")
         part.write_bytes(big_transaction_interchange() + data)
         os.replace(part, path)

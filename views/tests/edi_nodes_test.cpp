@@ -64,9 +64,11 @@ TEST(EdiNodes, MessagesBelowAnObjectAreFoundAtEveryLevel) {
   const auto grps = ChildNodes(*envs[1]);
   const auto txns = ChildNodes(*grps[0]);
   ASSERT_FALSE(txns.empty());
-  CEDISeg* last = txns.back()->GetFirstSegment();
-  while (last && last->GetNext()) last = last->GetNext();
+  auto* txn = static_cast<CEDITxn*>(txns.back());
+  txn->AddSegment("BEG");
+  CEDISeg* last = txn->AddSegment("REF");
   ASSERT_NE(last, nullptr);
+  ASSERT_EQ(txn->GetFirstSegment()->GetNext(), last);
   const std::vector<const CEDIParseObject*> above = {file.get(), envs[1], grps[0], txns.back()};
   for (const CEDIParseObject* o : above) {
     EXPECT_FALSE(HasMessagesBelow(*o, true));
