@@ -151,7 +151,8 @@ void CBrowserView::CopyToClipboard() {
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
-  if (CWindowTimes* times = CWindowTimes::Get(); times && !shown_file_.empty() && GetDocument()) {
+  if (CWindowTimes* times = CWindowTimes::Get(); times && event.GetEventType() == wxEVT_WEBVIEW_LOADED &&
+                                                 event.GetURL() == expected_url_ && !shown_file_.empty() && GetDocument()) {
     times->Mark("first-page-shown");
     if (times->Reached("page-rendered")) times->Mark("page-shown");
   }
