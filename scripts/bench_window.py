@@ -15,7 +15,8 @@ Printed per run and as medians:
   ready    start to the findings listed and the status bar saying "Ready"
   gap      the longest time the window went without handling its events, from tree to ready,
            while the Down key is pressed in the tree every 0.3 s (xdotool)
-  page     the large transaction's HTML page, from its selection to the page loaded
+  page     the large transaction's HTML page, from its selection (once no other page is loading)
+           to the page loaded
 With --one-interchange the 850 is first made one interchange (first ISA, last IEA).
 """
 import argparse

@@ -9,6 +9,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
 #include "app/window_times.h"
+#include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -31,11 +32,16 @@ class CBenchHeartbeat : public wxTimer {
       times_.StartGaps();
       return;
     }
-    if (times_.Reached("ready") || !IsReady(*child)) return;
-    times_.Mark("ready");
-    times_.EndGaps();
+    if (!times_.Reached("ready")) {
+      if (!IsReady(*child)) return;
+      times_.Mark("ready");
+      times_.EndGaps();
+    }
     const std::string path = CWindowTimes::PagePath();
-    if (path.empty()) return;
+    if (path.empty() || times_.Reached("page-asked")) return;
+    // The page is asked for once no other page is on its way (its load would count as this one's).
+    auto* view = dynamic_cast<CBrowserView*>(child->GetSecondView());
+    if (view && view->IsLoading()) return;
     times_.Mark("page-asked");
     child->GetDocument()->SetSelectionPath(path);
   }
