@@ -37,6 +37,7 @@
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"
 #include "common/registry.h"
+#include "common/settings_table.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
@@ -335,7 +336,7 @@ void CMainFrame::LoadRecentFiles() {
   // Stored newest first as "File1".."File6"; added oldest first so the newest ends on top.
   for (int i = kRecentCount; i >= 1; --i) {
     const std::string entry = "File" + std::to_string(i);
-    const std::string path = GetProfileString("Recent File List", entry.c_str(), "");
+    const std::string path = ReadEntryText(setting::kRecentFiles, entry);
     if (!path.empty()) history_.AddFileToHistory(PathToWx(path));
   }
   RefreshRecentMenu();
@@ -364,10 +365,9 @@ void CMainFrame::SaveRecentFiles() {
   for (int i = 0; i < kRecentCount; ++i) {
     const std::string entry = "File" + std::to_string(i + 1);
     if (i < static_cast<int>(history_.GetCount()))
-      WriteProfileString("Recent File List", entry.c_str(),
-                         PathFromWx(history_.GetHistoryFile(i)).c_str());
+      WriteEntryText(setting::kRecentFiles, entry, PathFromWx(history_.GetHistoryFile(i)));
     else
-      WriteProfileString("Recent File List", entry.c_str(), nullptr);
+      RemoveEntry(setting::kRecentFiles, entry);
   }
 }
 

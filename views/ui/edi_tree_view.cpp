@@ -34,7 +34,6 @@
 #include "common/control_logic.h"
 #include "common/file_util.h"
 #include "common/quiet.h"
-#include "common/registry.h"
 #include "common/ui/job_progress_dialog.h"
 #include "dictionary/edi_validate_fa.h"
 #include "app/doc_commands.h"
@@ -667,8 +666,7 @@ void CEDITreeView::OnRunBusinessValidation() {
     return dialog.ShowModal() == wxID_OK;
   };
   hooks.askLogin = [top] {
-    CValidationRequest dialog(top, ValidationSettings::User(), GetProfileString(ValidationSettings::kSection,
-                                                                                ValidationSettings::kPass, ""));
+    CValidationRequest dialog(top, ValidationSettings::User(), ValidationSettings::StoredPassword());
     return dialog.ShowModal() == wxID_OK;
   };
   hooks.message = [top](const std::string& text) {
