@@ -68,12 +68,6 @@ void CEDIListView::BindEditing() {
     Bind(type, &CEDIListView::OnFindDialog, this);
 }
 
-IViewFrame* CEDIListView::Frame() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return frame;
-  return nullptr;
-}
-
 bool CEDIListView::HandleEditKey(const wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   if (event.ControlDown() && !event.ShiftDown() && (key == 'Z' || key == 'Y')) {

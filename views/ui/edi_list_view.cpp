@@ -119,9 +119,10 @@ wxBEGIN_EVENT_TABLE(CEDIListView, wxVListBox)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
+    CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxBORDER_SUNKEN),
-      CContentView(doc, kEditViewMode) {
+      CContentView(doc, kEditViewMode),
+      m_frame(frame) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ReadColours();
   m_tooltip.SetOwner(this);
@@ -166,9 +167,7 @@ void CEDIListView::ReadColours() {
 // ---- updates and filling ------------------------------------------------------------------------
 
 const CEDIParseObject* CEDIListView::ActiveNode() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return static_cast<const CEDIParseObject*>(frame->GetActiveNode());
-  return nullptr;
+  return m_frame ? static_cast<const CEDIParseObject*>(m_frame->GetActiveNode()) : nullptr;
 }
 
 void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
