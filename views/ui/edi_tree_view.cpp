@@ -1270,7 +1270,7 @@ void CEDITreeView::OnCommand(wxCommandEvent& event) {
     case ID_SPLIT_ENVELOPE:
       if (CEDIEnv* env = GetExportableEnvelope(); env && doc_) {
         CDlgSplitEnvelope dialog(this, *doc_->GetFile(), *env, doc_->GetPathName());
-        dialog.ShowModal();
+        if (dialog.ShowModal() == wxID_OK) dialog.RunSplit();
       }
       break;
     case ID_CREATE_ACKNOWLEDGMENT: CreateAcknowledgment(); break;
