@@ -9,7 +9,7 @@
 #include <set>
 
 #include "common/app_folders.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 
@@ -62,7 +62,7 @@ std::vector<std::string> UserGuideCandidates() {
 }
 
 std::string ConfiguredDictionaryTool() {
-  const std::string path = GetProfileString("Tools", "Lexdor", "");
+  const std::string path = ReadText(setting::kLexdorTool);
   if (path.empty()) return {};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), X_OK) != 0) return {};

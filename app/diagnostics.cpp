@@ -6,17 +6,11 @@
 
 #include "app/shell_texts.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 
 namespace {
-
-constexpr char kLevelSection[] = "DebugWindow";
-constexpr char kLevelKey[] = "ErrorLevel";
-constexpr int kDefaultLevel = 7;
-constexpr char kRefreshSection[] = "Settings";
-constexpr char kRefreshKey[] = "DiagnosticDynUpdate";
 
 std::string LocalTime(bool wide) {
   const std::time_t now = std::time(nullptr);
@@ -72,13 +66,13 @@ std::size_t FilterItemOfLevel(int level) {
   return 0;
 }
 
-int ReadDiagnosticLevel() { return GetProfileInt(kLevelSection, kLevelKey, kDefaultLevel); }
-void WriteDiagnosticLevel(int level) { WriteProfileInt(kLevelSection, kLevelKey, level); }
+int ReadDiagnosticLevel() { return ReadNumber(setting::kDiagnosticLevel); }
+void WriteDiagnosticLevel(int level) { WriteNumber(setting::kDiagnosticLevel, level); }
 bool ReadDiagnosticAutoRefresh() {
-  const std::string text = GetProfileString(kRefreshSection, kRefreshKey, "true");
+  const std::string text = ReadText(setting::kDiagnosticAutoRefresh);
   return !text.empty() && text[0] == 't';
 }
-void WriteDiagnosticAutoRefresh(bool on) { WriteProfileString(kRefreshSection, kRefreshKey, on ? "true" : "false"); }
+void WriteDiagnosticAutoRefresh(bool on) { WriteText(setting::kDiagnosticAutoRefresh, on ? "true" : "false"); }
 
 CDiagnosticLog::CDiagnosticLog() : m_clock(LocalTime) {}
 

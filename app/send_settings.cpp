@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include "app/mail_message.h"
-#include "common/registry.h"
 #include "common/scrambler.h"
+#include "common/settings_table.h"
 
 namespace tarn {
+
+using namespace setting;
+
 namespace {
 
-constexpr char kSection[] = "SendTo";
 constexpr std::size_t kMaxUserName = 127;
 constexpr std::size_t kMaxHostName = 255;
 
@@ -32,42 +34,40 @@ std::string HostName() {
 SendToSettings LoadSendToSettings() {
   const std::string host = HostName();
   SendToSettings s;
-  s.to = GetProfileString(kSection, "To", (UserName() + "@" + host).c_str());
-  s.from = GetProfileString(kSection, "From", ("somewhere@" + host).c_str());
-  s.subject = GetProfileString(kSection, "Subject", "EDI Data");
-  s.username = GetProfileString(kSection, "Username", "");
-  s.rememberPassword = GetProfileInt(kSection, "RememberPassword", 0) != 0;
-  if (s.rememberPassword && !UnscrambledPassword(GetProfileString(kSection, "Password", ""), s.password))
-    s.password.clear();
-  s.useBasicAuth = GetProfileInt(kSection, "UseBasicAuth", 0) != 0;
-  s.timeout = GetProfileString(kSection, "Timeout", "30");
-  s.server = GetProfileString(kSection, "Server", "");
-  s.filename = OfferedAttachmentName(GetProfileString(kSection, "Filename", "data.edi"));
-  s.port = GetProfileString(kSection, "Port", "25");
-  s.saveType = GetProfileInt(kSection, "SaveType", 0);
-  s.message = GetProfileString(kSection, "Message", "");
+  s.to = ReadText(kSendTo, UserName() + "@" + host);
+  s.from = ReadText(kSendFrom, "somewhere@" + host);
+  s.subject = ReadText(kSendSubject);
+  s.username = ReadText(kSendUsername);
+  s.rememberPassword = ReadFlag(kSendRememberPassword);
+  if (s.rememberPassword && !UnscrambledPassword(ReadText(kSendPassword), s.password)) s.password.clear();
+  s.useBasicAuth = ReadFlag(kSendUseBasicAuth);
+  s.timeout = ReadText(kSendTimeout);
+  s.server = ReadText(kSendServer);
+  s.filename = OfferedAttachmentName(ReadText(kSendFilename));
+  s.port = ReadText(kSendPort);
+  s.saveType = ReadNumber(kSendSaveType);
+  s.message = ReadText(kSendMessage);
   return s;
 }
 
-bool MailTlsRequired() { return GetProfileInt(kSection, "RequireTLS", 0) != 0; }
+bool MailTlsRequired() { return ReadFlag(kSendRequireTls); }
 
-bool MailLoginWithoutTlsAllowed() { return GetProfileInt(kSection, "AllowLoginWithoutTLS", 0) != 0; }
+bool MailLoginWithoutTlsAllowed() { return ReadFlag(kSendAllowLoginWithoutTls); }
 
 void SaveSendToSettings(const SendToSettings& s) {
-  WriteProfileString(kSection, "To", s.to.c_str());
-  WriteProfileString(kSection, "From", s.from.c_str());
-  WriteProfileString(kSection, "Subject", s.subject.c_str());
-  WriteProfileString(kSection, "Username", s.username.c_str());
-  WriteProfileInt(kSection, "RememberPassword", s.rememberPassword ? 1 : 0);
-  const std::string stored = s.rememberPassword && !s.password.empty() ? ScrambledPassword(s.password) : "";
-  WriteProfileString(kSection, "Password", stored.c_str());
-  WriteProfileInt(kSection, "UseBasicAuth", s.useBasicAuth ? 1 : 0);
-  WriteProfileString(kSection, "Timeout", s.timeout.c_str());
-  WriteProfileString(kSection, "Server", s.server.c_str());
-  WriteProfileString(kSection, "Filename", s.filename.c_str());
-  WriteProfileString(kSection, "Port", s.port.c_str());
-  WriteProfileInt(kSection, "SaveType", s.saveType == 1 ? 1 : 0);
-  WriteProfileString(kSection, "Message", s.message.c_str());
+  WriteText(kSendTo, s.to);
+  WriteText(kSendFrom, s.from);
+  WriteText(kSendSubject, s.subject);
+  WriteText(kSendUsername, s.username);
+  WriteNumber(kSendRememberPassword, s.rememberPassword ? 1 : 0);
+  WriteText(kSendPassword, s.rememberPassword && !s.password.empty() ? ScrambledPassword(s.password) : "");
+  WriteNumber(kSendUseBasicAuth, s.useBasicAuth ? 1 : 0);
+  WriteText(kSendTimeout, s.timeout);
+  WriteText(kSendServer, s.server);
+  WriteText(kSendFilename, s.filename);
+  WriteText(kSendPort, s.port);
+  WriteNumber(kSendSaveType, s.saveType == 1 ? 1 : 0);
+  WriteText(kSendMessage, s.message);
 }
 
 }  // namespace tarn

@@ -6,74 +6,20 @@
 
 #include "app/shell_texts.h"
 #include "common/app_globals.h"
-#include "common/registry.h"
 #include "common/scrambler.h"
 
 namespace tarn {
 
-namespace {
-
 using K = SettingKind;
 using P = SettingsPageId;
 
-constexpr char kEdi[] = "EDI";
-constexpr char kView[] = "View";
-
-}  // namespace
-
 const std::vector<SheetSetting>& GetSheetSettings() {
-  static const std::vector<SheetSetting> kSettings = {
-      {P::Workspace, kEdi, "DisableSplash", K::Flag, 0, ""},
-      {P::Workspace, kEdi, "OpenMultipleInstances", K::Flag, 0, ""},
-      {P::Workspace, kEdi, "EnableWelcome", K::Flag, 1, ""},
-      {P::Workspace, kEdi, "DefaultDir", K::Text, 0, ""},
-      {P::Workspace, kView, "DefaultLayout", K::Number, 0, ""},
-      {P::Workspace, "Settings", "Theme", K::Number, kDefaultThemeId, ""},
-      {P::Views, kView, "DefaultView", K::Number, 0, ""},
-      {P::Views, kView, "DefaultLevel", K::Number, 0, ""},
-      {P::Views, "PartnerInfo", "DynamicLookup", K::Flag, 1, ""},
-      {P::Views, kView, "PromptLargeHTML", K::Flag, 1, ""},
-      {P::Views, kView, "AutoExpandHTML", K::Flag, 0, ""},
-      {P::Views, kView, "ListHighlight", K::Colour, 0, "#9696FF"},
-      {P::Views, kView, "ListHighlightForeground", K::Colour, 0, "#000000"},
-      {P::Views, kView, "ListAutoQuickEntry", K::Flag, 0, ""},
-      {P::Views, kView, "ListQuickEntryPreload", K::Number, 0, ""},
-      {P::Views, kView, "TextViewLineBreaks", K::Flag, 0, ""},
-      {P::Edi, kEdi, "VerifyCodes", K::Flag, 1, ""},
-      {P::Edi, kEdi, "VerifyOnSend", K::Flag, 1, ""},
-      {P::Edi, kEdi, "UnknownPartnerPrompting", K::Flag, 0, ""},
-      {P::Edi, kEdi, "DefaultStandard", K::Number, 1, ""},
-      {P::Edi, kEdi, "DefaultVersion", K::Text, 0, "004010"},
-      {P::Edi, kEdi, "X12Segment", K::Delimiter, 10, ""},
-      {P::Edi, kEdi, "X12Element", K::Delimiter, 42, ""},
-      {P::Edi, kEdi, "X12SubElement", K::Delimiter, 126, ""},
-      {P::Edi, kEdi, "X12Repeat", K::Delimiter, 43, ""},
-      {P::Edi, kEdi, "UNSegment", K::Delimiter, 39, ""},
-      {P::Edi, kEdi, "UNElement", K::Delimiter, 43, ""},
-      {P::Edi, kEdi, "UNSubElement", K::Delimiter, 58, ""},
-      {P::Edi, kEdi, "UNRelease", K::Delimiter, 42, ""},
-      {P::Edi, kEdi, "UNRepeat", K::Delimiter, 63, ""},
-      {P::Edi, kEdi, "UNDecimal", K::Delimiter, 46, ""},
-      {P::Edi, kEdi, "HL7Segment", K::Delimiter, 10, ""},
-      {P::Edi, kEdi, "HL7Element", K::Delimiter, 124, ""},
-      {P::Edi, kEdi, "HL7SubElement", K::Delimiter, 94, ""},
-      {P::Edi, kEdi, "HL7SubSubElement", K::Delimiter, 38, ""},
-      {P::Edi, kEdi, "HL7Release", K::Delimiter, 126, ""},
-      {P::Edi, kEdi, "HL7Repeat", K::Delimiter, 92, ""},
-      {P::Tallvex, kView, "TallvexEnabled", K::Flag, 1, ""},
-      {P::Tallvex, kView, "TallvexValidate", K::Flag, 1, ""},
-      {P::Tallvex, kView, "TallvexUpdate", K::Flag, 0, ""},
-      {P::Tallvex, kView, "TallvexCreate", K::Flag, 1, ""},
-      {P::Tallvex, kView, "TallvexHLTotal", K::Flag, 1, ""},
-      {P::Tallvex, kView, "TallvexBGTotal", K::Colour, 0, "#FFFDA0"},
-      {P::Tallvex, kView, "TallvexFGTotal", K::Colour, 0, "#000000"},
-      {P::Tallvex, kView, "TallvexHLUpdaters", K::Flag, 0, ""},
-      {P::Tallvex, kView, "TallvexBGUpdaters", K::Colour, 0, "#CFFFA0"},
-      {P::Tallvex, kView, "TallvexFGUpdaters", K::Colour, 0, "#000000"},
-      {P::Validation, "Validation", "User", K::Text, 0, ""},
-      {P::Validation, "Validation", "Pass", K::Password, 0, ""},
-      {P::Validation, "Validation", "Level", K::Number, 2, ""},
-  };
+  static const std::vector<SheetSetting> kSettings = [] {
+    std::vector<SheetSetting> rows;
+    for (const Setting* s : GetSettingsTable())
+      if (s->page != P::None) rows.push_back(*s);
+    return rows;
+  }();
   return kSettings;
 }
 
@@ -102,30 +48,26 @@ SheetValues LoadSheetPage(SettingsPageId page) {
     switch (s.kind) {
       case K::Flag:
       case K::Number:
-      case K::Delimiter: v.numbers[s.key] = GetProfileInt(s.section, s.key, s.defaultNumber); break;
-      case K::Colour:
-        v.texts[s.key] = CheckedColourText(GetProfileString(s.section, s.key, s.defaultText), s.defaultText);
-        break;
+      case K::Delimiter: v.numbers[s.key] = ReadNumber(s); break;
+      case K::Colour: v.texts[s.key] = CheckedColourText(ReadText(s), s.defaultText); break;
       case K::Password: {
-        const std::string stored = GetProfileString(s.section, s.key, "");
+        const std::string stored = ReadText(s);
         std::string plain = stored;
         if (!stored.empty() && stored[0] == ':' && !UnscrambledPassword(stored, plain)) plain.clear();
         v.texts[s.key] = plain;
         break;
       }
-      case K::Text: break;  // below: some texts default by other values
+      case K::Text: v.texts[s.key] = ReadText(s); break;
     }
   }
-  if (page == P::Workspace) v.texts["DefaultDir"] = GetProfileString(kEdi, "DefaultDir", "");
   if (page == P::Edi) {
-    int standard = v.Number("DefaultStandard");
+    int standard = v.Number(setting::kDefaultStandard.key);
     if (standard == 0) standard = 1;
-    v.numbers["DefaultStandard"] = standard;
-    v.texts["DefaultVersion"] = GetProfileString(kEdi, "DefaultVersion", DefaultReleaseOf(standard).c_str());
+    v.numbers[setting::kDefaultStandard.key] = standard;
+    v.texts[setting::kDefaultVersion.key] = ReadText(setting::kDefaultVersion, DefaultReleaseOf(standard));
   }
   if (page == P::Validation) {
-    v.texts["User"] = GetProfileString("Validation", "User", "");
-    int& level = v.numbers["Level"];
+    int& level = v.numbers[setting::kValidationLevel.key];
     if (level > 2) level = 2;
   }
   return v;
@@ -140,17 +82,17 @@ bool StoreSheetPage(SettingsPageId page, const SheetValues& values, const SheetS
     if (key == "Theme" && values.Number(key) <= 0) continue;
     if (key == "UnknownPartnerPrompting" && !options.partnerPromptShown) continue;
     if (key == "TextViewLineBreaks")
-      lineBreaksChanged = (GetProfileInt(s.section, s.key, s.defaultNumber) != 0) != (values.Number(key) != 0);
+      lineBreaksChanged = ReadFlag(s) != (values.Number(key) != 0);
     switch (s.kind) {
-      case K::Flag: WriteProfileInt(s.section, s.key, values.Number(key) != 0 ? 1 : 0); break;
+      case K::Flag: WriteNumber(s, values.Number(key) != 0 ? 1 : 0); break;
       case K::Number:
-      case K::Delimiter: WriteProfileInt(s.section, s.key, values.Number(key)); break;
+      case K::Delimiter: WriteNumber(s, values.Number(key)); break;
       case K::Text:
-      case K::Colour: WriteProfileString(s.section, s.key, values.Text(key).c_str()); break;
+      case K::Colour: WriteText(s, values.Text(key)); break;
       case K::Password: {
         SetPasswordScrambling(true);
         const std::string typed = values.Text(key).substr(0, 255);
-        WriteProfileString(s.section, s.key, ScrambledPassword(typed).c_str());
+        WriteText(s, ScrambledPassword(typed));
         break;
       }
     }

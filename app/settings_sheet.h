@@ -1,6 +1,6 @@
 #pragma once
-// What Tools > Settings and the Options dialog edit, without a window: one row per value (page,
-// section, key, kind, default), loading a page's values with their defaults and checks, writing
+// What Tools > Settings and the Options dialog edit, without a window: the rows of the settings
+// table (common/settings_table.h) that a page shows, loading a page's values with their defaults and checks, writing
 // them back, the delimiter texts and checks of the EDI page, the colour sample texts and the
 // theme table.
 #include <functional>
@@ -10,33 +10,17 @@
 #include <vector>
 
 #include "common/html_text.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 
 class CAppGlobals;
 
-enum class SettingsPageId { Workspace = 0, Views = 1, Edi = 2, Tallvex = 3, Validation = 4 };
-inline constexpr int kSettingsPageCount = 5;
+// A row of the settings table that Tools > Settings edits.
+using SheetSetting = Setting;
 
-enum class SettingKind {
-  Flag,       // 0 or 1
-  Number,     // a 32-bit number
-  Text,       // a text
-  Colour,     // "#RRGGBB"; an empty or unreadable text reads as the default
-  Delimiter,  // a character code 1 to 255
-  Password,   // stored scrambled, edited in the clear
-};
-
-struct SheetSetting {
-  SettingsPageId page;
-  const char* section;
-  const char* key;  // unique over the whole table
-  SettingKind kind;
-  int defaultNumber;        // flags, numbers and delimiters
-  const char* defaultText;  // texts and colours
-};
-
-// Every value of the sheet, page by page in the order the pages show them.
+// The rows of the settings table that the sheet edits, page by page in the order the pages
+// show them.
 const std::vector<SheetSetting>& GetSheetSettings();
 // The row of a key; null for a key the sheet does not edit.
 const SheetSetting* FindSheetSetting(std::string_view key);
@@ -117,8 +101,6 @@ std::string CheckedColourText(std::string_view text, const char* fallback);
 // The sample label's text: "#text on #background".
 std::string ColourSampleText(std::string_view text, std::string_view background);
 
-// The theme id of the default theme.
-inline constexpr int kDefaultThemeId = 29764;
 // Fills the application's theme table (nineteen themes, the default among them).
 void AddThemes(CAppGlobals& globals);
 

@@ -93,13 +93,13 @@ void CVeltraApp::CreateMacroStore() {
 }
 
 void CVeltraApp::ReadValidationSettings() {
-  std::string server = GetProfileString("Validation", "Server", "");
-  std::string path = GetProfileString("Validation", "Path", "");
+  std::string server = ValidationSettings::Server();
+  std::string path = ValidationSettings::Path();
   if (!server.empty()) m_validationServer = server;
   if (!path.empty()) m_validationPath = path;
-  m_validationPort = GetProfileInt("Validation", "Port", 443);
+  m_validationPort = ValidationSettings::Port();
   // A server stored as text reads as the default number 1: SSL stays on.
-  m_validationSsl = GetProfileInt("Validation", "Server", 1) != 0;
+  m_validationSsl = ValidationSettings::Ssl();
   if (!m_cmdInfo.m_validationServer.empty()) m_validationServer = m_cmdInfo.m_validationServer;
   if (!m_cmdInfo.m_validationPath.empty()) m_validationPath = m_cmdInfo.m_validationPath;
   if (m_cmdInfo.m_validationPortGiven) m_validationPort = m_cmdInfo.m_validationPort;

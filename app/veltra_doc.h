@@ -28,6 +28,10 @@ struct MailSession;
 
 // The kind of second view beside the tree; the same numbers as "View" "DefaultView".
 enum ViewMode : int { kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
+// Whether a stored number names a view mode.
+constexpr bool IsViewMode(int n) { return n >= kViewHtml && n <= kViewXml; }
+// The view mode a number names; the HTML view for a number that names none.
+constexpr ViewMode ToViewMode(int n) { return IsViewMode(n) ? static_cast<ViewMode>(n) : kViewHtml; }
 
 // Update hints: what changed, sent to every view but the sender. The node letters of the
 // engine objects (kHintFile 'F', kHintInterchange 'E', kHintGroup 'G', kHintTransaction 'T')

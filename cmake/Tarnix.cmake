@@ -118,6 +118,18 @@ function(tarnix_write_layers)
       COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
               -p "test_check_includes.py")
     set_tests_properties(include_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    add_test(NAME settings_table
+      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-settings" "${CMAKE_SOURCE_DIR}")
+    add_test(NAME settings_table_checker
+      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
+              -p "test_check_settings.py")
+    set_tests_properties(settings_table_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    add_test(NAME view_frame_rules
+      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-view-frame" "${CMAKE_SOURCE_DIR}")
+    add_test(NAME view_frame_rules_checker
+      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
+              -p "test_check_view_frame.py")
+    set_tests_properties(view_frame_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
     add_test(NAME bench_targets_script
       COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
               -p "test_bench_targets.py")

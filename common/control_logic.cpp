@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/utility_texts.h"
 
 extern char** environ;
@@ -196,11 +197,11 @@ void StoreRememberState(bool machineWide, std::string_view subkey, std::string_v
 }
 
 bool IsDontShowSet(std::string_view entry) {
-  return GetProfileInt(utiltext::kDontShowSection, std::string(entry).c_str(), 0) == 1;
+  return ReadEntryNumber(setting::kDontShow, std::string(entry)) == 1;
 }
 
 void StoreDontShow(std::string_view entry, bool checked) {
-  WriteProfileInt(utiltext::kDontShowSection, std::string(entry).c_str(), checked ? 1 : 0);
+  WriteEntryNumber(setting::kDontShow, std::string(entry), checked ? 1 : 0);
 }
 
 namespace {

@@ -52,6 +52,5 @@ inline constexpr const char kDontShowCheck[] = "Do not show this message again";
 inline constexpr const char kDontShowTitle[] = "Dialog";
 inline constexpr const char kDontShowYes[] = "Yes";
 inline constexpr const char kDontShowNo[] = "No";
-inline constexpr const char kDontShowSection[] = "DontShow";
 
 }  // namespace tarn::utiltext

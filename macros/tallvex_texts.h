@@ -38,17 +38,5 @@ inline constexpr char kInvalidMacro[] = "Tallvex Macro is invalid, please correc
 // Macro manager.
 inline constexpr char kManagerCaption[] = "Tallvex Macro Manager";
 
-// Settings, all in the section "View".
-inline constexpr char kViewSection[] = "View";
-inline constexpr char kEnabledKey[] = "TallvexEnabled";
-inline constexpr char kValidateKey[] = "TallvexValidate";
-inline constexpr char kUpdateKey[] = "TallvexUpdate";
-inline constexpr char kCreateKey[] = "TallvexCreate";
-inline constexpr char kHighlightKey[] = "TallvexHLTotal";
-inline constexpr char kTotalTextColorKey[] = "TallvexFGTotal";
-inline constexpr char kTotalBackColorKey[] = "TallvexBGTotal";
-inline constexpr char kHighlightUpdatersKey[] = "TallvexHLUpdaters";
-inline constexpr char kUpdatersTextColorKey[] = "TallvexFGUpdaters";
-inline constexpr char kUpdatersBackColorKey[] = "TallvexBGUpdaters";
 
 }  // namespace tallvex_text

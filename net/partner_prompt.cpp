@@ -1,6 +1,6 @@
 #include "net/partner_prompt.h"
 
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "net/partner_database.h"
 #include "net/partner_tables.h"
 #include "net/server_texts.h"
@@ -40,7 +40,7 @@ int OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string
 }
 
 void StopUnknownPartnerPrompting(const UnknownPartnerRequest& request) {
-  WriteProfileInt(server_text::kPromptingSection, server_text::kPromptingKey, 0);
+  WriteNumber(setting::kUnknownPartnerPrompting, 0);
   if (request.prompting_flag) *request.prompting_flag = 0;
 }
 

@@ -68,8 +68,6 @@ inline constexpr char kFrom[] = "from";
 inline constexpr char kTo[] = "to";
 // The server name of a local partner database, which is not handed to the partner manager.
 inline constexpr char kLocalServerName[] = "(local)";
-inline constexpr char kPromptingSection[] = "EDI";
-inline constexpr char kPromptingKey[] = "UnknownPartnerPrompting";
 inline constexpr char kWouldYouLike[] = "Would you like to...";
 inline constexpr char kCreateButton[] = "Create";
 inline constexpr char kCreateText[] = "Create a new trading partner with this identification?";
@@ -91,8 +89,5 @@ inline constexpr char kAddIdSwitch[] = "/NEWTP:%s:%s:%s::%ld:0";
 inline constexpr char kToolNotLocated[] = "%s could not be located. %s failed to launch.";
 inline constexpr char kVardelExe[] = "VARDEL.EXE";
 inline constexpr char kVardelTitle[] = "Vardel";
-// The setting that names the partner manager's program (a path to an executable).
-inline constexpr char kToolsSection[] = "Tools";
-inline constexpr char kVardelSetting[] = "Vardel";
 
 }  // namespace tarn::server_text

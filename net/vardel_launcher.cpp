@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/control_logic.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "net/server_texts.h"
 
 namespace tarn {
@@ -24,7 +24,7 @@ std::string Printf(const char* format, auto... args) {
 CVardelLauncher::CVardelLauncher() : server_(server_text::kDefaultLauncherServer) {}
 
 std::string CVardelLauncher::ToolPath() {
-  return GetProfileString(server_text::kToolsSection, server_text::kVardelSetting, "");
+  return ReadText(setting::kVardelTool);
 }
 
 bool CVardelLauncher::IsInstalled() {

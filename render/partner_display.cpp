@@ -13,7 +13,7 @@
 #include "common/http_post.h"
 #include "common/ini_file.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -26,7 +26,6 @@
 namespace tarn {
 namespace {
 
-constexpr char kSection[] = "PartnerInfo";
 constexpr char kServicePath[] = "PartnerInfoLookup";
 constexpr char kSoapNamespace[] = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr char kReliabilityNamespace[] = "http://docs.oasis-open.org/wsrm/2004/06/ws-reliability-1.1.xsd";
@@ -64,10 +63,10 @@ std::string CacheName(const PartnerParty& p, const char* what) {
   return p.qualifier + "_" + p.id + "_" + p.group + "_" + std::to_string(p.standard) + "_" + what;
 }
 std::string CacheRead(const PartnerParty& p, const char* what) {
-  return GetProfileString(kSection, CacheName(p, what).c_str(), "");
+  return ReadEntryText(setting::kPartnerCache, CacheName(p, what));
 }
 void CacheWrite(const PartnerParty& p, const char* what, const std::string& value) {
-  WriteProfileString(kSection, CacheName(p, what).c_str(), value.c_str());
+  WriteEntryText(setting::kPartnerCache, CacheName(p, what), value);
 }
 
 // The cached display: the sender's logo, else the receiver's when it was looked up today.
@@ -313,7 +312,7 @@ void LookupPartnerDisplay(CEDIEnv* env, CEDIGrp* group, CEDITxn* txn, IFormatStr
   }
 
   if (logo.empty()) {
-    if (GetProfileInt(kSection, "DynamicLookup", 1) == 0 || (!senderStale && !receiverStale)) return;
+    if (!ReadFlag(setting::kDynamicLookup) || (!senderStale && !receiverStale)) return;
     const std::string url = PartnerInfoUrl();
     if (url.empty()) return;  // no service configured: nothing leaves the machine
     const std::string request = BuildPartnerInfoRequest(sender, receiver, txn->GetProperty(EDIKey::kTxn),

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/settings.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_standard_info.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -112,27 +112,25 @@ std::string Described(const char* text, const char* reference) {
 struct DelimiterDefault {
   int standard;
   const char* caption;
-  const char* key;
-  int value;
+  const Setting& setting;
 };
-constexpr DelimiterDefault kDelimiterDefaults[] = {
-    {EDIStandard::X12, kTerminator, "X12Segment", 10},
-    {EDIStandard::X12, kElement, "X12Element", 42},
-    {EDIStandard::X12, kSubElement, "X12SubElement", 126},
-    {EDIStandard::X12, kRepeat, "X12Repeat", 43},
-    {EDIStandard::EDIFACT, kTerminator, "UNSegment", 39},
-    {EDIStandard::EDIFACT, kElement, "UNElement", 43},
-    {EDIStandard::EDIFACT, kSubElement, "UNSubElement", 58},
-    {EDIStandard::EDIFACT, kRelease, "UNRelease", 42},
-    {EDIStandard::EDIFACT, kRepeat, "UNRepeat", 63},
-    {EDIStandard::EDIFACT, kDecimal, "UNDecimal", 46},
-    {EDIStandard::HL7, kTerminator, "HL7Segment", 10},
-    {EDIStandard::HL7, kElement, "HL7Element", 124},
-    {EDIStandard::HL7, kSubElement, "HL7SubElement", 94},
-    {EDIStandard::HL7, kSubSubElement, "HL7SubSubElement", 38},
-    // HL7 repeats fields with '~' and escapes with '\'.
-    {EDIStandard::HL7, kRepeat, "HL7Repeat", 126},
-    {EDIStandard::HL7, kRelease, "HL7Release", 92},
+const DelimiterDefault kDelimiterDefaults[] = {
+    {EDIStandard::X12, kTerminator, setting::kX12Segment},
+    {EDIStandard::X12, kElement, setting::kX12Element},
+    {EDIStandard::X12, kSubElement, setting::kX12SubElement},
+    {EDIStandard::X12, kRepeat, setting::kX12Repeat},
+    {EDIStandard::EDIFACT, kTerminator, setting::kUnSegment},
+    {EDIStandard::EDIFACT, kElement, setting::kUnElement},
+    {EDIStandard::EDIFACT, kSubElement, setting::kUnSubElement},
+    {EDIStandard::EDIFACT, kRelease, setting::kUnRelease},
+    {EDIStandard::EDIFACT, kRepeat, setting::kUnRepeat},
+    {EDIStandard::EDIFACT, kDecimal, setting::kUnDecimal},
+    {EDIStandard::HL7, kTerminator, setting::kHl7Segment},
+    {EDIStandard::HL7, kElement, setting::kHl7Element},
+    {EDIStandard::HL7, kSubElement, setting::kHl7SubElement},
+    {EDIStandard::HL7, kSubSubElement, setting::kHl7SubSubElement},
+    {EDIStandard::HL7, kRepeat, setting::kHl7Repeat},
+    {EDIStandard::HL7, kRelease, setting::kHl7Release},
 };
 
 // The delimiters each standard recommends, per row.
@@ -474,7 +472,7 @@ void CEnvGeneralPage::OfferStandardDelimiters() {
   }
   for (const DelimiterDefault& d : kDelimiterDefaults) {
     if (d.standard != standard) continue;
-    const char byte = static_cast<char>(EdiSettings::Delimiter(d.key, d.value));
+    const char byte = static_cast<char>(ReadNumber(d.setting));
     grid_.SetPropertyText(kDelimiters, d.caption, std::string(1, byte));
   }
 }

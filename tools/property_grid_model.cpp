@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/registry.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 
@@ -22,8 +22,8 @@ void ApplySuffix(std::string& text, const std::string& suffix, bool readOnly) {
 
 }  // namespace
 
-int GridSettings::DefaultView() { return GetProfileInt(kSection, kDefaultView, 0); }
-void GridSettings::SetDefaultView(int view) { WriteProfileInt(kSection, kDefaultView, view); }
+int GridSettings::DefaultView() { return ReadNumber(setting::kGridDefaultView); }
+void GridSettings::SetDefaultView(int view) { WriteNumber(setting::kGridDefaultView, view); }
 
 std::vector<std::string> SplitOptions(std::string_view list) {
   std::vector<std::string> out;

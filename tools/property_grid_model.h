@@ -51,8 +51,6 @@ struct PropertyCategory {
 
 // The "Grid" "DefaultView" setting: 1 opens every grid in the alphabetical view.
 struct GridSettings {
-  static constexpr const char* kSection = "Grid";
-  static constexpr const char* kDefaultView = "DefaultView";
   static int DefaultView();
   static void SetDefaultView(int view);
 };

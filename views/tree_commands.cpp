@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/registry.h"
+#include "app/settings.h"
+#include "app/settings_sheet.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -229,33 +231,30 @@ void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target
 
 namespace {
 
-constexpr char kEdiSection[] = "EDI";
-
-// The delimiters a new interchange takes from the settings: the setting, its default and the
-// field of the delimiter record.
+// The delimiters a new interchange takes from the settings: the setting and the field of the
+// delimiter record.
 struct NewDelimiter {
   int standard;
-  const char* key;
-  int value;
+  const Setting& setting;
   char CEDIDelimiters::*field;
 };
-constexpr NewDelimiter kNewDelimiters[] = {
-    {EDIStandard::X12, "X12Segment", 10, &CEDIDelimiters::terminator},
-    {EDIStandard::X12, "X12Element", 42, &CEDIDelimiters::element},
-    {EDIStandard::X12, "X12SubElement", 126, &CEDIDelimiters::component},
-    {EDIStandard::X12, "X12Repeat", 43, &CEDIDelimiters::repetition},
-    {EDIStandard::EDIFACT, "UNSegment", 39, &CEDIDelimiters::terminator},
-    {EDIStandard::EDIFACT, "UNElement", 43, &CEDIDelimiters::element},
-    {EDIStandard::EDIFACT, "UNSubElement", 58, &CEDIDelimiters::component},
-    {EDIStandard::EDIFACT, "UNRepeat", 63, &CEDIDelimiters::repetition},
-    {EDIStandard::EDIFACT, "UNRelease", 42, &CEDIDelimiters::release},
-    {EDIStandard::EDIFACT, "UNDecimal", 46, &CEDIDelimiters::decimal},
-    {EDIStandard::HL7, "HL7Segment", 10, &CEDIDelimiters::terminator},
-    {EDIStandard::HL7, "HL7Element", 124, &CEDIDelimiters::element},
-    {EDIStandard::HL7, "HL7SubElement", 94, &CEDIDelimiters::component},
-    {EDIStandard::HL7, "HL7Repeat", 92, &CEDIDelimiters::repetition},
-    {EDIStandard::HL7, "HL7Release", 126, &CEDIDelimiters::release},
-    {EDIStandard::HL7, "HL7SubSubElement", 38, &CEDIDelimiters::subComponent},
+const NewDelimiter kNewDelimiters[] = {
+    {EDIStandard::X12, setting::kX12Segment, &CEDIDelimiters::terminator},
+    {EDIStandard::X12, setting::kX12Element, &CEDIDelimiters::element},
+    {EDIStandard::X12, setting::kX12SubElement, &CEDIDelimiters::component},
+    {EDIStandard::X12, setting::kX12Repeat, &CEDIDelimiters::repetition},
+    {EDIStandard::EDIFACT, setting::kUnSegment, &CEDIDelimiters::terminator},
+    {EDIStandard::EDIFACT, setting::kUnElement, &CEDIDelimiters::element},
+    {EDIStandard::EDIFACT, setting::kUnSubElement, &CEDIDelimiters::component},
+    {EDIStandard::EDIFACT, setting::kUnRepeat, &CEDIDelimiters::repetition},
+    {EDIStandard::EDIFACT, setting::kUnRelease, &CEDIDelimiters::release},
+    {EDIStandard::EDIFACT, setting::kUnDecimal, &CEDIDelimiters::decimal},
+    {EDIStandard::HL7, setting::kHl7Segment, &CEDIDelimiters::terminator},
+    {EDIStandard::HL7, setting::kHl7Element, &CEDIDelimiters::element},
+    {EDIStandard::HL7, setting::kHl7SubElement, &CEDIDelimiters::component},
+    {EDIStandard::HL7, setting::kHl7Repeat, &CEDIDelimiters::repetition},
+    {EDIStandard::HL7, setting::kHl7Release, &CEDIDelimiters::release},
+    {EDIStandard::HL7, setting::kHl7SubSubElement, &CEDIDelimiters::subComponent},
 };
 
 // The interchange a group or transaction belongs to; null when none.
@@ -285,7 +284,7 @@ void FillX12Control(CEDITxn& txn, CEDISeg& seg) {
 
 int NewEnvelopeStandard(const CEDIFile* file) {
   if (file && file->GetFirstEnvelope()) return file->GetFirstEnvelope()->GetStandard();
-  const int standard = GetProfileInt(kEdiSection, "DefaultStandard", EDIStandard::X12);
+  const int standard = EdiSettings::DefaultStandard();
   return standard > 0 ? standard : EDIStandard::X12;
 }
 
@@ -295,13 +294,13 @@ std::unique_ptr<CEDIEnv> ProposeEnvelope(const CEDIFile* file) {
   env->SetStandard(standard);
   CEDIDelimiters& d = env->Delimiters();
   if (standard == EDIStandard::X12) {
-    std::string version = GetProfileString(kEdiSection, "DefaultVersion", "");
+    std::string version = EdiSettings::DefaultVersion(standard);
     if (!version.empty()) version.pop_back();
     env->SetVersion(version.empty() ? "00401" : version);
     d.repetition = '^';
   }
   for (const NewDelimiter& n : kNewDelimiters)
-    if (n.standard == standard) d.*n.field = static_cast<char>(GetProfileInt(kEdiSection, n.key, n.value));
+    if (n.standard == standard) d.*n.field = static_cast<char>(ReadNumber(n.setting));
   return env;
 }
 
@@ -328,10 +327,10 @@ std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env) {
   const int standard = env.GetStandard();
   group->SetStandard(standard);
   std::string version = standard == EDIStandard::X12 ? Prop(env, EDIKey::kVersion) + "0" : std::string();
-  if (GetProfileInt(kEdiSection, "DefaultStandard", EDIStandard::X12) == standard) {
-    std::string preferred = GetProfileString(kEdiSection, "DefaultVersion", "");
+  if (EdiSettings::DefaultStandard() == standard) {
+    std::string preferred = EdiSettings::DefaultVersion(standard);
     if (standard == EDIStandard::X12) {
-      if (preferred.empty()) preferred = "004010";
+      if (preferred.empty()) preferred = DefaultReleaseOf(standard);
       if (preferred.compare(0, Prop(env, EDIKey::kVersion).size(), Prop(env, EDIKey::kVersion)) == 0)
         version = preferred;
     } else if (!preferred.empty()) {

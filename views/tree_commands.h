@@ -76,7 +76,8 @@ CEDIEnv* AppendNewEnvelope(CEDIFile& file, std::unique_ptr<CEDIEnv> env);
 // A new group for the interchange (not linked in yet): its standard, the version (X12: the
 // interchange's followed by "0", or "EDI" "DefaultVersion" when that begins with the
 // interchange's and the default standard is X12; other standards: "EDI" "DefaultVersion"
-// when the default standard is theirs) and the receiver's next group control number.
+// when the default standard is theirs; unset, the default release of the standard) and the
+// receiver's next group control number.
 std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env);
 // Appends the group to the interchange and binds its dictionary.
 CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group);

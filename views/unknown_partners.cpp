@@ -1,18 +1,17 @@
 #include "views/unknown_partners.h"
 
-#include "common/registry.h"
+#include "app/settings.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 #include "net/partner_database.h"
-#include "net/server_texts.h"
 #include "views/view_texts.h"
 
 namespace tarn {
 
 bool ShouldCheckUnknownPartners(bool connected) {
-  return connected && GetProfileInt(server_text::kPromptingSection, server_text::kPromptingKey, 0) != 0;
+  return connected && EdiSettings::UnknownPartnerPrompting();
 }
 
 namespace {

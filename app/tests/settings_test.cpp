@@ -37,6 +37,8 @@ TEST_F(Settings, EachAccessorReadsItsKeyOrItsDefault) {
       {"EDI", "OpenMultipleInstances", [] { return int{EdiSettings::OpenMultipleInstances()}; }, 0, 7, 1},
       {"EDI", "EnableWelcome", [] { return EdiSettings::EnableWelcome(); }, 1, 0, 0},
       {"EDI", "DisableSplash", [] { return int{EdiSettings::DisableSplash()}; }, 0, 5, 1},
+      {"EDI", "UnknownPartnerPrompting", [] { return int{EdiSettings::UnknownPartnerPrompting()}; }, 0, 1, 1},
+      {"EDI", "DefaultStandard", [] { return EdiSettings::DefaultStandard(); }, 1, 5, 5},
       {"View", "AutoExpandHTML", [] { return ViewSettings::AutoExpandHtml(); }, 0, 1, 1},
       {"Application", "FrameTop", [] { return ApplicationSettings::ReadFramePlacement().top; }, 0, 40, 40},
       {"Application", "FrameBottom", [] { return ApplicationSettings::ReadFramePlacement().bottom; }, 0, 500, 500},
@@ -50,6 +52,34 @@ TEST_F(Settings, EachAccessorReadsItsKeyOrItsDefault) {
     ASSERT_TRUE(tarn::WriteProfileInt(c.section, c.key, c.stored));
     EXPECT_EQ(c.read(), c.read_back);
   }
+}
+
+TEST_F(Settings, TheReleaseOfNewEdiDefaultsByItsStandard) {
+  EXPECT_EQ(EdiSettings::DefaultStandard(), 1);
+  EXPECT_EQ(EdiSettings::DefaultVersion(1), "004010");
+  EXPECT_EQ(EdiSettings::DefaultVersion(2), "D.00A");
+  EXPECT_EQ(EdiSettings::DefaultVersion(5), "1998");
+  ASSERT_TRUE(tarn::WriteProfileString("EDI", "DefaultVersion", "005010"));
+  EXPECT_EQ(EdiSettings::DefaultVersion(1), "005010");
+  EXPECT_EQ(EdiSettings::DefaultVersion(2), "005010");
+  ASSERT_TRUE(tarn::WriteProfileString("EDI", "DefaultVersion", ""));
+  EXPECT_EQ(EdiSettings::DefaultVersion(2), "");  // chosen as none in the sheet
+}
+
+TEST_F(Settings, TheValidationServiceReadsItsAddressAndLogin) {
+  EXPECT_EQ(tarn::ValidationSettings::Server(), "");
+  EXPECT_EQ(tarn::ValidationSettings::Port(), 443);
+  EXPECT_TRUE(tarn::ValidationSettings::Ssl());
+  EXPECT_EQ(tarn::ValidationSettings::Level(), 2);
+  ASSERT_TRUE(tarn::WriteProfileString("Validation", "Server", "validate.example.net"));
+  EXPECT_EQ(tarn::ValidationSettings::Server(), "validate.example.net");
+  EXPECT_TRUE(tarn::ValidationSettings::Ssl());  // a text reads as the number 1
+  ASSERT_TRUE(tarn::WriteProfileInt("Validation", "Server", 0));
+  EXPECT_FALSE(tarn::ValidationSettings::Ssl());
+  tarn::ValidationSettings::StoreLogin("ann", "s3cret");
+  EXPECT_EQ(tarn::ValidationSettings::User(), "ann");
+  EXPECT_NE(tarn::ValidationSettings::StoredPassword(), "s3cret");
+  EXPECT_EQ(tarn::ValidationSettings::Password(), "s3cret");
 }
 
 TEST_F(Settings, WritersStoreUnderTheKeysTheReadersRead) {

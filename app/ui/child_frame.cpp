@@ -21,12 +21,16 @@ namespace {
 constexpr int kDefaultTreeWidth = 180;
 }  // namespace
 
-int CSplitter::ReplaceView(int, int column, int mode, int, int) {
+CSplitter::CSplitter(wxWindow* parent, IViewFrame* frame)
+    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D),
+      frame_(frame) {}
+
+int CSplitter::ReplaceView(int, int column, ViewMode mode, int, int) {
   auto* old = dynamic_cast<CContentView*>(GetPane(column));
   if (!old || old->GetMode() == mode) return 0;
   wxWindow* oldWindow = old->GetWindow();
   const bool hadFocus = wxWindow::FindFocus() == oldWindow;
-  CContentView* view = CreateSecondView(this, old->GetDocument(), mode, dynamic_cast<IViewFrame*>(GetParent()));
+  CContentView* view = CreateSecondView(this, old->GetDocument(), mode, frame_);
   if (!view) return 0;
   ReplaceWindow(oldWindow, view->GetWindow());
   oldWindow->Destroy();
@@ -34,22 +38,21 @@ int CSplitter::ReplaceView(int, int column, int mode, int, int) {
   return 1;
 }
 
-CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
-    : wxPanel(parent, wxID_ANY), doc_(std::move(doc)) {
+CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
+    : wxPanel(parent, wxID_ANY), main_(mainFrame), doc_(std::move(doc)) {
   // No width below the least pane size was the user's choice (a window laid out before it had
   // its size reports such widths): the default takes its place.
   int width = treeWidth < kMinTreeWidth ? kDefaultTreeWidth : treeWidth;
-  splitter_ = new CSplitter(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                            wxSP_LIVE_UPDATE | wxSP_3D);
+  splitter_ = new CSplitter(this, this);
   splitter_->SetMinimumPaneSize(kMinTreeWidth);
   const bool treeRight = ViewSettings::DefaultLayout() == 1;
   if (treeRight) width = std::min(width, kDefaultTreeWidth);
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
   // The open has chosen the document's view (Text or Hex for data without a usable
   // dictionary, Edit for a large file); a new document starts in "View" "DefaultView".
-  const int mode = doc_ ? doc_->GetViewMode() : ViewSettings::DefaultView();
-  if (doc_ && (mode < 0 || mode > 4)) doc_->SetViewMode(kViewHtml);
-  CContentView* view = CreateSecondView(splitter_, doc_.get(), mode, this);
+  const int stored = doc_ ? doc_->GetViewMode() : ViewSettings::DefaultView();
+  if (doc_ && !IsViewMode(stored)) doc_->SetViewMode(kViewHtml);
+  CContentView* view = IsViewMode(stored) ? CreateSecondView(splitter_, doc_.get(), ToViewMode(stored), this) : nullptr;
   wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
     splitter_->Initialize(tree_);
@@ -69,8 +72,8 @@ CChildFrame::CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int 
   // replace the second view and move the view combo with them.
   if (doc_)
     doc_->SetViewCommandHandler([this](int newMode) {
-      ApplyViewMode(newMode);
-      if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(newMode);
+      ApplyViewMode(ToViewMode(newMode));
+      if (main_) main_->SelectViewMode(newMode);
     });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(splitter_, 1, wxEXPAND);
@@ -111,10 +114,9 @@ void CChildFrame::OnIdleBind(wxIdleEvent& event) {
   if (!doc_->IsBinding()) return;
   if (!doc_->BindFor(kSlice)) return;
   event.RequestMore();
-  CMainFrame* frame = GetMainFrame();
-  if (frame && frame->GetActiveDocument() == doc_.get()) {
+  if (main_ && main_->GetActiveDocument() == doc_.get()) {
     const std::size_t total = doc_->GetBindingTotal();
-    frame->SetStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
+    main_->SetStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
                                        total - doc_->GetBindingLeft(), total));
     binding_status_shown_ = true;
   }
@@ -123,18 +125,16 @@ void CChildFrame::OnIdleBind(wxIdleEvent& event) {
 void CChildFrame::OnBindingDone() {
   doc_->ApplyBindingResults();
   // The Errors pane belongs to the active document.
-  CMainFrame* frame = GetMainFrame();
   // The status bar says "Ready" again also when another document came to the front while this
   // one's progress showed there.
-  if (frame && (binding_status_shown_ || frame->GetActiveDocument() == doc_.get()))
-    frame->SetStatusText(doctext::kReadyStatus);
+  if (main_ && (binding_status_shown_ || main_->GetActiveDocument() == doc_.get()))
+    main_->SetStatusText(doctext::kReadyStatus);
   binding_status_shown_ = false;
-  if (!frame || frame->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
+  if (!main_ || main_->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
 
 bool CChildFrame::OpenResultFile(const std::string& path) {
-  CMainFrame* frame = GetMainFrame();
-  return frame && frame->OpenDocumentFile(path);
+  return main_ && main_->OpenDocumentFile(path);
 }
 
 CContentView* CChildFrame::GetSecondView() const {
@@ -146,7 +146,7 @@ int CChildFrame::GetSecondViewWidth() const {
   return w ? w->GetClientSize().x : 0;
 }
 
-bool CChildFrame::ApplyViewMode(int mode) {
+bool CChildFrame::ApplyViewMode(ViewMode mode) {
   if (doc_) doc_->SetViewMode(mode);
   return splitter_->ReplaceView(0, second_column_, mode, 100, 100) == 1;
 }
@@ -154,18 +154,18 @@ bool CChildFrame::ApplyViewMode(int mode) {
 void CChildFrame::InitialUpdate() { tree_->OnInitialUpdate(); }
 
 ViewMode CChildFrame::ChosenViewMode() const {
-  if (CMainFrame* frame = GetMainFrame()) return static_cast<ViewMode>(frame->GetViewComboMode());
-  return static_cast<ViewMode>(doc_ ? doc_->GetViewMode() : kViewHtml);
+  if (main_) return ToViewMode(main_->GetViewComboMode());
+  return ToViewMode(doc_ ? doc_->GetViewMode() : kViewHtml);
 }
 
 void CChildFrame::SelectViewMode(ViewMode mode) {
-  if (CMainFrame* frame = GetMainFrame()) frame->SelectViewMode(mode);
+  if (main_) main_->SelectViewMode(mode);
 }
 
 void CChildFrame::SetTreeWidth(int width) {
   // Sizes of the layout on its way are not the user's width.
   if (pending_right_width_ > 0 || width < kMinTreeWidth) return;
-  if (CMainFrame* frame = GetMainFrame()) frame->SetTreeWidth(width);
+  if (main_) main_->SetTreeWidth(width);
 }
 
 void CChildFrame::OnSplitterSize(wxSizeEvent& event) {
@@ -181,19 +181,18 @@ void CChildFrame::OnSplitterSize(wxSizeEvent& event) {
 }
 
 int CChildFrame::ListErrors(CEDIParseObject* root) {
-  CMainFrame* frame = GetMainFrame();
-  CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr;
+  CEDIParseErrors* pane = main_ ? main_->GetErrorsPane() : nullptr;
   if (!pane) return -1;
   pane->ClearErrors();
   return pane->ShowErrors(root);
 }
 
 void CChildFrame::ShowStatusText(const std::string& text) {
-  if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(text);
+  if (main_) main_->SetStatusText(text);
 }
 
 void CChildFrame::ShowErrorsPane() {
-  if (CMainFrame* frame = GetMainFrame()) frame->ShowErrorsPane();
+  if (main_) main_->ShowErrorsPane();
 }
 
 void CChildFrame::SwitchPaneOrder() {

@@ -15,14 +15,19 @@ namespace tarn::ui {
 
 class CEDITreeView;
 class CContentView;
+class CMainFrame;
 
+// The two columns of a document window; the views it makes talk to `frame`.
 class CSplitter : public wxSplitterWindow {
  public:
-  using wxSplitterWindow::wxSplitterWindow;
+  CSplitter(wxWindow* parent, IViewFrame* frame);
   // Puts a second view of `mode` into `column`; 1 when it replaced the view, 0 when the pane
   // already holds a view of that mode or there is no second view to replace.
-  int ReplaceView(int row, int column, int mode, int width, int height);
+  int ReplaceView(int row, int column, ViewMode mode, int width, int height);
   wxWindow* GetPane(int column) const { return column == 0 ? GetWindow1() : GetWindow2(); }
+
+ private:
+  IViewFrame* frame_;
 };
 
 // The document window: a tree and a second view in a splitter. It is the frame its views
@@ -33,7 +38,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   // The least width of either column.
   static constexpr int kMinTreeWidth = 40;
   // `treeWidth` is the main frame's tree width (-1, or less than the least: the default of 180).
-  CChildFrame(wxWindow* parent, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
+  // `mainFrame` (null in tests of the window alone) gets what belongs to the main window.
+  CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
   ~CChildFrame() override;
 
   CVeltraDoc* GetDocument() const { return doc_.get(); }
@@ -60,7 +66,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
 
   // Sets the document's view mode and puts the second view of that mode in place; true when
   // the view was replaced.
-  bool ApplyViewMode(int mode);
+  bool ApplyViewMode(ViewMode mode);
   // Swaps the tree and the second view; the tree is rebuilt at the default level.
   void SwitchPaneOrder();
   // Builds the tree and selects the default level.
@@ -82,6 +88,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void OnSplitterSize(wxSizeEvent& event);
   void OnBindingDone();
 
+  CMainFrame* main_;
   std::unique_ptr<CVeltraDoc> doc_;
   std::unique_ptr<CBindFirst> bind_first_;
   CSplitter* splitter_ = nullptr;

@@ -102,7 +102,7 @@ bool PostPartnerRequest(const std::string& url, const std::string& body, long& s
 
 }  // namespace
 
-void InstallWindowMessageHandlers() {
+void InstallWindowMessageHandlers(std::function<void(const std::string&)> showStatus) {
   SetPartnerInfoTransport(PostPartnerRequest);
   SetScriptErrorReporter([](const std::string& message, const ScriptErrorInfo& info) {
     if (IsQuiet()) {
@@ -115,9 +115,9 @@ void InstallWindowMessageHandlers() {
     ShowOnUiThread([text] { wxMessageBox(ToWx(text), kAppTitle, wxOK | wxICON_WARNING); });
   });
   // The partner lookup of a rendered page says what it waits for in the status bar.
-  SetPartnerStatusHandler([](const std::string& text) {
-    ShowOnUiThread([text] {
-      if (CMainFrame* frame = GetMainFrame()) frame->SetStatusText(text);
+  SetPartnerStatusHandler([showStatus = std::move(showStatus)](const std::string& text) {
+    ShowOnUiThread([showStatus, text] {
+      if (showStatus) showStatus(text);
     });
   });
 }

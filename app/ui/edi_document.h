@@ -27,7 +27,7 @@ DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look);
 // While the window is up, script errors of the rendering templates show in a box titled
 // "Error" and the renderer's warnings in a warning box (a quiet run logs them instead).
 // Removed again when the window goes.
-void InstallWindowMessageHandlers();
+void InstallWindowMessageHandlers(std::function<void(const std::string&)> showStatus);
 void RemoveWindowMessageHandlers();
 
 // A document for the file, read, parsed and bound to its dictionaries; null with a message

@@ -37,6 +37,7 @@
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"
 #include "common/registry.h"
+#include "common/settings_table.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
@@ -50,8 +51,6 @@ namespace tarn::ui {
 
 namespace {
 
-CMainFrame* g_main_frame = nullptr;
-
 constexpr int kRecentCount = 6;
 constexpr int kSplashHoldMs = 2000;
 
@@ -61,8 +60,6 @@ constexpr int kShowMinimized = 2;
 constexpr int kShowMaximized = 3;
 
 }  // namespace
-
-CMainFrame* GetMainFrame() { return g_main_frame; }
 
 // Counts the modal boxes that are up. Files handed over meanwhile wait, and the frame opens
 // them once the last box has closed.
@@ -108,14 +105,16 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
       options_(options),
       history_(kRecentCount, ID_FILE_MRU_FIRST),
       closing_(std::make_shared<std::atomic<bool>>(false)) {
-  g_main_frame = this;
-  InstallWindowMessageHandlers();
+  // The partner lookup of a rendered page says what it waits for in the status bar (not once
+  // the frame is closing).
+  InstallWindowMessageHandlers([this, closing = closing_](const std::string& text) {
+    if (!closing->load()) SetStatusText(text);
+  });
   aui_.SetManagedWindow(this);
   DragAcceptFiles(true);
   // Files dropped on a document's tree or view open as they do on the tab strip.
-  SetFileDropHandler([](const std::vector<std::string>& paths) {
-    if (CMainFrame* frame = GetMainFrame())
-      for (const std::string& path : paths) frame->OpenDocumentFile(path);
+  SetFileDropHandler([this](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) OpenDocumentFile(path);
   });
   CreateBars();
   CreatePanes();
@@ -174,11 +173,8 @@ CMainFrame::~CMainFrame() {
   hand_off_.reset();
   modal_watch_.reset();
   aui_.UnInit();
-  if (g_main_frame == this) {
-    g_main_frame = nullptr;
-    SetFileDropHandler(nullptr);
-    RemoveWindowMessageHandlers();
-  }
+  SetFileDropHandler(nullptr);
+  RemoveWindowMessageHandlers();
 }
 
 // ---- creation -------------------------------------------------------------------------------
@@ -335,7 +331,7 @@ void CMainFrame::LoadRecentFiles() {
   // Stored newest first as "File1".."File6"; added oldest first so the newest ends on top.
   for (int i = kRecentCount; i >= 1; --i) {
     const std::string entry = "File" + std::to_string(i);
-    const std::string path = GetProfileString("Recent File List", entry.c_str(), "");
+    const std::string path = ReadEntryText(setting::kRecentFiles, entry);
     if (!path.empty()) history_.AddFileToHistory(PathToWx(path));
   }
   RefreshRecentMenu();
@@ -364,10 +360,9 @@ void CMainFrame::SaveRecentFiles() {
   for (int i = 0; i < kRecentCount; ++i) {
     const std::string entry = "File" + std::to_string(i + 1);
     if (i < static_cast<int>(history_.GetCount()))
-      WriteProfileString("Recent File List", entry.c_str(),
-                         PathFromWx(history_.GetHistoryFile(i)).c_str());
+      WriteEntryText(setting::kRecentFiles, entry, PathFromWx(history_.GetHistoryFile(i)));
     else
-      WriteProfileString("Recent File List", entry.c_str(), nullptr);
+      RemoveEntry(setting::kRecentFiles, entry);
   }
 }
 
@@ -450,7 +445,7 @@ bool CMainFrame::OpenOneFile(const std::string& path, bool quiet) {
 CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   const wxString title = TabText(*doc);
   const wxString path = PathToWx(doc->GetPathName());
-  auto* child = new CChildFrame(tabs_, std::move(doc), tree_width_);
+  auto* child = new CChildFrame(tabs_, this, std::move(doc), tree_width_);
   tabs_->AddPage(child, title, true);
   tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
   SetActiveDocument(child->GetDocument());
@@ -640,8 +635,8 @@ void CMainFrame::SelectViewMode(int mode) {
 void CMainFrame::OnViewMode(wxCommandEvent& event) {
   const int mode = ModeOfCommand(event.GetId());
   CChildFrame* child = GetActiveChild();
-  if (!child || mode < 0) return;
-  child->ApplyViewMode(mode);
+  if (!child || !IsViewMode(mode)) return;
+  child->ApplyViewMode(ToViewMode(mode));
   SelectViewMode(mode);
   // The new view shows the active node at once.
   if (void* node = child->GetActiveNode())
@@ -662,7 +657,7 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   static const int kIds[] = {ID_VIEW_HTML, ID_VIEW_EDIT, ID_VIEW_TEXT, ID_VIEW_HEX, ID_VIEW_XML};
   const int mode = GetViewComboMode();
   CChildFrame* child = GetActiveChild();
-  if (!child || mode < 0 || mode > 4 || child->GetDocument()->GetViewMode() == mode) return;
+  if (!child || !IsViewMode(mode) || child->GetDocument()->GetViewMode() == mode) return;
   // Through the frame's handlers, so the command's own questions are asked.
   wxCommandEvent cmd(wxEVT_MENU, kIds[mode]);
   ProcessWindowEvent(cmd);
@@ -672,7 +667,8 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
 
 int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
   CChildFrame* child = GetActiveChild();
-  return child ? child->GetSplitter()->ReplaceView(row, column, mode, width, height) : 0;
+  if (!child || !IsViewMode(mode)) return 0;
+  return child->GetSplitter()->ReplaceView(row, column, ToViewMode(mode), width, height);
 }
 
 int CMainFrame::GetSecondViewColumn() const {
@@ -906,21 +902,21 @@ void CMainFrame::StartHandOff() {
   // The receiver runs on its own thread: it takes each file at once and the UI thread opens
   // it when it can (not while a box waits for the user: the sender would wait with it, and
   // then start a window of its own). What goes wrong with the open is said here, in a box.
-  auto open = [closing, queue](const std::string& path) -> int {
+  // The frame is reached only while it is not closing: the flag outlives it.
+  auto open = [this, closing, queue](const std::string& path) -> int {
     if (closing->load()) return 0;
     queue->Push(path);
-    wxTheApp->CallAfter([] {
-      if (CMainFrame* frame = GetMainFrame()) frame->OnFileHandedOver();
+    wxTheApp->CallAfter([this, closing] {
+      if (!closing->load()) OnFileHandedOver();
     });
     return 1;
   };
-  auto front = [] {
-    wxTheApp->CallAfter([] {
-      if (CMainFrame* frame = GetMainFrame()) {
-        if (frame->IsIconized()) frame->Iconize(false);
-        frame->Show();
-        frame->Raise();
-      }
+  auto front = [this, closing] {
+    wxTheApp->CallAfter([this, closing] {
+      if (closing->load()) return;
+      if (IsIconized()) Iconize(false);
+      Show();
+      Raise();
     });
   };
   hand_off_ = std::make_unique<CHandOffServer>(open, front);

@@ -222,7 +222,4 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CWindowCommands* commands_ = nullptr;
 };
 
-// The main frame of the running program, or null.
-CMainFrame* GetMainFrame();
-
 }  // namespace tarn::ui

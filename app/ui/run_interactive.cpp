@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include "app/command_line.h"
 #include "app/program_start.h"
@@ -48,12 +49,13 @@ class CTarnixApp : public wxApp {
     // The server chosen in File > Select Server is connected for the rest of the run.
     options.serverChosen = [this] {
       app_.ForgetPartnerConnection();
-      ConnectPartnersInBackground(app_, GetMainFrame());
+      ConnectPartnersInBackground(app_, frame_.get());
     };
     LoadThemeSettings();
     // The splash may show while the main window is made, and not after the files are open.
     CSplashWnd::EnableSplashScreen(true);
     auto* frame = new CMainFrame(options);
+    frame_ = frame;
     frame->Show();
     StartWindowBenchmark(frame);
     // The start page first, so the files named on the command line open in front of it.
@@ -62,10 +64,11 @@ class CTarnixApp : public wxApp {
     // or silent); the named files open after it, since they need its server name and custom
     // dictionaries.
     CallAfter([this] {
-      CMainFrame* main = GetMainFrame();
+      CMainFrame* main = frame_.get();
       if (!main) return;
       ConnectPartnersInBackground(app_, main);
-      if (GetMainFrame() == main) OpenCommandLineFiles(main);
+      // The window may have been closed while the connection was waited for.
+      if (frame_.get() == main) OpenCommandLineFiles(main);
       CSplashWnd::EnableSplashScreen(false);
     });
     return true;
@@ -88,6 +91,7 @@ class CTarnixApp : public wxApp {
   }
 
   CVeltraApp& app_;
+  wxWeakRef<CMainFrame> frame_;  // the main window, null once it is gone
   const CTarnixCommandLineInfo& info_;
   bool hand_off_;
   bool welcome_;

@@ -22,7 +22,7 @@
 #include "common/app_globals.h"
 #include "common/html_text.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -145,7 +145,7 @@ wxSizer* StandardRows(wxWindow* parent, CSettingsControls& c, bool chooseRelease
       c.FillReleases(standard, std::string());
       return;
     }
-    c.FillReleases(standard, GetProfileString("EDI", "DefaultVersion", "004010"));
+    c.FillReleases(standard, ReadText(setting::kDefaultVersion));
     if (c.release->GetSelection() == wxNOT_FOUND) {
       const int at = c.release->FindString(ToWx(DefaultReleaseOf(standard)), true);
       if (at != wxNOT_FOUND) c.release->SetSelection(at);
@@ -337,7 +337,7 @@ void ApplyTheme(int themeId) {
 
 void LoadThemeSettings() {
   AddThemes(GetAppGlobals());
-  ApplyTheme(GetProfileInt("Settings", "Theme", kDefaultThemeId));
+  ApplyTheme(ReadNumber(setting::kTheme));
 }
 
 // ---- the sheet ----------------------------------------------------------------------------------
@@ -357,7 +357,7 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, SettingsPageId startPage, bool 
     book->AddPage(pages_[i], titles[i]);
     controls_[i].Show(LoadSheetPage(static_cast<SettingsPageId>(i)));
   }
-  stored_theme_ = GetProfileInt("Settings", "Theme", kDefaultThemeId);
+  stored_theme_ = ReadNumber(setting::kTheme);
   UpdateTallvexEnabling();
   CreateButtons(wxOK | wxCANCEL);
   LayoutDialog();
@@ -562,7 +562,7 @@ bool CSettingsSheet::ExchangeDelimiters() {
     if (wxComboBox* combo = c.delimiters[problem.key]) combo->SetFocus();
     return false;
   }
-  for (const auto& [key, value] : values) WriteProfileInt("EDI", key.c_str(), value);
+  for (const auto& [key, value] : values) WriteNumber(*FindSheetSetting(key), value);
   return true;
 }
 
@@ -599,7 +599,7 @@ bool CSettingsSheet::Confirm() {
     // The delimiters were stored by their exchange.
     if (page == SettingsPageId::Edi)
       for (const auto& row : GetDelimiterRows())
-        for (const char* key : row.keys) values.numbers[key] = GetProfileInt("EDI", key, values.Number(key));
+        for (const char* key : row.keys) values.numbers[key] = ReadNumber(*FindSheetSetting(key));
     const bool changed = StoreSheetPage(page, values, options);
     if (page == SettingsPageId::Views) line_breaks_changed_ = changed;
     if (page == SettingsPageId::Edi)

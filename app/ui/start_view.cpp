@@ -21,7 +21,7 @@ constexpr int kFirstTimer = 5201;
 }  // namespace
 
 CStartupView::CStartupView(wxWindow* parent, CMainFrame* frame, std::string informationUrl)
-    : CBrowserView(parent, nullptr, kViewHtml),
+    : CBrowserView(parent, nullptr, kViewHtml, nullptr),
       frame_(frame),
       information_url_(std::move(informationUrl)),
       information_file_(WelcomeInformationFile()),

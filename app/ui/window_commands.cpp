@@ -35,7 +35,7 @@
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/string_util.h"
 #include "common/ui/job_progress_dialog.h"
 #include "common/ui/yes_no_dialogs.h"
@@ -371,7 +371,7 @@ void CWindowCommands::SwitchPaneOrder() {
   ask.SetCaption(kAppTitle);
   ask.SetMessage(doctext::kSwapDefault);
   ask.SetEntry(doctext::kSwapEntry);
-  if (ask.DoModal() == 1) WriteProfileInt("View", "DefaultLayout", wasRight ? 0 : 1);
+  if (ask.DoModal() == 1) WriteNumber(setting::kDefaultLayout, wasRight ? 0 : 1);
 }
 
 void CWindowCommands::IncrementControlNumbers() {

@@ -54,12 +54,21 @@ void CJobProgressDialog::OnClose(wxCloseEvent& event) {
 
 void CJobProgressDialog::OnTimer(wxTimerEvent&) {
   m_gauge->SetValue(m_job.GetProgress());
+  if (m_messageSource && !m_job.IsCancelled()) {
+    const wxString text = m_messageSource();
+    if (text != m_message->GetLabel()) m_message->SetLabel(text);
+  }
   if (!m_job.IsDone() || !IsModal()) return;
   m_timer.Stop();
   EndModal(m_job.IsCancelled() ? wxID_CANCEL : wxID_OK);
 }
 
 bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
+                        CBackgroundJob& job, int showAfterMs) {
+  return RunJobWithProgress(parent, title, [message] { return message; }, job, showAfterMs);
+}
+
+bool RunJobWithProgress(wxWindow* parent, const wxString& title, const std::function<wxString()>& message,
                         CBackgroundJob& job, int showAfterMs) {
   constexpr int kShortWaitMs = 5;
   for (int waited = 0; waited < showAfterMs && !job.IsDone(); waited += kShortWaitMs)
@@ -69,7 +78,8 @@ bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString&
     while (!job.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     return !job.IsCancelled();
   }
-  CJobProgressDialog dialog(parent, title, message, job);
+  CJobProgressDialog dialog(parent, title, message(), job);
+  dialog.SetMessageSource(message);
   return dialog.ShowModal() == wxID_OK;
 }
 

@@ -8,6 +8,8 @@
 //   CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) { ... });
 //   RunJobWithProgress(frame, "Sending", "Sending the message ...", job);
 //   job.Wait();
+#include <functional>
+
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -27,6 +29,9 @@ class CJobProgressDialog : public wxDialog {
   // ShowModal answers wxID_OK when the job ended by itself, wxID_CANCEL when it was cancelled.
   // What the Cancel button does (callable without a click).
   void CancelJob();
+  // A message that follows the work ("Writing 3 of 80 files..."), asked at every look at the
+  // job until Cancel.
+  void SetMessageSource(std::function<wxString()> source) { m_messageSource = std::move(source); }
 
   wxGauge* GetGauge() const { return m_gauge; }
   wxButton* GetCancelButton() const { return m_cancel; }
@@ -40,12 +45,16 @@ class CJobProgressDialog : public wxDialog {
   wxGauge* m_gauge = nullptr;
   wxButton* m_cancel = nullptr;
   wxTimer m_timer;
+  std::function<wxString()> m_messageSource;
 };
 
 // Shows the dialog over `parent` until the job has returned; in a quiet run it only waits.
 // A job that returns within `showAfterMs` is waited for without a dialog. True when the job
 // ran to its end, false when it was cancelled.
 bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,
+                        CBackgroundJob& job, int showAfterMs = 0);
+// The same with a message that follows the work (see SetMessageSource).
+bool RunJobWithProgress(wxWindow* parent, const wxString& title, const std::function<wxString()>& message,
                         CBackgroundJob& job, int showAfterMs = 0);
 
 }  // namespace tarn::ui

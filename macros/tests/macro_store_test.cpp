@@ -305,7 +305,7 @@ TEST_F(MacroStoreTest, SettingsAndColors) {
   EXPECT_EQ(IsTallvexHighlightOn(), 1);
   std::uint32_t text = 1, back = 1;
   GetTallvexTotalColors(text, back);
-  EXPECT_EQ(text, 0x0000FFu);
+  EXPECT_EQ(text, 0u);  // black, the default the settings sheet shows
   EXPECT_EQ(back, 0xA0FDFFu);
 
   ASSERT_TRUE(tarn::WriteProfileInt("View", "TallvexUpdate", 1));
@@ -326,7 +326,7 @@ TEST_F(MacroStoreTest, SettingsAndColors) {
     ASSERT_TRUE(tarn::WriteProfileString("View", "TallvexBGTotal", c.stored));
     GetTallvexTotalColors(text, back);
     EXPECT_EQ(back, c.back);
-    EXPECT_EQ(text, 0x0000FFu);
+    EXPECT_EQ(text, 0u);
   }
 }
 

@@ -18,7 +18,7 @@
 #include "app/command_ids.h"
 #include "app/ui/wx_text.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
@@ -533,7 +533,7 @@ CSegmentQuickEntry::CSegmentQuickEntry(wxWindow* parent, const CSegmentEditModel
   top->Add(m_entry, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
-  const int mode = GetProfileInt("View", "ListQuickEntryPreload", 0);
+  const int mode = ReadNumber(setting::kListQuickEntryPreload);
   m_entry->SetProtectedLength(static_cast<long>(model.Prefix(separators).size()));
   m_entry->SetLine(model.PreloadLine(mode, separators));
   m_entry->SetFocus();

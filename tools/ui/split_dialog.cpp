@@ -1,17 +1,19 @@
 #include "tools/ui/split_dialog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
-#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "common/background_job.h"
+#include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
 #include "tools/split.h"
@@ -84,7 +86,6 @@ CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, con
     m_list->SetColumnWidth(0, m_list->GetClientSize().x);
     event.Skip();
   });
-  Bind(wxEVT_BUTTON, &CDlgSplitEnvelope::OnOk, this, wxID_OK);
   m_pattern->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdatePreview(); });
 
   m_receiver->ChangeValue(Party(env, EDIKey::kReceiverQual, EDIKey::kReceiverId));
@@ -113,22 +114,30 @@ std::vector<std::string> CDlgSplitEnvelope::GetNames() const {
 
 int CDlgSplitEnvelope::RunSplit() {
   const std::vector<std::string> names = GetNames();
-  std::unique_ptr<wxProgressDialog> progress;
-  if (names.size() > kProgressFrom) {
-    progress = std::make_unique<wxProgressDialog>(
-        tooltext::kSplitTitle, wxString(), static_cast<int>(names.size()), this,
-        wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
-  }
-  const auto report = [&](std::size_t done, std::size_t total) {
-    if (!progress) return true;
-    char text[96];
-    std::snprintf(text, sizeof text, tooltext::kSplitting, done + 1 > total ? total : done + 1, total);
-    return progress->Update(static_cast<int>(done), text);
-  };
+  const std::string folder = FromWx(m_folder->GetValue());
+  // The split reads the interchange while the window waits for it: the document cannot change
+  // meanwhile (its binding finished before the command ran, and the progress dialog is modal).
+  std::atomic<std::size_t> written{0};
   std::string error;
-  const int result =
-      SplitFileByTransaction(m_file, m_env, FromWx(m_folder->GetValue()), names, report, &error);
-  progress.reset();
+  int result = kSplitCancelled;
+  CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+    const auto report = [&](std::size_t done, std::size_t total) {
+      written.store(done);
+      if (total > 0) progress(static_cast<int>(done * 100 / total));
+      return !cancel.load();
+    };
+    result = SplitFileByTransaction(m_file, m_env, folder, names, report, &error);
+  });
+  if (names.size() > kProgressFrom) {
+    const std::size_t total = names.size();
+    RunJobWithProgress(GetParent(), tooltext::kSplitTitle, [&written, total] {
+      char text[96];
+      const std::size_t next = written.load() + 1;
+      std::snprintf(text, sizeof text, tooltext::kSplitting, next > total ? total : next, total);
+      return wxString(text);
+    }, job);
+  }
+  job.Wait();
   WriteSplitPattern(FromWx(m_pattern->GetValue()));
   const bool ok = result == kSplitDone;
   const std::string text = ok ? tooltext::kSplitComplete
@@ -136,13 +145,9 @@ int CDlgSplitEnvelope::RunSplit() {
   if (m_notify)
     m_notify(text, ok);
   else
-    wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), this);
+    wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | (ok ? wxICON_INFORMATION : wxICON_ERROR), GetParent());
   return result;
 }
 
-void CDlgSplitEnvelope::OnOk(wxCommandEvent&) {
-  RunSplit();
-  EndModal(wxID_OK);
-}
 
 }  // namespace tarn::ui

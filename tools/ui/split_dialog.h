@@ -1,8 +1,9 @@
 #pragma once
 // "Split Envelope": splits one interchange of an open document into one file per transaction.
 // Shows the interchange's sender and receiver, lets the user edit the split pattern, previews
-// the folder and every file name while the pattern is typed, and on OK runs the split (with
-// progress and Cancel for a long one) and remembers the pattern.
+// the folder and every file name while the pattern is typed; after OK the caller runs the split
+// (RunSplit: a CBackgroundJob, with progress and Cancel for a long one), which remembers the
+// pattern.
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,13 +34,13 @@ class CDlgSplitEnvelope : public wxDialog {
   wxListCtrl* GetList() const { return m_list; }
   // The file names the list shows, in order.
   std::vector<std::string> GetNames() const;
-  // The split as OK runs it: writes the files, stores the pattern and tells the user; the
-  // split's result (0 when every file was written).
+  // The split its caller runs after OK: writes the files (on a worker thread, with progress
+  // and Cancel for a long split), stores the pattern and tells the user; the split's result (0
+  // when every file was written).
   int RunSplit();
 
  private:
   void UpdatePreview();
-  void OnOk(wxCommandEvent& event);
 
   const CEDIFile& m_file;
   const CEDIEnv& m_env;

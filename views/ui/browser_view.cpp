@@ -31,8 +31,8 @@ void DisablePageScripts(wxWebView* browser) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
-CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode)
-    : wxPanel(parent, wxID_ANY), CContentView(doc, mode) {
+CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame)
+    : wxPanel(parent, wxID_ANY), CContentView(doc, mode), frame_(frame) {
   // The find bar: hidden until Edit > Find asks for it.
   find_bar_ = new wxPanel(this, wxID_ANY);
   find_text_ = new wxTextCtrl(find_bar_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(240, -1),
@@ -90,12 +90,6 @@ void CBrowserView::AcceptDroppedFilesOnPage() {
 }
 
 // ---- frame ------------------------------------------------------------------------------------
-
-IViewFrame* CBrowserView::GetFrame() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return frame;
-  return nullptr;
-}
 
 CEDITreeView* CBrowserView::GetTreeView() const {
   IViewFrame* frame = GetFrame();

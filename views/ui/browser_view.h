@@ -30,7 +30,8 @@ constexpr int kBrowserId = 10301;
 
 class CBrowserView : public wxPanel, public CContentView {
  public:
-  CBrowserView(wxWindow* parent, CVeltraDoc* doc, int mode);
+  // `frame` is the window the view talks to (null for a page of its own, the start page).
+  CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame);
   ~CBrowserView() override;
 
   wxWindow* GetWindow() override { return this; }
@@ -65,7 +66,7 @@ class CBrowserView : public wxPanel, public CContentView {
   // Stops a page that is loading (before the next page is written to its file).
   void StopLoading();
   // The window the view lives in, and its tree; null when there is none.
-  IViewFrame* GetFrame() const;
+  IViewFrame* GetFrame() const { return frame_; }
   CEDITreeView* GetTreeView() const;
   // A page's "app:" link (the text after "app:"); the XML view has none.
   virtual void OnAppLink(const std::string& link) { (void)link; }
@@ -92,6 +93,7 @@ class CBrowserView : public wxPanel, public CContentView {
   // Handles an address the page asks for; true when the browser may go there.
   bool AllowNavigation(const std::string& url);
 
+  IViewFrame* frame_;
   wxWebView* browser_ = nullptr;
   wxPanel* find_bar_ = nullptr;
   wxTextCtrl* find_text_ = nullptr;

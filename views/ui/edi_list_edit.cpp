@@ -14,7 +14,7 @@
 #include "common/control_logic.h"
 #include "common/ui/popup_menu.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -66,12 +66,6 @@ void CEDIListView::BindEditing() {
   for (auto type :
        {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
     Bind(type, &CEDIListView::OnFindDialog, this);
-}
-
-IViewFrame* CEDIListView::Frame() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return frame;
-  return nullptr;
 }
 
 bool CEDIListView::HandleEditKey(const wxKeyEvent& event) {
@@ -218,7 +212,7 @@ void CEDIListView::OnInsertSegment(int definitionRow) {
   UpdateTrailerCount(*txn);
   SyncRows();
   SelectRow(row);
-  if (GetProfileInt("View", "ListAutoQuickEntry", 0)) m_quickEntryRequest = true;
+  if (ReadFlag(setting::kListAutoQuickEntry)) m_quickEntryRequest = true;
   OnProperties();
   m_quickEntryRequest = false;
   RecheckAfterEdit();
@@ -253,7 +247,7 @@ void CEDIListView::OnProperties() {
   const int row = rows.front();
   std::unique_ptr<CEDISeg> before = CopySegment(*segment);
   m_undo.AddAction(UndoType::Change, txn, false, true);
-  const bool quick = m_quickEntryRequest && GetProfileInt("View", "ListAutoQuickEntry", 0);
+  const bool quick = m_quickEntryRequest && ReadFlag(setting::kListAutoQuickEntry);
   int result = wxID_CANCEL;
   {
     CSegmentEdit editor(this, *segment, m_rows.GetStandard(), std::max(m_startElement, 0), m_startComponent,

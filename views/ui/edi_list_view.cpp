@@ -15,7 +15,7 @@
 #include "app/command_ids.h"
 #include "app/command_state.h"
 #include "app/ui/wx_text.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "common/string_util.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
@@ -33,7 +33,6 @@ namespace {
 // Colour values of the settings have red in the lowest byte.
 wxColour FromColorValue(std::uint32_t v) { return wxColour(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
-constexpr std::uint32_t kDefaultHighlight = 0x00FF9696;  // "#9696FF"
 constexpr std::uint32_t kErrorText = 0x0000FFFF;         // yellow
 constexpr std::uint32_t kErrorBackground = 0x000000FF;   // red
 constexpr std::uint32_t kControlText = 0x00777777;       // grey
@@ -41,11 +40,6 @@ constexpr std::uint32_t kTipBackground = 0x00DCFFFF;     // light yellow
 // Longest part of a row's text that is measured or drawn: far wider than any screen.
 constexpr std::size_t kDrawnChars = 2000;
 
-wxColour ColourSetting(const char* entry, const char* def, std::uint32_t fallback) {
-  std::uint32_t v = 0;
-  if (!ParseHtmlColor(GetProfileString("View", entry, def), v)) v = fallback;
-  return FromColorValue(v);
-}
 
 // A part of a row's Data text drawn on colours of its own (the hot value, a macro's value).
 struct TextRun {
@@ -125,9 +119,10 @@ wxBEGIN_EVENT_TABLE(CEDIListView, wxVListBox)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc)
+    CEDIListView::CEDIListView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : wxVListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxBORDER_SUNKEN),
-      CContentView(doc, kEditViewMode) {
+      CContentView(doc, kEditViewMode),
+      m_frame(frame) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   ReadColours();
   m_tooltip.SetOwner(this);
@@ -165,16 +160,14 @@ wxEND_EVENT_TABLE()
 CEDIListView::~CEDIListView() { m_tooltip.Hide(); }
 
 void CEDIListView::ReadColours() {
-  m_highlightBg = ColourSetting("ListHighlight", "#9696FF", kDefaultHighlight);
-  m_highlightFg = ColourSetting("ListHighlightForeground", "#000000", 0);
+  m_highlightBg = FromColorValue(ReadColour(setting::kListHighlight));
+  m_highlightFg = FromColorValue(ReadColour(setting::kListHighlightForeground));
 }
 
 // ---- updates and filling ------------------------------------------------------------------------
 
 const CEDIParseObject* CEDIListView::ActiveNode() const {
-  for (wxWindow* w = GetParent(); w; w = w->GetParent())
-    if (auto* frame = dynamic_cast<IViewFrame*>(w)) return static_cast<const CEDIParseObject*>(frame->GetActiveNode());
-  return nullptr;
+  return m_frame ? static_cast<const CEDIParseObject*>(m_frame->GetActiveNode()) : nullptr;
 }
 
 void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {

@@ -33,7 +33,8 @@ constexpr int kEditViewMode = 1;
 
 class CEDIListView : public wxVListBox, public CContentView, public ISearchTarget {
  public:
-  CEDIListView(wxWindow* parent, CVeltraDoc* doc);
+  // `frame` is the window the view talks to (may be null).
+  CEDIListView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
   ~CEDIListView() override;
 
   wxWindow* GetWindow() override { return this; }
@@ -203,7 +204,7 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // The transaction whose segments are shown; null for property rows.
   CEDITxn* ShownTransaction() const;
   int TextLeft() const;
-  IViewFrame* Frame() const;
+  IViewFrame* Frame() const { return m_frame; }
   // After a change of rows: the rows read again from the transaction, scroll position kept.
   void SyncRows();
   // After a change of one row's segment: checked again, drawn again, the tree told.
@@ -232,6 +233,7 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   mutable std::vector<bool> m_checked;  // rows whose segment was checked since the fill
   int m_col0 = 32;
   int m_col1 = 460;
+  IViewFrame* m_frame;
   int m_rowHeight = 0;
   bool m_filling = false;
   int m_hotRow = -1;

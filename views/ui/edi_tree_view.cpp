@@ -34,7 +34,6 @@
 #include "common/control_logic.h"
 #include "common/file_util.h"
 #include "common/quiet.h"
-#include "common/registry.h"
 #include "common/ui/job_progress_dialog.h"
 #include "dictionary/edi_validate_fa.h"
 #include "app/doc_commands.h"
@@ -673,8 +672,7 @@ void CEDITreeView::OnRunBusinessValidation() {
     return dialog.ShowModal() == wxID_OK;
   };
   hooks.askLogin = [top] {
-    CValidationRequest dialog(top, ValidationSettings::User(), GetProfileString(ValidationSettings::kSection,
-                                                                                ValidationSettings::kPass, ""));
+    CValidationRequest dialog(top, ValidationSettings::User(), ValidationSettings::StoredPassword());
     return dialog.ShowModal() == wxID_OK;
   };
   hooks.message = [top](const std::string& text) {
@@ -1278,7 +1276,7 @@ void CEDITreeView::OnCommand(wxCommandEvent& event) {
     case ID_SPLIT_ENVELOPE:
       if (CEDIEnv* env = GetExportableEnvelope(); env && doc_) {
         CDlgSplitEnvelope dialog(this, *doc_->GetFile(), *env, doc_->GetPathName());
-        dialog.ShowModal();
+        if (dialog.ShowModal() == wxID_OK) dialog.RunSplit();
       }
       break;
     case ID_CREATE_ACKNOWLEDGMENT: CreateAcknowledgment(); break;

@@ -35,8 +35,8 @@ class CDisabledWindow {
 
 }  // namespace
 
-CHTMLView::CHTMLView(wxWindow* parent, CVeltraDoc* doc)
-    : CBrowserView(parent, doc, kViewHtml), stream_(std::make_unique<CStreamToFile>("htm")) {
+CHTMLView::CHTMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
+    : CBrowserView(parent, doc, kViewHtml, frame), stream_(std::make_unique<CStreamToFile>("htm")) {
   // Also deleted at exit, should the view not get to delete it.
   GetAppGlobals().AddTempFile(stream_->GetName());
 }

@@ -22,7 +22,7 @@ struct CTreeNodeRequest;
 
 class CHTMLView : public CBrowserView {
  public:
-  CHTMLView(wxWindow* parent, CVeltraDoc* doc);
+  CHTMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
   ~CHTMLView() override;
 
   void OnUpdate(CDocView* sender, int hint, void* object) override;

@@ -47,11 +47,11 @@ void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
 
 namespace {
 
-CContentView* MakeSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
-  if (mode < 0 || mode > 4) return nullptr;
-  if (mode == kEditViewMode) return new CEDIListView(parent, doc);
-  if (mode == kViewHtml) return new CHTMLView(parent, doc);
-  if (mode == kViewXml) return new CXMLView(parent, doc);
+CContentView* MakeSecondView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame) {
+  if (!IsViewMode(mode)) return nullptr;
+  if (mode == kEditViewMode) return new CEDIListView(parent, doc, frame);
+  if (mode == kViewHtml) return new CHTMLView(parent, doc, frame);
+  if (mode == kViewXml) return new CXMLView(parent, doc, frame);
   if (mode == kViewText) return new CTextView(parent, doc, frame);
   if (mode == kViewHex) return new CHexView(parent, doc);
   return new CSecondView(parent, doc, mode);
@@ -59,7 +59,7 @@ CContentView* MakeSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewF
 
 }  // namespace
 
-CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame) {
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame) {
   CContentView* view = MakeSecondView(parent, doc, mode, frame);
   // Files dropped on the view open as documents; the page of the HTML and XML views would
   // otherwise show the file itself.

@@ -30,6 +30,6 @@ class CSecondView : public wxListCtrl, public CContentView {
 
 // Makes the second view of a mode (0-4); null for any other mode. `frame` is the window the
 // view talks to (may be null).
-CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, int mode, IViewFrame* frame = nullptr);
+CContentView* CreateSecondView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame = nullptr);
 
 }  // namespace tarn::ui

@@ -19,7 +19,8 @@
 
 namespace tarn::ui {
 
-CXMLView::CXMLView(wxWindow* parent, CVeltraDoc* doc) : CBrowserView(parent, doc, kViewXml) {}
+CXMLView::CXMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
+    : CBrowserView(parent, doc, kViewXml, frame) {}
 
 CXMLView::~CXMLView() { DeletePageFile(); }
 

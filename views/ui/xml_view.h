@@ -10,7 +10,7 @@ namespace tarn::ui {
 
 class CXMLView : public CBrowserView {
  public:
-  CXMLView(wxWindow* parent, CVeltraDoc* doc);
+  CXMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
   // Deletes the view's page file.
   ~CXMLView() override;
 

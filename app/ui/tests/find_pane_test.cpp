@@ -74,7 +74,7 @@ TEST_F(FindPaneTest, TargetsNameTheirWindowAndColumns) {
 
   // A view that cannot be searched disables the search controls.
   m_frame->SelectViewMode(0);
-  child->ApplyViewMode(0);
+  child->ApplyViewMode(kViewHtml);
   Pump();
   ASSERT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
   EXPECT_EQ(pane->GetLocationName(), "HTML view");

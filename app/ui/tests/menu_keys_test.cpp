@@ -1,6 +1,8 @@
 // The menus and keys as the user works them: keys pressed through the display server
 // (wxUIActionSimulator) with the window focused, menus opened by their mnemonics, the
 // documents switched with Ctrl+Tab and Ctrl+PgDn, the Hex view's context menu clicked open.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -165,6 +168,43 @@ TEST_F(MenuKeysTest, MenuCommandsAreReachedByTheirMnemonics) {
   ASSERT_NE(frame_->GetActiveChild()->GetDocument()->GetFile(), nullptr);
   EXPECT_NE(frame_->GetActiveChild()->GetDocument()->GetRawData().find("ST*997*"), std::string::npos);
   EXPECT_EQ(starts.count, 2);  // nothing handed to the desktop
+}
+
+// Edit > Split Envelope: the dialog's OK, clicked, closes it; the split then writes a file per
+// transaction and says so.
+TEST_F(MenuKeysTest, SplitEnvelopeWritesItsFilesAfterOk) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  const std::string pieces = dir_ + "/pieces";
+  std::filesystem::create_directories(pieces);
+  std::vector<std::string> boxes;
+  bool dialogClosed = false;
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* split = dynamic_cast<CDlgSplitEnvelope*>(dialog)) {
+      split->GetPattern()->SetValue(wxString::FromUTF8(pieces + "/{seq}.edi"));
+      return int(wxID_NONE);  // shown: its OK is clicked
+    }
+    // The split has finished by the time it speaks, and its dialog is gone from the screen.
+    for (wxWindow* top : wxTopLevelWindows)
+      if (auto* split = dynamic_cast<CDlgSplitEnvelope*>(top)) dialogClosed = !split->IsShown();
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) boxes.push_back(box->GetMessage().ToStdString());
+    return int(wxID_OK);
+  });
+  ClickOkWhenShown<CDlgSplitEnvelope> ok;
+  Menu('e', 's');
+  for (int i = 0; i < 300 && boxes.empty(); ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  EXPECT_EQ(boxes, std::vector<std::string>{"Splitting complete."});
+  EXPECT_TRUE(dialogClosed);
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(pieces)) written.push_back(entry.path().filename());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"1.edi", "2.edi"}));
+  std::ifstream first(pieces + "/1.edi", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.rfind("ISA*", 0), 0u) << bytes;
+  EXPECT_NE(bytes.find("ST*850*0001~"), std::string::npos) << bytes;
 }
 
 // The keys of a desktop program: Alt+Enter, Ctrl+Shift+S, Ctrl+Tab, Ctrl+PgUp/PgDn, Ctrl+W,

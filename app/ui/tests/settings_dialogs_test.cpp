@@ -212,8 +212,22 @@ class SettingsDialogsTest : public GuiTest {
   std::unique_ptr<CEDIDictionaryManager> manager_;
 };
 
+// What the settings table gives as a row's default, as the sheet stores it.
+std::string TableDefault(const char* key) {
+  const SheetSetting* s = FindSheetSetting(key);
+  if (!s) return "?";
+  if (s->kind == SettingKind::Text || s->kind == SettingKind::Colour || s->kind == SettingKind::Password)
+    return s->defaultText;
+  return std::to_string(s->defaultNumber);
+}
+
 TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault) {
   EXPECT_EQ(std::size(kRows), GetSheetSettings().size());
+  // The sheet's defaults are the table's.
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(TableDefault(row.key), row.storedDefault);
+  }
   // Shown with the defaults, and the defaults written by OK.
   {
     CSettingsSheet sheet(nullptr, P::Workspace, true);

@@ -1,0 +1,84 @@
+#include "common/settings_table.h"
+
+#include "common/registry.h"
+
+namespace tarn {
+
+using namespace setting;
+
+const std::vector<const Setting*>& GetSettingsTable() {
+  static const std::vector<const Setting*> kTable = {
+      // Tools > Settings
+      &kDisableSplash, &kOpenMultipleInstances, &kEnableWelcome, &kDefaultDir, &kDefaultLayout, &kTheme,
+      &kDefaultView, &kDefaultLevel, &kDynamicLookup, &kPromptLargeHtml, &kAutoExpandHtml, &kListHighlight,
+      &kListHighlightForeground, &kListAutoQuickEntry, &kListQuickEntryPreload, &kTextViewLineBreaks,
+      &kVerifyCodes, &kVerifyOnSend, &kUnknownPartnerPrompting, &kDefaultStandard, &kDefaultVersion,
+      &kX12Segment, &kX12Element, &kX12SubElement, &kX12Repeat, &kUnSegment, &kUnElement, &kUnSubElement,
+      &kUnRelease, &kUnRepeat, &kUnDecimal, &kHl7Segment, &kHl7Element, &kHl7SubElement, &kHl7SubSubElement,
+      &kHl7Release, &kHl7Repeat, &kTallvexEnabled, &kTallvexValidate, &kTallvexUpdate, &kTallvexCreate,
+      &kTallvexHlTotal, &kTallvexBgTotal, &kTallvexFgTotal, &kTallvexHlUpdaters, &kTallvexBgUpdaters,
+      &kTallvexFgUpdaters, &kValidationUser, &kValidationPass, &kValidationLevel,
+      // the windows and commands
+      &kStyle, &kTreeWidth, &kFrameTop, &kFrameBottom, &kFrameLeft, &kFrameRight, &kFrameShowCmd, &kFrameMinX,
+      &kFrameMinY, &kFrameMaxX, &kFrameMaxY, &kFrameLength, &kFrameFlags, &kGridDefaultView, &kDiagnosticLevel,
+      &kDiagnosticAutoRefresh, &kLexdorTool, &kVardelTool, &kValidationEula, &kValidationServer,
+      &kValidationPath, &kValidationPort, &kSendTo, &kSendFrom, &kSendSubject, &kSendUsername,
+      &kSendRememberPassword, &kSendPassword, &kSendUseBasicAuth, &kSendTimeout, &kSendServer, &kSendFilename,
+      &kSendPort, &kSendSaveType, &kSendMessage, &kSendRequireTls, &kSendAllowLoginWithoutTls,
+      // families
+      &kRecentFiles, &kDontShow, &kPartnerCache,
+  };
+  return kTable;
+}
+
+// A family's key names the parts of the keys made at run time in angle brackets.
+bool IsSettingFamily(const Setting& s) { return std::string_view(s.key).find('<') != std::string_view::npos; }
+
+const Setting* FindSetting(std::string_view section, std::string_view key) {
+  for (const Setting* s : GetSettingsTable())
+    if (!IsSettingFamily(*s) && section == s->section && key == s->key) return s;
+  return nullptr;
+}
+
+int ReadNumber(const Setting& s) { return GetProfileInt(s.section, s.key, s.defaultNumber); }
+
+std::string ReadText(const Setting& s) { return GetProfileString(s.section, s.key, s.defaultText); }
+
+std::string ReadText(const Setting& s, const std::string& fallback) {
+  return GetProfileString(s.section, s.key, fallback.c_str());
+}
+
+ColorValue ReadColour(const Setting& s) {
+  ColorValue color = 0;
+  if (ParseHtmlColor(ReadText(s), color)) return color;
+  ParseHtmlColor(s.defaultText, color);
+  return color;
+}
+
+bool WriteNumber(const Setting& s, int value) { return WriteProfileInt(s.section, s.key, value); }
+
+bool WriteText(const Setting& s, std::string_view value) {
+  return WriteProfileString(s.section, s.key, std::string(value).c_str());
+}
+
+int ReadEntryNumber(const Setting& family, const std::string& key) {
+  return GetProfileInt(family.section, key.c_str(), family.defaultNumber);
+}
+
+std::string ReadEntryText(const Setting& family, const std::string& key) {
+  return GetProfileString(family.section, key.c_str(), family.defaultText);
+}
+
+bool WriteEntryNumber(const Setting& family, const std::string& key, int value) {
+  return WriteProfileInt(family.section, key.c_str(), value);
+}
+
+bool WriteEntryText(const Setting& family, const std::string& key, std::string_view value) {
+  return WriteProfileString(family.section, key.c_str(), std::string(value).c_str());
+}
+
+bool RemoveEntry(const Setting& family, const std::string& key) {
+  return WriteProfileString(family.section, key.c_str(), nullptr);
+}
+
+}  // namespace tarn

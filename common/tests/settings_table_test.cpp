@@ -1,0 +1,118 @@
+// The settings table: one row per stored value, read with the row's default, written under the
+// row's section and key, and the families of keys made at run time.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/registry.h"
+#include "common/settings_table.h"
+#include "common/tests/scratch.h"
+
+namespace tarn {
+namespace {
+
+class SettingsTableTest : public ::testing::Test {
+ protected:
+  test::ScopedRegistry registry_;
+};
+
+TEST_F(SettingsTableTest, EveryRowHasItsOwnSectionAndKey) {
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const Setting* s : GetSettingsTable()) {
+    SCOPED_TRACE(std::string(s->section) + " " + s->key);
+    EXPECT_TRUE(seen.insert({s->section, s->key}).second);
+    if (IsSettingFamily(*s)) {
+      EXPECT_EQ(FindSetting(s->section, s->key), nullptr);
+      EXPECT_EQ(s->page, SettingsPageId::None);
+    } else {
+      EXPECT_EQ(FindSetting(s->section, s->key), s);
+    }
+  }
+  EXPECT_EQ(FindSetting("View", "NoSuchValue"), nullptr);
+  EXPECT_EQ(FindSetting("Grid", "DefaultView"), &setting::kGridDefaultView);  // same key, other section
+  EXPECT_EQ(FindSetting("View", "DefaultView"), &setting::kDefaultView);
+}
+
+TEST_F(SettingsTableTest, TheSheetsRowsComeFirstPageByPage) {
+  int page = 0;
+  bool others = false;
+  for (const Setting* s : GetSettingsTable()) {
+    SCOPED_TRACE(s->key);
+    if (s->page == SettingsPageId::None) {
+      others = true;
+      continue;
+    }
+    EXPECT_FALSE(others) << "a row of the sheet after the others";
+    EXPECT_GE(static_cast<int>(s->page), page);
+    page = static_cast<int>(s->page);
+  }
+  EXPECT_EQ(page, kSettingsPageCount - 1);
+}
+
+TEST_F(SettingsTableTest, ValuesReadTheirDefaultUntilStored) {
+  struct Case {
+    const Setting& setting;
+    int unsetNumber;
+    int stored;
+  };
+  const Case kCases[] = {
+      {setting::kDefaultStandard, 1, 2},   {setting::kHl7Repeat, 92, '~'}, {setting::kHl7Release, 126, '\\'},
+      {setting::kTreeWidth, -1, 240},      {setting::kTheme, 29764, 29757}, {setting::kValidationPort, 443, 8443},
+      {setting::kDiagnosticLevel, 7, 3},   {setting::kFrameShowCmd, 1, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.setting.key);
+    EXPECT_EQ(ReadNumber(c.setting), c.unsetNumber);
+    ASSERT_TRUE(WriteNumber(c.setting, c.stored));
+    EXPECT_EQ(ReadNumber(c.setting), c.stored);
+    EXPECT_EQ(GetProfileInt(c.setting.section, c.setting.key, -99999), c.stored);
+  }
+  EXPECT_EQ(ReadText(setting::kSendSubject), "EDI Data");
+  EXPECT_EQ(ReadText(setting::kDefaultVersion, "D.00A"), "D.00A");
+  ASSERT_TRUE(WriteText(setting::kDefaultVersion, ""));
+  EXPECT_EQ(ReadText(setting::kDefaultVersion, "D.00A"), "");  // stored empty stays empty
+  EXPECT_EQ(GetProfileString("EDI", "DefaultVersion", "<unset>"), "");
+  // A text read as a number is the row's number: the validation server's SSL flag.
+  EXPECT_TRUE(ReadFlag(setting::kValidationServer));
+  ASSERT_TRUE(WriteText(setting::kValidationServer, "validate.example.net"));
+  EXPECT_TRUE(ReadFlag(setting::kValidationServer));
+  EXPECT_EQ(ReadText(setting::kValidationServer), "validate.example.net");
+}
+
+TEST_F(SettingsTableTest, ColoursFallBackToTheirDefault) {
+  struct Case {
+    const char* stored;  // null: nothing stored
+    ColorValue read;     // red in the low byte
+  };
+  const Case kCases[] = {
+      {nullptr, 0xFF9696u}, {"#102030", 0x302010u}, {"#abc", 0xC0B0A0u}, {"#zzzzzz", 0xFF9696u}, {"", 0xFF9696u},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stored ? c.stored : "(unset)");
+    test::ScopedRegistry registry;
+    if (c.stored) {
+      ASSERT_TRUE(WriteText(setting::kListHighlight, c.stored));
+    }
+    EXPECT_EQ(ReadColour(setting::kListHighlight), c.read);
+  }
+  EXPECT_EQ(ReadColour(setting::kTallvexFgTotal), 0u);
+  EXPECT_EQ(ReadColour(setting::kTallvexBgTotal), 0xA0FDFFu);
+}
+
+TEST_F(SettingsTableTest, FamiliesKeepTheirEntriesByKey) {
+  EXPECT_TRUE(IsSettingFamily(setting::kRecentFiles));
+  EXPECT_FALSE(IsSettingFamily(setting::kDefaultView));
+  EXPECT_EQ(ReadEntryText(setting::kRecentFiles, "File1"), "");
+  ASSERT_TRUE(WriteEntryText(setting::kRecentFiles, "File1", "/data/in.edi"));
+  EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), "/data/in.edi");
+  EXPECT_EQ(ReadEntryText(setting::kRecentFiles, "File1"), "/data/in.edi");
+  ASSERT_TRUE(RemoveEntry(setting::kRecentFiles, "File1"));
+  EXPECT_EQ(GetProfileString("Recent File List", "File1", "<gone>"), "<gone>");
+  EXPECT_EQ(ReadEntryNumber(setting::kDontShow, "SwapPanes"), 0);
+  ASSERT_TRUE(WriteEntryNumber(setting::kDontShow, "SwapPanes", 1));
+  EXPECT_EQ(GetProfileInt("DontShow", "SwapPanes", -1), 1);
+}
+
+}  // namespace
+}  // namespace tarn

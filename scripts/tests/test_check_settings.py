@@ -1,0 +1,82 @@
+"""scripts/check-settings on small source trees: which profile reads and rows break the table."""
+import importlib.machinery
+import importlib.util
+import os
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_loader = importlib.machinery.SourceFileLoader("check_settings", os.path.join(HERE, "..", "check-settings"))
+_spec = importlib.util.spec_from_loader("check_settings", _loader)
+check_settings = importlib.util.module_from_spec(_spec)
+_loader.exec_module(check_settings)
+
+
+def write(root, rel, text):
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+class CheckFileTest(unittest.TestCase):
+    # (file, a line of it, broken?)
+    CASES = [
+        ("views/tree_commands.cpp", 'int s = GetProfileInt("EDI", "DefaultStandard", 1);', True),
+        ("macros/options.cpp", 'return tarn::GetProfileString("View", key, "");', True),
+        ("app/ui/main_frame.cpp", '  WriteProfileString("Recent File List", entry.c_str(), nullptr);', True),
+        ("app/x.cpp", "WriteProfileInt (section, key, 1);", True),
+        ("app/x.cpp", 'GetProfileBinary("View", "Bar", bytes);', True),
+        ("app/x.cpp", "int s = ReadNumber(setting::kDefaultStandard);", False),
+        ("app/x.cpp", '// reads GetProfileInt("EDI", "X", 0) no more', False),
+        ("net/oskan_connect.cpp", 'settings.GetProfileString("Data", "RepositoryMode");', False),
+        ("net/x.cpp", 'server->GetProfileString("Data", "Repository");', False),
+        ("net/x.cpp", "std::string COskanThing::GetProfileString(std::string_view s) const {", False),
+        ("common/registry.cpp", "int GetProfileInt(const char* section, const char* entry, int def) {", False),
+        ("common/settings_table.cpp", "return GetProfileInt(s.section, s.key, s.defaultNumber);", False),
+        ("app/tests/x_test.cpp", 'WriteProfileInt("EDI", "DefaultStandard", 2);', False),
+    ]
+
+    def test_cases(self):
+        for rel, line, broken in self.CASES:
+            with self.subTest(file=rel, line=line), tempfile.TemporaryDirectory() as root:
+                write(root, rel, "// a file\n" + line + "\n")
+                problems = check_settings.check_file(root, rel)
+                self.assertEqual(bool(problems), broken, problems)
+                if broken:
+                    self.assertTrue(problems[0].startswith(rel + ":2: "), problems[0])
+
+
+class CheckTableTest(unittest.TestCase):
+    HEADER = ('inline constexpr Setting kA{"View", "A", K::Flag, 0, "", P::None};\n'
+              'inline constexpr Setting kB{"EDI", "B", K::Number, 1, "", P::Edi};\n')
+
+    def problems(self, header, table):
+        with tempfile.TemporaryDirectory() as root:
+            write(root, check_settings.HEADER, header)
+            write(root, check_settings.TABLE, table)
+            return check_settings.check_table(root)
+
+    def test_every_row_listed_once(self):
+        self.assertEqual(self.problems(self.HEADER, "{&kA, &kB}"), [])
+
+    def test_a_row_missing_from_the_table(self):
+        problems = self.problems(self.HEADER, "{&kA}")
+        self.assertEqual(len(problems), 1)
+        self.assertIn("kB is listed 0 times", problems[0])
+
+    def test_a_row_listed_twice(self):
+        self.assertIn("kA is listed 2 times", self.problems(self.HEADER, "{&kA, &kB, &kA}")[0])
+
+    def test_two_rows_of_one_key(self):
+        header = self.HEADER + 'inline constexpr Setting kC{"View", "A", K::Text, 0, "", P::None};\n'
+        problems = self.problems(header, "{&kA, &kB, &kC}")
+        self.assertEqual(len(problems), 1)
+        self.assertIn('kA and kC both hold "View" "A"', problems[0])
+
+    def test_the_real_tree_passes(self):
+        self.assertEqual(check_settings.check_table(os.path.join(HERE, "..", "..")), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
