@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include "common/app_globals.h"
-#include "dictionary/dict_text.h"
+#include "common/registry_path.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/dict_text.h"
+#include "engine/edi_standard_info.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version
 
   CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   std::string site;
-  if (!ReadRegistryPathValue(kDistSiteValue, site) || site.empty()) site = kDefaultDistSite;
+  if (!tarn::ReadRegistryPathValue(kDistSiteValue, site) || site.empty()) site = kDefaultDistSite;
   // Saved under the name the manager looks for, so the new file is found at once.
   const std::string target = manager->DictionaryFilePath(standard, dict_text::Lower(normalised));
   const bool installed = InstallDictionary(site + SiteFileName(standard, version), target);

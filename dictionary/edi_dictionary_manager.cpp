@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include "common/app_folders.h"
+#include "common/registry_path.h"
 #include "common/registry_store.h"
-#include "dictionary/dict_text.h"
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_structure_validator.h"
+#include "engine/dict_text.h"
 #include "engine/edi_parse_object.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "net/partner_services.h"
 
@@ -26,12 +27,6 @@ constexpr int kX12 = 1;
 constexpr int kEdifact = 2;
 constexpr int kHL7 = 3;
 constexpr int kTradacoms = 5;
-
-// Registry values naming the data folder, in the order they are tried.
-constexpr const char* kDataPathValues[] = {
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Dravo\\DataPath",
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Dravo\\DataPath",
-};
 
 // Map files of the data folder.
 constexpr const char* kSubtypesMap = "subtypes.map";
@@ -182,7 +177,7 @@ std::string WithoutTrailingSeparators(std::string path) {
 // the configured installation prefix.
 std::string ResolveDataPath() {
   std::string path;
-  if (ReadConfiguredDataPath(path)) return WithoutTrailingSeparators(path);
+  if (tarn::ReadConfiguredDataPath(path)) return WithoutTrailingSeparators(path);
   const std::string shipped = ShippedDataFolder(tarn::GetProgramPrefix());
   std::error_code ec;
   if (!shipped.empty() && std::filesystem::is_directory(shipped, ec)) return shipped;
@@ -523,46 +518,8 @@ std::string GetDictionaryDataPath() {
   return DataPath().path;
 }
 
-bool ReadConfiguredDataPath(std::string& path) {
-  for (const char* value : kDataPathValues)
-    if (ReadRegistryPathValue(value, path) && !path.empty()) return true;
-  path.clear();
-  return false;
-}
-
 std::string ShippedDataFolder(const std::string& prefix) {
   if (prefix.empty()) return {};
   return (std::filesystem::path(prefix) / tarn::kSharedDataSubfolder / "dictionaries").string();
 }
 
-bool ReadRegistryPathValue(std::string_view path, std::string& out) {
-  namespace reg = tarn::reg;
-  if (path.size() >= 2048) return false;
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = path.find('\\', start);
-    parts.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  reg::HKEY root = reg::HKEY_LOCAL_MACHINE;
-  std::string subkey;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (parts[i] == "HKEY_CURRENT_USER") {
-      root = reg::HKEY_CURRENT_USER;
-    } else if (parts[i] == "HKEY_LOCAL_MACHINE") {
-      root = reg::HKEY_LOCAL_MACHINE;
-    } else {
-      if (!subkey.empty()) subkey += '\\';
-      subkey += parts[i];
-    }
-  }
-  std::string data(2048, '\0');
-  std::uint32_t size = static_cast<std::uint32_t>(data.size());
-  std::uint32_t type = 0;
-  if (reg::GetValue(root, subkey, parts.back(), &type, data.data(), &size) != reg::ERROR_SUCCESS)
-    return false;
-  data.resize(std::min<std::size_t>(size, data.size()));
-  out = data.substr(0, data.find('\0'));
-  return true;
-}

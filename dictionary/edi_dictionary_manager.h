@@ -132,15 +132,9 @@ CEDIDictionary* GetDictionary(int standard, std::string_view version);
 CEDIDictionaryManager* StartDictionaryManager(tarn::IPartnerSession* session, int sqlDialect);
 // The data folder (the file system path, without a trailing separator).
 std::string GetDictionaryDataPath();
-// The data folder the machine's registry names ("DataPath" of the dictionary component, the
-// first of its two keys that has one); false when neither does.
-bool ReadConfiguredDataPath(std::string& path);
 // The dictionaries an installation under `prefix` ships: <prefix>/share/tarnix/dictionaries;
 // empty for an empty prefix. Used when the registry names no data folder.
 std::string ShippedDataFolder(const std::string& prefix);
-// Reads the registry value named by a full path ("HKEY_LOCAL_MACHINE\\SOFTWARE\\...\\Name")
-// into out; false when the value cannot be read.
-bool ReadRegistryPathValue(std::string_view path, std::string& out);
 
 // How the download offer talks to the user; the application supplies one with windows, a
 // batch run supplies none (and no download is offered).

@@ -18,10 +18,10 @@
 #include "dictionary/edi_seg_checks.h"
 
 #include "dictionary/edi_check_messages.h"
-#include "dictionary/edi_datatypes.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"

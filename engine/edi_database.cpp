@@ -15,7 +15,7 @@
 #include "common/app_folders.h"
 #include "common/file_util.h"
 #include "common/ini_file.h"
-#include "dictionary/edi_dictionary_manager.h"
+#include "common/registry_path.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_parse_object.h"
@@ -165,11 +165,11 @@ bool CEDIDatabase::Update(const std::function<bool(tarn::CIniFile&)>& change) {
 
 std::string CEDIDatabase::GetStoreFolder() {
   std::string folder;
-  if (ReadRegistryPathValue(kProgramDirectoryValue, folder) && !folder.empty()) {
+  if (tarn::ReadRegistryPathValue(kProgramDirectoryValue, folder) && !folder.empty()) {
     folder = JoinPath(folder, kServerFolder);
     if (IsFile(JoinPath(folder, kStoreFile))) return folder;
   }
-  if (ReadConfiguredDataPath(folder) && IsWritableStore(folder)) return folder;
+  if (tarn::ReadConfiguredDataPath(folder) && IsWritableStore(folder)) return folder;
   return tarn::GetUserAppFolder();
 }
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <optional>
 
-#include "dictionary/dict_text.h"
-#include "dictionary/edi_datatypes.h"
+#include "engine/dict_text.h"
 #include "engine/edi_chunks.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"

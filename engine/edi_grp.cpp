@@ -7,11 +7,11 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "dictionary/edi_datatypes.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"

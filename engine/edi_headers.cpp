@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dictionary/edi_datatypes.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_header_as_read.h"
 #include "engine/edi_keys.h"

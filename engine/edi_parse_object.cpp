@@ -13,7 +13,7 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "dictionary/edi_datatypes.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"

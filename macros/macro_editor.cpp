@@ -10,7 +10,7 @@
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 #include "macros/expr_eval.h"
 #include "macros/tallvex_texts.h"
 

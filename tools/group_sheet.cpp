@@ -1,9 +1,9 @@
 #include "tools/group_sheet.h"
 
-#include "dictionary/edi_standard_info.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {

@@ -6,10 +6,10 @@
 #include "dictionary/dct_format.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "tools/tool_texts.h"
 

@@ -16,14 +16,14 @@
 #include "app/tests/registry_sandbox.h"
 #include "app/veltra_doc.h"
 #include "common/app_globals.h"
+#include "common/quiet.h"
 #include "common/registry.h"
 #include "common/scoped_override.h"
-#include "common/quiet.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_standard_info.h"
 
 namespace tarn {
 namespace {

@@ -26,7 +26,7 @@
 #include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 #include "tools/ui/control_numbers_dialog.h"
 
 namespace tarn::ui {

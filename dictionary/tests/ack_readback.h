@@ -18,7 +18,6 @@
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
@@ -27,6 +26,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 

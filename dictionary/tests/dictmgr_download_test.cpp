@@ -14,8 +14,8 @@
 #include "dictionary/dictionary_download.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_standard_info.h"
 
 using dictmgr_test::MinimalDictionary;
 using dictmgr_test::TempFolder;

@@ -14,7 +14,7 @@
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 
 namespace dictmgr_test {
 

@@ -6,8 +6,8 @@
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_standard_info.h"
 #include "net/odbc.h"
 #include "net/partner_database.h"
 

@@ -6,10 +6,11 @@
 #include <tuple>
 
 #include "common/app_folders.h"
+#include "common/registry_path.h"
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_standard_info.h"
 #include "net/partner_services.h"
 
 using dictmgr_test::TempFolder;
@@ -74,11 +75,11 @@ TEST_F(DictionaryManagerTest, DataFolderComesFromTheRegistry) {
   EXPECT_EQ(Manager().GetDataPath(), root_.Path() + "/other");
 
   std::string value;
-  EXPECT_TRUE(ReadRegistryPathValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Dravo\\DataPath", value));
+  EXPECT_TRUE(tarn::ReadRegistryPathValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Dravo\\DataPath", value));
   EXPECT_EQ(value, root_.Path() + "/other/");
-  EXPECT_TRUE(ReadRegistryPathValue("SOFTWARE\\Halvern\\Dravo\\DataPath", value));  // root defaults to the machine
-  EXPECT_FALSE(ReadRegistryPathValue("HKEY_CURRENT_USER\\SOFTWARE\\Halvern\\Dravo\\DataPath", value));
-  EXPECT_FALSE(ReadRegistryPathValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Nobody\\DataPath", value));
+  EXPECT_TRUE(tarn::ReadRegistryPathValue("SOFTWARE\\Halvern\\Dravo\\DataPath", value));  // root defaults to the machine
+  EXPECT_FALSE(tarn::ReadRegistryPathValue("HKEY_CURRENT_USER\\SOFTWARE\\Halvern\\Dravo\\DataPath", value));
+  EXPECT_FALSE(tarn::ReadRegistryPathValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Nobody\\DataPath", value));
 }
 
 TEST(DictionaryDataFolderTest, WithoutRegistryValuesTheShippedFolderBesideTheProgram) {
@@ -94,7 +95,7 @@ TEST(DictionaryDataFolderTest, WithoutRegistryValuesTheShippedFolderBesideThePro
   EXPECT_EQ(GetDictionaryDataPath(), shipped.string());
   EXPECT_NE(manager.GetDataPath(), TARNIX_BUILD_DICTIONARY_DIR);
   std::string configured = "left over";
-  EXPECT_FALSE(ReadConfiguredDataPath(configured));
+  EXPECT_FALSE(tarn::ReadConfiguredDataPath(configured));
   EXPECT_EQ(configured, "");
   ResetStandardVersionLists();
 }

@@ -17,7 +17,6 @@
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
@@ -25,6 +24,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 

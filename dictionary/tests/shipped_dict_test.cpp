@@ -12,10 +12,10 @@
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
+#include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
-#include "dictionary/edi_validate_context.h"
+#include "engine/edi_standard_info.h"
 
 namespace {
 

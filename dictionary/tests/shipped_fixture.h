@@ -15,8 +15,8 @@
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_standard_info.h"
 
 class ShippedDictionariesTest : public ::testing::Test {
  protected:

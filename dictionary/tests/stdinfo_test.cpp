@@ -1,4 +1,4 @@
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 
 #include <gtest/gtest.h>
 

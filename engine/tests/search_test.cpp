@@ -7,9 +7,9 @@
 
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_search.h"
+#include "engine/edi_standard_info.h"
 #include "po_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "common/quiet.h"
 #include "common/scoped_override.h"
 #include "common/scrambler.h"
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
 #include "net/tests/partner_backend.h"

@@ -10,11 +10,11 @@
 
 #include "common/registry.h"
 #include "common/tests/scratch.h"
-#include "dictionary/edi_standard_info.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "tools/property_pages.h"
 
 namespace tarn {

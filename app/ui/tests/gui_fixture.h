@@ -24,8 +24,8 @@
 #include "common/quiet.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_standard_info.h"
 #include "tools/ui/property_sheets.h"
 
 namespace tarn::ui::test {

@@ -13,8 +13,8 @@
 
 #include "app/ui/tests/gui_fixture.h"
 #include "common/quiet.h"
-#include "dictionary/edi_standard_info.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "tools/envelope_sheet.h"
 #include "tools/group_sheet.h"
 #include "tools/txn_sheet.h"

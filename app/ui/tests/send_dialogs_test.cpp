@@ -34,9 +34,9 @@
 #include "common/registry.h"
 #include "common/ui/job_progress_dialog.h"
 #include "dictionary/edi_dictionary_manager.h"
-#include "dictionary/edi_standard_info.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_file.h"
+#include "engine/edi_standard_info.h"
 
 #define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/../../tests/smtp_sink.py"
 #include "app/tests/smtp_sink.h"

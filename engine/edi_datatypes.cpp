@@ -1,4 +1,4 @@
-#include "dictionary/edi_datatypes.h"
+#include "engine/edi_datatypes.h"
 
 #include <algorithm>
 #include <cstdarg>

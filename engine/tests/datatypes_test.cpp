@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/edi_datatypes.h"
+#include "engine/edi_datatypes.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
 

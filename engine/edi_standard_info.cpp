@@ -1,6 +1,6 @@
-#include "dictionary/edi_standard_info.h"
+#include "engine/edi_standard_info.h"
 
-#include "dictionary/dict_text.h"
+#include "engine/dict_text.h"
 
 #include <algorithm>
 #include <array>
