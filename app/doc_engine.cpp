@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "app/doc_util.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -23,7 +25,8 @@ namespace {
 // are placed all the same: their acknowledgements are made from the findings placing leaves on
 // their segments, which a validation into a sink does not leave.
 void BindInterchange(CEDIEnv& env, bool place) {
-  env.LoadDictionaries(nullptr, 0, 0, 0, place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
+  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env,
+                              place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
 }
 
 // Opens a regular file for the parse to read from the disk, with its size; false for anything

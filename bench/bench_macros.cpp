@@ -9,6 +9,7 @@
 
 #include "bench/bench.h"
 #include "common/file_util.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -50,7 +51,7 @@ int RunMacroBench(int argc, char** argv) {
   unlink(path);
   CEDIGrp* grp = file.GetFirstEnvelope() ? file.GetFirstEnvelope()->GetFirstGroup() : nullptr;
   if (!grp) return 1;
-  grp->LoadDictionary(0);
+  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *grp, 0);
   CEDITxn* txn = grp->GetFirstTransaction();
   if (!txn || !txn->GetDefinition()) {
     std::fprintf(stderr, "tarnix-bench: the 850 did not bind to a shipped dictionary\n");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -49,7 +50,7 @@ int RunRenderBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
     return 1;
   }
-  file.LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   double slowest = 0;
   int slowestSegments = 0;
   long pages = 0;

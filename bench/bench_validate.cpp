@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "bench/bench.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
@@ -55,7 +56,8 @@ int RunValidateBench(int argc, char** argv) {
   file.ParseFile(argv[1]);
   const double parsed = NowSeconds();
   const std::uint64_t walksBefore = EDIStructureWalks();
-  const int bound = file.LoadDictionaries(nullptr, 0, 1);  // as a document binds on open
+  const int bound =
+      LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);  // as a document binds on open
   const double bindDone = NowSeconds();
   const std::uint64_t walksBound = EDIStructureWalks();
   CountingSink sink;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_file.h"
 #include "engine/edi_xml_export.h"
@@ -39,7 +40,7 @@ int RunXmlBench(int argc, char** argv) {
   const int result = file.ParseFile(argv[1]);
   const double parseSeconds = NowSeconds() - start;
   start = NowSeconds();
-  const int bound = file.LoadDictionaries(nullptr, 0, 0);
+  const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   const double bindSeconds = NowSeconds() - start;
   start = NowSeconds();
   const double cpuStart = CpuSeconds();

@@ -267,13 +267,6 @@ void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
   for (std::size_t i = 0; i < keys.size(); ++i) target.SetProperty(SwappedKey(keys[i]), values[i]);
 }
 
-int CEDIEnv::LoadDictionaries(tarn::IPartnerSession* session, int dialect, int, int, int bindOption) {
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
-    if (!g->LoadDictionary(session, dialect, bindOption)) return 0;
-  }
-  return 1;
-}
-
 int CEDIEnv::Validate(CEDIValidateContext& sink) {
   sink.currentInterchange = this;
   sink.Begin('E');

@@ -130,9 +130,6 @@ class CEDIEnv : public CEDIParseObject {
   // batches with theirs (BHS, BTS): unless its "visible" is "false" (the implicit envelope around
   // bare messages), so a file read from an FHS header is saved with every header it had.
   bool WritesHL7Envelope() const;
-  // Binds the dictionaries of every group; 0 at the first group that fails, 1 when all succeeded.
-  // The partner session (or null) and its SQL dialect go to each group.
-  int LoadDictionaries(tarn::IPartnerSession* session, int dialect, int reserved1, int reserved2, int bindOption);
   // Begin('E'), every group but "FA" groups in order, End('E'); always 1 (the
   // outcome is in the sink and the messages).
   int Validate(CEDIValidateContext& sink) override;

@@ -66,14 +66,6 @@ void CEDIFile::AddEnvelope(std::unique_ptr<CEDIEnv> owned) {
   ++m_envCount;
 }
 
-int CEDIFile::LoadDictionaries(tarn::IPartnerSession* session, int dialect, int bindOption) {
-  int allBound = 1;
-  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
-    if (!env->LoadDictionaries(session, dialect, 0, 0, bindOption)) allBound = 0;
-  }
-  return allBound;
-}
-
 CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   if (&other == this) return this;
   DeleteEnvelopes();

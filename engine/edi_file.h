@@ -103,10 +103,6 @@ class CEDIFile : public CEDIParseObject {
   // ids compared without regard to case); null when none matches.
   CEDITxn* FindTransaction(std::string_view path) const;
 
-  // Binds the dictionaries of every interchange (CEDIEnv::LoadDictionaries with the
-  // session, the dialect, two zeros and the bind option). Every interchange is
-  // asked even after one fails; 1 when all succeeded, else 0.
-  int LoadDictionaries(tarn::IPartnerSession* session, int dialect, int bindOption);
   // Deep copy of another file's interchanges and properties (replacing this
   // file's interchanges); returns this file.
   CEDIFile* CopyFrom(const CEDIFile& other);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_datatypes.h"
@@ -22,7 +21,6 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
-#include "net/partner_services.h"
 
 namespace {
 
@@ -318,58 +316,6 @@ std::string CEDIGrp::DictionaryName() {
     case EDIStandard::HL7: return version;
     default: return {};
   }
-}
-
-int CEDIGrp::LoadDictionary(int bindOption) { return LoadDictionary(nullptr, 0, bindOption); }
-
-int CEDIGrp::LoadDictionary(tarn::IPartnerSession* session, int sqlDialect, int bindOption) {
-  std::string name = DictionaryName();
-  if (name.empty()) return 0;
-  // A session starts (or hands itself to) the manager; without one an existing manager is used.
-  CEDIDictionaryManager* manager =
-      session ? StartDictionaryManager(session, sqlDialect) : CEDIDictionaryManager::Instance();
-  CEDIDictionary* partnerDictionary = nullptr;
-  long partnerId = -1;
-  CEDIParseObject* interchange = GetParent();
-  if (manager && interchange) {
-    CEDIPartnerIds ids;
-    ids.standard = interchange->GetStandard();
-    ids.senderQual = interchange->GetProperty(EDIKey::kSenderQual);
-    ids.senderId = interchange->GetProperty(EDIKey::kSenderId);
-    ids.receiverQual = interchange->GetProperty(EDIKey::kReceiverQual);
-    ids.receiverId = interchange->GetProperty(EDIKey::kReceiverId);
-    ids.groupSender = GetProperty(EDIKey::kSender);
-    ids.groupReceiver = GetProperty(EDIKey::kReceiver);
-    partnerDictionary = manager->FindPartnerDictionary(ids, name, &partnerId);
-  }
-  if (!OpenDictionary(name)) return 0;
-  CEDIDictionary* forTransactions = partnerDictionary ? partnerDictionary : m_dictionary;
-  if (manager && manager->GetSession() && interchange && interchange->GetStandard() == EDIStandard::X12 &&
-      partnerId >= 0)
-    ApplyPartnerSettings(*manager->GetSession(), partnerId);
-  int all = 1;
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) {
-    txn->SetDictionary(forTransactions);
-    if (!txn->BindDefinition(bindOption)) all = 0;
-  }
-  return all;
-}
-
-void CEDIGrp::ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId) {
-  if (!m_delimiters) return;
-  std::int32_t flags = 0;
-  if (std::optional<std::int32_t> read = session.GetPartnerFlags(partnerId)) {
-    flags = *read;
-  } else {
-    // A failed query must not switch checks off: no flags, and a note saying why.
-    m_messages.AddFlaggedF(EDICode::kGroupNote, EDIText::kPartnerFlagsUnread, partnerId);
-  }
-  if (flags & tarn::kPartnerFlagExtendedChars) m_delimiters->SetRestrictExtended(0);
-  m_delimiters->SetVerifyPartnerCodes((flags & tarn::kPartnerFlagVerifyCodes) ? 1 : 0);
-  tarn::PartnerCharSettings chars;
-  if (!session.GetInvalidCharSettings(partnerId, chars)) return;
-  if (chars.replace_invalid) m_delimiters->SetReplaceInvalid(*chars.replace_invalid ? 1 : 0);
-  if (chars.replacement) m_delimiters->SetReplacement(*chars.replacement);
 }
 
 // --- Validation ---

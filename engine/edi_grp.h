@@ -19,9 +19,6 @@ class CEDIHeaderAsRead;
 class CEDISeg;
 class CEDITxn;
 class CFileStream;
-namespace tarn {
-class IPartnerSession;
-}
 
 // A counted reference to a header as read (never changed once made), shared by alike groups:
 // the count lives in the header, so a group holds one pointer.
@@ -125,13 +122,6 @@ class CEDIGrp : public CEDIParseObject {
   CEDIGrp* GetNext() const { return m_next; }
   void SetNext(CEDIGrp* next) { m_next = next; }
 
-  // Works out the dictionary name, binds it and binds every transaction; 1
-  // when every binding succeeded.
-  int LoadDictionary(int bindOption);
-  // The same with the partner database's session (or null): a partner's custom dictionary
-  // binds the transactions, and an X12 partner's flags and invalid-character settings go into
-  // the interchange's delimiter record.
-  int LoadDictionary(tarn::IPartnerSession* session, int sqlDialect, int bindOption);
   // The dictionary name of the group's version; empty when it has none (a
   // message is added for an unknown X12 agency).
   std::string DictionaryName();
@@ -160,7 +150,6 @@ class CEDIGrp : public CEDIParseObject {
   void Adopt(CEDITxn* txn);
   // The header as the group writes it now.
   std::string HeaderText();
-  void ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId);
   void DestroyAll();
 
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list

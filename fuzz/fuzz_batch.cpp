@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_database.h"
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.OpenMemory(std::string_view(reinterpret_cast<const char*>(data), size));
   CEDIFile file;
   file.Parse(in, -1);
-  file.LoadDictionaries(nullptr, 0, 1);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     MemoryControls controls;
     CEDIValidateFA builder;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
@@ -63,7 +64,7 @@ void Validate(CEDIFile& file, DumpOut& out, int depth) {
     s.manager->SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
   }
   s.sink.findings.clear();
-  const int bound = file.LoadDictionaries(nullptr, 0, 0);
+  const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(s.sink);
   out.Line(depth, "validation dictionaries " + std::string(bound ? "bound" : "not all bound") + " findings " +
                       std::to_string(s.sink.findings.size()));

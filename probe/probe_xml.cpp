@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
@@ -38,7 +39,7 @@ int RunXml(int argc, char** argv) {
   if (data) manager->SetDataPath(data);
   CEDIFile file;
   const int result = file.ParseFile(paths[0]);
-  file.LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors, dictionaries from %s\n", paths[0], result,
                file.GetEnvelopeCount(), file.GetErrorCount(), manager->GetDataPath().c_str());
   if (file.ExportXml(paths[1], nullptr, nullptr) != kXmlExportOk) {

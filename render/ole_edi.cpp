@@ -8,6 +8,8 @@
 
 #include "common/html_text.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -362,7 +364,7 @@ bool COleEDIGroups::GetProperty(std::string_view name, ScriptArgs args, Variant&
     if (env && object) {
       // Only a group no interchange holds yet can join this one.
       if (std::unique_ptr<CEDIGrp> group = object->ReleaseOwned()) {
-        if (envelope_->IsBound()) group->LoadDictionary(nullptr, 0, 0);
+        if (envelope_->IsBound()) LoadGroupDictionary(CEDIDictionaryManager::Instance(), *group, 0);
         env->AddGroup(std::move(group));
       }
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -307,7 +309,7 @@ CEDIGrp* CStoredGrp::Rebuild(CEDIEnv& env, bool withTransactions, bool standardC
   env.AddGroup(std::move(group));
   if (withTransactions)
     for (const CStoredTxn& t : transactions) t.Rebuild(*raw, false);
-  raw->LoadDictionary(CEDIGrp::kKeepBinding);
+  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 
@@ -355,7 +357,7 @@ CEDIEnv* CStoredEnv::Rebuild(CEDIFile& file, bool withGroups, bool withTransacti
     record->time = ta1[i + 4];
     raw->AddInterchangeAck(std::move(record));
   }
-  raw->LoadDictionaries(nullptr, 0, 0, 0, CEDIGrp::kKeepBinding);
+  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 

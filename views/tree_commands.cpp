@@ -7,6 +7,7 @@
 #include "app/settings_sheet.h"
 #include "common/settings_table.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -35,8 +36,9 @@ CEDITxn* AsTxn(CEDIParseObject* o) {
 
 void Rebind(CEDIGrp* group) {
   if (!group) return;
-  group->LoadDictionary(CEDIGrp::kKeepBinding);
-  if (CEDIEnv* env = AsEnv(group->GetParent())) env->LoadDictionaries(nullptr, 0, 0, 0, CEDIGrp::kKeepBinding);
+  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *group, CEDIGrp::kKeepBinding);
+  if (CEDIEnv* env = AsEnv(group->GetParent()))
+    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, CEDIGrp::kKeepBinding);
 }
 
 std::string Format(const char* format, const char* a, const char* b = "") {
@@ -90,7 +92,7 @@ bool RemoveObject(CEDIParseObject& object) {
     CEDIEnv* env = AsEnv(group->GetParent());
     if (!env) return false;
     env->RemoveGroup(group);
-    env->LoadDictionaries(nullptr, 0, 0, 0, CEDIGrp::kKeepBinding);
+    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, CEDIGrp::kKeepBinding);
     return true;
   }
   if (CEDIEnv* env = AsEnv(&object)) {
@@ -198,7 +200,7 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     auto copy = std::make_unique<CEDIGrp>(nullptr, nullptr);
     copy->CopyFrom(*grp);
     into->AddGroup(std::move(copy));
-    into->GetLastGroup()->LoadDictionary(CEDIGrp::kKeepBinding);
+    LoadGroupDictionary(CEDIDictionaryManager::Instance(), *into->GetLastGroup(), CEDIGrp::kKeepBinding);
     if (move) RemoveObject(*grp);
     return true;
   }
@@ -353,7 +355,7 @@ std::unique_ptr<CEDIGrp> ProposeGroup(CEDIEnv& env) {
 CEDIGrp* AppendNewGroup(CEDIEnv& env, std::unique_ptr<CEDIGrp> group) {
   CEDIGrp* raw = group.get();
   env.AddGroup(std::move(group));
-  raw->LoadDictionary(CEDIGrp::kKeepBinding);
+  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *raw, CEDIGrp::kKeepBinding);
   return raw;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "app/veltra_doc.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
@@ -129,12 +131,12 @@ void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env) {
   } else {
     d.repetition = ParseDelimiter(page.repeat);
   }
-  env.LoadDictionaries(nullptr, 0, 0, 0, 1);
+  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 1);
 }
 
 void EnvelopeChanged(CEDIEnv& env) {
   env.ClearMessages();
-  env.LoadDictionaries(nullptr, 0, 0, 0, 1);
+  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 1);
 }
 
 // ---- group ------------------------------------------------------------------------------------
@@ -183,7 +185,7 @@ void GroupChanged(CVeltraDoc* doc, CEDIGrp& group, const std::string& oldVersion
   CEDIEnv* env = EnvelopeOf(group);
   if (env) env->ClearMessages();
   group.SetDictionary(nullptr);
-  if (env) env->LoadDictionaries(nullptr, 0, 0, 0, 1);
+  if (env) LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, 1);
   if (doc) doc->CheckDictionaries();
 }
 
@@ -278,7 +280,7 @@ void TransactionChanged(CEDITxn& txn, const std::string& oldVersionRelease) {
     UnbindSegments(txn);
   if (CEDIEnv* env = EnvelopeOf(txn)) {
     env->ClearMessages();
-    env->LoadDictionaries(nullptr, 0, 0, 0, 1);
+    LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), *env, 1);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_fa.h"
 #include "dictionary/tests/shipped_fixture.h"
 #include "engine/edi_clock.h"
@@ -39,7 +41,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   in.OpenMemory(kTwo850);
   CEDIFile source;
   ASSERT_EQ(source.Parse(in, -1), 0);
-  source.LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), source, 0);
   ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   ASSERT_EQ(source.GetErrorCount(), 0);
   CEDIValidateFA builder;
@@ -57,7 +59,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   replyIn.OpenMemory(written);
   CEDIFile back;
   EXPECT_EQ(back.Parse(replyIn, -1), 0);
-  back.LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), back, 0);
   ASSERT_EQ(back.GetEnvelopeCount(), 1);
   EXPECT_NE(back.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   EXPECT_EQ(back.GetErrorCount(), 0);

@@ -17,6 +17,7 @@
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
@@ -87,7 +88,8 @@ inline std::vector<std::string> ReadBackProblems(const std::string& path, bool b
   CEDIFile reply;
   if (const int status = reply.ParseFile(path); status != 0) problems.push_back("parse status " + std::to_string(status));
   if (reply.GetEnvelopeCount() == 0) problems.push_back("no interchange");
-  if (bind && !reply.LoadDictionaries(nullptr, 0, 1)) problems.push_back("dictionaries not bound");
+  if (bind && !LoadFileDictionaries(CEDIDictionaryManager::Instance(), reply, 1))
+    problems.push_back("dictionaries not bound");
   FindingSink sink(problems);
   for (CEDIEnv* env = bind ? reply.GetFirstEnvelope() : nullptr; env; env = env->GetNext()) {
     env->Validate(sink);

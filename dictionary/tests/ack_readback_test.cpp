@@ -1,5 +1,7 @@
 // The acknowledgement of an order group, written by the batch job and read back, and the
 // read-back itself: it must find a reply that breaks its own dictionary.
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/ack_readback.h"
 #include "dictionary/edi_validate_fa.h"
 
@@ -167,7 +169,7 @@ TEST_F(AckReadBack, SegmentFindingNamesItsSegment) {
       "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~CTT*1~SE*5*0001~GE*1*7~IEA*1*000000017~");
   CEDIFile file;
   ASSERT_EQ(file.ParseFile(source), 0);
-  file.LoadDictionaries(nullptr, 0, 1);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
   CEDIEnv* env = file.GetFirstEnvelope();
   CEDIValidateFA builder;
   builder.currentInterchange = env;

@@ -13,6 +13,8 @@
 
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/shipped_fixture.h"
@@ -107,7 +109,7 @@ class FaultInjectionTest : public ShippedDictionariesTest {
     const std::string path = scratch_ / "fault.edi";
     std::ofstream(path, std::ios::binary) << text;
     file.ParseFile(path);
-    file.LoadDictionaries(nullptr, 0, 0);
+    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   }
   std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
     CEDIFile file;

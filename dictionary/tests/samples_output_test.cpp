@@ -9,6 +9,8 @@
 #include <string>
 
 #include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_fa.h"
 #include "dictionary/tests/shipped_fixture.h"
 #include "engine/edi_env.h"
@@ -80,7 +82,7 @@ TEST_F(SamplesOutputTest, XmllintAcceptsTheExportOfEverySample) {
     SCOPED_TRACE(name);
     CEDIFile file;
     file.ParseFile((dir / name).string());
-    file.LoadDictionaries(nullptr, 0, 0);
+    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
     std::string flat = name;
     for (char& c : flat) c = c == '/' ? '_' : c;
     const std::string target = out / (flat + ".xml");
@@ -104,7 +106,7 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     SCOPED_TRACE(name);
     CEDIFile file;
     file.ParseFile((dir / name).string());
-    file.LoadDictionaries(nullptr, 0, 0);
+    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
     CEDIValidateFA builder;
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(builder);
     CEDIFile* reply = builder.GetReplyFile();

@@ -16,6 +16,7 @@
 
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
@@ -185,7 +186,7 @@ class SamplesValidateTest : public dictmgr_test::ShippedDictionariesTest {};
 
 // Binds the dictionaries of every interchange; true when at least one group found one.
 bool BindShippedDictionaries(CEDIFile& file) {
-  file.LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
   bool bound = false;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())

@@ -11,6 +11,7 @@
 
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
@@ -196,7 +197,7 @@ std::unique_ptr<CEDIFile> ParseAndBind(const std::string& text, int& bound) {
   dictmgr_test::WriteText(path, text);
   auto file = std::make_unique<CEDIFile>();
   EXPECT_EQ(file->ParseFile(path), 0) << ErrorText(*file);
-  bound = file->LoadDictionaries(nullptr, 0, 0);
+  bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
   return file;
 }
 

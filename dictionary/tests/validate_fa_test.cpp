@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_clock.h"
@@ -74,7 +75,8 @@ class AckBuilder : public testing::Test {
     CFileStream in;
     in.OpenMemory(text_);
     env_.Parse(in, nullptr);
-    for (CEDIGrp* g = env_.GetFirstGroup(); g; g = g->GetNext()) g->LoadDictionary(0);
+    for (CEDIGrp* g = env_.GetFirstGroup(); g; g = g->GetNext())
+      LoadGroupDictionary(CEDIDictionaryManager::Instance(), *g, 0);
     return env_;
   }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
@@ -640,7 +642,8 @@ TEST_F(EnvParseTest, FileBindsEveryInterchangeAndCopiesDeep) {
     asked.push_back(version);
     return version == "4010" ? dict.get() : nullptr;
   });
-  EXPECT_EQ(file.LoadDictionaries(nullptr, 0, 1), 0);  // one interchange failed...
+  EXPECT_EQ(LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1),
+            0);  // one interchange failed...
   SetDictionaryLookup(nullptr);
   EXPECT_EQ(asked, (std::vector<std::string>{"4020", "4010", "4010"}));  // ...and every one was asked
   const CEDIEnv* second = file.GetLastEnvelope();
@@ -690,7 +693,8 @@ TEST_F(EnvParseTest, SmallAccessors) {
     e.SetProperty("test", c.test);
     EXPECT_EQ(e.IsTest(), c.isTest);
   }
-  EXPECT_EQ(env.LoadDictionaries(nullptr, 0, 0, 0, 0), 1);  // no groups: nothing fails
+  EXPECT_EQ(LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 0),
+            1);  // no groups: nothing fails
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -293,7 +295,7 @@ TEST_F(GrpTest, DictionaryNames) {
   }
   CEDIGrp z(nullptr, &env.Delimiters());
   z.SetProperty(EDIKey::kStandard, "Z");
-  EXPECT_EQ(z.LoadDictionary(0), 0);
+  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), z, 0), 0);
   EXPECT_EQ(z.Messages().GetFirst()->GetText(), "Group standard unknown or unsupported: Z");
 }
 
@@ -308,7 +310,7 @@ TEST_F(GrpTest, LoadDictionaryBindsTransactions) {
   grp.SetProperty(EDIKey::kVersion, "004010");
   grp.AddTransaction(Txn850("1", "ST*850*1~BEG*00*SA~SE*3*1~"), 0);
   EXPECT_EQ(grp.GetFirstTransaction()->GetProperty(EDIKey::kVersion), "004010");
-  EXPECT_EQ(grp.LoadDictionary(0), 1);
+  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), grp, 0), 1);
   EXPECT_EQ(asked, "4010");
   EXPECT_EQ(grp.GetDictionary(), dict.get());
   EXPECT_NE(grp.GetFirstTransaction()->GetDefinition(), nullptr);
@@ -318,7 +320,7 @@ TEST_F(GrpTest, LoadDictionaryBindsTransactions) {
 
   CEDIGrp missing(nullptr, &env.Delimiters());
   missing.SetProperty(EDIKey::kVersion, "003050");
-  EXPECT_EQ(missing.LoadDictionary(0), 0);
+  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), missing, 0), 0);
   EXPECT_EQ(MessageCodes(missing.Messages()), V{2});
   SetDictionaryLookup(nullptr);
 }

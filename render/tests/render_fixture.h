@@ -13,6 +13,7 @@
 
 #include "common/registry_store.h"
 #include "common/tests/scratch.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -79,7 +80,7 @@ inline std::unique_ptr<CEDIFile> ParseText(const std::string& text) {
   CFileStream in;
   in.OpenMemory(text);
   file->Parse(in, 0);
-  file->LoadDictionaries(nullptr, 0, 0);
+  LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
   return file;
 }
 
