@@ -9,7 +9,6 @@
 #include <initializer_list>
 
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_datatypes.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -392,46 +391,6 @@ int CEDITxn::EvaluateReference(std::string_view specification, std::string& out)
   }
   if (lastGave) out += pending;
   return any ? 1 : 0;
-}
-
-void CEDITxn::BuildTitle(std::string& title, std::string& subtype, const char* specification) const {
-  CEDISeg* body = GetFirstBodySegment();
-  if (!body) return;
-  const int standard = GetStandard();
-  const std::string prefix = TitleTablePrefix(standard);
-  CEDIDictionaryManager* tables = CEDIDictionaryManager::Instance();
-
-  if (tables) {
-    const int n = ReadNumber(tables->GetSubtype(prefix + body->GetTag()));
-    if (n >= 1 && body->GetElementCount() >= n) subtype = body->GetElement(n - 1);
-  }
-
-  std::vector<std::string> specs;
-  if (specification) {
-    specs.emplace_back(specification);
-  } else if (tables) {
-    for (const std::string& found : {tables->GetCustomReferenceLocations(prefix + m_txn.Get()),
-                                     tables->GetStandardReferenceLocations(prefix + m_txn.Get())}) {
-      if (!found.empty()) specs.push_back(found);
-    }
-  }
-  if (specs.empty() && standard == EDIStandard::EDIFACT) specs.emplace_back("BGM02");
-  if (specs.empty()) return;
-
-  if (standard == EDIStandard::X12 && m_txn.Get() == "856") {
-    CEDISeg* prf = FindSegmentWhere("PRF", {"1"}, "", 0, "");
-    if (prf && prf->GetElementCount() >= 5) {
-      title = FillText(EDIText::kShipmentTitle, {prf->GetElement(5), prf->GetElement(1), body->GetElement(1)});
-      return;
-    }
-  }
-  for (const std::string& spec : specs) {
-    std::string value;
-    if (EvaluateReference(spec, value)) {
-      title = std::move(value);
-      return;
-    }
-  }
 }
 
 void CEDITxn::GetInsertableSegments(const CEDISeg* segment, std::vector<int>& rows) const {

@@ -93,9 +93,6 @@ class CEDITxn : public CEDIParseObject {
   // 1 when every item of a parameter list ("txn.control=0001;BEG03!=PO*")
   // holds; else 0, with a line appended to `failure` when `mapName` is not empty.
   int MatchesParams(std::string_view params, std::string& failure, std::string_view mapName) const;
-  // Title and subtype from the title tables and the segments; each is left
-  // unchanged when nothing gives it. A null specification uses the tables'.
-  void BuildTitle(std::string& title, std::string& subtype, const char* specification) const;
   // Appends the value of a reference specification ("BEG03 - BEG05",
   // "REF02$REF01='IA'"); 1 when any reference had a value.
   int EvaluateReference(std::string_view specification, std::string& out) const;

@@ -4,6 +4,8 @@
 #include "common/app_globals.h"
 #include "common/file_util.h"
 #include "common/registry.h"
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_titles.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -60,7 +62,7 @@ void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent,
     out += FormatDocText("%sNumber of Segments  %d\r\n", indent, txn.GetSegmentCount());
   if (flags & kTxnReference) {
     std::string title, subtype;
-    txn.BuildTitle(title, subtype, nullptr);
+    BuildTransactionTitle(CEDIDictionaryManager::Instance(), txn, title, subtype, nullptr);
     out += FormatDocText("%sDocument Reference  %s\r\n", indent, title.c_str());
   }
   out += kLineEnd;

@@ -1,5 +1,7 @@
 #include "views/edi_nodes.h"
 
+#include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_titles.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -37,7 +39,7 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node) {
 std::string TransactionTitle(const CEDITxn& txn) {
   std::string title;
   std::string subtype;
-  txn.BuildTitle(title, subtype, nullptr);
+  BuildTransactionTitle(CEDIDictionaryManager::Instance(), txn, title, subtype, nullptr);
   return title;
 }
 

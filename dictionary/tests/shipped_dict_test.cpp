@@ -13,6 +13,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_titles.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
@@ -465,7 +466,7 @@ TEST_F(ShippedDictionaryTest, TitleTablesNameTransactions) {
     ASSERT_NE(grp, nullptr);
     ASSERT_NE(grp->GetFirstTransaction(), nullptr);
     std::string title, subtype;
-    grp->GetFirstTransaction()->BuildTitle(title, subtype, nullptr);
+    BuildTransactionTitle(CEDIDictionaryManager::Instance(), *grp->GetFirstTransaction(), title, subtype, nullptr);
     EXPECT_EQ(title, c.title);
   }
 }
