@@ -46,6 +46,21 @@ function(_tarnix_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# tarnix_own_target_options(option...): adds the options to every target the source tree defines
+# that compiles code (not imported targets, not interface or custom targets). Called once, after
+# every folder is added, so that a new target gets the warnings without asking.
+function(tarnix_own_target_options)
+  _tarnix_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(imported OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    target_compile_options(${target} PRIVATE ${ARGN})
+  endforeach()
+endfunction()
+
 # tarnix_check_sources(folder...): fails the configure step when a .cpp of a folder (outside
 # tests/, and outside ui/ when the window is not built) is in no target's sources.
 function(tarnix_check_sources)
