@@ -145,6 +145,13 @@ function(tarnix_write_layers)
       COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
               -p "test_check_view_frame.py")
     set_tests_properties(view_frame_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    # The libraries' writable data against docs/GLOBALS.md (nm on the built archives).
+    add_test(NAME globals_check
+      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-globals" "${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}")
+    add_test(NAME globals_checker
+      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
+              -p "test_check_globals.py")
+    set_tests_properties(globals_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
     add_test(NAME bench_targets_script
       COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
               -p "test_bench_targets.py")

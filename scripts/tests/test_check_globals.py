@@ -1,0 +1,61 @@
+"""scripts/check-globals: how symbols are named and how the list is compared."""
+import importlib.machinery
+import importlib.util
+import os
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_loader = importlib.machinery.SourceFileLoader("check_globals", os.path.join(HERE, "..", "check-globals"))
+_spec = importlib.util.spec_from_loader("check_globals", _loader)
+check_globals = importlib.util.module_from_spec(_spec)
+_loader.exec_module(check_globals)
+
+
+class StripParametersTest(unittest.TestCase):
+    CASES = [
+        ("(anonymous namespace)::g_quiet", "{anonymous}::g_quiet"),
+        ("tarn::DataLicences(std::__cxx11::basic_string<char, std::char_traits<char> > const&)::kCredit",
+         "tarn::DataLicences()::kCredit"),
+        ("CEDIGrp::GetHeaderKeys[abi:cxx11](int)::gs", "CEDIGrp::GetHeaderKeys()::gs"),
+        ("CTallvexMacroStore::GetMacros[abi:cxx11]() const::kNone", "CTallvexMacroStore::GetMacros()::kNone"),
+        ("f(std::pair<int, (anonymous namespace)::X>)::t", "f()::t"),
+        ("CEDISeg::s_tagNames", "CEDISeg::s_tagNames"),
+    ]
+
+    def test_cases(self):
+        for raw, named in self.CASES:
+            with self.subTest(raw=raw):
+                self.assertEqual(check_globals.strip_parameters(raw), named)
+
+    def test_compiler_records_are_left_out(self):
+        for name in ["guard variable for f()::x", "__tls_guard", "__odr_asan_gen_x", "std::__ioinit",
+                     "DW.ref.__gxx_personality_v0", "_GLOBAL__sub_I_x"]:
+            self.assertTrue(check_globals.IGNORED.match(name), name)
+        for name in ["g_quiet", "tarn::{anonymous}::g_clipboard", "CEDISeg::s_tagNames"]:
+            self.assertFalse(check_globals.IGNORED.match(name), name)
+
+
+class DocumentedSymbolsTest(unittest.TestCase):
+    def write(self, text):
+        f = tempfile.NamedTemporaryFile("w", suffix=".md", delete=False)
+        f.write(text)
+        f.close()
+        self.addCleanup(os.unlink, f.name)
+        return f.name
+
+    def test_reads_only_the_fenced_list_of_its_section(self):
+        doc = self.write("# Globals\n\n```\nquiet.cpp not_this\n```\n\n## Mutable symbols\n\ntext\n\n"
+                         "```\nquiet.cpp tarn::{anonymous}::g_quiet\nedi_seg.cpp  CEDISeg::s_tagNames\n```\n\n"
+                         "## Later\n```\nx.cpp nor_this\n```\n")
+        self.assertEqual(check_globals.documented_symbols(doc),
+                         {"quiet.cpp tarn::{anonymous}::g_quiet", "edi_seg.cpp CEDISeg::s_tagNames"})
+
+    def test_a_document_without_the_list_fails(self):
+        doc = self.write("# Globals\n\nnothing listed\n")
+        with self.assertRaises(SystemExit):
+            check_globals.documented_symbols(doc)
+
+
+if __name__ == "__main__":
+    unittest.main()
