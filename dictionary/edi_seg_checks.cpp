@@ -348,28 +348,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
 // What a coded value the lists take counts in EDICodeMisfit (one they lack counts 1).
 constexpr int kCodeMatchWeight = 1000;
 
-// `size` is asked for only when the value starts within reach: segments measure their bytes.
-template <class Size>
-char* WritableIn(char* data, Size size, std::string_view value) {
-  if (!data || value.data() < data || value.data() + value.size() > data + size()) return nullptr;
-  return data + (value.data() - data);
-}
 
 }  // namespace
-
-bool CEDISeg::CheckElement(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink, int element,
-                           int component, int /*repeat*/) {
-  const CheckedValue checked{value, WritableIn(Data(), [this] { return DataSize(); }, value), element, component};
-  CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink, CheckMode{false, true});
-  return true;
-}
-
-bool CEDISeg::CheckElementInContext(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
-                                    int element, int component, int /*repeat*/, bool report) {
-  const CheckedValue checked{value, WritableIn(Data(), [this] { return DataSize(); }, value), element, component};
-  return CheckElementImpl(*this, checked, def, PartOf(def, component), CheckSettings(*this), sink,
-                          CheckMode{true, report});
-}
 
 namespace {
 
@@ -435,7 +415,7 @@ bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem
   bool known;
   if (standard == EDIStandard::X12 && part.packaging) {
     std::string description;
-    known = seg.DescribePackagingCode(text, description, value.element, k);
+    known = DescribePackagingCode(seg, text, description, value.element, k);
   } else {
     known = codes->Contains(text);
     if (!known && def.GetDictionary() && def.GetDictionary()->IsHL7()) {
@@ -615,7 +595,7 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
     ok = false;
     if (!report) return false;
     std::string text;
-    CEDISeg::GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
+    GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
     AddFinding(seg, std::make_unique<CEDIParseMessage>(EDICode::kSyntaxNote, text), sink, note.text);
   }
   return ok;
@@ -623,12 +603,12 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
 
 }  // namespace
 
-bool CEDISeg::CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, bool report) {
+bool CheckSegmentSyntaxNotes(CEDISeg& segment, const char* notes, CEDIValidateContext* sink, bool report) {
   if (!notes) return true;
-  return CheckNotes(*this, ParseNotes(notes), FilledPositions(*this), sink, report);
+  return CheckNotes(segment, ParseNotes(notes), FilledPositions(segment), sink, report);
 }
 
-void CEDISeg::GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag) {
+void GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag) {
   out.clear();
   if (note.empty()) return;
   auto reference = [&](int p) {
@@ -1021,12 +1001,12 @@ bool SegmentCheck::CheckRepeat(int i, int j, std::string_view repeat, bool exist
 
 }  // namespace
 
-bool CEDISeg::Validate(CEDIValidateContext* sink, bool checkRepeats) {
-  return SegmentCheck(*this, sink, CheckMode{false, true}, checkRepeats).Run();
+bool ValidateSegment(CEDISeg& segment, CEDIValidateContext* sink, bool checkRepeats) {
+  return SegmentCheck(segment, sink, CheckMode{false, true}, checkRepeats).Run();
 }
 
-bool CEDISeg::ValidateInContext(CEDIValidateContext* sink, bool report, bool checkRepeats) {
-  return SegmentCheck(*this, sink, CheckMode{true, report}, checkRepeats).Run();
+bool ValidateSegmentInContext(CEDISeg& segment, CEDIValidateContext* sink, bool report, bool checkRepeats) {
+  return SegmentCheck(segment, sink, CheckMode{true, report}, checkRepeats).Run();
 }
 
 std::uint64_t EDISegCheckFindings() { return t_findings; }
@@ -1114,20 +1094,13 @@ const CEDIDictElem* PackagingElement(const CEDISeg& seg, int position, int compo
 
 }  // namespace
 
-void CEDISeg::LoadCodeList(int position, int component) const {
-  const CEDIDictSeg* definition = GetDefinition();
-  if (!definition) return;
-  CEDICodeTable local;
-  CEDICodeTable* table = PackagingTable(definition->GetDictionary(), local);
-  if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
-}
-
-bool CEDISeg::DescribePackagingCode(std::string_view value, std::string& out, int position, int component) const {
-  const CEDIDictSeg* definition = GetDefinition();
+bool DescribePackagingCode(const CEDISeg& segment, std::string_view value, std::string& out, int position,
+                           int component) {
+  const CEDIDictSeg* definition = segment.GetDefinition();
   if (!definition) return false;
   CEDICodeTable local;
   CEDICodeTable* table = PackagingTable(definition->GetDictionary(), local);
-  if (!table->filled) FillCodeTable(*table, PackagingElement(*this, position, component), component);
+  if (!table->filled) FillCodeTable(*table, PackagingElement(segment, position, component), component);
   const std::string* form = FindCodeNoCase(*table, value.substr(0, 3));
   if (!form) return false;
   out = *form;
@@ -1137,18 +1110,18 @@ bool CEDISeg::DescribePackagingCode(std::string_view value, std::string& out, in
   return true;
 }
 
-void CEDISeg::GetElementDisplayValue(std::string& out, int element, int component, int repeat) const {
-  const CEDIDictSeg* definition = GetDefinition();
+void GetElementDisplayValue(const CEDISeg& segment, std::string& out, int element, int component, int repeat) {
+  const CEDIDictSeg* definition = segment.GetDefinition();
   if (!definition) return;
   const CEDIDictElem* def = definition->GetElementDef(element);
   if (!def) {
     out.clear();
     return;
   }
-  const std::string_view value = GetComponent(element, component, repeat);
-  if (StandardOf(*this) == EDIStandard::X12 && def->GetComponentId(component) == "103") {
+  const std::string_view value = segment.GetComponent(element, component, repeat);
+  if (StandardOf(segment) == EDIStandard::X12 && def->GetComponentId(component) == "103") {
     std::string description;
-    if (DescribePackagingCode(value, description, element, component)) {
+    if (DescribePackagingCode(segment, value, description, element, component)) {
       out = description;
       return;
     }

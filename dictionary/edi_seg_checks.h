@@ -1,13 +1,35 @@
 #pragma once
-// What the structure validator needs of the segment checks beyond CEDISeg's
-// own operations: whether a run of checks found anything, and the sink calls a
-// check that finds nothing makes, so a walk known to find nothing can be told
-// to a sink without checking every value again.
+// The checks of a segment against its bound definition (values, lengths, codes, character
+// set, repeats and syntax notes), the texts they show, and what the structure validator needs
+// of them beyond that: whether a run of checks found anything, and the sink calls a check that
+// finds nothing makes, so a walk known to find nothing can be told to a sink without checking
+// every value again.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class CEDISeg;
 class CEDIValidateContext;
+
+// Segment, element and syntax-note checks; findings become messages on the segment and, with a
+// sink, reports to it. True when no 301, 401, 403 or syntax-note failure arose.
+bool ValidateSegment(CEDISeg& segment, CEDIValidateContext* sink, bool checkRepeats);
+// The same for dictionaries with extended context tables; with `report` false nothing is added
+// or reported and the answer says only whether the segment conforms.
+bool ValidateSegmentInContext(CEDISeg& segment, CEDIValidateContext* sink, bool report, bool checkRepeats);
+// False when a note of the "|"-separated list is violated.
+bool CheckSegmentSyntaxNotes(CEDISeg& segment, const char* notes, CEDIValidateContext* sink, bool report = true);
+// The readable text of one syntax note ("P0102" of N1: "If one is present, then all must be:
+// N101, N102").
+void GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag);
+// The value, or for a coded value its description; `out` is left alone for an unbound segment
+// and emptied for a position outside the definition.
+void GetElementDisplayValue(const CEDISeg& segment, std::string& out, int element, int component, int repeat);
+// The packaging-code lookup (X12 element 103: form and material); false when the code is not
+// in the list.
+bool DescribePackagingCode(const CEDISeg& segment, std::string_view value, std::string& out, int position,
+                           int component);
 
 // Findings (messages added or reported, values replaced) the segment checks of
 // this thread have made so far; compare two readings.
@@ -21,7 +43,7 @@ std::uint64_t EDISegCheckFindings();
 // most of its values, and of those that take as many, lacks the fewest.
 int EDICodeMisfit(CEDISeg& segment);
 
-// The sink calls of CEDISeg::Validate on a bound segment of a non-HL7
+// The sink calls of ValidateSegment on a bound segment of a non-HL7
 // transaction for which it finds nothing: Begin('S'), the element under check
 // left at the last defined position, End('S').
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink);

@@ -881,7 +881,7 @@ int CEDIValidator::ValidateTransaction() {
     }
     segment->SetRowIndex(row);
     m_anyPlaced = true;
-    segment->Validate(m_sink, m_checkRepeats);
+    ValidateSegment(*segment, m_sink, m_checkRepeats);
     if (m_sink) m_sink->currentSegment = segment;
   }
   if (CheckMandatoryAtEnd(position)) result = 0;
@@ -1053,7 +1053,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   segment->SetRowIndex(m_currentRow);
   // Back in the usage its qualifiers name after every other one failed: report there.
   const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
-  const bool failed = blamedHere || !segment->ValidateInContext(nullptr, false, false);
+  const bool failed = blamedHere || !ValidateSegmentInContext(*segment, nullptr, false, false);
   if (failed && !blamedHere) {
     int start = ctx;
     bool exclude = true;
@@ -1092,7 +1092,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     if (!OpensLoop(r)) m_mandatoryMissed = true;
   }
   m_skippedRows.clear();
-  if (failed) segment->ValidateInContext(m_sink, true, false);
+  if (failed) ValidateSegmentInContext(*segment, m_sink, true, false);
   const int row = m_currentRow;
   const int uses = ++m_rowUseCounts[static_cast<std::size_t>(row)];
   m_lastRow = row;
@@ -1168,7 +1168,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         m_bindingsMattered = true;
-        segment->ValidateInContext(m_sink, true, false);  // report against the usage reached
+        ValidateSegmentInContext(*segment, m_sink, true, false);  // report against the usage reached
         break;
       }
       if (!onNote) {

@@ -185,32 +185,6 @@ class CEDISeg {
   // ("B.N1.N3"); the empty text without an owning transaction or a row.
   const std::string& GetTableKey() const;
 
-  // --- Checks against the definition (dictionary/edi_seg_checks.cpp) ---
-  // Segment, element and syntax-note checks; findings become messages on the
-  // segment and, with a sink, reports to it. True when no 301, 401, 403 or
-  // syntax-note failure arose.
-  bool Validate(CEDIValidateContext* sink, bool checkRepeats);
-  // The same for dictionaries with extended context tables; with `report`
-  // false nothing is added or reported and the answer says only whether the
-  // segment conforms.
-  bool ValidateInContext(CEDIValidateContext* sink, bool report, bool checkRepeats);
-  // The checks of one value (component `component` of repeat `repeat` of
-  // element `element`); the ordinary form always answers true.
-  bool CheckElement(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink, int element,
-                    int component, int repeat);
-  bool CheckElementInContext(std::string_view value, const CEDIDictElem& def, CEDIValidateContext* sink,
-                             int element, int component, int repeat, bool report);
-  // False when a note of the "|"-separated list is violated.
-  bool CheckSyntaxNotes(const char* notes, CEDIValidateContext* sink, bool report = true);
-  // The readable text of one syntax note ("P0102" of N1: "If one is present,
-  // then all must be: N101, N102").
-  static void GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag);
-  // The value, or for a coded value its description.
-  void GetElementDisplayValue(std::string& out, int element, int component, int repeat) const;
-  // The packaging-code lookup (X12 element 103: form and material).
-  void LoadCodeList(int position, int component) const;
-  bool DescribePackagingCode(std::string_view value, std::string& out, int position, int component) const;
-
   // Copies tag, values, flags, definition and row index (not messages, parent
   // or links).
   void CopyFrom(const CEDISeg& other);

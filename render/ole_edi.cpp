@@ -10,6 +10,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -718,16 +719,16 @@ bool COleEDISegment::GetProperty(std::string_view name, ScriptArgs args, Variant
                                                                     : std::string_view()));
       return true;
     case SegMember::Code:
-      if (def) seg.GetElementDisplayValue(text, e, 0, 0);
+      if (def) GetElementDisplayValue(seg, text, e, 0, 0);
       break;
     case SegMember::SubElementCode:
-      if (def && p.c >= 1) seg.GetElementDisplayValue(text, e, c, 0);
+      if (def && p.c >= 1) GetElementDisplayValue(seg, text, e, c, 0);
       break;
     case SegMember::RepeatCode:
-      if (def && p.r >= 1) seg.GetElementDisplayValue(text, e, 0, r);
+      if (def && p.r >= 1) GetElementDisplayValue(seg, text, e, 0, r);
       break;
     case SegMember::SubRepeatCode:
-      if (def && p.c >= 1 && p.r >= 1) seg.GetElementDisplayValue(text, e, c, r);
+      if (def && p.c >= 1 && p.r >= 1) GetElementDisplayValue(seg, text, e, c, r);
       break;
     case SegMember::SubSubElementCode:
       if (def && InDefinitionBounds(p.c, p.s)) seg.GetFormattedValue(text, e, c, s, 0);

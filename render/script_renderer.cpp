@@ -9,6 +9,7 @@
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -115,7 +116,7 @@ void WritePlainListing(IFormatStream& stream, const CEDISeg& seg) {
         break;
       case 'I': {
         std::string display;
-        seg.GetElementDisplayValue(display, e, 0, 0);
+        GetElementDisplayValue(seg, display, e, 0, 0);
         AppendEscapedHtml(display.empty() ? value : display, html);
         html += "<BR>\n";
         break;

@@ -5,6 +5,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -229,7 +230,7 @@ CEDISeg* CStoredSeg::Rebuild(CEDITxn& txn) const {
     for (int k = 0; k < componentCounts[i]; ++k) segment->SetValue(i, k, 0, values[next++]);
   }
   segment->ClearMessages();
-  if (txn.GetDictionary()) segment->Validate(nullptr, false);
+  if (txn.GetDictionary()) ValidateSegment(*segment, nullptr, false);
   return segment;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_seg_checks.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -171,7 +172,7 @@ void RecheckSegment(CEDISeg& segment) {
   // them.
   if (!dict || dict->HasExtendedTables()) return;
   segment.ClearMessages();
-  segment.Validate(nullptr, false);
+  ValidateSegment(segment, nullptr, false);
 }
 
 void RecheckTransaction(CEDITxn& txn, bool place) {

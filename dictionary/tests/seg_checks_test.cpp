@@ -132,7 +132,7 @@ class SegChecksTest : public ::testing::Test {
     txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + std::string(text) + "~SE*3*0001");
     seg = SegmentAt(*txn, 1);
     EXPECT_NE(seg, nullptr);
-    return seg && seg->Validate(sink, repeats);
+    return seg && ValidateSegment(*seg, sink, repeats);
   }
 
   CheckFixture x12;
@@ -229,15 +229,15 @@ TEST_F(SegChecksTest, RepeatsAreCheckedOnlyWhenAsked) {
   seg->SetElementRepeat(0, 1, "B");
   seg->SetElementRepeat(0, 2, "C");
   seg->ClearMessages();
-  EXPECT_TRUE(seg->Validate(nullptr, false));
+  EXPECT_TRUE(ValidateSegment(*seg, nullptr, false));
   EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
-  EXPECT_FALSE(seg->Validate(nullptr, true));
+  EXPECT_FALSE(ValidateSegment(*seg, nullptr, true));
   EXPECT_EQ(MessageTexts(seg->Messages()), Texts{"Repeat count exceeded for segment 'RPT', at position 1"});
 
   Check("TXT*A");
   seg->SetElementRepeat(0, 1, "B:C");
   seg->ClearMessages();
-  EXPECT_FALSE(seg->Validate(nullptr, true));
+  EXPECT_FALSE(ValidateSegment(*seg, nullptr, true));
   EXPECT_EQ(MessageTexts(seg->Messages()),
             (Texts{"Repeat count exceeded for segment 'TXT', at position 1"}));
 }
@@ -278,7 +278,7 @@ TEST_F(SegChecksTest, SyntaxNotes) {
   for (const Text& t : texts) {
     SCOPED_TRACE(t.note);
     std::string out;
-    CEDISeg::GetSyntaxNoteText(t.note, out, t.tag);
+    GetSyntaxNoteText(t.note, out, t.tag);
     EXPECT_EQ(out, t.text);
   }
 }
@@ -291,7 +291,7 @@ TEST_F(SegChecksTest, InvalidCharacterReplacement) {
   d.replaceInvalid = 1;
   d.replacement = '?';
   seg->ClearMessages();
-  EXPECT_TRUE(seg->Validate(nullptr, false));
+  EXPECT_TRUE(ValidateSegment(*seg, nullptr, false));
   EXPECT_EQ(seg->GetElement(0), "AB?");
   ASSERT_NE(seg->Messages().GetFirst(), nullptr);
   EXPECT_TRUE(seg->Messages().GetFirst()->IsFlagged());
@@ -306,13 +306,13 @@ TEST_F(SegChecksTest, CodesAreVerifiedByFlagOrInContext) {
   EXPECT_TRUE(Check("N1*XX*ACME"));
   EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
   seg->ClearMessages();
-  EXPECT_FALSE(seg->ValidateInContext(nullptr, false, false));  // silent: answers only
+  EXPECT_FALSE(ValidateSegmentInContext(*seg, nullptr, false, false));  // silent: answers only
   EXPECT_TRUE(MessageCodes(seg->Messages()).empty());
-  EXPECT_TRUE(seg->ValidateInContext(nullptr, true, false));
+  EXPECT_TRUE(ValidateSegmentInContext(*seg, nullptr, true, false));
   EXPECT_EQ(MessageTexts(seg->Messages()), Texts{"Invalid code 'XX'"});
   // "ZZ" passes as mutually defined.
   Check("N1*ZZ*ACME");
-  EXPECT_TRUE(seg->ValidateInContext(nullptr, false, false));
+  EXPECT_TRUE(ValidateSegmentInContext(*seg, nullptr, false, false));
   // The partner's verify flag turns the check on for the ordinary driver.
   x12.Delimiters().verifyPartnerCodes = 1;
   Check("N1*XX*ACME");
@@ -352,7 +352,7 @@ TEST_F(SegChecksTest, SyntaxNotesByPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.segment) + " " + c.notes);
     Check(c.segment);
-    EXPECT_EQ(seg->CheckSyntaxNotes(c.notes, nullptr, false), c.holds);
+    EXPECT_EQ(CheckSegmentSyntaxNotes(*seg, c.notes, nullptr, false), c.holds);
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(SegChecksTest, CodedValuesMatchByteForByte) {
     EXPECT_EQ(MessageTexts(seg->Messages()), c.messages);
     // The context checks read the same lists.
     seg->ClearMessages();
-    EXPECT_EQ(seg->ValidateInContext(nullptr, false, false), c.messages.empty());
+    EXPECT_EQ(ValidateSegmentInContext(*seg, nullptr, false, false), c.messages.empty());
   }
   x12.Delimiters().verifyPartnerCodes = 0;
 }
@@ -387,15 +387,15 @@ TEST_F(SegChecksTest, CodedValuesMatchByteForByte) {
 TEST_F(SegChecksTest, DisplayValues) {
   Check("N1*ST*ACME*92*12345");
   std::string out = "unchanged";
-  seg->GetElementDisplayValue(out, 0, 0, 0);
+  GetElementDisplayValue(*seg, out, 0, 0, 0);
   EXPECT_EQ(out, "Ship To");
-  seg->GetElementDisplayValue(out, 1, 0, 0);
+  GetElementDisplayValue(*seg, out, 1, 0, 0);
   EXPECT_EQ(out, "ACME");
-  seg->GetElementDisplayValue(out, 9, 0, 0);
+  GetElementDisplayValue(*seg, out, 9, 0, 0);
   EXPECT_EQ(out, "");
   CEDISeg unbound("N1");
   out = "unchanged";
-  unbound.GetElementDisplayValue(out, 0, 0, 0);
+  GetElementDisplayValue(unbound, out, 0, 0, 0);
   EXPECT_EQ(out, "unchanged");
 }
 
@@ -406,7 +406,7 @@ TEST(SegChecksOtherStandards, Hl7AndEdifact) {
   auto msg = hl7.Build(*hl7Dict, "ADT_A01", "MSH|^~\\&|APP\rZPI|1\r");
   CEDISeg* z = SegmentAt(*msg, 1);
   ASSERT_NE(z, nullptr);
-  EXPECT_FALSE(z->Validate(nullptr, false));
+  EXPECT_FALSE(ValidateSegment(*z, nullptr, false));
   EXPECT_EQ(z->GetErrorCount(), 0);
 
   // EDIFACT: values are not scanned for characters, 'N' counts without sign and mark.
@@ -440,7 +440,7 @@ end
   auto orders = un.Build(*unDict, "ORDERS", "QTY+-12.5+AB\x7F'");
   CEDISeg* qty = SegmentAt(*orders, 0);
   ASSERT_NE(qty, nullptr);
-  EXPECT_TRUE(qty->Validate(nullptr, false));
+  EXPECT_TRUE(ValidateSegment(*qty, nullptr, false));
   EXPECT_EQ(MessageCodes(qty->Messages()), std::vector<int>{});
   EXPECT_EQ(qty->GetElement(1), "AB\x7F");
 }
@@ -517,11 +517,11 @@ class ShortcutTest : public SegChecksTest {
       t.events.push_back(std::to_string(static_cast<int>(e.call)) + " " + std::to_string(e.code) + " " + e.text +
                          " @" + std::to_string(e.elementPosition) + " " + e.elementRef);
     seg->ClearMessages();
-    t.repeats = seg->Validate(nullptr, true);
+    t.repeats = ValidateSegment(*seg, nullptr, true);
     t.repeatCodes = MessageCodes(seg->Messages());
     seg->ClearMessages();
-    t.silent = seg->ValidateInContext(nullptr, false, false);
-    t.context = seg->ValidateInContext(nullptr, true, false);
+    t.silent = ValidateSegmentInContext(*seg, nullptr, false, false);
+    t.context = ValidateSegmentInContext(*seg, nullptr, true, false);
     t.contextCodes = MessageCodes(seg->Messages());
     t.misfit = EDICodeMisfit(*seg);
     return t;
