@@ -26,6 +26,7 @@
 #include "common/app_globals.h"
 #include "common/file_util.h"
 #include "common/sanitizer.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_database.h"
 #include "engine/edi_env.h"
@@ -266,7 +267,7 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   if (!first) return FailJob(app_text::kNoInterchange);
   if (target.empty()) return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchAck, app_text::kTargetAckForm));
   CEDIValidateFA builder;
-  first->Validate(builder);
+  ValidateInterchange(*first, builder);
   CEDIFile* reply = builder.GetReplyFile();
   if (!reply || !reply->GetFirstEnvelope())
     return FailJob(app_text::kNoAckForStandard, StandardName(first->GetStandard()));

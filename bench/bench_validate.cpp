@@ -12,6 +12,7 @@
 #include "bench/bench.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
@@ -63,7 +64,7 @@ int RunValidateBench(int argc, char** argv) {
   CountingSink sink;
   long groups = 0, transactions = 0, invalid = 0;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (!env->Validate(sink)) ++invalid;
+    if (!ValidateInterchange(*env, sink)) ++invalid;
     for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
       ++groups;
       transactions += grp->GetTransactionCount();

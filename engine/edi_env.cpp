@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -267,19 +265,3 @@ void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
   for (std::size_t i = 0; i < keys.size(); ++i) target.SetProperty(SwappedKey(keys[i]), values[i]);
 }
 
-int CEDIEnv::Validate(CEDIValidateContext& sink) {
-  sink.currentInterchange = this;
-  sink.Begin('E');
-  int ordinal = 0;
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
-    sink.groupOrdinal = ++ordinal;
-    if (g->GetProperty(EDIKey::kGroup) == "FA") continue;
-    CEDIDictionary* dictionary = g->GetDictionary();
-    if (dictionary && (dictionary->HasExtendedTables() || dictionary->GetHeader().VersionName().starts_with("5010X")))
-      sink.reply999 = 1;
-    g->Validate(sink);
-  }
-  sink.End('E');
-  sink.currentInterchange = nullptr;
-  return 1;
-}

@@ -130,9 +130,6 @@ class CEDIEnv : public CEDIParseObject {
   // batches with theirs (BHS, BTS): unless its "visible" is "false" (the implicit envelope around
   // bare messages), so a file read from an FHS header is saved with every header it had.
   bool WritesHL7Envelope() const;
-  // Begin('E'), every group but "FA" groups in order, End('E'); always 1 (the
-  // outcome is in the sink and the messages).
-  int Validate(CEDIValidateContext& sink) override;
   // Deep copy of groups, transactions, segments, delimiters and properties (not service segments,
   // TA1 records or messages); returns this interchange.
   CEDIEnv* CopyFrom(const CEDIEnv& source);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
@@ -295,6 +294,15 @@ int CEDIGrp::IsNewControl(std::string_view control) const {
   return m_controls && m_controls->Contains(control) ? 0 : 1;
 }
 
+EDIControlSet& CEDIGrp::ValidatedControls() {
+  if (!m_controls) m_controls = std::make_unique<EDIControlSet>();
+  return *m_controls;
+}
+
+void CEDIGrp::ForgetValidatedControls() {
+  if (m_controls) m_controls->Clear();
+}
+
 // --- Dictionary ---
 
 std::string CEDIGrp::DictionaryName() {
@@ -316,54 +324,6 @@ std::string CEDIGrp::DictionaryName() {
     case EDIStandard::HL7: return version;
     default: return {};
   }
-}
-
-// --- Validation ---
-
-int CEDIGrp::Validate(CEDIValidateContext& sink) {
-  int result = 1;
-  const std::string& group = GetProperty(EDIKey::kGroup);
-  const bool acknowledgement = group == "FA" || group == "CONTRL";
-  if (!acknowledgement) {
-    sink.currentGroup = this;
-    sink.Begin('G');
-    if (m_controls) m_controls->Clear();
-    // Without a dictionary nothing can be checked against definitions: say so
-    // once, and leave the transactions unchecked rather than failing them.
-    if (!m_dictionary) m_messages.AddFlaggedF(EDICode::kGroupNote, "%s", EDIText::kGroupNoDictionary);
-    int ordinal = 0;
-    for (CEDITxn* txn = m_dictionary ? m_first : nullptr; txn; txn = NextOf(txn)) {
-      sink.transactionOrdinal = ++ordinal;
-      sink.currentTransaction = txn;
-      const std::string& type = txn->GetProperty(EDIKey::kTxn);
-      if (type == "997" || type == "CONTRL") continue;
-      if (!txn->ValidateStructure(&sink, 0)) result = 0;
-      const std::string& control = txn->GetProperty(EDIKey::kControl);
-      if (!m_controls) m_controls = std::make_unique<EDIControlSet>();
-      m_controls->Insert(control);
-    }
-  }
-  if (IsVisible()) {
-    const std::string& count = GetProperty(EDIKey::kTrailerCount);
-    const std::string& control = GetProperty(EDIKey::kTrailerControl);
-    if (!count.empty() && std::atoi(count.c_str()) != m_ownCount) {
-      sink.Report('G', 105, count);
-      result = 0;
-    }
-    if (!control.empty() && control != GetProperty(EDIKey::kControl)) {
-      sink.Report('G', 104, control);
-      result = 0;
-    }
-    if (m_messages.GetErrorCount() > 0) {
-      sink.Report('G', 106, control);
-      result = 0;
-    }
-  }
-  if (!acknowledgement) {
-    sink.End('G');
-    sink.currentGroup = nullptr;
-  }
-  return result;
 }
 
 // --- Writers ---

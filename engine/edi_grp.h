@@ -56,7 +56,6 @@ class CEDIGrp : public CEDIParseObject {
   void ClearMessages() override;
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
-  int Validate(CEDIValidateContext& sink) override;
 
   // Reads a GS, UNG or BHS into properties with its checks; 0 for other standards.
   int ParseHeader(const CEDISeg& header);
@@ -126,6 +125,10 @@ class CEDIGrp : public CEDIParseObject {
   // message is added for an unknown X12 agency).
   std::string DictionaryName();
   int IsNewControl(std::string_view control) const;
+  // The transactions' control numbers the last validation met (made on first use), and
+  // forgetting them when a validation starts again.
+  EDIControlSet& ValidatedControls();
+  void ForgetValidatedControls();
   int GetDateLength() const;
   static const std::vector<std::string>& GetHeaderKeys(int standard);
   CEDIGrp* CopyFrom(const CEDIGrp& source);
@@ -155,7 +158,7 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
-  // The transactions' control numbers met by Validate; made by the first one.
+  // The transactions' control numbers met by the last validation; made by the first one.
   std::unique_ptr<EDIControlSet> m_controls;
   // The GS or UNG segment as read, written back with only the changed fields put in. Never
   // changed once read, so alike groups may share one (ShareHeaderAsReadWith).

@@ -650,8 +650,6 @@ void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) 
 
 bool X12RepeatsOn(std::string_view value) { return std::atoi(std::string(value).c_str()) == 1; }
 
-int CEDIParseObject::Validate(CEDIValidateContext&) { return 1; }
-
 int CEDIParseObject::OpenDictionary(const std::string& version) {
   const EDIDictionaryLookup& lookup = DictionaryLookup();
   m_dictionary = lookup ? lookup(GetStandard(), version) : nullptr;

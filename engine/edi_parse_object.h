@@ -22,7 +22,6 @@
 #include "engine/edi_chunks.h"
 
 class CEDIDictionary;
-class CEDIValidateContext;
 class CEDIParseObject;
 struct CEDIDelimiters;
 
@@ -313,8 +312,6 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // Errors / flagged messages of the object and everything below it.
   virtual int GetErrorCount() const = 0;
   virtual int GetFlaggedCount() const = 0;
-  // Checks the object into a validation sink; 1 on success.
-  virtual int Validate(CEDIValidateContext& context);
 
   // Binds the dictionary of (GetStandard(), version); on failure adds code 2.
   // 1 when a dictionary is bound, else 0.

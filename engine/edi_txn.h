@@ -14,6 +14,7 @@
 #include "engine/edi_parse_object.h"
 
 class CEDIDictTxn;
+class CEDIValidateContext;
 class CEDIGrp;
 class CEDISeg;
 class CEDISegPool;

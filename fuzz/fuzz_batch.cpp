@@ -9,6 +9,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_database.h"
 #include "engine/edi_env.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryControls controls;
     CEDIValidateFA builder;
     builder.SetDatabase(&controls);
-    env->Validate(builder);
+    ValidateInterchange(*env, builder);
     if (CEDIFile* reply = builder.GetReplyFile()) {
       std::string bytes;
       reply->WriteReadingBackTheSame(bytes);

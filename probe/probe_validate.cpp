@@ -12,6 +12,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -65,7 +66,7 @@ void Validate(CEDIFile& file, DumpOut& out, int depth) {
   }
   s.sink.findings.clear();
   const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
-  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(s.sink);
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, s.sink);
   out.Line(depth, "validation dictionaries " + std::string(bound ? "bound" : "not all bound") + " findings " +
                       std::to_string(s.sink.findings.size()));
 }

@@ -10,6 +10,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "engine/edi_env.h"
@@ -265,7 +266,7 @@ bool COleEDIEnvelope::GetProperty(std::string_view name, ScriptArgs args, Varian
       e.Write(stream);
     } else {
       CEDIValidateFA builder;
-      e.Validate(builder);
+      ValidateInterchange(e, builder);
       if (!stream.OpenWrite(path)) return out = Variant::Bool(false), true;
       if (CEDIFile* reply = builder.GetReplyFile()) reply->Write(stream);
     }

@@ -8,6 +8,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "dictionary/tests/shipped_fixture.h"
 #include "engine/edi_clock.h"
@@ -45,7 +46,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   ASSERT_EQ(source.GetErrorCount(), 0);
   CEDIValidateFA builder;
-  source.GetFirstEnvelope()->Validate(builder);
+  ValidateInterchange(*source.GetFirstEnvelope(), builder);
 
   const std::string written = WrittenText(*builder.GetReplyFile());
   EXPECT_EQ(written,

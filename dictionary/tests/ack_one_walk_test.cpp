@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/ack_readback.h"
 
@@ -36,7 +37,7 @@ class AckOneWalk : public ack_test::ShippedAckReadBack {
     doc.SetPlaceOnOpen(placeOnOpen);
     if (!doc.OpenFile(source, true, true) || !doc.GetFile()) return {"not opened"};
     ack_test::FindingSink sink(lines);
-    for (CEDIEnv* env = doc.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(sink);
+    for (CEDIEnv* env = doc.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, sink);
     return lines;
   }
 

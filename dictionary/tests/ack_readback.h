@@ -19,6 +19,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
@@ -92,13 +93,13 @@ inline std::vector<std::string> ReadBackProblems(const std::string& path, bool b
     problems.push_back("dictionaries not bound");
   FindingSink sink(problems);
   for (CEDIEnv* env = bind ? reply.GetFirstEnvelope() : nullptr; env; env = env->GetNext()) {
-    env->Validate(sink);
+    ValidateInterchange(*env, sink);
     for (CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
       if (!group->GetDictionary()) problems.push_back("group without dictionary: " + group->GetProperty(EDIKey::kGroup));
       const bool skipped = IsAcknowledgementGroup(*group);
       sink.currentInterchange = env;
       sink.currentGroup = group;
-      if (skipped) group->Validate(sink);
+      if (skipped) ValidateGroup(*group, sink);
       for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
         if (skipped || IsAcknowledgementTxn(*txn)) txn->ValidateStructure(&sink, 1);
       }

@@ -15,6 +15,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/shipped_fixture.h"
@@ -115,7 +116,7 @@ class FaultInjectionTest : public ShippedDictionariesTest {
     CEDIFile file;
     Open(base, fault, file);
     FindingSink sink;
-    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(sink);
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, sink);
     if (messages) *messages = CountMessages(file);
     return sink.Lines();
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -59,7 +60,7 @@ inline std::string ValidationTranscript(CEDIFile& file) {
   std::string out;
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     CEDIRecordingValidateContext sink;
-    env->Validate(sink);
+    ValidateInterchange(*env, sink);
     for (const auto& e : sink.Events()) {
       out += std::to_string(static_cast<int>(e.call)) + " " + e.kind + " " + std::to_string(e.code) + " " + e.text +
              " @" + std::to_string(e.segmentPosition) + "/" + std::to_string(e.elementPosition) + " " +

@@ -11,6 +11,7 @@
 #include "common/tests/scratch.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_fa.h"
 #include "dictionary/tests/shipped_fixture.h"
 #include "engine/edi_env.h"
@@ -108,7 +109,7 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     file.ParseFile((dir / name).string());
     LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
     CEDIValidateFA builder;
-    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) env->Validate(builder);
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, builder);
     CEDIFile* reply = builder.GetReplyFile();
     if (file.GetFirstEnvelope() && file.GetFirstEnvelope()->GetStandard() == EDIStandard::TRADACOMS) {
       // TRADACOMS has no acknowledgement message of its own: each transmission is answered by a

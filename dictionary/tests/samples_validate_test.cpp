@@ -18,6 +18,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
@@ -213,7 +214,7 @@ TEST_F(SamplesValidateTest, EachSampleGivesTheErrorsItShould) {
     }
     for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
       CEDIRecordingValidateContext sink;
-      env->Validate(sink);
+      ValidateInterchange(*env, sink);
     }
     ErrorList errors;
     errors.Collect(file);
@@ -267,7 +268,7 @@ TEST_F(SamplesValidateTest, BundledSampleValidatesAgainstItsBaseDictionaries) {
       for (CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = txn->GetNext()) ++transactions;
     }
     CEDIRecordingValidateContext sink;
-    env->Validate(sink);
+    ValidateInterchange(*env, sink);
   }
   EXPECT_EQ(versions, (std::vector<std::string>{"4010", "D96A"}));
   EXPECT_EQ(transactions, 3);

@@ -13,6 +13,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_titles.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
@@ -238,7 +239,7 @@ TEST_F(ShippedDictionaryTest, TradacomsFilesValidateAsWholeFiles) {
     EXPECT_EQ(bound, c.errors.empty() ? 1 : 0);
     for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
       CEDIRecordingValidateContext sink;
-      env->Validate(sink);
+      ValidateInterchange(*env, sink);
     }
     ErrorList errors;
     errors.Collect(*file);
@@ -316,7 +317,7 @@ std::vector<std::string> ShippedFindings(CEDIDictionaryManager& manager, const s
   std::unique_ptr<CEDIFile> file = ParseAndBind(text, bound);
   for (CEDIEnv* env = file->GetFirstEnvelope(); env; env = env->GetNext()) {
     CEDIRecordingValidateContext sink;
-    env->Validate(sink);
+    ValidateInterchange(*env, sink);
   }
   ErrorList errors;
   errors.Collect(*file);

@@ -9,6 +9,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_database.h"
@@ -96,7 +97,7 @@ class AckBuilder : public testing::Test {
   }
 
   CEDIEnv& Acknowledge(const std::string& text) {
-    Parse(text).Validate(builder_);
+    ValidateInterchange(Parse(text), builder_);
     return *builder_.GetReplyFile()->GetFirstEnvelope();
   }
 
@@ -231,7 +232,7 @@ TEST_F(AckBuilder, Hl7FindingsGiveRejectWithOneErrPerFinding) {
   CEDISeg* third = message->GetFirstSegment()->GetNext()->GetNext();
   third->Messages().AddErrorF(406, "first finding");
   third->Messages().AddErrorF(407, "second finding");
-  env_.Validate(builder_);
+  ValidateInterchange(env_, builder_);
   const CEDIGrp* group = builder_.GetReplyFile()->GetFirstEnvelope()->GetFirstGroup();
   ASSERT_NE(group, nullptr);
   const CEDITxn* ack = group->GetFirstTransaction();

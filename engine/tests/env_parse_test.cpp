@@ -11,6 +11,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_env.h"
@@ -610,7 +611,7 @@ TEST_F(EnvParseTest, ValidateSkipsAcknowledgementGroups) {
   const std::string fa = "GS*FA*S*R*20231114*1200*9*X*004010~ST*997*0001~AK1*PO*1~SE*3*0001~GE*1*9~";
   ASSERT_EQ(ParseText(env, Isa() + fa + kGroup1 + "IEA*2*1~", nullptr), 0);
   CEDIRecordingValidateContext sink;
-  EXPECT_EQ(env.Validate(sink), 1);
+  EXPECT_EQ(ValidateInterchange(env, sink), 1);
   std::string calls;
   for (const auto& e : sink.Events()) {
     calls += e.call == CEDIRecordingValidateContext::Call::Begin ? "B" : e.call == CEDIRecordingValidateContext::Call::End ? "E" : "R";

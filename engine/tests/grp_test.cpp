@@ -2,6 +2,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_group_checks.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -348,7 +349,7 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
     grp.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
     for (const char* control : c.controls) grp.AddTransaction(Txn850(control), 0);
     CEDIRecordingValidateContext sink;
-    EXPECT_EQ(grp.Validate(sink), c.codes.empty() ? 1 : 0);
+    EXPECT_EQ(ValidateGroup(grp, sink), c.codes.empty() ? 1 : 0);
     EXPECT_EQ(ReportedCodes(sink), c.codes);
     EXPECT_EQ(sink.currentGroup, nullptr);
   }
@@ -356,12 +357,12 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
   CEDIGrp bare(nullptr, &env.Delimiters());
   bare.AddTransaction(Txn850("1"), 0);
   CEDIRecordingValidateContext sink;
-  EXPECT_EQ(bare.Validate(sink), 1);
+  EXPECT_EQ(ValidateGroup(bare, sink), 1);
   EXPECT_EQ(ReportedCodes(sink), V{});
   EXPECT_EQ(bare.GetFlaggedCount(), 1);
   EXPECT_EQ(bare.GetErrorCount(), 0);
   EXPECT_EQ(bare.Messages().GetFirst()->GetText(), "No dictionary is bound to the group: structure checks skipped.");
-  bare.Validate(sink);
+  ValidateGroup(bare, sink);
   EXPECT_EQ(bare.GetFlaggedCount(), 1);
 }
 
@@ -380,7 +381,7 @@ TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     CEDIRecordingValidateContext sink;
-    EXPECT_EQ(grp.Validate(sink), 0);
+    EXPECT_EQ(ValidateGroup(grp, sink), 0);
     std::vector<int> ordinals;  // of the transactions 223 was reported in
     int ordinal = 0;
     for (const auto& e : sink.Events()) {

@@ -29,6 +29,7 @@
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
+#include "dictionary/edi_group_checks.h"
 #include "views/ui/file_drop.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
@@ -1014,7 +1015,7 @@ std::string CEDITreeView::CreateAcknowledgment() {
   CEDIParseObject* o = GetSelectedObject();
   if (!o || o->GetKind() != CEDINodeKind::Interchange || o->GetStandard() == EDIStandard::TRADACOMS) return {};
   CEDIValidateFA builder;
-  static_cast<CEDIEnv*>(o)->Validate(builder);
+  ValidateInterchange(*static_cast<CEDIEnv*>(o), builder);
   CEDIFile* reply = builder.GetReplyFile();
   if (!reply || !reply->GetFirstEnvelope()) return {};
   CEDIEnv* first = reply->GetFirstEnvelope();
