@@ -55,7 +55,7 @@ int RunWriteBench(int argc, char** argv) {
   const double toFile = BestRate([&]() -> double {
     CFileStream stream;
     if (!stream.OpenWrite("/dev/null")) return -1;
-    const bool ok = file.Write(stream) == 0;
+    const bool ok = file.Write(stream) == EDIWriteResult::kWritten;
     return stream.Close() && ok ? size : -1;
   });
   std::printf("file: %s, parse result %d, %d interchanges, %d errors, %.1f MB written\n", argv[1], result,

@@ -29,6 +29,9 @@ struct CEDIMailbagAck {
   std::vector<std::string> codes;   // reason codes
 };
 
+// What writing a whole file came to; every writer of the file answers with it.
+enum class EDIWriteResult { kWritten, kFailed };
+
 class CEDIFile : public CEDIParseObject {
  public:
   // An empty file, not a mailbag, with the mailbag header defaults (date and time in UTC).
@@ -87,13 +90,13 @@ class CEDIFile : public CEDIParseObject {
 
   // Writes the whole file: a mailbag's IH and IA records, every interchange, the mailbag's IT
   // with counts from the model, and the unread tail as it was read (in place of the IT when the
-  // parse stopped inside the mailbag). 0, or 1 when the stream reported a write error.
-  int Write(CFileStream& stream);
+  // parse stopped inside the mailbag). kFailed when the stream reported a write error.
+  EDIWriteResult Write(CFileStream& stream);
   // Writes the file to a path: replacing it whole (through a temporary file renamed over it,
-  // so a failed write leaves the old file), or appended at its end. 1, or 0 on any failure.
-  int WriteFile(const std::string& path, bool append);
-  // Writes the file to an open descriptor (not closed). 1, or 0 on any failure.
-  int WriteHandle(int fd);
+  // so a failed write leaves the old file), or appended at its end. kFailed on any failure.
+  EDIWriteResult WriteFile(const std::string& path, bool append);
+  // Writes the file to an open descriptor (not closed). kFailed on any failure.
+  EDIWriteResult WriteHandle(int fd);
   // One mailbag acknowledgement record, with all its codes; and every record read.
   void WriteIA(CFileStream& stream, const CEDIMailbagAck& record);
   void WriteIASegments(CFileStream& stream);

@@ -492,7 +492,7 @@ void CEDIFile::WriteIASegments(CFileStream& stream) {
   for (const CEDIMailbagAck& record : m_acksRead) WriteIA(stream, record);
 }
 
-int CEDIFile::Write(CFileStream& stream) {
+EDIWriteResult CEDIFile::Write(CFileStream& stream) {
   if (m_byteOrderMark) stream.Write(kByteOrderMark);
   if (IsMailbag()) {
     std::string text = "IH";
@@ -512,7 +512,7 @@ int CEDIFile::Write(CFileStream& stream) {
                  std::to_string(m_envCount) + "~");
   }
   stream.Write(m_unreadTail);
-  return stream.WriteError() ? 1 : 0;
+  return stream.WriteError() ? EDIWriteResult::kFailed : EDIWriteResult::kWritten;
 }
 
 namespace {
@@ -550,21 +550,21 @@ bool CEDIFile::WriteReadingBackTheSame(std::string& bytes) {
          ControlNumbers(again) == ControlNumbers(*this);
 }
 
-int CEDIFile::WriteFile(const std::string& path, bool append) {
+EDIWriteResult CEDIFile::WriteFile(const std::string& path, bool append) {
   std::string bytes;
   CFileStream out;
   out.OpenMemoryOutput(bytes);
   Write(out);
   out.Close();
   const bool ok = append ? tarn::AppendToFile(path, bytes) : tarn::WriteFileReplacing(path, bytes);
-  return ok ? 1 : 0;
+  return ok ? EDIWriteResult::kWritten : EDIWriteResult::kFailed;
 }
 
-int CEDIFile::WriteHandle(int fd) {
+EDIWriteResult CEDIFile::WriteHandle(int fd) {
   std::string bytes;
   CFileStream out;
   out.OpenMemoryOutput(bytes);
   Write(out);
   out.Close();
-  return tarn::WriteToHandle(fd, bytes) ? 1 : 0;
+  return tarn::WriteToHandle(fd, bytes) ? EDIWriteResult::kWritten : EDIWriteResult::kFailed;
 }

@@ -34,7 +34,7 @@ int RunRoundtrip(int argc, char** argv) {
                errors);
   for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext())
     std::fprintf(stderr, "%s: %d %s\n", in, m->GetCode(), m->GetText().c_str());
-  if (file.WriteFile(out, false) != 1) {
+  if (file.WriteFile(out, false) != EDIWriteResult::kWritten) {
     std::fprintf(stderr, "tarnix-probe roundtrip: cannot write '%s'\n", out);
     return 3;
   }

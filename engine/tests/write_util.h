@@ -12,6 +12,6 @@ inline std::string WrittenText(CEDIFile& file) {
   std::string out;
   CFileStream stream;
   stream.OpenMemoryOutput(out);
-  EXPECT_EQ(file.Write(stream), 0);
+  EXPECT_EQ(file.Write(stream), EDIWriteResult::kWritten);
   return out;
 }

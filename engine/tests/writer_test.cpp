@@ -369,12 +369,12 @@ TEST_F(WriterTest, MailbagWritesHeaderAcksInterchangesAndCountsFromTheModel) {
 TEST_F(WriterTest, WriteErrorsAreReported) {
   CEDIFile file;
   file.AddEnvelope(std::make_unique<CEDIEnv>());
-  EXPECT_EQ(file.WriteFile("/dev/full", false), 0);
-  EXPECT_EQ(file.WriteFile("/dev/full", true), 0);
-  EXPECT_EQ(file.WriteFile("/no/such/folder/out.edi", false), 0);
+  EXPECT_EQ(file.WriteFile("/dev/full", false), EDIWriteResult::kFailed);
+  EXPECT_EQ(file.WriteFile("/dev/full", true), EDIWriteResult::kFailed);
+  EXPECT_EQ(file.WriteFile("/no/such/folder/out.edi", false), EDIWriteResult::kFailed);
   const int fd = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(file.WriteHandle(fd), 0);
+  EXPECT_EQ(file.WriteHandle(fd), EDIWriteResult::kFailed);
   ::close(fd);
 
   // Through a file stream: the failure shows at the latest when the stream is closed.
@@ -390,14 +390,14 @@ TEST_F(WriterTest, WriteErrorsAreReported) {
   std::ofstream(path) << "old contents";
   {
     tarn::test::ScopedReplaceFailure failing;
-    EXPECT_EQ(file.WriteFile(path, false), 0);
+    EXPECT_EQ(file.WriteFile(path, false), EDIWriteResult::kFailed);
   }
   std::stringstream kept;
   kept << std::ifstream(path).rdbuf();
   EXPECT_EQ(kept.str(), "old contents");
   EXPECT_FALSE(tarn::test::ReplacementLeftBehind(path));
-  EXPECT_EQ(file.WriteFile(path, false), 1);
-  EXPECT_EQ(file.WriteFile(path, true), 1);
+  EXPECT_EQ(file.WriteFile(path, false), EDIWriteResult::kWritten);
+  EXPECT_EQ(file.WriteFile(path, true), EDIWriteResult::kWritten);
   std::stringstream written;
   written << std::ifstream(path).rdbuf();
   std::string once = WriteFileModel(file);

@@ -120,7 +120,7 @@ TEST_F(SegmentMacros, LineCountMacroMarksCtt01AndWritesTheCountIntoTheSavedFile)
   EXPECT_FALSE(RunAllMacros(*map, *txn, true).changed);
 
   const std::string path = scratch_->Path() + "/po.edi";
-  ASSERT_EQ(po_.file.WriteFile(path, false), 1);
+  ASSERT_EQ(po_.file.WriteFile(path, false), EDIWriteResult::kWritten);
   std::ifstream in(path, std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("~CTT*3~SE*8*0001~"), std::string::npos) << saved;
