@@ -67,14 +67,11 @@ void CEDIGrp::DestroyAll() {
     std::unique_ptr<CEDITxn> owned(txn);
     txn = next;
   }
-  m_first = m_last = nullptr;
+  m_first = m_last = m_addedAgain = nullptr;
   m_ownCount = 0;
 }
 
-CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) {
-  CEDITxn* next = txn->GetNext();
-  return next == txn ? nullptr : next;
-}
+CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) { return txn->GetNext(); }
 
 void CEDIGrp::SetStandard(int standard) {
   if (standard != m_standard) {
@@ -239,7 +236,7 @@ int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
 int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
   CEDITxn* previous = nullptr;
   if (txn == m_last && txn) {
-    txn->SetNext(txn);  // added again: the list stays as it is
+    m_addedAgain = txn;  // the list stays as it is
   } else {
     previous = m_last;
     txn->SetNext(nullptr);
@@ -263,6 +260,7 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
+  if (txn == m_addedAgain) m_addedAgain = nullptr;
   if (EDIUnlinkNode(m_first, m_last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
 }
 

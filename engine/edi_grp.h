@@ -2,7 +2,7 @@
 // CEDIGrp: one functional group (GS ... GE, UNG ... UNE, BHS ... BTS, BAT ...
 // EOB) or an implicit group around transactions that stand directly in the
 // interchange. It owns its transactions (linked through their next field; the
-// list ends at a null next link or at a transaction linked to itself).
+// list ends at a null next link).
 
 #include <cstdint>
 #include <map>
@@ -80,20 +80,21 @@ class CEDIGrp : public CEDIParseObject {
   static constexpr int kDefinitionsOnly = -2;
   int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption);
   // The same for a transaction already owned by this group's list (the
-  // TRADACOMS parser adds a message again when it ends).
+  // TRADACOMS parser adds a message again when it ends): the last one added
+  // again leaves the list as it is and LastAddedAgain() says so.
   int AddTransaction(CEDITxn* txn, int bindOption);
+  // Whether the last transaction was added again since it became the last.
+  bool LastAddedAgain() const { return m_addedAgain && m_addedAgain == m_last; }
   // Unlinks and destroys a transaction of the list; others are left alone.
   void RemoveTransaction(CEDITxn* txn);
   CEDITxn* GetFirstTransaction() const { return m_first; }
   CEDITxn* GetLastTransaction() const { return m_last; }
   int GetTransactionCount() const { return m_ownCount; }
-  // The successor of a transaction in the list; null at the end (self-link included).
+  // The successor of a transaction in the list; null at the end.
   static CEDITxn* NextOf(const CEDITxn* txn);
 
-  // The group's transactions in order, for a range-for that always ends:
+  // The group's transactions in order, for a range-for:
   //   for (CEDITxn* txn : group.Transactions()) ...
-  // (the last message of a TRADACOMS group is linked to itself, so a loop over
-  // CEDITxn::GetNext alone never ends there).
   class TransactionRange {
    public:
     class Iterator {
@@ -158,6 +159,7 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
+  CEDITxn* m_addedAgain = nullptr;  // the transaction last added again (compared, never used)
   // The transactions' control numbers met by the last validation; made by the first one.
   std::unique_ptr<EDIControlSet> m_controls;
   // The GS or UNG segment as read, written back with only the changed fields put in. Never

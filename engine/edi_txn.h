@@ -79,9 +79,7 @@ class CEDITxn : public CEDIParseObject {
   void InsertSegmentByRow(CEDISeg* segment, CEDISeg* start);
 
   // --- Order in the group ---
-  // The raw link. Careful: the last message of a TRADACOMS group links to itself, so
-  // `for (t = first; t; t = t->GetNext())` never ends there. Loop with
-  // CEDIGrp::Transactions() (or CEDIGrp::NextOf) instead.
+  // The next transaction of the group; null for the last.
   CEDITxn* GetNext() const { return m_next; }
   void SetNext(CEDITxn* next) { m_next = next; }
   // Links another transaction before / after this one in this one's group; 0

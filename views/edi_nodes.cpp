@@ -26,7 +26,6 @@ std::vector<CEDIParseObject*> ChildNodes(const CEDIParseObject& node) {
         children.push_back(g);
       break;
     case CEDINodeKind::Group:
-      // NextOf stops at a transaction linked to itself as well as at the end.
       for (CEDITxn* t = static_cast<const CEDIGrp&>(node).GetFirstTransaction(); t;
            t = CEDIGrp::NextOf(t))
         children.push_back(t);

@@ -198,19 +198,27 @@ TEST_F(GrpTest, TransactionListOperations) {
     second = t.get();
     grp.AddTransaction(std::move(t), 0);
   }
-  // Adding the last one again leaves the list as it is, linked to itself.
+  // Adding the last one again leaves the list as it is and says so; a loop over the raw
+  // links ends there.
+  EXPECT_FALSE(grp.LastAddedAgain());
   grp.AddTransaction(second, 0);
   EXPECT_EQ(grp.GetTransactionCount(), 2);
-  EXPECT_EQ(second->GetNext(), second);
+  EXPECT_TRUE(grp.LastAddedAgain());
+  EXPECT_EQ(second->GetNext(), nullptr);
   EXPECT_EQ(CEDIGrp::NextOf(second), nullptr);
+  int linked = 0;
+  for (CEDITxn* t = grp.GetFirstTransaction(); t && linked < 3; t = t->GetNext()) ++linked;
+  EXPECT_EQ(linked, 2);
 
-  // Inserting after a self-linked last gives the new one a null next.
+  // Inserting after a last added again gives the new one a null next, and the new last was not
+  // added again.
   auto third = Txn850("3");
   CEDITxn* thirdRaw = third.get();
   EXPECT_EQ(second->InsertAfter(third), 1);
   EXPECT_EQ(third, nullptr);
   EXPECT_EQ(thirdRaw->GetNext(), nullptr);
   EXPECT_EQ(grp.GetLastTransaction(), thirdRaw);
+  EXPECT_FALSE(grp.LastAddedAgain());
   EXPECT_EQ(thirdRaw->GetParent(), &grp);
 
   auto zero = Txn850("0");
@@ -392,8 +400,8 @@ TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
   }
 }
 
-// The range over a group's transactions ends at a self-linked last transaction (as the
-// TRADACOMS parser leaves a message it added again), at a null link, and at once when the
+// The range over a group's transactions ends after a last transaction added again (as the
+// TRADACOMS parser adds a message that ended), after one added once, and at once when the
 // group has none.
 TEST_F(GrpTest, TransactionRangeEndsAtEveryKindOfEnd) {
   CEDIGrp empty(nullptr, &env.Delimiters());
@@ -401,15 +409,16 @@ TEST_F(GrpTest, TransactionRangeEndsAtEveryKindOfEnd) {
   for (CEDITxn* txn : empty.Transactions()) seen += txn != nullptr;
   EXPECT_EQ(seen, 0);
 
-  for (bool selfLinked : {false, true}) {
-    SCOPED_TRACE(selfLinked ? "self-linked last" : "null-linked last");
+  for (bool addedAgain : {false, true}) {
+    SCOPED_TRACE(addedAgain ? "last added again" : "last added once");
     CEDIGrp grp(nullptr, &env.Delimiters());
     grp.AddTransaction(Txn850("1"), 0);
     auto last = Txn850("2");
     CEDITxn* lastRaw = last.get();
     grp.AddTransaction(std::move(last), 0);
-    if (selfLinked) grp.AddTransaction(lastRaw, 0);
-    ASSERT_EQ(lastRaw->GetNext() == lastRaw, selfLinked);
+    if (addedAgain) grp.AddTransaction(lastRaw, 0);
+    ASSERT_EQ(grp.LastAddedAgain(), addedAgain);
+    EXPECT_EQ(lastRaw->GetNext(), nullptr);
     std::string order;
     for (CEDITxn* txn : grp.Transactions()) {
       order += txn->GetProperty(EDIKey::kControl);
