@@ -33,6 +33,12 @@ function(tarnix_tests name)
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
+  # The whole program once more, in one process and a shuffled order: a case that passes alone
+  # but fails after another one (state left behind in the process) shows here. The seed is
+  # printed at the start of the run.
+  add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle)
+  set_tests_properties(${name}.whole PROPERTIES
+    ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
 endfunction()
 
 # All targets defined in `dir` and the folders below it.

@@ -1,6 +1,7 @@
 // The Tallvex macro editor and manager under the virtual display: the editor's refusals keep it
 // open with their messages, the manager's delete, save and reload cycle reaches the user's file.
 #include <algorithm>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,6 +16,7 @@
 #include "app/ui/tests/real_input.h"
 #include "common/quiet.h"
 #include "common/scoped_override.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "macros/macro_store.h"
 #include "macros/tests/macro_editor_fixture.h"
 #include "macros/ui/tallvex_editor.h"
@@ -27,6 +29,11 @@ class MacroDialogsTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
+    // The editor's document lists ask the dictionary manager of the moment, and would start one
+    // that outlives the test: this test's manager serves them and goes with the test, so the
+    // tests after it find no manager, as they would alone.
+    manager_ = std::make_unique<CEDIDictionaryManager>();
+    manager_->Initialize();
     std::filesystem::create_directories(dir_ + "/dict");
     std::ofstream(dir_ + "/dict/Tallvex_Defaults.map", std::ios::binary)
         << "X12.850.*.*\tCTT01=count(PO1)\r\nX12.810.*.*\tTDS01=sum(IT102)\r\n";
@@ -35,6 +42,8 @@ class MacroDialogsTest : public GuiTest {
   }
   void TearDown() override {
     frame_->Destroy();
+    Pump();
+    manager_.reset();
     GuiTest::TearDown();
   }
   void LoadStore(CTallvexMacroStore& store) {
@@ -65,6 +74,7 @@ class MacroDialogsTest : public GuiTest {
   }
   // Messages are recorded, not shown, while the run is quiet.
   ScopedOverride quiet_{GetQuietFlag, SetQuietFlag, 1};
+  std::unique_ptr<CEDIDictionaryManager> manager_;
   wxFrame* frame_ = nullptr;
 };
 

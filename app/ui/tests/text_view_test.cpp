@@ -123,7 +123,7 @@ TEST_F(TextViewTest, FreeFormEditReparsesAndKeepsTheRealTerminator) {
   view->ReplaceTarget("BEG*00*XY");
   view->OnFreeFormEdit();
   EXPECT_FALSE(view->IsFreeFormEditing());
-  EXPECT_TRUE(m_asked.empty());
+  EXPECT_TRUE(m_asked.empty()) << (m_asked.empty() ? "" : m_asked.front());
   EXPECT_EQ(BegValue(doc), "XY");
   EXPECT_TRUE(doc->IsModified());
   EXPECT_TRUE(doc->IsRefreshNeeded());
