@@ -235,6 +235,18 @@ const std::string* CommonText(std::string_view text) {
   return common;
 }
 
+// The one copy of a message text, or null when it is long or the table is full. The texts are
+// the program's findings with the values they name: few differ in a file of many alike faults,
+// and a file of many different ones holds the rest itself.
+const std::string* SharedMessageText(std::string_view text) {
+  constexpr std::size_t kLongestText = 200;
+  constexpr std::size_t kMostTexts = 16384;
+  if (text.size() > kLongestText) return nullptr;
+  static auto* texts = new TextTable(kMostTexts);
+  thread_local KnownTexts known;
+  return texts->Intern(text, known);
+}
+
 EDIProperty* AllocateItems(std::size_t count) {
   const std::size_t size = count * sizeof(EDIProperty);
   return static_cast<EDIProperty*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size)
@@ -251,6 +263,30 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 }
 
 }  // namespace
+
+// --- Messages ---------------------------------------------------------------------
+
+CEDIParseMessage::CEDIParseMessage(int code, std::string text, int position)
+    : m_text(SharedMessageText(text)), m_code(code), m_position(position) {
+  if (m_text) return;
+  m_text = new std::string(std::move(text));
+  m_ownText = 1;
+}
+
+CEDIParseMessage::~CEDIParseMessage() {
+  if (m_ownText) delete m_text;
+}
+
+void* CEDIParseMessage::operator new(std::size_t size) {
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size) : ::operator new(size);
+}
+
+void CEDIParseMessage::operator delete(void* object, std::size_t size) {
+  if (size <= EDIChunks::kSmallMax)
+    EDIChunks::FreeSmall(object, size);
+  else
+    ::operator delete(object);
+}
 
 // --- Common texts ---------------------------------------------------------------
 

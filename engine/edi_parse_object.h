@@ -39,17 +39,24 @@ enum class CEDINodeKind : std::int16_t {
 #define EDI_PRINTF(fmt, args)
 #endif
 
-// One message: text, code, position (-1 when none) and the flagged mark.
+// One message: text, code, position (-1 when none) and the flagged mark. A file of many
+// findings repeats a few texts ("required segment missing" for each transaction): a text is
+// held once for the process while the table of such texts has room, else by the message
+// itself. Messages come from the model's small-object memory.
 class CEDIParseMessage {
  public:
-  CEDIParseMessage(int code, std::string text, int position = -1)
-      : m_text(std::move(text)), m_code(code), m_position(position) {}
+  CEDIParseMessage(int code, std::string text, int position = -1);
+  ~CEDIParseMessage();
+  CEDIParseMessage(const CEDIParseMessage&) = delete;
+  CEDIParseMessage& operator=(const CEDIParseMessage&) = delete;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* object, std::size_t size);
   // printf-style texts; a text longer than the usual 2,047 characters is kept whole.
   static std::unique_ptr<CEDIParseMessage> Format(int code, const char* format, ...) EDI_PRINTF(2, 3);
   static std::unique_ptr<CEDIParseMessage> FormatAt(int code, int position, const char* format, ...)
       EDI_PRINTF(3, 4);
 
-  const std::string& GetText() const { return m_text; }
+  const std::string& GetText() const { return *m_text; }
   int GetCode() const { return m_code; }
   int GetPosition() const { return m_position; }
   bool IsFlagged() const { return m_flagged != 0; }
@@ -58,11 +65,12 @@ class CEDIParseMessage {
 
  private:
   friend class CEDIMessageList;
-  std::string m_text;
-  std::int32_t m_code;
+  const std::string* m_text;  // the process's copy, or (m_ownText) the message's own
   std::unique_ptr<CEDIParseMessage> m_next;
+  std::int32_t m_code;
   std::int32_t m_position;
   std::uint8_t m_flagged = 0;
+  std::uint8_t m_ownText = 0;
 };
 
 // The header of every parse object and segment.

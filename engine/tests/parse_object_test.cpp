@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,36 @@ TEST(MessageList, FormattedTextsAndLongTexts) {
   std::string longText(5000, 'x');
   auto big = CEDIParseMessage::Format(500, "%s", longText.c_str());
   EXPECT_EQ(big->GetText(), longText);  // kept whole
+}
+
+TEST(MessageList, RepeatedTextsAreHeldOnceAndReadAsGiven) {
+  // A finding every transaction repeats is one text for the process, on any thread.
+  auto a = Msg(201, "required segment missing 'PO1'");
+  auto b = Msg(202, "required segment missing 'PO1'", 7);
+  std::unique_ptr<CEDIParseMessage> fromWorker;
+  std::thread([&fromWorker] { fromWorker = Msg(203, "required segment missing 'PO1'"); }).join();
+  EXPECT_EQ(&a->GetText(), &b->GetText());
+  EXPECT_EQ(&a->GetText(), &fromWorker->GetText());
+  EXPECT_EQ(b->GetText(), "required segment missing 'PO1'");
+  EXPECT_EQ(b->GetCode(), 202);
+  EXPECT_EQ(b->GetPosition(), 7);
+  // A long text is the message's own.
+  const std::string longText(300, 'y');
+  auto c = Msg(204, longText.c_str());
+  auto d = Msg(204, longText.c_str());
+  EXPECT_NE(&c->GetText(), &d->GetText());
+  EXPECT_EQ(d->GetText(), longText);
+  // Past the table's room texts are kept by the messages: every one reads its own text.
+  std::vector<std::unique_ptr<CEDIParseMessage>> many;
+  for (int k = 0; k < 20000; ++k) many.push_back(Msg(400, ("value " + std::to_string(k) + " not in list").c_str()));
+  for (int k = 0; k < 20000; ++k) ASSERT_EQ(many[k]->GetText(), "value " + std::to_string(k) + " not in list");
+  // Lists compare and drop duplicates by text whatever holds it.
+  CEDIMessageList list(CEDINodeKind::Transaction);
+  EXPECT_TRUE(list.AddError(Msg(400, "value 19999 not in list")));
+  EXPECT_FALSE(list.AddError(Msg(400, "value 19999 not in list")));
+  EXPECT_TRUE(list.AddError(Msg(204, longText.c_str())));
+  EXPECT_FALSE(list.AddError(Msg(204, longText.c_str())));
+  EXPECT_EQ(list.GetErrorCount(), 2);
 }
 
 TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
