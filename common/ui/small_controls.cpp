@@ -440,6 +440,13 @@ void COurToolTip::Hide() {
   drawn_ = wxRect();
 }
 
+void COurToolTip::Cancel() {
+  timer_.Stop();
+  showing_procedure_ = true;
+  last_point_ = wxPoint(-1, -1);
+  Hide();
+}
+
 void COurToolTip::ShowFor(wxWindow* control, const wxPoint& screenPoint) {
   const ToolTipInfo* info = FindTool(control);
   if (!info || !owner_) return;

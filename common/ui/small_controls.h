@@ -160,6 +160,9 @@ class COurToolTip : public wxEvtHandler {
   // Screen coordinates. An unchanged point does nothing.
   void ShowAt(int screenX, int screenY);
   void Hide();
+  // Hides the tip and drops one still waiting for its timer: the owner is busy elsewhere (a
+  // key, a press, a dialog), and the next move starts over.
+  void Cancel();
   void ShowFor(wxWindow* control, const wxPoint& screenPoint);
   void ShowForId(int controlId, const wxPoint& screenPoint);
 

@@ -4,9 +4,11 @@
 
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -34,6 +36,7 @@ SegmentDialogRunner& Runner() {
 }
 
 constexpr int kFirstValueId = 1000;
+constexpr int kErrorTabImage = 0;
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 200;
 
@@ -158,9 +161,14 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
 
 void CSegmentEdit::BuildControls() {
   m_loading = true;  // adding the first tab selects it before any control exists
+  // The tab of an element with a finding carries the error icon.
+  auto* icons = new wxImageList(16, 16);
+  icons->Add(wxArtProvider::GetBitmap(wxART_ERROR, wxART_OTHER, wxSize(16, 16)));
+  m_tabs->AssignImageList(icons);
   for (const SegmentEditTab& tab : m_model.Tabs()) {
     // The tabs only choose the element: their pages stay empty.
-    m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label));
+    m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label), false,
+                    tab.message.empty() ? wxNOT_FOUND : kErrorTabImage);
   }
   auto* probe = new wxTextCtrl(m_page, wxID_ANY);
   m_controlHeight = probe->GetBestSize().y;  // one control's height here
