@@ -98,8 +98,9 @@ class COurStatic : public wxControl {
 // A drop-down combo box painted on the window colour.
 class COurDropDown : public wxComboBox {
  public:
+  // `readOnly`: a drop-down list whose entries are the only choices.
   COurDropDown(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-               const wxSize& size = wxDefaultSize);
+               const wxSize& size = wxDefaultSize, bool readOnly = false);
   // The selected item's text, or the typed text when nothing is selected.
   wxString GetSelectedText() const;
   // Selects the item equal to `text`, adding it first when there is none.

@@ -9,22 +9,28 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <unistd.h>
+
 #include "app/command_ids.h"
+#include "app/settings_sheet.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "common/app_globals.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "common/ui/small_controls.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
-#include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "tools/ui/segment_edit_dialog.h"
@@ -663,6 +669,70 @@ TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
     EXPECT_EQ(images, c.images);
   }
   EXPECT_EQ(Saved(child), order);
+}
+
+// ---- the editor in the chosen theme ----------------------------------------------------------------
+
+// With "Office 2010 Black" chosen, the segment editor's buttons are drawn in the theme's colours
+// and its code list is the program's own drop-down; Escape cancels the editor, OK clicked keeps
+// the value typed.
+TEST_F(EditingInputTest, EditorControlsTakeTheChosenTheme) {
+  AddThemes(GetAppGlobals());
+  ApplyTheme(29767);  // Office 2010 Black
+  CChildFrame* child = OpenAtTransaction("order.x12", kX12Order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  auto editor = [] { return ShownDialog<CSegmentEdit>(); };
+  auto okButton = [&]() -> wxWindow* { return editor() ? editor()->FindWindow(wxID_OK) : nullptr; };
+  auto nameEdit = [&]() -> wxWindow* {
+    return editor() ? editor()->GetValueControl(editor()->GetModel().RowsOfElement(1).front(), 0) : nullptr;
+  };
+  const wxPoint name = ValuePoint(list, 2, 8);  // N102
+  struct Seen {
+    bool ownButtons = false, ownDropDown = false;
+    wxColour fill, drawn, plainFill;
+  } seen;
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, name, true),
+      {Until([&] { return nameEdit() && nameEdit()->IsShownOnScreen(); }), Pause(6), Do([&] {
+         CSegmentEdit* e = editor();
+         seen.ownButtons = dynamic_cast<COurButton*>(e->FindWindow(wxID_OK)) &&
+                           dynamic_cast<COurButton*>(e->FindWindow(wxID_CANCEL)) &&
+                           dynamic_cast<COurButton*>(e->FindWindow(CSegmentEdit::kIdQuickEntry));
+         seen.ownDropDown = dynamic_cast<COurDropDown*>(e->GetValueControl(e->GetModel().RowsOfElement(0).front(), 0));
+         auto* ok = static_cast<COurButton*>(e->FindWindow(wxID_OK));
+         wxColour text, border;
+         ok->GetStateColours(&text, &border, &seen.fill);
+         const wxPoint at = ok->GetScreenRect().GetTopLeft() + wxPoint(4, 4);
+         const std::string shot = "/tmp/tarnix-theme-" + std::to_string(getpid()) + ".png";
+         if (system(("import -window root '" + shot + "'").c_str()) == 0) {
+           wxImage::AddHandler(new wxPNGHandler);
+           wxImage screen(shot, wxBITMAP_TYPE_PNG);
+           if (screen.IsOk())
+             seen.drawn = wxColour(screen.GetRed(at.x, at.y), screen.GetGreen(at.x, at.y), screen.GetBlue(at.x, at.y));
+           std::filesystem::remove(shot);
+         }
+         ShotNow("segment-editor-office-2010-black");
+         const CThemePalette* palette = GetActiveThemePalette();
+         SetActiveThemePalette(nullptr);
+         ok->GetStateColours(&text, &border, &seen.plainFill);
+         SetActiveThemePalette(palette);
+       })},
+      ClickOn(nameEdit), KeyPress('A', wxMOD_CONTROL), Typing("NOT KEPT"), KeyPress(WXK_ESCAPE),
+      {Until([&] { return editor() == nullptr; })},
+  })));
+  EXPECT_TRUE(seen.ownButtons);
+  EXPECT_TRUE(seen.ownDropDown);
+  EXPECT_EQ(seen.drawn, seen.fill);
+  EXPECT_NE(seen.fill, seen.plainFill);
+  EXPECT_EQ(Saved(child), kX12Order);
+
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, name, true), ClickOn(nameEdit), KeyPress('A', wxMOD_CONTROL), Typing("APEX"),
+      ClickOn(okButton), {Until([&] { return editor() == nullptr; })},
+  })));
+  EXPECT_EQ(Saved(child), Replaced(kX12Order, "ACME CORP", "APEX"));
+  SetActiveThemePalette(nullptr);
 }
 
 // ---- repeats in the segment editor ---------------------------------------------------------------
