@@ -191,6 +191,11 @@ void CChildFrame::ShowStatusText(const std::string& text) {
   if (main_) main_->SetStatusText(text);
 }
 
+void CChildFrame::SelectErrorFor(const wxTreeItemId& treeItem, int segmentRow) {
+  CMainFrame* frame = GetMainFrame();
+  if (CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr) pane->SelectErrorFor(treeItem, segmentRow);
+}
+
 void CChildFrame::ShowErrorsPane() {
   if (main_) main_->ShowErrorsPane();
 }

@@ -291,7 +291,8 @@ void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {
       item = lastItem;
     }
     if (item.IsOk() && item == objectItem) {
-      SelectItem(ItemOf(i));
+      // The line follows the view that shows the row: the view is not sent there again.
+      list_->SetSelection(i);
       list_->ScrollToRow(static_cast<size_t>(i));
       return;
     }

@@ -85,7 +85,8 @@ class CEDIParseErrors : public COurControlBarClient {
   // Adds the lines of one business-validation result (a title and the service's findings,
   // linked to their segment rows); a fault adds nothing.
   void AddValidationResult(const Valdation& result);
-  // Selects the first line that links to that object item and row and scrolls it into view.
+  // Selects the first line that links to that object item and row and scrolls it into view
+  // (the select handler does not run: the row is on screen already).
   void SelectErrorFor(const wxTreeItemId& objectItem, int row);
   // The lines in order, each as its depth in tabs, its text and "\n".
   std::string GetClipboardText() const;

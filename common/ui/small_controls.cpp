@@ -225,8 +225,8 @@ void COurStatic::OnPaint(wxPaintEvent&) {
 
 // ---- drop-down ------------------------------------------------------------------------------
 
-COurDropDown::COurDropDown(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxComboBox(parent, id, wxString(), pos, size, 0, nullptr, wxCB_DROPDOWN) {
+COurDropDown::COurDropDown(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, bool readOnly)
+    : wxComboBox(parent, id, wxString(), pos, size, 0, nullptr, wxCB_DROPDOWN | (readOnly ? wxCB_READONLY : 0)) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
 }
 
@@ -438,6 +438,13 @@ void COurToolTip::Hide() {
     owner_->Update();
   }
   drawn_ = wxRect();
+}
+
+void COurToolTip::Cancel() {
+  timer_.Stop();
+  showing_procedure_ = true;
+  last_point_ = wxPoint(-1, -1);
+  Hide();
 }
 
 void COurToolTip::ShowFor(wxWindow* control, const wxPoint& screenPoint) {

@@ -98,8 +98,9 @@ class COurStatic : public wxControl {
 // A drop-down combo box painted on the window colour.
 class COurDropDown : public wxComboBox {
  public:
+  // `readOnly`: a drop-down list whose entries are the only choices.
   COurDropDown(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
-               const wxSize& size = wxDefaultSize);
+               const wxSize& size = wxDefaultSize, bool readOnly = false);
   // The selected item's text, or the typed text when nothing is selected.
   wxString GetSelectedText() const;
   // Selects the item equal to `text`, adding it first when there is none.
@@ -160,6 +161,9 @@ class COurToolTip : public wxEvtHandler {
   // Screen coordinates. An unchanged point does nothing.
   void ShowAt(int screenX, int screenY);
   void Hide();
+  // Hides the tip and drops one still waiting for its timer: the owner is busy elsewhere (a
+  // key, a press, a dialog), and the next move starts over.
+  void Cancel();
   void ShowFor(wxWindow* control, const wxPoint& screenPoint);
   void ShowForId(int controlId, const wxPoint& screenPoint);
 

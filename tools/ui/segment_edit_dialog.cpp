@@ -4,9 +4,11 @@
 
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/imaglist.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -19,6 +21,7 @@
 #include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
+#include "common/ui/small_controls.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
@@ -34,6 +37,7 @@ SegmentDialogRunner& Runner() {
 }
 
 constexpr int kFirstValueId = 1000;
+constexpr int kErrorTabImage = 0;
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 200;
 
@@ -108,11 +112,12 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
                                 wxVSCROLL | wxBORDER_THEME);
   top->Add(m_page, 1, wxEXPAND | wxALL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  m_quickButton = new wxButton(this, kIdQuickEntry, tooltext::kQuickEntryButton);
+  // The program's own buttons: they take the chosen theme's colours.
+  m_quickButton = new COurButton(this, kIdQuickEntry, tooltext::kQuickEntryButton);
   buttons->Add(m_quickButton, 0, wxRIGHT, 20);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 8);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->Add(new COurButton(this, wxID_OK, "OK"), 0, wxRIGHT, 8);
+  buttons->Add(new COurButton(this, wxID_CANCEL, "Cancel"));
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(top);
 
@@ -123,6 +128,16 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { RunQuickEntry(); }, kIdQuickEntry);
   Bind(wxEVT_BUTTON, &CSegmentEdit::OnCancel, this, wxID_CANCEL);
+  // Escape and the close box cancel as the Cancel button does (the toolkit's own Escape looks
+  // for a stock button, which this dialog does not have).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) Cancel();
+    else event.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (IsModal()) Cancel();
+    else event.Skip();
+  });
   m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSegmentEdit::OnTabChanged, this);
   m_chooser->Bind(wxEVT_CHOICE, &CSegmentEdit::OnChooser, this);
 
@@ -158,9 +173,14 @@ CSegmentEdit::CSegmentEdit(wxWindow* parent, CEDISeg& segment, int standard, int
 
 void CSegmentEdit::BuildControls() {
   m_loading = true;  // adding the first tab selects it before any control exists
+  // The tab of an element with a finding carries the error icon.
+  auto* icons = new wxImageList(16, 16);
+  icons->Add(wxArtProvider::GetBitmap(wxART_ERROR, wxART_OTHER, wxSize(16, 16)));
+  m_tabs->AssignImageList(icons);
   for (const SegmentEditTab& tab : m_model.Tabs()) {
     // The tabs only choose the element: their pages stay empty.
-    m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label));
+    m_tabs->AddPage(new wxPanel(m_tabs, wxID_ANY, wxDefaultPosition, wxSize(1, 1)), ToWx(tab.label), false,
+                    tab.message.empty() ? wxNOT_FOUND : kErrorTabImage);
   }
   auto* probe = new wxTextCtrl(m_page, wxID_ANY);
   m_controlHeight = probe->GetBestSize().y;  // one control's height here
@@ -202,7 +222,7 @@ void CSegmentEdit::MakeRowControls(int r) {
     const int row = r, index = static_cast<int>(k);
     if (slot.kind == EditValueKind::Code) {
       // A drop-down list: the entries come sorted from the model.
-      auto* combo = new wxComboBox(m_page, id, wxEmptyString, wxPoint(144, y), size, 0, nullptr, wxCB_READONLY);
+      auto* combo = new COurDropDown(m_page, id, wxPoint(144, y), size, true);
       combo->Bind(wxEVT_COMBOBOX, [this, row, index](wxCommandEvent&) { OnValueChanged(row, index); });
       c.value = combo;
     } else {
@@ -229,8 +249,8 @@ void CSegmentEdit::MakeRowControls(int r) {
       c.repeat->SetSize(c.repeat->GetSizeFromTextSize(
           c.repeat->GetTextExtent(wxString::Format(tooltext::kRepeatEntry, CSegmentEditModel::kMaxRepeats)).x));
       const int x = 370 + c.repeat->GetSize().x + 6;
-      c.add = new wxButton(m_page, id + 2, tooltext::kAddRepeat, wxPoint(x, y), wxSize(50, height));
-      c.remove = new wxButton(m_page, id + 3, tooltext::kDeleteRepeat, wxPoint(x + 54, y), wxSize(56, height));
+      c.add = new COurButton(m_page, id + 2, tooltext::kAddRepeat, wxPoint(x, y), wxSize(50, height));
+      c.remove = new COurButton(m_page, id + 3, tooltext::kDeleteRepeat, wxPoint(x + 54, y), wxSize(56, height));
       c.repeat->Bind(wxEVT_CHOICE, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 0); });
       c.add->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 1); });
       c.remove->Bind(wxEVT_BUTTON, [this, row, index](wxCommandEvent&) { OnRepeat(row, index, 2); });
@@ -263,11 +283,11 @@ wxChoice* CSegmentEdit::GetRepeatChoice(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->repeat : nullptr;
 }
-wxButton* CSegmentEdit::GetAddButton(int row, int slot) {
+COurButton* CSegmentEdit::GetAddButton(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->add : nullptr;
 }
-wxButton* CSegmentEdit::GetDeleteButton(int row, int slot) {
+COurButton* CSegmentEdit::GetDeleteButton(int row, int slot) {
   const SlotControls* c = Slot(row, slot);
   return c ? c->remove : nullptr;
 }
@@ -464,7 +484,9 @@ bool CSegmentEdit::TransferDataFromWindow() {
   return true;
 }
 
-void CSegmentEdit::OnCancel(wxCommandEvent&) {
+void CSegmentEdit::OnCancel(wxCommandEvent&) { Cancel(); }
+
+void CSegmentEdit::Cancel() {
   m_model.Restore();
   EndModal(wxID_CANCEL);
 }

@@ -16,12 +16,15 @@
 
 class CEDISeg;
 class wxBookCtrlEvent;
-class wxButton;
 class wxChoice;
 class wxComboBox;
 class wxNotebook;
 class wxScrolledWindow;
 class wxStaticText;
+
+namespace tarn {
+class COurButton;
+}
 
 namespace tarn::ui {
 
@@ -62,9 +65,9 @@ class CSegmentEdit : public wxDialog {
   // The value control of a row's slot (a wxTextCtrl or a wxComboBox), and the repeat controls.
   wxWindow* GetValueControl(int row, int slot);
   wxChoice* GetRepeatChoice(int row, int slot);
-  wxButton* GetAddButton(int row, int slot);
-  wxButton* GetDeleteButton(int row, int slot);
-  wxButton* GetQuickEntryButton() const { return m_quickButton; }
+  COurButton* GetAddButton(int row, int slot);
+  COurButton* GetDeleteButton(int row, int slot);
+  COurButton* GetQuickEntryButton() const { return m_quickButton; }
   wxNotebook* GetTabs() const { return m_tabs; }
   wxChoice* GetComponentChooser() const { return m_chooser; }
   // Types into a value control as the user does (an edit's text, a code list's entry).
@@ -83,8 +86,8 @@ class CSegmentEdit : public wxDialog {
     wxStaticText* standardLabel = nullptr;
     wxStaticText* standard = nullptr;
     wxChoice* repeat = nullptr;
-    wxButton* add = nullptr;
-    wxButton* remove = nullptr;
+    COurButton* add = nullptr;
+    COurButton* remove = nullptr;
   };
   void BuildControls();
   void ShowRow(int row, bool show);
@@ -96,6 +99,7 @@ class CSegmentEdit : public wxDialog {
   void OnValueChanged(int row, int slot);
   void OnRepeat(int row, int slot, int action);
   void OnCancel(wxCommandEvent& event);
+  void Cancel();
   // A row's controls are made when first asked for.
   const SlotControls* Slot(int row, int slot);
   void MakeRowControls(int row);
@@ -111,7 +115,7 @@ class CSegmentEdit : public wxDialog {
   wxStaticText* m_rowTitle = nullptr;
   wxStaticText* m_message = nullptr;
   wxScrolledWindow* m_page = nullptr;
-  wxButton* m_quickButton = nullptr;
+  COurButton* m_quickButton = nullptr;
   std::vector<int> m_chooserRows;
   int m_element = 0;
   int m_component = 0;

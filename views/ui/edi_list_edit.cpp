@@ -383,6 +383,11 @@ void CEDIListView::ShowReplaceDialog() {
     m_findData.SetFlags(wxFR_DOWN);
     m_replaceDialog = new wxFindReplaceDialog(this, &m_findData, viewtext::kReplaceTitle,
                                               wxFR_REPLACEDIALOG | wxFR_NOUPDOWN | wxFR_NOWHOLEWORD);
+    // The toolkit makes the main window the dialog's parent and sends the dialog's requests
+    // there, where no handler knows the list: the list takes them at the dialog itself.
+    for (auto type :
+         {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
+      m_replaceDialog->Bind(type, &CEDIListView::OnFindDialog, this);
   }
   m_replaceDialog->Show();
   m_replaceDialog->Raise();

@@ -11,6 +11,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
 #include "app/command_ids.h"
 #include "app/command_state.h"
@@ -140,10 +141,21 @@ wxEND_EVENT_TABLE()
   Bind(wxEVT_KILL_FOCUS, &CEDIListView::OnFocus, this);
   Bind(wxEVT_SIZE, &CEDIListView::OnSize, this);
   Bind(wxEVT_KEY_DOWN, &CEDIListView::OnKeyDown, this);
-  // A press anywhere in the list makes it the view with the keys: the tip over a value goes.
-  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-    m_tooltip.Hide();
+  // A press anywhere in the list makes it the view with the keys: the tip over a value goes,
+  // and one about to show stays away (a double click opens the editor over it).
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+    Bind(type, [this](wxMouseEvent& event) {
+      m_tooltip.Cancel();
+      event.Skip();
+    });
+  // A click or a key on one row shows that row's finding in the Errors pane.
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
     event.Skip();
+    ShowRowFinding();
+  });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+    event.Skip();
+    ShowRowFinding();
   });
   BindEditing();
   // Each value a macro changes and each segment it makes becomes a step of its own to undo.
@@ -157,7 +169,7 @@ wxEND_EVENT_TABLE()
   };
 }
 
-CEDIListView::~CEDIListView() { m_tooltip.Hide(); }
+CEDIListView::~CEDIListView() { m_tooltip.Cancel(); }
 
 void CEDIListView::ReadColours() {
   m_highlightBg = FromColorValue(ReadColour(setting::kListHighlight));
@@ -203,7 +215,7 @@ void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
 
 void CEDIListView::SetRowCount(int rows) {
   ClearHot(true);
-  m_tooltip.Hide();
+  m_tooltip.Cancel();
   m_checked.assign(static_cast<std::size_t>(rows), false);
   SetItemCount(static_cast<size_t>(rows));
   if (rows > 0) ScrollToRow(0);
@@ -633,23 +645,25 @@ void CEDIListView::OnMotion(wxMouseEvent& event) {
 void CEDIListView::OnLeave(wxMouseEvent& event) {
   // Leaving for the tip itself keeps the value.
   ClearHot(true);
-  m_tooltip.Hide();
+  m_tooltip.Cancel();
   event.Skip();
 }
 
 void CEDIListView::OnScroll(wxScrollWinEvent& event) {
   ClearHot(true);
-  m_tooltip.Hide();
+  m_tooltip.Cancel();
   event.Skip();
 }
 
 void CEDIListView::OnWheel(wxMouseEvent& event) {
   ClearHot(true);
-  m_tooltip.Hide();
+  m_tooltip.Cancel();
   event.Skip();
 }
 
 void CEDIListView::OnFocus(wxFocusEvent& event) {
+  // A tip belongs to the view the user works in.
+  if (event.GetEventType() == wxEVT_KILL_FOCUS) m_tooltip.Cancel();
   // Selected rows change colour with the focus.
   for (int row : GetSelectedRows()) RefreshRow(static_cast<size_t>(row));
   if (m_rows.GetRowCount() > 0) RefreshRows(GetVisibleRowsBegin(), GetVisibleRowsEnd());
@@ -665,12 +679,27 @@ void CEDIListView::OnSize(wxSizeEvent& event) {
 }
 
 void CEDIListView::OnKeyDown(wxKeyEvent& event) {
+  // A key acts on the rows: a tip would show a value that may be gone.
+  m_tooltip.Cancel();
+  ClearHot(true);
   if (event.ControlDown() && (event.GetKeyCode() == 'C' || event.GetKeyCode() == WXK_INSERT)) {
     CopySelectedRows();
     return;
   }
   if (HandleEditKey(event)) return;
   event.Skip();
+}
+
+void CEDIListView::ShowRowFinding() {
+  const std::vector<int> rows = GetSelectedRows();
+  if (rows.size() != 1 || m_rows.GetMode() != CSegmentRows::Mode::Segments) return;
+  const int row = rows.front();
+  const CEDISeg* seg = m_rows.GetSegment(row);
+  IViewFrame* frame = Frame();
+  CEDITreeView* tree = frame ? frame->GetTreeView() : nullptr;
+  if (!seg || !seg->Messages().GetFirst() || !tree) return;
+  frame->SelectErrorFor(tree->GetFirstSelectedItem(), row);
+  if (FindFocus() != this) SetFocus();
 }
 
 // ---- copying ----------------------------------------------------------------------------------

@@ -186,6 +186,9 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   void OnFocus(wxFocusEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  // With one row selected whose segment has findings, the Errors pane selects that row's
+  // line; the keys stay with the list.
+  void ShowRowFinding();
   void BindEditing();
   // Enter, Del, Ctrl+Z and Ctrl+Y; true when the key was taken.
   bool HandleEditKey(const wxKeyEvent& event);

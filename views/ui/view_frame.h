@@ -4,6 +4,8 @@
 // window (app/ui/child_frame) implements it and passes itself to the views it makes.
 #include <string>
 
+#include <wx/treebase.h>
+
 #include "app/veltra_doc.h"
 
 class CEDIParseObject;
@@ -28,6 +30,8 @@ class IViewFrame {
   // Empties the Errors pane and lists the errors below `root`: how many; -1 without a pane.
   virtual int ListErrors(CEDIParseObject* root) = 0;
   virtual void ShowErrorsPane() = 0;
+  // Selects the Errors pane's line of a segment row under a tree item, when it lists one.
+  virtual void SelectErrorFor(const wxTreeItemId& /*treeItem*/, int /*segmentRow*/) {}
   // The object the window's views show (a node of the tree), or null.
   virtual void* GetActiveNode() const = 0;
   virtual void SetActiveNode(void* node) = 0;

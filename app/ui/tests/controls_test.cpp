@@ -162,7 +162,9 @@ TEST_F(ControlsTest, ErrorsPaneLinesAndClipboardText) {
   pane->SetSelectHandler([&](const wxTreeItemId&, int row) { selectedRow = row; });
   pane->SelectErrorFor(docItem, 2);
   EXPECT_EQ(pane->GetSelection(), m2);
-  EXPECT_EQ(selectedRow, 2);
+  EXPECT_EQ(selectedRow, -1);  // the pane follows the row; it does not navigate back to it
+  pane->SelectItem(m1);
+  EXPECT_EQ(selectedRow, 1);
   // Lines added under an earlier line sit below it, indented.
   EXPECT_EQ(pane->GetClipboardText(),
             "File\nAt envelope ZZ/A->01/B, Ctrl=1\n\tAt group A->B, Ctrl=1\nLine added\n"

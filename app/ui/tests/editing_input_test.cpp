@@ -9,17 +9,25 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <unistd.h>
+
 #include "app/command_ids.h"
+#include "app/settings_sheet.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "common/app_globals.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "common/ui/small_controls.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -41,6 +49,15 @@ std::string ReadAll(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// A picture of the display as it is now, when TARNIX_SHOT_DIR names a folder (from inside a
+// dialog's loop, where Shot's own event pumping must not run).
+void ShotNow(const std::string& name) {
+  const char* dir = getenv("TARNIX_SHOT_DIR");
+  if (!dir || !*dir) return;
+  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -455,6 +472,267 @@ TEST_F(EditingInputTest, FindingsAreCheckedAgainAfterEveryEdit) {
     EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), NodeImage(*txn));
     EXPECT_EQ(errorsListed().find(missing) != std::string::npos, step.marked) << errorsListed();
   }
+}
+
+// ---- replace in the segment list ---------------------------------------------------------------
+
+// Edit > Replace (Ctrl+H) on the focused list opens the Replace dialog; the find and replace
+// texts typed there and its buttons clicked change the values of the transaction: Replace the
+// selected row's hit, Replace All every hit.
+TEST_F(EditingInputTest, ReplaceDialogChangesTheValuesTyped) {
+  const std::string order = Replaced(kX12Order, "PO1*1*10*EA*9.95**VP*ITEM1~\n",
+                                     "PO1*1*10*EA*9.95**VP*ITEM1~\nPO1*2*5*EA*1.25**VP*ITEM2~\n");
+  const std::string ordered = Replaced(order, "SE*6*0001~", "SE*7*0001~");
+  struct Case {
+    const char* what;
+    int row;  // the row clicked first
+    const char* find;
+    const char* replace;
+    int button;
+    std::string bytes;
+    const char* told;  // the message shown
+  } cases[] = {
+      {"Replace All", 0, "ea", "CS", wxID_REPLACE_ALL,
+       Replaced(Replaced(ordered, "*10*EA*", "*10*CS*"), "*5*EA*", "*5*CS*"), "2 replacements were done."},
+      {"Replace in the selected row", 4, "ITEM", "PART", wxID_REPLACE,
+       Replaced(ordered, "VP*ITEM2", "VP*PART2"), ""},
+      {"nothing found", 0, "NOWHERE", "X", wxID_REPLACE_ALL, ordered, "0 replacements were done."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CChildFrame* child = OpenAtTransaction("replace-" + std::to_string(&c - cases) + ".x12", ordered);
+    ASSERT_NE(child, nullptr);
+    CEDIListView* list = List(child);
+    ASSERT_EQ(list->GetRows().GetCellText(4, 1).substr(0, 5), "PO1*2");
+    ClickValue(list, c.row, 1);
+    ASSERT_EQ(wxWindow::FindFocus(), list);
+    PressKey('H', wxMOD_CONTROL);
+    wxDialog* dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      dialog = list->GetReplaceDialog();
+      return dialog && dialog->IsShownOnScreen();
+    }));
+    Settle(20);
+    ShotNow("replace-dialog");
+    std::vector<wxTextCtrl*> texts;
+    for (wxWindow* w : dialog->GetChildren())
+      if (auto* text = dynamic_cast<wxTextCtrl*>(w)) texts.push_back(text);
+    ASSERT_EQ(texts.size(), 2u);
+    std::vector<wxString> told;
+    Loud loud;
+    Answers answers([&](wxDialog* d) {
+      if (auto* box = dynamic_cast<wxMessageDialog*>(d)) told.push_back(box->GetMessage());
+      return int(wxID_OK);
+    });
+    // The find text has the focus when the dialog opens; Tab goes on to the replace text.
+    ASSERT_EQ(wxWindow::FindFocus(), texts[0]);
+    TypeText(c.find);
+    PressKey(WXK_TAB);
+    TypeText(c.replace);
+    EXPECT_EQ(texts[0]->GetValue(), c.find);
+    EXPECT_EQ(texts[1]->GetValue(), c.replace);
+    wxWindow* button = dialog->FindWindow(c.button);
+    ASSERT_NE(button, nullptr);
+    ClickAt(button, wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
+    Settle(20);
+    EXPECT_EQ(Saved(child), c.bytes);
+    EXPECT_EQ(told.empty() ? std::string() : told.back().ToStdString(), c.told);
+    if (dialog == list->GetReplaceDialog()) {
+      ClickAt(dialog->FindWindow(wxID_CANCEL), wxPoint(5, 5));
+      EXPECT_TRUE(WaitFor([&] { return list->GetReplaceDialog() == nullptr; }));
+    }
+    child->GetDocument()->SetModifiedFlag(false);
+    child->Close(true);
+    Pump();
+  }
+}
+
+// ---- the Errors pane and the value tip follow the list ----------------------------------------------
+
+// A click on a row whose segment has a finding selects that finding's line in the Errors pane
+// (and the keys stay with the list); moving onto it with the arrow keys does the same; a row
+// without findings leaves the pane as it is.
+TEST_F(EditingInputTest, ARowWithFindingsSelectsItsLineInTheErrorsPane) {
+  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
+                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
+                                     "SE*6*0001~", "SE*7*0001~");
+  CChildFrame* child = OpenAtTransaction("order.x12", order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  ASSERT_EQ(list->GetRows().GetCellText(3, 1), "N2**SECOND");
+  ASSERT_NE(list->GetRows().GetSegment(3)->Messages().GetFirst(), nullptr);
+  ASSERT_EQ(list->GetRows().GetSegment(2)->Messages().GetFirst(), nullptr);
+  // The pane as the open left it (lines of a long report may still be coming).
+  ASSERT_NE(pane->GetClipboardText().find("Mandatory element missing"), std::string::npos)
+      << pane->GetClipboardText();
+  auto selectedLine = [&] {
+    const wxTreeItemId item = pane->GetSelection();
+    return item.IsOk() ? pane->GetItemText(item) + " @" + std::to_string(pane->GetItemData(item).row)
+                       : std::string("(none)");
+  };
+  ASSERT_EQ(selectedLine(), "(none)");
+
+  ClickAt(list, wxPoint(list->GetClientSize().x - 10, 2 * list->GetRowHeight() + 3));
+  EXPECT_EQ(selectedLine(), "(none)");  // N1 has no finding
+  ClickAt(list, wxPoint(list->GetClientSize().x - 10, 3 * list->GetRowHeight() + 3));
+  EXPECT_EQ(selectedLine(), "In segment N2 @3");
+  EXPECT_EQ(wxWindow::FindFocus(), list);
+  EXPECT_EQ(list->GetTransaction()->GetSegmentCount(), 7);
+
+  // The keys: up to N1 (the pane stays), then down onto N2 again after the pane lost it.
+  pane->ClearErrors();
+  child->GetTreeView()->OnViewErrors();
+  Pump();
+  ASSERT_EQ(selectedLine(), "(none)");
+  PressKey(WXK_UP);
+  EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{2});
+  EXPECT_EQ(selectedLine(), "(none)");
+  PressKey(WXK_DOWN);
+  EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{3});
+  EXPECT_EQ(selectedLine(), "In segment N2 @3");
+  EXPECT_EQ(wxWindow::FindFocus(), list);
+  EXPECT_EQ(Saved(child), order);
+}
+
+// The tip of a value does not come up over the segment editor a double click opened, and a row
+// deleted under the pointer takes its tip along.
+TEST_F(EditingInputTest, ValueTipGoesForTheEditorAndADelete) {
+  CChildFrame* child = OpenAtTransaction("order.x12", kX12Order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  ASSERT_EQ(list->GetRows().GetCellText(2, 1), "N1*ST*ACME CORP*92*1234");
+  const wxPoint at = ValuePoint(list, 2, 6);
+  auto tipShown = [&] { return !list->GetToolTip().GetDrawnRect().IsEmpty(); };
+  MoveTo(list, at);
+  MoveTo(list, at + wxPoint(1, 0));
+  ASSERT_TRUE(WaitFor(tipShown, 100));
+
+  // A double click a moment after the pointer moved on (the tip for the new place is on its
+  // way): while the editor is open no tip is drawn.
+  std::vector<bool> shownWhileEditing;
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, at + wxPoint(3, 0), true),
+      {Until([] { return ShownDialog<CSegmentEdit>() != nullptr; }), Pause(8),
+       Do([&] { shownWhileEditing.push_back(tipShown()); }), Pause(8),
+       Do([&] { shownWhileEditing.push_back(tipShown()); })},
+      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_CANCEL) : nullptr; }),
+      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+  })));
+  EXPECT_EQ(shownWhileEditing, (std::vector<bool>{false, false}));
+  EXPECT_EQ(Saved(child), kX12Order);
+
+  // Del with the tip on screen: the row and its tip go, and no tip comes back while the
+  // pointer rests.
+  ClickAt(list, at);
+  MoveTo(list, ValuePoint(list, 2, 3));  // onto N101: its tip
+  ASSERT_TRUE(WaitFor(tipShown, 100));
+  PressKey(WXK_DELETE);
+  EXPECT_EQ(list->GetTransaction()->GetSegmentCount(), 5);
+  EXPECT_FALSE(tipShown());
+  Settle(40);
+  EXPECT_FALSE(tipShown());
+  EXPECT_EQ(Saved(child),
+            Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", ""), "SE*6*0001~", "SE*5*0001~"));
+}
+
+// ---- the editor's tabs show where the findings are ------------------------------------------------
+
+// The segment editor a double click opens marks the tab of each element with a finding with the
+// error icon, and only those; a clean segment has no marked tab.
+TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
+  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
+                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
+                                     "SE*6*0001~", "SE*7*0001~");
+  CChildFrame* child = OpenAtTransaction("order.x12", order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  struct Case {
+    int row;
+    std::vector<int> images;  // per tab
+  } cases[] = {{3, {0, -1}}, {2, {-1, -1, -1, -1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(list->GetRows().GetCellText(c.row, 1));
+    std::vector<int> images;
+    const wxPoint beside(list->GetClientSize().x - 10, c.row * list->GetRowHeight() + list->GetRowHeight() / 2);
+    ASSERT_TRUE(RunScript(Steps({
+        ClickAtStep(list, beside, true),
+        {Until([] { return ShownDialog<CSegmentEdit>() && ShownDialog<CSegmentEdit>()->IsShownOnScreen(); }),
+         Pause(6), Do([&] {
+           wxNotebook* tabs = ShownDialog<CSegmentEdit>()->GetTabs();
+           for (size_t i = 0; i < tabs->GetPageCount(); ++i) images.push_back(tabs->GetPageImage(i));
+           if (c.row == 3) ShotNow("segment-editor-error-tab");
+         })},
+        ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_CANCEL) : nullptr; }),
+        {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    })));
+    EXPECT_EQ(images, c.images);
+  }
+  EXPECT_EQ(Saved(child), order);
+}
+
+// ---- the editor in the chosen theme ----------------------------------------------------------------
+
+// With "Office 2010 Black" chosen, the segment editor's buttons are drawn in the theme's colours
+// and its code list is the program's own drop-down; Escape cancels the editor, OK clicked keeps
+// the value typed.
+TEST_F(EditingInputTest, EditorControlsTakeTheChosenTheme) {
+  AddThemes(GetAppGlobals());
+  ApplyTheme(29767);  // Office 2010 Black
+  CChildFrame* child = OpenAtTransaction("order.x12", kX12Order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  auto editor = [] { return ShownDialog<CSegmentEdit>(); };
+  auto okButton = [&]() -> wxWindow* { return editor() ? editor()->FindWindow(wxID_OK) : nullptr; };
+  auto nameEdit = [&]() -> wxWindow* {
+    return editor() ? editor()->GetValueControl(editor()->GetModel().RowsOfElement(1).front(), 0) : nullptr;
+  };
+  const wxPoint name = ValuePoint(list, 2, 8);  // N102
+  struct Seen {
+    bool ownButtons = false, ownDropDown = false;
+    wxColour fill, drawn, plainFill;
+  } seen;
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, name, true),
+      {Until([&] { return nameEdit() && nameEdit()->IsShownOnScreen(); }), Pause(6), Do([&] {
+         CSegmentEdit* e = editor();
+         seen.ownButtons = dynamic_cast<COurButton*>(e->FindWindow(wxID_OK)) &&
+                           dynamic_cast<COurButton*>(e->FindWindow(wxID_CANCEL)) &&
+                           dynamic_cast<COurButton*>(e->FindWindow(CSegmentEdit::kIdQuickEntry));
+         seen.ownDropDown = dynamic_cast<COurDropDown*>(e->GetValueControl(e->GetModel().RowsOfElement(0).front(), 0));
+         auto* ok = static_cast<COurButton*>(e->FindWindow(wxID_OK));
+         wxColour text, border;
+         ok->GetStateColours(&text, &border, &seen.fill);
+         const wxPoint at = ok->GetScreenRect().GetTopLeft() + wxPoint(4, 4);
+         const std::string shot = "/tmp/tarnix-theme-" + std::to_string(getpid()) + ".png";
+         if (system(("import -window root '" + shot + "'").c_str()) == 0) {
+           wxImage::AddHandler(new wxPNGHandler);
+           wxImage screen(shot, wxBITMAP_TYPE_PNG);
+           if (screen.IsOk())
+             seen.drawn = wxColour(screen.GetRed(at.x, at.y), screen.GetGreen(at.x, at.y), screen.GetBlue(at.x, at.y));
+           std::filesystem::remove(shot);
+         }
+         ShotNow("segment-editor-office-2010-black");
+         const CThemePalette* palette = GetActiveThemePalette();
+         SetActiveThemePalette(nullptr);
+         ok->GetStateColours(&text, &border, &seen.plainFill);
+         SetActiveThemePalette(palette);
+       })},
+      ClickOn(nameEdit), KeyPress('A', wxMOD_CONTROL), Typing("NOT KEPT"), KeyPress(WXK_ESCAPE),
+      {Until([&] { return editor() == nullptr; })},
+  })));
+  EXPECT_TRUE(seen.ownButtons);
+  EXPECT_TRUE(seen.ownDropDown);
+  EXPECT_EQ(seen.drawn, seen.fill);
+  EXPECT_NE(seen.fill, seen.plainFill);
+  EXPECT_EQ(Saved(child), kX12Order);
+
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, name, true), ClickOn(nameEdit), KeyPress('A', wxMOD_CONTROL), Typing("APEX"),
+      ClickOn(okButton), {Until([&] { return editor() == nullptr; })},
+  })));
+  EXPECT_EQ(Saved(child), Replaced(kX12Order, "ACME CORP", "APEX"));
+  SetActiveThemePalette(nullptr);
 }
 
 // ---- repeats in the segment editor ---------------------------------------------------------------
