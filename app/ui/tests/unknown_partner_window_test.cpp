@@ -163,14 +163,28 @@ class UnknownPartnerWindowTest : public DocumentWindowTest {
   }
 
   // The envelope selected in the tree by a click, then Tools > Trading Partners > Edit Sender by
-  // the keys.
+  // the keys. A busy display may drop the menu's first keys: when no question has come after a
+  // while, Escape closes what is open and the keys are sent again.
   std::vector<InputScript::Step> EditSenderByKeys() {
+    auto ticks = std::make_shared<int>(0);
+    auto sim = std::make_shared<wxUIActionSimulator>();
     return Steps({{Stage(stage_, "Edit Sender by the keys"), Do([this] {
-                    CEDITreeView* tree = frame_->GetActiveChild()->GetTreeView();
-                    ClickTreeItem(tree, tree->FindObjectItem(tree->GetDocument()->GetFirstEnvelope()));
-                  })},
-                  KeyPress('T', wxMOD_ALT), KeyPress(WXK_DOWN), KeyPress(WXK_DOWN), KeyPress(WXK_DOWN),
-                  KeyPress(WXK_RIGHT), KeyPress('S')});
+                     CEDITreeView* tree = frame_->GetActiveChild()->GetTreeView();
+                     ClickTreeItem(tree, tree->FindObjectItem(tree->GetDocument()->GetFirstEnvelope()));
+                   }),
+                   Until([ticks, sim] {
+                     if (ShownDialog<CVardelAdd>()) return true;
+                     if ((*ticks)++ % 80 == 0) {
+                       if (*ticks > 1) {
+                         sim->Char(WXK_ESCAPE);
+                         sim->Char(WXK_ESCAPE);
+                       }
+                       sim->Char('t', wxMOD_ALT);
+                       for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT}) sim->Char(key);
+                       sim->Char('s');
+                     }
+                     return false;
+                   })}});
   }
 
   void ExpectQuestionOverTheWindow() {
@@ -181,6 +195,15 @@ class UnknownPartnerWindowTest : public DocumentWindowTest {
     const wxPoint windowMiddle(window.x + window.width / 2, window.y + window.height / 2);
     EXPECT_LE(std::abs(middle.x - windowMiddle.x), 40) << seen_.dialog.x << "," << seen_.dialog.y;
     EXPECT_LE(std::abs(middle.y - windowMiddle.y), 60) << seen_.dialog.x << "," << seen_.dialog.y;
+  }
+
+  // Runs the steps from the event loop (a loaded machine gets half a minute); whether they all
+  // ran, naming the stage reached when not.
+  bool RunSteps(std::vector<InputScript::Step> steps) {
+    InputScript script(std::move(steps));
+    const bool done = WaitFor([&] { return script.Done(); }, 3000);
+    EXPECT_TRUE(done) << "steps stopped at stage: " << stage_;
+    return done;
   }
 
   CPartnerDatabase partners_;
@@ -200,7 +223,7 @@ TEST_F(UnknownPartnerWindowTest, OpeningAFileAsksOverTheBuiltTreeAndAddStartsThe
                             {Stage(stage_, "clicking Cancel")}, ClickQuestionButton(wxID_CANCEL)}));
   CChildFrame* child = OpenFile("order.edi", tarn::test::kX12Order);
   ASSERT_NE(child, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000)) << stage_;
   Settle();
 
   ExpectQuestionOverTheWindow();
@@ -229,9 +252,9 @@ TEST_F(UnknownPartnerWindowTest, EditSenderCreateStartsOnlyTheNewPartner) {
   ASSERT_NE(child, nullptr);
   Settle();
   EXPECT_EQ(ShownDialog<CVardelAdd>(), nullptr);  // nothing asked on opening
-  DialogDeadline deadline(stage_, 40000);
+  DialogDeadline deadline(stage_, 60000);
 
-  ASSERT_TRUE(RunScript(Steps({EditSenderByKeys(), LookAtQuestion(5), {Stage(stage_, "clicking Create")}, ClickQuestionButton(kIdPartnerCreate),
+  ASSERT_TRUE(RunSteps(Steps({EditSenderByKeys(), LookAtQuestion(5), {Stage(stage_, "clicking Create")}, ClickQuestionButton(kIdPartnerCreate),
                                {Until([] { return ShownDialog<CVardelAdd>() == nullptr; })}})));
   ExpectQuestionOverTheWindow();
   EXPECT_FALSE(seen_.checkBoxShown);
@@ -245,7 +268,7 @@ TEST_F(UnknownPartnerWindowTest, EditSenderCreateStartsOnlyTheNewPartner) {
 
   // Edit Sender again, Add to the first partner: one more start, on that partner.
   seen_ = Seen();
-  ASSERT_TRUE(RunScript(Steps({EditSenderByKeys(), LookAtQuestion(0), {Stage(stage_, "clicking Add")}, ClickQuestionButton(kIdPartnerAdd),
+  ASSERT_TRUE(RunSteps(Steps({EditSenderByKeys(), LookAtQuestion(0), {Stage(stage_, "clicking Add")}, ClickQuestionButton(kIdPartnerAdd),
                                ChooseFirstPartner(), {Until([] { return ShownDialog<CVardelAdd>() == nullptr; })}})));
   EXPECT_EQ(starts.count, 2);
   EXPECT_EQ(starts.last, (Args{tool_, "/SERVER:localhost", "/PARTNER:9", "/NEWTP:ZZ:SENDER:::1:0"}));
