@@ -225,5 +225,16 @@ int CExprEval::Parse(std::string_view text) {
 
 int CExprEval::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const {
   if (!m_root) return kExprFail;
-  return m_root->Evaluate(result, ctx, pathText, strict);
+  CExprRun ownRun;
+  const bool borrowed = ctx.run == nullptr;
+  if (borrowed) ctx.run = &ownRun;
+  int rc = m_root->Evaluate(result, ctx, pathText, strict);
+  // count() absorbs its argument's failures and if() turns them into its own: a spent budget
+  // still ends the whole evaluation.
+  if (ctx.run->Exceeded()) {
+    result.Clear();
+    rc = kExprTooComplex;
+  }
+  if (borrowed) ctx.run = nullptr;
+  return rc;
 }

@@ -26,7 +26,9 @@ public:
   // 0 when the text was parsed into a tree, 1 when it was not (GetErrorText tells why).
   int Parse(std::string_view text);
   std::string GetErrorText() const { return m_error; }
-  // 0 or a negative code; an evaluator without a tree fails without touching the result.
+  // 0 or a negative code; an evaluator without a tree fails without touching the result. The
+  // evaluation takes its steps from the context's run (a run of the default budget when the
+  // context has none) and ends with kExprTooComplex when they are spent.
   int Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const;
 
   const std::vector<LEX_TOKEN>& GetTokens() const { return m_tokens; }

@@ -155,9 +155,28 @@ CExprVariant IntegerConstant(const std::string& text) {
   return CExprVariant::MakeInteger(static_cast<std::int32_t>(v));
 }
 
+// Takes steps from the evaluation's budget (one for each node evaluated); false once it is spent.
+bool TakeStep(EXPR_CONTEXT& ctx, long long steps) { return !ctx.run || ctx.run->Charge(steps); }
+
+int EvaluateOperator(int op, CExprVariant& l, CExprVariant& r, CExprVariant& result) {
+  switch (op) {
+    case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
+      return EvaluateRelational(op, l, r, result);
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD:
+      return EvaluateArithmetic(op, l, r, result);
+    case OP_AND: case OP_OR: case OP_NOT:
+      return EvaluateLogical(op, l, r, result);
+    case OP_CONCAT:
+      return EvaluateConcat(l, r, result);
+    default:
+      return kExprFail;
+  }
+}
+
 }  // namespace
 
 int CExprNode::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const {
+  if (!TakeStep(ctx, 1)) return kExprTooComplex;
   CExprVariant l, r;
   if (m_left) {
     int rc = m_left->Evaluate(l, ctx, pathText, strict);
@@ -167,25 +186,20 @@ int CExprNode::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, i
     int rc = m_right->Evaluate(r, ctx, 0, strict);
     if (rc != kExprOk) return rc;
   }
-  switch (m_operator) {
-    case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
-      return EvaluateRelational(m_operator, l, r, result);
-    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD:
-      return EvaluateArithmetic(m_operator, l, r, result);
-    case OP_AND: case OP_OR: case OP_NOT:
-      return EvaluateLogical(m_operator, l, r, result);
-    case OP_CONCAT:
-      return EvaluateConcat(l, r, result);
-    default:
-      return kExprFail;
-  }
+  const int rc = EvaluateOperator(m_operator, l, r, result);
+  // A joined text costs its length: texts that double at each step cannot fill the memory.
+  if (result.Type() == ExprType::Text && !TakeStep(ctx, static_cast<long long>(result.Text().size())))
+    return kExprTooComplex;
+  return rc;
 }
 
 int CExprValue::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int, int strict) const {
+  if (!TakeStep(ctx, 1)) return kExprTooComplex;
   return ctx.ResolveValue(m_name, result, strict);
 }
 
-int CExprConst::Evaluate(CExprVariant& result, EXPR_CONTEXT&, int, int) const {
+int CExprConst::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int, int) const {
+  if (!TakeStep(ctx, 1)) return kExprTooComplex;
   switch (m_kind) {
     case CONST_INTEGER: result = IntegerConstant(m_text); break;
     case CONST_REAL: result = CExprVariant::MakeReal(LeadingReal(m_text)); break;
@@ -200,9 +214,20 @@ void CExprArgList::AddArgument(std::unique_ptr<CExprObject> arg) {
 }
 
 int CExprFnCall::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const {
+  if (!TakeStep(ctx, 1)) return kExprTooComplex;
   if (m_name == "count" || m_name == "sum") {
     if (m_args.size() != 1) return kExprBadParamCount;
-    return m_name == "count" ? EvaluateCount(result, ctx, pathText) : EvaluateSum(result, ctx, pathText);
+    // Both search from the first segment whatever the caller's position: computed once.
+    if (ctx.run) {
+      if (const CExprRun::Result* kept = ctx.run->FindResult(this, pathText)) {
+        result = kept->value;
+        return kept->code;
+      }
+    }
+    const int rc = m_name == "count" ? EvaluateCount(result, ctx, pathText) : EvaluateSum(result, ctx, pathText);
+    if (rc == kExprTooComplex) return rc;
+    if (ctx.run) ctx.run->KeepResult(this, pathText, rc, result);
+    return rc;
   }
   if (m_name == "if") {
     if (m_args.size() != 2) return kExprBadParamCount;
@@ -212,14 +237,16 @@ int CExprFnCall::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText,
 }
 
 int CExprFnCall::EvaluateCount(CExprVariant& result, const EXPR_CONTEXT& outer, int pathText) const {
-  EXPR_CONTEXT ctx(outer.txn, 0);
+  EXPR_CONTEXT ctx(outer.txn, 0, outer.run);
   const int segments = ctx.txn ? ctx.txn->GetSegmentCount() : 0;
   // Every position is tried, also after a first failure: a condition that the first segment
   // does not meet must not end the count (count(if(N101 = 'ST', N1)) with a BT loop first).
   double tally = 0;
   do {
     CExprVariant value;
-    if (m_args[0]->Evaluate(value, ctx, pathText, 1) == kExprOk) ++tally;
+    const int rc = m_args[0]->Evaluate(value, ctx, pathText, 1);
+    if (rc == kExprOk) ++tally;
+    if (rc == kExprTooComplex || (ctx.run && ctx.run->Exceeded())) return kExprTooComplex;
     ++ctx.segIndex;
   } while (ctx.segIndex < segments);
   result = CExprVariant::MakeReal(tally);
@@ -232,6 +259,10 @@ namespace {
 // A total or value that is no number (text that does not read as one) leaves the total as it is.
 void Accumulate(CExprVariant& total, const CExprVariant& value) {
   if (value.Type() == ExprType::Text) {
+    if (total.Type() == ExprType::Text) {
+      total.AppendText(value.Text());
+      return;
+    }
     CExprVariant joined;
     if (EvaluateConcat(total, value, joined) == kExprOk) total = std::move(joined);
     return;
@@ -243,7 +274,7 @@ void Accumulate(CExprVariant& total, const CExprVariant& value) {
 }  // namespace
 
 int CExprFnCall::EvaluateSum(CExprVariant& result, const EXPR_CONTEXT& outer, int pathText) const {
-  EXPR_CONTEXT ctx(outer.txn, 0);
+  EXPR_CONTEXT ctx(outer.txn, 0, outer.run);
   const int segments = ctx.txn ? ctx.txn->GetSegmentCount() : 0;
   CExprVariant total;
   int rc = m_args[0]->Evaluate(total, ctx, pathText, 0);
@@ -251,7 +282,13 @@ int CExprFnCall::EvaluateSum(CExprVariant& result, const EXPR_CONTEXT& outer, in
   if (rc == kExprOk) {
     while (ctx.segIndex < segments) {
       CExprVariant next;
-      if (m_args[0]->Evaluate(next, ctx, pathText, 0) == kExprOk) Accumulate(total, next);
+      const int nextRc = m_args[0]->Evaluate(next, ctx, pathText, 0);
+      if (nextRc == kExprOk) {
+        if (next.Type() == ExprType::Text && !TakeStep(ctx, static_cast<long long>(next.Text().size())))
+          return kExprTooComplex;
+        Accumulate(total, next);
+      }
+      if (nextRc == kExprTooComplex || (ctx.run && ctx.run->Exceeded())) return kExprTooComplex;
       ++ctx.segIndex;
     }
   }
@@ -274,6 +311,7 @@ int CExprFnCall::EvaluateIf(CExprVariant& result, EXPR_CONTEXT& ctx, int pathTex
 }
 
 int CExprArrayCall::Evaluate(CExprVariant& result, EXPR_CONTEXT& ctx, int pathText, int strict) const {
+  if (!TakeStep(ctx, 1)) return kExprTooComplex;
   std::vector<CExprVariant> values(m_args.size());
   for (std::size_t i = 0; i < m_args.size(); ++i) {
     int rc = m_args[i]->Evaluate(values[i], ctx, 1, strict);

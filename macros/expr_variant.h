@@ -27,6 +27,8 @@ public:
   bool Boolean() const { return m_bool; }
   const CDecimal& Decimal() const { return m_decimal; }
   void Clear() { *this = CExprVariant(); }
+  // Appends to a text value in place (a running sum of texts stays linear).
+  void AppendText(const std::string& more) { m_text += more; }
 
   // Conversions in the manner of the automation variant type; false when the value cannot be
   // converted (text that is no number, a number out of range).

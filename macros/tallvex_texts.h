@@ -17,6 +17,9 @@ inline constexpr char kAskCreateNew[] = "Would you like to create a new Tallvex 
 inline constexpr char kErrorExecuting[] = "Error executing Tallvex Macro%s %s";
 inline constexpr char kErrorUpdating[] = "Error updating Tallvex Macro%s %s";
 inline constexpr char kErrorUpdatingOne[] = "Error updating Tallvex Macro for '%s'";
+// An evaluation that ran out of steps (nested count() or sum() over a large transaction).
+inline constexpr char kTooManySteps[] = "Tallvex Macro%s %s stopped: too many steps to evaluate";
+inline constexpr char kTooManyStepsShort[] = "(stopped: too many steps)";
 
 // Macro editor.
 inline constexpr char kEditorCaption[] = "Tallvex Macro Editor";

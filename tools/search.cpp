@@ -62,6 +62,24 @@ bool CTextMatcher::Matches(std::string_view candidate) const {
   return !(end < candidate.size() && IsWordChar(candidate[end]));
 }
 
+std::string CTextMatcher::PrepareText(std::string_view text) const {
+  std::string out(text);
+  if (!m_options.matchCase) std::transform(out.begin(), out.end(), out.begin(), LowerCodePage);
+  return out;
+}
+
+std::size_t CTextMatcher::FindFrom(std::string_view prepared, std::size_t from) const {
+  if (m_needle.empty()) return std::string_view::npos;
+  for (std::size_t at = prepared.find(m_needle, from); at != std::string_view::npos;
+       at = prepared.find(m_needle, at + 1)) {
+    if (!m_options.wholeWord) return at;
+    const std::size_t end = at + m_needle.size();
+    if ((at == 0 || !IsWordChar(prepared[at - 1])) && (end >= prepared.size() || !IsWordChar(prepared[end])))
+      return at;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<std::string> LoadSavedSearches() {
   std::vector<std::string> list;
   for (int n = 1; n <= kSavedSearchCount; ++n) {

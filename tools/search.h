@@ -22,6 +22,12 @@ class CTextMatcher {
   CTextMatcher(std::string_view text, SearchOptions options);
 
   bool Matches(std::string_view candidate) const;
+  // Every occurrence, not the first only: the text as the search compares it (lowered without
+  // "Match case"), and the next occurrence from `from` on that "Match whole word" allows; npos
+  // when none is left.
+  std::string PrepareText(std::string_view text) const;
+  std::size_t FindFrom(std::string_view prepared, std::size_t from) const;
+  std::size_t GetLength() const { return m_needle.size(); }
   bool IsEmpty() const { return m_needle.empty(); }
   const std::string& GetText() const { return m_text; }
   const SearchOptions& GetOptions() const { return m_options; }

@@ -119,36 +119,121 @@ std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroSt
   return map;
 }
 
+namespace {
+
+// A result as the list shows and writes it.
+std::string ResultText(const CExprVariant& result) {
+  char buf[64];
+  switch (result.Type()) {
+    case ExprType::Integer:
+      std::snprintf(buf, sizeof buf, "%d", result.Integer());
+      return buf;
+    case ExprType::Real: {
+      std::snprintf(buf, sizeof buf, "%.2f", result.Real());
+      std::string text = buf;
+      if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
+      return text;
+    }
+    case ExprType::Text:
+      return result.Text();
+    default:
+      return {};
+  }
+}
+
+// Evaluates a parsed macro from the first segment; with `segment` 0 or more its references read
+// that segment's loop occurrence first.
+int EvaluateParsed(const CExprEval& eval, const IExprTransaction& segments, int segment, CExprRun& run,
+                   std::string& text) {
+  EXPR_CONTEXT context(&segments, 0, &run);
+  if (segment >= 0) context.scopes = FindLoopScopes(segments, segment);
+  CExprVariant result;
+  const int status = eval.Evaluate(result, context, 1, 0);
+  text = status == kExprOk ? ResultText(result) : std::string();
+  return status;
+}
+
+// Whether an element name ("PO102", "B.PO1.PO10301") names a value of a segment with the tag or
+// table key `name`: the name, then two-digit positions.
+bool NamesSegment(const std::string& element, const std::string& name) {
+  if (!StartsWith(element, name)) return false;
+  const std::size_t rest = element.size() - name.size();
+  if (rest == 0 || rest % 2 != 0) return false;
+  for (std::size_t i = name.size(); i < element.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(element[i]))) return false;
+  return true;
+}
+
+std::string StoppedLine(const std::vector<std::string>& names) { return ErrorLine(tallvex_text::kTooManySteps, names); }
+
+}  // namespace
+
 int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& text) {
   text.clear();
   const std::string expression = macro.GetMacro();
   if (expression.empty()) return kExprFail;
   CExprSegmentList segments(txn.GetFirstSegment());
-  EXPR_CONTEXT context(&segments, 0);
   CExprEval eval;
   eval.Parse(expression);  // a text that does not parse leaves no tree: evaluation fails
-  CExprVariant result;
-  const int status = eval.Evaluate(result, context, 1, 0);
-  if (status != kExprOk) return status;
-  char buf[64];
-  switch (result.Type()) {
-    case ExprType::Integer:
-      std::snprintf(buf, sizeof buf, "%d", result.Integer());
-      text = buf;
-      break;
-    case ExprType::Real: {
-      std::snprintf(buf, sizeof buf, "%.2f", result.Real());
-      text = buf;
-      if (text.size() >= 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
-      break;
-    }
-    case ExprType::Text:
-      text = result.Text();
-      break;
-    default:
-      break;
+  CExprRun run;
+  return EvaluateParsed(eval, segments, -1, run, text);
+}
+
+void CMacroResults::Clear() {
+  m_rowOccurrence.clear();
+  m_outcomes.clear();
+  m_evaluations = 0;
+}
+
+void CMacroResults::Evaluate(const CTallvexMacroMap& map, const CEDITxn& txn) {
+  Clear();
+  ++m_runs;
+  struct Parsed {
+    const CTallvexMacro* macro;
+    std::string element;
+    std::unique_ptr<CExprEval> eval;
+    std::unique_ptr<CExprRun> run;  // one budget for all the macro's evaluations of this fill
+  };
+  std::vector<Parsed> parsed;
+  for (const auto& [name, macro] : map) {
+    if (!macro || macro->GetMacro().empty()) continue;
+    bool seen = false;
+    for (const Parsed& p : parsed) seen = seen || p.macro == macro;
+    if (seen) continue;
+    auto eval = std::make_unique<CExprEval>();
+    eval->Parse(macro->GetMacro());
+    parsed.push_back({macro, macro->GetElement(), std::move(eval), std::make_unique<CExprRun>()});
   }
-  return status;
+  if (parsed.empty()) return;
+  const CExprSegmentList segments(txn.GetFirstSegment());
+  const int count = segments.GetSegmentCount();
+  constexpr int kNotLooked = -2;
+  m_rowOccurrence.assign(static_cast<std::size_t>(count), kNotLooked);
+  for (int i = 0; i < count; ++i) {
+    const std::string tag = segments.GetDefinitionTag(i);
+    if (tag.empty()) continue;
+    const std::string key = segments.GetTableKey(i);
+    for (Parsed& p : parsed) {
+      if (!NamesSegment(p.element, tag) && !NamesSegment(p.element, key)) continue;
+      int& occurrence = m_rowOccurrence[static_cast<std::size_t>(i)];
+      if (occurrence == kNotLooked) {
+        const std::vector<ExprLoopScope> scopes = FindLoopScopes(segments, i);
+        occurrence = scopes.empty() ? -1 : scopes.front().start;
+      }
+      const auto at = std::make_pair(p.macro, occurrence);
+      if (m_outcomes.count(at)) continue;
+      MacroOutcome outcome;
+      outcome.status = EvaluateParsed(*p.eval, segments, occurrence < 0 ? -1 : i, *p.run, outcome.text);
+      ++m_evaluations;
+      m_outcomes.emplace(at, std::move(outcome));
+    }
+  }
+}
+
+const MacroOutcome* CMacroResults::Find(const CTallvexMacro& macro, int row) const {
+  if (row < 0 || row >= static_cast<int>(m_rowOccurrence.size())) return nullptr;
+  auto it = m_outcomes.find({&macro, m_rowOccurrence[static_cast<std::size_t>(row)]});
+  return it == m_outcomes.end() ? nullptr : &it->second;
 }
 
 std::string MacroElementName(const std::string& segmentName, int element, int component, int subComponent) {
@@ -163,7 +248,7 @@ std::string MacroElementName(const std::string& segmentName, int element, int co
 }
 
 std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const CTallvexMacroMap& map,
-                                      const std::string& prefix, bool validate) {
+                                      const std::string& prefix, const CMacroResults* results) {
   std::vector<MacroMark> marks;
   const CEDISeg* seg = rows.GetSegment(row);
   const CEDIDictSeg* def = seg ? seg->GetDefinition() : nullptr;
@@ -173,7 +258,6 @@ std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const C
   rows.ComposeRow(row, text, &spans);
   const std::string tableKey = seg->GetTableKey();
   const std::string tag = def->GetId();
-  CEDITxn* txn = rows.GetTransaction();
   for (const ValueSpan& span : spans) {
     if (span.repeat != 0 || marks.size() >= kMaxMacroMarks) continue;
     const CEDIDictElem* elem = def->GetElementDef(span.element - 1);
@@ -197,10 +281,12 @@ std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const C
     }
     if (!macro) continue;
     MacroMark mark{span.start, span.length, false, macro->GetElement()};
-    if (validate && txn) {
-      std::string result;
+    const MacroOutcome* outcome = results ? results->Find(*macro, row) : nullptr;
+    if (outcome && outcome->status == kExprOk) {
       const NamePositions at{span.element - 1, component - 1, subComponent - 1};
-      if (EvaluateMacro(*macro, *txn, result) == kExprOk) mark.failed = result != ReadValue(*seg, at);
+      mark.failed = outcome->text != ReadValue(*seg, at);
+    } else if (outcome && outcome->status == kExprTooComplex) {
+      mark.failed = true;
     }
     marks.push_back(std::move(mark));
   }
@@ -218,11 +304,11 @@ const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::stri
   return FindWithExpression(map, prefix + "::" + MacroElementOfDescription(description));
 }
 
-std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
-                             bool validate) {
+std::string MacroTooltipLine(const CTallvexMacro& macro, const MacroOutcome* outcome,
+                             const std::string& storedValue) {
   std::string line = macro.GetElement() + "=" + macro.GetMacro();
-  std::string result;
-  if (validate && EvaluateMacro(macro, txn, result) == kExprOk && result != storedValue) line += "=" + result;
+  if (outcome && outcome->status == kExprOk && outcome->text != storedValue) line += "=" + outcome->text;
+  if (outcome && outcome->status == kExprTooComplex) line += std::string("=") + tallvex_text::kTooManyStepsShort;
   return line;
 }
 
@@ -286,6 +372,10 @@ std::string MacroRunResult::Message() const {
     if (!text.empty()) text += "\n";
     text += ErrorLine(tallvex_text::kErrorUpdating, updateErrors);
   }
+  if (!stopped.empty()) {
+    if (!text.empty()) text += "\n";
+    text += StoppedLine(stopped);
+  }
   return text;
 }
 
@@ -296,8 +386,10 @@ MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool crea
   for (const auto& [name, macro] : map) {
     if (!macro || macro->GetMacro().empty()) continue;
     std::string result;
-    if (EvaluateMacro(*macro, txn, result) != kExprOk) {
+    const int status = EvaluateMacro(*macro, txn, result);
+    if (status != kExprOk) {
       run.executeErrors.push_back(macro->GetElement());
+      if (status == kExprTooComplex) run.stopped.push_back(macro->GetElement());
       continue;
     }
     const MacroApply applied = ApplyMacroResult(txn, macro->GetElement(), result, create, hook);
@@ -360,11 +452,13 @@ MacroExecuteResult ExecuteValueMacro(const CTallvexMacroMap* map, const std::str
   if (!macro) return out;
   out.found = true;
   std::string result;
-  if (EvaluateMacro(*macro, txn, result) != kExprOk) {
+  const int status = EvaluateMacro(*macro, txn, result);
+  if (status != kExprOk) {
     const std::string element = macro->GetElement();
     std::vector<char> buf(element.size() + 64);
     std::snprintf(buf.data(), buf.size(), tallvex_text::kErrorUpdatingOne, element.c_str());
     out.message = buf.data();
+    if (status == kExprTooComplex) out.message += "\n" + StoppedLine({element});
     return out;
   }
   out.applied = ApplyMacroResult(txn, macro->GetElement(), result, create, hook);

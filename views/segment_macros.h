@@ -4,6 +4,7 @@
 // failed where the stored value differs), and writing results back into the transaction,
 // creating a missing segment when allowed.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,38 @@ std::unique_ptr<CTallvexMacroMap> BuildTransactionMacroMap(const CTallvexMacroSt
 
 // Evaluates a macro's expression against the transaction from its first segment: 0 and the
 // result as text ("%d" for integers, "%.2f" for reals with a final ".00" dropped, texts as
-// they are), or the evaluator's failure code. A macro without an expression fails.
+// they are), or the evaluator's failure code (kExprTooComplex when it took too many steps). A
+// macro without an expression fails.
 int EvaluateMacro(const CTallvexMacro& macro, const CEDITxn& txn, std::string& text);
+
+// A macro's evaluation for one row.
+struct MacroOutcome {
+  int status = 0;
+  std::string text;
+};
+
+// The results of a transaction's macros, evaluated once when the list is filled (or its
+// transaction changed) and read when rows are painted and tooltips shown. A macro is
+// evaluated for each loop occurrence that holds a segment it names, so that its references
+// read that occurrence's segments (a line's PO102, not the first line's); count() and sum()
+// still see the whole transaction.
+class CMacroResults {
+public:
+  void Evaluate(const CTallvexMacroMap& map, const CEDITxn& txn);
+  void Clear();
+  // The macro's result for the segment at the row; null when it was not evaluated there.
+  const MacroOutcome* Find(const CTallvexMacro& macro, int row) const;
+  // How many evaluations ran in the last Evaluate, and how many times Evaluate ran (a row's
+  // paint runs none).
+  int GetEvaluationCount() const { return m_evaluations; }
+  int GetEvaluateRuns() const { return m_runs; }
+
+private:
+  std::vector<int> m_rowOccurrence;  // per row, the first row of its innermost loop occurrence, or -1
+  std::map<std::pair<const CTallvexMacro*, int>, MacroOutcome> m_outcomes;
+  int m_evaluations = 0;
+  int m_runs = 0;
+};
 
 // The name of the macro on the value, with `segmentName` the table key or the tag, element
 // 1-based, component and sub-component 1-based or 0 when not given: "CTT01", "PO10302".
@@ -54,19 +85,21 @@ struct MacroMark {
 };
 constexpr std::size_t kMaxMacroMarks = 8192;
 // The marks of one row: every value of the segment's definition (first repeat) whose name,
-// first with the table key, then with the tag, has a macro with an expression. With
-// `validate` each macro is evaluated and a differing result fails the mark.
+// first with the table key, then with the tag, has a macro with an expression. With `results`
+// (validation on) a result that differs from the stored value, or a macro stopped for taking
+// too many steps, fails the mark. Nothing is evaluated here.
 std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const CTallvexMacroMap& map,
-                                      const std::string& prefix, bool validate);
+                                      const std::string& prefix, const CMacroResults* results);
 
 // The macro on a described value: looked up by its key name, then by its description cut before
 // the first " - "; null when none has an expression.
 const CTallvexMacro* FindValueMacro(const CTallvexMacroMap& map, const std::string& prefix,
                                     const std::string& keyName, const std::string& description);
 // The tooltip's macro line of a value: "CTT01=count(PO1)", with "=" and the evaluated text
-// added when `validate` is on and the stored value differs; empty without a macro.
-std::string MacroTooltipLine(const CTallvexMacro& macro, const CEDITxn& txn, const std::string& storedValue,
-                             bool validate);
+// added when there is an outcome (validation on) and it differs from the stored value, or "="
+// and a note when the macro was stopped for taking too many steps.
+std::string MacroTooltipLine(const CTallvexMacro& macro, const MacroOutcome* outcome,
+                             const std::string& storedValue);
 
 // Told of every change a result makes, so that it can be undone: `changing` gets the row and
 // the segment before its value changes, `created` the row of a segment made for a macro.
@@ -93,10 +126,11 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
 struct MacroRunResult {
   std::vector<std::string> executeErrors;  // elements whose evaluation failed
   std::vector<std::string> updateErrors;   // elements whose result could not be written
+  std::vector<std::string> stopped;        // elements whose evaluation took too many steps
   bool ran = false;                        // the macros ran (the quiet run after an edit may not)
   bool changed = false;                    // a value changed or a segment was made
-  // "Error executing Tallvex Macro(s) ..." and/or "Error updating Tallvex Macro(s) ..."; empty
-  // when nothing failed.
+  // "Error executing Tallvex Macro(s) ..." and/or "Error updating Tallvex Macro(s) ...", and a
+  // line naming the macros stopped for taking too many steps; empty when nothing failed.
   std::string Message() const;
 };
 MacroRunResult RunAllMacros(const CTallvexMacroMap& map, CEDITxn& txn, bool create,

@@ -36,9 +36,19 @@ public:
     return *this;
   }
 
+  // The table key of the segment at a position ("H." and its tag unless set here).
+  FakeTxn& Key(int segment, const std::string& key) {
+    m_segs[std::size_t(segment)].key = key;
+    return *this;
+  }
+
   int GetSegmentCount() const override { return int(m_segs.size()); }
   std::string GetDefinitionTag(int s) const override { return m_segs[std::size_t(s)].bound ? m_segs[std::size_t(s)].tag : ""; }
-  std::string GetTableKey(int s) const override { return m_segs[std::size_t(s)].bound ? "H." + m_segs[std::size_t(s)].tag : ""; }
+  std::string GetTableKey(int s) const override {
+    const Seg& seg = m_segs[std::size_t(s)];
+    if (!seg.bound) return "";
+    return seg.key.empty() ? "H." + seg.tag : seg.key;
+  }
   int GetElementCount(int s) const override { return int(m_segs[std::size_t(s)].elements.size()); }
   int GetComponentCount(int s, int e) const override {
     const auto& el = m_segs[std::size_t(s)].elements;
@@ -67,6 +77,7 @@ public:
 private:
   struct Seg {
     std::string tag;
+    std::string key;
     bool bound = true;
     std::vector<std::vector<std::vector<std::string>>> elements;
   };

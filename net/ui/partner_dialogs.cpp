@@ -1,9 +1,12 @@
 #include "net/ui/partner_dialogs.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -54,12 +57,42 @@ CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, C
     // The dialog opens all the same, without its texts.
     if (!IsQuiet())
       wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+    PlaceOverParent(this);
     return;
   }
   m_message->SetLabel(ToWx(UnknownPartnerMessage(m_request)));
   if (!m_request.prompting_flag) m_dontShow->Hide();
   SetTitle(server_text::kPartnerCaption);
+  FitToContents();
+}
+
+void CVardelAdd::FitToContents() {
+  // The label was sized for its empty text when it was made: size it to the message now, so the
+  // rows below it (the check box last) stay inside the dialog.
+  m_message->SetMinSize(wxDefaultSize);
+  m_message->InvalidateBestSize();
+  m_message->SetMinSize(m_message->GetBestSize());
+  GetSizer()->SetSizeHints(this);
   Fit();
+  PlaceOverParent(this);
+}
+
+void PlaceOverParent(wxDialog* dialog) {
+  wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+  if (!parent) {
+    dialog->CentreOnScreen();
+    return;
+  }
+  const wxRect over = parent->GetScreenRect();
+  const wxSize size = dialog->GetSize();
+  wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+  const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(parent) == wxNOT_FOUND
+                                      ? 0u
+                                      : static_cast<unsigned>(wxDisplay::GetFromWindow(parent)))
+                            .GetClientArea();
+  at.x = std::max(screen.x, std::min(at.x, screen.GetRight() + 1 - size.x));
+  at.y = std::max(screen.y, std::min(at.y, screen.GetBottom() + 1 - size.y));
+  dialog->Move(at);
 }
 
 void CVardelAdd::Finish(int code) {
@@ -99,6 +132,7 @@ CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
   top->Add(m_list, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
+  PlaceOverParent(this);
   // Partners of other status, test partners ("T") and production partners ("P").
   const wxBitmap images[] = {wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_MENU, wxSize(16, 16)),
                              wxArtProvider::GetBitmap(wxART_TIP, wxART_MENU, wxSize(16, 16)),

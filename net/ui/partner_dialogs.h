@@ -43,6 +43,9 @@ class CVardelAdd : public wxDialog {
   void Finish(int code);
 
  private:
+  // Sizes the dialog to its texts and places it over its parent's window.
+  void FitToContents();
+
   UnknownPartnerRequest m_request;
   CPartnerDatabase* m_db;
   std::string m_server;
@@ -65,6 +68,10 @@ class CVardelSelect : public wxDialog {
   wxBitmapComboBox* m_list = nullptr;
   long m_selected = -1;
 };
+
+// Places a dialog in the middle of its parent's top-level window, inside the screen (on the
+// screen's middle without a parent).
+void PlaceOverParent(wxDialog* dialog);
 
 // The unknown-partner question as a partner lookup asks it: -2 after Cancel, else the dialog's
 // result.

@@ -100,20 +100,23 @@ TEST_F(SegmentMacros, LineCountMacroMarksCtt01AndWritesTheCountIntoTheSavedFile)
   ASSERT_GE(ctt, 0);
   std::string text;
   rows.ComposeRow(ctt, text, nullptr);
-  auto marks = FindMacroMarks(rows, ctt, *map, scope.prefix, true);
+  CMacroResults results;
+  results.Evaluate(*map, *txn);
+  auto marks = FindMacroMarks(rows, ctt, *map, scope.prefix, &results);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(text.substr(std::size_t(marks[0].start), std::size_t(marks[0].length)), "1");
   EXPECT_TRUE(marks[0].failed);
   EXPECT_EQ(marks[0].element, "CTT01");
   // Without validation the value is marked, not failed; other rows carry no mark.
-  EXPECT_FALSE(FindMacroMarks(rows, ctt, *map, scope.prefix, false)[0].failed);
-  EXPECT_TRUE(FindMacroMarks(rows, RowOf(rows, "PO1"), *map, scope.prefix, true).empty());
+  EXPECT_FALSE(FindMacroMarks(rows, ctt, *map, scope.prefix, nullptr)[0].failed);
+  EXPECT_TRUE(FindMacroMarks(rows, RowOf(rows, "PO1"), *map, scope.prefix, &results).empty());
 
   const MacroRunResult run = RunAllMacros(*map, *txn, true);
   EXPECT_EQ(run.Message(), "");
   EXPECT_TRUE(run.changed);
   EXPECT_EQ(Value(*txn, "CTT", 0), "3");
-  marks = FindMacroMarks(rows, ctt, *map, scope.prefix, true);
+  results.Evaluate(*map, *txn);
+  marks = FindMacroMarks(rows, ctt, *map, scope.prefix, &results);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_FALSE(marks[0].failed);
   // A second run finds nothing to change.
@@ -136,6 +139,8 @@ TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
   ASSERT_NE(map, nullptr);
   CSegmentRows rows;
   rows.ShowTransaction(txn, 0);
+  CMacroResults results;
+  results.Evaluate(*map, *txn);
   struct Case {
     const char* tag;
     const char* element;  // empty: no mark
@@ -148,7 +153,7 @@ TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    const auto marks = FindMacroMarks(rows, RowOf(rows, c.tag), *map, "X12.850", true);
+    const auto marks = FindMacroMarks(rows, RowOf(rows, c.tag), *map, "X12.850", &results);
     if (!*c.element) {
       EXPECT_TRUE(marks.empty());
       continue;
@@ -297,6 +302,69 @@ TEST_F(SegmentMacros, RunAllListsFailuresInOneMessage) {
   EXPECT_EQ(Value(*txn, "CTT", 0), "1");
 }
 
+// A per-line rule reads its own line: the line whose price breaks the rule is the one marked,
+// the good lines are not, and a line count on the trailer still sees every line.
+TEST_F(SegmentMacros, ALineRuleIsCheckedAgainstItsOwnLine) {
+  Add("PO104", "PO102 * 2");
+  Add("CTT01", "count(PO1)");
+  CEDITxn* txn = po_.AddPo("ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA*20~PID*F****GOOD~"
+                           "PO1*2*5*EA*7~PO1*3*1*EA*2~CTT*3~SE*8*0001~");
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  CSegmentRows rows;
+  rows.ShowTransaction(txn, 0);
+  CMacroResults results;
+  results.Evaluate(*map, *txn);
+  std::vector<std::pair<std::string, bool>> seen;
+  for (int row = 0; row < rows.GetRowCount(); ++row)
+    for (const MacroMark& mark : FindMacroMarks(rows, row, *map, "X12.850", &results))
+      seen.emplace_back(std::string(rows.GetSegment(row)->GetTag()) + " " + std::string(rows.GetSegment(row)->GetElement(0, 0)),
+                        mark.failed);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"PO1 1", false}, {"PO1 2", true}, {"PO1 3", false}, {"CTT 3", false}};
+  EXPECT_EQ(seen, expected);
+  // One evaluation per line (each its own loop occurrence) and one for the trailer.
+  EXPECT_EQ(results.GetEvaluationCount(), 4);
+  const CTallvexMacro& rule = *map->at("X12.850::PO104");
+  const int second = RowOf(rows, "PID") + 1;
+  ASSERT_NE(results.Find(rule, second), nullptr);
+  EXPECT_EQ(results.Find(rule, second)->text, "10");
+  EXPECT_EQ(results.Find(*map->at("X12.850::PO104"), RowOf(rows, "BEG")), nullptr);
+}
+
+// A macro that runs out of steps is marked failed, says so in its tooltip line and in the
+// messages of Execute All and Execute; nothing is written.
+TEST_F(SegmentMacros, AMacroStoppedForTooManyStepsIsReported) {
+  Add("CTT01", "sum(sum(sum(sum(sum(sum(sum(sum(sum(PO103)))))))))");
+  CEDITxn* txn = po_.AddPo(kThreeLinePo);
+  auto map = Map(*txn);
+  ASSERT_NE(map, nullptr);
+  CSegmentRows rows;
+  rows.ShowTransaction(txn, 0);
+  CMacroResults results;
+  results.Evaluate(*map, *txn);
+  const int ctt = RowOf(rows, "CTT");
+  const CTallvexMacro& macro = *map->at("X12.850::CTT01");
+  ASSERT_NE(results.Find(macro, ctt), nullptr);
+  EXPECT_EQ(results.Find(macro, ctt)->status, kExprTooComplex);
+  const auto marks = FindMacroMarks(rows, ctt, *map, "X12.850", &results);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(marks[0].failed);
+  EXPECT_EQ(MacroTooltipLine(macro, results.Find(macro, ctt), "1"),
+            "CTT01=" + macro.GetMacro() + "=(stopped: too many steps)");
+
+  const MacroRunResult run = RunAllMacros(*map, *txn, false);
+  EXPECT_EQ(run.Message(),
+            "Error executing Tallvex Macro 'CTT01'\nTallvex Macro 'CTT01' stopped: too many steps to evaluate");
+  EXPECT_FALSE(run.changed);
+  MacroValue value;
+  value.element = "CTT01";
+  const MacroExecuteResult execute = ExecuteValueMacro(map.get(), "X12.850", value, *txn, false);
+  EXPECT_EQ(execute.message,
+            "Error updating Tallvex Macro for 'CTT01'\nTallvex Macro 'CTT01' stopped: too many steps to evaluate");
+  EXPECT_EQ(Value(*txn, "CTT", 0), "1");
+}
+
 TEST_F(SegmentMacros, TooltipLineEndsWithTheEvaluatedValueWhenItDiffers) {
   Add("CTT01", "count(PO1)");
   CEDITxn* txn = po_.AddPo(kThreeLinePo);
@@ -307,10 +375,12 @@ TEST_F(SegmentMacros, TooltipLineEndsWithTheEvaluatedValueWhenItDiffers) {
   const int ctt = RowOf(rows, "CTT");
   const ValueLocation at = rows.LocateValue(ctt, 4, false);  // "CTT*1": the 1
   ASSERT_EQ(at.element, 1);
+  CMacroResults results;
+  results.Evaluate(*map, *txn);
   const auto line = [&](bool validate) {
     return [&, validate](const ValueDescription& d) -> std::string {
       const CTallvexMacro* macro = FindValueMacro(*map, "X12.850", d.keyName, d.description);
-      return macro ? MacroTooltipLine(*macro, *txn, d.value, validate) : "";
+      return macro ? MacroTooltipLine(*macro, validate ? results.Find(*macro, ctt) : nullptr, d.value) : "";
     };
   };
   const std::string checked = rows.GetTooltipText(ctt, at, line(true));
@@ -319,6 +389,7 @@ TEST_F(SegmentMacros, TooltipLineEndsWithTheEvaluatedValueWhenItDiffers) {
   EXPECT_EQ(plain.substr(plain.size() - 17), "\nCTT01=count(PO1)") << plain;
   // A stored value equal to the result adds nothing after the expression.
   ASSERT_TRUE(ApplyMacroResult(*txn, "CTT01", "3", false).ok);
+  results.Evaluate(*map, *txn);
   const std::string equal = rows.GetTooltipText(ctt, at, line(true));
   EXPECT_EQ(equal.substr(equal.size() - 17), "\nCTT01=count(PO1)") << equal;
 }

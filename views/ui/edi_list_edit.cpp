@@ -99,6 +99,7 @@ void CEDIListView::SyncRows() {
   ClearHot(true);
   SetItemCount(static_cast<size_t>(rows));
   if (rows > 0) ScrollToRow(std::min<size_t>(top, static_cast<size_t>(rows - 1)));
+  EvaluateMacroResults();
   Refresh();
 }
 
@@ -106,6 +107,11 @@ void CEDIListView::SetRowTexts(int row) {
   if (row >= 0 && static_cast<std::size_t>(row) < m_checked.size()) {
     m_checked[static_cast<std::size_t>(row)] = false;
     RefreshRow(static_cast<size_t>(row));
+  }
+  // A changed value may change what a macro on another row computes.
+  if (GetMacroMap()) {
+    EvaluateMacroResults();
+    Refresh();
   }
   CVeltraDoc* doc = GetDocument();
   if (doc && doc->IsTreeRefreshPending()) {

@@ -243,10 +243,23 @@ void CEDIListView::RebuildMacroMap() {
   const CEDITxn* txn = ShownTransaction();
   if (!store || !txn) return;
   m_macroMap = BuildTransactionMacroMap(*store, *txn);
-  if (!m_macroMap) return;
+  if (!m_macroMap) {
+    m_macroResults.Clear();
+    return;
+  }
   m_macroPrefix = GetMacroScope(*txn, true).prefix;
   m_macroStore = store;
   m_macroStoreChanges = store->GetChangeCount();
+  EvaluateMacroResults();
+}
+
+void CEDIListView::EvaluateMacroResults() {
+  m_macroResults.Clear();
+  const CTallvexMacroMap* map = GetMacroMap();
+  const CEDITxn* txn = ShownTransaction();
+  if (!map || !txn || !IsTallvexEnabled()) return;
+  wxBusyCursor wait;
+  m_macroResults.Evaluate(*map, *txn);
 }
 
 const CTallvexMacroMap* CEDIListView::GetMacroMap() const {
@@ -264,7 +277,7 @@ CEDITxn* CEDIListView::ShownTransaction() const {
 std::vector<MacroMark> CEDIListView::GetMacroMarks(int row) const {
   const CTallvexMacroMap* map = GetMacroMap();
   if (!map || !IsTallvexEnabled() || !IsTallvexHighlightOn()) return {};
-  return FindMacroMarks(m_rows, row, *map, m_macroPrefix, IsTallvexValidateOn() != 0);
+  return FindMacroMarks(m_rows, row, *map, m_macroPrefix, IsTallvexValidateOn() ? &m_macroResults : nullptr);
 }
 
 void CEDIListView::NoteMacroChange() {
@@ -601,8 +614,8 @@ std::string CEDIListView::GetTooltipText(const wxPoint& point) {
     const CTallvexMacroMap* map = GetMacroMap();
     if (!map || !IsTallvexEnabled() || !m_rows.GetTransaction()) return {};
     const CTallvexMacro* macro = FindValueMacro(*map, m_macroPrefix, d.keyName, d.description);
-    return macro ? MacroTooltipLine(*macro, *m_rows.GetTransaction(), d.value, IsTallvexValidateOn() != 0)
-                 : "";
+    const MacroOutcome* outcome = IsTallvexValidateOn() ? m_macroResults.Find(*macro, row) : nullptr;
+    return macro ? MacroTooltipLine(*macro, outcome, d.value) : "";
   });
   if (text.empty()) return {};
   m_hotRow = row;

@@ -78,11 +78,15 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // The macros of the application's store that apply to the shown transaction (none without a
   // store, a transaction or a macro that applies).
   void RebuildMacroMap();
+  // Evaluates the map's macros for the rows shown (after a fill or an edit of the rows).
+  void EvaluateMacroResults();
   // The map; null while none applies or when the store changed since it was built.
   const CTallvexMacroMap* GetMacroMap() const;
   // The values of a row that macros compute, when highlighting is on (checked when
   // validation is on).
   std::vector<MacroMark> GetMacroMarks(int row) const;
+  // The macros' results, evaluated when the rows are filled or edited; painting only reads them.
+  const CMacroResults& GetMacroResults() const { return m_macroResults; }
   // Runs every macro and writes the results; a run that is not quiet reports failures in one
   // message. The list is filled again afterwards. The message text (empty when none).
   std::string RunAllMacros(bool quiet);
@@ -233,6 +237,7 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   const CTallvexMacroStore* m_macroStore = nullptr;  // the store the map was built from
   std::uint64_t m_macroStoreChanges = 0;             // and its change count then
   MacroEditHook m_macroHook;
+  CMacroResults m_macroResults;
   mutable std::vector<bool> m_checked;  // rows whose segment was checked since the fill
   int m_col0 = 32;
   int m_col1 = 460;

@@ -225,10 +225,16 @@ void CEDITreeView::OnInitialUpdate() {
   active_kind_ = 0;
   if (!doc_) return;
   if (frame_) frame_->SelectViewMode(static_cast<ViewMode>(doc_->GetViewMode()));
-  // A shown file's unknown partners are asked about when the user wants it.
-  if (CPartnerDatabase* db = GetAppPartnerDatabase(false); db && doc_->GetFile() && ShouldCheckUnknownPartners(true))
-    CheckUnknownPartners(*doc_->GetFile(), db, MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer()));
   BuildTree();
+  // A shown file's unknown partners are asked about when the user wants it: once the tree is
+  // built and its window shown, so that the question stands over the file it is about.
+  if (GetAppPartnerDatabase(false) && doc_->GetFile() && ShouldCheckUnknownPartners(true)) {
+    CallAfter([this, alive = alive_] {
+      if (!*alive || !doc_ || !doc_->GetFile()) return;
+      CPartnerDatabase* db = GetAppPartnerDatabase(false);
+      if (db) CheckUnknownPartners(*doc_->GetFile(), db, MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer()));
+    });
+  }
 }
 
 void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
@@ -1107,10 +1113,19 @@ int CEDITreeView::EditParty(CEDIParseObject* object, bool sender, bool silent, b
   if (!object) return -1;
   CPartnerDatabase* db = GetAppPartnerDatabase(true);
   std::string message;
-  const int result = tarn::EditParty(*object, sender, db, MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer()),
-                                     keepPrompting, &message);
+  // Create and Add in the unknown-partner question start the partner manager themselves (on the
+  // new partner, or on the partner the identification went to): it is not started again, and
+  // Create's answer (that the tool started) is no partner id.
+  bool asked = false;
+  const UnknownPartnerPrompt ask = MakeUnknownPartnerPrompt(this, db, GetAppPartnerServer());
+  const UnknownPartnerPrompt prompt = [&asked, &ask](const UnknownPartnerRequest& request) {
+    const int answer = ask(request);
+    asked = answer != CPartnerLookup::kCancelled;
+    return answer;
+  };
+  const int result = tarn::EditParty(*object, sender, db, prompt, keepPrompting, &message);
   if (!silent) Tell(message);
-  if (result > 0 && openTool) OpenPartnerInTool(result);
+  if (result > 0 && openTool && !asked) OpenPartnerInTool(result);
   return result;
 }
 

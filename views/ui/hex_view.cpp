@@ -9,7 +9,6 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
-#include "tools/text_search.h"
 #include "views/hex_dump.h"
 #include "views/ui/text_printout.h"
 #include "views/ui/text_view.h"
@@ -217,16 +216,24 @@ void CHexView::Print(bool preview, bool prompt) {
 std::vector<std::string> CHexView::GetResultColumns() const { return SearchColumnsOf(SearchTargetType::HexPane); }
 
 std::unique_ptr<ISearchRun> CHexView::StartSearch(const CTextMatcher& matcher) {
-  // The user searches for what the file says: the character pane, not the hex digits.
-  const int length = m_chars->GetLength();
-  const char* text = m_chars->GetCharacterPointer();
-  return StartLineSearch(text ? std::string(text, static_cast<std::size_t>(length)) : std::string(), matcher, true);
+  // The user searches for what the file says: the characters, lines joined, by file position.
+  CVeltraDoc* doc = GetDocument();
+  if (!doc) return nullptr;
+  m_hitLength = static_cast<int>(matcher.GetLength());
+  return StartHexSearch(doc->GetRawData(), matcher, m_perLine);
 }
 
 bool CHexView::ShowSearchResult(const SearchResultRow& row) {
-  if (row.data < 0 || row.data > m_chars->GetLength()) return false;
-  const int line = m_chars->LineFromPosition(static_cast<int>(row.data));
-  m_chars->SetSelection(m_chars->PositionFromLine(line), m_chars->GetLineEndPosition(line));
+  const std::size_t count = GetDocument() ? GetDocument()->GetRawLength() : 0;
+  if (row.data < 0 || static_cast<std::size_t>(row.data) >= count) return false;
+  // The hit's bytes in the character pane, over the line ends it crosses.
+  const std::size_t n = static_cast<std::size_t>(m_perLine);
+  const std::size_t first = static_cast<std::size_t>(row.data);
+  const std::size_t last = std::min(count, first + static_cast<std::size_t>(std::max(1, m_hitLength))) - 1;
+  const auto place = [&](std::size_t byte, int after) {
+    return m_chars->FindColumn(static_cast<int>(2 + byte / n), static_cast<int>(1 + byte % n) + after);
+  };
+  m_chars->SetSelection(place(first, 0), place(last, 1));
   m_chars->EnsureCaretVisible();
   return true;
 }

@@ -59,6 +59,7 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   int m_perLine = 8;
   wxStyledTextCtrl* m_menuPane = nullptr;  // the pane the context menu was opened over
   bool m_syncing = false;  // stops the panes' updates from feeding each other
+  int m_hitLength = 1;     // the length of the text last searched for
 };
 
 }  // namespace tarn::ui

@@ -12,6 +12,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -137,6 +138,64 @@ class ManagerAnswers : public Answers {
           return int(wxID_CANCEL);
         }) {}
 };
+
+// A five-deep count and a sum that would join texts without end: the list is filled with their
+// results evaluated once; painting, and the mouse resting over the values, evaluate nothing.
+// The count's value shows its result in the tip; the stopped macro's value is marked failed.
+TEST_F(ListMacrosTest, HeavyMacrosAreEvaluatedOnceAndPaintedFromTheirResults) {
+  ASSERT_NE(store_.UpdateMacro(ctt_, "X12", "850", "CTT01", "count(count(count(count(count(PO1)))))", "", ""),
+            nullptr);
+  ASSERT_NE(store_.UpdateMacro(nullptr, "X12", "850", "BEG03",
+                               "sum(sum(sum(sum(sum(sum(sum(sum(sum(PO103)))))))))", "", ""),
+            nullptr);
+  Open();
+  const CMacroResults& results = list_->GetMacroResults();
+  const int runs = results.GetEvaluateRuns();
+  EXPECT_GE(runs, 1);
+  EXPECT_EQ(results.GetEvaluationCount(), 2);
+  const int ctt = Row("CTT"), beg = Row("BEG");
+  for (int i = 0; i < 3; ++i) {
+    list_->Refresh();
+    list_->Update();
+    Pump();
+  }
+  std::vector<MacroMark> marks = list_->GetMacroMarks(ctt);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(marks[0].failed);  // 1 stored, the count is 8 (one for each segment)
+  marks = list_->GetMacroMarks(beg);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(marks[0].failed);  // stopped
+  // The mouse rests over the count's value until its tip shows.
+  const std::string data = list_->GetRows().GetCellText(ctt, 1);
+  const int y = ctt * list_->GetRowHeight() + list_->GetRowHeight() / 2;
+  wxPoint at(-1, -1);
+  for (int x = list_->GetColumnWidth(0); x < list_->GetClientSize().x && at.x < 0; ++x) {
+    bool right = false;
+    if (list_->CharIndexFromPoint(wxPoint(x, y), ctt, &right) == 4 && !right) at = wxPoint(x, y);
+  }
+  ASSERT_GE(at.x, 0) << data;
+  MoveTo(list_, at);
+  MoveTo(list_, at + wxPoint(1, 0));
+  ASSERT_TRUE(WaitFor([&] { return !list_->GetToolTip().GetDrawnRect().IsEmpty(); }, 100));
+  const ToolTipInfo* tip = list_->GetToolTip().FindTool(list_);
+  ASSERT_NE(tip, nullptr);
+  ASSERT_FALSE(tip->lines.empty());
+  EXPECT_EQ(tip->lines.back(), "CTT01=count(count(count(count(count(PO1)))))=8");
+  Shot("segment-list-heavy-macros");
+  EXPECT_EQ(results.GetEvaluateRuns(), runs);
+  // Execute All reports the stopped macro and writes the count; the file saved holds it.
+  ASSERT_EQ(list_->RunAllMacros(true),
+            "Error executing Tallvex Macro 'BEG03'\nTallvex Macro 'BEG03' stopped: too many steps to evaluate");
+  EXPECT_EQ(Value("CTT", 0), "8");
+  EXPECT_EQ(Value("BEG", 2), "PO123");
+  EXPECT_FALSE(list_->GetMacroMarks(ctt)[0].failed);
+  const std::string saved = dir_ + "/saved.edi";
+  ASSERT_TRUE(child_->GetDocument()->OnSaveDocument(saved));
+  std::ifstream in(saved, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("BEG*00*SA*PO123**20261213~\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("PO1*3*1*EA*2**BP*ITEM3~\nCTT*8~\nSE*8*0001~"), std::string::npos) << bytes;
+}
 
 TEST_F(ListMacrosTest, ExecuteWritesTheValueAndClearsItsFailedMark) {
   Open();

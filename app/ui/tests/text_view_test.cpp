@@ -1,5 +1,6 @@
 // The Text and Hex views: the bytes shown exactly, free-form editing that parses the edited
 // text back into the document, and the hex panes.
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -275,6 +276,53 @@ TEST_F(TextViewTest, FindInTheHexViewSearchesTheCharacters) {
   Pump();
   EXPECT_NE(view->GetCharPane()->GetSelectedText().Find("PO77"), wxNOT_FOUND);
   Shot("hex-view-find");
+}
+
+// A text that the dump splits over two lines is found as typed, the result gives its position
+// in the file, and showing the result selects its bytes in the character pane across the line
+// end.
+TEST_F(TextViewTest, FindInTheHexViewMatchesAcrossLinesAtTheFilePosition) {
+  const std::string run = "PO77ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::string bytes = Interchange('~', run);
+  CChildFrame* child = Open(bytes, kViewHex);
+  auto* view = child ? dynamic_cast<CHexView*>(child->GetSecondView()) : nullptr;
+  ASSERT_NE(view, nullptr);
+  const std::size_t n = static_cast<std::size_t>(view->GetBytesPerLine());
+  ASSERT_LT(n, run.size() - 6);
+  // Six characters of the run, three at the end of one dump line and three at the start of the next.
+  std::size_t at = bytes.find(run);
+  while (at % n != n - 3) ++at;
+  const std::string wanted = bytes.substr(at, 6);
+  std::string typed = wanted;
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+  CSearchAll* pane = m_frame->GetFindPane();
+  ASSERT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
+  m_frame->Raise();
+  pane->GetCombo()->SetFocus();
+  for (int i = 0; i < 10; ++i) {
+    Pump(1);
+    wxMilliSleep(15);
+  }
+  wxUIActionSimulator sim;
+  sim.Text(typed.c_str());
+  sim.Char(WXK_RETURN);
+  for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != typed || pane->IsSearching() || pane->GetResults().empty()); ++i) {
+    Pump(1);
+    wxMilliSleep(15);
+  }
+  pane->FinishSearch();
+  ASSERT_EQ(pane->GetCombo()->GetValue(), typed);
+  ASSERT_EQ(pane->GetResults().size(), 1u);
+  const SearchResultRow& hit = pane->GetResults()[0];
+  ASSERT_EQ(hit.cells.size(), 2u);
+  EXPECT_EQ(hit.cells[0], std::to_string(at));
+  EXPECT_EQ(hit.data, static_cast<std::intptr_t>(at));
+  pane->SelectResult(0);
+  Pump();
+  std::string selected = view->GetCharPane()->GetSelectedText().ToStdString();
+  EXPECT_EQ(selected, wanted.substr(0, 3) + "\n " + wanted.substr(3)) << selected;
+  Shot("hex-view-find-across-lines");
 }
 
 }  // namespace
