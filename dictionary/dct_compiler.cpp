@@ -16,7 +16,7 @@ namespace dct {
 bool Source::IsHL7() const { return standardCode == kDctCodeHL7; }
 
 bool Source::HasExtendedTables() const {
-  return version.rfind("5010X", 0) == 0 && format == kExtendedFormat;
+  return version.rfind("5010X", 0) == 0 && IsExtendedFormat(format);
 }
 
 std::string NormaliseVersion(int standardId, std::string_view version) {
@@ -289,6 +289,7 @@ class Parser {
                                          Ident(row, "grouping key", kSegCtxGroup.len, r.ctxGroup, true) &&
                                          Ident(row, "other context key", kSegCtxOther.len, r.ctxOther, true) &&
                                          Ident(row, "second grouping key", kSegCtxGroup2.len, r.ctxGroup2, true)
+                    : opt == "title" ? Title(row, r.title)
                                     : Fail("unknown row option '" + std::string(opt) + "'");
         if (!good) return false;
       }
@@ -484,6 +485,8 @@ class Builder {
         if (!m_segs.count(r.tag)) return Fail(r.line, "segment " + r.tag + " has no segment block");
         bool ctx = !r.ctxFirst.empty() || !r.ctxGroup.empty() || !r.ctxOther.empty() || !r.ctxGroup2.empty();
         if (ctx && !extended) return Fail(r.line, "row contexts need a 5010X version name and format 0x502");
+        if (!r.title.empty() && !(extended && HasRowTitles(m_src.format)))
+          return Fail(r.line, "row titles need a 5010X version name and format 0x504");
       }
     }
     for (const SrcSeg& s : m_src.segs)
@@ -615,6 +618,7 @@ class Builder {
     PutI16(p + L.level, r.level);
     p[L.area] = static_cast<unsigned char>(r.area);
     p[L.requirement] = static_cast<unsigned char>(r.requirement);
+    if (HasRowTitles(m_src.format)) Ref(p + kRowTitle, r.title);
   }
   void SegRecord(unsigned char* p, const SrcSeg& s) {
     const SegLayout& L = SegFor(m_src.standardCode);
@@ -697,7 +701,7 @@ class Builder {
       std::size_t count, size;
     };
     std::vector<Table> tables = {{kDctTransactions, m_txns.size(), kTxnSize},
-                                 {kDctRows, rows, R.size},
+                                 {kDctRows, rows, HasRowTitles(m_src.format) ? kTitledRowSize : R.size},
                                  {kDctSegments, m_segOut.size(), S.size},
                                  {kDctElements, m_elemOut.size(), kElemSize},
                                  {kDctComposites, m_compOut.size(), kCompSize}};

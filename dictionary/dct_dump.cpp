@@ -63,6 +63,7 @@ class Reader {
         row.level = I16(q + L.level);
         row.area = static_cast<char>(q[L.area]);
         row.requirement = static_cast<char>(q[L.requirement]);
+        if (HasRowTitles(m_raw.format)) row.title = TextAt(U32(q + kRowTitle));
         CEDIDictSegContext ctx;
         if (base >= 0 && m_dict.GetSegmentContextRecord(base + r, ctx)) {
           row.ctxFirst = ctx.firstKey;
@@ -247,6 +248,7 @@ std::string PrintSource(const Source& src) {
       if (!r.ctxFirst.empty() || !r.ctxGroup.empty() || !r.ctxOther.empty() || !r.ctxGroup2.empty())
         row += " ctx " + Dash(r.ctxFirst) + " " + Dash(r.ctxGroup) + " " + Dash(r.ctxOther) + " " +
                Dash(r.ctxGroup2);
+      if (!r.title.empty()) row += " title " + r.title;  // last: the title runs to the line's end
       Line(out, row);
     }
     Line(out, "end");

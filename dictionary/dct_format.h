@@ -16,6 +16,10 @@ inline constexpr std::uint32_t kVersionMarker = 0xAB34;
 inline constexpr std::int16_t kOldFileFormat = 0x6369;
 inline constexpr std::int16_t kRepeatCountsFormat = 0x500;
 inline constexpr std::int16_t kExtendedFormat = 0x502;
+// The extended tables plus a title per row (the segment's name at that place of the transaction).
+inline constexpr std::int16_t kRowTitlesFormat = 0x504;
+inline bool IsExtendedFormat(int format) { return format == kExtendedFormat || format == kRowTitlesFormat; }
+inline bool HasRowTitles(int format) { return format == kRowTitlesFormat; }
 inline constexpr std::size_t kHeaderSize = 170;
 inline constexpr std::size_t kDescriptionSize = 96;
 
@@ -32,6 +36,8 @@ struct RowLayout {
 };
 inline constexpr RowLayout kRow{28, 0, 4, 8, 12, 16, 6, 22, 26, 27};
 inline constexpr RowLayout kHL7Row{86, 0, 4, 8, 12, 16, 64, 80, 84, 85};
+// Rows of a file with row titles carry the offset of their title after the X12 layout.
+inline constexpr std::size_t kRowTitle = 28, kTitledRowSize = 32;
 inline constexpr std::size_t kTagLen = 4;
 // Segment record (table 2).
 struct SegLayout {

@@ -20,6 +20,8 @@ struct SrcRow {
   int link = -1;
   // Segment context of the row (dictionaries with extended tables only).
   std::string ctxFirst, ctxGroup, ctxOther, ctxGroup2;
+  // The segment's name at this row (files with row titles only); empty: the segment's own title.
+  std::string title;
   int line = 0;
 };
 

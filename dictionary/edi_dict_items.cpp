@@ -236,6 +236,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   m_group = std::string(Text(rec + kTxnGroup, kTxnGroupLen));
   const RowLayout& L = RowFor(dict->GetStandardCode());
   int first = I16(rec + kTxnFirstRow), count = I16(rec + kTxnRowField) + 1;
+  const bool titled = HasRowTitles(dict->GetFormatWord());
   m_rows.clear();
   for (int r = first; r < first + count; ++r) {
     const unsigned char* p = dict->GetRecordSpan(kDctRows, r).data();
@@ -249,6 +250,7 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
     row.level = I16(p + L.level);
     row.area = static_cast<char>(p[L.area]);
     row.requirement = static_cast<char>(p[L.requirement]);
+    if (titled) row.title = dict->GetText(U32(p + kRowTitle));
     m_rows.push_back(std::move(row));
   }
   BuildRowPaths();

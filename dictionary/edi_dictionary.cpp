@@ -189,6 +189,7 @@ struct CEDIDictionary::Loader {
         return Fail("row %d: nesting level %d is outside 0..%d", n, level, kMaxRowLevel);
       if (r[L.area] < '1' || r[L.area] > '9')
         return Fail("row %d: area digit 0x%02X is not 1..9", n, r[L.area]);
+      if (HasRowTitles(h.format) && !CheckText(U32(r + kRowTitle), "row", n)) return false;
     }
     return true;
   }
@@ -233,7 +234,7 @@ struct CEDIDictionary::Loader {
     const RowLayout& R = RowFor(h.standardCode);
     const SegLayout& S = SegFor(h.standardCode);
     if (!CheckTable(kDctTransactions, kTxnSize, Count(kDctTransactions), "transaction") ||
-        !CheckTable(kDctRows, R.size, Count(kDctRows), "row") ||
+        !CheckTable(kDctRows, HasRowTitles(h.format) ? kTitledRowSize : R.size, Count(kDctRows), "row") ||
         !CheckTable(kDctSegments, S.size, Count(kDctSegments), "segment") ||
         !CheckTable(kDctElements, kElemSize, Count(kDctElements), "element") ||
         !CheckTable(kDctComposites, kCompSize, Count(kDctComposites), "composite"))
@@ -332,7 +333,7 @@ bool CEDIDictionary::ReadImage(const std::string& path, std::vector<unsigned cha
     if (base.size() > 4) version = base.substr(4, std::min(base.find('.', 4) - 4, std::size_t(12)));
   }
 
-  bool extended = StartsWith(name, "5010X") && h.format == kExtendedFormat;
+  bool extended = StartsWith(name, "5010X") && IsExtendedFormat(h.format);
   std::size_t fileSize = bytes.size();
   bytes.push_back(0);  // every text offset inside the file now ends at a zero byte
   Loader loader{h, bytes, fileSize, {}};

@@ -136,6 +136,9 @@ class CEDIDictTxn : public CEDIDictItem {
   int GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
   const char* GetRowLoopId(int n) const;
   int GetRowArea(int n) const;  // area digit ('1' heading ...)
+  // The segment's name at this row (the guide's name of its usage); empty when the dictionary
+  // gives none, and then the segment definition's own title holds.
+  const char* GetRowTitle(int n) const { return RowAt(n) ? RowAt(n)->title.c_str() : ""; }
   // The row's path (area name, open loop identifiers, tag joined by "."); throws
   // std::invalid_argument for a row outside the table.
   const std::string& GetRowPath(int n) const;
@@ -152,7 +155,7 @@ class CEDIDictTxn : public CEDIDictItem {
   struct Row {
     std::array<char, 5> tag{};
     int link = -1, maxUse = 0, loopRepeat = 0, level = 0;
-    std::string loopId;
+    std::string loopId, title;
     char area = 0, requirement = 0;
   };
   void BuildRowPaths();

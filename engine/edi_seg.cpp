@@ -991,6 +991,18 @@ const std::string& CEDISeg::GetTableKey() const {
   return definition->GetRowPath(m_rowIndex);
 }
 
+const char* CEDISeg::GetBoundTitle() const {
+  CEDIDictSeg* definition = GetDefinition();
+  if (!definition) return nullptr;
+  CEDIParseObject* parent = GetParent();
+  if (parent && parent->GetKind() == CEDINodeKind::Transaction) {
+    CEDIDictTxn* txn = static_cast<CEDITxn*>(parent)->GetDefinition();
+    const char* title = txn ? txn->GetRowTitle(m_rowIndex) : "";
+    if (*title) return title;
+  }
+  return definition->GetTitle();
+}
+
 int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
                                  std::string& txnId, std::string& groupKey2) const {
   if (index < 0) return 0;

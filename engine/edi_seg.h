@@ -184,6 +184,10 @@ class CEDISeg {
   // The path of the bound row in the owning transaction's definition
   // ("B.N1.N3"); the empty text without an owning transaction or a row.
   const std::string& GetTableKey() const;
+  // The segment's title where it stands: the bound row's own title when the owning transaction's
+  // definition gives one (NM1 of loop 1000B reads "Receiver Name"), else the definition's title;
+  // null when the segment is unbound.
+  const char* GetBoundTitle() const;
 
   // Copies tag, values, flags, definition and row index (not messages, parent
   // or links).

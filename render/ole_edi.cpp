@@ -667,7 +667,7 @@ bool COleEDISegment::GetProperty(std::string_view name, ScriptArgs args, Variant
     if (NameEquals(name, "Title")) {
       CEDIDictSeg* def = seg.GetDefinition();
       if (def) {
-        out = Text(def->GetTitle());
+        out = Text(seg.GetBoundTitle());
       } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, render_text::kUnknownSegment, seg.GetTag());

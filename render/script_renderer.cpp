@@ -89,7 +89,7 @@ void WritePlainListing(IFormatStream& stream, const CEDISeg& seg) {
   CEDIDictSeg* def = seg.GetDefinition();
   std::string html = "<B>";
   if (def) {
-    AppendEscapedHtml(def->GetTitle(), html);
+    AppendEscapedHtml(seg.GetBoundTitle(), html);
   } else {
     AppendEscapedHtml(FormatText(render_text::kUnknownSegment, seg.GetTag()), html);
   }

@@ -201,6 +201,11 @@ class Builder:
                 place = places.setdefault(key, len(places) + 1)
                 row.ctx = (str(n), '', '', str(place))
                 self.usages(guide, u, str(n))
+                # The guide names each usage ("Receiver Name" for the NM1 of 1000B); the segment
+                # block keeps the name of the first one, a row the name of its own.
+                name = ' '.join((child(u.node, 'name') or '').split())
+                if name and name != ' '.join((self.segs[u.tag]['title'] or '').split()):
+                    row.title = name
             rows.append(row)
         if len(rows) > 300:
             self.dct.gap('Transactions with more than 300 rows (the structure check counts the uses of'
@@ -388,7 +393,9 @@ EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its 
                  ' tag, position and whether it opens a loop; every hierarchical level loop, opened'
                  ' by HL, is one place however the map nests it), so rows in one place are sibling'
                  ' usages told apart by their code values; each coded element of a row gets a'
-                 ' usage with the guide\'s code values for that row.')
+                 ' usage with the guide\'s code values for that row. A row whose usage the guide'
+                 ' names otherwise than the segment block ("Receiver Name" for an NM1 titled'
+                 ' "Submitter Name") carries that name as its title (format 0x504).')
 
 
 def build(mapdir, name, version, fmt, maps, dataele, codesets, heading, bases=()):
@@ -448,7 +455,7 @@ def main(argv):
         maps = targets[version]
         name = 'ansi' + version.lower()
         present = [(f, g) for f, g in maps if os.path.exists(os.path.join(mapdir, f))]
-        fmt = 0x400 if version.startswith('4010') else (0x502 if version.startswith('5010X') else 0x500)
+        fmt = 0x400 if version.startswith('4010') else (0x504 if version.startswith('5010X') else 0x500)
         kind = 'implementation guide %s' % version if 'X' in version else 'base version %s' % version
         heading = ['ANSI X12 %s, converted by scripts/dict_x12.py from %s.' % (kind, ORIGIN),
                    'Maps: ' + ' '.join(sorted({f for f, _ in present})),

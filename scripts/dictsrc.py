@@ -45,6 +45,7 @@ class Row:
     def __init__(self, area, level, tag, req, max_use, loop=None, repeat=0, ctx=None):
         self.area, self.level, self.tag, self.req, self.max_use = area, level, tag, req, max_use
         self.loop, self.repeat, self.ctx = loop, repeat, ctx
+        self.title = ''  # the segment's name at this row, when it is not the segment's own title
 
     def line(self):
         out = 'row %d %d %s %s %d' % (self.area, self.level, self.tag, self.req, self.max_use)
@@ -52,6 +53,8 @@ class Row:
             out += ' loop %s %d' % (self.loop, self.repeat)
         if self.ctx:
             out += ' ctx ' + ' '.join(k if k else '-' for k in self.ctx)
+        if self.title:
+            out += ' title ' + self.title  # last: the title runs to the end of the line
         return out
 
 
@@ -108,7 +111,7 @@ class Dictionary:
             out += ['  ' + r.line() for r in rows]
             out += ['end', '']
         # An extended dictionary keeps its segments in the order its rows use them first.
-        extended = self.format == 0x502 and self.version.upper().startswith('5010X')
+        extended = self.format in (0x502, 0x504) and self.version.upper().startswith('5010X')
         for tag in (list(self.segs) if extended else sorted(self.segs, key=ordering)):
             title, notes, positions = self.segs[tag]
             out.append(line('segment', tag, title))

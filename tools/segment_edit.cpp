@@ -176,7 +176,7 @@ bool CSegmentEditModel::Build(CEDISeg& segment, int standard) {
   const CEDIDictionary* dict = parent ? parent->GetDictionary() : def->GetDictionary();
   m_repetition = dict && dict->IsRepetitionSupported();
   if (m_repetition) m_snapshot = std::string(segment.GetBuffer());
-  m_caption = m_tag + " - " + std::string(def->GetTitle()).substr(0, 240);
+  m_caption = m_tag + " - " + std::string(segment.GetBoundTitle()).substr(0, 240);
   for (int e = 0; e < def->GetElementCount(); ++e) {
     CEDIDictElem* elem = def->GetElementDef(e);
     if (!elem) continue;
@@ -478,7 +478,7 @@ std::string CSegmentEditModel::ElementListText() const {
 std::string CSegmentEditModel::QuickEntryCaption() const {
   CEDIDictSeg* def = m_segment ? m_segment->GetDefinition() : nullptr;
   if (!def) return tooltext::kQuickEntryTitle;
-  return std::string(tooltext::kQuickEntryTitle) + ": " + m_tag + " - " + def->GetTitle();
+  return std::string(tooltext::kQuickEntryTitle) + ": " + m_tag + " - " + m_segment->GetBoundTitle();
 }
 
 std::string CSegmentEditModel::Prefix(const QuickEntrySeparators& separators) const {

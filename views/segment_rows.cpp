@@ -336,7 +336,7 @@ bool CSegmentRows::DescribeValue(int row, int element, int component, int subCom
   const std::string& tableKey = s->GetTableKey();
   const std::string key = tableKey.empty() ? std::string(tag) : tableKey;
   if (element == 0) {
-    const char* title = def->GetTitle();
+    const char* title = s->GetBoundTitle();
     out.description = Printf("%s - %s", tag, title ? title : "");
     out.value = tag;
     out.keyName = key;

@@ -85,6 +85,13 @@ TEST(DictionaryCompiler, RejectsBadSourceWithFileLineAndReason) {
       {"row context without extended tables",
        std::string(kHead) + "segment ST H\nend\ntransaction 850 PO Order\n  row 1 0 ST M 1 ctx A - - -\nend\n",
        "t.src:7: row contexts need a 5010X version name and format 0x502"},
+      {"row title without the row-title format",
+       "standard X12\nversion 5010X222A1\nformat 0x502\nsegment NM1 Name\nend\n"
+       "transaction 837 HC C\n  row 1 0 NM1 M 1 ctx 3 - - 1 title Receiver Name\nend\n",
+       "t.src:7: row titles need a 5010X version name and format 0x504"},
+      {"row title without extended tables",
+       std::string(kHead) + "segment ST H\nend\ntransaction 850 PO Order\n  row 1 0 ST M 1 title Head\nend\n",
+       "t.src:7: row titles need a 5010X version name and format 0x504"},
       {"element context without extended tables",
        std::string(kHead) + "element 98 ID 2 3 Entity\n  context A 1 837 -\nend\n",
        "t.src:5: element contexts need a 5010X version name and format 0x502"},
@@ -282,6 +289,63 @@ end
 
   std::vector<unsigned char> image;
   EXPECT_EQ(PrintedBack(text, image), text);
+}
+
+// A guide names a segment differently in each loop: a row may carry its own title, which the
+// transaction's definition answers for that row; a row without one answers nothing and the
+// segment's title holds. The dump prints the titles back, and the tables stay the extended ones.
+TEST(DictionaryCompiler, RowsCarryTheirOwnTitles) {
+  const std::string text = R"(standard X12
+version 5010X222A1
+format 0x504
+
+transaction 837 HC Claim
+  row 1 1 NM1 M 1 loop 1000A 1 ctx 0 - - 1
+  row 1 1 NM1 M 1 loop 1000B 1 ctx 1 - - 1 title Receiver Name
+  row 2 1 HL M 1 loop 2000A 999999 ctx 2 - - 2 title Billing Provider Hierarchical Level
+end
+
+segment NM1 Submitter Name
+  pos 98 M 1
+end
+
+segment HL Hierarchical Level
+  pos 98 M 1
+end
+
+element 98 ID 2 3 Entity
+end
+)";
+  auto dict = LoadFixture(text);
+  ASSERT_TRUE(dict);
+  EXPECT_TRUE(dict->HasExtendedTables());
+  EXPECT_EQ(dict->GetFormatWord(), dct::kRowTitlesFormat);
+  CEDIDictTxn* txn = dict->GetTransaction("837");
+  ASSERT_NE(txn, nullptr);
+  const struct {
+    int row;
+    const char* title;
+  } cases[] = {{0, ""}, {1, "Receiver Name"}, {2, "Billing Provider Hierarchical Level"}, {3, ""}, {-1, ""}};
+  for (const auto& c : cases) EXPECT_STREQ(txn->GetRowTitle(c.row), c.title) << "row " << c.row;
+  EXPECT_STREQ(dict->GetSegment("NM1")->GetTitle(), "Submitter Name");
+
+  std::vector<unsigned char> image;
+  EXPECT_EQ(PrintedBack(text, image), text);
+  EXPECT_EQ(dct::DecodeHeader(image.data()).sizes[kDctRows], static_cast<std::int16_t>(dct::kTitledRowSize));
+}
+
+// Files of the earlier extended format (rows without titles) read as before: no row has a title.
+TEST(DictionaryCompiler, ExtendedFilesWithoutRowTitlesStillRead) {
+  auto dict = LoadFixture("standard X12\nversion 5010X222A1\nformat 0x502\nsegment NM1 Submitter Name\nend\n"
+                          "transaction 837 HC Claim\n  row 1 1 NM1 M 1 loop 1000A 1 ctx 0 - - 1\n"
+                          "  row 1 1 NM1 M 1 loop 1000B 1 ctx 1 - - 1\nend\n");
+  ASSERT_TRUE(dict);
+  EXPECT_TRUE(dict->HasExtendedTables());
+  CEDIDictTxn* txn = dict->GetTransaction("837");
+  ASSERT_NE(txn, nullptr);
+  ASSERT_EQ(txn->GetRowCount(), 2);
+  EXPECT_STREQ(txn->GetRowTitle(1), "");
+  EXPECT_STREQ(txn->GetRowLoopId(1), "1000B");
 }
 
 TEST(DictionaryCompiler, BuiltCopiesDifferOnlyInTheirVersionName) {

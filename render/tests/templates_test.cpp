@@ -80,6 +80,53 @@ TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
   EXPECT_NE(page.Text().find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << page.Text();
 }
 
+// A guide's segment reads the name of its own usage: each NM1, HL, N3 and DTP of an 837 is
+// captioned by the loop it stands in, not by the first usage of its tag.
+TEST(Templates, GuideSegmentsAreCaptionedByTheirLoop) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  auto file = ParseText(ReadText(testing::RenderFixture("837p-loops.edi")));
+  CEDITxn* txn = testing::FirstTxn(*file);
+  ASSERT_NE(txn, nullptr);
+  CScriptRenderer renderer;
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
+             false, true, false);
+  FinishHtmlPage(page, renderer);
+  const std::string& html = page.Text();
+  // Each caption with the first value of its segment, in the order the segments stand.
+  const struct {
+    const char* loop;
+    const char* caption;
+    const char* value;
+  } cases[] = {
+      {"1000A NM1", "Submitter Name", "BILLING SERVICE"},
+      {"1000B NM1", "Receiver Name", "CLEARING HOUSE"},
+      {"2000A HL", "Billing Provider Hierarchical Level", "20"},
+      {"2010AA NM1", "Billing Provider Name", "CLINIC 14"},
+      {"2010AA N3", "Billing Provider Address", "1 HEALTH WAY"},
+      {"2000B HL", "Subscriber Hierarchical Level", "22"},
+      {"2010BA NM1", "Subscriber Name", "DOE"},
+      {"2010BA N3", "Subscriber Address", "12 ELM STREET"},
+      {"2010BB NM1", "Payer Name", "INSURER"},
+      {"2400 DTP*472", "Date - Service Date", "20261201"},
+  };
+  std::size_t at = 0;
+  for (const auto& c : cases) {
+    const std::string caption = std::string("</span> ") + c.caption + "</caption>";
+    const std::size_t found = html.find(caption, at);
+    ASSERT_NE(found, std::string::npos) << c.loop << ": no \"" << c.caption << "\" after offset " << at << "\n" << html;
+    const std::size_t next = html.find("<caption>", found + caption.size());
+    EXPECT_NE(html.substr(found, next - found).find(c.value), std::string::npos)
+        << c.loop << ": \"" << c.caption << "\" captions another segment\n" << html;
+    at = found + caption.size();
+  }
+  // The first usage's names stay with the first usage only.
+  const std::string first = "</span> Submitter Name</caption>";
+  EXPECT_EQ(html.find(first, html.find(first) + 1), std::string::npos) << html;
+  EXPECT_EQ(html.find("Onset of Current Illness"), std::string::npos) << html;
+}
+
 // A TRADACOMS message's heading names the message by its title and type, as an X12 set's does;
 // a message type the templates know no title of shows its type alone.
 TEST(Templates, TradacomsMessagesAreNamedByTheirTitles) {

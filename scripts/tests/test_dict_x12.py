@@ -32,7 +32,7 @@ class X12ConverterTest(unittest.TestCase):
         cls.out.cleanup()
 
     def test_guide_rows_carry_contexts(self):
-        self.assertIn('\nstandard X12\nversion 5010X231\nformat 0x502\n', self.guide)
+        self.assertIn('\nstandard X12\nversion 5010X231\nformat 0x504\n', self.guide)
         # The map names the transaction 999A1; ST01 says 999. The two IK3 loops share a place
         # (second grouping key 4): they are sibling usages. CTX is not used (N) and left out.
         self.assertEqual(block(self.guide, 'transaction 999 FA Implementation Acknowledgment'), [
@@ -40,10 +40,22 @@ class X12ConverterTest(unittest.TestCase):
             'row 1 0 AK1 M 1 ctx 1 - - 2',
             'row 1 1 AK2 O 1 loop 2000 999999 ctx 2 - - 3',
             'row 1 2 IK3 O 1 loop 2100A 999999 ctx 3 - - 4',
-            'row 1 2 IK3 O 1 loop 2100B 1 ctx 4 - - 4',
+            'row 1 2 IK3 O 1 loop 2100B 1 ctx 4 - - 4 title State Error',
             'row 1 1 IK5 M 1 ctx 5 - - 5',
             'row 2 0 SE M 1 ctx 6 - - 6',
         ])
+
+    def test_rows_are_titled_by_the_guide_name_of_their_usage(self):
+        # The segment block keeps the name of the first usage; a row the map names otherwise
+        # carries its own name, and the first usage's row carries none.
+        self.assertIn('\nsegment HL Billing Provider Hierarchical Level\n', self.claims)
+        rows = block(self.claims, 'transaction 837 HC Health Care Claim: Professional')
+        self.assertEqual([r for r in rows if ' HL ' in r and ' title ' in r], [
+            'row 1 2 HL M 1 loop 2000B 999999 ctx 2 - - 2 title Subscriber Hierarchical Level',
+            'row 1 3 HL O 1 loop 2000C 999999 ctx 4 - - 2 title Patient Hierarchical Level',
+        ])
+        self.assertEqual(rows[1], 'row 1 1 HL M 1 loop 2000A 999999 ctx 1 - - 2')
+        self.assertIn('format 0x504', self.claims)
 
     def test_hierarchical_levels_are_one_place(self):
         # 2000B and 2000C are nested in the map, but every HL loop shares the grouping key (2):
@@ -51,9 +63,9 @@ class X12ConverterTest(unittest.TestCase):
         self.assertEqual(block(self.claims, 'transaction 837 HC Health Care Claim: Professional'), [
             'row 1 0 ST M 1 ctx 0 - - 1',
             'row 1 1 HL M 1 loop 2000A 999999 ctx 1 - - 2',
-            'row 1 2 HL M 1 loop 2000B 999999 ctx 2 - - 2',
+            'row 1 2 HL M 1 loop 2000B 999999 ctx 2 - - 2 title Subscriber Hierarchical Level',
             'row 1 2 SBR M 1 ctx 3 - - 3',
-            'row 1 3 HL O 1 loop 2000C 999999 ctx 4 - - 2',
+            'row 1 3 HL O 1 loop 2000C 999999 ctx 4 - - 2 title Patient Hierarchical Level',
             'row 2 0 SE M 1 ctx 5 - - 4',
         ])
 

@@ -780,5 +780,61 @@ TEST_F(EditingInputTest, EditorShowsEveryRepeatAndTypingChangesThatOneOnly) {
   EXPECT_EQ(Saved(child), Replaced(kHl7Admissions, "~55555^^^LAB^LR", "~55556^^^LAB^LR"));
 }
 
+
+// ---- a guide's segment is titled by its usage --------------------------------------------------
+
+// With the dictionaries the program ships, the 837 guide names each usage of NM1 by its loop: a
+// double-click on the NM1 of loop 1000B opens the segment editor titled "NM1 - Receiver Name",
+// and on the NM1 of 1000A "NM1 - Submitter Name".
+class GuideTitlesInputTest : public EditingInputTest {
+ protected:
+  void SetUp() override {
+    EditingInputTest::SetUp();
+    manager_.reset();
+    ResetStandardVersionLists();
+    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  }
+};
+
+TEST_F(GuideTitlesInputTest, TheSegmentEditorIsTitledByTheLoopOfTheSegment) {
+  std::ifstream in(std::string(TARNIX_SOURCE_DIR) + "/render/tests/data/837p-loops.edi", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty());
+  CChildFrame* child = OpenAtTransaction("claims.edi", bytes.str());
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  ASSERT_NE(list, nullptr);
+  const struct {
+    const char* value;  // a value of the segment's row
+    const char* title;
+  } cases[] = {
+      {"CLEARING HOUSE", "NM1 - Receiver Name"},
+      {"BILLING SERVICE", "NM1 - Submitter Name"},
+      {"12 ELM STREET", "N3 - Subscriber Address"},
+  };
+  for (const auto& c : cases) {
+    int row = -1;
+    for (int r = 0; r < list->GetRows().GetRowCount() && row < 0; ++r)
+      if (list->GetRows().GetCellText(r, 1).find(c.value) != std::string::npos) row = r;
+    ASSERT_GE(row, 0) << c.value;
+    ASSERT_LT((row + 1) * list->GetRowHeight(), list->GetClientSize().y) << c.value << ": the row is not in sight";
+    const std::size_t at = list->GetRows().GetCellText(row, 1).find(c.value);
+    std::string title;
+    const bool ran = RunScript(Steps({
+        ClickAtStep(list, ValuePoint(list, row, static_cast<int>(at) + 1), true),
+        {Until([] { return ShownDialog<CSegmentEdit>() != nullptr; }), Do([&title] {
+           title = ShownDialog<CSegmentEdit>()->GetTitle().ToStdString();
+           ClickNow(ShownDialog<CSegmentEdit>()->FindWindow(wxID_CANCEL));
+         }),
+         Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    }));
+    EXPECT_TRUE(ran) << c.value;
+    EXPECT_EQ(title, c.title) << c.value;
+  }
+  // Nothing was changed: the file saves as it was read.
+  EXPECT_EQ(Saved(child), bytes.str());
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
