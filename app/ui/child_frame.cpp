@@ -192,8 +192,7 @@ void CChildFrame::ShowStatusText(const std::string& text) {
 }
 
 void CChildFrame::SelectErrorFor(const wxTreeItemId& treeItem, int segmentRow) {
-  CMainFrame* frame = GetMainFrame();
-  if (CEDIParseErrors* pane = frame ? frame->GetErrorsPane() : nullptr) pane->SelectErrorFor(treeItem, segmentRow);
+  if (CEDIParseErrors* pane = main_ ? main_->GetErrorsPane() : nullptr) pane->SelectErrorFor(treeItem, segmentRow);
 }
 
 void CChildFrame::ShowErrorsPane() {
