@@ -361,7 +361,7 @@ TEST_F(FaultInjectionTest, X12InterchangeWithoutISA16) {
     std::string text = ReadFixture("850.edi");
     text.replace(text.find(fault.find), fault.find.size(), fault.replace);
     WriteFixture("back.edi", "");
-    ASSERT_EQ(file.WriteFile(Written(), false), 1);
+    ASSERT_EQ(file.WriteFile(Written(), false), EDIWriteResult::kWritten);
     EXPECT_EQ(ReadFixture(Written()), text);
   }
 }
