@@ -1,6 +1,5 @@
 #include "dictionary/edi_titles.h"
 
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -12,37 +11,6 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
 
-namespace {
-
-// The element number a subtype table names ("2" of "X12.BEG"); -1 when it holds anything but
-// one to nine decimal digits.
-int ReadNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9) return -1;
-  int n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
-// Fills each "%s" of a message text with the next value, in order.
-std::string FillText(std::string_view format, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto next = values.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-      if (next != values.end()) out.append(*next++);
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 void BuildTransactionTitle(const CEDIDictionaryManager* tables, const CEDITxn& txn, std::string& title,
                            std::string& subtype, const char* specification) {
   CEDISeg* body = txn.GetFirstBodySegment();
@@ -52,7 +20,7 @@ void BuildTransactionTitle(const CEDIDictionaryManager* tables, const CEDITxn& t
   const std::string& type = txn.GetProperty(EDIKey::kTxn);
 
   if (tables) {
-    const int n = ReadNumber(tables->GetSubtype(prefix + body->GetTag()));
+    const int n = ReadSearchNumber(tables->GetSubtype(prefix + body->GetTag()));
     if (n >= 1 && body->GetElementCount() >= n) subtype = body->GetElement(n - 1);
   }
 

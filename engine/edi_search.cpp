@@ -30,31 +30,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// A run of decimal digits as a number; -1 when the text is empty or holds anything else.
-int ReadNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9) return -1;
-  int n = 0;
-  for (char c : digits) {
-    if (!IsDigit(c)) return -1;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
-// Fills each "%s" of a message text with the next value, in order.
-std::string FillText(std::string_view format, std::initializer_list<std::string_view> values) {
-  std::string out;
-  auto next = values.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-      if (next != values.end()) out.append(*next++);
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 // The byte a pattern escape stands for ("\n" and the like); other bytes stand for themselves.
 char EscapedByte(char c) {
@@ -142,8 +117,8 @@ bool ReadElementRef(std::string_view name, ElementRef& ref) {
   }
   if (name.size() < tagLength + 1) return false;
   ref.tag = name.substr(0, tagLength);
-  ref.element = ReadNumber(name.substr(tagLength, 2)) - 1;
-  if (withComponent) ref.component = ReadNumber(name.substr(tagLength + 2, 2)) - 1;
+  ref.element = ReadSearchNumber(name.substr(tagLength, 2)) - 1;
+  if (withComponent) ref.component = ReadSearchNumber(name.substr(tagLength + 2, 2)) - 1;
   return ref.element >= 0 && ref.component >= 0;
 }
 
@@ -172,7 +147,7 @@ bool ReadReference(std::string_view spec, std::size_t& pos, Reference& ref) {
     std::string_view q = spec.substr(qStart, pos - qStart);
     if (q.size() >= 2) {
       ref.qualifierTag = q.substr(0, q.size() - 2);
-      ref.qualifierPosition = ReadNumber(q.substr(q.size() - 2));
+      ref.qualifierPosition = ReadSearchNumber(q.substr(q.size() - 2));
     }
     if (pos < spec.size() && spec[pos] == '=') ++pos;
     if (pos < spec.size() && (spec[pos] == '\'' || spec[pos] == '"')) {
@@ -190,11 +165,11 @@ bool ReadReference(std::string_view spec, std::size_t& pos, Reference& ref) {
     std::size_t close = spec.find(']', pos);
     if (close == std::string_view::npos) close = spec.size();
     ref.tag = run;
-    ref.element = ReadNumber(spec.substr(pos + 1, close - pos - 1)) - 1;
+    ref.element = ReadSearchNumber(spec.substr(pos + 1, close - pos - 1)) - 1;
     pos = close < spec.size() ? close + 1 : close;
   } else {
     ref.tag = run.substr(0, run.size() - 2);
-    ref.element = ReadNumber(run.substr(run.size() - 2)) - 1;
+    ref.element = ReadSearchNumber(run.substr(run.size() - 2)) - 1;
   }
   return true;
 }
@@ -216,6 +191,30 @@ bool IsInLoopOf(std::string_view rowPath, std::string_view path) {
 
 }  // namespace
 
+int ReadSearchNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9) return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::string FillText(std::string_view format, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto next = values.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      if (next != values.end()) out.append(*next++);
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
 // ---- Segment paths ----
 
 bool CSegmentPathStep::Matches(const CEDISeg& segment) {
@@ -236,7 +235,7 @@ CSegmentPath::CSegmentPath(std::string_view text) {
     std::string_view part = parts[i];
     CSegmentPathStep step;
     if (std::size_t hash = part.find('#'); hash != std::string_view::npos) {
-      step.occurrence = std::max(1, ReadNumber(part.substr(hash + 1)));
+      step.occurrence = std::max(1, ReadSearchNumber(part.substr(hash + 1)));
       part = part.substr(0, hash);
     }
     if (std::size_t open = part.find('('); open != std::string_view::npos) {

@@ -5,6 +5,7 @@
 // BuildTitle, EvaluateReference, FindSegmentWhere, GetInsertableSegments).
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@ class CSegmentPath {
   std::string m_description;
   bool m_readable = true;
 };
+
+// A run of one to nine decimal digits as a number; -1 when the text is empty or holds anything
+// else.
+int ReadSearchNumber(std::string_view digits);
+
+// Fills each "%s" of a message text with the next value, in order.
+std::string FillText(std::string_view format, std::initializer_list<std::string_view> values);
 
 // Matches a text against a parameter pattern ('*' skip-to, '?' any one
 // character, '\' literal with \b \n \r \t, '|' alternatives). 1 when the

@@ -26,6 +26,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/partner_connection.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/tick_watch.h"
 #include "app/ui/tests/real_input.h"
 #include "app/veltra_app.h"
 #include "common/quiet.h"
@@ -106,25 +107,12 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
     boxes.push_back(dialog->GetTitle());
     return static_cast<int>(wxID_CANCEL);
   });
-  wxTimer ticker(frame_);
-  Clock::time_point last = Clock::now();
-  Clock::duration longest{};
-  int ticks = 0;
-  auto onTick = [&](wxTimerEvent&) {
-    const Clock::time_point now = Clock::now();
-    longest = std::max(longest, now - last);
-    last = now;
-    ++ticks;
-  };
-  frame_->Bind(wxEVT_TIMER, onTick, ticker.GetId());
+  CTickWatch ticker;
   wxString title;
   auto progress = [] { return ShownDialog<CJobProgressDialog>(); };
   InputScript script(Steps({{Until([&] { return progress() != nullptr; }), Do([&] {
                                title = progress()->GetTitle();
-                               last = Clock::now();
-                               longest = {};
-                               ticks = 0;
-                               ticker.Start(50);
+                               ticker.Start();
                                Shot("start-connection-waiting");
                              }),
                              Pause(40)},
@@ -133,20 +121,15 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
   const bool connected = ConnectPartnersInBackground(*app_, frame_);
   const Clock::duration took = Clock::now() - start;
   ticker.Stop();
-  frame_->Unbind(wxEVT_TIMER, onTick, ticker.GetId());
   EXPECT_TRUE(script.Done());
   EXPECT_FALSE(connected);
   EXPECT_FALSE(app_->IsConnected());
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(title, "Connecting");
   EXPECT_LT(took, std::chrono::seconds(20));  // the server's stall limit alone is 60 s
-  EXPECT_GE(ticks, 10);
   // A window blocked by the exchange would miss its ticks for the whole wait (the server's
-  // limit); the longest gap is logged as the test's figure.
-  const auto gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
-  RecordProperty("longest_event_gap_ms", static_cast<int>(gapMs));
-  std::printf("longest gap between window events while waiting: %lld ms\n", static_cast<long long>(gapMs));
-  EXPECT_LT(longest, std::chrono::seconds(5)) << "the window stopped handling events";
+  // limit).
+  ticker.ExpectWindowKeptAnswering();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(app_->GetDictionaryManager()->GetSession(), nullptr);
 }

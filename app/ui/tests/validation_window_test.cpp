@@ -18,6 +18,7 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/tick_watch.h"
 #include "app/ui/tests/model_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/validation_dialogs.h"
@@ -293,27 +294,14 @@ TEST_F(ValidationWindow, WaitForASilentServiceStaysLiveAndCancelEndsIt) {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) boxes.push_back(box->GetMessage().ToStdString());
     return static_cast<int>(wxID_OK);
   });
-  // The main window's own timer: the longest time between its ticks while the wait is up.
+  // The window's own event loop ticks while the wait is up.
   using Clock = std::chrono::steady_clock;
-  wxTimer ticker(frame_);
-  Clock::time_point last = Clock::now();
-  Clock::duration longest{};
-  int ticks = 0;
-  auto onTick = [&](wxTimerEvent&) {
-    const Clock::time_point now = Clock::now();
-    longest = std::max(longest, now - last);
-    last = now;
-    ++ticks;
-  };
-  frame_->Bind(wxEVT_TIMER, onTick, ticker.GetId());
+  CTickWatch ticker;
   wxString waitText;
   auto progress = [] { return ShownDialog<CJobProgressDialog>(); };
   InputScript script(Steps({{Until([&] { return progress() != nullptr; }), Do([&] {
                                waitText = progress()->GetTitle();
-                               last = Clock::now();
-                               longest = {};
-                               ticks = 0;
-                               ticker.Start(50);
+                               ticker.Start();
                                Shot("validation-waiting");
                              }),
                              Pause(40)},  // two seconds of waiting on a server that stays silent
@@ -323,19 +311,14 @@ TEST_F(ValidationWindow, WaitForASilentServiceStaysLiveAndCancelEndsIt) {
   frame_->ProcessWindowEvent(run);
   const Clock::duration took = Clock::now() - start;
   ticker.Stop();
-  frame_->Unbind(wxEVT_TIMER, onTick, ticker.GetId());
   Pump();
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(waitText, "Business Logic Validation");
   EXPECT_LT(took, std::chrono::seconds(20));  // the request's own limit is 120 s
-  EXPECT_GE(ticks, 10);
   // A window blocked by the exchange would miss its ticks for the whole wait (the server's
-  // limit); the longest gap is logged as the test's figure.
-  const auto gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
-  RecordProperty("longest_event_gap_ms", static_cast<int>(gapMs));
-  std::printf("longest gap between window events while waiting: %lld ms\n", static_cast<long long>(gapMs));
-  EXPECT_LT(longest, std::chrono::seconds(5)) << "the window stopped handling events";
+  // limit).
+  ticker.ExpectWindowKeptAnswering();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(AppValidationResults().Size(), 0u);
 }
