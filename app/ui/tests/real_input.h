@@ -2,9 +2,13 @@
 // Input as the user gives it: clicks, drags, key presses and typing go through the display
 // server (wxUIActionSimulator), so focus, accelerators and the controls' own handling all take
 // part. A modal dialog that the input opens is worked by steps that run from its event loop.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -16,6 +20,17 @@
 #include "app/ui/tests/gui_fixture.h"
 
 namespace tarn::ui::test {
+
+// Presses `key` (an xdotool key name) through the display server from another thread once
+// `shown` counts a box (up to ten seconds) and `delayMs` more have passed, so the box's own
+// loop is running when the key comes. Join the thread once the box is gone.
+inline std::thread PressKeyOnceShown(std::atomic<int>& shown, std::string key, int delayMs) {
+  return std::thread([&shown, key = std::move(key), delayMs] {
+    for (int i = 0; i < 1000 && shown == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (std::system(("xdotool key " + key).c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+  });
+}
 
 // Pumps events until `done` holds (about two seconds at most); whether it did.
 inline bool WaitFor(const std::function<bool()>& done, int rounds = 200) {

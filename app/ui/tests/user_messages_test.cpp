@@ -15,6 +15,7 @@
 #include "app/tests/python_server.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -40,6 +41,20 @@ class UserMessagesTest : public DocumentWindowTest {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
+  }
+  // Asks for the display of an 850 from sender ZZ/SENDER through the script data/t.vbs.
+  void LookupForSender() {
+    CScriptRenderer renderer;
+    ASSERT_TRUE(renderer.LoadScript(dir_ + "/data/t.vbs"));
+    testing::MemoryStream page;
+    renderer.AddNamedItem("document", page.GetDispatch());
+    CEDIEnv env;
+    env.SetProperty(EDIKey::kSenderQual, "ZZ");
+    env.SetProperty(EDIKey::kSenderId, "SENDER");
+    CEDIGrp group{nullptr, nullptr};
+    CEDITxn txn{"850", nullptr, nullptr};
+    PartnerDisplayFields fields;
+    LookupPartnerDisplay(&env, &group, &txn, page, renderer, fields, false);
   }
 };
 
@@ -84,17 +99,7 @@ TEST_F(UserMessagesTest, PartnerLookupSaysWhatItWaitsForInTheStatusBar) {
     reply.clear();
     return true;
   });
-  CScriptRenderer renderer;
-  ASSERT_TRUE(renderer.LoadScript(dir_ + "/data/t.vbs"));
-  testing::MemoryStream page;
-  renderer.AddNamedItem("document", page.GetDispatch());
-  CEDIEnv env;
-  env.SetProperty(EDIKey::kSenderQual, "ZZ");
-  env.SetProperty(EDIKey::kSenderId, "SENDER");
-  CEDIGrp group{nullptr, nullptr};
-  CEDITxn txn{"850", nullptr, nullptr};
-  PartnerDisplayFields fields;
-  LookupPartnerDisplay(&env, &group, &txn, page, renderer, fields, false);
+  ASSERT_NO_FATAL_FAILURE(LookupForSender());
   SetPartnerInfoTransport(nullptr);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0],
@@ -127,23 +132,9 @@ TEST_F(UserMessagesTest, PartnerLookupWaitsBehindAProgressBoxWithCancel) {
     ++shown;
     return wxID_NONE;
   });
-  std::thread keys([&shown] {
-    for (int i = 0; i < 1000 && shown == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (system("xdotool key Escape") != 0) ADD_FAILURE() << "xdotool failed";
-  });
-  CScriptRenderer renderer;
-  ASSERT_TRUE(renderer.LoadScript(dir_ + "/data/t.vbs"));
-  testing::MemoryStream page;
-  renderer.AddNamedItem("document", page.GetDispatch());
-  CEDIEnv env;
-  env.SetProperty(EDIKey::kSenderQual, "ZZ");
-  env.SetProperty(EDIKey::kSenderId, "SENDER");
-  CEDIGrp group{nullptr, nullptr};
-  CEDITxn txn{"850", nullptr, nullptr};
-  PartnerDisplayFields fields;
+  std::thread keys = PressKeyOnceShown(shown, "Escape", 500);
   const auto start = std::chrono::steady_clock::now();
-  LookupPartnerDisplay(&env, &group, &txn, page, renderer, fields, false);
+  ASSERT_NO_FATAL_FAILURE(LookupForSender());
   const auto took = std::chrono::steady_clock::now() - start;
   keys.join();
   EXPECT_EQ(shown, 1);

@@ -14,6 +14,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -109,11 +110,7 @@ TEST_F(ViewChoiceTest, YesToTheLargeFileQuestionOpensTheEditView) {
     ++shown;
     return wxID_NONE;
   });
-  std::thread keys([&shown] {
-    for (int i = 0; i < 1000 && shown == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    if (system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
-  });
+  std::thread keys = PressKeyOnceShown(shown, "Return", 700);
   CChildFrame* child = OpenFile("big.edi", bytes);
   keys.join();
   ASSERT_EQ(boxes.messages.size(), 1u);
