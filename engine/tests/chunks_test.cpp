@@ -169,7 +169,7 @@ TEST(RegionsAhead, TheNextRegionIsMadeWhileEnoughInputIsLeftAndTakenNext) {
     ASSERT_TRUE(WaitForReady());
     EXPECT_EQ(EDIChunks::RegionCount(), before + 2);
   }
-  EXPECT_EQ(ThreadCount(), threads);  // the helper ended with its scope
+  EXPECT_EQ(ThreadCountOnceItIs(threads), threads);  // the helper ended with its scope
   // What it made and nobody took stays ready, and the next request that needs a region takes it.
   EXPECT_EQ(EDIChunks::RegionsReady(), 1u);
   char* next = TakeRegion(taken, 3);
@@ -264,7 +264,7 @@ TEST(RegionsAhead, ScopesOnSeveralThreadsShareOneHelper) {
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());  // no chunk twice
   for (int w = 0; w < 4; ++w)
     for (int i = 0; i < 6; ++i) EXPECT_EQ(taken[w][i][kWholeRegion / 2], static_cast<char>(w * 10 + i));
-  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
   EXPECT_LE(EDIChunks::RegionsReady(), 1u);
   for (auto& list : taken) FreeAll(list);
 }

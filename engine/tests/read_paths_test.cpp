@@ -428,7 +428,7 @@ TEST(ParseReadPaths, TheRegionHelperEndsWithTheParseRunOrStopped) {
     if (stopAt == 0) {
       EXPECT_EQ(file.GetEnvelopeCount(), copies * 60);
     }
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
     EXPECT_LE(EDIChunks::RegionsReady(), 1u);
   }
 }

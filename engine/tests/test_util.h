@@ -1,10 +1,12 @@
 #pragma once
 // Helpers shared by the engine tests.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
@@ -63,6 +65,17 @@ inline std::size_t ThreadCount() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
     (void)entry;
     ++n;
+  }
+  return n;
+}
+
+// The thread count once it is `expected` (up to two seconds): a joined thread can stay listed in
+// /proc/self/task for a moment after the join returns, until the kernel has reaped it.
+inline std::size_t ThreadCountOnceItIs(std::size_t expected) {
+  std::size_t n = ThreadCount();
+  for (int i = 0; i < 200 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    n = ThreadCount();
   }
   return n;
 }
