@@ -136,7 +136,7 @@ void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::funct
     return !cancel.load();
   };
   stream.SetProgress(&parseProgress);
-  const bool stopped = file->Parse(stream, -1) == CEDIFile::kParseStopped;
+  const bool stopped = file->Parse(stream, -1) == EDIParseResult::kStopped;
   // A file that could not be read to its end gives no model (its parse saw an early end).
   if (stream.ReadError()) {
     out.read = false;

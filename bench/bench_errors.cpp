@@ -42,7 +42,7 @@ int RunErrorsBench(int argc, char** argv) {
   }
   const long every = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1;
   CEDIFile file;
-  if (file.ParseFile(argv[1]) == 1 || !file.GetFirstEnvelope()) {
+  if (file.ParseFile(argv[1]) == EDIParseResult::kNotRead || !file.GetFirstEnvelope()) {
     std::fprintf(stderr, "tarnix-bench: no interchange in '%s'\n", argv[1]);
     return 1;
   }

@@ -21,9 +21,10 @@ using namespace tarn::bench;
 
 bool Load(const char* path, CEDIFile& file) {
   const double start = NowSeconds();
-  const int result = file.ParseFile(path);
+  const EDIParseResult result = file.ParseFile(path);
   if (!file.GetFirstEnvelope()) {
-    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", path, result);
+    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", path,
+                 ParseResultNumber(result));
     return false;
   }
   std::printf("parse: %.3f s\n", NowSeconds() - start);

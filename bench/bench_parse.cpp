@@ -27,7 +27,7 @@ int RunParseBench(int argc, char** argv) {
   const double mb = static_cast<double>(st.st_size) / (1024.0 * 1024.0);
   CEDIFile file;
   const double start = NowSeconds();
-  const int result = file.ParseFile(argv[1]);
+  const EDIParseResult result = file.ParseFile(argv[1]);
   const double seconds = NowSeconds() - start;
   long groups = 0, transactions = 0;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
@@ -36,11 +36,11 @@ int RunParseBench(int argc, char** argv) {
       transactions += g->GetTransactionCount();
     }
   }
-  std::printf("file: %.1f MB, result %d, %d interchanges, %ld groups, %ld transactions, %d errors\n", mb, result,
-              file.GetEnvelopeCount(), groups, transactions, file.GetErrorCount());
+  std::printf("file: %.1f MB, result %d, %d interchanges, %ld groups, %ld transactions, %d errors\n", mb,
+              ParseResultNumber(result), file.GetEnvelopeCount(), groups, transactions, file.GetErrorCount());
   std::printf("time: %.3f s\n", seconds);
   std::printf("parse: %.0f MB/s, peak %.0f MB\n", seconds > 0 ? mb / seconds : 0.0, PeakMemoryMB());
-  return result == 0 ? 0 : 1;
+  return result == EDIParseResult::kParsed ? 0 : 1;
 }
 
 const bool registered = Register("parse", "FILE", RunParseBench);

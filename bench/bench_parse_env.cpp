@@ -40,10 +40,10 @@ int RunParseEnvBench(int argc, char** argv) {
   const double start = NowSeconds();
   while (SkipBlanks(in)) {
     auto env = std::make_unique<CEDIEnv>();
-    const int result = env->Parse(in, nullptr);
-    if (result != 0) ++failed;
+    const EDIParseResult result = env->Parse(in, nullptr);
+    if (result != EDIParseResult::kParsed) ++failed;
     interchanges.push_back(std::move(env));
-    if (result == 1) break;
+    if (result == EDIParseResult::kNotRead) break;
   }
   const double seconds = NowSeconds() - start;
   const double mb = static_cast<double>(in.Tell()) / 1e6;

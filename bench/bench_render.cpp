@@ -46,7 +46,7 @@ int RunRenderBench(int argc, char** argv) {
   CEDIDictionaryManager manager;
   manager.SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
   CEDIFile file;
-  if (file.ParseFile(argv[1]) == 1) {
+  if (file.ParseFile(argv[1]) == EDIParseResult::kNotRead) {
     std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
     return 1;
   }

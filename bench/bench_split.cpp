@@ -47,10 +47,11 @@ int RunSplitBench(int argc, char** argv) {
   }
   const double start = NowSeconds();
   CEDIFile file;
-  const int parsed = file.ParseFile(argv[1]);
+  const EDIParseResult parsed = file.ParseFile(argv[1]);
   const double read = NowSeconds();
   if (!file.GetFirstEnvelope()) {
-    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", argv[1], parsed);
+    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", argv[1],
+                 ParseResultNumber(parsed));
     return 1;
   }
   const std::time_t now = std::time(nullptr);

@@ -36,10 +36,11 @@ int RunWriteBench(int argc, char** argv) {
   }
   CEDIFile file;
   const double parseStart = NowSeconds();
-  const int result = file.ParseFile(argv[1]);
+  const EDIParseResult result = file.ParseFile(argv[1]);
   const double parseSeconds = NowSeconds() - parseStart;
   if (file.GetEnvelopeCount() == 0) {
-    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", argv[1], result);
+    std::fprintf(stderr, "tarnix-bench: no interchange in '%s' (parse result %d)\n", argv[1],
+                 ParseResultNumber(result));
     return 1;
   }
   std::string out;
@@ -58,8 +59,8 @@ int RunWriteBench(int argc, char** argv) {
     const bool ok = file.Write(stream) == EDIWriteResult::kWritten;
     return stream.Close() && ok ? size : -1;
   });
-  std::printf("file: %s, parse result %d, %d interchanges, %d errors, %.1f MB written\n", argv[1], result,
-              file.GetEnvelopeCount(), file.GetErrorCount(), size / kMB);
+  std::printf("file: %s, parse result %d, %d interchanges, %d errors, %.1f MB written\n", argv[1],
+              ParseResultNumber(result), file.GetEnvelopeCount(), file.GetErrorCount(), size / kMB);
   std::printf("parse: %.3f s\n", parseSeconds);
   std::printf("write to memory: %.0f MB/s\n", memory);
   std::printf("write to a file stream: %.0f MB/s\n", toFile);

@@ -37,7 +37,7 @@ int RunXmlBench(int argc, char** argv) {
   const CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   CEDIFile file;
   double start = NowSeconds();
-  const int result = file.ParseFile(argv[1]);
+  const EDIParseResult result = file.ParseFile(argv[1]);
   const double parseSeconds = NowSeconds() - start;
   start = NowSeconds();
   const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
@@ -47,8 +47,9 @@ int RunXmlBench(int argc, char** argv) {
   const XmlExportStatus exported = file.ExportXml(out, nullptr, nullptr);
   const double exportSeconds = NowSeconds() - start;
   const double exportCpu = CpuSeconds() - cpuStart;
-  std::printf("file: %.1f MB, parse result %d, %d interchanges, dictionaries %s (%s)\n", mb, result,
-              file.GetEnvelopeCount(), bound ? "bound" : "not all bound", manager->GetDataPath().c_str());
+  std::printf("file: %.1f MB, parse result %d, %d interchanges, dictionaries %s (%s)\n", mb,
+              ParseResultNumber(result), file.GetEnvelopeCount(), bound ? "bound" : "not all bound",
+              manager->GetDataPath().c_str());
   std::printf("parse: %.3f s, bind: %.3f s, export: %.3f s (CPU %.3f s), output %.1f MB, peak %.0f MB\n",
               parseSeconds, bindSeconds, exportSeconds, exportCpu, FileMB(out), PeakMemoryMB());
   std::printf("xml by CPU time: %.0f MB/s\n", exportCpu > 0 ? mb / exportCpu : 0.0);

@@ -97,10 +97,11 @@ class CEDIEnv : public CEDIParseObject {
 
   // Reads one interchange from the stream: `startTag` is the three characters the file's
   // scanner has consumed ("MSH" for a bare HL7 message), or null to read them here.
-  // 0 parsed (checks done), 1 no interchange could be read, 2 started but not read to its end.
+  // kParsed (checks done), kNotRead when no interchange could be read, kDamaged when one started
+  // but was not read to its end.
   // When the data ended before the trailer (IsTrailerMissing), the interchange holds what was
   // read and the stream stands where the bytes it did not take begin (a segment cut short).
-  int Parse(CFileStream& stream, const char* startTag);
+  EDIParseResult Parse(CFileStream& stream, const char* startTag);
 
   // Writes the interchange in its standard's syntax: header (X12: then its TA1 records), the
   // raw body of a GEIS or private-file envelope, the groups, the trailer; every count in a
@@ -190,18 +191,18 @@ class CEDIEnv : public CEDIParseObject {
   // GEIS after "GES", the private file envelope after "PRH". The header
   // fields become properties, the trailer gives "trailer-count" and
   // "trailer-control", and `count` what the trailer count is checked against:
-  // the lines from GES through GEE, or 1 for a private file. 0 when the
-  // trailer was read, 2 (with a message) when it was not.
-  int ParseGEIS(CFileStream& stream, int& count);
-  int ParsePrivateFile(CFileStream& stream, int& count);
+  // the lines from GES through GEE, or 1 for a private file. kParsed when the
+  // trailer was read, kDamaged (with a message) when it was not.
+  EDIParseResult ParseGEIS(CFileStream& stream, int& count);
+  EDIParseResult ParsePrivateFile(CFileStream& stream, int& count);
 
   // The body up to the interchange trailer (groups, transactions, segments, TA1
   // records, group and transaction trailer checks). `count` gets the contained
   // objects the trailer must report: groups, or transactions when they stand in
   // an implicit group, or HL7 messages. `firstTag` is a tag already read ("MSH"
-  // of a bare HL7 message) or null. 0 when a trailer ended the body (or the
-  // stream ended bare HL7 messages), 2 when it could not be read to its end.
-  int ParseBody(CFileStream& stream, int& count, const char* firstTag);
+  // of a bare HL7 message) or null. kParsed when a trailer ended the body (or
+  // the stream ended bare HL7 messages), kDamaged when it could not be read to its end.
+  EDIParseResult ParseBody(CFileStream& stream, int& count, const char* firstTag);
   // One segment tag (room for 6 bytes in `tag`) and the separator that ended
   // it, copied to `sink` when one is given. 1 read; 0 at the end of the stream
   // or after five characters without a separator (`tag` holds what was read).

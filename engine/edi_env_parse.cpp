@@ -102,7 +102,7 @@ class CEDIBodyParser {
       : m_env(env), m_stream(stream), m_d(env.m_delimiterRecord), m_pool(env.m_segPool),
         m_standard(env.GetStandard()) {}
 
-  int Run(int& count, const char* firstTag);
+  EDIParseResult Run(int& count, const char* firstTag);
 
  private:
   int NextByte();
@@ -110,7 +110,7 @@ class CEDIBodyParser {
   void NoteUnterminatedEnd();
   enum class Damaged { Skipped, StreamEnded, RunsOn };
   Damaged SkipDamaged(const char* partial);
-  int Finish(int& count);
+  EDIParseResult Finish(int& count);
   // Where the bytes after the last whole segment begin (a pending byte is not yet taken).
   std::int64_t SegmentEnd() const { return m_stream.Tell() - (m_env.m_pendingByte ? 1 : 0); }
   void NoteSegmentEnd() {
@@ -122,12 +122,13 @@ class CEDIBodyParser {
   void ReportOpenTrailers();
   // The data ended before the interchange trailer: the interchange keeps what was read, marked
   // as missing its trailer, and the stream is left behind the last whole segment and its line
-  // end (a segment cut short is not taken: its bytes stay for the file to keep). 2.
-  int CutOff();
+  // end (a segment cut short is not taken: its bytes stay for the file to keep).
+  // kDamaged.
+  EDIParseResult CutOff();
 
   void OnGroupStart(CEDISeg* seg);
   void OnGroupEnd(CEDISeg* seg);
-  int OnTxnStart(CEDISeg* seg);
+  void OnTxnStart(CEDISeg* seg);
   // Each answers whether the segment went into the model.
   bool OnTxnEnd(CEDISeg* seg);
   void OnMessageHeader(CEDISeg* seg);
@@ -200,13 +201,13 @@ void CEDIBodyParser::NoteUnterminatedEnd() {
   if (last != '\n' && last != '\r') m_env.m_trailerEnd = CEDIEnv::kNoLineEnd;
 }
 
-int CEDIBodyParser::Finish(int& count) {
+EDIParseResult CEDIBodyParser::Finish(int& count) {
   if (m_countTxns || m_standard == EDIStandard::HL7) {
     count = m_count;
   } else {
     count = m_env.GetGroupCount() - m_strayGroups;
   }
-  return 0;
+  return EDIParseResult::kParsed;
 }
 
 // A tag that could not be read: the segment runs on to its terminator and is
@@ -236,7 +237,7 @@ void CEDIBodyParser::ReportOpenTrailers() {
   }
 }
 
-int CEDIBodyParser::CutOff() {
+EDIParseResult CEDIBodyParser::CutOff() {
   ReportOpenTrailers();
   m_env.NoteTrailerMissing();
   m_env.m_messages.AddErrorF(EDICode::kPrematureEnd, "%s", kEnvelopeIncomplete);
@@ -245,10 +246,10 @@ int CEDIBodyParser::CutOff() {
   m_d.trailingCr = m_trailingCrAtEnd;
   m_stream.Seek(m_segmentEnd, CFileStream::Begin);
   m_env.NoteTrailerLineEnd(m_stream);
-  return 2;
+  return EDIParseResult::kDamaged;
 }
 
-int CEDIBodyParser::Run(int& count, const char* firstTag) {
+EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
   m_env.m_pendingByte = 0;
   m_env.m_crLf = 0;
   if (m_d.terminator == '\r') {
@@ -279,7 +280,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_countTxns && hl7) return Finish(count);
       if (damaged == Damaged::RunsOn) {
         m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
-        return 2;
+        return EDIParseResult::kDamaged;
       }
       return CutOff();
     }
@@ -289,7 +290,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_env.ParseIEA(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::EDIFACT) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kIeaInEdifact);
-        return 2;
+        return EDIParseResult::kDamaged;
       }
       ReportOpenTrailers();
       return Finish(count);
@@ -298,7 +299,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_env.ParseUNZ(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::X12) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnzInX12);
-        return 2;
+        return EDIParseResult::kDamaged;
       }
       ReportOpenTrailers();
       return Finish(count);
@@ -324,7 +325,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
-      return 2;
+      return EDIParseResult::kDamaged;
     }
     // An HL7 segment ends with the data; a segment of the other standards cut short by the end
     // of the data is not taken.
@@ -338,7 +339,7 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
       case Role::GroupStart: OnGroupStart(seg); break;
       case Role::GroupEnd: OnGroupEnd(seg); break;
       case Role::TxnStart:
-        if (OnTxnStart(seg) == 2) return 2;
+        OnTxnStart(seg);
         break;
       case Role::TxnEnd: kept = OnTxnEnd(seg); break;
       case Role::MessageHeader: OnMessageHeader(seg); break;
@@ -348,7 +349,8 @@ int CEDIBodyParser::Run(int& count, const char* firstTag) {
     // Should the data end before the trailer, what follows the last segment kept stays as read
     // (a mailbag trailer read as a stray segment included).
     if (kept) NoteSegmentEnd();
-    if (!m_stream.GoesOn()) return 2;  // the caller stopped the parse (CEDIFile::Parse drops it)
+    if (!m_stream.GoesOn())
+      return EDIParseResult::kDamaged;  // the caller stopped the parse (CEDIFile::Parse drops it)
   }
 }
 
@@ -438,7 +440,7 @@ CEDIGrp* CEDIBodyParser::StrayX12Group(const char* tag) {
   return m_strayGroup;
 }
 
-int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
+void CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
   const char* tag = seg->GetTag();
   const bool hl7 = m_standard == EDIStandard::HL7;
   const int standard = Is(tag, "UNH") ? EDIStandard::EDIFACT : hl7 ? EDIStandard::HL7 : EDIStandard::X12;
@@ -471,7 +473,6 @@ int CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
   if (hl7) raw->SetLinesBefore(m_linesBefore);
   raw->AppendSegment(seg);
   m_txn = raw;
-  return 0;
 }
 
 bool CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
@@ -535,9 +536,9 @@ bool CEDIBodyParser::OnOrdinary(CEDISeg* seg) {
 
 // --- CEDIEnv ---------------------------------------------------------------
 
-int CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
+EDIParseResult CEDIEnv::ParseBody(CFileStream& stream, int& count, const char* firstTag) {
   CEDIBodyParser parser(*this, stream);
-  const int result = parser.Run(count, firstTag);
+  const EDIParseResult result = parser.Run(count, firstTag);
   m_segPool.Trim();
   return result;
 }
@@ -719,12 +720,12 @@ int CEDIEnv::ReportStraySegment(CEDISeg& seg) {
 
 // --- Parse driver ----------------------------------------------------------
 
-int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
+EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   char tag[4] = {};
   if (startTag) {
     std::strncpy(tag, startTag, 3);
   } else if (stream.Read(tag, 3) != 3) {
-    return 1;
+    return EDIParseResult::kNotRead;
   }
   SetProperty(EDIKey::kTrailerCount, "0");
   SetProperty(EDIKey::kTrailerControl, kMissing);
@@ -732,19 +733,19 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   const std::string_view start(tag, std::strlen(tag));
   if (start == "ISA") {
     SetStandard(EDIStandard::X12);
-    if (!ParseISA(stream)) return 2;
+    if (!ParseISA(stream)) return EDIParseResult::kDamaged;
   } else if (start == "UNA") {
     SetStandard(EDIStandard::EDIFACT);
-    if (!ParseUNA(stream)) return 1;
-    if (!ReadTagAfterUNA(stream)) return 1;
+    if (!ParseUNA(stream)) return EDIParseResult::kNotRead;
+    if (!ReadTagAfterUNA(stream)) return EDIParseResult::kNotRead;
     std::memcpy(tag, "UNB", 4);
-    if (!ParseUNB(stream)) return 2;
+    if (!ParseUNB(stream)) return EDIParseResult::kDamaged;
   } else if (start == "STX") {
     SetStandard(EDIStandard::TRADACOMS);
-    if (!ParseSTX(stream)) return 2;
+    if (!ParseSTX(stream)) return EDIParseResult::kDamaged;
   } else if (start == "UNB") {
     SetStandard(EDIStandard::EDIFACT);
-    if (!ParseUNB(stream)) return 2;
+    if (!ParseUNB(stream)) return EDIParseResult::kDamaged;
   } else if (start == "GES") {
     SetStandard(EDIStandard::GEIS);
     m_rawBodyFlag = 1;
@@ -756,29 +757,29 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     ParseBG(stream);
   } else if (start == "FHS") {
     SetStandard(EDIStandard::HL7);
-    if (!ParseFHS(stream)) return 1;
+    if (!ParseFHS(stream)) return EDIParseResult::kNotRead;
   } else if (start == "MSH") {
-    if (!ParseBareMSH(stream)) return 1;
+    if (!ParseBareMSH(stream)) return EDIParseResult::kNotRead;
     // The implicit batch around the messages.
     auto group = std::make_unique<CEDIGrp>(nullptr, &m_delimiterRecord);
     group->SetStandard(EDIStandard::HL7);
     group->SetProperty(EDIKey::kVersion, "2.1");
     AddGroup(std::move(group));
   } else {
-    return 1;
+    return EDIParseResult::kNotRead;
   }
   const bool bareMSH = start == "MSH";
   if (!bareMSH) SetProperty(EDIKey::kEnvelope, tag);
   m_delimiterRecord.standard = GetStandard();
 
   int count = 0;
-  int result;
+  EDIParseResult result;
   switch (GetStandard()) {
     case EDIStandard::GEIS: result = ParseGEIS(stream, count); break;
     case EDIStandard::PrivateFile: result = ParsePrivateFile(stream, count); break;
     default: result = ParseBody(stream, count, bareMSH ? "MSH" : nullptr); break;
   }
-  if (result != 0) return result;
+  if (result != EDIParseResult::kParsed) return result;
   NoteTrailerLineEnd(stream);
 
   if (GetStandard() != EDIStandard::HL7) {
@@ -792,5 +793,5 @@ int CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     const std::string& reported = GetProperty(EDIKey::kMessageCount);
     if (AsNumber(reported) != count) m_messages.AddErrorF(EDICode::kCountWrong, kEnvCountWrong, reported.c_str(), count);
   }
-  return 0;
+  return EDIParseResult::kParsed;
 }

@@ -102,7 +102,7 @@ bool IsBlankField(std::string_view field) { return field.empty() || field.front(
 
 }  // namespace
 
-int CEDIEnv::ParseGEIS(CFileStream& stream, int& count) {
+EDIParseResult CEDIEnv::ParseGEIS(CFileStream& stream, int& count) {
   SetRawBodyFlag(true);
   count = 0;
   std::string line;
@@ -124,22 +124,22 @@ int CEDIEnv::ParseGEIS(CFileStream& stream, int& count) {
       SetProperty(kTrailerControl, Columns(trailer, 9, std::string_view::npos));
       SetProperty(kTrailerCount, GetFixedField(trailer, 3, 6));
       SetRawBody(std::move(body));
-      return 0;
+      return EDIParseResult::kParsed;
     }
     body += line;
   }
   m_messages.AddErrorF(EDICode::kCountWrong, "%s", EDIText::kGeisIncomplete);
-  return 2;
+  return EDIParseResult::kDamaged;
 }
 
-int CEDIEnv::ParsePrivateFile(CFileStream& stream, int& count) {
+EDIParseResult CEDIEnv::ParsePrivateFile(CFileStream& stream, int& count) {
   SetRawBodyFlag(true);
   count = 0;
   char header[kPRHSize] = {'P', 'R', 'H'};
   if (stream.Read(header + 3, kPRHSize - 3) != kPRHSize - 3) {
     // The file ends inside the header: none of its fields is taken.
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", EDIText::kPrhTooShort);
-    return 2;
+    return EDIParseResult::kDamaged;
   }
   const std::string_view headerText(header, kPRHSize);
   for (const EDIFixedField& f : kPRHFields) SetProperty(f.key, GetFixedField(headerText, f.start, f.width));
@@ -158,9 +158,9 @@ int CEDIEnv::ParsePrivateFile(CFileStream& stream, int& count) {
       std::string_view reported = Columns(trailer, 3, 9);
       SetProperty(kTrailerCount, IsBlankField(reported) ? std::string_view("1") : StripBlanks(reported));
       SetRawBody(std::move(body));
-      return 0;
+      return EDIParseResult::kParsed;
     }
   }
   m_messages.AddErrorF(EDICode::kCountWrong, "%s", EDIText::kPrivateIncomplete);
-  return 2;
+  return EDIParseResult::kDamaged;
 }

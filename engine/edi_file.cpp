@@ -186,10 +186,10 @@ MailbagRead ReadMailbagValues(CFileStream& stream, std::vector<std::string>& val
 
 }  // namespace
 
-int CEDIFile::ParseFile(const std::string& path) {
+EDIParseResult CEDIFile::ParseFile(const std::string& path) {
   CFileStream stream;
-  if (!stream.OpenRead(path)) return 1;
-  int result = Parse(stream, -1);
+  if (!stream.OpenRead(path)) return EDIParseResult::kNotRead;
+  const EDIParseResult result = Parse(stream, -1);
   stream.Close();
   return result;
 }
@@ -295,13 +295,13 @@ void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMai
   }
 }
 
-int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
+EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   // A parse of the whole data has its model's next region made present ahead while it fills the
   // current one; a parse of a few interchanges, or of data of unknown size, does not.
   std::optional<EDIChunks::RegionsAhead> ahead;
   if (const std::int64_t size = stream.Size(); maxInterchanges < 0 && size > 0)
     ahead.emplace([&stream, size] { return size - stream.Tell(); });
-  int result = 1;
+  EDIParseResult result = EDIParseResult::kNotRead;
   bool found = false;
   bool inMailbag = false;
   int taken = 0;
@@ -323,7 +323,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   bool damagedSinceRead = false;
   char tag[4];
   for (;;) {
-    if (!stream.GoesOn()) return kParseStopped;
+    if (!stream.GoesOn()) return EDIParseResult::kStopped;
     const int kind = ScanForEnvelope(stream, tag);
     if (kind == kEndOfData) break;
     const std::int64_t afterTag = stream.Tell();
@@ -338,9 +338,10 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // Neighbours are mostly alike: the first record block is made to the records and values the
       // last one needed (a small interchange then leaves no unused records or bytes behind).
       if (m_lastEnv) env->SegmentPool().MakeFirstBlockLike(m_lastEnv->SegmentPool());
-      const int r = env->Parse(stream, tag);
-      if (stream.ParseStopped()) return kParseStopped;
-      const bool headerRead = r == 0 || (r == 2 && !env->GetProperty(EDIKey::kEnvelope).empty());
+      const EDIParseResult r = env->Parse(stream, tag);
+      if (stream.ParseStopped()) return EDIParseResult::kStopped;
+      const bool headerRead = r == EDIParseResult::kParsed ||
+                              (r == EDIParseResult::kDamaged && !env->GetProperty(EDIKey::kEnvelope).empty());
       if (kind == kEnvelopeStart && !headerRead) {
         // Not an envelope after all (or one too damaged to read): report it and
         // scan on right after the tag, so that a real start among the bytes the
@@ -350,7 +351,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
           CEDIMailbagAck& ack = AddGeneratedAck("C");
           if (const char* code = DroppedEnvelopeCode(*env)) ack.codes.emplace_back(code);
           AddEnvelope(std::move(env));
-          result = 2;
+          result = EDIParseResult::kDamaged;
         } else {
           damagedSinceRead = true;
         }
@@ -367,10 +368,10 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       if (kind == kBareHL7) {
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
-        if (r == 0 || r == 2) continue;
+        if (r == EDIParseResult::kParsed || r == EDIParseResult::kDamaged) continue;
         break;
       }
-      if (r == 0) {
+      if (r == EDIParseResult::kParsed) {
         if (m_lastEnv) env->SharePropertiesAlikeWith(*m_lastEnv);
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
@@ -392,11 +393,11 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         AddEnvelope(std::move(env));
         if (inMailbag) NoteTrailerMissing();
         KeepUnreadTail(stream, notTaken, inMailbag);
-        return 2;
+        return EDIParseResult::kDamaged;
       }
       // The interchange cannot be used: its bytes and all after them are kept as read.
       KeepUnreadTail(stream, readUpTo, inMailbag);
-      return 2;
+      return EDIParseResult::kDamaged;
     }
 
     // A mailbag record.
@@ -408,12 +409,12 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       // A mailbag inside a mailbag ends the parse: it and everything after it are kept as read.
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
       KeepUnreadTail(stream, readUpTo, true);
-      result = 2;
+      result = EDIParseResult::kDamaged;
       break;
     }
     if (recordTag == "IT*" && !inMailbag) {
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagEndOutside));
-      result = 2;
+      result = EDIParseResult::kDamaged;
       std::vector<std::string> skipped;
       ReadMailbagValues(stream, skipped);
       continue;
@@ -421,7 +422,7 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     if (recordTag == "IH*") inMailbag = true;
     if (recordTag == "IT*") inMailbag = false;
     result = ParseMailbagSegment(stream, tag);
-    if (result != 0 && result != 2) {
+    if (result != EDIParseResult::kParsed && result != EDIParseResult::kDamaged) {
       // The trailer failed its checks: it is kept with the rest, in place of the one the writer makes.
       KeepUnreadTail(stream, readUpTo, true);
       return result;
@@ -437,63 +438,66 @@ int CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
   }
-  return found ? result : 1;
+  return found ? result : EDIParseResult::kNotRead;
 }
 
-int CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* tag) {
+EDIParseResult CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* tag) {
   const std::string_view recordTag(tag, 3);
   const int position = ToPosition(stream.Tell() - 3);
   auto report = [&](int code, const char* text) { m_messages.AddError(CEDIParseMessage::FormatAt(code, position, "%s", text)); };
   std::vector<std::string> values;
   switch (ReadMailbagValues(stream, values)) {
-    case MailbagRead::TooLong: return 2;
-    case MailbagRead::TooManyValues: report(501, EDIText::kMailbagTooManyElements); return 2;
+    case MailbagRead::TooLong:
+      return EDIParseResult::kDamaged;
+    case MailbagRead::TooManyValues:
+      report(501, EDIText::kMailbagTooManyElements);
+      return EDIParseResult::kDamaged;
     case MailbagRead::Ok: break;
   }
   if (recordTag == "IH*") {
     if (values.size() != std::size(kMailbagHeaderKeys)) {
       report(501, EDIText::kMailbagBadHeader);
-      return 2;
+      return EDIParseResult::kDamaged;
     }
     SetMailbag(true);
     m_acksRead.clear();
     for (std::size_t i = 0; i < values.size(); ++i) SetProperty(kMailbagHeaderKeys[i], values[i]);
-    return 0;
+    return EDIParseResult::kParsed;
   }
   if (recordTag == "IA*") {
     if (values.size() < 2) {
       report(501, EDIText::kMailbagBadAck);
-      return 2;
+      return EDIParseResult::kDamaged;
     }
     CEDIMailbagAck ack{values[0], values[1], {}};
     ack.codes.assign(std::make_move_iterator(values.begin() + 2), std::make_move_iterator(values.end()));
     m_acksRead.push_back(std::move(ack));
-    return 0;
+    return EDIParseResult::kParsed;
   }
   if (recordTag == "IT*") {
     if (values.size() != 3) {
       AddGeneratedAck("R").codes.emplace_back("V1");
       report(501, EDIText::kMailbagBadTrailer);
-      return 2;
+      return EDIParseResult::kDamaged;
     }
     SetProperty(EDIKey::kTrailerControl, values[0]);
     SetProperty("trailer-ack-count", values[1]);
     SetProperty(EDIKey::kTrailerCount, values[2]);
     return CheckMailbagTrailer(position);
   }
-  return 0;
+  return EDIParseResult::kParsed;
 }
 
 // The checks of a mailbag trailer, in order, stopping at the first failure; the
 // generated record tells the outcome.
-int CEDIFile::CheckMailbagTrailer(int position) {
+EDIParseResult CEDIFile::CheckMailbagTrailer(int position) {
   const std::string& control = GetProperty(EDIKey::kControl);
   const std::string& ackCount = GetProperty("trailer-ack-count");
   const std::string& envCount = GetProperty(EDIKey::kTrailerCount);
   const std::string& trailerControl = GetProperty(EDIKey::kTrailerControl);
   const std::size_t ackIndex = m_acksGenerated.size();
   AddGeneratedAck("A");
-  auto fail = [&](const char* code, int result) {
+  auto fail = [&](const char* code, EDIParseResult result) {
     CEDIMailbagAck& ack = m_acksGenerated[ackIndex];
     ack.status = "C";
     ack.codes.emplace_back(code);
@@ -502,25 +506,25 @@ int CEDIFile::CheckMailbagTrailer(int position) {
   const int acksRead = static_cast<int>(m_acksRead.size());
   if (ReadDecimal(ackCount) != acksRead) {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagAckCount, position, EDIText::kMailbagAckCount, ackCount.c_str(), acksRead));
-    return fail("A1", 2);
+    return fail("A1", EDIParseResult::kDamaged);
   }
   if (ReadDecimal(envCount) != m_envCount) {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagEnvelopeCount, position, EDIText::kMailbagEnvelopeCount, envCount.c_str(), m_envCount));
-    return fail("B1", 2);
+    return fail("B1", EDIParseResult::kDamaged);
   }
   if (trailerControl != control) {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagControls, position, EDIText::kMailbagControls, control.c_str(), trailerControl.c_str()));
-    return fail("C1", 2);
+    return fail("C1", EDIParseResult::kDamaged);
   }
   if (!IsValidDate(GetProperty(EDIKey::kDate))) {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagDateTime, position, EDIText::kMailbagDate, control.c_str()));
-    return fail("J1", 4);
+    return fail("J1", EDIParseResult::kBadMailbagDateTime);
   }
   if (!IsValidTime(GetProperty(EDIKey::kTime))) {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kMailbagDateTime, position, EDIText::kMailbagTime, control.c_str()));
-    return fail("K1", 4);
+    return fail("K1", EDIParseResult::kBadMailbagDateTime);
   }
-  return 0;
+  return EDIParseResult::kParsed;
 }
 
 // --- Finding a transaction by its path ----------------------------------------

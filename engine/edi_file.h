@@ -70,23 +70,26 @@ class CEDIFile : public CEDIParseObject {
   void AddMailbagAck(std::string_view control, std::string_view status);
 
   // Parsing: the file at a path (bytes as they are), or a stream with a limit on the
-  // number of interchanges (-1: none). 0 all parsed, 1 nothing found or an
-  // interchange could not be read, 2 incomplete or malformed, 4 bad mailbag trailer date/time.
+  // number of interchanges (-1: none). kNotRead when nothing was found, the path cannot be opened,
+  // or a bare HL7 message's header could not be read; kDamaged for an incomplete or malformed
+  // interchange or mailbag record; kBadMailbagDateTime for a mailbag trailer with a bad date or
+  // time; kStopped when the stream's progress answer stopped it. The answer is the outcome of the
+  // last interchange or mailbag record read.
   // When the parse stops before the end of the data (an interchange that cannot be used, the
   // scan's error limit, a bad mailbag trailer), the bytes from the end of the last interchange or
   // mailbag record read to the end of the data are kept as the unread tail. Bytes between two
   // interchanges that held a start whose header could not be read are kept with the next
   // interchange (CEDIEnv::GetTextBefore), or as the unread tail after the last.
-  // kParseStopped: the stream's progress answer stopped the parse; what was read so far is
-  // in the model, unchecked and incomplete, for the caller to drop.
-  static constexpr int kParseStopped = 8;
-  int ParseFile(const std::string& path);
-  int Parse(CFileStream& stream, int maxInterchanges);
+  // kStopped: what was read so far is in the model, unchecked and incomplete, for the caller to
+  // drop.
+  EDIParseResult ParseFile(const std::string& path);
+  EDIParseResult Parse(CFileStream& stream, int maxInterchanges);
   // 0 end of data, 1 interchange start, 2 mailbag record, 3 bare HL7 message; the
   // three-character tag goes to `tag` (room for 4 bytes).
   int ScanForEnvelope(CFileStream& stream, char* tag);
-  // Reads and checks one IH, IA or IT record: 0 ok, 2 error (parsing goes on), 4 stop.
-  int ParseMailbagSegment(CFileStream& stream, const char* tag);
+  // Reads and checks one IH, IA or IT record: kParsed, kDamaged (parsing goes on), or
+  // kBadMailbagDateTime (the parse stops).
+  EDIParseResult ParseMailbagSegment(CFileStream& stream, const char* tag);
 
   // Writes the whole file: a mailbag's IH and IA records, every interchange, the mailbag's IT
   // with counts from the model, and the unread tail as it was read (in place of the IT when the
@@ -151,7 +154,7 @@ class CEDIFile : public CEDIParseObject {
   void ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset);
   void ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffset);
   CEDIMailbagAck& AddGeneratedAck(std::string_view status);
-  int CheckMailbagTrailer(int position);
+  EDIParseResult CheckMailbagTrailer(int position);
   // Keeps the bytes from `from` to the end of the data as the unread tail; the stream ends up at the end.
   void KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag);
 

@@ -33,6 +33,22 @@ enum class CEDINodeKind : std::int16_t {
   Segment = 'S',
 };
 
+// What reading a file or an interchange came to: one outcome, never a combination. The numbers
+// are the ones the dumps print.
+enum class EDIParseResult : int {
+  kParsed = 0,              // everything read
+  kNotRead = 1,             // no interchange found, the file could not be opened, or a header could
+                            // not be read
+  kDamaged = 2,             // an interchange or mailbag record is incomplete or malformed; what was
+                            // read is in the model
+  kBadMailbagDateTime = 4,  // the mailbag trailer's date or time is not valid; the parse stopped there
+  kStopped = 8,             // the stream's progress answer stopped the parse; what was read so far
+                            // is unchecked and incomplete, for the caller to drop
+};
+
+// The number a dump or a log line shows for a parse result.
+constexpr int ParseResultNumber(EDIParseResult result) { return static_cast<int>(result); }
+
 #if defined(__GNUC__)
 #define EDI_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else

@@ -546,8 +546,8 @@ bool CEDIFile::WriteReadingBackTheSame(std::string& bytes) {
   CFileStream in;
   in.OpenMemory(bytes);
   CEDIFile again;
-  return again.Parse(in, -1) == 0 && again.GetErrorCount() == 0 && again.GetUnreadTail().empty() &&
-         ControlNumbers(again) == ControlNumbers(*this);
+  return again.Parse(in, -1) == EDIParseResult::kParsed && again.GetErrorCount() == 0 &&
+         again.GetUnreadTail().empty() && ControlNumbers(again) == ControlNumbers(*this);
 }
 
 EDIWriteResult CEDIFile::WriteFile(const std::string& path, bool append) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+enum class EDIParseResult : int;
 class CEDIEnv;
 class CEDIFile;
 class CEDIGrp;
@@ -54,7 +55,7 @@ bool RegisterDumpExtension(const char* name, DumpExtension fn);
 
 struct DumpOptions {
   std::string name;                     // the file name shown in the first line
-  int result = 0;                       // the parse result shown in the first line
+  EDIParseResult result{};              // the parse result shown in the first line (its number)
   std::vector<std::string> extensions;  // names of the extensions to run
 };
 

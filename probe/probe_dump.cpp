@@ -53,8 +53,10 @@ class Dumper {
   Dumper(DumpOut& out, std::vector<DumpExtension> extensions) : m_out(out), m_extensions(std::move(extensions)) {}
 
   void File(CEDIFile& file, const DumpOptions& options) {
-    m_out.Line(0, "file " + Quote(options.name) + " result " + std::to_string(options.result) + " interchanges " +
-                      std::to_string(file.GetEnvelopeCount()) + " mailbag " + (file.IsMailbag() ? "yes" : "no"));
+    m_out.Line(0, "file " + Quote(options.name) + " result " +
+                      std::to_string(ParseResultNumber(options.result)) + " interchanges " +
+                      std::to_string(file.GetEnvelopeCount()) + " mailbag " +
+                      (file.IsMailbag() ? "yes" : "no"));
     Properties(1, file);
     Messages(1, file.Messages());
     for (const CEDIMailbagAck& ack : file.GetMailbagAcks()) MailbagAck(1, "mailbag-ack read", ack);

@@ -28,17 +28,17 @@ int RunRoundtrip(int argc, char** argv) {
   }
   probeOpen.Close();
   CEDIFile file;
-  const int result = file.ParseFile(in);
+  const EDIParseResult result = file.ParseFile(in);
   const int errors = file.GetErrorCount();
-  std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors\n", in, result, file.GetEnvelopeCount(),
-               errors);
+  std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors\n", in, ParseResultNumber(result),
+               file.GetEnvelopeCount(), errors);
   for (const CEDIParseMessage* m = file.Messages().GetFirst(); m; m = m->GetNext())
     std::fprintf(stderr, "%s: %d %s\n", in, m->GetCode(), m->GetText().c_str());
   if (file.WriteFile(out, false) != EDIWriteResult::kWritten) {
     std::fprintf(stderr, "tarnix-probe roundtrip: cannot write '%s'\n", out);
     return 3;
   }
-  return result == 0 && errors == 0 ? 0 : 1;
+  return result == EDIParseResult::kParsed && errors == 0 ? 0 : 1;
 }
 
 const bool kRegistered = Register("roundtrip", "IN OUT", RunRoundtrip);

@@ -38,10 +38,11 @@ int RunXml(int argc, char** argv) {
   CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   if (data) manager->SetDataPath(data);
   CEDIFile file;
-  const int result = file.ParseFile(paths[0]);
+  const EDIParseResult result = file.ParseFile(paths[0]);
   LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
-  std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors, dictionaries from %s\n", paths[0], result,
-               file.GetEnvelopeCount(), file.GetErrorCount(), manager->GetDataPath().c_str());
+  std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors, dictionaries from %s\n", paths[0],
+               ParseResultNumber(result), file.GetEnvelopeCount(), file.GetErrorCount(),
+               manager->GetDataPath().c_str());
   if (file.ExportXml(paths[1], nullptr, nullptr) != kXmlExportOk) {
     std::fprintf(stderr, "tarnix-probe xml: cannot write '%s'\n", paths[1]);
     return 3;

@@ -682,7 +682,7 @@ TEST_F(Tarnix, SplitByTransactionWritesOneInterchangePerTransaction) {
   // Nothing outside the target folder: the work folder holds only it.
   EXPECT_EQ(FilesIn(dir_ / "work"), std::vector<std::string>{"out"});
   CEDIFile third;
-  ASSERT_EQ(third.ParseFile(out + "/" + expected[2]), 0);
+  ASSERT_EQ(third.ParseFile(out + "/" + expected[2]), EDIParseResult::kParsed);
   ASSERT_EQ(third.GetEnvelopeCount(), 1);
   EXPECT_EQ(third.GetFirstEnvelope()->GetProperty(EDIKey::kReceiverId), "OTHER/CO:1");
   // 906, 907 and 908 are taken: by the second interchange and the first two pieces.
@@ -695,7 +695,7 @@ TEST_F(Tarnix, SplitByEnvelopeAndIntoTheCurrentFolder) {
   ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{env}-{seq}.edi"}), 0) << output_;
   EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"000000905-1.edi", "000000906-2.edi"}));
   CEDIFile first;
-  ASSERT_EQ(first.ParseFile(out + "/000000905-1.edi"), 0);
+  ASSERT_EQ(first.ParseFile(out + "/000000905-1.edi"), EDIParseResult::kParsed);
   EXPECT_EQ(first.GetEnvelopeCount(), 1);
   EXPECT_EQ(first.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 2);
 
@@ -1341,7 +1341,7 @@ TEST_F(Tarnix, SplitPiecesNeverRepeatANumberOfTheFile) {
   std::filesystem::create_directories(out);
   ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{seq}.edi", "/txn"}), 0) << output_;
   CEDIFile source;
-  ASSERT_EQ(source.ParseFile(SplitFixture()), 0);
+  ASSERT_EQ(source.ParseFile(SplitFixture()), EDIParseResult::kParsed);
   std::set<std::string> envelopes, groups;
   for (const CEDIEnv* env = source.GetFirstEnvelope(); env; env = env->GetNext()) {
     envelopes.insert(env->GetProperty(EDIKey::kControl));
@@ -1351,7 +1351,7 @@ TEST_F(Tarnix, SplitPiecesNeverRepeatANumberOfTheFile) {
   for (const char* name : {"1.edi", "2.edi", "3.edi"}) {
     SCOPED_TRACE(name);
     CEDIFile piece;
-    ASSERT_EQ(piece.ParseFile(out + "/" + name), 0);
+    ASSERT_EQ(piece.ParseFile(out + "/" + name), EDIParseResult::kParsed);
     const CEDIEnv* env = piece.GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     EXPECT_TRUE(envelopes.insert(env->GetProperty(EDIKey::kControl)).second) << env->GetProperty(EDIKey::kControl);

@@ -41,7 +41,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   CFileStream in;
   in.OpenMemory(kTwo850);
   CEDIFile source;
-  ASSERT_EQ(source.Parse(in, -1), 0);
+  ASSERT_EQ(source.Parse(in, -1), EDIParseResult::kParsed);
   LoadFileDictionaries(CEDIDictionaryManager::Instance(), source, 0);
   ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   ASSERT_EQ(source.GetErrorCount(), 0);
@@ -59,7 +59,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   CFileStream replyIn;
   replyIn.OpenMemory(written);
   CEDIFile back;
-  EXPECT_EQ(back.Parse(replyIn, -1), 0);
+  EXPECT_EQ(back.Parse(replyIn, -1), EDIParseResult::kParsed);
   LoadFileDictionaries(CEDIDictionaryManager::Instance(), back, 0);
   ASSERT_EQ(back.GetEnvelopeCount(), 1);
   EXPECT_NE(back.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);

@@ -87,7 +87,8 @@ inline bool IsAcknowledgementTxn(const CEDITxn& txn) {
 inline std::vector<std::string> ReadBackProblems(const std::string& path, bool bind = true) {
   std::vector<std::string> problems;
   CEDIFile reply;
-  if (const int status = reply.ParseFile(path); status != 0) problems.push_back("parse status " + std::to_string(status));
+  if (const EDIParseResult status = reply.ParseFile(path); status != EDIParseResult::kParsed)
+    problems.push_back("parse status " + std::to_string(ParseResultNumber(status)));
   if (reply.GetEnvelopeCount() == 0) problems.push_back("no interchange");
   if (bind && !LoadFileDictionaries(CEDIDictionaryManager::Instance(), reply, 1))
     problems.push_back("dictionaries not bound");

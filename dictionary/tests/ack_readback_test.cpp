@@ -168,7 +168,7 @@ TEST_F(AckReadBack, SegmentFindingNamesItsSegment) {
       "GS*PO*SENDER*RECEIVER*20231114*1200*7*X*004010~"
       "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~CTT*1~SE*5*0001~GE*1*7~IEA*1*000000017~");
   CEDIFile file;
-  ASSERT_EQ(file.ParseFile(source), 0);
+  ASSERT_EQ(file.ParseFile(source), EDIParseResult::kParsed);
   LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
   CEDIEnv* env = file.GetFirstEnvelope();
   CEDIValidateFA builder;

@@ -125,7 +125,7 @@ TEST_F(SamplesOutputTest, TheAcknowledgementOfEverySampleReadsBack) {
     CFileStream in;
     in.OpenMemory(written);
     CEDIFile back;
-    EXPECT_EQ(back.Parse(in, -1), 0) << written;
+    EXPECT_EQ(back.Parse(in, -1), EDIParseResult::kParsed) << written;
     EXPECT_EQ(back.GetErrorCount(), 0) << ErrorTexts(back) << written;
     EXPECT_EQ(back.GetEnvelopeCount(), reply->GetEnvelopeCount()) << written;
   }

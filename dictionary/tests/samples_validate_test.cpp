@@ -257,7 +257,7 @@ TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
 // one finding is real: the second 850's SE01 says 7 for its 5 segments.
 TEST_F(SamplesValidateTest, BundledSampleValidatesAgainstItsBaseDictionaries) {
   CEDIFile file;
-  ASSERT_EQ(file.ParseFile(TARNIX_DICT_SOURCE_DIR "/../samples/sample.edi"), 0);
+  ASSERT_EQ(file.ParseFile(TARNIX_DICT_SOURCE_DIR "/../samples/sample.edi"), EDIParseResult::kParsed);
   ASSERT_TRUE(BindShippedDictionaries(file));
   std::vector<std::string> versions;
   int transactions = 0;

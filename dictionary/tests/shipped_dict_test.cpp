@@ -198,7 +198,7 @@ std::unique_ptr<CEDIFile> ParseAndBind(const std::string& text, int& bound) {
   const std::string path = folder / "file.edi";
   dictmgr_test::WriteText(path, text);
   auto file = std::make_unique<CEDIFile>();
-  EXPECT_EQ(file->ParseFile(path), 0) << ErrorText(*file);
+  EXPECT_EQ(file->ParseFile(path), EDIParseResult::kParsed) << ErrorText(*file);
   bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
   return file;
 }

@@ -38,7 +38,7 @@ std::string Three() { return Interchange(1) + Interchange(2) + Interchange(3); }
 void Parse(CEDIFile& file, const std::string& bytes) {
   CFileStream in;
   in.OpenMemory(bytes);
-  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
 }
 
 CEDIEnv* Nth(const CEDIFile& file, int index) {

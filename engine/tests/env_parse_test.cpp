@@ -26,6 +26,12 @@
 
 namespace {
 
+// The parse results the cases expect.
+constexpr EDIParseResult kParsed = EDIParseResult::kParsed;
+constexpr EDIParseResult kNotRead = EDIParseResult::kNotRead;
+constexpr EDIParseResult kDamaged = EDIParseResult::kDamaged;
+
+
 // A 106-byte ISA with '*', ':' and the terminator given.
 std::string Isa(const char* control = "000000001", char terminator = '~') {
   std::string isa = "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *231114*1200*U*00401*";
@@ -100,13 +106,13 @@ struct Case {
   const char* name;
   std::string text;
   const char* startTag;  // what the scanner consumed; null to read it here
-  int result;
+  EDIParseResult result;
   std::vector<std::string> messages;
   std::string shape;  // "-" not checked
   std::function<void(CEDIEnv&)> check;
 };
 
-int ParseText(CEDIEnv& env, const std::string& text, const char* startTag) {
+EDIParseResult ParseText(CEDIEnv& env, const std::string& text, const char* startTag) {
   CFileStream in;
   in.OpenMemory(text);
   return env.Parse(in, startTag);
@@ -137,7 +143,7 @@ TEST_F(EnvParseTest, X12Interchanges) {
       {"two groups, IEA01 2, IEA02 1 against ISA13 000000001",
        Isa() + two + "IEA*2*1~",
        nullptr,
-       0,
+       kParsed,
        {},
        "850(ST BEG PO1 SE) | 810(ST BIG SE) 810(ST BIG SE)",
        [](CEDIEnv& env) {
@@ -156,26 +162,26 @@ TEST_F(EnvParseTest, X12Interchanges) {
          EXPECT_EQ(t->GetParent(), g);
          EXPECT_EQ(t->GetFirstSegment()->GetParent(), t);
        }},
-      {"IEA01 3 with two groups", Isa() + two + "IEA*3*1~", nullptr, 0,
+      {"IEA01 3 with two groups", Isa() + two + "IEA*3*1~", nullptr, kParsed,
        {"E21 The contained object count in interchange trailer is wrong. 3 reported vs 2 real"}, "-", nullptr},
-      {"IEA02 differs from ISA13", Isa() + kGroup1 + "IEA*1*000000002~", nullptr, 0,
+      {"IEA02 differs from ISA13", Isa() + kGroup1 + "IEA*1*000000002~", nullptr, kParsed,
        {"E1 The interchange's control numbers do not match. 000000001 vs 000000002 (trailer)"}, "-", nullptr},
       {"stale SE count",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~BEG*00*SA*1**20231114~PO1*1~SE*5*0001~GE*1*1~IEA*1*1~",
-       nullptr, 0, {"T204 The trailer reports 5 segments but there are really 4."}, "850(ST BEG PO1 SE)", nullptr},
+       nullptr, kParsed, {"T204 The trailer reports 5 segments but there are really 4."}, "850(ST BEG PO1 SE)", nullptr},
       {"SE control differs",
-       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~BEG*00~SE*3*0009~GE*1*1~IEA*1*1~", nullptr, 0,
+       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~BEG*00~SE*3*0009~GE*1*1~IEA*1*1~", nullptr, kParsed,
        {"T203 The transaction controls don't match: 0009 vs 0001."}, "850(ST BEG SE)", nullptr},
       {"GE count and control differ",
-       Isa() + "GS*PO*S*R*20231114*1200*7*X*004010~ST*850*0001~SE*2*0001~GE*3*8~IEA*1*1~", nullptr, 0,
+       Isa() + "GS*PO*S*R*20231114*1200*7*X*004010~ST*850*0001~SE*2*0001~GE*3*8~IEA*1*1~", nullptr, kParsed,
        {"G21 The transaction counts in group don't match reality. 3 vs 1.",
         "G1 The group's control numbers do not match. 7 vs 8 (trailer)."},
        "850(ST SE)", nullptr},
       {"damaged segment is skipped, the next one kept",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~ABCDEF*1~BEG*00~SE*3*0001~GE*1*1~IEA*1*1~",
-       nullptr, 0, {"E500 Skipping damaged segment 'ABCDEF*1~'"}, "850(ST BEG SE)", nullptr},
+       nullptr, kParsed, {"E500 Skipping damaged segment 'ABCDEF*1~'"}, "850(ST BEG SE)", nullptr},
       {"TA1 between ISA and GS is a record, XYZ a stray segment",
-       Isa() + "TA1*000000007*231114*1200*A*000~XYZ*1~TA3*1~" + kGroup1 + "IEA*1*1~", nullptr, 0,
+       Isa() + "TA1*000000007*231114*1200*A*000~XYZ*1~TA3*1~" + kGroup1 + "IEA*1*1~", nullptr, kParsed,
        {"E302 A XYZ segment was found outside of a transaction."}, "850(ST BEG PO1 SE)",
        [](CEDIEnv& env) {
          ASSERT_EQ(env.GetInterchangeAckCount(), 1);
@@ -187,7 +193,7 @@ TEST_F(EnvParseTest, X12Interchanges) {
          EXPECT_EQ(ta1.noteCode, "000");
        }},
       {"service and security segments are kept where they stood, without a message",
-       Isa() + "ISB*1~ISE*261214*0515*04~S1S*1*A~" + kGroup1 + "S1E*1~TA3*X~IEA*1*1~", nullptr, 0, {},
+       Isa() + "ISB*1~ISE*261214*0515*04~S1S*1*A~" + kGroup1 + "S1E*1~TA3*X~IEA*1*1~", nullptr, kParsed, {},
        "850(ST BEG PO1 SE)",
        [](CEDIEnv& env) {
          ASSERT_EQ(env.GetServiceSegmentCount(), 5);
@@ -199,7 +205,7 @@ TEST_F(EnvParseTest, X12Interchanges) {
          EXPECT_EQ(env.GetServiceSegment(1).segment->GetElement(2), "04");
        }},
       {"file wrapped at 80 columns: line ends inside the ISA, tags and values are left out",
-       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 80), nullptr, 0, {"E4 Embedded NEWLINE in the ISA."},
+       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 80), nullptr, kParsed, {"E4 Embedded NEWLINE in the ISA."},
        "850(ST BEG PO1 SE)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetProperty("control"), "000000001");
@@ -219,43 +225,43 @@ TEST_F(EnvParseTest, X12Interchanges) {
          EXPECT_EQ(env.GetFirstGroup()->GetProperty("control"), "1");
        }},
       {"CR LF wrapped at 104 columns, the break right before ISA16",
-       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 104, "\r\n"), nullptr, 0, {"E4 Embedded NEWLINE in the ISA."},
+       Wrapped(Isa() + kGroup1 + "IEA*1*000000001~", 104, "\r\n"), nullptr, kParsed, {"E4 Embedded NEWLINE in the ISA."},
        "850(ST BEG PO1 SE)", [](CEDIEnv& env) { EXPECT_EQ(env.Delimiters().component, ':'); }},
-      {"TA1 of four elements is dropped", Isa() + "TA1*7*231114*1200*A~" + kGroup1 + "IEA*1*1~", nullptr, 0, {},
+      {"TA1 of four elements is dropped", Isa() + "TA1*7*231114*1200*A~" + kGroup1 + "IEA*1*1~", nullptr, kParsed, {},
        "-", [](CEDIEnv& env) { EXPECT_EQ(env.GetInterchangeAckCount(), 0); }},
-      {"UNZ inside X12 stops the parse", Isa() + kGroup1 + "UNZ*1*1~IEA*1*1~", nullptr, 2,
+      {"UNZ inside X12 stops the parse", Isa() + kGroup1 + "UNZ*1*1~IEA*1*1~", nullptr, kDamaged,
        {"E302 An UN/EDIFACT UNZ segment was found inside the ANSI X12 interchange."}, "-", nullptr},
       // What was read stays in the interchange, with the missing trailers as findings.
-      {"file ends before IEA", Isa() + kGroup1, nullptr, 2, {"E23 The envelope is not complete; missing a trailer."},
+      {"file ends before IEA", Isa() + kGroup1, nullptr, kDamaged, {"E23 The envelope is not complete; missing a trailer."},
        "850(ST BEG PO1 SE)", nullptr},
-      {"ISA shorter than its fixed size", Isa().substr(0, 60), nullptr, 2, {"E4 Not enough data for an ISA"}, "",
+      {"ISA shorter than its fixed size", Isa().substr(0, 60), nullptr, kDamaged, {"E4 Not enough data for an ISA"}, "",
        nullptr},
-      {"unknown start", "XYZ*1~", nullptr, 1, {}, "", nullptr},
-      {"fewer than three bytes", "IS", nullptr, 1, {}, "", nullptr},
+      {"unknown start", "XYZ*1~", nullptr, kNotRead, {}, "", nullptr},
+      {"fewer than three bytes", "IS", nullptr, kNotRead, {}, "", nullptr},
       {"nested groups: one message, both kept",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~GS*PO*S*R*20231114*1200*2*X*004010~ST*850*0001~SE*2*0001~"
                "GE*1*2~IEA*2*1~",
-       nullptr, 0, {"E302 Nested functional groups"}, " | 850(ST SE)", nullptr},
+       nullptr, kParsed, {"E302 Nested functional groups"}, " | 850(ST SE)", nullptr},
       {"new group while a transaction is open",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~BEG*00~GE*1*1~GS*PO*S*R*20231114*1200*2*X*004010~"
                "REF*1~SE*4*0001~GE*0*2~IEA*2*1~",
-       nullptr, 0,
+       nullptr, kParsed,
        {"E302 Unclosed transaction but a new group is starting."}, "850(ST BEG REF SE) | ", nullptr},
-      {"group and transaction trailers outside", Isa() + "SE*2*0001~GE*1*1~" + kGroup1 + "IEA*1*1~", nullptr, 0,
+      {"group and transaction trailers outside", Isa() + "SE*2*0001~GE*1*1~" + kGroup1 + "IEA*1*1~", nullptr, kParsed,
        {"E302 A SE segment was found without an active transaction or message.",
         "E302 A GE segment was found outside of an active group."},
        "850(ST BEG PO1 SE)", nullptr},
       {"transaction outside any group is kept in a hidden group",
-       Isa() + "ST*850*0005~BEG*00~SE*3*0005~" + kGroup1 + "ST*850*0006~SE*2*0006~IEA*1*1~", nullptr, 0,
+       Isa() + "ST*850*0005~BEG*00~SE*3*0005~" + kGroup1 + "ST*850*0006~SE*2*0006~IEA*1*1~", nullptr, kParsed,
        {"E302 A ST segment was found outside of a functional group; its transaction is kept in a hidden group."},
        "~850(ST BEG SE) | 850(ST BEG PO1 SE) | ~850(ST SE)",
        [](CEDIEnv& env) { EXPECT_EQ(env.GetGroupCount(), 3); }},
       {"segment running on for 270 bytes",
-       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~ABCDEFGH" + std::string(300, 'x'), nullptr, 2,
+       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~ABCDEFGH" + std::string(300, 'x'), nullptr, kDamaged,
        {"E21 The envelope is not complete; missing a trailer."}, "-", nullptr},
       {"segment over the reader's limit",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~NTE*" + std::string(10000, 'x') + "~SE*3*1~", nullptr,
-       2, {"E302 Segment too long; could be an abormally terminated interchange followed by another. "}, "-",
+       kDamaged, {"E302 Segment too long; could be an abormally terminated interchange followed by another. "}, "-",
        nullptr},
   });
 }
@@ -270,7 +276,7 @@ TEST_F(EnvParseTest, X12LineEnds) {
            s += std::string(seg) + "\r\n";
          return s;
        }(),
-       nullptr, 0, {}, "850(ST BEG SE)",
+       nullptr, kParsed, {}, "850(ST BEG SE)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.Delimiters().terminator, '\n');
          CEDISeg* beg = env.GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
@@ -278,20 +284,20 @@ TEST_F(EnvParseTest, X12LineEnds) {
        }},
       {"CR-only line ends",
        Isa("000000001", '\r') + "GS*PO*S*R*20231114*1200*1*X*004010\rST*850*0001\rBEG*00\rSE*3*0001\rGE*1*1\rIEA*1*1\r",
-       nullptr, 0, {}, "850(ST BEG SE)", [](CEDIEnv& env) { EXPECT_EQ(env.Delimiters().terminator, '\r'); }},
+       nullptr, kParsed, {}, "850(ST BEG SE)", [](CEDIEnv& env) { EXPECT_EQ(env.Delimiters().terminator, '\r'); }},
       {"'~' followed by LF makes LF the trailing byte",
        Isa() + "\nGS*PO*S*R*20231114*1200*1*X*004010~\nST*850*0001~\nBEG*00~\nSE*3*0001~\nGE*1*1~\nIEA*1*1~\n",
-       nullptr, 0, {}, "850(ST BEG SE)",
+       nullptr, kParsed, {}, "850(ST BEG SE)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.Delimiters().trailing, '\n');
          EXPECT_EQ(env.Delimiters().terminator, '~');
        }},
       {"a segment without the usual line end loses no byte",
-       Isa() + "\nGS*PO*S*R*20231114*1200*1*X*004010~\nST*850*0001~BEG*00~\nSE*3*0001~GE*1*1~\nIEA*1*1~", nullptr, 0,
+       Isa() + "\nGS*PO*S*R*20231114*1200*1*X*004010~\nST*850*0001~BEG*00~\nSE*3*0001~GE*1*1~\nIEA*1*1~", nullptr, kParsed,
        {}, "850(ST BEG SE)", nullptr},
       {"line-wrapped file: segments broken across lines at the terminator",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~\r\nBEG*00~SE*3*0001~\r\nGE*1*1~IEA*1*1~\r\n", nullptr,
-       0, {}, "850(ST BEG SE)", nullptr},
+       kParsed, {}, "850(ST BEG SE)", nullptr},
   });
 }
 
@@ -300,7 +306,7 @@ TEST_F(EnvParseTest, BGEnvelope) {
       {"BG ... EG",
        "BG*AUTH*SEC*SENDER*RECEIVER*231114*1200*42\nGS*PO*S*R*20231114*1200*1*X*004010\nST*850*0001\nSE*2*0001\n"
        "GE*1*1\nEG*42*1\n",
-       nullptr, 0, {}, "850(ST SE)",
+       nullptr, kParsed, {}, "850(ST SE)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetProperty("envelope"), "BG");
          EXPECT_EQ(env.GetProperty("control"), "000000042");
@@ -318,7 +324,7 @@ TEST_F(EnvParseTest, EdifactInterchanges) {
       "UNH+2+ORDERS:D:96A:UN'BGM+220+PO2'DTM+137:20231114:102'UNT+4+2'";
   RunCases({
       {"no UNG: one hidden group holds every message, UNZ01 counts messages",
-       std::string(kUnb) + messages + "UNZ+2+REF1'", nullptr, 0, {},
+       std::string(kUnb) + messages + "UNZ+2+REF1'", nullptr, kParsed, {},
        "~ORDERS(UNH BGM UNT) ORDERS(UNH BGM DTM UNT)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetStandard(), EDIStandard::EDIFACT);
@@ -331,31 +337,31 @@ TEST_F(EnvParseTest, EdifactInterchanges) {
          EXPECT_EQ(g->GetProperty("release"), "96A");
          EXPECT_EQ(g->GetProperty("control"), "1");
        }},
-      {"no UNG, UNZ01 counts groups", std::string(kUnb) + messages + "UNZ+1+REF1'", nullptr, 0,
+      {"no UNG, UNZ01 counts groups", std::string(kUnb) + messages + "UNZ+1+REF1'", nullptr, kParsed,
        {"E21 The contained object count in interchange trailer is wrong. 1 reported vs 2 real"}, "-", nullptr},
       {"UNA, then UNB on the next line, with UNG",
        "UNA:+.? '\r\n" + std::string(kUnb) + "UNG+ORDERS+S+R+231114:1200+5+UN+D:96A'" + messages +
            "UNE+2+5'UNZ+1+REF1'",
-       nullptr, 0, {}, "ORDERS(UNH BGM UNT) ORDERS(UNH BGM DTM UNT)",
+       nullptr, kParsed, {}, "ORDERS(UNH BGM UNT) ORDERS(UNH BGM DTM UNT)",
        [](CEDIEnv& env) {
          EXPECT_TRUE(env.HadUNA());
          EXPECT_EQ(env.GetProperty("envelope"), "UNB");
          EXPECT_EQ(env.GetFirstGroup()->GetProperty("trailer-count"), "2");
        }},
       {"release character before the terminator", std::string(kUnb) + "UNH+1+ORDERS:D:96A:UN'FTX+AAI+++IT?'S'UNT+3+1'UNZ+1+REF1'",
-       nullptr, 0, {}, "~ORDERS(UNH FTX UNT)",
+       nullptr, kParsed, {}, "~ORDERS(UNH FTX UNT)",
        [](CEDIEnv& env) {
          CEDISeg* ftx = env.GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
          EXPECT_EQ(ftx->GetElement(3), "IT'S");
        }},
-      {"IEA inside EDIFACT stops the parse", std::string(kUnb) + messages + "IEA+1+1'", nullptr, 2,
+      {"IEA inside EDIFACT stops the parse", std::string(kUnb) + messages + "IEA+1+1'", nullptr, kDamaged,
        {"E302 An ANSI X12 IEA segment was found inside the EDIFACT interchange."}, "-", nullptr},
-      {"UNA followed by something else", "UNA:+.? 'UNH+1'", nullptr, 1, {}, "", nullptr},
+      {"UNA followed by something else", "UNA:+.? 'UNH+1'", nullptr, kNotRead, {}, "", nullptr},
       {"tab-indented segments read as segments",
        std::string(kUnb) + "UNH+1+ORDERS:D:96A:UN'\n\tBGM+220+1'\n\t\tDTM+137:20231114:102'\nUNT+4+1'UNZ+1+REF1'",
-       nullptr, 0, {}, "~ORDERS(UNH BGM DTM UNT)", nullptr},
+       nullptr, kParsed, {}, "~ORDERS(UNH BGM DTM UNT)", nullptr},
       {"stray segment between messages", std::string(kUnb) + "UNH+1+ORDERS:D:96A:UN'UNT+2+1'FOO+1'UNZ+1+REF1'",
-       nullptr, 0, {"E302 A FOO segment was found outside of a transaction."}, "-", nullptr},
+       nullptr, kParsed, {"E302 A FOO segment was found outside of a transaction."}, "-", nullptr},
   });
 }
 
@@ -371,7 +377,7 @@ TEST_F(EnvParseTest, TradacomsTransmissions) {
            "MHD=5+INVHDR:9'TYP=0700'MTR=3'"
            "MHD=6+INVOIC:9'INV=1'MTR=3'"
            "END=6'",
-       nullptr, 0, {},
+       nullptr, kParsed, {},
        "~ORDERS(MHD TYP MTR MHD ORD MTR MHD ORD MTR MHD OFT MTR) INVOIC(MHD TYP MTR MHD INV MTR)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetStandard(), EDIStandard::TRADACOMS);
@@ -380,13 +386,13 @@ TEST_F(EnvParseTest, TradacomsTransmissions) {
          EXPECT_EQ(env.GetFirstGroup()->GetTransactionCount(), 2);
          EXPECT_EQ(env.GetProperty("trailer-control"), "REF1");
        }},
-      {"END01 counts MTR segments", stx + "MHD=1+ORDHDR:9'MTR=2'MHD=2+ORDERS:9'MTR=2'END=5'", nullptr, 0,
+      {"END01 counts MTR segments", stx + "MHD=1+ORDHDR:9'MTR=2'MHD=2+ORDERS:9'MTR=2'END=5'", nullptr, kParsed,
        {"E21 The contained object count in interchange trailer is wrong. 5 reported vs 2 real"}, "-", nullptr},
       {"batches", stx + "BAT=1'MHD=1+ORDHDR:9'MTR=2'MHD=2+ORDERS:9'MTR=2'EOB=2'BAT=2'MHD=3+INVHDR:9'MTR=2'EOB=1'END=3'",
-       nullptr, 0, {"E21 The contained object count in interchange trailer is wrong. 3 reported vs 2 real"},
+       nullptr, kParsed, {"E21 The contained object count in interchange trailer is wrong. 3 reported vs 2 real"},
        "ORDERS(MHD MTR MHD MTR) | INVHDR(MHD MTR)", nullptr},
       {"messages after EOB start a new file", stx + "BAT=1'MHD=1+ORDHDR:9'MTR=2'EOB=1'MHD=2+ORDERS:9'MTR=2'END=2'",
-       nullptr, 0, {}, "ORDHDR(MHD MTR) | ~ORDERS(MHD MTR)", nullptr},
+       nullptr, kParsed, {}, "ORDHDR(MHD MTR) | ~ORDERS(MHD MTR)", nullptr},
   });
 }
 
@@ -407,7 +413,7 @@ TEST_F(EnvParseTest, HL7Files) {
   const std::string batch = Lf("FHS|^~\\&|APP|FAC\nBHS|^~\\&|APP|FAC|RAPP|RFAC|202311141200\n" +
                                std::string(kMsh1) + "PID|1\n" + kMsh2 + kMsh3 + "BTS|4|COMMENT\nFTS|1\n");
   RunCases({
-      {"bare messages end with the file", bare, "MSH", 0, {}, "~ADT_A01(MSH PID) ADT_A01(MSH EVN) ORU_R01(MSH)",
+      {"bare messages end with the file", bare, "MSH", kParsed, {}, "~ADT_A01(MSH PID) ADT_A01(MSH EVN) ORU_R01(MSH)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetStandard(), EDIStandard::HL7);
          EXPECT_EQ(env.GetProperty("envelope"), "FHS");
@@ -420,8 +426,8 @@ TEST_F(EnvParseTest, HL7Files) {
          EXPECT_EQ(t->GetFirstSegment()->GetElement(2), "APP");
          EXPECT_EQ(t->GetFirstSegment()->GetElement(1), "^~\\&");
        }},
-      {"bare messages with LF line ends", Lf(std::string(kMsh1).substr(3) + "PID|1\r\n" + kMsh3 + "\n"), "MSH", 0, {}, "~ADT_A01(MSH PID) ORU_R01(MSH)", nullptr},
-      {"batch file read into an interchange without a visible value", batch, nullptr, 0, {},
+      {"bare messages with LF line ends", Lf(std::string(kMsh1).substr(3) + "PID|1\r\n" + kMsh3 + "\n"), "MSH", kParsed, {}, "~ADT_A01(MSH PID) ORU_R01(MSH)", nullptr},
+      {"batch file read into an interchange without a visible value", batch, nullptr, kParsed, {},
        "ADT_A01(MSH PID) ADT_A01(MSH) ORU_R01(MSH)",
        [](CEDIEnv& env) {
          EXPECT_EQ(env.GetProperty("envelope"), "FHS");
@@ -431,7 +437,7 @@ TEST_F(EnvParseTest, HL7Files) {
          EXPECT_EQ(g->GetProperty("sender-app"), "APP");
        }},
       {"file header without a batch keeps its messages",
-       Lf("FHS|^~\\&|APP|FAC\n" + std::string(kMsh1) + "PID|1\n" + kMsh3 + "FTS|2\n"), nullptr, 0, {},
+       Lf("FHS|^~\\&|APP|FAC\n" + std::string(kMsh1) + "PID|1\n" + kMsh3 + "FTS|2\n"), nullptr, kParsed, {},
        "~ADT_A01(MSH PID) ORU_R01(MSH)", nullptr},
   });
 }
@@ -443,7 +449,7 @@ TEST_F(EnvParseTest, HL7MessageCountCheckOnlyForVisibleInterchange) {
     SCOPED_TRACE(visible);
     CEDIEnv env;
     env.SetProperty("visible", visible);
-    EXPECT_EQ(ParseText(env, batch, nullptr), 0);
+    EXPECT_EQ(ParseText(env, batch, nullptr), kParsed);
     std::vector<std::string> expected;
     if (std::string(visible) == "true")
       expected.push_back("E21 The contained object count in interchange trailer is wrong. 4 reported vs 3 real");
@@ -504,7 +510,7 @@ TEST_F(EnvParseTest, ParsesFromAFile) {
   CFileStream in;
   ASSERT_TRUE(in.OpenRead(path));
   CEDIEnv env;
-  EXPECT_EQ(env.Parse(in, nullptr), 0);
+  EXPECT_EQ(env.Parse(in, nullptr), kParsed);
   EXPECT_EQ(AllMessages(env), std::vector<std::string>{});
   EXPECT_EQ(Shape(env), "850(ST BEG PO1 SE) | 810(ST BIG SE) 810(ST BIG SE)");
   std::remove(path.c_str());
@@ -512,7 +518,7 @@ TEST_F(EnvParseTest, ParsesFromAFile) {
 
 TEST_F(EnvParseTest, CopySwappedHeaderExchangesParties) {
   CEDIEnv source;
-  ASSERT_EQ(ParseText(source, Isa() + kGroup1 + "IEA*1*1~", nullptr), 0);
+  ASSERT_EQ(ParseText(source, Isa() + kGroup1 + "IEA*1*1~", nullptr), kParsed);
   source.SetProperty("sender-qual", "ZZ");
   source.SetProperty("sender-id", "ABC");
   source.SetProperty("receiver-qual", "01");
@@ -542,7 +548,7 @@ TEST_F(EnvParseTest, CopySwappedHeaderExchangesParties) {
 
 TEST_F(EnvParseTest, CopyFromIsDeepAndLeavesTA1Records) {
   CEDIEnv source;
-  ASSERT_EQ(ParseText(source, Isa() + "TA1*000000007*231114*1200*A*000~ISB*1~" + kGroup1 + kGroup2 + "IEA*2*1~", nullptr), 0);
+  ASSERT_EQ(ParseText(source, Isa() + "TA1*000000007*231114*1200*A*000~ISB*1~" + kGroup1 + kGroup2 + "IEA*2*1~", nullptr), kParsed);
   ASSERT_EQ(source.GetInterchangeAckCount(), 1);
   CEDIEnv copy;
   EXPECT_EQ(copy.CopyFrom(source), &copy);
@@ -609,7 +615,7 @@ TEST_F(EnvParseTest, InsertBeforeAndAfterInAFile) {
 TEST_F(EnvParseTest, ValidateSkipsAcknowledgementGroups) {
   CEDIEnv env;
   const std::string fa = "GS*FA*S*R*20231114*1200*9*X*004010~ST*997*0001~AK1*PO*1~SE*3*0001~GE*1*9~";
-  ASSERT_EQ(ParseText(env, Isa() + fa + kGroup1 + "IEA*2*1~", nullptr), 0);
+  ASSERT_EQ(ParseText(env, Isa() + fa + kGroup1 + "IEA*2*1~", nullptr), kParsed);
   CEDIRecordingValidateContext sink;
   EXPECT_EQ(ValidateInterchange(env, sink), 1);
   std::string calls;
@@ -633,7 +639,7 @@ TEST_F(EnvParseTest, FileBindsEveryInterchangeAndCopiesDeep) {
   CEDIFile file;
   CFileStream in;
   in.OpenMemory(text);
-  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.Parse(in, -1), kParsed);
   ASSERT_EQ(file.GetEnvelopeCount(), 2);
   file.SetProperty("sender-id", "MAILBAG-SENDER");
 

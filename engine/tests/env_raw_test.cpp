@@ -11,7 +11,7 @@
 namespace {
 
 struct RawRead {
-  int result = -1;
+  EDIParseResult result = EDIParseResult::kNotRead;  // neither reader answers it
   int count = -1;
   std::int64_t left = 0;  // bytes left in the stream afterwards
 };
@@ -46,7 +46,7 @@ TEST(GeisEnvelope, HeaderColumnsTrailerAndRawBody) {
   const std::string file = GesLine("42") + body + GeeLine(5, "42") + "after";
   CEDIEnv env;
   RawRead r = ReadRaw(env, file.substr(3), true);
-  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.result, EDIParseResult::kParsed);
   EXPECT_EQ(r.count, 5);  // GES, three body lines, GEE
   EXPECT_EQ(r.left, 5);   // stops right after the trailer line
   ExpectFixtureHeader(env);
@@ -70,7 +70,7 @@ TEST(GeisEnvelope, LineEndsCountOneLinePerLine) {
     const std::string file = GesLine("7", c.eol) + body + GeeLine(4, "7", c.eol);
     CEDIEnv env;
     RawRead r = ReadRaw(env, file.substr(3), true);
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, EDIParseResult::kParsed);
     EXPECT_EQ(r.count, 4);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(env.GetProperty(EDIKey::kStandard), "X");
@@ -92,7 +92,7 @@ TEST(GeisEnvelope, IncompleteOrOverlongGivesCode21) {
     SCOPED_TRACE(c.name);
     CEDIEnv env;
     RawRead r = ReadRaw(env, c.afterTag, true);
-    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.result, EDIParseResult::kDamaged);
     EXPECT_EQ(FirstMessage(env), "21 The GEIS object is incomplete; missing the GEE segment");
   }
 }
@@ -101,7 +101,7 @@ TEST(GeisEnvelope, TrailerOnTheLastLineWithoutLineEnd) {
   const std::string file = GesLine("9") + "body\n" + "GEE000003        9";
   CEDIEnv env;
   RawRead r = ReadRaw(env, file.substr(3), true);
-  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.result, EDIParseResult::kParsed);
   EXPECT_EQ(r.count, 3);
   EXPECT_EQ(env.GetProperty(EDIKey::kTrailerControl), "        9");
   EXPECT_EQ(env.GetProperty(EDIKey::kTrailerCount), "000003");
@@ -112,7 +112,7 @@ TEST(GeisEnvelope, ShortHeaderLineTakesOnlyWhatIsThere) {
   CEDIEnv env;
   const std::string before = env.GetProperty(EDIKey::kControl);
   RawRead r = ReadRaw(env, "GEIS1.000ZZ\nGEE000002         \n", true);
-  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.result, EDIParseResult::kParsed);
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(env.GetProperty(EDIKey::kSenderQual), "ZZ");
   EXPECT_EQ(env.GetProperty(EDIKey::kSenderId), "");
@@ -124,7 +124,7 @@ TEST(PrivateFile, HeaderFieldsAndWholeFileAsRawBody) {
   const std::string file = PrhRecord("123", '\x15') + "record one\x15" + "record two\x15" + PrtRecord("000000001", "123", '\x15');
   CEDIEnv env;
   RawRead r = ReadRaw(env, file.substr(3) + "tail", false);
-  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.result, EDIParseResult::kParsed);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.left, 4);
   ExpectFixtureHeader(env);
@@ -154,7 +154,7 @@ TEST(PrivateFile, BlankTrailerFieldsTakeTheirDefaults) {
     SCOPED_TRACE(c.name);
     CEDIEnv env;
     RawRead r = ReadRaw(env, PrhRecord("123").substr(3) + c.prt, false);
-    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.result, EDIParseResult::kParsed);
     EXPECT_EQ(env.GetProperty(EDIKey::kTrailerCount), c.count);
     EXPECT_EQ(env.GetProperty(EDIKey::kTrailerControl), c.control);
   }
@@ -165,7 +165,7 @@ TEST(PrivateFile, MissingTrailerAndShortHeader) {
     SCOPED_TRACE("no PRT");
     CEDIEnv env;
     RawRead r = ReadRaw(env, PrhRecord("1").substr(3) + "data\n", false);
-    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.result, EDIParseResult::kDamaged);
     EXPECT_EQ(FirstMessage(env), "21 The Sterling Commerce private file is incomplete; missing the PRT segment");
   }
   {
@@ -173,7 +173,7 @@ TEST(PrivateFile, MissingTrailerAndShortHeader) {
     CEDIEnv env;
     env.SetProperty(EDIKey::kSenderId, "KEPT");
     RawRead r = ReadRaw(env, "ZZSENDER", false);
-    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.result, EDIParseResult::kDamaged);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(FirstMessage(env), "4 Not enough data for a PRH");
     EXPECT_EQ(env.GetProperty(EDIKey::kSenderId), "KEPT");  // nothing taken from bytes never read

@@ -14,6 +14,13 @@
 
 namespace {
 
+// The parse results the cases expect.
+constexpr EDIParseResult kParsed = EDIParseResult::kParsed;
+constexpr EDIParseResult kNotRead = EDIParseResult::kNotRead;
+constexpr EDIParseResult kDamaged = EDIParseResult::kDamaged;
+constexpr EDIParseResult kBadMailbagDateTime = EDIParseResult::kBadMailbagDateTime;
+
+
 using Lines = std::vector<std::string>;
 
 // One mailbag record as "control status code...".
@@ -32,7 +39,7 @@ Lines MessagesOf(const CEDIFile& file) {
   return out;
 }
 
-int ParseInto(CEDIFile& file, const std::string& text) {
+EDIParseResult ParseInto(CEDIFile& file, const std::string& text) {
   CFileStream in;
   in.OpenMemory(text);
   return file.Parse(in, -1);
@@ -49,7 +56,7 @@ class FileParse : public ::testing::Test {
   void SetUp() override { EDIClock::Set(1700000000); }
   void TearDown() override { EDIClock::Reset(); }
 
-  int Parse(const std::string& text, int limit = -1) {
+  EDIParseResult Parse(const std::string& text, int limit = -1) {
     CFileStream in;
     in.OpenMemory(text);
     return file.Parse(in, limit);
@@ -83,17 +90,17 @@ TEST_F(FileParse, TextWithoutEnvelopes) {
   struct Case {
     const char* name;
     std::string text;
-    int result;
+    EDIParseResult result;
     Lines messages;
   } cases[] = {
-      {"empty", "", 1, {}},
-      {"blank lines only", " \r\n\n  \n", 1, {}},
-      {"hello", "hello\n", 1, {"500 Non EDI data in file: 'hello\n' @0"}},
-      {"hello without a line end", "hello", 1, {"500 Non EDI data in file: 'hello' @0"}},
-      {"leading blanks are not part of the line", "\n\n  ab\ncd\n", 1,
+      {"empty", "", kNotRead, {}},
+      {"blank lines only", " \r\n\n  \n", kNotRead, {}},
+      {"hello", "hello\n", kNotRead, {"500 Non EDI data in file: 'hello\n' @0"}},
+      {"hello without a line end", "hello", kNotRead, {"500 Non EDI data in file: 'hello' @0"}},
+      {"leading blanks are not part of the line", "\n\n  ab\ncd\n", kNotRead,
        {"500 Non EDI data in file: 'ab\n' @4", "500 Non EDI data in file: 'cd\n' @7"}},
-      {"control bytes only", "\x01\x02\x03\x04\n", 1, {}},
-      {"lines of 80", std::string(100, 'x') + "\n", 1,
+      {"control bytes only", "\x01\x02\x03\x04\n", kNotRead, {}},
+      {"lines of 80", std::string(100, 'x') + "\n", kNotRead,
        {"500 Non EDI data in file: '" + std::string(80, 'x') + "' @0",
         "500 Non EDI data in file: '" + std::string(20, 'x') + "\n' @80"}},
   };
@@ -110,7 +117,7 @@ TEST_F(FileParse, ScanStopsAfterTwentyFiveErrors) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\n";
   text += Geis("1");
-  EXPECT_EQ(Parse(text), 1);
+  EXPECT_EQ(Parse(text), kNotRead);
   EXPECT_EQ(file.Messages().GetErrorCount(), 25);
   EXPECT_EQ(file.GetEnvelopeCount(), 0);  // the scan ended as if the data had ended
 }
@@ -132,7 +139,7 @@ TEST_F(FileParse, EnvelopesBetweenTextBomAndBlankLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
-        EXPECT_EQ(ParseInto(fresh, c.text), 0);
+        EXPECT_EQ(ParseInto(fresh, c.text), kParsed);
     EXPECT_EQ(fresh.GetEnvelopeCount(), c.envelopes);
     file.DeleteEnvelopes();
     file.ClearMessages();
@@ -147,7 +154,7 @@ TEST_F(FileParse, EnvelopesBetweenTextBomAndBlankLines) {
 }
 
 TEST_F(FileParse, LimitStopsAfterThatManyInterchanges) {
-  EXPECT_EQ(Parse(Geis("1") + Geis("2") + Geis("3"), 2), 0);
+  EXPECT_EQ(Parse(Geis("1") + Geis("2") + Geis("3"), 2), kParsed);
   EXPECT_EQ(file.GetEnvelopeCount(), 2);
 }
 
@@ -171,7 +178,7 @@ TEST_F(FileParse, TagsInsideOtherTextAreSkipped) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
     std::string text = c.text + Geis("5");
-        EXPECT_EQ(ParseInto(fresh, text), 0);
+        EXPECT_EQ(ParseInto(fresh, text), kParsed);
     ASSERT_EQ(fresh.GetEnvelopeCount(), 1);  // the real envelope after the text is still found
     EXPECT_EQ(fresh.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "5");
     const Lines got = MessagesOf(fresh);
@@ -182,13 +189,13 @@ TEST_F(FileParse, TagsInsideOtherTextAreSkipped) {
 TEST_F(FileParse, StartFoundInsideBytesAFailedHeaderTook) {
   // The false ISA reads 103 bytes that hold the real envelope's start.
   const std::string text = "VISA\n" + Geis("8");
-  EXPECT_EQ(Parse(text), 0);
+  EXPECT_EQ(Parse(text), kParsed);
   ASSERT_EQ(file.GetEnvelopeCount(), 1);
   EXPECT_EQ(file.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "8");
 }
 
 TEST_F(FileParse, IncompleteEnvelopeEndsTheParse) {
-  EXPECT_EQ(Parse(Geis("1") + GesLine("77") + "body without trailer\n"), 2);
+  EXPECT_EQ(Parse(Geis("1") + GesLine("77") + "body without trailer\n"), kDamaged);
   EXPECT_EQ(file.GetEnvelopeCount(), 1);
   const std::string at = " @" + std::to_string(Geis("1").size());
   EXPECT_EQ(Messages(), (Lines{"21 The GEIS object is incomplete; missing the GEE segment" + at,
@@ -196,7 +203,7 @@ TEST_F(FileParse, IncompleteEnvelopeEndsTheParse) {
 }
 
 TEST_F(FileParse, ShortPrivateHeaderIsReported) {
-  EXPECT_EQ(Parse("PRHZZSHORT"), 2);
+  EXPECT_EQ(Parse("PRHZZSHORT"), kDamaged);
   EXPECT_EQ(file.GetEnvelopeCount(), 0);
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages()[0], "4 Not enough data for a PRH @0");
@@ -217,7 +224,7 @@ TEST_F(FileParse, PrivateFileWithItsChecks) {
     SCOPED_TRACE(c.name);
     CEDIFile fresh;
     std::string text = PrhRecord("123") + "data\n" + c.prt;
-        EXPECT_EQ(ParseInto(fresh, text), 0);
+        EXPECT_EQ(ParseInto(fresh, text), kParsed);
     ASSERT_EQ(fresh.GetEnvelopeCount(), 1);
     const CEDIEnv& env = *fresh.GetFirstEnvelope();
     EXPECT_EQ(env.GetStandard(), EDIStandard::PrivateFile);
@@ -231,7 +238,7 @@ TEST_F(FileParse, PrivateFileWithItsChecks) {
 
 TEST_F(FileParse, GoodMailbag) {
   const std::string text = MailbagHeader("123") + "\nIA*123*A~\n" + Geis("1") + "IT*123*1*1~\n";
-  EXPECT_EQ(Parse(text), 0);
+  EXPECT_EQ(Parse(text), kParsed);
   EXPECT_TRUE(file.IsMailbag());
   EXPECT_EQ(file.GetEnvelopeCount(), 1);
   EXPECT_EQ(Messages(), Lines{});
@@ -250,23 +257,23 @@ TEST_F(FileParse, MailbagTrailerChecks) {
   struct Case {
     const char* name;
     std::string text;
-    int result;
+    EDIParseResult result;
     Lines messages;
     Lines generated;
   } cases[] = {
-      {"control numbers differ", MailbagHeader("123") + Geis("1") + "IT*124*0*1~", 2,
+      {"control numbers differ", MailbagHeader("123") + Geis("1") + "IT*124*0*1~", kDamaged,
        {"502 The mailbag's control numbers do not match. 123 vs 124 (trailer) @IT"}, {"123 C C1"}},
-      {"acknowledgement count off", MailbagHeader("123") + "IA*123*A~" + Geis("1") + "IT*123*2*1~", 2,
+      {"acknowledgement count off", MailbagHeader("123") + "IA*123*A~" + Geis("1") + "IT*123*2*1~", kDamaged,
        {"504 Mailbag acknowledgement count is off. 2 reported vs 1 real @IT"}, {"123 C A1"}},
-      {"envelope count off", MailbagHeader("123") + Geis("1") + Geis("2") + "IT*123*0*1~", 2,
+      {"envelope count off", MailbagHeader("123") + Geis("1") + Geis("2") + "IT*123*0*1~", kDamaged,
        {"503 Mailbag envelope count is off. 1 reported vs 2 real @IT"}, {"123 C B1"}},
-      {"date invalid", MailbagHeader("123", "261332") + "IT*123*0*0~" + Geis("1"), 4,
+      {"date invalid", MailbagHeader("123", "261332") + "IT*123*0*0~" + Geis("1"), kBadMailbagDateTime,
        {"506 The mailbag's (control: 123) date is invalid. @IT"}, {"123 C J1"}},
-      {"time invalid", MailbagHeader("123", "261213", "2561") + "IT*123*0*0~", 4,
+      {"time invalid", MailbagHeader("123", "261213", "2561") + "IT*123*0*0~", kBadMailbagDateTime,
        {"506 The mailbag's (control: 123) time is invalid. @IT"}, {"123 C K1"}},
-      {"no trailer", MailbagHeader("123") + Geis("1"), 0,
+      {"no trailer", MailbagHeader("123") + Geis("1"), kParsed,
        {"505 Mailbag IH (control: 123) found, but no matching IT @-1"}, {"123 R V1"}},
-      {"trailer with two values", MailbagHeader("123") + "IT*123*0~", 2, {"501 Bad mailbag trailer. @IT"},
+      {"trailer with two values", MailbagHeader("123") + "IT*123*0~", kDamaged, {"501 Bad mailbag trailer. @IT"},
        {"123 R V1"}},
   };
   for (const Case& c : cases) {
@@ -284,23 +291,23 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
   struct Case {
     const char* name;
     std::string text;
-    int result;
+    EDIParseResult result;
     Lines messages;
     int envelopes;
   } cases[] = {
-      {"IH with 11 values, parsing goes on", "IH*1*2*3*4*5*6*7*8*9*10*11~" + Geis("1"), 0,
+      {"IH with 11 values, parsing goes on", "IH*1*2*3*4*5*6*7*8*9*10*11~" + Geis("1"), kParsed,
        {"501 Bad mailbag header @IH", "505 Mailbag IH (control: ) found, but no matching IT @-1"}, 1},
-      {"IH with 14 values: reading stops after the 13th", "IH*1*2*3*4*5*6*7*8*9*10*11*12*13*14~", 2,
+      {"IH with 14 values: reading stops after the 13th", "IH*1*2*3*4*5*6*7*8*9*10*11*12*13*14~", kDamaged,
        {"501 Bad mailbag header -- too many elements @IH", "500 Non EDI data in file: '14~' @33",
         "505 Mailbag IH (control: ) found, but no matching IT @-1"},
        0},
-      {"IA with one value", MailbagHeader("5") + "IA*5~IT*5*0*0~", 0, {"501 Bad mailbag acknowledgement segment -- not enough elements. @IA"}, 0},
-      {"record over 127 bytes is not read", MailbagHeader("5") + "IA*" + std::string(130, 'x') + "~IT*5*0*0~", 0, {},
+      {"IA with one value", MailbagHeader("5") + "IA*5~IT*5*0*0~", kParsed, {"501 Bad mailbag acknowledgement segment -- not enough elements. @IA"}, 0},
+      {"record over 127 bytes is not read", MailbagHeader("5") + "IA*" + std::string(130, 'x') + "~IT*5*0*0~", kParsed, {},
        0},
-      {"IT outside a mailbag, parsing goes on", "IT*1*0*0~" + Geis("1"), 0,
+      {"IT outside a mailbag, parsing goes on", "IT*1*0*0~" + Geis("1"), kParsed,
        {"500 Mailbag end (IT) encountered while outside of a mailbag. @0"}, 1},
       // The parse stops at a mailbag inside a mailbag: it and all after it are kept as read.
-      {"IH inside a mailbag ends the parse", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", 2,
+      {"IH inside a mailbag ends the parse", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", kDamaged,
        {"500 Mailbag start (IH) encountered while already inside a mailbag. @" +
             std::to_string(MailbagHeader("5").size()),
         "505 Mailbag IH (control: 5) found, but no matching IT @-1"},
@@ -318,7 +325,7 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
 
 TEST_F(FileParse, MailbagAcknowledgementCodesAndNewHeader) {
   const std::string text = "IA*0*X~" + MailbagHeader("9") + "IA*9*C*a*b*c*d*e*f*g*h*i~IT*9*1*0~";
-  EXPECT_EQ(Parse(text), 0);
+  EXPECT_EQ(Parse(text), kParsed);
   ASSERT_EQ(file.GetMailbagAcks().size(), 1u);  // the IH dropped the IA before it
   EXPECT_EQ(Show(file.GetMailbagAcks()[0]), "9 C a b c d e f g h i");
 }
@@ -349,8 +356,8 @@ TEST_F(FileParse, DamagedInterchangeInsideMailbagIsKeptWithItsCode) {
   }
 }
 
-TEST_F(FileParse, MissingFileGivesOne) {
-  EXPECT_EQ(file.ParseFile("/nonexistent/dir/file.edi"), 1);
+TEST_F(FileParse, MissingFileIsNotRead) {
+  EXPECT_EQ(file.ParseFile("/nonexistent/dir/file.edi"), kNotRead);
   EXPECT_EQ(file.GetEnvelopeCount(), 0);
   EXPECT_EQ(file.Messages().GetFirst(), nullptr);
 }

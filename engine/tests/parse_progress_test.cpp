@@ -16,7 +16,7 @@
 namespace {
 
 struct ProgressRun {
-  int result = 0;
+  EDIParseResult result = EDIParseResult::kParsed;
   std::vector<std::int64_t> told;  // every `done` reported
   std::int64_t stoppedAt = -1;     // the stream's position after the parse
   int interchanges = 0;
@@ -42,7 +42,7 @@ ProgressRun ParseWithProgress(const std::string& data, std::int64_t every, int s
   run.result = file.Parse(stream, -1);
   run.stoppedAt = stream.Tell();
   run.interchanges = file.GetEnvelopeCount();
-  if (run.result != CEDIFile::kParseStopped) run.written = WrittenText(file);
+  if (run.result != EDIParseResult::kStopped) run.written = WrittenText(file);
   return run;
 }
 
@@ -51,10 +51,10 @@ TEST(ParseProgress, ReportsRiseThroughTheDataAndLeaveTheModelAsWithout) {
   CEDIFile plain;
   CFileStream stream;
   stream.OpenMemory(data);
-  ASSERT_EQ(plain.Parse(stream, -1), 0);
+  ASSERT_EQ(plain.Parse(stream, -1), EDIParseResult::kParsed);
 
   const ProgressRun run = ParseWithProgress(data, 1000, 0);
-  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.result, EDIParseResult::kParsed);
   EXPECT_EQ(run.interchanges, 3);
   EXPECT_EQ(run.written, WrittenText(plain));
   EXPECT_EQ(run.written, data);
@@ -88,7 +88,7 @@ TEST(ParseProgress, AFalseAnswerStopsTheParseAtOnce) {
     SCOPED_TRACE(c.name);
     const std::string data = ManyX12Orders(c.interchanges, c.orders);
     const ProgressRun run = ParseWithProgress(data, c.every, c.stopAt);
-    EXPECT_EQ(run.result, CEDIFile::kParseStopped);
+    EXPECT_EQ(run.result, EDIParseResult::kStopped);
     // Nothing is asked after the answer, and the parse read no further than one segment past it.
     ASSERT_EQ(static_cast<int>(run.told.size()), c.stopAt);
     EXPECT_GE(run.stoppedAt, run.told.back());
@@ -106,7 +106,7 @@ TEST(ParseProgress, AStreamWithoutProgressNeverStops) {
   EXPECT_TRUE(stream.GoesOn());
   EXPECT_FALSE(stream.ParseStopped());
   CEDIFile file;
-  EXPECT_EQ(file.Parse(stream, -1), 0);
+  EXPECT_EQ(file.Parse(stream, -1), EDIParseResult::kParsed);
   EXPECT_FALSE(stream.ParseStopped());
 }
 

@@ -345,12 +345,12 @@ TEST(ParseReadPaths, FileAndMemoryParsesAgreeEitherWayOfPacking) {
   for (bool portable : {false, true}) {
     if (portable) EDIStopBytes::UsePortable(true);
     CEDIFile fromFile;
-    EXPECT_EQ(fromFile.ParseFile(path), 0);
+    EXPECT_EQ(fromFile.ParseFile(path), EDIParseResult::kParsed);
     models.push_back(ModelText(fromFile));
     CEDIFile fromMemory;
     CFileStream stream;
     stream.OpenMemory(data);
-    EXPECT_EQ(fromMemory.Parse(stream, -1), 0);
+    EXPECT_EQ(fromMemory.Parse(stream, -1), EDIParseResult::kParsed);
     EXPECT_EQ(fromMemory.GetEnvelopeCount(), 90);
     models.push_back(ModelText(fromMemory));
     EDIStopBytes::UsePortable(false);
@@ -423,8 +423,8 @@ TEST(ParseReadPaths, TheRegionHelperEndsWithTheParseRunOrStopped) {
     stream.OpenMemory(data);
     stream.SetProgress(&progress);
     CEDIFile file;
-    const int result = file.Parse(stream, -1);
-    EXPECT_EQ(result, stopAt == 0 ? 0 : CEDIFile::kParseStopped);
+    const EDIParseResult result = file.Parse(stream, -1);
+    EXPECT_EQ(result, stopAt == 0 ? EDIParseResult::kParsed : EDIParseResult::kStopped);
     if (stopAt == 0) {
       EXPECT_EQ(file.GetEnvelopeCount(), copies * 60);
     }

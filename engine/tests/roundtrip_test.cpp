@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RoundTrip {
-  int result = -1;
+  EDIParseResult result = EDIParseResult::kNotRead;
   int errors = 0;
   int envelopes = 0;
   std::string written;
@@ -65,7 +65,7 @@ std::string FirstDifference(const std::string& expected, const std::string& writ
 // What the writer wrote reads back without errors and writes the same bytes again.
 void ExpectStable(const RoundTrip& first) {
   const RoundTrip second = ParseAndWrite(first.written);
-  EXPECT_EQ(second.result, 0);
+  EXPECT_EQ(second.result, EDIParseResult::kParsed);
   EXPECT_EQ(second.errors, 0);
   EXPECT_EQ(second.envelopes, first.envelopes);
   EXPECT_TRUE(second.written == first.written) << FirstDifference(first.written, second.written);
@@ -115,7 +115,7 @@ TEST(RoundTrip, FixturesWriteBackAsReadOrAsNormalised) {
       EXPECT_TRUE(first.written == expected) << FirstDifference(expected, first.written);
     } else {
       EXPECT_FALSE(fs::exists(expectedPath));
-      EXPECT_EQ(first.result, 0);
+      EXPECT_EQ(first.result, EDIParseResult::kParsed);
       EXPECT_EQ(first.errors, 0);
       EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
     }
@@ -193,7 +193,7 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
     CFileStream in;
     in.OpenMemory(c.input);
     CEDIFile file;
-    EXPECT_NE(file.Parse(in, -1), 0);
+    EXPECT_NE(file.Parse(in, -1), EDIParseResult::kParsed);
     EXPECT_EQ(file.GetEnvelopeCount(), c.envelopesKept);
     EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(c.tailAt));
     EXPECT_EQ(file.GetUnreadTail(), c.input.substr(c.tailAt));
@@ -288,7 +288,7 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
     CFileStream in;
     in.OpenMemory(input);
     CEDIFile file;
-    ASSERT_EQ(file.Parse(in, -1), 0);
+    ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
     CEDIEnv* env = file.GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     EXPECT_EQ(env->GetFlaggedCount(), 1);
@@ -308,7 +308,7 @@ TEST(RoundTrip, GroupHeaderValuesStayWholeUnderALetterSeparator) {
     CFileStream again;
     again.OpenMemory(written);
     CEDIFile reread;
-    ASSERT_EQ(reread.Parse(again, -1), 0);
+    ASSERT_EQ(reread.Parse(again, -1), EDIParseResult::kParsed);
     EXPECT_EQ(reread.GetFirstEnvelope()->GetFirstGroup()->GetProperty(c.key), c.value);
   }
 }
@@ -324,7 +324,7 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
   CFileStream in;
   in.OpenMemory(input);
   CEDIFile file;
-  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
   ASSERT_EQ(file.GetErrorCount(), 0);
   const CEDIEnv& env = *file.GetFirstEnvelope();
   EXPECT_EQ(env.GetProperty("control"), "REF10");
@@ -347,7 +347,7 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
   CFileStream x12In;
   x12In.OpenMemory(x12);
   CEDIFile collides;
-  ASSERT_EQ(collides.Parse(x12In, -1), 0);
+  ASSERT_EQ(collides.Parse(x12In, -1), EDIParseResult::kParsed);
   EXPECT_TRUE(collides.WriteReadingBackTheSame(bytes));
   collides.GetFirstEnvelope()->GetFirstGroup()->SetProperty("control", "1*5");
   EXPECT_FALSE(collides.WriteReadingBackTheSame(bytes));
@@ -365,7 +365,7 @@ TEST(RoundTrip, LongValuesInASmallInterchange) {
         std::string(length, 'v') + "**20261213~\nMSG*" + std::string(length, 'w') +
         "~\nSE*4*0001~\nGE*1*105~\nIEA*1*000000105~\n";
     const RoundTrip first = ParseAndWrite(input);
-    EXPECT_EQ(first.result, 0);
+    EXPECT_EQ(first.result, EDIParseResult::kParsed);
     EXPECT_TRUE(first.written == input) << FirstDifference(input, first.written);
   }
 }
@@ -381,7 +381,7 @@ TEST(RoundTrip, NothingKeptWhenTheParseReadAll) {
     const std::string text = one + one;
     in.OpenMemory(text);
     CEDIFile file;
-    EXPECT_EQ(file.Parse(in, limit), 0);
+    EXPECT_EQ(file.Parse(in, limit), EDIParseResult::kParsed);
     EXPECT_TRUE(file.GetUnreadTail().empty());
     EXPECT_EQ(WrittenText(file), limit == 1 ? one : text);
   }
@@ -468,7 +468,7 @@ TEST(RoundTrip, SamplesWriteBackByteForByte) {
     const std::string input = samples::ReadBytes(dir / name);
     const RoundTrip r = ParseAndWrite(input);
     const auto normalised = listed.find(name);
-    if (bad || r.result != 0 || r.errors != 0) {
+    if (bad || r.result != EDIParseResult::kParsed || r.errors != 0) {
       EXPECT_TRUE(normalised == listed.end()) << "listed as normalised but not well-formed";
       continue;
     }
@@ -508,7 +508,8 @@ TEST(RoundTrip, SamplesWithFindingsChangeOnlyTheirTrailers) {
     // One segment per line: the lines pair up (layout blanks are skipped, as listed).
     const std::vector<std::string> in = SplitLines(Normalise(input, kBlanksAroundTags));
     const std::vector<std::string> out = SplitLines(r.written);
-    if (r.result != 0 || r.errors == 0 || in.size() < 4 || in.size() != out.size()) continue;
+    if (r.result != EDIParseResult::kParsed || r.errors == 0 || in.size() < 4 || in.size() != out.size())
+      continue;
     SCOPED_TRACE(name);
     ++checked;
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -569,7 +570,7 @@ TEST(RoundTrip, SamplesWithoutTheirTrailersKeepWhatTheyHold) {
     CFileStream in;
     in.OpenMemory(input);
     CEDIFile file;
-    EXPECT_EQ(file.Parse(in, -1), 2);
+    EXPECT_EQ(file.Parse(in, -1), EDIParseResult::kDamaged);
     ASSERT_EQ(file.GetEnvelopeCount(), 1);
     EXPECT_TRUE(file.GetUnreadTail().empty());
     EXPECT_TRUE(Holds(OwnMessages(file), "500 An envelope could not be completely parsed and cannot be used. Position:1, ICN:" +
@@ -623,11 +624,11 @@ TEST(RoundTrip, SamplesCutAnywhereWriteBackAsRead) {
       CFileStream in;
       in.OpenMemory(cut);
       CEDIFile file;
-      const int result = file.Parse(in, -1);
+      const EDIParseResult result = file.Parse(in, -1);
       const std::string written = WrittenText(file);
       ASSERT_TRUE(written == cut) << FirstDifference(cut, written);
       const CEDIEnv* last = file.GetLastEnvelope();
-      if (result != 0 && last && last->IsTrailerMissing()) {
+      if (result != EDIParseResult::kParsed && last && last->IsTrailerMissing()) {
         ++keptCut;
         EXPECT_TRUE(Holds(OwnMessages(*last), "23 The envelope is not complete; missing a trailer."));
       }
@@ -646,7 +647,7 @@ TEST(RoundTrip, NestedMailbagHeadersStopTheParse) {
   CFileStream in;
   in.OpenMemory(input);
   CEDIFile file;
-  EXPECT_EQ(file.Parse(in, -1), 2);
+  EXPECT_EQ(file.Parse(in, -1), EDIParseResult::kDamaged);
   EXPECT_EQ(OwnMessages(file), (std::vector<std::string>{
                                    "500 Mailbag start (IH) encountered while already inside a mailbag.",
                                    "505 Mailbag IH (control: 123) found, but no matching IT"}));

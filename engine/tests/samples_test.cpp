@@ -26,9 +26,9 @@ TEST(Samples, EveryFileParsesWithoutACrash) {
     const std::string name = fs::relative(entry.path(), dir).string();
     SCOPED_TRACE(name);
     CEDIFile file;
-    const int result = file.ParseFile(entry.path().string());
+    const EDIParseResult result = file.ParseFile(entry.path().string());
     ++parsed;
-    EXPECT_TRUE(result == 0 || result == 1 || result == 2 || result == 4) << result;
+    EXPECT_NE(result, EDIParseResult::kStopped);
     int listed = 0;
     for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
       EXPECT_EQ(env->GetParent(), &file);
@@ -37,7 +37,7 @@ TEST(Samples, EveryFileParsesWithoutACrash) {
     EXPECT_EQ(listed, file.GetEnvelopeCount());
     auto it = expected.find(name);
     if (it != expected.end() && it->second == "ok") {
-      EXPECT_EQ(result, 0);
+      EXPECT_EQ(result, EDIParseResult::kParsed);
       EXPECT_GT(file.GetEnvelopeCount(), 0);
       EXPECT_EQ(file.Messages().GetErrorCount(), 0);
     }

@@ -164,7 +164,7 @@ TEST_F(WriterTest, HeadersReadFromAFileKeepTheirFormUntilChanged) {
   CFileStream in;
   in.OpenMemory(text);
   CEDIFile file;
-  ASSERT_EQ(file.Parse(in, -1), 0);
+  ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
   EXPECT_EQ(WriteFileModel(file), text);
   CEDIEnv& env = *file.GetFirstEnvelope();
   EXPECT_EQ(env.GetProperty(kReceiverId), "UNBEKANNT");  // stored in upper case for matching
@@ -243,7 +243,7 @@ TEST_F(WriterTest, UNZCountsMessagesOfEveryImplicitGroup) {
   CFileStream in;
   in.OpenMemory(out);
   CEDIFile back;
-  EXPECT_EQ(back.Parse(in, -1), 0);
+  EXPECT_EQ(back.Parse(in, -1), EDIParseResult::kParsed);
   EXPECT_EQ(back.GetErrorCount(), 0) << out;
 }
 

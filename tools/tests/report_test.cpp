@@ -21,7 +21,7 @@ std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/
 
 class ReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(file_.ParseFile(Fixture("split.x12.edi")), 0); }
+  void SetUp() override { ASSERT_EQ(file_.ParseFile(Fixture("split.x12.edi")), EDIParseResult::kParsed); }
   CEDIFile file_;
   test::ScopedRegistry registry_;
 };
@@ -75,7 +75,7 @@ TEST_F(ReportTest, HierarchyListsGroupsAndTransactionsIndented) {
 
 TEST_F(ReportTest, PlaceHolderGroupHasNoBlockAndItsTransactionsOneTab) {
   CEDIFile edifact;
-  ASSERT_EQ(edifact.ParseFile(Fixture("split.edifact.edi")), 0);
+  ASSERT_EQ(edifact.ParseFile(Fixture("split.edifact.edi")), EDIParseResult::kParsed);
   ReportOptions options;
   options.columns = false;
   options.envFlags = 0;
@@ -123,7 +123,7 @@ TEST_F(ReportTest, ReportFileIsWrittenInTheTemporaryFolder) {
 
 TEST(Purge, RemovesEveryInterchangeNotKept) {
   CEDIFile file;
-  ASSERT_EQ(file.ParseFile(Fixture("split.x12.edi")), 0);
+  ASSERT_EQ(file.ParseFile(Fixture("split.x12.edi")), EDIParseResult::kParsed);
   CEDIEnv* first = file.GetFirstEnvelope();
   CEDIEnv* second = first->GetNext();
   EXPECT_EQ(PurgeEnvelopes(file, {first, second}), 0);

@@ -111,7 +111,7 @@ class TransactionSearchTest : public ::testing::Test {
            "ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA*9.95**BP*ITEM1>X>Y~SE*4*0001~"
            "ST*850*0002~BEG*00*SA*PO124**20261213~PO1*1*2*EA*19.5**BP*ITEM2~SE*4*0002~"
            "GE*2*11~IEA*1*000000101~";
-    ASSERT_EQ(file_.ParseFile(path), 0);
+    ASSERT_EQ(file_.ParseFile(path), EDIParseResult::kParsed);
     std::remove(path.c_str());
   }
   std::vector<SearchResultRow> RunAll(const std::string& text, SearchOptions options, std::size_t slice,

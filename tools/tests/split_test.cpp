@@ -104,7 +104,7 @@ TEST(SplitPattern, NamesBuiltFromValuesStayInTheFolder) {
 class SplitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(file_.ParseFile(Fixture("split.x12.edi")), 0);
+    ASSERT_EQ(file_.ParseFile(Fixture("split.x12.edi")), EDIParseResult::kParsed);
     out_ = scratch_.Path() + "/out";
     std::filesystem::create_directories(out_);
   }
@@ -119,7 +119,7 @@ class SplitTest : public ::testing::Test {
     CEDIEnv* env = nullptr;
   };
   void ReadPiece(const std::string& path, Piece& piece) {
-    ASSERT_EQ(piece.file.ParseFile(path), 0) << path;
+    ASSERT_EQ(piece.file.ParseFile(path), EDIParseResult::kParsed) << path;
     ASSERT_EQ(piece.file.GetEnvelopeCount(), 1) << path;
     piece.env = piece.file.GetFirstEnvelope();
     ASSERT_EQ(piece.env->GetGroupCount(), 1);
@@ -262,8 +262,8 @@ TEST_F(SplitTest, ByEnvelopeWritesEachInterchangeWhole) {
   ASSERT_EQ(names, expected);
   ASSERT_EQ(SplitFileByEnvelope(file_, out_, names), kSplitDone);
   CEDIFile first, second;
-  ASSERT_EQ(first.ParseFile(out_ + "/" + expected[0]), 0);
-  ASSERT_EQ(second.ParseFile(out_ + "/" + expected[1]), 0);
+  ASSERT_EQ(first.ParseFile(out_ + "/" + expected[0]), EDIParseResult::kParsed);
+  ASSERT_EQ(second.ParseFile(out_ + "/" + expected[1]), EDIParseResult::kParsed);
   ASSERT_EQ(first.GetEnvelopeCount(), 1);
   EXPECT_EQ(first.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000905");
   EXPECT_EQ(first.GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 2);
@@ -272,7 +272,7 @@ TEST_F(SplitTest, ByEnvelopeWritesEachInterchangeWhole) {
 
 TEST_F(SplitTest, AnEdifactPieceKeepsItsSyntax) {
   CEDIFile edifact;
-  ASSERT_EQ(edifact.ParseFile(Fixture("split.edifact.edi")), 0);
+  ASSERT_EQ(edifact.ParseFile(Fixture("split.edifact.edi")), EDIParseResult::kParsed);
   CEDIEnv& env = *edifact.GetFirstEnvelope();
   ASSERT_EQ(SplitFileByTransaction(edifact, env, out_, {"1.edi", "2.edi"}), kSplitDone);
   const std::string second = ReadFile(out_ + "/2.edi");

@@ -106,7 +106,7 @@ TEST(EdiNodes, TransactionLabelsCarryTheDocumentReference) {
     SCOPED_TRACE(c.message);
     std::ofstream(path, std::ios::binary) << "UNB+UNOA:1+S+R+261213:1030+1'" << c.message << "UNZ+1+1'";
     CEDIFile file;
-    ASSERT_EQ(file.ParseFile(path), 0);
+    ASSERT_EQ(file.ParseFile(path), EDIParseResult::kParsed);
     const CEDITxn* txn = file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
     ASSERT_NE(txn, nullptr);
     EXPECT_EQ(NodeLabel(*txn), c.label);

@@ -39,7 +39,7 @@ class EditViewTest : public GuiTest {
     }
     const std::string path = WriteFile("orders.edi", text);
     auto file = std::make_unique<CEDIFile>();
-    EXPECT_EQ(file->ParseFile(path), 0);
+    EXPECT_EQ(file->ParseFile(path), EDIParseResult::kParsed);
     auto doc = std::make_unique<CVeltraDoc>();
     doc->SetPathName(path);
     doc->SetFile(std::move(file));

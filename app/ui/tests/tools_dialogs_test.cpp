@@ -189,7 +189,7 @@ class SplitDialogTest : public ToolDialogTest {
  protected:
   void SetUp() override {
     ToolDialogTest::SetUp();
-    ASSERT_EQ(file_.ParseFile(SplitFixture()), 0);
+    ASSERT_EQ(file_.ParseFile(SplitFixture()), EDIParseResult::kParsed);
     document_ = dir_ + "/in.edi";
   }
   CEDIFile file_;
@@ -252,7 +252,7 @@ class PurgeDialogTest : public ToolDialogTest {
  protected:
   void SetUp() override {
     ToolDialogTest::SetUp();
-    ASSERT_EQ(file_.ParseFile(SplitFixture()), 0);
+    ASSERT_EQ(file_.ParseFile(SplitFixture()), EDIParseResult::kParsed);
   }
   CEDIFile file_;
 };
@@ -260,7 +260,7 @@ class PurgeDialogTest : public ToolDialogTest {
 TEST_F(PurgeDialogTest, ListsEveryInterchangeAndRemovesTheDeletedRows) {
   // A third interchange, so that one stays after two are deleted.
   CEDIFile more;
-  ASSERT_EQ(more.ParseFile(SplitFixture()), 0);
+  ASSERT_EQ(more.ParseFile(SplitFixture()), EDIParseResult::kParsed);
   auto copy = std::make_unique<CEDIEnv>();
   copy->CopyFrom(*more.GetFirstEnvelope());
   copy->SetProperty(EDIKey::kControl, "000000999");
@@ -315,7 +315,7 @@ class ReportDialogTest : public ToolDialogTest {
  protected:
   void SetUp() override {
     ToolDialogTest::SetUp();
-    ASSERT_EQ(file_.ParseFile(SplitFixture()), 0);
+    ASSERT_EQ(file_.ParseFile(SplitFixture()), EDIParseResult::kParsed);
   }
   CEDIFile file_;
 };
