@@ -14,6 +14,7 @@
 #include "dictionary/edi_structure_validator.h"
 #include "engine/dict_text.h"
 #include "engine/edi_parse_object.h"
+#include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "net/partner_services.h"
@@ -22,11 +23,6 @@ namespace {
 
 using dict_text::Lower;
 using dict_text::Upper;
-
-constexpr int kX12 = 1;
-constexpr int kEdifact = 2;
-constexpr int kHL7 = 3;
-constexpr int kTradacoms = 5;
 
 // Map files of the data folder.
 constexpr const char* kSubtypesMap = "subtypes.map";
@@ -118,9 +114,9 @@ bool IsAllowedPathVersion(std::string_view version) {
 std::string NormaliseVersion(int standard, std::string_view v) {
   std::string out;
   switch (standard) {
-    case kX12:
+    case EDIStandard::X12:
       return std::string(!v.empty() && v[0] == '0' ? v.substr(std::min<std::size_t>(2, v.size())) : v);
-    case kEdifact: {
+    case EDIStandard::EDIFACT: {
       std::size_t i = 0;
       while (i < v.size() && v[i] == '0') ++i;
       // First character, a "." skipped, the next, a "." skipped, two more: four in all.
@@ -130,7 +126,7 @@ std::string NormaliseVersion(int standard, std::string_view v) {
       }
       return out;
     }
-    case kTradacoms:
+    case EDIStandard::TRADACOMS:
       return v == "9" ? std::string("1998") : std::string(v);
     default:
       out = std::string(v.substr(0, 3));
@@ -286,7 +282,7 @@ CEDIDictionary* CEDIDictionaryManager::GetDictionaryLocked(int standard, std::st
     if (byPath) found->MarkCustom(true);
     return found;
   }
-  if (standard == kX12 && !byPath) {
+  if (standard == EDIStandard::X12 && !byPath) {
     // An implementation-guide version falls back to its release: 4010X098A1 ... 4010.
     while (name.size() >= 5) {
       name.pop_back();
@@ -329,8 +325,9 @@ std::string CEDIDictionaryManager::DictionaryFilePath(int standard, std::string_
   std::string relative;
   if (name.find('\\') == std::string_view::npos) {
     relative = GetStandardFilePrefix(standard);
-    if (standard == kX12 && !name.empty() && (name[0] == 'x' || name[0] == 'X')) relative += "5010";
-    relative += standard == kHL7 ? RemoveAll(name, '.') : std::string(name);
+    if (standard == EDIStandard::X12 && !name.empty() && (name[0] == 'x' || name[0] == 'X'))
+      relative += "5010";
+    relative += standard == EDIStandard::HL7 ? RemoveAll(name, '.') : std::string(name);
   } else {
     relative = std::string(name);
     std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -401,7 +398,7 @@ void CEDIDictionaryManager::LoadPartnerDictionariesLocked() {
     std::string dictionary = row.dictionary;
     if (dict_text::EndsWithNoCase(dictionary, ".dct")) dictionary.resize(dictionary.size() - 4);
     // The database stores HL7 as 6; the lookups use the program's number.
-    const long standard = row.standard == tarn::kPartnerDbHl7 ? kHL7 : row.standard;
+    const long standard = row.standard == tarn::kPartnerDbHl7 ? long{EDIStandard::HL7} : row.standard;
     SetPartnerDictionary(row.tpid, standard, row.release, dictionary);
   }
 }
@@ -429,7 +426,7 @@ CEDIDictionary* CEDIDictionaryManager::FindPartnerDictionary(const CEDIPartnerId
   }
   const long receiver = m_session->FindInterchangePartner(ids.receiverQual, ids.receiverId,
                                                           ids.standard, ids.groupReceiver);
-  const std::string release = (ids.standard == kX12 ? "00" : "") + RemoveAll(version, '.');
+  const std::string release = (ids.standard == EDIStandard::X12 ? "00" : "") + RemoveAll(version, '.');
   auto lookup = [&](long id) -> std::string {
     if (id == -1) return {};
     auto it = m_partnerDictionaries.find(std::to_string(id) + "_" + std::to_string(ids.standard) +

@@ -1,6 +1,7 @@
 #include "engine/edi_standard_info.h"
 
 #include "engine/dict_text.h"
+#include "engine/edi_standard.h"
 
 #include <algorithm>
 #include <array>
@@ -15,21 +16,15 @@ using dict_text::EndsWithNoCase;
 using dict_text::StartsWithNoCase;
 using dict_text::Upper;
 
-constexpr int kX12 = 1;
-constexpr int kEdifact = 2;
-constexpr int kHL7 = 3;
-constexpr int kTradacoms = 5;
-
 const CEDIStandardInfo kStandards[] = {
-    {kX12, "ANSI X12", "American National Standards Institute", "ANSI ASC X12", '\x1D', '\x1F',
+    {EDIStandard::X12, "ANSI X12", "American National Standards Institute", "ANSI ASC X12", '\x1D', '\x1F',
      '\x1C', '.', "ansi"},
-    {kEdifact, "UN/EDIFACT", "United Nations",
-     "Electronic Data Interchange for Administration, Commerce and Transport", '+', ':', '\'', '.',
-     "un"},
-    {kTradacoms, "TRADACOMS", "Article Numbering Association", "TRADACOMS", '+', ':', '\'', '.',
+    {EDIStandard::EDIFACT, "UN/EDIFACT", "United Nations",
+     "Electronic Data Interchange for Administration, Commerce and Transport", '+', ':', '\'', '.', "un"},
+    {EDIStandard::TRADACOMS, "TRADACOMS", "Article Numbering Association", "TRADACOMS", '+', ':', '\'', '.',
      "tr"},
-    {kHL7, "HL7", "American National Standards Institute", "Health Level Seven International", '|',
-     '^', '\r', '.', "hl7"},
+    {EDIStandard::HL7, "HL7", "American National Standards Institute", "Health Level Seven International",
+     '|', '^', '\r', '.', "hl7"},
 };
 constexpr std::size_t kStandardCount = std::size(kStandards);
 
@@ -77,8 +72,8 @@ VersionLists& Lists() {
 
 std::size_t Capacity(std::size_t row, CEDIVersionList which) {
   if (which == CEDIVersionList::Envelope) return kEnvelopeListCapacity;
-  return kStandards[row].standard == kTradacoms ? kTradacomsReleaseListCapacity
-                                                : kReleaseListCapacity;
+  return kStandards[row].standard == EDIStandard::TRADACOMS ? kTradacomsReleaseListCapacity
+                                                            : kReleaseListCapacity;
 }
 
 // Replaces one list; entries beyond the list's capacity are dropped.
@@ -250,12 +245,14 @@ struct QualifierRow {
 
 const std::vector<QualifierRow>& QualifierRows() {
   static const std::vector<QualifierRow> rows = {
-      {kX12, {"00301", "00302", "00303", "00304"}, X12Codes(11, 25, {"NR", "ZZ"})},
-      {kX12, {"00305"}, X12Codes(10, 34, {"NR", "ZZ"})},
-      {kX12, {"00306", "00307", "00400"}, X12Codes(10, 36, {"NR", "ZZ"})},
-      {kX12, {"00401", "00402", "00403", "00404", "00405", "00406"},
+      {EDIStandard::X12, {"00301", "00302", "00303", "00304"}, X12Codes(11, 25, {"NR", "ZZ"})},
+      {EDIStandard::X12, {"00305"}, X12Codes(10, 34, {"NR", "ZZ"})},
+      {EDIStandard::X12, {"00306", "00307", "00400"}, X12Codes(10, 36, {"NR", "ZZ"})},
+      {EDIStandard::X12,
+       {"00401", "00402", "00403", "00404", "00405", "00406"},
        X12Codes(10, 37, {"AM", "NR", "SN", "ZZ"})},
-      {kEdifact, {"1", "2", "3", "4"},
+      {EDIStandard::EDIFACT,
+       {"1", "2", "3", "4"},
        std::vector<std::string>(std::begin(kEdifactQualifiers), std::end(kEdifactQualifiers))},
   };
   return rows;
@@ -334,21 +331,21 @@ std::string ReleaseFromDictionaryFileName(int standard, std::string_view fileNam
                                       : fileName);
   std::string out;
   switch (standard) {
-    case kX12:
-    case kTradacoms: {
-      const std::size_t skip = standard == kX12 ? 4 : 2;
+    case EDIStandard::X12:
+    case EDIStandard::TRADACOMS: {
+      const std::size_t skip = standard == EDIStandard::X12 ? 4 : 2;
       if (fileName.size() <= skip) return {};
       std::string_view rest = fileName.substr(skip);
       rest = rest.substr(0, rest.find('.'));
       if (rest.empty()) return {};
-      return standard == kX12 ? "00" + std::string(rest) : std::string(rest);
+      return standard == EDIStandard::X12 ? "00" + std::string(rest) : std::string(rest);
     }
-    case kEdifact:
+    case EDIStandard::EDIFACT:
       if (IsLetter(At(upper, 2))) return DottedDirectory(upper, 2);
       if (At(upper, 2) == '\0' || At(upper, 3) == '\0' || At(upper, 4) == '\0') return {};
       out = {upper[2], upper[3], '.', upper[4]};
       return out;
-    case kHL7:
+    case EDIStandard::HL7:
       if (IsLetter(At(upper, 2))) return DottedDirectory(upper, 2);
       if (At(upper, 3) == '\0' || At(upper, 4) == '\0') return {};
       out = {upper[3], '.', upper[4]};
@@ -362,15 +359,23 @@ std::string ReleaseFromDictionaryFileName(int standard, std::string_view fileNam
   }
 }
 
-void ListInstalledX12Dictionaries(const std::string& dataPath) { ListInstalled(kX12, dataPath, "ansi"); }
-void ListInstalledEdifactDictionaries(const std::string& dataPath) { ListInstalled(kEdifact, dataPath, "un"); }
-void ListInstalledTradacomsDictionaries(const std::string& dataPath) { ListInstalled(kTradacoms, dataPath, "tr"); }
-void ListInstalledHL7Dictionaries(const std::string& dataPath) { ListInstalled(kHL7, dataPath, "hl"); }
+void ListInstalledX12Dictionaries(const std::string& dataPath) {
+  ListInstalled(EDIStandard::X12, dataPath, "ansi");
+}
+void ListInstalledEdifactDictionaries(const std::string& dataPath) {
+  ListInstalled(EDIStandard::EDIFACT, dataPath, "un");
+}
+void ListInstalledTradacomsDictionaries(const std::string& dataPath) {
+  ListInstalled(EDIStandard::TRADACOMS, dataPath, "tr");
+}
+void ListInstalledHL7Dictionaries(const std::string& dataPath) {
+  ListInstalled(EDIStandard::HL7, dataPath, "hl");
+}
 
 void RefreshStandardVersionLists(const std::string& dataPath) {
-  LoadCatalogFile(kX12, CEDIVersionList::Envelope, dataPath, "ansi_i.cat");
+  LoadCatalogFile(EDIStandard::X12, CEDIVersionList::Envelope, dataPath, "ansi_i.cat");
   ListInstalledX12Dictionaries(dataPath);
-  LoadCatalogFile(kEdifact, CEDIVersionList::Envelope, dataPath, "un_i.cat");
+  LoadCatalogFile(EDIStandard::EDIFACT, CEDIVersionList::Envelope, dataPath, "un_i.cat");
   ListInstalledEdifactDictionaries(dataPath);
   ListInstalledTradacomsDictionaries(dataPath);
   ListInstalledHL7Dictionaries(dataPath);
