@@ -105,6 +105,20 @@ function(tarnix_check_sources)
   endif()
 endfunction()
 
+# The unit tests of a script in scripts/ (scripts/tests/<pattern>), as the CTest test `name`.
+function(tarnix_script_tests name pattern)
+  add_test(NAME ${name}
+    COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests" -p "${pattern}")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endfunction()
+
+# A source check: scripts/<script> run on `target` (a folder) as the test `name`, and its unit
+# tests on small trees (scripts/tests/<pattern>) as the test `checker`.
+function(tarnix_source_check name checker script pattern target)
+  add_test(NAME ${name} COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/${script}" "${target}")
+  tarnix_script_tests(${checker} ${pattern})
+endfunction()
+
 # tarnix_write_layers(lib...): writes what each layer library links (its LINK_LIBRARIES) into
 # build/layers.txt, one "lib: item;item" line each, and adds the test that compares them with
 # the allowed table in cmake/check_layers.cmake.
@@ -133,38 +147,16 @@ function(tarnix_write_layers)
       COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers-broken.txt
               -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
     set_tests_properties(cmake_layers_rejects_more PROPERTIES WILL_FAIL TRUE)
-    add_test(NAME include_rules
-      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-includes" "${CMAKE_SOURCE_DIR}")
-    add_test(NAME include_rules_checker
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_check_includes.py")
-    set_tests_properties(include_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-    add_test(NAME settings_table
-      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-settings" "${CMAKE_SOURCE_DIR}")
-    add_test(NAME settings_table_checker
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_check_settings.py")
-    set_tests_properties(settings_table_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-    add_test(NAME view_frame_rules
-      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-view-frame" "${CMAKE_SOURCE_DIR}")
-    add_test(NAME view_frame_rules_checker
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_check_view_frame.py")
-    set_tests_properties(view_frame_rules_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    tarnix_source_check(include_rules include_rules_checker check-includes test_check_includes.py
+                        "${CMAKE_SOURCE_DIR}")
+    tarnix_source_check(settings_table settings_table_checker check-settings test_check_settings.py
+                        "${CMAKE_SOURCE_DIR}")
+    tarnix_source_check(view_frame_rules view_frame_rules_checker check-view-frame test_check_view_frame.py
+                        "${CMAKE_SOURCE_DIR}")
     # The libraries' writable data against docs/GLOBALS.md (nm on the built archives).
-    add_test(NAME globals_check
-      COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/scripts/check-globals" "${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}")
-    add_test(NAME globals_checker
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_check_globals.py")
-    set_tests_properties(globals_checker PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-    add_test(NAME bench_targets_script
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_bench_targets.py")
-    set_tests_properties(bench_targets_script PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-    add_test(NAME user_guide_script
-      COMMAND /usr/bin/python3 -m unittest discover -s "${CMAKE_SOURCE_DIR}/scripts/tests"
-              -p "test_md2html.py")
-    set_tests_properties(user_guide_script PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    tarnix_source_check(globals_check globals_checker check-globals test_check_globals.py
+                        "${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}")
+    tarnix_script_tests(bench_targets_script test_bench_targets.py)
+    tarnix_script_tests(user_guide_script test_md2html.py)
   endif()
 endfunction()

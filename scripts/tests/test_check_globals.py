@@ -1,15 +1,11 @@
 """scripts/check-globals: how symbols are named and how the list is compared."""
-import importlib.machinery
-import importlib.util
 import os
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("check_globals", os.path.join(HERE, "..", "check-globals"))
-_spec = importlib.util.spec_from_loader("check_globals", _loader)
-check_globals = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_globals)
+from source_check_harness import load_script
+
+check_globals = load_script("check-globals")
 
 
 class StripParametersTest(unittest.TestCase):

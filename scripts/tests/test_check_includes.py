@@ -1,15 +1,11 @@
 """scripts/check-includes on small source trees: which includes break the layers."""
-import importlib.machinery
-import importlib.util
 import os
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("check_includes", os.path.join(HERE, "..", "check-includes"))
-_spec = importlib.util.spec_from_loader("check_includes", _loader)
-check_includes = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_includes)
+from source_check_harness import check_line_cases, load_script
+
+check_includes = load_script("check-includes")
 
 
 class CheckIncludesTest(unittest.TestCase):
@@ -40,16 +36,7 @@ class CheckIncludesTest(unittest.TestCase):
     ]
 
     def test_cases(self):
-        for rel, line, broken in self.CASES:
-            with self.subTest(file=rel, include=line), tempfile.TemporaryDirectory() as root:
-                path = os.path.join(root, rel)
-                os.makedirs(os.path.dirname(path))
-                with open(path, "w") as f:
-                    f.write("// a file\n" + line + "\n")
-                problems = check_includes.check_file(root, rel)
-                self.assertEqual(bool(problems), broken, problems)
-                if broken:
-                    self.assertTrue(problems[0].startswith(rel + ":2: "), problems[0])
+        check_line_cases(self, check_includes.check_file, self.CASES)
 
     def test_left_up_only_shrinks(self):
         # A tree where every engine file has dropped its dictionary includes: each entry still

@@ -1,22 +1,12 @@
 """scripts/check-settings on small source trees: which profile reads and rows break the table."""
-import importlib.machinery
-import importlib.util
 import os
 import tempfile
 import unittest
 
+from source_check_harness import check_line_cases, load_script, write
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("check_settings", os.path.join(HERE, "..", "check-settings"))
-_spec = importlib.util.spec_from_loader("check_settings", _loader)
-check_settings = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_settings)
-
-
-def write(root, rel, text):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
+check_settings = load_script("check-settings")
 
 
 class CheckFileTest(unittest.TestCase):
@@ -38,13 +28,7 @@ class CheckFileTest(unittest.TestCase):
     ]
 
     def test_cases(self):
-        for rel, line, broken in self.CASES:
-            with self.subTest(file=rel, line=line), tempfile.TemporaryDirectory() as root:
-                write(root, rel, "// a file\n" + line + "\n")
-                problems = check_settings.check_file(root, rel)
-                self.assertEqual(bool(problems), broken, problems)
-                if broken:
-                    self.assertTrue(problems[0].startswith(rel + ":2: "), problems[0])
+        check_line_cases(self, check_settings.check_file, self.CASES)
 
 
 class CheckTableTest(unittest.TestCase):

@@ -1,15 +1,9 @@
 """scripts/check-view-frame on small source trees: which lines reach around the view seam."""
-import importlib.machinery
-import importlib.util
-import os
-import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-_loader = importlib.machinery.SourceFileLoader("check_view_frame", os.path.join(HERE, "..", "check-view-frame"))
-_spec = importlib.util.spec_from_loader("check_view_frame", _loader)
-check_view_frame = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_view_frame)
+from source_check_harness import check_line_cases, load_script
+
+check_view_frame = load_script("check-view-frame")
 
 
 class CheckViewFrameTest(unittest.TestCase):
@@ -29,16 +23,7 @@ class CheckViewFrameTest(unittest.TestCase):
     ]
 
     def test_cases(self):
-        for rel, line, broken in self.CASES:
-            with self.subTest(file=rel, line=line), tempfile.TemporaryDirectory() as root:
-                path = os.path.join(root, rel)
-                os.makedirs(os.path.dirname(path))
-                with open(path, "w") as f:
-                    f.write("// a file\n" + line + "\n")
-                problems = check_view_frame.check_file(root, rel)
-                self.assertEqual(bool(problems), broken, problems)
-                if broken:
-                    self.assertTrue(problems[0].startswith(rel + ":2: "), problems[0])
+        check_line_cases(self, check_view_frame.check_file, self.CASES)
 
 
 if __name__ == "__main__":
