@@ -53,8 +53,8 @@ class SegmentMacros : public ::testing::Test {
     return seg ? std::string(seg->GetComponent(element, component, 0)) : "(none)";
   }
   // Adds the purchase order and shows it in rows_ with the macros that apply (map_).
-  void Show() {
-    txn_ = po_.AddPo(kThreeLinePo);
+  void Show(const char* po = kThreeLinePo) {
+    txn_ = po_.AddPo(po);
     map_ = Map(*txn_);
     ASSERT_NE(map_, nullptr);
     rows_.ShowTransaction(txn_, 0);
@@ -87,40 +87,36 @@ class SegmentMacros : public ::testing::Test {
 // carries the new count.
 TEST_F(SegmentMacros, LineCountMacroMarksCtt01AndWritesTheCountIntoTheSavedFile) {
   Add("CTT01", "count(PO1)");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  const MacroScope scope = GetMacroScope(*txn, true);
+  ASSERT_NO_FATAL_FAILURE(Show());
+  const MacroScope scope = GetMacroScope(*txn_, true);
   EXPECT_EQ(scope.prefix, "X12.850");
   EXPECT_EQ(scope.partner, "ZZ_RECEIVER");
 
-  CSegmentRows rows;
-  rows.ShowTransaction(txn, 0);
-  const int ctt = RowOf(rows, "CTT");
+  const int ctt = RowOf(rows_, "CTT");
   ASSERT_GE(ctt, 0);
   std::string text;
-  rows.ComposeRow(ctt, text, nullptr);
+  rows_.ComposeRow(ctt, text, nullptr);
   CMacroResults results;
-  results.Evaluate(*map, *txn);
-  auto marks = FindMacroMarks(rows, ctt, *map, scope.prefix, &results);
+  results.Evaluate(*map_, *txn_);
+  auto marks = FindMacroMarks(rows_, ctt, *map_, scope.prefix, &results);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(text.substr(std::size_t(marks[0].start), std::size_t(marks[0].length)), "1");
   EXPECT_TRUE(marks[0].failed);
   EXPECT_EQ(marks[0].element, "CTT01");
   // Without validation the value is marked, not failed; other rows carry no mark.
-  EXPECT_FALSE(FindMacroMarks(rows, ctt, *map, scope.prefix, nullptr)[0].failed);
-  EXPECT_TRUE(FindMacroMarks(rows, RowOf(rows, "PO1"), *map, scope.prefix, &results).empty());
+  EXPECT_FALSE(FindMacroMarks(rows_, ctt, *map_, scope.prefix, nullptr)[0].failed);
+  EXPECT_TRUE(FindMacroMarks(rows_, RowOf(rows_, "PO1"), *map_, scope.prefix, &results).empty());
 
-  const MacroRunResult run = RunAllMacros(*map, *txn, true);
+  const MacroRunResult run = RunAllMacros(*map_, *txn_, true);
   EXPECT_EQ(run.Message(), "");
   EXPECT_TRUE(run.changed);
-  EXPECT_EQ(Value(*txn, "CTT", 0), "3");
-  results.Evaluate(*map, *txn);
-  marks = FindMacroMarks(rows, ctt, *map, scope.prefix, &results);
+  EXPECT_EQ(Value(*txn_, "CTT", 0), "3");
+  results.Evaluate(*map_, *txn_);
+  marks = FindMacroMarks(rows_, ctt, *map_, scope.prefix, &results);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_FALSE(marks[0].failed);
   // A second run finds nothing to change.
-  EXPECT_FALSE(RunAllMacros(*map, *txn, true).changed);
+  EXPECT_FALSE(RunAllMacros(*map_, *txn_, true).changed);
 
   const std::string path = scratch_->Path() + "/po.edi";
   ASSERT_EQ(po_.file.WriteFile(path, false), EDIWriteResult::kWritten);
@@ -134,13 +130,9 @@ TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
   Add("N102", "'X'");
   Add("H.BEG03", "BEG03");
   Add("B.PO1.PO10301", "'EA'");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  CSegmentRows rows;
-  rows.ShowTransaction(txn, 0);
+  ASSERT_NO_FATAL_FAILURE(Show());
   CMacroResults results;
-  results.Evaluate(*map, *txn);
+  results.Evaluate(*map_, *txn_);
   struct Case {
     const char* tag;
     const char* element;  // empty: no mark
@@ -153,7 +145,7 @@ TEST_F(SegmentMacros, TableKeyOrTagDecidesWhichRowsAreMarked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    const auto marks = FindMacroMarks(rows, RowOf(rows, c.tag), *map, "X12.850", &results);
+    const auto marks = FindMacroMarks(rows_, RowOf(rows_, c.tag), *map_, "X12.850", &results);
     if (!*c.element) {
       EXPECT_TRUE(marks.empty());
       continue;
@@ -292,14 +284,12 @@ TEST_F(SegmentMacros, RunAllListsFailuresInOneMessage) {
   Add("CTT01", "(");
   Add("BEG03", "count(");
   Add("BEG09", "'X'");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  const MacroRunResult run = RunAllMacros(*map, *txn, false);
+  ASSERT_NO_FATAL_FAILURE(Show());
+  const MacroRunResult run = RunAllMacros(*map_, *txn_, false);
   EXPECT_EQ(run.Message(),
             "Error executing Tallvex Macros 'BEG03', 'CTT01'\nError updating Tallvex Macro 'BEG09'");
   EXPECT_FALSE(run.changed);
-  EXPECT_EQ(Value(*txn, "CTT", 0), "1");
+  EXPECT_EQ(Value(*txn_, "CTT", 0), "1");
 }
 
 // A per-line rule reads its own line: the line whose price breaks the rule is the one marked,
@@ -307,99 +297,85 @@ TEST_F(SegmentMacros, RunAllListsFailuresInOneMessage) {
 TEST_F(SegmentMacros, ALineRuleIsCheckedAgainstItsOwnLine) {
   Add("PO104", "PO102 * 2");
   Add("CTT01", "count(PO1)");
-  CEDITxn* txn = po_.AddPo("ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA*20~PID*F****GOOD~"
-                           "PO1*2*5*EA*7~PO1*3*1*EA*2~CTT*3~SE*8*0001~");
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  CSegmentRows rows;
-  rows.ShowTransaction(txn, 0);
+  ASSERT_NO_FATAL_FAILURE(Show("ST*850*0001~BEG*00*SA*PO123**20261213~PO1*1*10*EA*20~PID*F****GOOD~"
+                                "PO1*2*5*EA*7~PO1*3*1*EA*2~CTT*3~SE*8*0001~"));
   CMacroResults results;
-  results.Evaluate(*map, *txn);
+  results.Evaluate(*map_, *txn_);
   std::vector<std::pair<std::string, bool>> seen;
-  for (int row = 0; row < rows.GetRowCount(); ++row)
-    for (const MacroMark& mark : FindMacroMarks(rows, row, *map, "X12.850", &results))
-      seen.emplace_back(std::string(rows.GetSegment(row)->GetTag()) + " " + std::string(rows.GetSegment(row)->GetElement(0, 0)),
+  for (int row = 0; row < rows_.GetRowCount(); ++row)
+    for (const MacroMark& mark : FindMacroMarks(rows_, row, *map_, "X12.850", &results))
+      seen.emplace_back(std::string(rows_.GetSegment(row)->GetTag()) + " " + std::string(rows_.GetSegment(row)->GetElement(0, 0)),
                         mark.failed);
   const std::vector<std::pair<std::string, bool>> expected = {
       {"PO1 1", false}, {"PO1 2", true}, {"PO1 3", false}, {"CTT 3", false}};
   EXPECT_EQ(seen, expected);
   // One evaluation per line (each its own loop occurrence) and one for the trailer.
   EXPECT_EQ(results.GetEvaluationCount(), 4);
-  const CTallvexMacro& rule = *map->at("X12.850::PO104");
-  const int second = RowOf(rows, "PID") + 1;
+  const CTallvexMacro& rule = *map_->at("X12.850::PO104");
+  const int second = RowOf(rows_, "PID") + 1;
   ASSERT_NE(results.Find(rule, second), nullptr);
   EXPECT_EQ(results.Find(rule, second)->text, "10");
-  EXPECT_EQ(results.Find(*map->at("X12.850::PO104"), RowOf(rows, "BEG")), nullptr);
+  EXPECT_EQ(results.Find(*map_->at("X12.850::PO104"), RowOf(rows_, "BEG")), nullptr);
 }
 
 // A macro that runs out of steps is marked failed, says so in its tooltip line and in the
 // messages of Execute All and Execute; nothing is written.
 TEST_F(SegmentMacros, AMacroStoppedForTooManyStepsIsReported) {
   Add("CTT01", "sum(sum(sum(sum(sum(sum(sum(sum(sum(PO103)))))))))");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  CSegmentRows rows;
-  rows.ShowTransaction(txn, 0);
+  ASSERT_NO_FATAL_FAILURE(Show());
   CMacroResults results;
-  results.Evaluate(*map, *txn);
-  const int ctt = RowOf(rows, "CTT");
-  const CTallvexMacro& macro = *map->at("X12.850::CTT01");
+  results.Evaluate(*map_, *txn_);
+  const int ctt = RowOf(rows_, "CTT");
+  const CTallvexMacro& macro = *map_->at("X12.850::CTT01");
   ASSERT_NE(results.Find(macro, ctt), nullptr);
   EXPECT_EQ(results.Find(macro, ctt)->status, kExprTooComplex);
-  const auto marks = FindMacroMarks(rows, ctt, *map, "X12.850", &results);
+  const auto marks = FindMacroMarks(rows_, ctt, *map_, "X12.850", &results);
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_TRUE(marks[0].failed);
   EXPECT_EQ(MacroTooltipLine(macro, results.Find(macro, ctt), "1"),
             "CTT01=" + macro.GetMacro() + "=(stopped: too many steps)");
 
-  const MacroRunResult run = RunAllMacros(*map, *txn, false);
+  const MacroRunResult run = RunAllMacros(*map_, *txn_, false);
   EXPECT_EQ(run.Message(),
             "Error executing Tallvex Macro 'CTT01'\nTallvex Macro 'CTT01' stopped: too many steps to evaluate");
   EXPECT_FALSE(run.changed);
   MacroValue value;
   value.element = "CTT01";
-  const MacroExecuteResult execute = ExecuteValueMacro(map.get(), "X12.850", value, *txn, false);
+  const MacroExecuteResult execute = ExecuteValueMacro(map_.get(), "X12.850", value, *txn_, false);
   EXPECT_EQ(execute.message,
             "Error updating Tallvex Macro for 'CTT01'\nTallvex Macro 'CTT01' stopped: too many steps to evaluate");
-  EXPECT_EQ(Value(*txn, "CTT", 0), "1");
+  EXPECT_EQ(Value(*txn_, "CTT", 0), "1");
 }
 
 TEST_F(SegmentMacros, TooltipLineEndsWithTheEvaluatedValueWhenItDiffers) {
   Add("CTT01", "count(PO1)");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
-  CSegmentRows rows;
-  rows.ShowTransaction(txn, 0);
-  const int ctt = RowOf(rows, "CTT");
-  const ValueLocation at = rows.LocateValue(ctt, 4, false);  // "CTT*1": the 1
+  ASSERT_NO_FATAL_FAILURE(Show());
+  const int ctt = RowOf(rows_, "CTT");
+  const ValueLocation at = rows_.LocateValue(ctt, 4, false);  // "CTT*1": the 1
   ASSERT_EQ(at.element, 1);
   CMacroResults results;
-  results.Evaluate(*map, *txn);
+  results.Evaluate(*map_, *txn_);
   const auto line = [&](bool validate) {
     return [&, validate](const ValueDescription& d) -> std::string {
-      const CTallvexMacro* macro = FindValueMacro(*map, "X12.850", d.keyName, d.description);
+      const CTallvexMacro* macro = FindValueMacro(*map_, "X12.850", d.keyName, d.description);
       return macro ? MacroTooltipLine(*macro, validate ? results.Find(*macro, ctt) : nullptr, d.value) : "";
     };
   };
-  const std::string checked = rows.GetTooltipText(ctt, at, line(true));
+  const std::string checked = rows_.GetTooltipText(ctt, at, line(true));
   EXPECT_NE(checked.find("\nCTT01=count(PO1)=3"), std::string::npos) << checked;
-  const std::string plain = rows.GetTooltipText(ctt, at, line(false));
+  const std::string plain = rows_.GetTooltipText(ctt, at, line(false));
   EXPECT_EQ(plain.substr(plain.size() - 17), "\nCTT01=count(PO1)") << plain;
   // A stored value equal to the result adds nothing after the expression.
-  ASSERT_TRUE(ApplyMacroResult(*txn, "CTT01", "3", false).ok);
-  results.Evaluate(*map, *txn);
-  const std::string equal = rows.GetTooltipText(ctt, at, line(true));
+  ASSERT_TRUE(ApplyMacroResult(*txn_, "CTT01", "3", false).ok);
+  results.Evaluate(*map_, *txn_);
+  const std::string equal = rows_.GetTooltipText(ctt, at, line(true));
   EXPECT_EQ(equal.substr(equal.size() - 17), "\nCTT01=count(PO1)") << equal;
 }
 
 TEST_F(SegmentMacros, ValueMacroByKeyNameThenByDescription) {
   Add("CTT01", "count(PO1)");
   Add("CTT02", "");
-  CEDITxn* txn = po_.AddPo(kThreeLinePo);
-  auto map = Map(*txn);
-  ASSERT_NE(map, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Show());
   struct Case {
     const char* key;
     const char* description;
@@ -411,7 +387,7 @@ TEST_F(SegmentMacros, ValueMacroByKeyNameThenByDescription) {
       {"CTT02", "CTT02 - Hash Total", false},  // no expression
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FindValueMacro(*map, "X12.850", c.key, c.description) != nullptr, c.found)
+    EXPECT_EQ(FindValueMacro(*map_, "X12.850", c.key, c.description) != nullptr, c.found)
         << c.key << c.description;
 }
 

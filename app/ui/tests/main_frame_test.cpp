@@ -29,6 +29,7 @@
 #include "common/control_logic.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
+#include "common/tests/scratch.h"
 #include "common/ui/small_controls.h"
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/edi_tree_view.h"
@@ -37,14 +38,40 @@
 namespace tarn::ui::test {
 namespace {
 
-using MainFrameTest = GuiTest;
-
 CMainFrame* NewFrame(const MainFrameOptions& options = {}) {
   auto* frame = new CMainFrame(options);
   frame->Show();
   Pump();
   return frame;
 }
+
+// A main frame that takes the files a second start hands over.
+CMainFrame* NewHandOffFrame() {
+  MainFrameOptions options;
+  options.handOff = true;
+  return NewFrame(options);
+}
+
+class MainFrameTest : public GuiTest {
+ protected:
+  // The hand-off tests listen and hand over in a runtime folder of the test's own
+  // (XDG_RUNTIME_DIR, given back when the test ends).
+  void UseOwnRuntimeFolder() {
+    const std::string runtime = dir_ + "/run";
+    std::filesystem::create_directory(runtime);
+    runtime_.emplace("XDG_RUNTIME_DIR", runtime);
+  }
+  // Starts the program as the user's second start does (`tarnix FILE`), with the test's data and
+  // state folders, and waits for it; its exit code.
+  int StartSecondInstance(const std::string& file, std::string& error) const {
+    return RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state",
+                              "timeout", "20", std::string(TARNIX_BIN_DIR) + "/tarnix", file},
+                             &error);
+  }
+
+ private:
+  std::optional<::tarn::test::ScopedEnv> runtime_;
+};
 
 std::string PaneValue(const std::string& key, const char* name) {
   return ReadAppRegistryString(HKEY_CURRENT_USER, "Panes\\" + key, name, "<none>");
@@ -399,15 +426,9 @@ TEST_F(MainFrameTest, CloseAllButThisKeepsTheActiveDocument) {
 }
 
 TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
-  const std::string runtime = dir_ + "/run";
-  std::filesystem::create_directory(runtime);
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  UseOwnRuntimeFolder();
   const std::string path = WriteFile("handed.edi", Fixture("order.edifact.edi"));
-  MainFrameOptions options;
-  options.handOff = true;
-  CMainFrame* frame = NewFrame(options);
+  CMainFrame* frame = NewHandOffFrame();
 
   bool handed = false;
   std::atomic<bool> done{false};
@@ -426,25 +447,17 @@ TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
   ASSERT_EQ(frame->GetDocumentCount(), 1);
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
   CloseFrame(frame);
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A second start while the running window waits on a box: the program started by the user
 // (`tarnix FILE`) hands its file over and ends at once; the file opens when the box is closed.
 TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
-  const std::string runtime = dir_ + "/run";
-  std::filesystem::create_directory(runtime);
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  UseOwnRuntimeFolder();
   const std::string path = WriteFile("handed.edi", Fixture("order.edifact.edi"));
   // This process is the running instance: it holds the lock the second start finds.
   CInstanceLock lock;
   ASSERT_TRUE(lock.TryAcquire());
-  MainFrameOptions options;
-  options.handOff = true;
-  CMainFrame* frame = NewFrame(options);
+  CMainFrame* frame = NewHandOffFrame();
 
   std::atomic<bool> boxUp{false};
   std::atomic<int> rc{-1};
@@ -457,9 +470,7 @@ TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
   std::thread second([&] {
     for (int i = 0; i < 1000 && !boxUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto start = std::chrono::steady_clock::now();
-    rc = RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state",
-                            "timeout", "20", std::string(TARNIX_BIN_DIR) + "/tarnix", path},
-                           &error);
+    rc = StartSecondInstance(path, error);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
@@ -474,26 +485,18 @@ TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
   Shot("hand-off-after-box");
   CloseFrame(frame);
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A second start while the running window shows a file's parse-error summary: the summary
 // gives way to the handed file (it closes as its OK button would), the Errors pane lists the
 // messages it showed, and the handed file opens.
 TEST_F(MainFrameTest, FileHandedOverClosesTheParseErrorSummary) {
-  const std::string runtime = dir_ + "/run";
-  std::filesystem::create_directory(runtime);
-  const char* old = getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  UseOwnRuntimeFolder();
   const std::string damaged = WriteFile("damaged.edi", "THIS IS NO EDI\n" + Fixture("order.edifact.edi"));
   const std::string handed = WriteFile("handed.edi", Fixture("order.edifact.edi"));
   CInstanceLock lock;
   ASSERT_TRUE(lock.TryAcquire());
-  MainFrameOptions options;
-  options.handOff = true;
-  CMainFrame* frame = NewFrame(options);
+  CMainFrame* frame = NewHandOffFrame();
   std::optional<Loud> loud(std::in_place);
   std::atomic<bool> summaryUp{false};
   std::atomic<bool> released{false};
@@ -510,9 +513,7 @@ TEST_F(MainFrameTest, FileHandedOverClosesTheParseErrorSummary) {
   std::thread second([&] {
     for (int i = 0; i < 1000 && !summaryUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    rc = RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state",
-                            "timeout", "20", std::string(TARNIX_BIN_DIR) + "/tarnix", handed},
-                           &error);
+    rc = StartSecondInstance(handed, error);
     // Should the box stay, the user's Return ends the test instead of leaving it waiting.
     for (int i = 0; i < 500 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!released && system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
@@ -537,8 +538,6 @@ TEST_F(MainFrameTest, FileHandedOverClosesTheParseErrorSummary) {
   EXPECT_NE(listed.find("THIS IS NO EDI"), std::string::npos) << listed;
   Shot("hand-off-closed-summary");
   CloseFrame(frame);
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // File > Select Server from the keyboard: the server selection shows, and after OK the program

@@ -78,6 +78,15 @@ class TextViewTest : public GuiTest {
 
   CTextView* TextView(CChildFrame* child) { return child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr; }
 
+  // Replaces the first `from` in the view's text with `to`: the user's edit of a value.
+  static void ReplaceFirst(CTextView* view, const std::string& from, const std::string& to) {
+    const int at = view->FindText(0, view->GetLength(), from);
+    ASSERT_GE(at, 0) << from;
+    view->SetTargetStart(at);
+    view->SetTargetEnd(at + static_cast<int>(from.size()));
+    view->ReplaceTarget(to);
+  }
+
   static std::string BegValue(CVeltraDoc* doc) {
     CEDITxn* txn = doc->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
     const CEDISeg* beg = txn->GetFirstSegment()->GetNext();
@@ -117,11 +126,7 @@ TEST_F(TextViewTest, FreeFormEditReparsesAndKeepsTheRealTerminator) {
   CVeltraDoc* doc = child->GetDocument();
   EXPECT_TRUE(doc->IsModified());
   // The user changes a value.
-  const int at = view->FindText(0, view->GetLength(), "BEG*00*SA");
-  ASSERT_GE(at, 0);
-  view->SetTargetStart(at);
-  view->SetTargetEnd(at + 9);
-  view->ReplaceTarget("BEG*00*XY");
+  ASSERT_NO_FATAL_FAILURE(ReplaceFirst(view, "BEG*00*SA", "BEG*00*XY"));
   view->OnFreeFormEdit();
   EXPECT_FALSE(view->IsFreeFormEditing());
   EXPECT_TRUE(m_asked.empty()) << (m_asked.empty() ? "" : m_asked.front());
@@ -148,11 +153,7 @@ TEST_F(TextViewTest, MainMenuFreeFormEditSwitchesToTheTextViewAndBack) {
   m_frame->DoMenuUpdates();
   EXPECT_TRUE(m_frame->GetMenuBar()->IsChecked(ID_FREE_FORM_EDIT));
   // The user changes a value; the command again ends the editing and parses the text.
-  const int at = view->FindText(0, view->GetLength(), "BEG*00*SA");
-  ASSERT_GE(at, 0);
-  view->SetTargetStart(at);
-  view->SetTargetEnd(at + 9);
-  view->ReplaceTarget("BEG*00*ZZ");
+  ASSERT_NO_FATAL_FAILURE(ReplaceFirst(view, "BEG*00*SA", "BEG*00*ZZ"));
   m_frame->ProcessWindowEvent(freeForm);
   Pump();
   EXPECT_FALSE(view->IsFreeFormEditing());
