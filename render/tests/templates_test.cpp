@@ -175,5 +175,41 @@ TEST(Templates, FindingsAreMarked) {
   EXPECT_EQ(html.find("<table class=\"seg error\"><caption><span class=\"tag\">ST</span>"), std::string::npos);
 }
 
+// Each segment stands in a box of its own holding its table and its findings, and nothing else:
+// as many boxes as segment tables, a box with findings marked so, and the box closed after the
+// findings' list. The boxes are laid out on the screen only when scrolled to, never in print.
+TEST(Templates, EachSegmentStandsInOneBoxWithItsFindings) {
+  DictionaryScope dictionaries;
+  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
+  CEDITxn* txn = testing::FirstTxn(*file);
+  CEDISeg* beg = txn->GetFirstSegment()->GetNext();
+  beg->Messages().AddErrorF(323, "Element <BEG03> is too long");
+  CScriptRenderer renderer;
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
+             false, true, false);
+  FinishHtmlPage(page, renderer);
+  const std::string html = page.Text();
+  const auto count = [&html](const std::string& what) {
+    int n = 0;
+    for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  int segments = 0;
+  for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) ++segments;
+  ASSERT_GT(segments, 2);
+  EXPECT_EQ(count("<table class=\"seg"), segments);
+  EXPECT_EQ(count("<div class=\"segment\"><table class=\"seg\"><caption>"), segments - 1);
+  EXPECT_EQ(count("<div class=\"segment with-errors\"><table class=\"seg error\"><caption><span class=\"tag\">BEG</span>"), 1);
+  EXPECT_EQ(count("<div class=\"segment"), segments);
+  EXPECT_NE(html.find("</table>\n<ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>\n</div>"),
+            std::string::npos)
+      << html;
+  // Laid out when scrolled to on the screen only; the spacing between segments stays the table's.
+  EXPECT_NE(html.find("@media screen { div.segment { content-visibility: auto;"), std::string::npos);
+  EXPECT_NE(html.find("div.segment table.seg { margin: 0; }"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarn

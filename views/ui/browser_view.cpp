@@ -74,6 +74,9 @@ void CBrowserView::MakeBrowser() {
   if (times) times->Mark("web-view-asked");
   browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
   if (times) times->Mark("web-view-made");
+  // Hidden until its first page is in: a shown web view that is drawn waits for the web engine's
+  // answer to its size (up to half a second), and the engine is busy starting and loading then.
+  browser_->Hide();
   DisablePageScripts(browser_);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
   browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
@@ -145,6 +148,10 @@ void CBrowserView::CopyToClipboard() {
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
+  if (browser_ && !browser_->IsShown() && (event.GetURL() == expected_url_ || !browser_->IsBusy())) {
+    browser_->Show();
+    Layout();
+  }
   if (CWindowTimes* times = CWindowTimes::Get(); times && event.GetEventType() == wxEVT_WEBVIEW_LOADED &&
                                                  event.GetURL() == expected_url_ && !shown_file_.empty() && GetDocument()) {
     times->Mark("first-page-shown");
@@ -155,11 +162,29 @@ void CBrowserView::OnLoaded(wxWebViewEvent& event) {
 
 bool CBrowserView::IsLoading() const { return load_pending_ || waiting_ || (browser_ && browser_->IsBusy()); }
 
+namespace {
+
+// The page's text as shown, also of the parts below the screen that the browser has not laid out
+// yet (the segment boxes are laid out when scrolled to, and the text of one not laid out is
+// left out of the shown text): every box is laid out for the reading and left as it was after.
+constexpr const char* kPageTextScript =
+    "(function() {"
+    " if (!document.body) return '';"
+    " var all = document.createElement('style');"
+    " all.textContent = '* { content-visibility: visible !important; }';"
+    " (document.head || document.documentElement).appendChild(all);"
+    " var text = document.body.innerText;"
+    " all.remove();"
+    " return text;"
+    "})()";
+
+}  // namespace
+
 std::string CBrowserView::GetPageText() const {
   // Asked of the page through WebKit's own call, which runs also with page scripts off (the
   // toolkit's page text needs a WebKit extension that Debian installs where it is not found).
   wxString text;
-  if (!browser_ || !browser_->RunScript("document.body ? document.body.innerText : ''", &text)) return {};
+  if (!browser_ || !browser_->RunScript(kPageTextScript, &text)) return {};
   return FromWx(text);
 }
 
@@ -211,6 +236,8 @@ void CBrowserView::ShowFindBar() {
 }
 
 bool CBrowserView::IsFindBarShown() const { return find_bar_->IsShown(); }
+
+std::string CBrowserView::GetFindStatus() const { return FromWx(find_status_->GetLabel()); }
 
 bool CBrowserView::FindInPage(const std::string& text, bool backwards) {
   if (text.empty()) return false;

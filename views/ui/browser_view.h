@@ -57,6 +57,8 @@ class CBrowserView : public wxPanel, public CContentView {
   // Shows the find bar and puts the focus in its text field.
   void ShowFindBar();
   bool IsFindBarShown() const;
+  // What the find bar says of the last search (empty when it found the text).
+  std::string GetFindStatus() const;
   // Finds the text in the page from the current match on; false when the page does not hold it.
   bool FindInPage(const std::string& text, bool backwards);
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -17,6 +18,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
@@ -33,6 +35,7 @@
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/html_view.h"
 #include "views/ui/xml_view.h"
+#include "views/view_texts.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -311,6 +314,59 @@ TEST_F(HtmlViewTest, EditFindOpensTheViewsFindBarAndFindsInThePage) {
     EXPECT_EQ(view->FindInPage(c.text, true), c.found);
   }
   EXPECT_TRUE(view->CanPrint());
+}
+
+// One order of many lines (a PO1 and a PID each): its page is many screens long.
+std::string LongOrder(int lines) {
+  std::string segments = "ST*850*0001~\nBEG*00*SA*PO0000001**20261213~\n";
+  for (int i = 0; i < lines; ++i) {
+    segments += "PO1*" + std::to_string(i + 1) + "*2*EA*3.50**VN*ITEM" + std::to_string(i) + "~\n";
+    segments += "PID*F****WIDGET MODEL " + std::to_string(i) + ", BLUE~\n";
+  }
+  segments += "CTT*" + std::to_string(lines) + "~\nSE*" + std::to_string(2 * lines + 4) + "*0001~\n";
+  return "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1200*U*00401*000000101*0*P*>~\n"
+         "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n" +
+         segments + "GE*1*1~\nIEA*1*000000101~\n";
+}
+
+// The browser lays out a long page's segments when they are scrolled to: the page's text and
+// the find bar still reach every segment, down to the last, in the order they stand.
+TEST_F(HtmlViewTest, ALongTransactionsPageHoldsEverySegmentForItsTextAndTheFindBar) {
+  constexpr int kLines = 400;
+  CChildFrame* child = OpenFile("long-order.edi", LongOrder(kLines));
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  const wxTreeItemId item = tree->FindObjectItem(txn);
+  ASSERT_TRUE(item.IsOk());
+  ClickTreeItem(tree, item);
+  ASSERT_EQ(child->GetActiveNode(), txn);
+  const std::string text = PageText(view);
+  std::string::size_type at = 0;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line = "WIDGET MODEL " + std::to_string(i) + ", BLUE";
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " after the line before it";
+  }
+
+  // Ctrl+F from the tree, then the last line typed into the find bar: found; one letter more:
+  // not found; that letter taken back: found again.
+  tree->SetFocus();
+  Pump();
+  PressKey('F', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return view->IsFindBarShown(); }));
+  const std::string last = "widget model " + std::to_string(kLines - 1) + ", blue";
+  TypeText(last);
+  PressKey(WXK_RETURN);
+  EXPECT_EQ(view->GetFindStatus(), "");
+  TypeText("x");
+  PressKey(WXK_RETURN);
+  EXPECT_TRUE(PumpUntil([&] { return view->GetFindStatus() == viewtext::kFindNotFound; }));
+  PressKey(WXK_BACK);
+  PressKey(WXK_RETURN);
+  EXPECT_TRUE(PumpUntil([&] { return view->GetFindStatus().empty(); })) << view->GetFindStatus();
 }
 
 TEST_F(HtmlViewTest, EditCopyCopiesThePagesSelection) {

@@ -6,6 +6,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
+#include <wx/webview.h>
 
 #include "app/doc_texts.h"
 #include "app/tests/large_file_fixture.h"
@@ -91,7 +92,13 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   EXPECT_GT(child->GetTreeView()->GetCount(), 0u);
   EXPECT_EQ(view->GetBrowser(), nullptr);
   EXPECT_TRUE(view->IsLoading());
-  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
+  // The browser stays hidden while the web engine starts and loads the first page (drawn, it
+  // would hold the window up waiting for the engine); it comes with the page.
+  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr; }, 3000));
+  EXPECT_TRUE(view->IsLoading());
+  EXPECT_FALSE(view->GetBrowser()->IsShown());
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  EXPECT_TRUE(view->GetBrowser()->IsShown());
   EXPECT_EQ(view->GetRenderedCount(), 1);
   // A click on the third transaction shows its page in the browser made for the first.
   wxWebView* browser = view->GetBrowser();

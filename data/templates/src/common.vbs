@@ -67,6 +67,13 @@ Sub On_Print_StyleSheet()
   document.writeln "ul.error, div.error { color: #C00000; margin: 0 0 6px 0; }"
   document.writeln "div.banner { padding: 6px; margin-bottom: 8px; }"
   document.writeln "p.footer { font-size: 8pt; color: #808080; }"
+  ' A segment stands in a box of its own that keeps its table's and findings' spacing, so the
+  ' browser can leave the boxes off the screen unlaid until they are scrolled to.
+  document.writeln "div.segment { margin: 2px 0 8px 0; }"
+  document.writeln "div.segment.with-errors { margin-bottom: 6px; }"
+  document.writeln "div.segment table.seg { margin: 0; }"
+  document.writeln "div.segment ul.error { margin: 8px 0 0 0; }"
+  document.writeln "@media screen { div.segment { content-visibility: auto; contain-intrinsic-size: auto 100px; } }"
   document.writeln "@media print { body { margin-left: 30px; } table.seg { page-break-inside: avoid; } }"
   document.writeln "</style>"
 End Sub
@@ -203,17 +210,24 @@ Function CountComponents(seg, e, r)
   CountComponents = c
 End Function
 
-' Every segment: its tag and title over a table of its values, indented by its loop depth.
+' Every segment: its tag and title over a table of its values, indented by its loop depth,
+' with its findings below, in one box.
 Sub On_Default(seg)
-  Dim depth, cls
+  Dim depth, cls, box
   depth = LoopDepth(seg)
   cls = "seg"
-  If seg.ErrorCount > 0 Then cls = "seg error"
+  box = "segment"
+  If seg.ErrorCount > 0 Then
+    cls = "seg error"
+    box = "segment with-errors"
+  End If
   If depth > 0 Then document.write "<div class=""loop"" style=""margin-left: " & (depth * 18) & "px"">"
+  document.write "<div class=""" & box & """>"
   document.writeln "<table class=""" & cls & """><caption><span class=""tag"">" & Esc(seg.Type) & "</span> " & Esc(seg.Title) & "</caption>"
   SegmentRows seg
   document.writeln "</table>"
   ErrorList seg
+  document.write "</div>"
   If depth > 0 Then document.write "</div>"
 End Sub
 
