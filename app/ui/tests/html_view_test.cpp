@@ -344,6 +344,7 @@ TEST_F(HtmlViewTest, ALongTransactionsPageHoldsEverySegmentForItsTextAndTheFindB
   ClickTreeItem(tree, item);
   ASSERT_EQ(child->GetActiveNode(), txn);
   const std::string text = PageText(view);
+  Shot("html-long-order");
   std::string::size_type at = 0;
   for (int i = 0; i < kLines; ++i) {
     const std::string line = "WIDGET MODEL " + std::to_string(i) + ", BLUE";
