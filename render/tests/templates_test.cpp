@@ -206,6 +206,10 @@ TEST(Templates, EachSegmentStandsInOneBoxWithItsFindings) {
   EXPECT_NE(html.find("</table>\n<ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>\n</div>"),
             std::string::npos)
       << html;
+  // A value row's cells take their look from their column in the one stylesheet.
+  EXPECT_NE(html.find("<tr><td>BEG01</td><td>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<td class="), std::string::npos) << html;
+  EXPECT_NE(html.find("table.seg td:nth-child(1) { width: 5em; font-family: monospace; }"), std::string::npos);
   // Laid out when scrolled to on the screen only; the spacing between segments stays the table's.
   EXPECT_NE(html.find("@media screen { div.segment { content-visibility: auto;"), std::string::npos);
   EXPECT_NE(html.find("div.segment table.seg { margin: 0; }"), std::string::npos);

@@ -57,10 +57,11 @@ Sub On_Print_StyleSheet()
   document.writeln "th { background: #EEEEF4; font-weight: normal; }"
   document.writeln "table.seg { width: 96%; table-layout: fixed; }"
   document.writeln "table.seg caption { text-align: left; font-weight: bold; padding: 4px 0 2px 0; }"
-  document.writeln "td.ref { width: 5em; font-family: monospace; }"
-  document.writeln "td.title { width: 35%; }"
-  document.writeln "td.value { width: 30%; word-wrap: break-word; }"
-  document.writeln "td.code { color: #404080; }"
+  ' The columns of a segment's table: reference, title, value, the code's description.
+  document.writeln "table.seg td:nth-child(1) { width: 5em; font-family: monospace; }"
+  document.writeln "table.seg td:nth-child(2) { width: 35%; }"
+  document.writeln "table.seg td:nth-child(3) { width: 30%; word-wrap: break-word; }"
+  document.writeln "table.seg td:nth-child(4) { color: #404080; }"
   document.writeln "span.tag { font-family: monospace; background: #E0E0E0; padding: 0 3px; }"
   document.writeln "div.loop { border-left: 2px solid #D0D0E8; padding-left: 8px; }"
   document.writeln "table.error { border: 2px solid #C00000; }"
@@ -149,9 +150,9 @@ End Function
 
 ' One value row: reference, title, value, and the code's description when it has one.
 Sub ValueRow(ref, title, value, code, coded)
-  document.write "<tr><td class=""ref"">" & Esc(ref) & "</td><td class=""title"">" & Esc(title) & "</td><td class=""value"">" & value & "</td>"
+  document.write "<tr><td>" & Esc(ref) & "</td><td>" & Esc(title) & "</td><td>" & value & "</td>"
   If coded And code <> "" Then
-    document.writeln "<td class=""code"">" & Esc(code) & "</td></tr>"
+    document.writeln "<td>" & Esc(code) & "</td></tr>"
   Else
     document.writeln "<td></td></tr>"
   End If
