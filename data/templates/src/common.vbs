@@ -69,7 +69,7 @@ Sub On_Print_StyleSheet()
   document.writeln "div.banner { padding: 6px; margin-bottom: 8px; }"
   document.writeln "p.footer { font-size: 8pt; color: #808080; }"
   ' A segment stands in a box of its own that keeps its table's and findings' spacing, so the
-  ' browser can leave the boxes off the screen unlaid until they are scrolled to.
+  ' browser need not lay out the boxes off the screen until they are scrolled to.
   document.writeln "div.segment { margin: 2px 0 8px 0; }"
   document.writeln "div.segment.with-errors { margin-bottom: 6px; }"
   document.writeln "div.segment table.seg { margin: 0; }"
