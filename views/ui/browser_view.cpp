@@ -74,12 +74,14 @@ void CBrowserView::MakeBrowser() {
   if (times) times->Mark("web-view-asked");
   browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
   if (times) times->Mark("web-view-made");
-  // Hidden until its first page is in: a shown web view that is drawn waits for the web engine's
-  // answer to its size (up to half a second), and the engine is busy starting and loading then.
+  // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
+  // the web engine's answer to its size (up to half a second), and the engine does not answer
+  // while it starts.
   browser_->Hide();
   DisablePageScripts(browser_);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
   browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
+  browser_->Bind(wxEVT_WEBVIEW_NAVIGATED, &CBrowserView::OnPageComing, this);
   browser_->Bind(wxEVT_WEBVIEW_LOADED, &CBrowserView::OnLoaded, this);
   browser_->Bind(wxEVT_WEBVIEW_ERROR, &CBrowserView::OnLoaded, this);
   if (accept_drops_) AcceptDroppedFiles(browser_);
@@ -148,16 +150,24 @@ void CBrowserView::CopyToClipboard() {
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
-  if (browser_ && !browser_->IsShown() && (event.GetURL() == expected_url_ || !browser_->IsBusy())) {
-    browser_->Show();
-    Layout();
-  }
+  if (event.GetURL() == expected_url_ || !browser_->IsBusy()) ShowBrowser();
   if (CWindowTimes* times = CWindowTimes::Get(); times && event.GetEventType() == wxEVT_WEBVIEW_LOADED &&
                                                  event.GetURL() == expected_url_ && !shown_file_.empty() && GetDocument()) {
     times->Mark("first-page-shown");
     if (times->Reached("page-rendered")) times->Mark("page-shown");
   }
   event.Skip();
+}
+
+void CBrowserView::OnPageComing(wxWebViewEvent& event) {
+  if (event.GetURL() == expected_url_) ShowBrowser();
+  event.Skip();
+}
+
+void CBrowserView::ShowBrowser() {
+  if (!browser_ || browser_->IsShown()) return;
+  browser_->Show();
+  Layout();
 }
 
 bool CBrowserView::IsLoading() const { return load_pending_ || waiting_ || (browser_ && browser_->IsBusy()); }

@@ -89,6 +89,9 @@ class CBrowserView : public wxPanel, public CContentView {
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
   void OnLoaded(wxWebViewEvent& event);
+  // The engine has begun to show the expected page: the browser comes on the screen.
+  void OnPageComing(wxWebViewEvent& event);
+  void ShowBrowser();
   void OnFindText(wxCommandEvent& event);
   void OnFindKey(wxKeyEvent& event);
   void EndWait();

@@ -92,8 +92,8 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   EXPECT_GT(child->GetTreeView()->GetCount(), 0u);
   EXPECT_EQ(view->GetBrowser(), nullptr);
   EXPECT_TRUE(view->IsLoading());
-  // The browser stays hidden while the web engine starts and loads the first page (drawn, it
-  // would hold the window up waiting for the engine); it comes with the page.
+  // The browser stays hidden while the web engine starts (drawn, it would hold the window up
+  // waiting for the engine); it comes with the page.
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr; }, 3000));
   EXPECT_TRUE(view->IsLoading());
   EXPECT_FALSE(view->GetBrowser()->IsShown());
