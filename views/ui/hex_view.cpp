@@ -119,7 +119,9 @@ void CHexView::OnPaneUpdate(wxStyledTextEvent& event) {
   m_syncing = true;
   if (to->GetFirstVisibleLine() != from->GetFirstVisibleLine()) to->SetFirstVisibleLine(from->GetFirstVisibleLine());
   const int start = from->GetSelectionStart(), end = from->GetSelectionEnd();
-  if ((event.GetUpdated() & wxSTC_UPDATE_SELECTION) && count > 0 && start != end) {
+  const SyncedSelection& synced = from == m_code ? m_codeSynced : m_charsSynced;
+  const bool echo = start == synced.start && end == synced.end;
+  if ((event.GetUpdated() & wxSTC_UPDATE_SELECTION) && count > 0 && start != end && !echo) {
     const CHexPaneMap map(count, m_perLine);
     const std::size_t n = static_cast<std::size_t>(m_perLine);
     if (from == m_code) {
@@ -139,6 +141,7 @@ void CHexView::OnPaneUpdate(wxStyledTextEvent& event) {
       const std::size_t first = byteAt(start, 0), last = byteAt(end, 1);
       to->SetSelection(static_cast<int>(map.CodePosOfByte(first)), static_cast<int>(map.CodePosOfByte(last) + 2));
     }
+    (to == m_code ? m_codeSynced : m_charsSynced) = {to->GetSelectionStart(), to->GetSelectionEnd()};
   }
   m_syncing = false;
 }

@@ -59,6 +59,12 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   int m_perLine = 8;
   wxStyledTextCtrl* m_menuPane = nullptr;  // the pane the context menu was opened over
   bool m_syncing = false;  // stops the panes' updates from feeding each other
+  // The selection the last sync gave each pane: the pane reports it when it repaints, and that
+  // report is not taken back to the other pane (it would narrow a selection to whole bytes).
+  struct SyncedSelection {
+    int start = -1, end = -1;
+  };
+  SyncedSelection m_codeSynced, m_charsSynced;
   int m_hitLength = 1;     // the length of the text last searched for
 };
 

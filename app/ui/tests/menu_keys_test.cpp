@@ -35,6 +35,7 @@
 #include "tools/ui/property_sheets.h"
 #include "tools/ui/report_dialog.h"
 #include "tools/ui/split_dialog.h"
+#include "views/hex_dump.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/hex_view.h"
@@ -347,6 +348,19 @@ TEST_F(MenuKeysTest, HexViewContextMenu) {
     wxMilliSleep(10);
   }
   EXPECT_EQ(pane->GetSelectedText().length(), pane->GetText().length());
+  // Both panes paint their selections: the hex pane shows every byte selected, and its
+  // selection does not come back to narrow the character pane's.
+  for (int i = 0; i < 10; ++i) {
+    hex->GetCodePane()->Update();
+    pane->Update();
+    Pump(1);
+    wxMilliSleep(20);
+  }
+  EXPECT_EQ(pane->GetSelectedText().length(), pane->GetText().length());
+  const std::size_t bytes = frame_->GetActiveDocument()->GetRawLength();
+  const CHexPaneMap map(bytes, hex->GetBytesPerLine());
+  EXPECT_EQ(hex->GetCodePane()->GetSelectionStart(), static_cast<int>(map.CodePosOfByte(0)));
+  EXPECT_EQ(hex->GetCodePane()->GetSelectionEnd(), static_cast<int>(map.CodePosOfByte(bytes - 1) + 2));
   Shot("hex-context-menu");
 }
 
