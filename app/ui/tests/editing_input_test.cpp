@@ -106,6 +106,20 @@ const char kEdifactOrder[] =
     "UNT+6+1'"
     "UNZ+1+1'";
 
+// The order with an N2 after its N1 that lacks its mandatory name (a finding of its own).
+std::string OrderWithNameLacking() {
+  return Replaced(
+      Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
+      "SE*6*0001~", "SE*7*0001~");
+}
+
+// The button `id` of the segment editor on the screen (null while none is up), for a click.
+std::function<wxWindow*()> EditorButton(int id) {
+  return [id]() -> wxWindow* {
+    return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(id) : nullptr;
+  };
+}
+
 class EditingInputTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
@@ -193,11 +207,12 @@ class EditingInputTest : public DocumentWindowTest {
         ClickAtStep(list, point, true),
         ClickOn(valueControl),
         {Do([&out, valueControl] {
-          if (auto* edit = dynamic_cast<wxTextCtrl*>(valueControl())) out.shown = edit->GetValue().ToStdString();
+          if (auto* edit = dynamic_cast<wxTextCtrl*>(valueControl()))
+            out.shown = edit->GetValue().ToStdString();
         })},
         KeyPress('A', wxMOD_CONTROL),
         Typing(typed),
-        ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+        ClickOn(EditorButton(wxID_OK)),
         {Pause(10), Do([&refused] {
            if (CSegmentEdit* editor = ShownDialog<CSegmentEdit>()) {
              refused = editor->GetLastMessage();
@@ -414,9 +429,7 @@ TEST_F(EditingInputTest, FreeFormEditAsksAboutErrorsAnywhereInTheText) {
 // finding. Typing the name in the editor, deleting the row and undoing that each check the
 // transaction again, and the tree, the pane and the saved bytes follow at once.
 TEST_F(EditingInputTest, FindingsAreCheckedAgainAfterEveryEdit) {
-  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
-                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
-                                     "SE*6*0001~", "SE*7*0001~");
+  const std::string order = OrderWithNameLacking();
   CChildFrame* child = OpenAtTransaction("order.x12", order);
   ASSERT_NE(child, nullptr);
   CEDIListView* list = List(child);
@@ -440,11 +453,10 @@ TEST_F(EditingInputTest, FindingsAreCheckedAgainAfterEveryEdit) {
     CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
     return editor ? editor->GetValueControl(editor->GetModel().RowsOfElement(0).front(), 0) : nullptr;
   };
-  ASSERT_TRUE(RunScript(Steps({ClickAtStep(list, beside, true), ClickOn(nameEdit), Typing("ACME"),
-                               ClickOn([] {
-                                 return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK)
-                                                                    : nullptr;
-                               }),
+  ASSERT_TRUE(RunScript(Steps({ClickAtStep(list, beside, true),
+                               ClickOn(nameEdit),
+                               Typing("ACME"),
+                               ClickOn(EditorButton(wxID_OK)),
                                {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })}})));
   const std::string named = Replaced(order, "N2**SECOND~", "N2*ACME*SECOND~");
   struct Step {
@@ -553,9 +565,7 @@ TEST_F(EditingInputTest, ReplaceDialogChangesTheValuesTyped) {
 // (and the keys stay with the list); moving onto it with the arrow keys does the same; a row
 // without findings leaves the pane as it is.
 TEST_F(EditingInputTest, ARowWithFindingsSelectsItsLineInTheErrorsPane) {
-  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
-                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
-                                     "SE*6*0001~", "SE*7*0001~");
+  const std::string order = OrderWithNameLacking();
   CChildFrame* child = OpenAtTransaction("order.x12", order);
   ASSERT_NE(child, nullptr);
   CEDIListView* list = List(child);
@@ -616,7 +626,7 @@ TEST_F(EditingInputTest, ValueTipGoesForTheEditorAndADelete) {
       {Until([] { return ShownDialog<CSegmentEdit>() != nullptr; }), Pause(8),
        Do([&] { shownWhileEditing.push_back(tipShown()); }), Pause(8),
        Do([&] { shownWhileEditing.push_back(tipShown()); })},
-      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_CANCEL) : nullptr; }),
+      ClickOn(EditorButton(wxID_CANCEL)),
       {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
   })));
   EXPECT_EQ(shownWhileEditing, (std::vector<bool>{false, false}));
@@ -641,9 +651,7 @@ TEST_F(EditingInputTest, ValueTipGoesForTheEditorAndADelete) {
 // The segment editor a double click opens marks the tab of each element with a finding with the
 // error icon, and only those; a clean segment has no marked tab.
 TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
-  const std::string order = Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n",
-                                              "N1*ST*ACME CORP*92*1234~\nN2**SECOND~\n"),
-                                     "SE*6*0001~", "SE*7*0001~");
+  const std::string order = OrderWithNameLacking();
   CChildFrame* child = OpenAtTransaction("order.x12", order);
   ASSERT_NE(child, nullptr);
   CEDIListView* list = List(child);
@@ -663,7 +671,7 @@ TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
            for (size_t i = 0; i < tabs->GetPageCount(); ++i) images.push_back(tabs->GetPageImage(i));
            if (c.row == 3) ShotNow("segment-editor-error-tab");
          })},
-        ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_CANCEL) : nullptr; }),
+        ClickOn(EditorButton(wxID_CANCEL)),
         {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
     })));
     EXPECT_EQ(images, c.images);
@@ -683,7 +691,7 @@ TEST_F(EditingInputTest, EditorControlsTakeTheChosenTheme) {
   ASSERT_NE(child, nullptr);
   CEDIListView* list = List(child);
   auto editor = [] { return ShownDialog<CSegmentEdit>(); };
-  auto okButton = [&]() -> wxWindow* { return editor() ? editor()->FindWindow(wxID_OK) : nullptr; };
+  const auto okButton = EditorButton(wxID_OK);
   auto nameEdit = [&]() -> wxWindow* {
     return editor() ? editor()->GetValueControl(editor()->GetModel().RowsOfElement(1).front(), 0) : nullptr;
   };
@@ -771,9 +779,14 @@ TEST_F(EditingInputTest, EditorShowsEveryRepeatAndTypingChangesThatOneOnly) {
   ASSERT_TRUE(RunScript(Steps({
       ClickAtStep(list, ValuePoint(list, 2, static_cast<int>(at) + 1), true),
       {Until([&] { return idEdit() && idEdit()->IsShownOnScreen(); }), Pause(4), Do(note)},
-      ClickOn(repeats), KeyPress(WXK_DOWN), KeyPress(WXK_RETURN), {Pause(6), Do(note)},
-      ClickOn([&] { return idEdit(); }), KeyPress('A', wxMOD_CONTROL), Typing("55556"),
-      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+      ClickOn(repeats),
+      KeyPress(WXK_DOWN),
+      KeyPress(WXK_RETURN),
+      {Pause(6), Do(note)},
+      ClickOn([&] { return idEdit(); }),
+      KeyPress('A', wxMOD_CONTROL),
+      Typing("55556"),
+      ClickOn(EditorButton(wxID_OK)),
       {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
   })));
   EXPECT_EQ(seen, (std::vector<std::string>{"67890", "Repeat 2", "55555", "Repeat 3"}));
