@@ -17,7 +17,7 @@ add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
-# under a virtual display with its own settings folder. Leak checks are off: the toolkit keeps caches for the
+# and once whole, shuffled, under a virtual display with its own settings folder. Leak checks are off: the toolkit keeps caches for the
 # life of the process.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
@@ -43,11 +43,19 @@ function(tarnix_gui_tests)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
+  set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   foreach(suite IN LISTS suites)
     add_test(NAME gui_tests.${suite}
       COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
-      ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+      ENVIRONMENT "${environment}")
   endforeach()
+  # The whole program once, its tests in an order of chance (the seed is printed first): a test
+  # that leaves something behind for another, or counts on what another left, fails here.
+  add_test(NAME gui_tests.whole
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+            timeout 1200 $<TARGET_FILE:gui_tests> --gtest_shuffle)
+  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 1230 RESOURCE_LOCK virtual_display
+    ENVIRONMENT "${environment}")
 endfunction()
