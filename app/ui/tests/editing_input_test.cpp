@@ -937,5 +937,80 @@ TEST_F(GuideTitlesInputTest, TheSegmentEditorIsTitledByTheLoopOfTheSegment) {
   EXPECT_EQ(Saved(child), bytes.str());
 }
 
+// ---- repeats of an X12 5010 composite -----------------------------------------------------------
+
+// The claims' guides come with the dictionaries the program ships.
+class ShippedDictionariesInputTest : public GuideTitlesInputTest {};
+
+// An X12 5010 claim whose DMG05 (a composite) holds two repeats, ISA11 "^" separating them.
+std::string ClaimWithRepeatedDemographics() {
+  std::ifstream in(std::string(TARNIX_SOURCE_DIR) + "/render/tests/data/837p-loops.edi", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return Replaced(bytes.str(), "DMG*D8*19700101*M~", "DMG*D8*19700101*M**:RET:2135-2^:RET:2186-5~");
+}
+
+int RowStarting(CEDIListView* list, const std::string& start) {
+  for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
+    if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
+  ADD_FAILURE() << "no row " << start;
+  return 0;
+}
+
+// Typing another value of a segment whose composite repeats leaves every repeat as it was.
+TEST_F(ShippedDictionariesInputTest, EditingASegmentKeepsTheRepeatsOfItsComposite) {
+  const std::string claim = ClaimWithRepeatedDemographics();
+  CChildFrame* child = OpenAtTransaction("claim.edi", claim);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  const Typed typed = EditByTyping(list, RowStarting(list, "DMG*"), "19700101", "19800202");
+  EXPECT_EQ(typed.refused, "");
+  EXPECT_EQ(typed.shown, "19700101");
+  EXPECT_EQ(Saved(child), Replaced(claim, "DMG*D8*19700101*", "DMG*D8*19800202*"));
+}
+
+
+// DMG05 repeats as its standard says (up to ten): a double click on its first repeat's race code
+// opens the editor there, the repeat chooser goes to the second, and the value typed replaces
+// that repeat's code alone.
+TEST_F(ShippedDictionariesInputTest, TheRepeatsOfACompositeAreChosenAndTyped) {
+  const std::string claim = ClaimWithRepeatedDemographics();
+  CChildFrame* child = OpenAtTransaction("claim.edi", claim);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  const int row = RowStarting(list, "DMG*");
+  const std::size_t at = list->GetRows().GetCellText(row, 1).find("2135-2");
+  ASSERT_NE(at, std::string::npos);
+  auto codeRow = []() -> int {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return -1;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(4);
+    return rows.size() == 3 ? rows[2] : -1;
+  };
+  auto codeEdit = [codeRow]() -> wxTextCtrl* {
+    const int r = codeRow();
+    return r < 0 ? nullptr : dynamic_cast<wxTextCtrl*>(ShownDialog<CSegmentEdit>()->GetValueControl(r, 0));
+  };
+  auto repeats = [codeRow]() -> wxChoice* {
+    const int r = codeRow();
+    return r < 0 ? nullptr : ShownDialog<CSegmentEdit>()->GetRepeatChoice(r, 0);
+  };
+  std::vector<std::string> seen;
+  auto note = [&] {
+    seen.push_back(codeEdit() ? codeEdit()->GetValue().ToStdString() : "(none)");
+    seen.push_back(repeats() ? repeats()->GetStringSelection().ToStdString() : "(none)");
+  };
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, ValuePoint(list, row, static_cast<int>(at) + 1), true),
+      {Until([&] { return codeEdit() && codeEdit()->IsShownOnScreen(); }), Pause(4), Do(note)},
+      ClickOn(repeats), KeyPress(WXK_DOWN), KeyPress(WXK_RETURN), {Pause(6), Do(note)},
+      ClickOn([&] { return codeEdit(); }), KeyPress('A', wxMOD_CONTROL), Typing("2131-1"),
+      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+  })));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2135-2", "Repeat 1", "2186-5", "Repeat 2"}));
+  EXPECT_EQ(Saved(child), Replaced(claim, "^:RET:2186-5~", "^:RET:2131-1~"));
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
