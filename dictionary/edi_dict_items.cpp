@@ -494,6 +494,12 @@ int CEDIDictSeg::GetMaxRepeat(int n) const {
   return I32(m_record.data() + kSeg.repeats + 4 * n);
 }
 
+int CEDIDictSeg::GetDeclaredMaxRepeat(int n) const {
+  if (IsHL7()) return INT_MAX;
+  if (n < 0 || n >= MaxPositions()) return 0;
+  return I32(m_record.data() + kSeg.repeats + 4 * n);
+}
+
 void CEDIDictSeg::SetMaxRepeat(int n, int value) {
   if (IsHL7() || n < 0 || n >= MaxPositions()) return;
   Changed();

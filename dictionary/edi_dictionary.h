@@ -195,6 +195,9 @@ class CEDIDictSeg : public CEDIDictItem {
   const unsigned char* GetElementRecord(int n) const;  // 28-byte element record or null
   int GetRequirement(int n) const;                     // letter, -1 outside the range
   int GetMaxRepeat(int n) const;
+  // The repeat count the standard declares for position `n`, a composite's too (GetMaxRepeat
+  // answers 1 for a composite position); what an editor offers for repeats.
+  int GetDeclaredMaxRepeat(int n) const;
   void SetMaxRepeat(int n, int value);
   const char* GetSyntaxNotes() const;  // null when none
   // The segment record in the dictionary's layout (296 or 230 bytes). SetRecord installs another

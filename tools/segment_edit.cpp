@@ -198,7 +198,7 @@ void CSegmentEditModel::BuildRow(int element, int component) {
       elem->GetComponentCount() > 5 ? mandatory && elem->GetRequirement(component) == 'M' : mandatory;
   const char* title = elem->GetComponentTitle(component);
   row.title = std::string(title ? title : "") + (row.required ? " (Required)" : "");
-  const bool repeatable = m_repetition && def->GetMaxRepeat(element) > 1;
+  const bool repeatable = m_repetition && def->GetDeclaredMaxRepeat(element) > 1;
   const int slots = row.subComponentCount == 0 ? 1 : row.subComponentCount;
   for (int k = 0; k < slots; ++k) {
     SegmentEditSlot slot;

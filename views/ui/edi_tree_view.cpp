@@ -137,8 +137,12 @@ class CEDIObjectDropTarget : public wxDropTarget {
     if (DraggingFiles()) return wxDragCopy;
     CTreeDragRecord record;
     if (!Record(record)) return wxDragNone;
-    (void)def;  // the toolkit's own choice (Shift moves, a plain drag copies) is not the tree's
-    return ToResult(tree_->DragOver(record, wxPoint(x, y), record.copy != 0));
+    // The tree decides between moving and copying by its own keys (a plain drag moves, Ctrl or
+    // Shift copies); the toolkit's choice (a plain drag copies, Shift moves) only limits what it
+    // lets through: with Shift held it lets a move through alone, so that is the answer then,
+    // and the drop still copies as the drag record says.
+    const wxDragResult ours = ToResult(tree_->DragOver(record, wxPoint(x, y), record.copy != 0));
+    return ours == wxDragCopy && def == wxDragMove ? def : ours;
   }
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
     if (!GetData()) return wxDragNone;
@@ -192,11 +196,8 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   Bind(wxEVT_MENU, &CEDITreeView::OnPropertiesCommand, this, ID_FILE_PROPERTIES);
   Bind(wxEVT_TREE_KEY_DOWN, &CEDITreeView::OnKeyDown, this);
   Bind(wxEVT_LEFT_DCLICK, &CEDITreeView::OnDoubleClick, this);
-  // A click without Shift starts marking afresh: the next Shift+arrow range starts there.
-  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
-    if (!event.ShiftDown()) anchor_ = wxTreeItemId();
-    event.Skip();
-  });
+  Bind(wxEVT_LEFT_DOWN, &CEDITreeView::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &CEDITreeView::OnLeftUp, this);
   Bind(wxEVT_TREE_ITEM_MENU, &CEDITreeView::OnItemMenu, this);
   Bind(wxEVT_TREE_BEGIN_DRAG, &CEDITreeView::OnBeginDrag, this);
   for (int id : kTreeCommands) {
@@ -869,6 +870,36 @@ wxTreeItemId CEDITreeView::PreviousShownItem(const wxTreeItemId& item) const {
   return prev;
 }
 
+void CEDITreeView::OnLeftDown(wxMouseEvent& event) {
+  // A click without Shift starts marking afresh: the next Shift+arrow range starts there.
+  if (!event.ShiftDown()) anchor_ = wxTreeItemId();
+  int flags = 0;
+  const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+  const bool onItem = item.IsOk() && !(flags & wxTREE_HITTEST_ONITEMBUTTON);
+  press_item_ = onItem ? item : wxTreeItemId();
+  press_copies_ = event.ControlDown() || event.ShiftDown();
+  held_click_ = wxTreeItemId();
+  // With Ctrl or Shift on a marked item the press may begin a copying drag of the marks; the
+  // control would unmark or re-mark at once, so the click is held until the button comes up
+  // without a drag.
+  if (onItem && press_copies_ && IsSelected(item)) {
+    held_click_ = item;
+    held_shift_ = event.ShiftDown();
+    SetFocus();
+    return;
+  }
+  event.Skip();
+}
+
+void CEDITreeView::OnLeftUp(wxMouseEvent& event) {
+  event.Skip();
+  const wxTreeItemId item = held_click_;
+  held_click_ = wxTreeItemId();
+  press_item_ = wxTreeItemId();
+  // No drag came of the held press: it is the click the control would have made.
+  if (item.IsOk()) DoSelectItem(item, false, held_shift_);
+}
+
 void CEDITreeView::OnDoubleClick(wxMouseEvent& event) {
   int flags = 0;
   const wxTreeItemId item = HitTest(event.GetPosition(), flags);
@@ -1471,7 +1502,10 @@ int CEDITreeView::DragKindOf(const wxTreeItemId& item) const {
 }
 
 void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
-  const wxTreeItemId item = event.GetItem();
+  // The item pressed, which a held press has not made the control's current item.
+  const wxTreeItemId item = press_item_.IsOk() ? press_item_ : event.GetItem();
+  const bool copyKeys = press_copies_;
+  press_item_ = held_click_ = wxTreeItemId();
   const int kind = DragKindOf(item);
   if (!item.IsOk() || !IsSelected(item) || !kind) return;
   CTreeDragRecord record;
@@ -1479,9 +1513,9 @@ void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
   record.object = GetItemObject(item);
   record.source = this;
   record.item = item.GetID();
-  // A plain drag moves; Ctrl or Shift down as it begins makes it a copy.
+  // A plain drag moves; Ctrl or Shift down at the press or as it begins makes it a copy.
   const wxMouseState state = wxGetMouseState();
-  record.copy = state.ControlDown() || state.ShiftDown() ? 1 : 0;
+  record.copy = copyKeys || state.ControlDown() || state.ShiftDown() ? 1 : 0;
   wxCustomDataObject data(DropObjectFormat());
   data.SetData(sizeof record, &record);
   CEDIObjectDropTarget::s_dragging = record;

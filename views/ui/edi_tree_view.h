@@ -250,6 +250,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // The items in display order, those inside a closed item left out.
   wxTreeItemId FirstShownItem() const;
   wxTreeItemId NextShownItem(const wxTreeItemId& item) const;
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
   void OnDoubleClick(wxMouseEvent& event);
   void OnItemMenu(wxTreeEvent& event);
   void OnBeginDrag(wxTreeEvent& event);
@@ -278,6 +280,10 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   wxTreeItemId drop_highlight_;
   wxTreeItemId anchor_;  // first end of a Shift range; invalid when none is open
+  wxTreeItemId press_item_;  // the item under the last left press, until a drag or the release
+  bool press_copies_ = false;  // Ctrl or Shift was down at that press
+  wxTreeItemId held_click_;  // a press the control has not seen yet (see OnLeftDown)
+  bool held_shift_ = false;
   std::shared_ptr<bool> alive_;
   std::shared_ptr<int> model_token_ = std::make_shared<int>(0);
 };

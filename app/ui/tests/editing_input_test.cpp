@@ -1,6 +1,8 @@
 // Editing driven by real input: clicks, keys, typing and drags reach the windows through the
 // display server, and each test checks the model and the bytes saved afterwards.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -794,6 +796,105 @@ TEST_F(EditingInputTest, EditorShowsEveryRepeatAndTypingChangesThatOneOnly) {
 }
 
 
+// ---- a drag in the tree ------------------------------------------------------------------------
+
+const char kX12TwoOrders[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261213*1030*U*00401*000000101*0*T*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n"
+    "ST*850*0001~\n"
+    "BEG*00*SA*PO-1**20261213~\n"
+    "SE*3*0001~\n"
+    "ST*850*0002~\n"
+    "BEG*00*SA*PO-2**20261213~\n"
+    "SE*3*0002~\n"
+    "GE*2*101~\n"
+    "IEA*1*000000101~\n";
+
+// A transaction's item dragged onto the first transaction's item with the left button: a plain
+// drag moves it before that transaction, a drag with Ctrl or Shift held copies it there (the
+// dragged one stays).
+TEST_F(EditingInputTest, DragInTheTreeMovesAndWithCtrlOrShiftCopies) {
+  const std::string first = "ST*850*0001~\nBEG*00*SA*PO-1**20261213~\nSE*3*0001~\n";
+  const std::string second = "ST*850*0002~\nBEG*00*SA*PO-2**20261213~\nSE*3*0002~\n";
+  const struct {
+    const char* modifier;  // xdotool's name of the key held, or none
+    std::string txns;      // the group's transactions as saved
+  } cases[] = {
+      {"", second + first},
+      {"ctrl", second + first + second},
+      {"shift", second + first + second},
+  };
+  for (const auto& c : cases) {
+    CChildFrame* child = OpenAtTransaction(std::string("orders-") + c.modifier + ".edi", kX12TwoOrders);
+    ASSERT_NE(child, nullptr) << c.modifier;
+    CEDITreeView* tree = child->GetTreeView();
+    CEDIGrp* group = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+    const wxTreeItemId from = tree->FindObjectItem(group->GetLastTransaction());
+    const wxTreeItemId onto = tree->FindObjectItem(group->GetFirstTransaction());
+    wxRect a, b;
+    ASSERT_TRUE(tree->GetBoundingRect(from, a, true));
+    ASSERT_TRUE(tree->GetBoundingRect(onto, b, true));
+    // The user marks the transaction first, then drags it.
+    ClickAt(tree, a.GetPosition() + wxPoint(6, a.height / 2));
+    ASSERT_TRUE(WaitFor([&] { return tree->IsSelected(from) && !tree->IsSelected(onto); })) << c.modifier;
+    std::atomic<int> begun{0};
+    tree->Bind(wxEVT_TREE_BEGIN_DRAG, [&begun](wxTreeEvent& e) {
+      ++begun;
+      e.Skip();
+    });
+    ASSERT_EQ(DragThroughDisplay(tree->ClientToScreen(a.GetPosition() + wxPoint(6, a.height / 2)),
+                                 tree->ClientToScreen(b.GetPosition() + wxPoint(6, b.height / 2)), c.modifier, begun),
+              "")
+        << c.modifier;
+    EXPECT_EQ(begun.load(), 1) << c.modifier;
+    const std::string head = std::string(kX12TwoOrders).substr(0, std::string(kX12TwoOrders).find("ST*"));
+    const std::string tail = "GE*" + std::to_string(std::count(c.txns.begin(), c.txns.end(), '~') / 3) +
+                             "*101~\nIEA*1*000000101~\n";
+    EXPECT_TRUE(child->GetDocument()->IsModified()) << c.modifier;
+    EXPECT_EQ(Saved(child), head + c.txns + tail) << c.modifier;
+  }
+}
+
+// A press with Ctrl or Shift on a marked item waits for a drag; without one it is the click it
+// always was: Ctrl+click unmarks a marked item and marks it again, Shift+click marks the range.
+TEST_F(EditingInputTest, CtrlAndShiftClicksWithoutADragStillMark) {
+  CChildFrame* child = OpenAtTransaction("orders.edi", kX12TwoOrders);
+  ASSERT_NE(child, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIGrp* group = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+  const wxTreeItemId first = tree->FindObjectItem(group->GetFirstTransaction());
+  const wxTreeItemId second = tree->FindObjectItem(group->GetLastTransaction());
+  auto clickWith = [&](const wxTreeItemId& item, int key) {
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+    wxMilliSleep(600);  // far enough apart not to make a double click
+    MoveTo(tree, rect.GetPosition() + wxPoint(6, rect.height / 2));
+    wxUIActionSimulator sim;
+    sim.KeyDown(key);
+    sim.MouseClick();
+    sim.KeyUp(key);
+    Settle();
+  };
+  ASSERT_TRUE(tree->IsSelected(first));
+  clickWith(second, WXK_CONTROL);
+  EXPECT_TRUE(WaitFor([&] { return tree->IsSelected(first) && tree->IsSelected(second); }));
+  clickWith(second, WXK_CONTROL);
+  EXPECT_TRUE(WaitFor([&] { return tree->IsSelected(first) && !tree->IsSelected(second); }));
+  clickWith(first, WXK_CONTROL);
+  EXPECT_TRUE(WaitFor([&] { return !tree->IsSelected(first) && !tree->IsSelected(second); }));
+  wxMilliSleep(600);
+  ClickAt(tree, [&] {
+    wxRect rect;
+    tree->GetBoundingRect(first, rect, true);
+    return rect.GetPosition() + wxPoint(6, rect.height / 2);
+  }());
+  clickWith(second, WXK_SHIFT);
+  EXPECT_TRUE(WaitFor([&] { return tree->IsSelected(first) && tree->IsSelected(second); }));
+  EXPECT_FALSE(child->GetDocument()->IsModified());
+  EXPECT_EQ(Saved(child), kX12TwoOrders);
+}
+
 // ---- a guide's segment is titled by its usage --------------------------------------------------
 
 // With the dictionaries the program ships, the 837 guide names each usage of NM1 by its loop: a
@@ -847,6 +948,81 @@ TEST_F(GuideTitlesInputTest, TheSegmentEditorIsTitledByTheLoopOfTheSegment) {
   }
   // Nothing was changed: the file saves as it was read.
   EXPECT_EQ(Saved(child), bytes.str());
+}
+
+// ---- repeats of an X12 5010 composite -----------------------------------------------------------
+
+// The claims' guides come with the dictionaries the program ships.
+class ShippedDictionariesInputTest : public GuideTitlesInputTest {};
+
+// An X12 5010 claim whose DMG05 (a composite) holds two repeats, ISA11 "^" separating them.
+std::string ClaimWithRepeatedDemographics() {
+  std::ifstream in(std::string(TARNIX_SOURCE_DIR) + "/render/tests/data/837p-loops.edi", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return Replaced(bytes.str(), "DMG*D8*19700101*M~", "DMG*D8*19700101*M**:RET:2135-2^:RET:2186-5~");
+}
+
+int RowStarting(CEDIListView* list, const std::string& start) {
+  for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
+    if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
+  ADD_FAILURE() << "no row " << start;
+  return 0;
+}
+
+// Typing another value of a segment whose composite repeats leaves every repeat as it was.
+TEST_F(ShippedDictionariesInputTest, EditingASegmentKeepsTheRepeatsOfItsComposite) {
+  const std::string claim = ClaimWithRepeatedDemographics();
+  CChildFrame* child = OpenAtTransaction("claim.edi", claim);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  const Typed typed = EditByTyping(list, RowStarting(list, "DMG*"), "19700101", "19800202");
+  EXPECT_EQ(typed.refused, "");
+  EXPECT_EQ(typed.shown, "19700101");
+  EXPECT_EQ(Saved(child), Replaced(claim, "DMG*D8*19700101*", "DMG*D8*19800202*"));
+}
+
+
+// DMG05 repeats as its standard says (up to ten): a double click on its first repeat's race code
+// opens the editor there, the repeat chooser goes to the second, and the value typed replaces
+// that repeat's code alone.
+TEST_F(ShippedDictionariesInputTest, TheRepeatsOfACompositeAreChosenAndTyped) {
+  const std::string claim = ClaimWithRepeatedDemographics();
+  CChildFrame* child = OpenAtTransaction("claim.edi", claim);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  const int row = RowStarting(list, "DMG*");
+  const std::size_t at = list->GetRows().GetCellText(row, 1).find("2135-2");
+  ASSERT_NE(at, std::string::npos);
+  auto codeRow = []() -> int {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return -1;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(4);
+    return rows.size() == 3 ? rows[2] : -1;
+  };
+  auto codeEdit = [codeRow]() -> wxTextCtrl* {
+    const int r = codeRow();
+    return r < 0 ? nullptr : dynamic_cast<wxTextCtrl*>(ShownDialog<CSegmentEdit>()->GetValueControl(r, 0));
+  };
+  auto repeats = [codeRow]() -> wxChoice* {
+    const int r = codeRow();
+    return r < 0 ? nullptr : ShownDialog<CSegmentEdit>()->GetRepeatChoice(r, 0);
+  };
+  std::vector<std::string> seen;
+  auto note = [&] {
+    seen.push_back(codeEdit() ? codeEdit()->GetValue().ToStdString() : "(none)");
+    seen.push_back(repeats() ? repeats()->GetStringSelection().ToStdString() : "(none)");
+  };
+  ASSERT_TRUE(RunScript(Steps({
+      ClickAtStep(list, ValuePoint(list, row, static_cast<int>(at) + 1), true),
+      {Until([&] { return codeEdit() && codeEdit()->IsShownOnScreen(); }), Pause(4), Do(note)},
+      ClickOn(repeats), KeyPress(WXK_DOWN), KeyPress(WXK_RETURN), {Pause(6), Do(note)},
+      ClickOn([&] { return codeEdit(); }), KeyPress('A', wxMOD_CONTROL), Typing("2131-1"),
+      ClickOn([] { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr; }),
+      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+  })));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2135-2", "Repeat 1", "2186-5", "Repeat 2"}));
+  EXPECT_EQ(Saved(child), Replaced(claim, "^:RET:2186-5~", "^:RET:2131-1~"));
 }
 
 }  // namespace

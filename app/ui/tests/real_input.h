@@ -79,6 +79,50 @@ inline void TypeText(const std::string& text) {
   Settle();
 }
 
+// A left-button drag between two screen points through the display server: the pointer rests
+// on `from`, `modifier` (an xdotool key name such as "ctrl", or empty) goes down, the button is
+// pressed, the pointer moves half way to `to` in small steps with the button held, then (once
+// `begun` counts a drag, up to five seconds) the rest of the way, and the button and then the key
+// are let go. A drag that starts runs the toolkit's own loop inside the handler of a motion, so
+// the input comes from processes of their own while this thread keeps handling events. Each
+// action has ten seconds; the first that failed is returned (empty when all ran).
+inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, const std::string& modifier,
+                                      const std::atomic<int>& begun) {
+  constexpr int kSteps = 8;
+  auto step = [&](int i) {
+    return "mousemove " + std::to_string(from.x + (to.x - from.x) * i / kSteps + (i % 2)) + " " +
+           std::to_string(from.y + (to.y - from.y) * i / kSteps);
+  };
+  std::vector<std::string> pressing{step(0), "sleep 0.2"};
+  if (!modifier.empty()) pressing.insert(pressing.end(), {"keydown " + modifier, "sleep 0.1"});
+  pressing.push_back("mousedown 1");
+  for (int i = 1; i <= kSteps / 2; ++i) pressing.insert(pressing.end(), {"sleep 0.08", step(i)});
+  std::vector<std::string> dropping;
+  for (int i = kSteps / 2 + 1; i <= kSteps; ++i) dropping.insert(dropping.end(), {"sleep 0.08", step(i)});
+  dropping.insert(dropping.end(), {"sleep 0.1", "mousemove " + std::to_string(to.x) + " " + std::to_string(to.y),
+                                   "sleep 0.3", "mouseup 1"});
+  if (!modifier.empty()) dropping.insert(dropping.end(), {"sleep 0.1", "keyup " + modifier});
+  std::atomic<bool> over{false};
+  std::string failed;
+  std::thread input([&] {
+    auto run = [&failed](const std::vector<std::string>& actions) {
+      for (const std::string& action : actions)
+        if (failed.empty() && std::system(("timeout 10 xdotool " + action).c_str()) != 0) failed = action;
+    };
+    run(pressing);
+    for (int i = 0; i < 500 && begun == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    run(dropping);
+    over = true;
+  });
+  while (!over) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  input.join();
+  Settle(20);
+  return failed;
+}
+
 // The shown top-level dialog of a class, when there is one.
 template <class Dialog>
 Dialog* ShownDialog() {
