@@ -414,7 +414,9 @@ void CWindowCommands::Report(CChildFrame* child) {
   CDlgReport dialog(frame_, *doc->GetFile(), [this](const std::string& report) {
     if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kToolsReportTitle, report);
   });
-  dialog.ShowModal();
+  // A report that could not be written is reported, and the dialog comes back with its choices.
+  while (dialog.ShowModal() == wxID_OK)
+    if (dialog.WriteAndOpen()) return;
 }
 
 void CWindowCommands::ManageControlNumbers() {
@@ -515,7 +517,9 @@ void CWindowCommands::CompareFiles() {
   CDlgFileDiff dialog(frame_, open, frame_->GetRecentFiles(), current, [this](const std::string& report) {
     if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kCompareReportTitle, report);
   });
-  dialog.ShowModal();
+  // A comparison that failed is reported, and the dialog comes back with its two files.
+  while (dialog.ShowModal() == wxID_OK)
+    if (dialog.RunCompare()) return;
 }
 
 bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {

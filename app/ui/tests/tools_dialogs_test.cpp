@@ -346,6 +346,8 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
     dlg.GetBox(2, reportflag::kTxnSegments)->SetValue(false);
     wxTheApp->CallAfter([&dlg] { Click(dlg.FindWindow(wxID_OK)); });
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_TRUE(opened.empty()) << "OK only closes the dialog";
+    ASSERT_TRUE(dlg.WriteAndOpen());  // the caller's work after OK
     EXPECT_EQ(opened, dlg.GetReportPath());
   }
   ASSERT_FALSE(opened.empty());
