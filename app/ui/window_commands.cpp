@@ -391,10 +391,15 @@ bool CWindowCommands::Purge(CChildFrame* child) {
   if (!doc || !doc->GetFile()) return false;
   CEDIFile& file = *doc->GetFile();
   doc->SetBusy(true);
-  // The tree lets go of its items before any interchange is removed.
-  CEDIPurge dialog(frame_, file, [doc] { doc->UpdateAllViews(nullptr, 2); });
+  // The tree lets go of its items before any interchange is removed, and the window of the
+  // object shown beside it (which may be one of them).
+  CEDIPurge dialog(frame_, file, [doc, child] {
+    child->SetActiveNode(nullptr);
+    doc->UpdateAllViews(nullptr, 2);
+  });
   const bool purged = dialog.ShowModal() == wxID_OK;
   if (purged) {
+    dialog.ApplyPurge();
     if (file.IsMailbag()) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);

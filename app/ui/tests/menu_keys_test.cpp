@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
@@ -37,6 +38,7 @@
 #include "tools/report.h"
 #include "tools/ui/compare_dialog.h"
 #include "tools/ui/property_sheets.h"
+#include "tools/ui/purge_dialog.h"
 #include "tools/ui/report_dialog.h"
 #include "tools/ui/split_dialog.h"
 #include "views/ui/browser_view.h"
@@ -102,20 +104,26 @@ void ClickButton(wxWindow* button) {
   sim.MouseClick();
 }
 
+// Clicks at a point of a window through the display server (the click is handled later).
+void ClickPoint(wxWindow* window, const wxPoint& client) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(window->ClientToScreen(client));
+  sim.MouseClick();
+}
+
 // Clicks a button (OK unless told) of the first shown dialog of type T once it is on the
-// screen, after clicking the controls `first` names in it; every time the dialog is shown.
+// screen, after `first` has clicked in it; every time the dialog is shown.
 template <typename T>
 class ClickWhenShown {
  public:
-  using Controls = std::function<std::vector<wxWindow*>(T& dialog)>;
-  explicit ClickWhenShown(int id = wxID_OK, Controls first = {}) : id_(id), first_(std::move(first)) {
+  using Before = std::function<void(T& dialog)>;
+  explicit ClickWhenShown(int id = wxID_OK, Before first = {}) : id_(id), first_(std::move(first)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       for (wxWindow* top : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<T*>(top);
         wxWindow* button = dialog ? dialog->FindWindow(id_) : nullptr;
         if (button && button->IsShownOnScreen() && dialog != clicked_) {
-          if (first_)
-            for (wxWindow* control : first_(*dialog)) ClickButton(control);
+          if (first_) first_(*dialog);
           ClickButton(button);
           clicked_ = dialog;
           break;
@@ -129,7 +137,7 @@ class ClickWhenShown {
 
  private:
   int id_;
-  Controls first_;
+  Before first_;
   T* clicked_ = nullptr;
   wxTimer timer_;
 };
@@ -420,7 +428,7 @@ std::vector<std::string> WrittenReports() {
 TEST_F(MenuKeysTest, ReportIsWrittenAfterOkWithTheClickedChoices) {
   ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
   ASSERT_EQ(ReadReportOptions().envFlags & reportflag::kEnvVersion, 0u);
-  auto versionBox = [](CDlgReport& dialog) { return std::vector<wxWindow*>{dialog.GetBox(0, reportflag::kEnvVersion)}; };
+  auto versionBox = [](CDlgReport& dialog) { ClickButton(dialog.GetBox(0, reportflag::kEnvVersion)); };
   const std::vector<std::string> before = WrittenReports();
   {
     Answers answers([](wxDialog*) { return int(wxID_NONE); });
@@ -513,7 +521,7 @@ TEST_F(MenuKeysTest, CompareReportOpensTheReportWindow) {
 // with Cancel stores nothing.
 TEST_F(MenuKeysTest, SettingsAndOptionsStoreTheClickedValueOnOkOnly) {
   ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
-  auto splashBox = [](wxDialog& dialog) { return std::vector<wxWindow*>{dialog.FindWindow(1078)}; };
+  auto splashBox = [](wxDialog& dialog) { ClickButton(dialog.FindWindow(1078)); };
   struct Case {
     char key;
     int button;
@@ -523,12 +531,46 @@ TEST_F(MenuKeysTest, SettingsAndOptionsStoreTheClickedValueOnOkOnly) {
                         Case{'o', wxID_OK, 0}}) {
     SCOPED_TRACE(std::string(1, c.key) + (c.button == wxID_OK ? " OK" : " Cancel"));
     Answers answers([](wxDialog*) { return int(wxID_NONE); });
-    ClickWhenShown<CSettingsSheet> sheet(c.button, [&](CSettingsSheet& d) { return splashBox(d); });
-    ClickWhenShown<COptionsDlg> options(c.button, [&](COptionsDlg& d) { return splashBox(d); });
+    ClickWhenShown<CSettingsSheet> sheet(c.button, [&](CSettingsSheet& d) { splashBox(d); });
+    ClickWhenShown<COptionsDlg> options(c.button, [&](COptionsDlg& d) { splashBox(d); });
     frame_->GetActiveChild()->GetTreeView()->SetFocus();
     Menu('t', c.key);
     EXPECT_EQ(answers.shown, 1);
     EXPECT_EQ(GetProfileInt("EDI", "DisableSplash", -1), c.stored);
+  }
+}
+
+// Tools > Purge: the first interchange clicked, Remove and then Cancel clicked leave the
+// document as it was; the same with OK takes the interchange out of the model and the saved
+// bytes after the dialog has closed, while the tree has that interchange selected.
+TEST_F(MenuKeysTest, PurgeRemovesTheClickedInterchangeAfterOkOnly) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  CVeltraDoc* doc = frame_->GetActiveDocument();
+  // The bytes as saved before the purge (saving writes the counts of the trailers it finds).
+  const std::string saved = dir_ + "/purged.edi";
+  auto savedBytes = [&] {
+    EXPECT_TRUE(doc->OnSaveDocument(saved));
+    std::ifstream in(saved, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string original = savedBytes();
+  auto removeFirst = [](CEDIPurge& dialog) {
+    wxListCtrl* list = dialog.GetList();
+    wxRect row;
+    list->GetItemRect(0, row);
+    ClickPoint(list, row.GetPosition() + wxPoint(20, row.height / 2));
+    ClickButton(dialog.GetRemoveButton());
+  };
+  for (int button : {int(wxID_CANCEL), int(wxID_OK)}) {
+    SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });
+    ClickWhenShown<CEDIPurge> click(button, removeFirst);
+    frame_->GetActiveChild()->GetTreeView()->SetFocus();
+    Menu('t', 'p');  // Tools > Purge...
+    EXPECT_EQ(answers.shown, 1);
+    const int left = button == wxID_OK ? 1 : 2;
+    EXPECT_EQ(doc->GetFile()->GetEnvelopeCount(), left);
+    EXPECT_EQ(savedBytes(), left == 2 ? original : original.substr(original.find("ISA", 1)));
   }
 }
 
