@@ -1,7 +1,7 @@
 #pragma once
 // The one search interface of the document views and panes: the Find pane asks its target
-// for the result columns, runs a search in slices (so a large file keeps the window
-// responsive and the user can stop it) and asks the target to show a result.
+// for the result columns, runs a search in slices on a worker (so a large file keeps the
+// window responsive and the user can stop it) and asks the target to show a result.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,13 +31,18 @@ struct SearchResultRow {
 };
 
 // A running search. Step looks at the next slice of candidates, appends what matched and
-// answers true when the search is complete.
+// answers true when the search is complete. After its start a run is stepped on a worker
+// thread: it reads only what it holds, or the document's model, which nothing changes while
+// it runs (ReadsDocument).
 class ISearchRun {
  public:
   virtual ~ISearchRun() = default;
   virtual bool Step(std::vector<SearchResultRow>& hits) = 0;
   // Done so far, 0 to 100.
   virtual int GetProgress() const = 0;
+  // True when the run reads the document's model (not a copy of its own): the user's next
+  // action, which could change the model, stops the run first.
+  virtual bool ReadsDocument() const { return false; }
 };
 
 // A search whose rows are all known at once (small targets: lists, trees).

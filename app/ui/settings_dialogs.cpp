@@ -353,19 +353,14 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, SettingsPageId startPage, bool 
   pages_[3] = BuildTallvex(book);
   pages_[4] = BuildValidation(book);
   const char* titles[] = {st::kPageWorkspace, st::kPageViews, st::kPageEdi, st::kPageTallvex, st::kPageValidation};
-  for (int i = 0; i < kSettingsPageCount; ++i) {
-    book->AddPage(pages_[i], titles[i]);
-    controls_[i].Show(LoadSheetPage(static_cast<SettingsPageId>(i)));
-  }
-  stored_theme_ = ReadNumber(setting::kTheme);
-  UpdateTallvexEnabling();
+  for (int i = 0; i < kSettingsPageCount; ++i) book->AddPage(pages_[i], titles[i]);
+  ShowValuesFromTheStart(this);
   CreateButtons(wxOK | wxCANCEL);
   LayoutDialog();
   book->SetSelection(static_cast<int>(startPage));
   shown_.insert(static_cast<int>(startPage));
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CSettingsSheet::OnPageChanging, this);
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CSettingsSheet::OnPageChanged, this);
-  Bind(wxEVT_BUTTON, &CSettingsSheet::OnOk, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CSettingsSheet::OnCancel, this, wxID_CANCEL);
 }
 
@@ -585,7 +580,14 @@ void CSettingsSheet::OnPageChanged(wxBookCtrlEvent& event) {
   event.Skip();
 }
 
-bool CSettingsSheet::Confirm() {
+bool CSettingsSheet::TransferDataToWindow() {
+  for (int i = 0; i < kSettingsPageCount; ++i) controls_[i].Show(LoadSheetPage(static_cast<SettingsPageId>(i)));
+  stored_theme_ = ReadNumber(setting::kTheme);
+  UpdateTallvexEnabling();
+  return true;
+}
+
+bool CSettingsSheet::TransferDataFromWindow() {
   if (shown_.count(static_cast<int>(SettingsPageId::Edi)) && !ExchangeDelimiters()) {
     GetBookCtrl()->SetSelection(static_cast<int>(SettingsPageId::Edi));
     return false;
@@ -614,10 +616,6 @@ void CSettingsSheet::Revert() {
   const int sel = c.theme->GetSelection();
   const int chosen = sel == wxNOT_FOUND ? stored_theme_ : static_cast<int>(reinterpret_cast<wxIntPtr>(c.theme->GetClientData(sel)));
   if (chosen != stored_theme_) ApplyTheme(stored_theme_);
-}
-
-void CSettingsSheet::OnOk(wxCommandEvent&) {
-  if (Confirm()) EndModal(wxID_OK);
 }
 
 void CSettingsSheet::OnCancel(wxCommandEvent&) {
@@ -668,17 +666,21 @@ COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
   sizer->Add(columns, 1, wxEXPAND | wxALL, 4);
   sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(sizer);
+  ShowValuesFromTheStart(this);
+}
+
+bool COptionsDlg::TransferDataToWindow() {
   SheetValues values;
   for (auto page : {SettingsPageId::Workspace, SettingsPageId::Views, SettingsPageId::Edi}) {
     SheetValues part = LoadSheetPage(page);
     values.numbers.insert(part.numbers.begin(), part.numbers.end());
     values.texts.insert(part.texts.begin(), part.texts.end());
   }
-  c.Show(values);
-  Bind(wxEVT_BUTTON, &COptionsDlg::OnOk, this, wxID_OK);
+  controls_.Show(values);
+  return true;
 }
 
-void COptionsDlg::Confirm() {
+bool COptionsDlg::TransferDataFromWindow() {
   SheetStoreOptions options;
   options.partnerPromptShown = partner_connected_;
   line_breaks_changed_ = false;
@@ -699,11 +701,7 @@ void COptionsDlg::Confirm() {
   }
   if (CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance())
     manager->SetVerifyCodes(controls_.checks["VerifyCodes"]->GetValue() ? 1 : 0);
-}
-
-void COptionsDlg::OnOk(wxCommandEvent&) {
-  Confirm();
-  EndModal(wxID_OK);
+  return true;
 }
 
 }  // namespace tarn::ui

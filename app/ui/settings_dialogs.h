@@ -90,8 +90,11 @@ class CSettingsSheet : public wxPropertySheetDialog {
   // The delimiter exchange of the EDI page: checks and stores the sixteen values; false (the
   // page stays) with a message unless quiet.
   bool ExchangeDelimiters();
-  // OK: every page that was shown writes its values; false when the EDI page refuses.
-  bool Confirm();
+  // Every page shows its stored values (from the moment the sheet is built).
+  bool TransferDataToWindow() override;
+  // OK: every page that was shown writes its values; false (the sheet stays open) when the EDI
+  // page refuses.
+  bool TransferDataFromWindow() override;
   // Cancel: a theme chosen in the sheet gives way to the stored one again.
   void Revert();
   // Chooses a theme as the theme combo does: it is applied at once.
@@ -106,7 +109,6 @@ class CSettingsSheet : public wxPropertySheetDialog {
   void UpdateTallvexEnabling();
   void OnPageChanging(wxBookCtrlEvent& event);
   void OnPageChanged(wxBookCtrlEvent& event);
-  void OnOk(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
 
   wxPanel* pages_[kSettingsPageCount] = {};
@@ -125,11 +127,12 @@ class COptionsDlg : public wxDialog {
   COptionsDlg(wxWindow* parent, bool partnerConnected = false);
   bool IsLineBreaksChanged() const { return line_breaks_changed_; }
   CSettingsControls& Controls() { return controls_; }
+  // The stored start-up, view and new-EDI values (from the moment the dialog is built).
+  bool TransferDataToWindow() override;
   // OK: writes the values (the partner prompt only when shown).
-  void Confirm();
+  bool TransferDataFromWindow() override;
 
  private:
-  void OnOk(wxCommandEvent& event);
 
   CSettingsControls controls_;
   bool partner_connected_;

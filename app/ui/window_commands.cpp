@@ -391,10 +391,15 @@ bool CWindowCommands::Purge(CChildFrame* child) {
   if (!doc || !doc->GetFile()) return false;
   CEDIFile& file = *doc->GetFile();
   doc->SetBusy(true);
-  // The tree lets go of its items before any interchange is removed.
-  CEDIPurge dialog(frame_, file, [doc] { doc->UpdateAllViews(nullptr, 2); });
+  // The tree lets go of its items before any interchange is removed, and the window of the
+  // object shown beside it (which may be one of them).
+  CEDIPurge dialog(frame_, file, [doc, child] {
+    child->SetActiveNode(nullptr);
+    doc->UpdateAllViews(nullptr, 2);
+  });
   const bool purged = dialog.ShowModal() == wxID_OK;
   if (purged) {
+    dialog.ApplyPurge();
     if (file.IsMailbag()) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);
@@ -414,7 +419,9 @@ void CWindowCommands::Report(CChildFrame* child) {
   CDlgReport dialog(frame_, *doc->GetFile(), [this](const std::string& report) {
     if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kToolsReportTitle, report);
   });
-  dialog.ShowModal();
+  // A report that could not be written is reported, and the dialog comes back with its choices.
+  while (dialog.ShowModal() == wxID_OK)
+    if (dialog.WriteAndOpen()) return;
 }
 
 void CWindowCommands::ManageControlNumbers() {
@@ -515,7 +522,9 @@ void CWindowCommands::CompareFiles() {
   CDlgFileDiff dialog(frame_, open, frame_->GetRecentFiles(), current, [this](const std::string& report) {
     if (!IsQuiet()) ShowReportViewer(frame_, shelltext::kCompareReportTitle, report);
   });
-  dialog.ShowModal();
+  // A comparison that failed is reported, and the dialog comes back with its two files.
+  while (dialog.ShowModal() == wxID_OK)
+    if (dialog.RunCompare()) return;
 }
 
 bool CWindowCommands::ConfirmHtmlView(CChildFrame* child) {

@@ -10,6 +10,11 @@
 
 namespace tarn {
 
+void ShowValuesFromTheStart(wxWindow* dialog) {
+  dialog->TransferDataToWindow();
+  dialog->Bind(wxEVT_INIT_DIALOG, [dialog](wxInitDialogEvent&) { dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE); });
+}
+
 // ---- colours --------------------------------------------------------------------------------
 
 namespace {

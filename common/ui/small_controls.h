@@ -31,6 +31,11 @@ wxColour LightenedHalf(const wxColour& c);
 // The border of a hot button from its fill.
 wxColour HotBorder(const wxColour& c);
 
+// For a dialog whose controls show its values from the moment it is built (its constructor
+// calls this last): moves the values in with its TransferDataToWindow now, and opening the
+// dialog later keeps what the controls hold then instead of moving the values in again.
+void ShowValuesFromTheStart(wxWindow* dialog);
+
 // Hover tracking shared by the check box and the button.
 class COurHotControl : public wxControl {
  public:

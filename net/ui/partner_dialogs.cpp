@@ -141,15 +141,14 @@ CVardelSelect::CVardelSelect(wxWindow* parent, CPartnerDatabase* db)
     m_list->Append(ToWx(p.name), images[p.image],
                    reinterpret_cast<void*>(static_cast<std::intptr_t>(p.tpid)));
   }
-  Bind(wxEVT_BUTTON, &CVardelSelect::OnOK, this, wxID_OK);
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});
 }
 
-void CVardelSelect::OnOK(wxCommandEvent&) {
+bool CVardelSelect::TransferDataFromWindow() {
   const int sel = m_list->GetSelection();
-  if (sel == wxNOT_FOUND) return;  // nothing chosen: OK does nothing
+  if (sel == wxNOT_FOUND) return false;  // nothing chosen: OK does nothing
   m_selected = static_cast<long>(reinterpret_cast<std::intptr_t>(m_list->GetClientData(sel)));
-  EndModal(wxID_OK);
+  return true;
 }
 
 int AskUnknownPartner(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db,

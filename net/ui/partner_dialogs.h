@@ -61,9 +61,10 @@ class CVardelSelect : public wxDialog {
   // The chosen partner after OK.
   long SelectedPartner() const { return m_selected; }
   wxBitmapComboBox* List() const { return m_list; }
+  // OK takes the chosen partner; with nothing chosen it refuses and the dialog stays open.
+  bool TransferDataFromWindow() override;
 
  private:
-  void OnOK(wxCommandEvent& event);
 
   wxBitmapComboBox* m_list = nullptr;
   long m_selected = -1;

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/ui/small_controls.h"
 #include "tools/file_compare.h"
 #include "tools/tool_texts.h"
 
@@ -24,7 +25,8 @@ CDlgFileDiff::CDlgFileDiff(wxWindow* parent, const std::vector<std::string>& ope
                            ShowReport show)
     : wxDialog(parent, wxID_ANY, tooltext::kCompareTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_show(std::move(show)) {
+      m_show(std::move(show)),
+      m_leftPath(documentPath) {
   auto* grid = new wxFlexGridSizer(3, wxSize(6, 6));
   grid->AddGrowableCol(1, 1);
   auto addRow = [&](const char* label, wxComboBox*& box) {
@@ -45,7 +47,6 @@ CDlgFileDiff::CDlgFileDiff(wxWindow* parent, const std::vector<std::string>& ope
   buttons->AddButton(ok);
   buttons->AddButton(new wxButton(this, wxID_CANCEL));
   buttons->Realize();
-  Bind(wxEVT_BUTTON, &CDlgFileDiff::OnCompare, this, wxID_OK);
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(grid, 1, wxEXPAND | wxALL, 10);
@@ -53,7 +54,19 @@ CDlgFileDiff::CDlgFileDiff(wxWindow* parent, const std::vector<std::string>& ope
   SetSizerAndFit(top);
 
   FillLists(openFiles, recentFiles);
-  if (!documentPath.empty()) m_left->SetValue(PathToWx(documentPath));
+  ShowValuesFromTheStart(this);
+}
+
+bool CDlgFileDiff::TransferDataToWindow() {
+  m_left->SetValue(PathToWx(m_leftPath));
+  m_right->SetValue(PathToWx(m_rightPath));
+  return true;
+}
+
+bool CDlgFileDiff::TransferDataFromWindow() {
+  m_leftPath = PathFromWx(m_left->GetValue());
+  m_rightPath = PathFromWx(m_right->GetValue());
+  return true;
 }
 
 void CDlgFileDiff::FillLists(const std::vector<std::string>& openFiles, const std::vector<std::string>& recentFiles) {
@@ -70,21 +83,16 @@ void CDlgFileDiff::Browse(wxComboBox* box) {
 }
 
 bool CDlgFileDiff::RunCompare() {
+  // The comparison runs while the window waits; large files take a moment.
+  wxBusyCursor busy;
   m_reportPath = CompareReportPath();
   std::string error = "no private temporary folder";
-  if (m_reportPath.empty() ||
-      !CompareFiles(PathFromWx(m_left->GetValue()), PathFromWx(m_right->GetValue()), m_reportPath, error)) {
-    wxMessageBox(wxString::FromUTF8(error), tooltext::kCompareTitle, wxOK | wxICON_ERROR, this);
+  if (m_reportPath.empty() || !CompareFiles(m_leftPath, m_rightPath, m_reportPath, error)) {
+    wxMessageBox(wxString::FromUTF8(error), tooltext::kCompareTitle, wxOK | wxICON_ERROR, GetParent());
     return false;
   }
   if (m_show) m_show(m_reportPath);
   return true;
-}
-
-void CDlgFileDiff::OnCompare(wxCommandEvent&) {
-  // The comparison runs while the dialog waits; large files take a moment.
-  wxBusyCursor busy;
-  if (RunCompare()) EndModal(wxID_OK);
 }
 
 }  // namespace tarn::ui

@@ -1,7 +1,7 @@
 #pragma once
 // "Compare files": the user names a left and a right file (typed, picked from the open and
-// recently used files, or browsed for); OK compares them, writes the difference report and
-// hands its path to the caller to show.
+// recently used files, or browsed for). After OK the caller runs the comparison (RunCompare),
+// which writes the difference report and hands its path on to be shown.
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,18 +26,24 @@ class CDlgFileDiff : public wxDialog {
   wxComboBox* GetRightBox() const { return m_right; }
   // Where the last report was written; empty before a comparison.
   const std::string& GetReportPath() const { return m_reportPath; }
-  // Runs the comparison of the two boxes' files, as OK does; false when no report could be
-  // written (the error is shown).
+  // The two files: the start values until OK took the boxes' ones.
+  const std::string& GetLeftPath() const { return m_leftPath; }
+  const std::string& GetRightPath() const { return m_rightPath; }
+  bool TransferDataToWindow() override;
+  bool TransferDataFromWindow() override;
+  // The work after OK: compares the two files and shows the report; false when no report
+  // could be written (the error is shown).
   bool RunCompare();
 
  private:
   void FillLists(const std::vector<std::string>& openFiles, const std::vector<std::string>& recentFiles);
   void Browse(wxComboBox* box);
-  void OnCompare(wxCommandEvent& event);
 
   wxComboBox* m_left = nullptr;
   wxComboBox* m_right = nullptr;
   ShowReport m_show;
+  std::string m_leftPath;
+  std::string m_rightPath;
   std::string m_reportPath;
 };
 

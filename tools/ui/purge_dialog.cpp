@@ -30,9 +30,9 @@ CEDIPurge::CEDIPurge(wxWindow* parent, CEDIFile& file, std::function<void()> bef
   m_list->AppendColumn(tooltext::kReceiver, wxLIST_FORMAT_LEFT, 120);
   m_list->AppendColumn(tooltext::kVersion, wxLIST_FORMAT_LEFT, 75);
 
-  auto* remove = new wxButton(this, wxID_ANY, tooltext::kPurgeDelete);
+  m_remove = new wxButton(this, wxID_ANY, tooltext::kPurgeDelete);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(remove, 0);
+  buttons->Add(m_remove, 0);
   buttons->AddStretchSpacer(1);
   auto* ok = new wxButton(this, wxID_OK);
   ok->SetDefault();
@@ -44,14 +44,7 @@ CEDIPurge::CEDIPurge(wxWindow* parent, CEDIFile& file, std::function<void()> bef
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(top);
 
-  remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });
-  Bind(
-      wxEVT_BUTTON,
-      [this](wxCommandEvent&) {
-        ApplyPurge();
-        EndModal(wxID_OK);
-      },
-      wxID_OK);
+  m_remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); });
   FillList();
 }
 
@@ -63,6 +56,7 @@ void CEDIPurge::FillList() {
     m_list->SetItem(row, 2, ToWx(env->GetProperty(EDIKey::kReceiverId)));
     m_list->SetItem(row, 3, ToWx(env->GetProperty(EDIKey::kVersion)));
     m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(env));
+    m_kept.push_back(env);
   }
 }
 
@@ -71,12 +65,16 @@ void CEDIPurge::DeleteSelected() {
     m_list->DeleteItem(row);
 }
 
-int CEDIPurge::ApplyPurge() {
-  std::vector<const CEDIEnv*> kept;
+bool CEDIPurge::TransferDataFromWindow() {
+  m_kept.clear();
   for (long row = 0; row < m_list->GetItemCount(); ++row)
-    kept.push_back(reinterpret_cast<const CEDIEnv*>(m_list->GetItemData(row)));
-  if (m_beforePurge && kept.size() < static_cast<std::size_t>(m_file.GetEnvelopeCount())) m_beforePurge();
-  return PurgeEnvelopes(m_file, kept);
+    m_kept.push_back(reinterpret_cast<const CEDIEnv*>(m_list->GetItemData(row)));
+  return true;
+}
+
+int CEDIPurge::ApplyPurge() {
+  if (m_beforePurge && m_kept.size() < static_cast<std::size_t>(m_file.GetEnvelopeCount())) m_beforePurge();
+  return PurgeEnvelopes(m_file, m_kept);
 }
 
 }  // namespace tarn::ui

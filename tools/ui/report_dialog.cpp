@@ -10,6 +10,7 @@
 #include <wx/statbox.h>
 
 #include "common/control_logic.h"
+#include "common/ui/small_controls.h"
 #include "tools/tool_texts.h"
 
 namespace tarn::ui {
@@ -42,8 +43,8 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
     : wxDialog(parent, wxID_ANY, tooltext::kReportTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_file(file),
-      m_open(std::move(open)) {
-  const ReportOptions stored = ReadReportOptions();
+      m_open(std::move(open)),
+      m_options(ReadReportOptions()) {
   auto* format = new wxStaticBoxSizer(wxHORIZONTAL, this, tooltext::kReportFormat);
   m_columns = new wxRadioButton(format->GetStaticBox(), wxID_ANY, tooltext::kTabColumns, wxDefaultPosition,
                                 wxDefaultSize, wxRB_GROUP);
@@ -51,24 +52,22 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
   format->Add(m_columns, 0, wxALL, 4);
   format->Add(m_hierarchical, 0, wxALL, 4);
 
-  auto addSet = [&](const char* title, int set, const FieldText* fields, std::size_t count,
-                    std::uint32_t flags) {
+  auto addSet = [&](const char* title, int set, const FieldText* fields, std::size_t count) {
     auto* frame = new wxStaticBoxSizer(wxVERTICAL, this, title);
     for (std::size_t i = 0; i < count; ++i) {
       auto* box = new wxCheckBox(frame->GetStaticBox(), wxID_ANY, fields[i].text);
-      box->SetValue((flags & fields[i].bit) != 0);
       frame->Add(box, 0, wxALL, 3);
       m_fields.push_back({set, fields[i].bit, box});
     }
     return frame;
   };
   auto* sets = new wxBoxSizer(wxHORIZONTAL);
-  sets->Add(addSet(tooltext::kEnvelope, 0, kEnvFields, std::size(kEnvFields), stored.envFlags), 1,
+  sets->Add(addSet(tooltext::kEnvelope, 0, kEnvFields, std::size(kEnvFields)), 1,
             wxEXPAND | wxRIGHT, 6);
-  auto* group = addSet(tooltext::kFunctionalGroup, 1, kGrpFields, std::size(kGrpFields), stored.grpFlags);
+  auto* group = addSet(tooltext::kFunctionalGroup, 1, kGrpFields, std::size(kGrpFields));
   m_groupFrame = group->GetStaticBox();
   sets->Add(group, 1, wxEXPAND | wxRIGHT, 6);
-  auto* document = addSet(tooltext::kDocument, 2, kTxnFields, std::size(kTxnFields), stored.txnFlags);
+  auto* document = addSet(tooltext::kDocument, 2, kTxnFields, std::size(kTxnFields));
   m_documentFrame = document->GetStaticBox();
   sets->Add(document, 1, wxEXPAND);
 
@@ -80,12 +79,37 @@ CDlgReport::CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open)
   top->Add(buttons, 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
 
-  (stored.columns ? m_columns : m_hierarchical)->SetValue(true);
-  ApplyLayout();
   m_columns->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplyLayout(); });
   m_hierarchical->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ApplyLayout(); });
-  Bind(wxEVT_BUTTON, &CDlgReport::OnOk, this, wxID_OK);
-  Bind(wxEVT_BUTTON, &CDlgReport::OnCancel, this, wxID_CANCEL);
+  // Cancel keeps the choices too (the close box and Escape come here as well).
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+    TransferDataFromWindow();
+    event.Skip();
+  }, wxID_CANCEL);
+  ShowValuesFromTheStart(this);
+}
+
+bool CDlgReport::TransferDataToWindow() {
+  (m_options.columns ? m_columns : m_hierarchical)->SetValue(true);
+  for (const Field& f : m_fields) {
+    const std::uint32_t flags = f.set == 0 ? m_options.envFlags : f.set == 1 ? m_options.grpFlags : m_options.txnFlags;
+    f.box->SetValue((flags & f.bit) != 0);
+  }
+  ApplyLayout();
+  return true;
+}
+
+bool CDlgReport::TransferDataFromWindow() {
+  ReportOptions o;
+  o.columns = m_columns->GetValue();
+  o.envFlags = o.grpFlags = o.txnFlags = 0;
+  for (const Field& f : m_fields) {
+    if (!f.box->GetValue()) continue;
+    (f.set == 0 ? o.envFlags : f.set == 1 ? o.grpFlags : o.txnFlags) |= f.bit;
+  }
+  m_options = o;
+  WriteReportOptions(m_options);
+  return true;
 }
 
 wxCheckBox* CDlgReport::GetBox(int set, unsigned bit) const {
@@ -104,23 +128,10 @@ void CDlgReport::ApplyLayout() {
     if (f.set != 0) f.box->Enable(hierarchical);
 }
 
-ReportOptions CDlgReport::GetOptions() const {
-  ReportOptions o;
-  o.columns = m_columns->GetValue();
-  o.envFlags = o.grpFlags = o.txnFlags = 0;
-  for (const Field& f : m_fields) {
-    if (!f.box->GetValue()) continue;
-    (f.set == 0 ? o.envFlags : f.set == 1 ? o.grpFlags : o.txnFlags) |= f.bit;
-  }
-  return o;
-}
-
 bool CDlgReport::WriteAndOpen() {
-  const ReportOptions options = GetOptions();
-  WriteReportOptions(options);
   std::string error;
-  if (!WriteReport(m_file, options, std::time(nullptr), m_path, error)) {
-    wxMessageBox(wxString::FromUTF8(error), tooltext::kReportTitle, wxOK | wxICON_ERROR, this);
+  if (!WriteReport(m_file, m_options, std::time(nullptr), m_path, error)) {
+    wxMessageBox(wxString::FromUTF8(error), tooltext::kReportTitle, wxOK | wxICON_ERROR, GetParent());
     return false;
   }
   if (m_open)
@@ -128,15 +139,6 @@ bool CDlgReport::WriteAndOpen() {
   else
     OpenWithDesktop(m_path, &error);  // an editor that cannot be started leaves no message
   return true;
-}
-
-void CDlgReport::OnOk(wxCommandEvent&) {
-  if (WriteAndOpen()) EndModal(wxID_OK);
-}
-
-void CDlgReport::OnCancel(wxCommandEvent&) {
-  WriteReportOptions(GetOptions());
-  EndModal(wxID_CANCEL);
 }
 
 }  // namespace tarn::ui

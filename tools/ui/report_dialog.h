@@ -1,7 +1,7 @@
 #pragma once
 // "Report": the user picks the layout (tab-separated columns or hierarchical) and the fields of
-// interchanges, groups and transactions; OK writes the text report into the temporary folder
-// and opens it in the desktop's text editor. OK and Cancel both keep the choices.
+// interchanges, groups and transactions. OK and Cancel both keep the choices; after OK the
+// caller writes the text report into the temporary folder and opens it (WriteAndOpen).
 #include <functional>
 #include <string>
 
@@ -27,18 +27,19 @@ class CDlgReport : public wxDialog {
   wxRadioButton* GetHierarchical() const { return m_hierarchical; }
   // The check box of a field: set 0 interchange, 1 group, 2 transaction; `bit` its flag bit.
   wxCheckBox* GetBox(int set, unsigned bit) const;
-  // The choices the controls show.
-  ReportOptions GetOptions() const;
-  // Stores the choices, writes the report and opens it; false (with a message) when it could
-  // not be written.
+  // The choices: the stored ones until OK or Cancel took the controls' ones.
+  const ReportOptions& GetOptions() const { return m_options; }
+  bool TransferDataToWindow() override;
+  // Takes the controls' choices and stores them (OK and Cancel both do).
+  bool TransferDataFromWindow() override;
+  // The work after OK: writes the report of the choices and opens it; false (with a message)
+  // when it could not be written.
   bool WriteAndOpen();
   // The last report written.
   const std::string& GetReportPath() const { return m_path; }
 
  private:
   void ApplyLayout();
-  void OnOk(wxCommandEvent& event);
-  void OnCancel(wxCommandEvent& event);
 
   struct Field {
     int set;
@@ -47,6 +48,7 @@ class CDlgReport : public wxDialog {
   };
   const CEDIFile& m_file;
   OpenReport m_open;
+  ReportOptions m_options;
   wxRadioButton* m_columns = nullptr;
   wxRadioButton* m_hierarchical = nullptr;
   wxStaticBox* m_groupFrame = nullptr;

@@ -1,12 +1,14 @@
 #include "tools/ui/search_all.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/eventfilter.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -37,6 +39,55 @@ long NextSelected(const wxListCtrl& list, long after) {
 
 }  // namespace
 
+// ---- the worker's hits and the input that stops it -----------------------------------------------
+
+// What the worker found and the window has not listed yet.
+struct CSearchAll::Hits {
+  std::mutex mutex;
+  std::vector<SearchResultRow> rows;
+
+  void Add(std::vector<SearchResultRow>& found) {
+    if (found.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& row : found) rows.push_back(std::move(row));
+  }
+  std::vector<SearchResultRow> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(rows, {});
+  }
+};
+
+// Sees every event before it is handled: a key, a click, a command or a window closing outside
+// the pane stops a search that reads the document's model, so nothing changes the model under
+// the worker. (Painting, sizing, timers and the pane's own controls go on.)
+class CSearchAll::CInputStop : public wxEventFilter {
+ public:
+  explicit CInputStop(CSearchAll& pane) : m_pane(pane) { wxEvtHandler::AddFilter(this); }
+  ~CInputStop() override { wxEvtHandler::RemoveFilter(this); }
+
+  int FilterEvent(wxEvent& event) override {
+    if (m_pane.m_run && m_pane.m_run->ReadsDocument() && IsUserAction(event.GetEventType()) &&
+        !InsidePane(event.GetEventObject()))
+      m_pane.StopSearch();
+    return Event_Skip;
+  }
+
+ private:
+  static bool IsUserAction(wxEventType type) {
+    return type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN ||
+           type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_DCLICK ||
+           type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_DCLICK || type == wxEVT_MENU ||
+           type == wxEVT_CONTEXT_MENU || type == wxEVT_CLOSE_WINDOW;
+  }
+  bool InsidePane(wxObject* object) const {
+    for (auto* w = wxDynamicCast(object, wxWindow); w; w = w->GetParent())
+      if (w == &m_pane) return true;
+    return false;
+  }
+
+  CSearchAll& m_pane;
+};
+
 // ---- result list ------------------------------------------------------------------------------
 
 CSearchAll::CResultList::CResultList(wxWindow* parent, const std::vector<SearchResultRow>* rows)
@@ -60,13 +111,19 @@ int CSearchAll::CResultList::OnGetItemImage(long item) const {
 
 // ---- creation and layout ------------------------------------------------------------------------
 
-CSearchAll::~CSearchAll() { m_timer.Stop(); }
+CSearchAll::CSearchAll() = default;
+
+CSearchAll::~CSearchAll() {
+  m_timer.Stop();
+  m_job.reset();  // cancels the worker and waits for it
+}
 
 bool CSearchAll::Create(wxWindow* parent, ISearchHost* host) {
   m_host = host;
   if (!CreatePane(parent, kSearchFindPaneId)) return false;
   CreateControls();
   m_timer.SetOwner(this);
+  m_inputStop = std::make_unique<CInputStop>(*this);
   Bind(wxEVT_TIMER, &CSearchAll::OnTimer, this);
   Bind(wxEVT_SIZE, &CSearchAll::OnSize, this);
   Bind(wxEVT_BUTTON, &CSearchAll::OnFind, this, kSearchFind);
@@ -293,30 +350,52 @@ bool CSearchAll::Search() {
     EndSearch();
     return true;
   }
-  SearchStep();
-  if (m_run) {
-    // A long search goes on in slices; the Find button stops it.
-    m_progress->SetValue(m_run->GetProgress());
-    m_progress->Show();
-    m_find->SetLabel(kStopButton);
-    m_timer.Start(kStepMs);
+  // The first slice here, so that its hits show at once; the rest on a worker.
+  std::vector<SearchResultRow> first;
+  const bool done = m_run->Step(first);
+  AddHits(first);
+  if (done) {
+    EndSearch();
+    return true;
   }
+  m_progress->SetValue(m_run->GetProgress());
+  StartWorker();
+  m_progress->Show();
+  m_find->SetLabel(kStopButton);
+  m_timer.Start(kStepMs);
   return true;
 }
 
-void CSearchAll::SearchStep() {
-  if (!m_run) return;
-  const bool done = m_run->Step(m_rows);
+void CSearchAll::StartWorker() {
+  m_hits = std::make_shared<Hits>();
+  m_job = std::make_unique<CBackgroundJob>(
+      [run = m_run.get(), hits = m_hits](const JobProgress& progress, const std::atomic<bool>& cancel) {
+        for (bool done = false; !done && !cancel.load();) {
+          std::vector<SearchResultRow> slice;
+          done = run->Step(slice);
+          hits->Add(slice);
+          progress(run->GetProgress());
+        }
+      });
+}
+
+void CSearchAll::AddHits(std::vector<SearchResultRow>& hits) {
+  for (auto& row : hits) m_rows.push_back(std::move(row));
   m_results->SetItemCount(static_cast<long>(m_rows.size()));
   if (m_selectFirst && !m_rows.empty()) {
     m_selectFirst = false;
     SelectResult(0);
   }
-  if (done) {
-    EndSearch();
-    return;
-  }
-  m_progress->SetValue(m_run->GetProgress());
+}
+
+// Lists what the worker found since the last look; ends the search once the worker is done.
+void CSearchAll::TakeHits() {
+  if (!m_job) return;
+  const bool done = m_job->IsDone();  // read first: every hit of a finished worker is in m_hits
+  std::vector<SearchResultRow> hits = m_hits->Take();
+  AddHits(hits);
+  if (done) EndSearch();
+  else m_progress->SetValue(m_job->GetProgress());
 }
 
 void CSearchAll::OnTimer(wxTimerEvent&) {
@@ -325,11 +404,19 @@ void CSearchAll::OnTimer(wxTimerEvent&) {
     StopSearch();
     return;
   }
-  SearchStep();
+  TakeHits();
 }
 
 void CSearchAll::EndSearch() {
   m_timer.Stop();
+  if (m_job) {
+    m_job->Cancel();
+    m_job->Wait();
+    std::vector<SearchResultRow> hits = m_hits->Take();  // found before it stopped
+    AddHits(hits);
+    m_job.reset();
+    m_hits.reset();
+  }
   m_run.reset();
   m_progress->Hide();
   m_find->SetLabel(kFindButton);
@@ -352,7 +439,9 @@ void CSearchAll::StopSearch() {
 }
 
 void CSearchAll::FinishSearch() {
-  while (m_run) SearchStep();
+  if (!m_job) return;
+  m_job->Wait();
+  TakeHits();
 }
 
 // ---- results ------------------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // tree, the document's transactions, or a pane) for a text and lists the hits; selecting a
 // hit shows it in the target. Texts searched for are kept as saved searches, and the last
 // text searched in each target window is remembered. A long search (the transactions of a
-// large file) runs in slices with a progress bar; the Find button stops it.
+// large file) runs on a worker (a CBackgroundJob) with a progress bar, its hits handed to the
+// list in batches; the Find button stops it. A search over the document's model is stopped by
+// the user's next key, click or command outside the pane, before it is handled: whatever
+// changes the model starts from one of those.
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 
+#include "common/background_job.h"
 #include "common/ui/control_bar.h"
 #include "common/ui/our_list.h"
 #include "tools/search_target.h"
@@ -72,7 +76,7 @@ class CSearchAll : public COurControlBarClient {
     const std::vector<SearchResultRow>* m_rows;
   };
 
-  CSearchAll() = default;
+  CSearchAll();
   ~CSearchAll() override;
   bool Create(wxWindow* parent, ISearchHost* host);
 
@@ -81,10 +85,12 @@ class CSearchAll : public COurControlBarClient {
   bool SetTarget(int kind, wxWindow* window, bool follow);
   int GetTargetKind() const { return m_targetKind; }
   const std::string& GetLocationName() const { return m_locationName; }
-  // Searches the target for the combo's text; false when the text is empty. A long search
-  // goes on in the background: IsSearching, and FinishSearch to wait for it.
+  // Searches the target for the combo's text; false when the text is empty. The first slice's
+  // hits are listed at once; a long search goes on on a worker: IsSearching, and
+  // FinishSearch to wait for it.
   bool Search();
   bool IsSearching() const { return m_run != nullptr; }
+  // Stops a running search; the hits found so far stay listed.
   void StopSearch();
   void FinishSearch();
   // Retargets the pane when the active document or view changes.
@@ -113,7 +119,9 @@ class CSearchAll : public COurControlBarClient {
   void EnableControls(bool enable);
   void ShowResults();
   void EndSearch();
-  void SearchStep();
+  void AddHits(std::vector<SearchResultRow>& hits);
+  void TakeHits();
+  void StartWorker();
   ISearchTarget* ResolveTarget(wxWindow* window, std::unique_ptr<ISearchTarget>& holder) const;
   wxWindow* TargetWindow();
 
@@ -146,7 +154,14 @@ class CSearchAll : public COurControlBarClient {
   CResultList* m_results = nullptr;
   wxBitmapButton* m_hide = nullptr;
 
+  // The running search: stepped by m_job on its worker, which puts its hits in m_hits for the
+  // timer to list.
+  struct Hits;
+  class CInputStop;
   std::unique_ptr<ISearchRun> m_run;
+  std::shared_ptr<Hits> m_hits;
+  std::unique_ptr<CBackgroundJob> m_job;
+  std::unique_ptr<CInputStop> m_inputStop;
   std::unique_ptr<ISearchTarget> m_runHolder;
   std::string m_runText;
   const wxWindow* m_runWindow = nullptr;

@@ -78,6 +78,7 @@ class CTreeTransactionRun : public ISearchRun {
     return token_.expired() || search_.Step(hits);
   }
   int GetProgress() const override { return search_.GetProgress(); }
+  bool ReadsDocument() const override { return true; }
 
  private:
   std::weak_ptr<int> token_;
@@ -575,15 +576,16 @@ std::unique_ptr<ISearchRun> CEDITreeView::StartSearch(const CTextMatcher& matche
   if (doc_) doc_->FinishBinding();
   const CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
   if (!file) return nullptr;
-  // Hits name their transaction as its tree item does.
-  auto labels = std::make_shared<std::unordered_map<const CEDIParseObject*, wxString>>();
+  // Hits name their transaction as its tree item does (the labels are taken here: the search
+  // goes on on a worker, which reads no window).
+  auto labels = std::make_shared<std::unordered_map<const CEDIParseObject*, std::string>>();
   const wxTreeItemId root = GetRootItem();
   for (wxTreeItemId i = root.IsOk() ? GetNextItemInOrder(root) : wxTreeItemId(); i.IsOk(); i = GetNextItemInOrder(i))
     if (const CEDIParseObject* o = GetItemObject(i); o && o->GetKind() == CEDINodeKind::Transaction)
-      labels->emplace(o, GetItemText(i));
+      labels->emplace(o, FromWx(GetItemText(i)));
   auto label = [labels](const CEDITxn& txn) {
     const auto it = labels->find(&txn);
-    return it != labels->end() ? FromWx(it->second) : NodeLabel(txn);
+    return it != labels->end() ? it->second : NodeLabel(txn);
   };
   return std::make_unique<CTreeTransactionRun>(model_token_, *file, matcher, label);
 }

@@ -55,6 +55,8 @@ TEST_F(CompareDialogTest, ComparesAndShowsTheReport) {
     const std::string command = "import -window root '" + std::string(shots) + "/compare-dialog.png'";
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
+  ASSERT_TRUE(dlg.TransferDataFromWindow());  // what OK does before the caller compares
+  EXPECT_EQ(dlg.GetRightPath(), right);
   ASSERT_TRUE(dlg.RunCompare());
   EXPECT_EQ(shown, dir_ + "/tarnwell/diff.html");
   std::ifstream in(shown, std::ios::binary);

@@ -1,18 +1,24 @@
 // The Find pane: targets, searching the segment list and the transactions, results that
 // select the segment, saved searches across a restart.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/edit_view_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/ui/wx_text.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "engine/edi_env.h"
@@ -167,19 +173,24 @@ TEST_F(FindPaneTest, SavedSearchesComeBackAfterARestart) {
   EXPECT_EQ(pane->GetCombo()->GetString(2), "PO123");
 }
 
-// A search over many transactions runs in slices: it can be stopped, and it stops by itself
-// when the document's tree is rebuilt under it.
-TEST_F(FindPaneTest, LongSearchRunsInSlicesAndStops) {
+// One interchange of `count` orders, each with `refs` REF segments (X0, X1, ...).
+std::string ManyOrders(int count, int refs = 400) {
   std::string text =
       "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000101*0*P*>~"
       "GS*PO*SENDER*RECEIVER*20261213*1030*11*X*004010~";
-  for (int t = 1; t <= 300; ++t) {
+  for (int t = 1; t <= count; ++t) {
     text += "ST*850*" + std::to_string(t) + "~BEG*00*SA*PO" + std::to_string(t) + "**20261213~";
-    for (int i = 0; i < 400; ++i) text += "REF*ZZ*X" + std::to_string(i) + "~";
-    text += "SE*403*" + std::to_string(t) + "~";
+    for (int i = 0; i < refs; ++i) text += "REF*ZZ*X" + std::to_string(i) + "~";
+    text += "SE*" + std::to_string(refs + 3) + "*" + std::to_string(t) + "~";
   }
-  text += "GE*300*11~IEA*1*000000101~";
-  CChildFrame* child = Open(text);
+  text += "GE*" + std::to_string(count) + "*11~IEA*1*000000101~";
+  return text;
+}
+
+// A search over many transactions runs in slices: it can be stopped, and it stops by itself
+// when the document's tree is rebuilt under it.
+TEST_F(FindPaneTest, LongSearchRunsInSlicesAndStops) {
+  CChildFrame* child = Open(ManyOrders(300));
   CSearchAll* pane = m_frame->GetFindPane();
   ASSERT_TRUE(pane->SetTarget(kSearchTransactions, child->GetTreeView(), false));
   pane->GetCombo()->SetValue("X399");
@@ -206,6 +217,125 @@ TEST_F(FindPaneTest, LongSearchRunsInSlicesAndStops) {
   child->GetDocument()->UpdateAllViews(nullptr, kHintRebuild, nullptr);
   pane->FinishSearch();
   EXPECT_LT(pane->GetResults().size(), 300u);
+}
+
+// ---- the search as the user starts it -----------------------------------------------------------
+
+class FindPaneInputTest : public FindPaneTest {
+ protected:
+  // Points the pane at the document's transactions, clicks into its text and types `text`
+  // (Enter not yet pressed).
+  CSearchAll* TypeSearch(CChildFrame* child, const std::string& text) {
+    CSearchAll* pane = m_frame->GetFindPane();
+    EXPECT_TRUE(pane->SetTarget(kSearchTransactions, child->GetTreeView(), false));
+    Settle();
+    wxComboBox* combo = pane->GetCombo();
+    combo->SetValue("");
+    ClickAt(combo, wxPoint(combo->GetClientSize().x / 3, combo->GetClientSize().y / 2));
+    TypeText(text);
+    EXPECT_EQ(FromWx(combo->GetValue()), text);
+    return pane;
+  }
+  // What the target's search finds when it is stepped to its end here, slice by slice.
+  static std::vector<SearchResultRow> SteppedHere(CChildFrame* child, const std::string& text) {
+    std::vector<SearchResultRow> rows;
+    std::unique_ptr<ISearchRun> run = child->GetTreeView()->StartSearch(CTextMatcher(text, {}));
+    while (!run->Step(rows)) {
+    }
+    return rows;
+  }
+  // Enter, then a click at a point of a window, sent to the display server together: the click
+  // comes while the worker still has most of the search before it.
+  static void EnterThenClick(wxWindow* window, const wxPoint& client) {
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    sim.MouseMove(window->ClientToScreen(client));
+    sim.MouseClick();
+    Settle();
+  }
+};
+
+// Typed into the pane and started with Enter, the search over the transactions lists, once it
+// has ended, every hit of the search stepped to its end on the window, in the same order.
+TEST_F(FindPaneInputTest, EnterListsTheSameHitsAsTheSearchSteppedToItsEnd) {
+  CChildFrame* child = Open(ManyOrders(300));
+  CSearchAll* pane = TypeSearch(child, "X39");
+  PressKey(WXK_RETURN);
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching(); }, 1000));
+  const std::vector<SearchResultRow> expected = SteppedHere(child, "X39");
+  ASSERT_EQ(expected.size(), 300u * 11);  // X39 and X390 to X399 in every order
+  const std::vector<SearchResultRow>& rows = pane->GetResults();
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].cells, expected[i].cells);
+    EXPECT_EQ(rows[i].data, expected[i].data);
+  }
+  EXPECT_EQ(rows.front().cells[2], "REF*ZZ*X39");
+  EXPECT_EQ(pane->GetFindButton()->GetLabel(), "Find");
+  EXPECT_FALSE(pane->GetProgress()->IsShown());
+}
+
+// Stop, clicked while the search runs, ends it at once; the hits so far stay, and a search run
+// again finds them all.
+TEST_F(FindPaneInputTest, StopClickedDuringTheSearchEndsIt) {
+  CChildFrame* child = Open(ManyOrders(1000));
+  CSearchAll* pane = TypeSearch(child, "X");  // every REF: 400,000 hits
+  wxButton* find = pane->GetFindButton();
+  EnterThenClick(find, wxPoint(find->GetClientSize().x / 2, find->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching() && find->GetLabel() == "Find"; }, 500));
+  const std::size_t stopped = pane->GetResults().size();
+  EXPECT_GE(stopped, 1u);
+  EXPECT_LT(stopped, 400000u);
+  EXPECT_EQ(pane->GetResults().back().cells[2].rfind("REF*ZZ*X", 0), 0u);
+  ClickAt(find, wxPoint(find->GetClientSize().x / 2, find->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching(); }, 3000));
+  EXPECT_EQ(pane->GetResults().size(), 400000u);
+}
+
+// A transaction deleted in the tree while the search runs (the last one, which the worker has
+// not reached yet): the click on it stops the search before it is handled, the Delete key then
+// takes it out of the model and the saved bytes, and a new search sees the changed model.
+TEST_F(FindPaneInputTest, AnEditDuringTheSearchStopsItFirst) {
+  // Ten orders: the tree shows them all, so selecting the first hit scrolls nothing.
+  const std::string text = ManyOrders(10, 40000);
+  CChildFrame* child = Open(text);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIGrp* group = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+  CEDITxn* last = FirstTxn(child);
+  while (CEDIGrp::NextOf(last)) last = CEDIGrp::NextOf(last);
+  CSearchAll* pane = TypeSearch(child, "X");  // every REF: 400,000 hits
+  // (Placed once the pane is shown: the tree is smaller then.)
+  const wxTreeItemId item = tree->FindObjectItem(last);
+  ASSERT_TRUE(item.IsOk());
+  tree->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  const wxPoint at = rect.GetPosition() + wxPoint(4, rect.height / 2);
+  ASSERT_TRUE(wxRect(tree->GetClientSize()).Contains(at));
+
+  EnterThenClick(tree, at);
+  ASSERT_TRUE(WaitFor([&] { return tree->GetSelectedObject() == last; }, 100));
+  EXPECT_FALSE(pane->IsSearching());
+  EXPECT_LT(pane->GetResults().size(), 400000u);
+  Answers answers([](wxDialog* d) { return AgreeTo(d); });
+  PressKey(WXK_DELETE);
+  std::size_t orders = 0;
+  for (CEDITxn* t = group->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) ++orders;
+  EXPECT_EQ(orders, 9u);
+  const std::string saved = dir_ + "/saved.edi";
+  ASSERT_TRUE(child->GetDocument()->OnSaveDocument(saved));
+  std::ifstream in(saved, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t deleted = text.find("ST*850*10~");
+  EXPECT_EQ(bytes.find("ST*850*10~"), std::string::npos);
+  EXPECT_TRUE(bytes.compare(0, deleted, text, 0, deleted) == 0) << "the orders before it keep their bytes";
+
+  // Searched again: the orders left.
+  ClickAt(pane->GetFindButton(), wxPoint(10, 10));
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching(); }, 3000));
+  EXPECT_EQ(pane->GetResults().size(), 9u * 40000);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
@@ -26,13 +28,17 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/window_commands.h"
 #include "common/tests/program_starts.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "tools/file_compare.h"
+#include "tools/report.h"
 #include "tools/ui/compare_dialog.h"
 #include "tools/ui/property_sheets.h"
+#include "tools/ui/purge_dialog.h"
 #include "tools/ui/report_dialog.h"
 #include "tools/ui/split_dialog.h"
 #include "views/hex_dump.h"
@@ -99,28 +105,45 @@ void ClickButton(wxWindow* button) {
   sim.MouseClick();
 }
 
-// Clicks the OK button of the first shown dialog of type T once it is on the screen.
+// Clicks at a point of a window through the display server (the click is handled later).
+void ClickPoint(wxWindow* window, const wxPoint& client) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(window->ClientToScreen(client));
+  sim.MouseClick();
+}
+
+// Clicks a button (OK unless told) of the first shown dialog of type T once it is on the
+// screen, after `first` has clicked in it; every time the dialog is shown.
 template <typename T>
-class ClickOkWhenShown {
+class ClickWhenShown {
  public:
-  ClickOkWhenShown() {
+  using Before = std::function<void(T& dialog)>;
+  explicit ClickWhenShown(int id = wxID_OK, Before first = {}) : id_(id), first_(std::move(first)) {
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       for (wxWindow* top : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<T*>(top);
-        wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr;
-        if (ok && ok->IsShownOnScreen()) {
-          ClickButton(ok);
-          return;
+        wxWindow* button = dialog ? dialog->FindWindow(id_) : nullptr;
+        if (button && button->IsShownOnScreen() && dialog != clicked_) {
+          if (first_) first_(*dialog);
+          ClickButton(button);
+          clicked_ = dialog;
+          break;
         }
+        if (dialog && !dialog->IsShown()) clicked_ = nullptr;  // closed: a new showing is clicked again
       }
-      timer_.StartOnce(100);  // not up yet
+      timer_.StartOnce(100);
     });
     timer_.StartOnce(300);
   }
 
  private:
+  int id_;
+  Before first_;
+  T* clicked_ = nullptr;
   wxTimer timer_;
 };
+template <typename T>
+using ClickOkWhenShown = ClickWhenShown<T>;
 
 // The report window that shows `path` (the newest when null), or null.
 CReportViewer* FindViewer(const std::string& path = {}) {
@@ -403,6 +426,53 @@ TEST_F(MenuKeysTest, ReportOpensInTheProgramsViewer) {
   Pump();
 }
 
+// The reports written so far in the private temporary folder.
+std::vector<std::string> WrittenReports() {
+  std::vector<std::string> found;
+  const std::filesystem::path folder = std::filesystem::path(ReportFilePath(0)).parent_path();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().rfind("rpt", 0) == 0) found.push_back(entry.path().string());
+  return found;
+}
+
+// Tools > Report: a box ticked with the mouse and OK clicked; the report is written with the
+// clicked choice, which is stored. Cancel writes no report but
+// keeps the choice as well.
+TEST_F(MenuKeysTest, ReportIsWrittenAfterOkWithTheClickedChoices) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  ASSERT_EQ(ReadReportOptions().envFlags & reportflag::kEnvVersion, 0u);
+  auto versionBox = [](CDlgReport& dialog) { ClickButton(dialog.GetBox(0, reportflag::kEnvVersion)); };
+  const std::vector<std::string> before = WrittenReports();
+  {
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });
+    ClickWhenShown<CDlgReport> click(wxID_OK, versionBox);
+    Menu('t', 'r');  // Tools > Report...
+  }
+  const ReportOptions stored = ReadReportOptions();
+  EXPECT_NE(stored.envFlags & reportflag::kEnvVersion, 0u);
+  std::vector<std::string> reports;
+  for (const std::string& path : WrittenReports())
+    if (std::find(before.begin(), before.end(), path) == before.end()) reports.push_back(path);
+  ASSERT_EQ(reports.size(), 1u);
+  std::ifstream in(reports[0], std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, BuildReport(*frame_->GetActiveDocument()->GetFile(), stored));
+  if (CReportViewer* viewer = FindViewer()) viewer->Close(true);
+  Pump();
+  std::filesystem::remove(reports[0]);
+
+  // Cancel, clicked after the box is cleared again: no report, the choice kept.
+  {
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });
+    ClickWhenShown<CDlgReport> click(wxID_CANCEL, versionBox);
+    Menu('t', 'r');
+  }
+  EXPECT_EQ(WrittenReports(), before);
+  EXPECT_EQ(FindViewer(), nullptr);
+  EXPECT_EQ(ReadReportOptions().envFlags & reportflag::kEnvVersion, 0u);
+}
+
 // The Errors pane's Print shows the pane's report in the program's report window.
 TEST_F(MenuKeysTest, ErrorsPanePrintOpensTheReportWindow) {
   Loud loud;
@@ -459,6 +529,100 @@ TEST_F(MenuKeysTest, CompareReportOpensTheReportWindow) {
   EXPECT_EQ(starts.count, 0);
   viewer->Close(true);
   Pump();
+}
+
+// Tools > Settings and Tools > Options: a box clicked and OK clicked store its value; the same
+// with Cancel stores nothing.
+TEST_F(MenuKeysTest, SettingsAndOptionsStoreTheClickedValueOnOkOnly) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  auto splashBox = [](wxDialog& dialog) { ClickButton(dialog.FindWindow(1078)); };
+  struct Case {
+    char key;
+    int button;
+    int stored;  // "EDI" "DisableSplash" afterwards
+  };
+  for (const Case& c : {Case{'s', wxID_CANCEL, -1}, Case{'s', wxID_OK, 1}, Case{'o', wxID_CANCEL, 1},
+                        Case{'o', wxID_OK, 0}}) {
+    SCOPED_TRACE(std::string(1, c.key) + (c.button == wxID_OK ? " OK" : " Cancel"));
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });
+    ClickWhenShown<CSettingsSheet> sheet(c.button, [&](CSettingsSheet& d) { splashBox(d); });
+    ClickWhenShown<COptionsDlg> options(c.button, [&](COptionsDlg& d) { splashBox(d); });
+    frame_->GetActiveChild()->GetTreeView()->SetFocus();
+    Menu('t', c.key);
+    EXPECT_EQ(answers.shown, 1);
+    EXPECT_EQ(GetProfileInt("EDI", "DisableSplash", -1), c.stored);
+  }
+}
+
+// Tools > Purge: the first interchange clicked, Remove and then Cancel clicked leave the
+// document as it was; the same with OK takes the interchange out of the model and the saved
+// bytes after the dialog has closed, while the tree has that interchange selected.
+TEST_F(MenuKeysTest, PurgeRemovesTheClickedInterchangeAfterOkOnly) {
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  CVeltraDoc* doc = frame_->GetActiveDocument();
+  // The bytes as saved before the purge (saving writes the counts of the trailers it finds).
+  const std::string saved = dir_ + "/purged.edi";
+  auto savedBytes = [&] {
+    EXPECT_TRUE(doc->OnSaveDocument(saved));
+    std::ifstream in(saved, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string original = savedBytes();
+  auto removeFirst = [](CEDIPurge& dialog) {
+    wxListCtrl* list = dialog.GetList();
+    wxRect row;
+    list->GetItemRect(0, row);
+    ClickPoint(list, row.GetPosition() + wxPoint(20, row.height / 2));
+    ClickButton(dialog.GetRemoveButton());
+  };
+  for (int button : {int(wxID_CANCEL), int(wxID_OK)}) {
+    SCOPED_TRACE(button == wxID_OK ? "OK" : "Cancel");
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });
+    ClickWhenShown<CEDIPurge> click(button, removeFirst);
+    frame_->GetActiveChild()->GetTreeView()->SetFocus();
+    Menu('t', 'p');  // Tools > Purge...
+    EXPECT_EQ(answers.shown, 1);
+    const int left = button == wxID_OK ? 1 : 2;
+    EXPECT_EQ(doc->GetFile()->GetEnvelopeCount(), left);
+    EXPECT_EQ(savedBytes(), left == 2 ? original : original.substr(original.find("ISA", 1)));
+  }
+}
+
+// File > Compare whose report cannot be written (a folder stands in its place): the failure is
+// told and the dialog comes back holding both files; Cancel then writes nothing.
+TEST_F(MenuKeysTest, CompareThatFailsBringsTheDialogBackAndCancelWritesNothing) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("left.edi"), nullptr);
+  const std::filesystem::path report = CompareReportPath();
+  std::filesystem::remove_all(report);
+  std::filesystem::create_directories(report);
+  const std::string right = WriteFile("right.edi", Fixture("order.edifact.edi"));
+  std::vector<std::string> seen;  // what each showing of the dialog holds, and the boxes
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* compare = dynamic_cast<CDlgFileDiff*>(dialog)) {
+      seen.push_back(compare->GetLeftBox()->GetValue().utf8_string() + " | " +
+                     compare->GetRightBox()->GetValue().utf8_string());
+      if (seen.size() == 1) {
+        compare->GetRightBox()->SetValue(wxString::FromUTF8(right));
+        return int(wxID_NONE);  // shown: its OK is clicked
+      }
+      return int(wxID_CANCEL);
+    }
+    seen.push_back("box");
+    return int(wxID_OK);
+  });
+  ClickOkWhenShown<CDlgFileDiff> click;
+  Menu('f', 'r');  // File > Compare...
+  for (int i = 0; i < 300 && seen.size() < 3; ++i) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+  const std::string left = frame_->GetActiveDocument()->GetPathName();
+  EXPECT_EQ(seen, (std::vector<std::string>{left + " | ", "box", left + " | " + right}));
+  EXPECT_EQ(FindViewer(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(report));
+  EXPECT_TRUE(std::filesystem::is_empty(report));
+  std::filesystem::remove_all(report);
 }
 
 }  // namespace

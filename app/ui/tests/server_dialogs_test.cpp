@@ -190,12 +190,15 @@ TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToT
   {
     // Add: the selection lists the active partners by name; the chosen one gets the identification.
     std::vector<wxString> listed;
+    bool openWithoutChoice = false;
     Answers answers([&](wxDialog* d) {
       if (auto* add = dynamic_cast<CVardelAdd*>(d)) add->CallAfter([add] { Click(add, kIdPartnerAdd); });
       if (auto* select = dynamic_cast<CVardelSelect*>(d)) {
-        select->CallAfter([select, &listed] {
+        select->CallAfter([select, &listed, &openWithoutChoice] {
           for (unsigned i = 0; i < select->List()->GetCount(); ++i)
             listed.push_back(select->List()->GetString(i));
+          Click(select, wxID_OK);  // nothing chosen yet: OK refuses
+          openWithoutChoice = select->IsModal();
           select->List()->SetSelection(1);
           Shot("select_partner");
           Click(select, wxID_OK);
@@ -206,6 +209,7 @@ TEST_F(ServerDialogsTest, CancelWithDontShowAgainStopsPromptingAndAddAttachesToT
     request.prompting_flag = nullptr;
     EXPECT_EQ(AskUnknownPartner(nullptr, request, &db, "edi1"), 7);
     EXPECT_EQ(listed, (std::vector<wxString>{"Acme Test", "Bolt"}));
+    EXPECT_TRUE(openWithoutChoice);
     EXPECT_EQ(started, (Args{dir_ + "/vardel", "/SERVER:edi1", "/PARTNER:7", "/NEWTP:ZZ:NEW:::1:0"}));
   }
 }

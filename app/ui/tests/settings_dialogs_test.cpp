@@ -238,7 +238,7 @@ TEST_F(SettingsDialogsTest, EverySettingRoundTripsThroughTheSheetWithItsDefault)
       ASSERT_NE(control, nullptr);
       EXPECT_EQ(Shown(control), row.shownDefault);
     }
-    ASSERT_TRUE(sheet.Confirm());
+    ASSERT_TRUE(sheet.TransferDataFromWindow());
     for (const Row& row : kRows) {
       SCOPED_TRACE(row.key);
       if (std::string(row.key) == "Pass") {
@@ -346,7 +346,7 @@ TEST_F(SettingsDialogsTest, ConflictingDelimitersKeepTheEdiPageOpen) {
   Answers answers([](wxDialog*) { return wxID_OK; });
   CSettingsSheet sheet(nullptr, P::Edi, true);
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "~");  // the sub-element holds ~ already
-  EXPECT_FALSE(sheet.Confirm());
+  EXPECT_FALSE(sheet.TransferDataFromWindow());
   ASSERT_EQ(answers.messages.size(), 1u);
   EXPECT_EQ(answers.messages[0], "ANSI X12 element, subelement, and segment delimiters must be unique.");
   // Leaving the page is refused too, with the same message.
@@ -358,7 +358,7 @@ TEST_F(SettingsDialogsTest, ConflictingDelimitersKeepTheEdiPageOpen) {
   EXPECT_EQ(GetProfileInt("EDI", "X12Segment", -1), -1);
   // Two characters that are no code fail without a message.
   SetShown(sheet.GetPage(P::Edi)->FindWindow(1300), "ab");
-  EXPECT_FALSE(sheet.Confirm());
+  EXPECT_FALSE(sheet.TransferDataFromWindow());
   EXPECT_EQ(answers.messages.size(), 2u);  // no message for this one
   EXPECT_EQ(GetProfileInt("EDI", "X12Segment", -1), -1);
 }
@@ -371,7 +371,7 @@ TEST_F(SettingsDialogsTest, WithoutAPartnerDatabaseThePromptIsHiddenAndNotStored
   ASSERT_NE(button, nullptr);
   EXPECT_FALSE(prompt->IsShown());
   EXPECT_TRUE(button->IsShown());
-  ASSERT_TRUE(sheet.Confirm());
+  ASSERT_TRUE(sheet.TransferDataFromWindow());
   EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", -1), -1);
   EXPECT_EQ(GetProfileInt("EDI", "VerifyCodes", -1), 1);
 }

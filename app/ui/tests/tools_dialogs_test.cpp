@@ -278,6 +278,8 @@ TEST_F(PurgeDialogTest, ListsEveryInterchangeAndRemovesTheDeletedRows) {
   EXPECT_EQ(file_.GetEnvelopeCount(), 3) << "the file is not touched before OK";
   wxTheApp->CallAfter([&dlg] { Click(dlg.FindWindow(wxID_OK)); });
   EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+  EXPECT_EQ(file_.GetEnvelopeCount(), 3) << "OK only closes the dialog";
+  EXPECT_EQ(dlg.ApplyPurge(), 2);  // the caller's work after OK
   EXPECT_EQ(cleared, 1);
   ASSERT_EQ(file_.GetEnvelopeCount(), 1);
   EXPECT_EQ(file_.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000906");
@@ -306,6 +308,7 @@ TEST_F(PurgeDialogTest, OkWithoutDeletingAndCancelKeepEverything) {
     dlg.GetList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     dlg.GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     dlg.DeleteSelected();
+    ASSERT_TRUE(dlg.TransferDataFromWindow());  // what OK does
     EXPECT_EQ(dlg.ApplyPurge(), 2);
   }
   EXPECT_EQ(file_.GetEnvelopeCount(), 0);
@@ -346,6 +349,8 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
     dlg.GetBox(2, reportflag::kTxnSegments)->SetValue(false);
     wxTheApp->CallAfter([&dlg] { Click(dlg.FindWindow(wxID_OK)); });
     EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_TRUE(opened.empty()) << "OK only closes the dialog";
+    ASSERT_TRUE(dlg.WriteAndOpen());  // the caller's work after OK
     EXPECT_EQ(opened, dlg.GetReportPath());
   }
   ASSERT_FALSE(opened.empty());
