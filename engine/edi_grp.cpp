@@ -67,7 +67,8 @@ void CEDIGrp::DestroyAll() {
     std::unique_ptr<CEDITxn> owned(txn);
     txn = next;
   }
-  m_first = m_last = m_addedAgain = nullptr;
+  m_first = nullptr;
+  SetLast(nullptr);
   m_ownCount = 0;
 }
 
@@ -236,13 +237,13 @@ int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
 int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
   CEDITxn* previous = nullptr;
   if (txn == m_last && txn) {
-    m_addedAgain = txn;  // the list stays as it is
+    m_ownFlags |= kLastAddedAgain;  // the list stays as it is
   } else {
     previous = m_last;
     txn->SetNext(nullptr);
     if (m_last) m_last->SetNext(txn);
     else m_first = txn;
-    m_last = txn;
+    SetLast(txn);
     ++m_ownCount;
   }
   txn->SetParent(this);
@@ -260,14 +261,16 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  if (txn == m_addedAgain) m_addedAgain = nullptr;
-  if (EDIUnlinkNode(m_first, m_last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
+  CEDITxn* last = m_last;
+  if (!EDIUnlinkNode(m_first, last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) return;
+  if (last != m_last) SetLast(last);
+  delete txn;
 }
 
 void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
   txn->SetNext(NextOf(anchor));
   anchor->SetNext(txn);
-  if (anchor == m_last) m_last = txn;
+  if (anchor == m_last) SetLast(txn);
   ++m_ownCount;
   Adopt(txn);
 }
@@ -501,7 +504,7 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
     CEDITxn* raw = copy.release();
     if (m_last) m_last->SetNext(raw);
     else m_first = raw;
-    m_last = raw;
+    SetLast(raw);
     ++m_ownCount;
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);

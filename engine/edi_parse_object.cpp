@@ -300,15 +300,19 @@ void EDICommonText::Set(std::string_view text) {
   if (!text.empty()) {
     if (const std::string* common = CommonText(text))
       bits = reinterpret_cast<std::uintptr_t>(common);
-    else
-      bits = reinterpret_cast<std::uintptr_t>(new std::string(text)) | 1;
+    else  // an own copy (a file of many distinct control numbers): its 32 bytes from the model's memory
+      bits = reinterpret_cast<std::uintptr_t>(new (EDIChunks::AllocateSmall(sizeof(std::string))) std::string(text)) | 1;
   }
   DropOwn();  // after the copy: `text` may be a view of the own text
   m_bits = bits;
 }
 
 void EDICommonText::DropOwn() {
-  if (m_bits & 1) delete reinterpret_cast<std::string*>(m_bits & ~std::uintptr_t{1});
+  if (m_bits & 1) {
+    auto* own = reinterpret_cast<std::string*>(m_bits & ~std::uintptr_t{1});
+    own->~basic_string();
+    EDIChunks::FreeSmall(own, sizeof(std::string));
+  }
   m_bits = 0;
 }
 
