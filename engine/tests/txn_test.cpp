@@ -43,11 +43,11 @@ TEST_F(TxnTest, ConstructionDefaults) {
 }
 
 // A file of many small interchanges holds an interchange, a group and a transaction for each:
-// the group and the transaction keep to these sizes (the model's small-object memory hands out
-// steps of 16 bytes).
-TEST_F(TxnTest, GroupAndTransactionKeepTheirSize) {
-  EXPECT_LE(sizeof(CEDITxn), 144u);
+// they keep to these sizes (the model's small-object memory hands out steps of 16 bytes).
+TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
+  EXPECT_LE(sizeof(CEDIEnv), 224u);
   EXPECT_LE(sizeof(CEDIGrp), 112u);
+  EXPECT_LE(sizeof(CEDITxn), 144u);
 }
 
 // Control numbers read, compare and write as set, whether held once for the process (short
