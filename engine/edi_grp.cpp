@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_clock.h"
@@ -59,7 +61,10 @@ CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
   m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
 }
 
-CEDIGrp::~CEDIGrp() { DestroyAll(); }
+CEDIGrp::~CEDIGrp() {
+  DestroyAll();
+  DropValidatedControls();
+}
 
 void CEDIGrp::DestroyAll() {
   for (CEDITxn* txn = m_first; txn;) {
@@ -291,17 +296,50 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
   return 1;
 }
 
+namespace {
+
+// The validated control numbers of every group that has them, by group. Never destroyed: groups
+// may die at exit. A set's place stays while others come and go (a map's nodes do not move).
+struct ValidatedControlTable {
+  std::mutex mutex;
+  std::unordered_map<const CEDIGrp*, EDIControlSet> sets;
+};
+
+ValidatedControlTable& ValidatedControlsOfGroups() {
+  static auto* table = new ValidatedControlTable;
+  return *table;
+}
+
+}  // namespace
+
 int CEDIGrp::IsNewControl(std::string_view control) const {
-  return m_controls && m_controls->Contains(control) ? 0 : 1;
+  if (!(m_ownFlags & kHasValidatedControls)) return 1;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.sets.find(this);
+  return it != table.sets.end() && it->second.Contains(control) ? 0 : 1;
 }
 
 EDIControlSet& CEDIGrp::ValidatedControls() {
-  if (!m_controls) m_controls = std::make_unique<EDIControlSet>();
-  return *m_controls;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  m_ownFlags |= kHasValidatedControls;
+  return table.sets[this];
 }
 
 void CEDIGrp::ForgetValidatedControls() {
-  if (m_controls) m_controls->Clear();
+  if (!(m_ownFlags & kHasValidatedControls)) return;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (auto it = table.sets.find(this); it != table.sets.end()) it->second.Clear();
+}
+
+void CEDIGrp::DropValidatedControls() {
+  if (!(m_ownFlags & kHasValidatedControls)) return;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.sets.erase(this);
+  m_ownFlags &= static_cast<std::uint8_t>(~kHasValidatedControls);
 }
 
 // --- Dictionary ---

@@ -160,14 +160,17 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
   // The last transaction was added again since it became the last (LastAddedAgain): a flag
-  // rather than a pointer, so that a small interchange's group fits 112 bytes.
+  // rather than a pointer. A small interchange's group is one of many: it fits 96 bytes.
   static constexpr std::uint8_t kLastAddedAgain = 1;
   void SetLast(CEDITxn* txn) {
     m_last = txn;
     m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
   }
-  // The transactions' control numbers met by the last validation; made by the first one.
-  std::unique_ptr<EDIControlSet> m_controls;
+  // The transactions' control numbers met by the last validation are kept beside the groups,
+  // for the groups a validation has seen (a batch job's binding answers most validations
+  // without them): this flag says the group has a set there.
+  static constexpr std::uint8_t kHasValidatedControls = 2;
+  void DropValidatedControls();
   // The GS or UNG segment as read, written back with only the changed fields put in. Never
   // changed once read, so alike groups may share one (ShareHeaderAsReadWith).
   EDIHeaderAsReadRef m_headerAsRead;

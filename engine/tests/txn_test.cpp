@@ -46,7 +46,7 @@ TEST_F(TxnTest, ConstructionDefaults) {
 // they keep to these sizes (the model's small-object memory hands out steps of 16 bytes).
 TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   EXPECT_LE(sizeof(CEDIEnv), 224u);
-  EXPECT_LE(sizeof(CEDIGrp), 112u);
+  EXPECT_LE(sizeof(CEDIGrp), 96u);
   EXPECT_LE(sizeof(CEDITxn), 144u);
 }
 
