@@ -58,7 +58,7 @@ void CEDIEnv::DestroyGroups() {
     group = next;
   }
   m_firstGroup = m_lastGroup = nullptr;
-  m_groupCount = 0;
+  m_ownCount = 0;
 }
 
 void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
@@ -72,11 +72,11 @@ void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
     m_firstGroup = group;
   }
   m_lastGroup = group;
-  ++m_groupCount;
+  ++m_ownCount;
 }
 
 void CEDIEnv::RemoveGroup(CEDIGrp* group) {
-  if (EDIUnlinkNode(m_firstGroup, m_lastGroup, m_groupCount, group, [](CEDIGrp* g) { return g->GetNext(); }))
+  if (EDIUnlinkNode(m_firstGroup, m_lastGroup, m_ownCount, group, [](CEDIGrp* g) { return g->GetNext(); }))
     delete group;
 }
 

@@ -62,7 +62,7 @@ class CEDIEnv : public CEDIParseObject {
   // Groups: owned, linked through each group's next field.
   CEDIGrp* GetFirstGroup() const { return m_firstGroup; }
   CEDIGrp* GetLastGroup() const { return m_lastGroup; }
-  int GetGroupCount() const { return m_groupCount; }
+  int GetGroupCount() const { return m_ownCount; }
   // Appends a group: its parent becomes the interchange, its delimiters the interchange's record.
   void AddGroup(std::unique_ptr<CEDIGrp> group);
   // Unlinks, destroys and deletes a group of this interchange; a group not in the list is left alone.
@@ -264,8 +264,7 @@ class CEDIEnv : public CEDIParseObject {
   CEDIDelimiters m_delimiterRecord;
   CEDIEnv* m_next = nullptr;
   CEDIGrp* m_firstGroup = nullptr;
-  CEDIGrp* m_lastGroup = nullptr;
-  std::int32_t m_groupCount = 0;
+  CEDIGrp* m_lastGroup = nullptr;  // the number of groups is the base's own count
   std::uint8_t m_crLf = 0;
   std::uint8_t m_newlineNoted = 0;
   std::uint8_t m_hadUNA = 0;

@@ -706,7 +706,7 @@ int CEDIEnv::HandleStrayX12Segment(CEDISeg& seg) {
   // they are kept so that saving the file does not lose them.
   for (const char* kept : {"ISB", "ISE", "TA3", "S1S", "S2S", "S1A", "S2A", "S1E", "S2E"}) {
     if (std::strcmp(tag, kept) == 0) {
-      AddServiceSegment(&seg, m_groupCount);
+      AddServiceSegment(&seg, m_ownCount);
       return 1;
     }
   }

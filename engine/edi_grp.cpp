@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_clock.h"
@@ -59,7 +61,10 @@ CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
   m_properties.Set(EDIKey::kVisible, EDIKey::kTrue);
 }
 
-CEDIGrp::~CEDIGrp() { DestroyAll(); }
+CEDIGrp::~CEDIGrp() {
+  DestroyAll();
+  DropValidatedControls();
+}
 
 void CEDIGrp::DestroyAll() {
   for (CEDITxn* txn = m_first; txn;) {
@@ -67,7 +72,8 @@ void CEDIGrp::DestroyAll() {
     std::unique_ptr<CEDITxn> owned(txn);
     txn = next;
   }
-  m_first = m_last = m_addedAgain = nullptr;
+  m_first = nullptr;
+  SetLast(nullptr);
   m_ownCount = 0;
 }
 
@@ -236,13 +242,13 @@ int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
 int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
   CEDITxn* previous = nullptr;
   if (txn == m_last && txn) {
-    m_addedAgain = txn;  // the list stays as it is
+    m_ownFlags |= kLastAddedAgain;  // the list stays as it is
   } else {
     previous = m_last;
     txn->SetNext(nullptr);
     if (m_last) m_last->SetNext(txn);
     else m_first = txn;
-    m_last = txn;
+    SetLast(txn);
     ++m_ownCount;
   }
   txn->SetParent(this);
@@ -260,14 +266,16 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  if (txn == m_addedAgain) m_addedAgain = nullptr;
-  if (EDIUnlinkNode(m_first, m_last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) delete txn;
+  CEDITxn* last = m_last;
+  if (!EDIUnlinkNode(m_first, last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) return;
+  if (last != m_last) SetLast(last);
+  delete txn;
 }
 
 void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
   txn->SetNext(NextOf(anchor));
   anchor->SetNext(txn);
-  if (anchor == m_last) m_last = txn;
+  if (anchor == m_last) SetLast(txn);
   ++m_ownCount;
   Adopt(txn);
 }
@@ -288,17 +296,50 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
   return 1;
 }
 
+namespace {
+
+// The validated control numbers of every group that has them, by group. Never destroyed: groups
+// may die at exit. A set's place stays while others come and go (a map's nodes do not move).
+struct ValidatedControlTable {
+  std::mutex mutex;
+  std::unordered_map<const CEDIGrp*, EDIControlSet> sets;
+};
+
+ValidatedControlTable& ValidatedControlsOfGroups() {
+  static auto* table = new ValidatedControlTable;
+  return *table;
+}
+
+}  // namespace
+
 int CEDIGrp::IsNewControl(std::string_view control) const {
-  return m_controls && m_controls->Contains(control) ? 0 : 1;
+  if (!(m_ownFlags & kHasValidatedControls)) return 1;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.sets.find(this);
+  return it != table.sets.end() && it->second.Contains(control) ? 0 : 1;
 }
 
 EDIControlSet& CEDIGrp::ValidatedControls() {
-  if (!m_controls) m_controls = std::make_unique<EDIControlSet>();
-  return *m_controls;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  m_ownFlags |= kHasValidatedControls;
+  return table.sets[this];
 }
 
 void CEDIGrp::ForgetValidatedControls() {
-  if (m_controls) m_controls->Clear();
+  if (!(m_ownFlags & kHasValidatedControls)) return;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (auto it = table.sets.find(this); it != table.sets.end()) it->second.Clear();
+}
+
+void CEDIGrp::DropValidatedControls() {
+  if (!(m_ownFlags & kHasValidatedControls)) return;
+  ValidatedControlTable& table = ValidatedControlsOfGroups();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.sets.erase(this);
+  m_ownFlags &= static_cast<std::uint8_t>(~kHasValidatedControls);
 }
 
 // --- Dictionary ---
@@ -501,7 +542,7 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
     CEDITxn* raw = copy.release();
     if (m_last) m_last->SetNext(raw);
     else m_first = raw;
-    m_last = raw;
+    SetLast(raw);
     ++m_ownCount;
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);

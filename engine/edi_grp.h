@@ -84,7 +84,7 @@ class CEDIGrp : public CEDIParseObject {
   // again leaves the list as it is and LastAddedAgain() says so.
   int AddTransaction(CEDITxn* txn, int bindOption);
   // Whether the last transaction was added again since it became the last.
-  bool LastAddedAgain() const { return m_addedAgain && m_addedAgain == m_last; }
+  bool LastAddedAgain() const { return (m_ownFlags & kLastAddedAgain) != 0; }
   // Unlinks and destroys a transaction of the list; others are left alone.
   void RemoveTransaction(CEDITxn* txn);
   CEDITxn* GetFirstTransaction() const { return m_first; }
@@ -159,9 +159,18 @@ class CEDIGrp : public CEDIParseObject {
   CEDITxn* m_first = nullptr;  // owned: every transaction of the list
   CEDITxn* m_last = nullptr;
   CEDIGrp* m_next = nullptr;
-  CEDITxn* m_addedAgain = nullptr;  // the transaction last added again (compared, never used)
-  // The transactions' control numbers met by the last validation; made by the first one.
-  std::unique_ptr<EDIControlSet> m_controls;
+  // The last transaction was added again since it became the last (LastAddedAgain): a flag
+  // rather than a pointer. A small interchange's group is one of many: it fits 96 bytes.
+  static constexpr std::uint8_t kLastAddedAgain = 1;
+  void SetLast(CEDITxn* txn) {
+    m_last = txn;
+    m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
+  }
+  // The transactions' control numbers met by the last validation are kept beside the groups,
+  // for the groups a validation has seen (a batch job's binding answers most validations
+  // without them): this flag says the group has a set there.
+  static constexpr std::uint8_t kHasValidatedControls = 2;
+  void DropValidatedControls();
   // The GS or UNG segment as read, written back with only the changed fields put in. Never
   // changed once read, so alike groups may share one (ShareHeaderAsReadWith).
   EDIHeaderAsReadRef m_headerAsRead;

@@ -86,33 +86,45 @@ bool SameMessage(const CEDIParseMessage& a, const CEDIParseMessage& b) {
 }  // namespace
 
 struct CEDIMessageList::Index {
+  std::unique_ptr<CEDIParseMessage> first;
   CEDIParseMessage* last = nullptr;
   std::unordered_multimap<std::size_t, const CEDIParseMessage*> byHash;
 };
 
-void CEDIMessageList::IndexDeleter::operator()(Index* index) const { delete index; }
+CEDIParseMessage* CEDIMessageList::IndexedFirst() const {
+  static_assert(alignof(Index) > kIndexed && alignof(CEDIParseMessage) > kIndexed, "the head's low bit is free");
+  return GetIndex()->first.get();
+}
 
 void CEDIMessageList::Clear() {
-  m_index.reset();
+  std::unique_ptr<CEDIParseMessage> first;
+  if (Index* index = GetIndex()) {
+    first = std::move(index->first);
+    delete index;
+  } else {
+    first.reset(reinterpret_cast<CEDIParseMessage*>(m_head));
+  }
+  m_head = 0;
   // Unlink one node at a time so a long list never recurses deeply.
-  while (m_first) m_first = std::move(m_first->m_next);
+  while (first) first = std::move(first->m_next);
   m_errorCount = 0;
   m_flaggedCount = 0;
 }
 
 bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool flagged) {
   if (!message) return false;
+  Index* index = GetIndex();
   CEDIParseMessage* last = nullptr;
   std::size_t hash = 0;
-  if (m_index) {
+  if (index) {
     hash = MessageHash(*message);
-    auto [from, to] = m_index->byHash.equal_range(hash);
+    auto [from, to] = index->byHash.equal_range(hash);
     for (auto it = from; it != to; ++it)
       if (SameMessage(*it->second, *message)) return false;
-    last = m_index->last;
+    last = index->last;
   } else {
     // The walk for an equal message ends at the last one, where the new one goes.
-    for (CEDIParseMessage* m = m_first.get(); m; m = m->GetNext()) {
+    for (CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) {
       if (SameMessage(*m, *message)) return false;
       last = m;
     }
@@ -120,17 +132,19 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
   if (flagged) message->SetFlagged(true);
   CEDIParseMessage* added = message.get();
   if (last) last->m_next = std::move(message);
-  else m_first = std::move(message);
+  else if (index) index->first = std::move(message);
+  else m_head = reinterpret_cast<std::uintptr_t>(message.release());
   if (flagged) ++m_flaggedCount;
   else ++m_errorCount;
-  if (m_index) {
-    m_index->byHash.emplace(hash, added);
-    m_index->last = added;
+  if (index) {
+    index->byHash.emplace(hash, added);
+    index->last = added;
   } else if (m_errorCount + m_flaggedCount >= kIndexedFrom) {
-    m_index.reset(new Index);
-    for (const CEDIParseMessage* m = m_first.get(); m; m = m->GetNext())
-      m_index->byHash.emplace(MessageHash(*m), m);
-    m_index->last = added;
+    auto made = std::make_unique<Index>();
+    for (const CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) made->byHash.emplace(MessageHash(*m), m);
+    made->last = added;
+    made->first.reset(reinterpret_cast<CEDIParseMessage*>(m_head));
+    m_head = reinterpret_cast<std::uintptr_t>(made.release()) | kIndexed;
   }
   return true;
 }
@@ -300,15 +314,19 @@ void EDICommonText::Set(std::string_view text) {
   if (!text.empty()) {
     if (const std::string* common = CommonText(text))
       bits = reinterpret_cast<std::uintptr_t>(common);
-    else
-      bits = reinterpret_cast<std::uintptr_t>(new std::string(text)) | 1;
+    else  // an own copy (a file of many distinct control numbers): its 32 bytes from the model's memory
+      bits = reinterpret_cast<std::uintptr_t>(new (EDIChunks::AllocateSmall(sizeof(std::string))) std::string(text)) | 1;
   }
   DropOwn();  // after the copy: `text` may be a view of the own text
   m_bits = bits;
 }
 
 void EDICommonText::DropOwn() {
-  if (m_bits & 1) delete reinterpret_cast<std::string*>(m_bits & ~std::uintptr_t{1});
+  if (m_bits & 1) {
+    auto* own = reinterpret_cast<std::string*>(m_bits & ~std::uintptr_t{1});
+    own->~basic_string();
+    EDIChunks::FreeSmall(own, sizeof(std::string));
+  }
   m_bits = 0;
 }
 

@@ -109,7 +109,9 @@ class CEDIMessageList {
 
   int GetErrorCount() const { return m_errorCount; }
   int GetFlaggedCount() const { return m_flaggedCount; }
-  CEDIParseMessage* GetFirst() const { return m_first.get(); }
+  CEDIParseMessage* GetFirst() const {
+    return (m_head & kIndexed) ? IndexedFirst() : reinterpret_cast<CEDIParseMessage*>(m_head);
+  }
   // Delete every message; parent and kind stay.
   void Clear();
 
@@ -123,14 +125,17 @@ class CEDIMessageList {
 
   // A long list (a file of many bad records) keeps its last message and its messages by
   // hash, so that an append costs the same at the hundred-thousandth message as at the first.
-  // Short lists, the usual case, are walked and cost no memory for it.
+  // Short lists, the usual case, are walked and cost no memory for it. The one word of the head
+  // holds the first message, or (kIndexed set) the index, which then holds the first message:
+  // every object of a file carries a list, most of them with no message at all.
   struct Index;
-  struct IndexDeleter {
-    void operator()(Index* index) const;
-  };
+  static constexpr std::uintptr_t kIndexed = 1;
+  Index* GetIndex() const {
+    return (m_head & kIndexed) ? reinterpret_cast<Index*>(m_head & ~kIndexed) : nullptr;
+  }
+  CEDIParseMessage* IndexedFirst() const;
 
-  std::unique_ptr<CEDIParseMessage> m_first;
-  std::unique_ptr<Index, IndexDeleter> m_index;
+  std::uintptr_t m_head = 0;  // owned: the first message, or the index (see above)
   CEDIParseObject* m_parent = nullptr;
   std::int32_t m_errorCount = 0;
   std::int32_t m_flaggedCount = 0;

@@ -170,7 +170,7 @@ const EDIProperties& NewTxnProperties() {
 
 CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters), m_txn(type) {
-  m_control = EDIClockControl();
+  m_control.Set(EDIClockControl());
   m_properties.Share(NewTxnProperties());
 }
 
@@ -187,7 +187,7 @@ void CEDITxn::ReleaseAllSegments() {
     seg = next;
   }
   m_first = m_last = nullptr;
-  m_segmentCount = 0;
+  m_ownCount = 0;
 }
 
 CEDISegPool* CEDITxn::Pool() const { return m_delimiters ? m_delimiters->segPool : nullptr; }
@@ -226,7 +226,7 @@ void CEDITxn::SetStandard(int standard) {
 
 const std::string& CEDITxn::GetProperty(std::string_view key) const {
   if (key == EDIKey::kTxn) return m_txn.Get();
-  if (key == EDIKey::kControl) return m_control;
+  if (key == EDIKey::kControl) return m_control.Get();
   if (key == EDIKey::kTrailerControl) return TrailerControl();
   if (key == EDIKey::kTrailerCount) return m_trailerCount.Get();
   if (key == EDIKey::kMessageCount) return m_rare ? m_rare->messageCount : EDIEmptyText();
@@ -244,7 +244,7 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
     SetTrailerControl(value);
   } else if (key == EDIKey::kTrailerCount) {
     m_trailerCount.Set(value);
-    m_trailerSegmentCount = std::atoi(m_trailerCount.Get().c_str());
+    m_ownFlags |= kTrailerCountSet;
   } else if (key == EDIKey::kMessageCount) {
     MakeRare().messageCount.assign(value.data(), value.size());
   } else {
@@ -258,21 +258,21 @@ CEDITxn::Rare& CEDITxn::MakeRare() {
 }
 
 const std::string& CEDITxn::TrailerControl() const {
-  if (m_ownFlags & kTrailerIsControl) return m_control;
+  if (m_ownFlags & kTrailerIsControl) return m_control.Get();
   return m_rare ? m_rare->trailerControl : EDIEmptyText();
 }
 
 void CEDITxn::SetControl(std::string_view control) {
   if (m_ownFlags & kTrailerIsControl) {
     // The trailer keeps the number it had.
-    MakeRare().trailerControl = m_control;
+    MakeRare().trailerControl = m_control.Get();
     m_ownFlags &= static_cast<std::uint8_t>(~kTrailerIsControl);
   }
-  m_control.assign(control.data(), control.size());
+  m_control.Set(control);
 }
 
 void CEDITxn::SetTrailerControl(std::string_view control) {
-  if (control == m_control) {
+  if (control == m_control.Get()) {
     m_ownFlags |= kTrailerIsControl;
     if (m_rare) m_rare->trailerControl.clear();
   } else {
@@ -364,7 +364,7 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
   stream.PutByte(d.element);
   stream.Write(m_txn.Get());
   stream.PutByte(d.element);
-  stream.Write(m_control);
+  stream.Write(m_control.Get());
   if (!icRef.empty()) {
     stream.PutByte(d.element);
     stream.Write(icRef);
@@ -423,7 +423,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
     } else if (standard == EDIStandard::TRADACOMS && tag == "MTR") {
       SetElementIfDifferent(*seg, 0, std::to_string(counter + 1));
     } else if (standard == EDIStandard::HL7 && tag == "MSH") {
-      SetElementIfDifferent(*seg, 9, m_control);
+      SetElementIfDifferent(*seg, 9, m_control.Get());
       d.standard = EDIStandard::HL7;
     }
     if (IsHeaderOrTrailer(standard, tag)) continue;
@@ -439,7 +439,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
     text += d.element;
     EDIAppendReleased(text, std::to_string(counter), d);
     text += d.element;
-    EDIAppendReleased(text, m_control, d);
+    EDIAppendReleased(text, m_control.Get(), d);
     stream.Write(text);
     EDIWriteEnd(stream, d);
   }
@@ -482,9 +482,10 @@ int CEDITxn::ValidateStructure(CEDIValidateContext* sink, int checkRepeats) {
       sink->Report('T', code, "");
       findings = true;
     };
-    if (group && !group->IsNewControl(m_control)) report(223);
-    if (m_trailerSegmentCount >= 0 && m_trailerSegmentCount != m_segmentCount) report(204);
-    if (!TrailerControl().empty() && !SameNoCase(TrailerControl(), m_control)) report(203);
+    if (group && !group->IsNewControl(m_control.Get())) report(223);
+    if (const int trailerCount = GetTrailerSegmentCount(); trailerCount >= 0 && trailerCount != m_ownCount)
+      report(204);
+    if (!TrailerControl().empty() && !SameNoCase(TrailerControl(), m_control.Get())) report(203);
   }
   if (!m_definition) return 0;
   CEDIDictionary* dict = m_definition->GetDictionary();
@@ -544,7 +545,7 @@ void CEDITxn::AppendSegment(CEDISeg* segment) {
   if (m_last) m_last->SetNext(segment);
   else m_first = segment;
   m_last = segment;
-  ++m_segmentCount;
+  ++m_ownCount;
 }
 
 int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
@@ -555,7 +556,7 @@ int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
     if (m_first) m_first->SetPrev(segment);
     else m_last = segment;
     m_first = segment;
-    ++m_segmentCount;
+    ++m_ownCount;
     return 1;
   }
   CEDISeg* end = segment;
@@ -572,7 +573,7 @@ int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
   else m_last = end;
   after->SetNext(segment);
   segment->SetPrev(after);
-  m_segmentCount += inserted;
+  m_ownCount += inserted;
   return 1;
 }
 
@@ -588,7 +589,7 @@ int CEDITxn::DeleteSegment(CEDISeg* segment) {
   else m_last = prev;
   seg->SetNext(nullptr);
   seg->SetPrev(nullptr);
-  --m_segmentCount;
+  --m_ownCount;
   ReleaseSegment(seg);
   return 1;
 }
@@ -641,7 +642,6 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
   if (m_rare) m_rare->linesBefore.clear();
   m_trailerCount = other.m_trailerCount;
-  m_trailerSegmentCount = other.m_trailerSegmentCount;
   m_dictionary = other.m_dictionary;
   m_standard = other.m_standard;
   if (other.m_definition) other.m_definition->AddRef();

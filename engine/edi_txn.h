@@ -6,6 +6,7 @@
 // delimiter record) and its bound transaction definition.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ class CEDITxn : public CEDIParseObject {
   int DeleteSegment(CEDISeg* segment);
   CEDISeg* GetFirstSegment() const { return m_first; }
   CEDISeg* GetLastSegment() const { return m_last; }
-  int GetSegmentCount() const { return m_segmentCount; }
+  int GetSegmentCount() const { return m_ownCount; }
   // The first segment with the tag from `start` (or the first segment) on; a
   // key holding a "." is a segment path (CSegmentPath, edi_search.h). Null
   // when none.
@@ -118,7 +119,9 @@ class CEDITxn : public CEDIParseObject {
   CEDISeg* GetFirstBodySegment() const;
 
   void CopyFrom(const CEDITxn& other);
-  int GetTrailerSegmentCount() const { return m_trailerSegmentCount; }
+  int GetTrailerSegmentCount() const {
+    return (m_ownFlags & kTrailerCountSet) ? std::atoi(m_trailerCount.Get().c_str()) : -1;
+  }
   // True for the stored header and trailer tags the writer writes itself.
   static bool IsHeaderOrTrailer(int standard, std::string_view tag);
 
@@ -154,19 +157,20 @@ class CEDITxn : public CEDIParseObject {
   };
   static constexpr std::uint8_t kTrailerIsControl = 1;
   static constexpr std::uint8_t kHeaderRead = 2;  // the header segment came from a file
+  static constexpr std::uint8_t kTrailerCountSet = 4;  // the trailer's count was given (it may be empty)
   Rare& MakeRare();
   const std::string& TrailerControl() const;
   void SetControl(std::string_view control);
   void SetTrailerControl(std::string_view control);
 
-  // The type and the trailer's segment count are alike in most transactions of a file: held
-  // once for the process (a transaction of 176 bytes instead of 224).
+  // The type, the control number and the trailer's segment count are alike in most
+  // transactions of a file (a group of small interchanges numbers each "0001"): held once for
+  // the process while the table of such texts has room. The segment count is the base's own
+  // count, the trailer's count as a number is read from its text: a transaction of 144 bytes.
   EDICommonText m_txn;
-  std::string m_control;
+  EDICommonText m_control;
   EDICommonText m_trailerCount;
   std::unique_ptr<Rare> m_rare;  // null: no message count, no trailer control of its own
-  std::int32_t m_trailerSegmentCount = -1;
-  std::int32_t m_segmentCount = 0;
   CEDISeg* m_first = nullptr;
   CEDISeg* m_last = nullptr;
   CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions

@@ -181,7 +181,7 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
 
 void CEDIEnv::WriteServiceSegments(CFileStream& stream, int groupsBefore) const {
   // Segments kept after more groups than are left stand before the trailer.
-  const bool last = groupsBefore >= m_groupCount;
+  const bool last = groupsBefore >= m_ownCount;
   for (int i = 0; i < GetServiceSegmentCount(); ++i) {
     const CEDIServiceSegment& s = GetServiceSegment(i);
     if (s.groupsBefore == groupsBefore || (last && s.groupsBefore > groupsBefore))
@@ -235,7 +235,7 @@ void CEDIEnv::WriteIEA(CFileStream& stream) {
       segments += t.GetSegmentCount();
     });
     text = "EG*" + WithoutLeadingZeros(GetProperty(kControl)) + "*" +
-           std::to_string(m_groupCount) + "*" + std::to_string(transactions) + "*" +
+           std::to_string(m_ownCount) + "*" + std::to_string(transactions) + "*" +
            std::to_string(segments) + "\n";
     text += d.LineEnd();
     stream.Write(text);
@@ -243,7 +243,7 @@ void CEDIEnv::WriteIEA(CFileStream& stream) {
   }
   text = "IEA";
   text += d.element;
-  text += std::to_string(m_groupCount);
+  text += std::to_string(m_ownCount);
   text += d.element;
   text += GetProperty(kControl);
   text += d.terminator;
@@ -347,7 +347,7 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
   // Messages without UNG stand in implicit groups: UNZ counts the messages, of every such
   // group (an acknowledgement of several groups holds one implicit group per reply).
-  int count = m_groupCount;
+  int count = m_ownCount;
   if (m_firstGroup && !m_firstGroup->IsVisible()) {
     count = 0;
     for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetTransactionCount();
@@ -394,7 +394,7 @@ void CEDIEnv::WriteSTX(CFileStream& stream) {
 
 void CEDIEnv::WriteEND(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MHD");
+  const int count = FirstGroupVisible(*this) ? m_ownCount : CountTagged(*this, "MHD");
   std::string text = "END";
   if (d.tagSeparator) text += d.tagSeparator;
   EDIAppendReleased(text, std::to_string(count), d);
@@ -434,7 +434,7 @@ void CEDIEnv::WriteFHS(CFileStream& stream) {
 void CEDIEnv::WriteFTS(CFileStream& stream) {
   if (!WritesHL7Envelope()) return;
   const CEDIDelimiters& d = m_delimiterRecord;
-  const int count = FirstGroupVisible(*this) ? m_groupCount : CountTagged(*this, "MSH");
+  const int count = FirstGroupVisible(*this) ? m_ownCount : CountTagged(*this, "MSH");
   std::string text = "FTS";
   text += d.element;
   text += std::to_string(count);

@@ -400,6 +400,44 @@ TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
   }
 }
 
+// Each group answers for the control numbers of its own last validation only: groups alive side
+// by side, one let go and one made after it, a transaction asking of its group.
+TEST_F(GrpTest, ValidatedControlsAreEachGroupsOwn) {
+  auto dict = LoadTestDictionary("ansi4010.dct");
+  auto makeGroup = [&](const char* control) {
+    auto grp = std::make_unique<CEDIGrp>(dict.get(), &env.Delimiters());
+    grp->SetProperty(EDIKey::kGroup, "PO");
+    grp->SetProperty(EDIKey::kControl, control);
+    grp->SetProperty(EDIKey::kVersion, "004010");
+    grp->AddTransaction(Txn850("1001"), 0);
+    grp->AddTransaction(Txn850("1002"), 0);
+    return grp;
+  };
+  auto repeats = [](CEDIGrp& grp) {
+    CEDIRecordingValidateContext sink;
+    ValidateGroup(grp, sink);
+    int count = 0;
+    for (const auto& e : sink.Events()) count += e.call == CEDIRecordingValidateContext::Call::Report && e.code == 223;
+    return count;
+  };
+  auto first = makeGroup("1");
+  auto second = makeGroup("2");
+  EXPECT_TRUE(first->IsNewControl("1001"));
+  EXPECT_EQ(repeats(*first), 0);
+  EXPECT_FALSE(first->IsNewControl("1001"));
+  EXPECT_TRUE(first->IsNewControl("1003"));
+  EXPECT_TRUE(second->IsNewControl("1001"));
+  EXPECT_EQ(repeats(*second), 0);
+  EXPECT_EQ(repeats(*first), 0);  // validated again: its own numbers met anew
+  second->AddTransaction(Txn850("1002"), 0);
+  EXPECT_EQ(repeats(*second), 1);
+  first.reset();
+  auto third = makeGroup("3");
+  EXPECT_TRUE(third->IsNewControl("1001"));
+  EXPECT_EQ(repeats(*third), 0);
+  EXPECT_FALSE(second->IsNewControl("1002"));
+}
+
 // The range over a group's transactions ends after a last transaction added again (as the
 // TRADACOMS parser adds a message that ended), after one added once, and at once when the
 // group has none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -95,6 +96,34 @@ TEST(MessageList, LongListsKeepTheDuplicateRuleAndTheOrder) {
     EXPECT_EQ(m->GetNext()->GetNext(), nullptr);
     list.Clear();
     EXPECT_EQ(list.GetFirst(), nullptr);
+  }
+}
+
+// Around the length where a list gets its index: the first message and the order read the same,
+// a duplicate is still dropped, and a list let go with its messages (cleared or not) frees them
+// all (the sanitizer build finds any left).
+TEST(MessageList, ListsAroundTheIndexedLengthReadTheSame) {
+  for (int count : {1, 15, 16, 17, 40}) {
+    for (bool clear : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (clear ? " cleared" : " let go"));
+      auto list = std::make_unique<CEDIMessageList>(CEDINodeKind::Group);
+      for (int i = 0; i < count; ++i) ASSERT_TRUE(list->AddError(Msg(220 + i % 3, "G", i)));
+      EXPECT_FALSE(list->AddError(Msg(220, "G", 0)));
+      EXPECT_EQ(list->GetErrorCount(), count);
+      int position = 0;
+      for (const CEDIParseMessage* m = list->GetFirst(); m; m = m->GetNext(), ++position) {
+        ASSERT_EQ(m->GetPosition(), position);
+        ASSERT_EQ(m->GetCode(), 220 + position % 3);
+      }
+      EXPECT_EQ(position, count);
+      if (clear) {
+        list->Clear();
+        EXPECT_EQ(list->GetFirst(), nullptr);
+        EXPECT_TRUE(list->AddFlagged(Msg(220, "G", 0)));  // the list starts over
+        EXPECT_EQ(list->GetFirst()->GetPosition(), 0);
+        EXPECT_EQ(list->GetFlaggedCount(), 1);
+      }
+    }
   }
 }
 

@@ -33,6 +33,50 @@ TEST_F(TxnTest, ConstructionDefaults) {
   txn.SetProperty(EDIKey::kTrailerCount, "7");
   EXPECT_EQ(txn.GetTrailerSegmentCount(), 7);
   EXPECT_EQ(txn.GetProperty(EDIKey::kTrailerCount), "7");
+  // A count given empty reads as 0 (a trailer without its count), unlike one never given.
+  txn.SetProperty(EDIKey::kTrailerCount, "");
+  EXPECT_EQ(txn.GetTrailerSegmentCount(), 0);
+  CEDITxn copy("NONAME", nullptr, &env.Delimiters());
+  EXPECT_EQ(copy.GetTrailerSegmentCount(), -1);
+  copy.CopyFrom(txn);
+  EXPECT_EQ(copy.GetTrailerSegmentCount(), 0);
+}
+
+// A file of many small interchanges holds an interchange, a group and a transaction for each:
+// they keep to these sizes (the model's small-object memory hands out steps of 16 bytes).
+TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
+  EXPECT_LE(sizeof(CEDIEnv), 224u);
+  EXPECT_LE(sizeof(CEDIGrp), 96u);
+  EXPECT_LE(sizeof(CEDITxn), 144u);
+}
+
+// Control numbers read, compare and write as set, whether held once for the process (short
+// ones met before) or by each transaction (long ones, every one different), and a change from
+// the transaction's own text keeps the trailer's number.
+TEST_F(TxnTest, ControlNumbersReadAndWriteAsSetWhenAllDiffer) {
+  std::vector<std::unique_ptr<CEDITxn>> txns;
+  std::vector<std::string> controls;
+  for (int i = 0; i < 3000; ++i) {
+    controls.push_back(i % 3 == 0 ? "0001" : "CONTROL-NUMBER-" + std::to_string(100000 + i));
+    auto txn = MakeTxn("850");
+    AddSegments(*txn, "ST*850*0~BEG*00*SA*P1**20240101~SE*3*0~");
+    txn->SetProperty(EDIKey::kControl, controls.back());
+    txn->SetProperty(EDIKey::kTrailerControl, controls.back());
+    txns.push_back(std::move(txn));
+  }
+  for (std::size_t i = 0; i < txns.size(); ++i) {
+    const std::string& control = controls[i];
+    ASSERT_EQ(txns[i]->GetProperty(EDIKey::kControl), control) << i;
+    ASSERT_EQ(txns[i]->GetProperty(EDIKey::kTrailerControl), control) << i;
+    ASSERT_EQ(WriteTxn(*txns[i]), "ST*850*" + control + "~BEG*00*SA*P1**20240101~SE*3*" + control + "~") << i;
+  }
+  CEDITxn& last = *txns.back();
+  last.SetProperty(EDIKey::kControl, last.GetProperty(EDIKey::kControl).substr(8));
+  EXPECT_EQ(last.GetProperty(EDIKey::kControl), controls.back().substr(8));
+  EXPECT_EQ(last.GetProperty(EDIKey::kTrailerControl), controls.back());
+  CEDITxn copy("NONAME", nullptr, &env.Delimiters());
+  copy.CopyFrom(last);
+  EXPECT_EQ(copy.GetProperty(EDIKey::kControl), controls.back().substr(8));
 }
 
 // The type and the trailer count read as set, short (one copy for the process) or long (held by
