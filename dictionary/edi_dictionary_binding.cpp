@@ -102,7 +102,8 @@ CEDIGrp* GroupOf(const CEDITxn& txn) {
 }  // namespace
 
 int OpenDictionary(CEDIDictionaryManager* manager, CEDIParseObject& object, const std::string& version) {
-  return object.UseDictionary(manager ? manager->GetDictionary(object.GetStandard(), version) : nullptr, version);
+  return object.UseDictionary(manager ? manager->GetDictionary(object.GetStandard(), version) : nullptr,
+                              version);
 }
 
 int BindSegment(CEDISeg& segment) {
@@ -160,12 +161,14 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
       findings = true;
     };
     if (group && !group->IsNewControl(control)) report(223);
-    if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount()) report(204);
+    if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount())
+      report(204);
     if (!trailerControl.empty() && !SameNoCase(trailerControl, control)) report(203);
   }
   if (!definition) return 0;
   CEDIDictionary* dict = definition->GetDictionary();
-  int result = CheckTransactionStructure(sink, *definition, txn, checkRepeats, dict && dict->HasExtendedTables());
+  int result =
+      CheckTransactionStructure(sink, *definition, txn, checkRepeats, dict && dict->HasExtendedTables());
   if (sink) {
     sink->End('T');
     sink->currentTransaction = nullptr;

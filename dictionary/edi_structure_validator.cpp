@@ -1418,8 +1418,8 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
 
 }  // namespace
 
-int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn, int checkRepeats,
-                              bool extended) {
+int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn,
+                              int checkRepeats, bool extended) {
   return RunStructureValidator(sink, definition, txn, checkRepeats, extended);
 }
 

@@ -699,4 +699,3 @@ char ParseDelimiterValue(std::string_view text) {
   if (std::sscanf(copy.c_str(), "%x", &value) != 1) return 0;
   return static_cast<char>(value & 0xFF);
 }
-

@@ -533,8 +533,8 @@ int CEDITxn::GetTextBlock(std::string_view pattern, std::string& out, int elemen
   return lines;
 }
 
-int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue,
-                          const IEDIBinder* binder) {
+int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element,
+                          std::string_view firstValue, const IEDIBinder* binder) {
   const SegmentPattern p = ReadSegmentPattern(pattern);
   CEDISeg* start = m_first;
   if (!p.anchor.empty()) {

@@ -459,7 +459,8 @@ bool COleEDITxns::GetProperty(std::string_view name, ScriptArgs args, Variant& o
     auto* object = args[0].IsObject() ? dynamic_cast<COleEDITransaction*>(args[0].obj.get()) : nullptr;
     if (group_ && object) {
       const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-      if (std::unique_ptr<CEDITxn> txn = object->ReleaseOwned()) group_->AddTransaction(std::move(txn), 0, &binder);
+      if (std::unique_ptr<CEDITxn> txn = object->ReleaseOwned())
+        group_->AddTransaction(std::move(txn), 0, &binder);
     }
     out = Variant::Null();
   } else {

@@ -401,8 +401,9 @@ CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
   const CEDIDictionaryBinder binder(manager);
   group.AddTransaction(std::move(txn), 0, &binder);
   const std::string& version = Prop(*raw, EDIKey::kVersion);
-  OpenDictionary(manager, *raw,
-                 raw->GetStandard() == EDIStandard::TRADACOMS ? version : version + Prop(*raw, EDIKey::kRelease));
+  OpenDictionary(
+      manager, *raw,
+      raw->GetStandard() == EDIStandard::TRADACOMS ? version : version + Prop(*raw, EDIKey::kRelease));
   BindTransaction(manager, *raw, 0);
   const CEDIDictTxn* def = raw->GetDictionary() ? raw->GetDefinition() : nullptr;
   if (!def) return raw;

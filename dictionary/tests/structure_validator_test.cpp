@@ -95,8 +95,7 @@ struct Outcome {
 
 class StructureTest : public ::testing::Test {
  protected:
-  StructureTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {
-  }
+  StructureTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {}
 
   // Builds and validates a transaction of `body` between ST and SE.
   Outcome Run(std::string_view body) {
@@ -467,8 +466,7 @@ TEST(StructureHl7, ZSegmentIsSkippedSilently) {
 // The 837 of the 5010X implementation guide: NM1 usages are told apart by their NM101 codes.
 class ContextTest : public ::testing::Test {
  protected:
-  ContextTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadBuilt("ansi5010x222a1.dct")) {
-  }
+  ContextTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadBuilt("ansi5010x222a1.dct")) {}
   Outcome Run(std::string_view body) {
     txn = x12.Build(*dict, "837", std::string("ST*837*0001*005010X222A1~BHT*0019*00*1*20261213*1200*CH~") +
                                       "NM1*41*2*SUBMITTER*****46*12345~PER*IC*JANE*TE*5555551234~"

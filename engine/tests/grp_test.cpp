@@ -368,7 +368,8 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
     grp.SetProperty(EDIKey::kVersion, "004010");
     grp.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
     grp.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
-    for (const char* control : c.controls) grp.AddTransaction(Txn850(control), CEDIGrp::kDefinitionsOnly, &binder);
+    for (const char* control : c.controls)
+      grp.AddTransaction(Txn850(control), CEDIGrp::kDefinitionsOnly, &binder);
     CEDIRecordingValidateContext sink;
     const int valid = ValidateGroup(grp, sink);
     // The walk finds what the short 850s lack (BEG03, BEG05); the controls and the trailer decide.
@@ -400,10 +401,11 @@ TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
   grp.SetProperty(EDIKey::kGroup, "PO");
   grp.SetProperty(EDIKey::kControl, "7");
   grp.SetProperty(EDIKey::kVersion, "004010");
-  for (int n = 1; n <= 60; ++n) grp.AddTransaction(Txn850(std::to_string(1000 + n)), CEDIGrp::kDefinitionsOnly, &binder);
+  for (int n = 1; n <= 60; ++n)
+    grp.AddTransaction(Txn850(std::to_string(1000 + n)), CEDIGrp::kDefinitionsOnly, &binder);
   grp.AddTransaction(Txn850("1003"), CEDIGrp::kDefinitionsOnly, &binder);  // the 61st repeats the 3rd
   grp.AddTransaction(Txn850("1060"), CEDIGrp::kDefinitionsOnly, &binder);  // the 62nd repeats the 60th
-  grp.AddTransaction(Txn850("0"), CEDIGrp::kDefinitionsOnly, &binder);  // a new one
+  grp.AddTransaction(Txn850("0"), CEDIGrp::kDefinitionsOnly, &binder);     // a new one
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     CEDIRecordingValidateContext sink;

@@ -368,7 +368,9 @@ TEST(TextBlocks, ReadWriteAndTrim) {
 
   // Longer text: lines broken at REF02's 30 characters after a blank, comma or
   // hyphen; new segments follow the last one in place.
-  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "One\r\nA long line that needs breaking, twice over\n\nEnd", 1, "", &binder), 1);
+  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "One\r\nA long line that needs breaking, twice over\n\nEnd", 1, "",
+                              &binder),
+            1);
   std::string order;
   for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += Values(s) + "|";
   EXPECT_EQ(order,
