@@ -15,7 +15,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 
 namespace tarn {
 

@@ -10,7 +10,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_file.h"
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // place of setting a global and resetting it by hand; docs/GLOBALS.md lists the globals.
 //
 //   tarn::ScopedOverride quiet(tarn::GetQuietFlag, tarn::SetQuietFlag, 1);
-//   tarn::ScopedOverride check(GetStructureCheck, SetStructureCheck, &CountingCheck);
+//   tarn::ScopedOverride prompt(GetDictionaryDownloadPrompt, SetDictionaryDownloadPrompt, &answers);
 //   tarn::ScopedOverride calls(tarn::GetSafeSaveCalls(), failingCalls);  // a variable
 #include <functional>
 #include <utility>

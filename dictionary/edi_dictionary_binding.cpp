@@ -1,18 +1,27 @@
 #include "dictionary/edi_dictionary_binding.h"
 
+#include <strings.h>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_structure_validator.h"
+#include "dictionary/edi_validate_context.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
+#include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "engine/edi_txn_util.h"
 #include "net/partner_services.h"
 
 namespace {
@@ -50,7 +59,128 @@ void ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId, CEDIGr
   if (chars.replacement) delimiters->SetReplacement(*chars.replacement);
 }
 
+// Binds the segments of a transaction to their definitions, asking the
+// dictionary once per tag: the segments of one tag share one definition.
+class SegmentDefinitions {
+ public:
+  explicit SegmentDefinitions(const CEDITxn& txn) : m_txn(txn) {}
+
+  // BindSegment's answer.
+  int Bind(CEDISeg& seg) {
+    const std::uint64_t key = EDITagKey(seg.GetTag());
+    if (seg.GetParent() != &m_txn || key == 0) return BindSegment(seg);
+    for (std::size_t n = 0; n < m_count; ++n) {
+      if (m_known[n].key != key) continue;
+      m_known[n].definition->AddRef();  // the reference the segment takes over
+      seg.SetDefinition(m_known[n].definition);
+      return 1;
+    }
+    const int bound = BindSegment(seg);
+    if (seg.GetDefinition() && m_count < m_known.size()) m_known[m_count++] = {key, seg.GetDefinition()};
+    return bound;
+  }
+
+ private:
+  struct Known {
+    std::uint64_t key;
+    CEDIDictSeg* definition;
+  };
+  const CEDITxn& m_txn;
+  std::array<Known, 16> m_known{};
+  std::size_t m_count = 0;
+};
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+CEDIGrp* GroupOf(const CEDITxn& txn) {
+  CEDIParseObject* parent = txn.GetParent();
+  return parent && parent->GetKind() == CEDINodeKind::Group ? static_cast<CEDIGrp*>(parent) : nullptr;
+}
+
 }  // namespace
+
+int OpenDictionary(CEDIDictionaryManager* manager, CEDIParseObject& object, const std::string& version) {
+  return object.UseDictionary(manager ? manager->GetDictionary(object.GetStandard(), version) : nullptr,
+                              version);
+}
+
+int BindSegment(CEDISeg& segment) {
+  CEDIParseObject* parent = segment.GetParent();
+  CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
+  if (!dictionary) return 0;
+  segment.SetDefinition(dictionary->GetSegment(segment.GetTag()));
+  if (segment.GetDefinition()) return 1;
+  return dictionary->GetStandardCode() == kDctCodeHL7 && segment.GetTag()[0] == 'Z' ? 1 : 0;
+}
+
+int BindTransactionDefinitions(CEDITxn& txn, int checkRepeats) {
+  CEDIDictionary* dictionary = txn.GetDictionary();
+  if (!dictionary) return 0;
+  txn.SetDefinition(dictionary->GetTransaction(txn.GetProperty(EDIKey::kTxn)));
+  if (!txn.GetDefinition()) return 0;
+  bool all = true;
+  SegmentDefinitions definitions(txn);
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
+    if (!definitions.Bind(*seg)) all = false;
+  }
+  if (checkRepeats == CEDIGrp::kDefinitionsOnly) return all ? 1 : 0;
+  const int placed = ValidateStructure(txn, nullptr, checkRepeats);
+  return all && placed ? 1 : 0;
+}
+
+int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepeats) {
+  const int standard = txn.GetStandard();
+  CEDIDictionary* held = txn.GetDictionary();
+  if ((standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7) && !(held && held->IsCustom())) {
+    OpenDictionary(manager, txn,
+                   EDIFACTDictionaryName(txn.GetProperty(EDIKey::kVersion), txn.GetProperty(EDIKey::kRelease),
+                                         standard == EDIStandard::HL7, "D98B"));
+  }
+  return BindTransactionDefinitions(txn, checkRepeats);
+}
+
+int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats) {
+  bool findings = false;
+  CEDIDictTxn* definition = txn.GetDefinition();
+  if (sink) {
+    sink->Begin('T');
+    sink->currentTransaction = &txn;
+    if (!definition) {
+      sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
+      sink->End('T');
+      sink->currentTransaction = nullptr;
+      return 0;
+    }
+    const std::string& control = txn.GetProperty(EDIKey::kControl);
+    const std::string& trailerControl = txn.GetProperty(EDIKey::kTrailerControl);
+    CEDIGrp* group = GroupOf(txn);
+    auto report = [&](int code) {
+      sink->Report('T', code, "");
+      findings = true;
+    };
+    if (group && !group->IsNewControl(control)) report(223);
+    if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount())
+      report(204);
+    if (!trailerControl.empty() && !SameNoCase(trailerControl, control)) report(203);
+  }
+  if (!definition) return 0;
+  CEDIDictionary* dict = definition->GetDictionary();
+  int result =
+      CheckTransactionStructure(sink, *definition, txn, checkRepeats, dict && dict->HasExtendedTables());
+  if (sink) {
+    sink->End('T');
+    sink->currentTransaction = nullptr;
+  }
+  return result && !findings ? 1 : 0;
+}
+
+int CEDIDictionaryBinder::BindTransaction(CEDITxn& txn, int bindOption) const {
+  return ::BindTransaction(m_manager, txn, bindOption);
+}
+
+int CEDIDictionaryBinder::BindSegment(CEDISeg& segment) const { return ::BindSegment(segment); }
 
 int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bindOption) {
   const std::string name = group.DictionaryName();
@@ -60,7 +190,7 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
   CEDIParseObject* interchange = group.GetParent();
   if (manager && interchange)
     partnerDictionary = manager->FindPartnerDictionary(PartnerIdsOf(*interchange, group), name, &partnerId);
-  if (!group.OpenDictionary(name)) return 0;
+  if (!OpenDictionary(manager, group, name)) return 0;
   CEDIDictionary* forTransactions = partnerDictionary ? partnerDictionary : group.GetDictionary();
   if (manager && manager->GetSession() && interchange && interchange->GetStandard() == EDIStandard::X12 &&
       partnerId >= 0)
@@ -68,7 +198,7 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
   int all = 1;
   for (CEDITxn* txn : group.Transactions()) {
     txn->SetDictionary(forTransactions);
-    if (!txn->BindDefinition(bindOption)) all = 0;
+    if (!BindTransaction(manager, *txn, bindOption)) all = 0;
   }
   return all;
 }

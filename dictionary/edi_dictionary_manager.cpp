@@ -200,23 +200,15 @@ CEDIDictionaryManager::CEDIDictionaryManager() {
     live.list.push_back(this);
     g_instance = this;
   }
-  // Groups and transactions find their dictionaries through the manager of the moment, and
-  // their structure checks through the validator.
-  SetDictionaryLookup([](int standard, const std::string& version) -> CEDIDictionary* {
-    CEDIDictionaryManager* manager = Instance();
-    return manager ? manager->GetDictionary(standard, version) : nullptr;
-  });
-  InstallStructureValidator();
 }
 
 CEDIDictionaryManager::~CEDIDictionaryManager() {
   {
-    // The manager before this one takes over again; the structure check goes with the last.
+    // The manager before this one takes over again.
     LiveManagers& live = Live();
     std::lock_guard<std::mutex> guard(live.lock);
     live.list.erase(std::remove(live.list.begin(), live.list.end(), this), live.list.end());
     g_instance = live.list.empty() ? nullptr : live.list.back();
-    if (live.list.empty()) SetStructureCheck(nullptr);
   }
   {
     CEDIDictionaryManagerRef& holder = Holder();

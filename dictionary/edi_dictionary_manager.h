@@ -45,8 +45,7 @@ class CEDIDictionaryManager {
   CEDIDictionaryManager& operator=(const CEDIDictionaryManager&) = delete;
 
   // The manager the process uses: the newest one alive, or null. A second manager (a test's,
-  // a tool's) takes over while it lives; when it goes, the one before it is used again and
-  // keeps the structure check, which goes only with the last manager.
+  // a tool's) takes over while it lives; when it goes, the one before it is used again.
   static CEDIDictionaryManager* Instance();
 
   // Resolves the data folder, rebuilds the version lists, loads the map files and, with a

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_control_set.h"
 #include "engine/edi_env.h"
@@ -47,7 +48,7 @@ int ValidateGroup(CEDIGrp& group, CEDIValidateContext& sink) {
       sink.currentTransaction = txn;
       const std::string& type = txn->GetProperty(EDIKey::kTxn);
       if (type == "997" || type == "CONTRL") continue;
-      if (!txn->ValidateStructure(&sink, 0)) result = 0;
+      if (!ValidateStructure(*txn, &sink, 0)) result = 0;
       group.ValidatedControls().Insert(txn->GetProperty(EDIKey::kControl));
     }
   }

@@ -19,6 +19,7 @@
 
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_datatypes.h"
@@ -804,7 +805,7 @@ bool SegmentCheck::Run() {
   }
   m_def = m_seg.GetDefinition();
   if (!m_def) {
-    m_seg.BindDefinition();
+    BindSegment(m_seg);
     m_def = m_seg.GetDefinition();
   }
   if (!m_def) {

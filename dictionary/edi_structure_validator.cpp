@@ -10,6 +10,7 @@
 
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_validate_context.h"
@@ -499,7 +500,7 @@ bool CEDIValidator::CameLate(CEDISeg* segment, CEDISeg* previous) {
 // --- Steps of the walk -------------------------------------------------------
 
 bool CEDIValidator::CheckUnknownSegment(CEDISeg* segment) {
-  if (!segment->GetDefinition()) segment->BindDefinition();
+  if (!segment->GetDefinition()) BindSegment(*segment);
   if (segment->GetDefinition()) return false;
   const bool hl7Z = IsHL7() && segment->GetTag()[0] == 'Z';
   if (!hl7Z) Finding(EDICode::kUnknownSegment, segment->GetTag(), EDICheckText::kUnknownSegment);
@@ -1417,6 +1418,9 @@ int RunStructureValidator(CEDIValidateContext* sink, CEDIDictTxn& definition, CE
 
 }  // namespace
 
-void InstallStructureValidator() { SetStructureCheck(&RunStructureValidator); }
+int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn,
+                              int checkRepeats, bool extended) {
+  return RunStructureValidator(sink, definition, txn, checkRepeats, extended);
+}
 
 std::uint64_t EDIStructureWalks() { return t_walks; }

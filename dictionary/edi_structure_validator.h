@@ -325,8 +325,11 @@ class CEDIValidator {
   mutable TagRows m_tagRows[kTagRowSlots];
 };
 
-// Installs the validator as the transactions' structure check.
-void InstallStructureValidator();
+// Runs the validator over a bound transaction (sink or null, its definition, whether element
+// repeats count, whether the dictionary has extended context tables); 1 when the segments
+// follow the definition.
+int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn,
+                              int checkRepeats, bool extended);
 // The structure walks this thread's structure check has run (one per transaction walked; a
 // check answered from the memo of a clean walk is none).
 std::uint64_t EDIStructureWalks();

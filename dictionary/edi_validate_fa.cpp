@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_database.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -666,7 +668,8 @@ void CEDIValidateFA::CloseX12Response() {
   CEDISeg* se = m_response->AddSegment("SE");
   se->SetElement(0, std::to_string(m_response->GetSegmentCount()));
   se->SetElement(1, m_response->GetProperty(EDIKey::kControl));
-  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0);
+  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0, &binder);
   m_response.reset();
 }
 
@@ -689,7 +692,8 @@ void CEDIValidateFA::CloseResponse() {
     CEDISeg* mtr = m_response->AddSegment("MTR");
     mtr->SetElement(0, std::to_string(m_response->GetSegmentCount()));
   }
-  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0);
+  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  if (m_replyGroup) m_replyGroup->AddTransaction(std::move(m_response), 0, &binder);
   m_response.reset();
 }
 
@@ -755,7 +759,7 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
   };
   const CEDIDictSeg* def = err.GetDefinition();
   if (!def) {
-    err.BindDefinition();
+    BindSegment(err);
     def = err.GetDefinition();
   }
   if (def && def->GetElementCount() >= 4) {
@@ -849,6 +853,7 @@ void CEDIValidateFA::BuildHl7Acks() {
         FillErr(*seg, finding, cursor.Segment());
       }
     }
-    m_replyGroup->AddTransaction(std::move(ack), 0);
+    const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+    m_replyGroup->AddTransaction(std::move(ack), 0, &binder);
   }
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "dictionary/edi_dictionary.h"
+#include "engine/edi_binder.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_datatypes.h"
 #include "engine/edi_delimiters.h"
@@ -226,20 +227,20 @@ int CEDIGrp::GetDateLength() const {
 
 // --- Transactions ---
 
-void CEDIGrp::Adopt(CEDITxn* txn) {
+void CEDIGrp::Adopt(CEDITxn* txn, const IEDIBinder* binder) {
   txn->SetDelimiters(m_delimiters);
   txn->SetParent(this);
   if (m_dictionary) {
     txn->SetDictionary(m_dictionary);
-    txn->BindDefinition(0);
+    if (binder) binder->BindTransaction(*txn, 0);
   }
 }
 
-int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption) {
-  return AddTransaction(txn.release(), bindOption);
+int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder) {
+  return AddTransaction(txn.release(), bindOption, binder);
 }
 
-int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
+int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
   CEDITxn* previous = nullptr;
   if (txn == m_last && txn) {
     m_ownFlags |= kLastAddedAgain;  // the list stays as it is
@@ -262,7 +263,7 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption) {
   }
   // Transactions of a group mostly carry the same properties: one map serves them.
   if (previous) txn->SharePropertiesWith(*previous);
-  return m_dictionary && bindOption != kKeepBinding ? txn->BindDefinition(bindOption) : 1;
+  return m_dictionary && binder && bindOption != kKeepBinding ? binder->BindTransaction(*txn, bindOption) : 1;
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
@@ -272,15 +273,15 @@ void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
   delete txn;
 }
 
-void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn) {
+void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
   txn->SetNext(NextOf(anchor));
   anchor->SetNext(txn);
   if (anchor == m_last) SetLast(txn);
   ++m_ownCount;
-  Adopt(txn);
+  Adopt(txn, binder);
 }
 
-int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
+int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
   CEDITxn* prev = nullptr;
   CEDITxn* cur = m_first;
   while (cur && cur != anchor) {
@@ -292,7 +293,7 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn) {
   if (prev) prev->SetNext(txn);
   else m_first = txn;
   ++m_ownCount;
-  Adopt(txn);
+  Adopt(txn, binder);
   return 1;
 }
 

@@ -19,6 +19,7 @@ class CEDIHeaderAsRead;
 class CEDISeg;
 class CEDITxn;
 class CFileStream;
+class IEDIBinder;
 
 // A counted reference to a header as read (never changed once made), shared by alike groups:
 // the count lives in the header, so a group holds one pointer.
@@ -70,7 +71,8 @@ class CEDIGrp : public CEDIParseObject {
   void WriteEOB(CFileStream& stream);
 
   // Takes ownership and appends (a transaction already last is left where it
-  // is); binds it when the group has a dictionary. The binding's result, else 1.
+  // is); binds it through the binder when the group has a dictionary. The binding's result,
+  // else 1 (also without a binder: the transaction is left unbound).
   // kKeepBinding adds a transaction that is bound already (a copy of a bound one)
   // without binding it again.
   static constexpr int kKeepBinding = -1;
@@ -78,11 +80,11 @@ class CEDIGrp : public CEDIParseObject {
   // leaves the segments unplaced: the structure walk is left to a validation that follows
   // (the acknowledgement job walks each transaction once, into its reply).
   static constexpr int kDefinitionsOnly = -2;
-  int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption);
+  int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder = nullptr);
   // The same for a transaction already owned by this group's list (the
   // TRADACOMS parser adds a message again when it ends): the last one added
   // again leaves the list as it is and LastAddedAgain() says so.
-  int AddTransaction(CEDITxn* txn, int bindOption);
+  int AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* binder = nullptr);
   // Whether the last transaction was added again since it became the last.
   bool LastAddedAgain() const { return (m_ownFlags & kLastAddedAgain) != 0; }
   // Unlinks and destroys a transaction of the list; others are left alone.
@@ -144,14 +146,14 @@ class CEDIGrp : public CEDIParseObject {
   void ShareHeaderAsReadWith(const CEDIGrp& neighbour);
 
   // Used by the transactions' own insert operations.
-  void LinkAfter(CEDITxn* anchor, CEDITxn* txn);
-  int LinkBefore(CEDITxn* anchor, CEDITxn* txn);
+  void LinkAfter(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder);
+  int LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder);
 
  private:
   void ParseGS(const CEDISeg& header);
   void ParseUNG(const CEDISeg& header);
   void ParseBHS(const CEDISeg& header);
-  void Adopt(CEDITxn* txn);
+  void Adopt(CEDITxn* txn, const IEDIBinder* binder);
   // The header as the group writes it now.
   std::string HeaderText();
   void DestroyAll();

@@ -36,11 +36,6 @@ std::string FormatV(const char* format, va_list args) {
   return text;
 }
 
-EDIDictionaryLookup& DictionaryLookup() {
-  static EDIDictionaryLookup lookup;
-  return lookup;
-}
-
 }  // namespace
 
 const std::string& EDIEmptyText() {
@@ -704,9 +699,8 @@ void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) 
 
 bool X12RepeatsOn(std::string_view value) { return std::atoi(std::string(value).c_str()) == 1; }
 
-int CEDIParseObject::OpenDictionary(const std::string& version) {
-  const EDIDictionaryLookup& lookup = DictionaryLookup();
-  m_dictionary = lookup ? lookup(GetStandard(), version) : nullptr;
+int CEDIParseObject::UseDictionary(CEDIDictionary* dictionary, const std::string& version) {
+  m_dictionary = dictionary;
   if (m_dictionary) return 1;
   const char* name = GetStandardName(GetStandard());
   if (!*name) name = EDIText::kUnknownStandard;
@@ -723,6 +717,3 @@ char ParseDelimiterValue(std::string_view text) {
   if (std::sscanf(copy.c_str(), "%x", &value) != 1) return 0;
   return static_cast<char>(value & 0xFF);
 }
-
-void SetDictionaryLookup(EDIDictionaryLookup lookup) { DictionaryLookup() = std::move(lookup); }
-EDIDictionaryLookup GetDictionaryLookup() { return DictionaryLookup(); }

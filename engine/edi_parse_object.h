@@ -342,9 +342,9 @@ class CEDIParseObject : public CEDISimpleParseObject {
   virtual int GetErrorCount() const = 0;
   virtual int GetFlaggedCount() const = 0;
 
-  // Binds the dictionary of (GetStandard(), version); on failure adds code 2.
-  // 1 when a dictionary is bound, else 0.
-  int OpenDictionary(const std::string& version);
+  // Takes the dictionary found for a version (dictionary/edi_dictionary_binding.h opens it);
+  // without one adds code 2 naming the standard and the version. 1 when one is held, else 0.
+  int UseDictionary(CEDIDictionary* dictionary, const std::string& version);
   // 1 when "visible" reads exactly "true".
   int IsVisible() const;
   // The object was read from data that ended (or an interchange that closed) before its trailer
@@ -379,12 +379,6 @@ class CEDIParseObject : public CEDISimpleParseObject {
 // itself; anything else is read as a hexadecimal number ("2A", "0x1d", leading
 // blanks skipped) and its low byte is used; 0 when it is neither.
 char ParseDelimiterValue(std::string_view text);
-
-// Where OpenDictionary finds dictionaries: installed by the dictionary manager
-// (tests install their own). Without one, no dictionary is found.
-using EDIDictionaryLookup = std::function<CEDIDictionary*(int standard, const std::string& version)>;
-void SetDictionaryLookup(EDIDictionaryLookup lookup);
-EDIDictionaryLookup GetDictionaryLookup();
 
 // Whether a "X12RepeatSupport" value turns repeats on (it reads as the number 1).
 bool X12RepeatsOn(std::string_view value);

@@ -533,7 +533,8 @@ int CEDITxn::GetTextBlock(std::string_view pattern, std::string& out, int elemen
   return lines;
 }
 
-int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue) {
+int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element,
+                          std::string_view firstValue, const IEDIBinder* binder) {
   const SegmentPattern p = ReadSegmentPattern(pattern);
   CEDISeg* start = m_first;
   if (!p.anchor.empty()) {
@@ -545,7 +546,7 @@ int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int e
   while (cur && !Matches(*cur, p)) cur = cur->GetNext();
 
   // The element's maximum length, from the row's segment definition.
-  CEDISeg* probe = CreateSegment(p.rowPath);
+  CEDISeg* probe = CreateSegment(p.rowPath, binder);
   if (!probe) return 0;
   const int width = probe->GetElementDefValue(3, element, 0, -1);
   ReleaseSegment(probe);
@@ -558,7 +559,7 @@ int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int e
       cur = cur->GetNext();
       continue;
     }
-    CEDISeg* seg = CreateSegment(p.rowPath);
+    CEDISeg* seg = CreateSegment(p.rowPath, binder);
     if (!seg) return 0;
     ApplySegmentPattern(*seg, pattern);
     if (p.values.empty() && !firstValue.empty()) seg->SetElement(0, firstValue);

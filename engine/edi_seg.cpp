@@ -937,15 +937,6 @@ void CEDISeg::SetDefinition(CEDIDictSeg* definition) {
   StoreDefinition(definition);
 }
 
-int CEDISeg::BindDefinition() {
-  CEDIParseObject* parent = GetParent();
-  CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
-  if (!dictionary) return 0;
-  SetDefinition(dictionary->GetSegment(GetTag()));
-  if (GetDefinition()) return 1;
-  return dictionary->GetStandardCode() == kDctCodeHL7 && GetTag()[0] == 'Z' ? 1 : 0;
-}
-
 CEDIDictElem* CEDISeg::GetElementDef(int element) const {
   CEDIDictSeg* definition = GetDefinition();
   return definition ? definition->GetElementDef(element) : nullptr;

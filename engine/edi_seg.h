@@ -156,10 +156,8 @@ class CEDISeg {
   void SetBinaryFlag(int element, std::uint32_t value);
   std::uint32_t GetBinaryFlag(int element) const;
 
-  // --- Dictionary binding ---
-  // Binds the definition of the tag from the parent's dictionary. 1 when one
-  // was found, and for an HL7 Z-segment (which counts as defined); else 0.
-  int BindDefinition();
+  // --- Definition ---
+  // Binding is the dictionary layer's (BindSegment, dictionary/edi_dictionary_binding.h).
   // Null once the dictionary that made the definition is gone.
   CEDIDictSeg* GetDefinition() const;
   // Takes over one reference of the definition the caller got from a dictionary.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "dictionary/edi_dictionary.h"
-#include "dictionary/edi_validate_context.h"
+#include "engine/edi_binder.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
@@ -22,9 +22,6 @@
 #include "engine/edi_txn_util.h"
 
 namespace {
-
-int NoStructureCheck(CEDIValidateContext*, CEDIDictTxn&, CEDITxn&, int, bool) { return 1; }
-EDIStructureCheck g_structureCheck = &NoStructureCheck;
 
 // The UNH key table: keys by element (row) and component (position).
 const std::vector<std::vector<const char*>>& UnhKeys() {
@@ -77,41 +74,7 @@ int MessagesBefore(const CEDITxn& txn) {
   }
   return 0;
 }
-// Binds the segments of a transaction to their definitions, asking the
-// dictionary once per tag: the segments of one tag share one definition.
-class SegmentDefinitions {
- public:
-  explicit SegmentDefinitions(const CEDITxn& txn) : m_txn(txn) {}
-
-  // CEDISeg::BindDefinition's answer.
-  int Bind(CEDISeg& seg) {
-    const std::uint64_t key = EDITagKey(seg.GetTag());
-    if (seg.GetParent() != &m_txn || key == 0) return seg.BindDefinition();
-    for (std::size_t n = 0; n < m_count; ++n) {
-      if (m_known[n].key != key) continue;
-      m_known[n].definition->AddRef();  // the reference the segment takes over
-      seg.SetDefinition(m_known[n].definition);
-      return 1;
-    }
-    const int bound = seg.BindDefinition();
-    if (seg.GetDefinition() && m_count < m_known.size()) m_known[m_count++] = {key, seg.GetDefinition()};
-    return bound;
-  }
-
- private:
-  struct Known {
-    std::uint64_t key;
-    CEDIDictSeg* definition;
-  };
-  const CEDITxn& m_txn;
-  std::array<Known, 16> m_known{};
-  std::size_t m_count = 0;
-};
-
 }  // namespace
-
-void SetStructureCheck(EDIStructureCheck check) { g_structureCheck = check ? check : &NoStructureCheck; }
-EDIStructureCheck GetStructureCheck() { return g_structureCheck; }
 
 std::string EDIClockControl() {
   std::string control = std::to_string(static_cast<long long>(EDIClock::Now()));
@@ -446,57 +409,6 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   return 1;
 }
 
-int CEDITxn::BindDefinition(int checkRepeats) {
-  const int standard = GetStandard();
-  if ((standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7) &&
-      !(m_dictionary && m_dictionary->IsCustom())) {
-    OpenDictionary(EDIFACTDictionaryName(GetProperty(EDIKey::kVersion), GetProperty(EDIKey::kRelease),
-                                         standard == EDIStandard::HL7, "D98B"));
-  }
-  if (!m_dictionary) return 0;
-  SetDefinition(m_dictionary->GetTransaction(m_txn.Get()));
-  if (!m_definition) return 0;
-  bool all = true;
-  SegmentDefinitions definitions(*this);
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
-    if (!definitions.Bind(*seg)) all = false;
-  }
-  if (checkRepeats == CEDIGrp::kDefinitionsOnly) return all ? 1 : 0;
-  int placed = ValidateStructure(nullptr, checkRepeats);
-  return all && placed ? 1 : 0;
-}
-
-int CEDITxn::ValidateStructure(CEDIValidateContext* sink, int checkRepeats) {
-  bool findings = false;
-  if (sink) {
-    sink->Begin('T');
-    sink->currentTransaction = this;
-    if (!m_definition) {
-      sink->Report('T', 206, m_txn.Get());
-      sink->End('T');
-      sink->currentTransaction = nullptr;
-      return 0;
-    }
-    CEDIGrp* group = Group();
-    auto report = [&](int code) {
-      sink->Report('T', code, "");
-      findings = true;
-    };
-    if (group && !group->IsNewControl(m_control.Get())) report(223);
-    if (const int trailerCount = GetTrailerSegmentCount(); trailerCount >= 0 && trailerCount != m_ownCount)
-      report(204);
-    if (!TrailerControl().empty() && !SameNoCase(TrailerControl(), m_control.Get())) report(203);
-  }
-  if (!m_definition) return 0;
-  CEDIDictionary* dict = m_definition->GetDictionary();
-  int result = g_structureCheck(sink, *m_definition, *this, checkRepeats, dict && dict->HasExtendedTables());
-  if (sink) {
-    sink->End('T');
-    sink->currentTransaction = nullptr;
-  }
-  return result && !findings ? 1 : 0;
-}
-
 CEDISeg* CEDITxn::NewSegment(std::string_view tag) {
   CEDISegPool* pool = Pool();
   if (!pool) return nullptr;
@@ -516,7 +428,7 @@ CEDISeg* CEDITxn::CloneSegment(const CEDISeg& segment) {
   return copy;
 }
 
-CEDISeg* CEDITxn::CreateSegment(std::string_view key) {
+CEDISeg* CEDITxn::CreateSegment(std::string_view key, const IEDIBinder* binder) {
   std::size_t dot = key.rfind('.');
   std::string_view tag = dot == std::string_view::npos ? key : key.substr(dot + 1);
   CEDISeg* seg = NewSegment(tag);
@@ -524,7 +436,7 @@ CEDISeg* CEDITxn::CreateSegment(std::string_view key) {
   for (int row = 0; row < m_definition->GetRowCount(); ++row) {
     if (m_definition->GetRowPath(row) == key) {
       seg->SetRowIndex(row);
-      seg->BindDefinition();
+      if (binder) binder->BindSegment(*seg);
       return seg;
     }
   }
@@ -532,8 +444,8 @@ CEDISeg* CEDITxn::CreateSegment(std::string_view key) {
   return nullptr;
 }
 
-CEDISeg* CEDITxn::AddSegment(std::string_view key) {
-  CEDISeg* seg = CreateSegment(key);
+CEDISeg* CEDITxn::AddSegment(std::string_view key, const IEDIBinder* binder) {
+  CEDISeg* seg = CreateSegment(key, binder);
   if (seg) AppendSegment(seg);
   return seg;
 }
@@ -619,16 +531,20 @@ void CEDITxn::InsertSegmentByRow(CEDISeg* segment, CEDISeg* start) {
   else AppendSegment(segment);
 }
 
-int CEDITxn::InsertBefore(std::unique_ptr<CEDITxn>& other) { return InsertNear(other, true); }
-int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other) { return InsertNear(other, false); }
+int CEDITxn::InsertBefore(std::unique_ptr<CEDITxn>& other, const IEDIBinder* binder) {
+  return InsertNear(other, true, binder);
+}
+int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other, const IEDIBinder* binder) {
+  return InsertNear(other, false, binder);
+}
 
-int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before) {
+int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDIBinder* binder) {
   CEDIGrp* group = Group();
   if (!group || !other) return 0;
   if (before) {
-    if (!group->LinkBefore(this, other.get())) return 0;
+    if (!group->LinkBefore(this, other.get(), binder)) return 0;
   } else {
-    group->LinkAfter(this, other.get());
+    group->LinkAfter(this, other.get(), binder);
   }
   other.release();  // the group owns it now
   return 1;

@@ -15,11 +15,11 @@
 #include "engine/edi_parse_object.h"
 
 class CEDIDictTxn;
-class CEDIValidateContext;
 class CEDIGrp;
 class CEDISeg;
 class CEDISegPool;
 class CFileStream;
+class IEDIBinder;
 
 class CEDITxn : public CEDIParseObject {
  public:
@@ -34,9 +34,6 @@ class CEDITxn : public CEDIParseObject {
   void ClearMessages() override;
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
-  // Header and trailer checks into the sink (or none), then the structure
-  // check of the installed structure validator. 1 when valid.
-  virtual int ValidateStructure(CEDIValidateContext* sink, int checkRepeats);
 
   void SetType(std::string_view type) { m_txn.Set(type); }
   // Takes the header segment's values into properties; 0 for GEIS and private files.
@@ -46,10 +43,11 @@ class CEDITxn : public CEDIParseObject {
   // is the number written before this transaction and is advanced (null: counted
   // from the transactions before it in its interchange).
   int Write(CFileStream& stream, int* messagesWritten = nullptr);
-  // Binds dictionary, definition and segments and places the segments; 1 when all succeeded.
-  // CEDIGrp::kDefinitionsOnly binds without placing (1 when every definition was found).
-  int BindDefinition(int checkRepeats);
+  // The definition the dictionary layer bound (BindTransaction,
+  // dictionary/edi_dictionary_binding.h); null when unbound.
   CEDIDictTxn* GetDefinition() const { return m_definition; }
+  // Takes over one reference of the definition the caller got from a dictionary.
+  void SetDefinition(CEDIDictTxn* definition);
   // What the structure check remembers of its last run over this transaction
   // (0: nothing); the check alone reads and writes it.
   std::uint64_t GetStructureMemo() const { return m_structureMemo; }
@@ -57,9 +55,10 @@ class CEDITxn : public CEDIParseObject {
 
   // --- Segment list ---
   // A new unlinked segment for a tag or a row path ("B.N1.N1"); null when a
-  // path names no row of the bound definition.
-  CEDISeg* CreateSegment(std::string_view key);
-  CEDISeg* AddSegment(std::string_view key);
+  // path names no row of the bound definition. A segment made for a row is bound by the
+  // binder (null: left unbound).
+  CEDISeg* CreateSegment(std::string_view key, const IEDIBinder* binder = nullptr);
+  CEDISeg* AddSegment(std::string_view key, const IEDIBinder* binder = nullptr);
   void AppendSegment(CEDISeg* segment);
   // Links a segment (with a non-null `after`: a chain linked by next) after
   // `after`, or as the first segment; 1.
@@ -85,9 +84,10 @@ class CEDITxn : public CEDIParseObject {
   void SetNext(CEDITxn* next) { m_next = next; }
   // Links another transaction before / after this one in this one's group; 0
   // when this one is not in a group (or, before, not found in it). The group
-  // takes ownership on success; on failure `other` is left as it was.
-  int InsertBefore(std::unique_ptr<CEDITxn>& other);
-  int InsertAfter(std::unique_ptr<CEDITxn>& other);
+  // takes ownership on success; on failure `other` is left as it was. With a binder, `other`
+  // is bound when the group has a dictionary.
+  int InsertBefore(std::unique_ptr<CEDITxn>& other, const IEDIBinder* binder = nullptr);
+  int InsertAfter(std::unique_ptr<CEDITxn>& other, const IEDIBinder* binder = nullptr);
 
   // --- Searches, parameters and titles (edi_search.cpp) ---
   // 1 when every item of a parameter list ("txn.control=0001;BEG03!=PO*")
@@ -112,9 +112,10 @@ class CEDITxn : public CEDIParseObject {
   // Writes the text's lines into those segments, broken at the element's
   // maximum length (after a blank, comma or hyphen when there is one), "."
   // for an empty line; creates segments in row order as needed (with the
-  // pattern's values, or `firstValue` in element 0 when the pattern has none) and
-  // deletes matching segments left over. 0 when a segment cannot be created.
-  int SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue);
+  // pattern's values, or `firstValue` in element 0 when the pattern has none, bound by the
+  // binder) and deletes matching segments left over. 0 when a segment cannot be created.
+  int SetTextBlock(std::string_view pattern, std::string_view text, int element, std::string_view firstValue,
+                   const IEDIBinder* binder = nullptr);
   // The segment right after the stored header (the first segment when there is none).
   CEDISeg* GetFirstBodySegment() const;
 
@@ -139,11 +140,10 @@ class CEDITxn : public CEDIParseObject {
  private:
   CEDISegPool* Pool() const;
   CEDIGrp* Group() const;
-  int InsertNear(std::unique_ptr<CEDITxn>& other, bool before);
+  int InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDIBinder* binder);
   void UpdateHeaderSegment(std::string_view key, std::string_view value);
   void WriteX12Header(CFileStream& stream, const CEDIDelimiters& d);
   void WriteUNH(CFileStream& stream, const CEDIDelimiters& d);
-  void SetDefinition(CEDIDictTxn* definition);
   void ReleaseAllSegments();
 
   // A big file makes many transactions: the fields every one of them uses
@@ -177,12 +177,3 @@ class CEDITxn : public CEDIParseObject {
   CEDIDictTxn* m_definition = nullptr;
   std::uint64_t m_structureMemo = 0;
 };
-
-// The structure check a transaction hands its segments to: sink (or null),
-// definition, transaction, check-repeats flag, and whether the dictionary has
-// extended context tables. The default does nothing and answers 1; the
-// structure validator installs itself here.
-using EDIStructureCheck = int (*)(CEDIValidateContext* sink, CEDIDictTxn& definition, CEDITxn& txn,
-                                  int checkRepeats, bool extended);
-void SetStructureCheck(EDIStructureCheck check);  // null: the default
-EDIStructureCheck GetStructureCheck();

@@ -4,7 +4,7 @@
 
 #include "common/http_post.h"
 #include "engine/edi_standard.h"
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 #include "net/validation_texts.h"
 #include "net/xml_query.h"
 

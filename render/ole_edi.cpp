@@ -458,7 +458,9 @@ bool COleEDITxns::GetProperty(std::string_view name, ScriptArgs args, Variant& o
     NeedArgs(args, 1, name);
     auto* object = args[0].IsObject() ? dynamic_cast<COleEDITransaction*>(args[0].obj.get()) : nullptr;
     if (group_ && object) {
-      if (std::unique_ptr<CEDITxn> txn = object->ReleaseOwned()) group_->AddTransaction(std::move(txn), 0);
+      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+      if (std::unique_ptr<CEDITxn> txn = object->ReleaseOwned())
+        group_->AddTransaction(std::move(txn), 0, &binder);
     }
     out = Variant::Null();
   } else {
@@ -502,7 +504,8 @@ bool COleEDITransaction::GetProperty(std::string_view name, ScriptArgs args, Var
     out = Text(t.GetProperty(EDIKey::kTxn));
   } else if (NameEquals(name, "Add")) {
     NeedArgs(args, 1, name);
-    CEDISeg* seg = t.AddSegment(script::ToString(args[0]));
+    const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+    CEDISeg* seg = t.AddSegment(script::ToString(args[0]), &binder);
     out = ObjectOrNull(seg ? Wrap(seg, GetLease()) : nullptr);
   } else if (NameEquals(name, "Find")) {
     NeedArgs(args, 1, name);

@@ -221,7 +221,8 @@ bool CStoredSeg::Load(CStoredReader& in) {
 
 CEDISeg* CStoredSeg::Rebuild(CEDITxn& txn) const {
   // A segment that was bound to no row of a definition comes back by its tag.
-  CEDISeg* segment = txn.CreateSegment(tableKey.empty() ? std::string_view(tag) : tableKey);
+  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  CEDISeg* segment = txn.CreateSegment(tableKey.empty() ? std::string_view(tag) : tableKey, &binder);
   if (!segment) return nullptr;
   txn.AppendSegment(segment);
   std::size_t next = 0;
@@ -276,7 +277,8 @@ CEDITxn* CStoredTxn::Rebuild(CEDIGrp& group, bool standardCheck) const {
   std::string version = raw->GetProperty(EDIKey::kVersion);
   if (raw->GetStandard() != EDIStandard::TRADACOMS) version += raw->GetProperty(EDIKey::kRelease);
   if (version.size() > kMaxVersion) version.resize(kMaxVersion);
-  if (raw->OpenDictionary(version)) raw->BindDefinition(0);
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  if (OpenDictionary(manager, *raw, version)) BindTransaction(manager, *raw, 0);
   for (const CStoredSeg& s : segments) s.Rebuild(*raw);
   return raw;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -349,7 +351,8 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     for (int candidate : candidates) {
       const std::string tag = def->GetRowTag(candidate);
       if (!StartsWith(element, tag)) continue;
-      CEDISeg* made = txn.CreateSegment(def->GetRowPath(candidate));
+      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+      CEDISeg* made = txn.CreateSegment(def->GetRowPath(candidate), &binder);
       if (!made) continue;
       txn.InsertSegment(made, segments[at]);
       const NamePositions p = ReadPositions(element.substr(tag.size()));

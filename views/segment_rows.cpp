@@ -5,6 +5,8 @@
 
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_seg_checks.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -191,7 +193,7 @@ void RecheckTransaction(CEDITxn& txn, bool place) {
     auto message = std::make_unique<CEDIParseMessage>(k.code, std::move(k.text), k.position);
     k.flagged ? txn.Messages().AddFlagged(std::move(message)) : txn.Messages().AddError(std::move(message));
   }
-  txn.BindDefinition(place ? 1 : CEDIGrp::kDefinitionsOnly);
+  BindTransaction(CEDIDictionaryManager::Instance(), txn, place ? 1 : CEDIGrp::kDefinitionsOnly);
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) RecheckSegment(*seg);
 }
 

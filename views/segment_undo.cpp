@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -270,7 +272,8 @@ int InsertDefinitionRow(CEDITxn& txn, int row, int definitionRow) {
   const CEDIDictTxn* def = txn.GetDefinition();
   CEDISeg* after = SegmentAtRow(txn, row);
   if (!def || !after || definitionRow < 0 || definitionRow >= def->GetRowCount()) return -1;
-  CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow));
+  const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+  CEDISeg* made = txn.CreateSegment(def->GetRowPath(definitionRow), &binder);
   if (!made) return -1;
   txn.InsertSegment(made, after);
   return row + 1;
@@ -313,7 +316,7 @@ FindReplaceOutcome FindReplaceInRows(CEDITxn& txn, const FindReplaceRequest& req
           if (undo) undo->AddToHeadAction(CopySegment(*seg), row, false);
           text = text.substr(0, at) + request.replace + text.substr(at + request.find.size());
           seg->SetValue(e, c, 0, text);
-          if (!seg->GetDefinition()) seg->BindDefinition();
+          if (!seg->GetDefinition()) BindSegment(*seg);
           ++out.replacements;
           rowChanged = true;
           from = at + request.replace.size();

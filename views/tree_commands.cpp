@@ -185,7 +185,7 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
     for (CEDIGrp* g = copy->GetFirstGroup(); g; g = g->GetNext())
-      for (CEDITxn* t : g->Transactions()) t->BindDefinition(0);
+      for (CEDITxn* t : g->Transactions()) BindTransaction(CEDIDictionaryManager::Instance(), *t, 0);
     if (before) before->InsertBefore(copy);
     else file.AddEnvelope(std::move(copy));
     if (move) RemoveObject(*env);
@@ -213,11 +213,12 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     copy->SetDelimiters(into->GetDelimiters());
     copy->CopyFrom(*txn);
     if (before) {
-      before->InsertBefore(copy);
+      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
+      before->InsertBefore(copy, &binder);
     } else {
       CEDITxn* raw = copy.get();
       into->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
-      raw->BindDefinition(0);
+      BindTransaction(CEDIDictionaryManager::Instance(), *raw, 0);
     }
     if (move) RemoveObject(*txn);
     return true;
@@ -396,18 +397,21 @@ std::unique_ptr<CEDITxn> ProposeTransaction(CEDIGrp& group) {
 
 CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
   CEDITxn* raw = txn.get();
-  group.AddTransaction(std::move(txn), 0);
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  const CEDIDictionaryBinder binder(manager);
+  group.AddTransaction(std::move(txn), 0, &binder);
   const std::string& version = Prop(*raw, EDIKey::kVersion);
-  raw->OpenDictionary(raw->GetStandard() == EDIStandard::TRADACOMS ? version
-                                                                   : version + Prop(*raw, EDIKey::kRelease));
-  raw->BindDefinition(0);
+  OpenDictionary(
+      manager, *raw,
+      raw->GetStandard() == EDIStandard::TRADACOMS ? version : version + Prop(*raw, EDIKey::kRelease));
+  BindTransaction(manager, *raw, 0);
   const CEDIDictTxn* def = raw->GetDictionary() ? raw->GetDefinition() : nullptr;
   if (!def) return raw;
   std::vector<int> rows;
   raw->GetInsertableSegments(nullptr, rows);
   for (int row : rows) {
     if (def->GetRowRequirement(row) != 'M') continue;
-    CEDISeg* seg = raw->CreateSegment(def->GetRowPath(row));
+    CEDISeg* seg = raw->CreateSegment(def->GetRowPath(row), &binder);
     if (!seg) continue;
     raw->AppendSegment(seg);
     if (raw->GetStandard() == EDIStandard::X12) FillX12Control(*raw, *seg);

@@ -10,7 +10,7 @@
 
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
-#include "engine/tests/xml_line_ends.h"
+#include "dictionary/tests/xml_line_ends.h"
 
 namespace {
 

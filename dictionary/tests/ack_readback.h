@@ -102,7 +102,7 @@ inline std::vector<std::string> ReadBackProblems(const std::string& path, bool b
       sink.currentGroup = group;
       if (skipped) ValidateGroup(*group, sink);
       for (CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
-        if (skipped || IsAcknowledgementTxn(*txn)) txn->ValidateStructure(&sink, 1);
+        if (skipped || IsAcknowledgementTxn(*txn)) ValidateStructure(*txn, &sink, 1);
       }
     }
   }

@@ -14,7 +14,7 @@
 #include "app/veltra_doc.h"
 #include "dictionary/tests/ack_readback.h"
 #include "engine/edi_stream.h"
-#include "engine/tests/xml_line_ends.h"
+#include "dictionary/tests/xml_line_ends.h"
 
 namespace {
 

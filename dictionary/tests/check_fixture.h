@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dict_fixture.h"
@@ -22,7 +23,6 @@ class CheckFixture {
  public:
   CheckFixture(int standard, char element, char component, char terminator) {
     SetSyntax(m_env, standard, element, component, terminator);
-    InstallStructureValidator();
   }
   CEDIDelimiters& Delimiters() { return m_env.Delimiters(); }
 
@@ -32,9 +32,7 @@ class CheckFixture {
     auto txn = std::make_unique<CEDITxn>(type, &dict, &m_env.Delimiters());
     txn->SetStandard(m_env.GetStandard());
     AddSegments(*txn, text);
-    SetDictionaryLookup([&dict](int, const std::string&) { return &dict; });
-    txn->BindDefinition(0);
-    SetDictionaryLookup(nullptr);
+    BindTransactionDefinitions(*txn, 0);
     txn->ClearMessages();
     return txn;
   }

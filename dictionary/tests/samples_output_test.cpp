@@ -19,7 +19,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 #include "engine/tests/samples_util.h"
 #include "engine/tests/write_util.h"
 

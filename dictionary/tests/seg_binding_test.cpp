@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_fixture.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_seg.h"
 
@@ -14,7 +15,7 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
   parent.SetDictionary(dict.get());
   CEDISeg n1("N1");
   n1.SetParent(&parent);
-  ASSERT_EQ(n1.BindDefinition(), 1);
+  ASSERT_EQ(BindSegment(n1), 1);
   ASSERT_NE(n1.GetDefinition(), nullptr);
   ASSERT_NE(n1.GetElementDef(0), nullptr);
   EXPECT_STREQ(n1.GetElementDef(0)->GetId(), "98");
@@ -33,7 +34,7 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
 
   CEDISeg unknown("QQ9");
   unknown.SetParent(&parent);
-  EXPECT_EQ(unknown.BindDefinition(), 0);
+  EXPECT_EQ(BindSegment(unknown), 0);
 
   // A copy holds its own reference; both go back when the segments die.
   int refs = n1.GetDefinition()->GetRefCount();
@@ -73,14 +74,14 @@ end
   parent.SetDictionary(dict.get());
   CEDISeg zzz("ZAB");
   zzz.SetParent(&parent);
-  ASSERT_EQ(zzz.BindDefinition(), 1);
+  ASSERT_EQ(BindSegment(zzz), 1);
   CEDISeg zother("ZQQ");  // not defined, but a Z-segment counts as defined in HL7
   zother.SetParent(&parent);
-  EXPECT_EQ(zother.BindDefinition(), 1);
+  EXPECT_EQ(BindSegment(zother), 1);
   EXPECT_EQ(zother.GetDefinition(), nullptr);
   CEDISeg other("QQQ");
   other.SetParent(&parent);
-  EXPECT_EQ(other.BindDefinition(), 0);
+  EXPECT_EQ(BindSegment(other), 0);
 
   zzz.SetValue(0, 1, 1, "ISO3166");
   std::string out;

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
 
@@ -93,16 +95,14 @@ struct Outcome {
 
 class StructureTest : public ::testing::Test {
  protected:
-  StructureTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {
-    InstallStructureValidator();
-  }
+  StructureTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadFixture(kX12Source)) {}
 
   // Builds and validates a transaction of `body` between ST and SE.
   Outcome Run(std::string_view body) {
     txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + std::string(body) + "SE*9*0001");
     CEDIRecordingValidateContext sink;
     Outcome out;
-    out.result = txn->ValidateStructure(&sink, 0);
+    out.result = ValidateStructure(*txn, &sink, 0);
     out.messages = MessageTexts(txn->Messages());
     for (const auto& e : sink.Events()) {
       if (e.call == CEDIRecordingValidateContext::Call::Report && e.kind == 'S')
@@ -170,7 +170,7 @@ TEST_F(StructureTest, SegmentsAreBoundToTheirRows) {
 TEST_F(StructureTest, SegmentChecksRunOnPlacedSegments) {
   CEDIRecordingValidateContext sink;
   txn = x12.Build(*dict, "850", "ST*850*0001~BEG~PO1*1~SE*4*0001");
-  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(ValidateStructure(*txn, &sink, 0), 1);
   CEDISeg* beg = SegmentAt(*txn, 1);
   EXPECT_EQ(MessageTexts(beg->Messages()), Texts{"Mandatory element missing for segment 'BEG' at position 1"});
   EXPECT_EQ(Reports(sink), Texts{"401 (missing)"});
@@ -197,10 +197,10 @@ TEST_F(StructureTest, CleanWalkToldAgainAsAFullWalkTellsIt) {
     ASSERT_NE(txn->GetStructureMemo(), 0u);  // the binding walk found nothing
     CEDIRecordingValidateContext told, walked;
     told.elementRef = walked.elementRef = "start";
-    EXPECT_EQ(txn->ValidateStructure(&told, 0), 1);
+    EXPECT_EQ(ValidateStructure(*txn, &told, 0), 1);
     const Texts keys = Keys();
     txn->SetStructureMemo(0);  // forgotten: the next run walks
-    EXPECT_EQ(txn->ValidateStructure(&walked, 0), 1);
+    EXPECT_EQ(ValidateStructure(*txn, &walked, 0), 1);
     EXPECT_EQ(Keys(), keys);
     ASSERT_EQ(told.Events().size(), walked.Events().size());
     for (std::size_t n = 0; n < told.Events().size(); ++n) {
@@ -277,11 +277,11 @@ TEST_F(StructureTest, ValidationAfterBindingEqualsAFullWalkInAnyOrder) {
     txn = x12.Build(*dict, "850", body);
     if (txn->GetStructureMemo() != 0) ++remembered;
     CEDIRecordingValidateContext told;
-    const int toldResult = txn->ValidateStructure(&told, 0);
+    const int toldResult = ValidateStructure(*txn, &told, 0);
     const std::string toldText = WalkTranscript(told, *txn);
     txn->SetStructureMemo(0);
     CEDIRecordingValidateContext walked;
-    EXPECT_EQ(txn->ValidateStructure(&walked, 0), toldResult);
+    EXPECT_EQ(ValidateStructure(*txn, &walked, 0), toldResult);
     ASSERT_EQ(WalkTranscript(walked, *txn), toldText);
   }
   EXPECT_GT(remembered, 1000);
@@ -314,7 +314,7 @@ TEST_F(StructureTest, ChangesAfterACleanWalkAreCheckedAgain) {
     ASSERT_NE(txn->GetStructureMemo(), 0u);
     c.change(*txn, x12.Delimiters());
     CEDIRecordingValidateContext sink;
-    txn->ValidateStructure(&sink, 0);
+    ValidateStructure(*txn, &sink, 0);
     EXPECT_EQ(Reports(sink), c.reports);
     if (c.reports.empty()) {
       EXPECT_EQ(SegmentAt(*txn, 2)->GetTableKey(), "H.REF");
@@ -357,7 +357,6 @@ end
 }
 
 TEST(StructureLoops, OneFaultGivesOneFinding) {
-  InstallStructureValidator();
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
   std::unique_ptr<CEDIDictionary> dict = LoadFixture(LoopsSource());
   struct Case {
@@ -382,7 +381,7 @@ TEST(StructureLoops, OneFaultGivesOneFinding) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + c.body + "SE*9*0001");
     CEDIRecordingValidateContext sink;
-    EXPECT_EQ(txn->ValidateStructure(&sink, 0), c.result);
+    EXPECT_EQ(ValidateStructure(*txn, &sink, 0), c.result);
     EXPECT_EQ(Reports(sink), c.reports);
     if (!c.keys.empty()) {
       Texts keys;
@@ -396,7 +395,6 @@ TEST(StructureLoops, OneFaultGivesOneFinding) {
 // position after the last segment, for the loop still open and the top level; loops not entered
 // are not looked into (as between two segments).
 TEST(StructureLoops, MandatoryRowsAfterTheLastSegment) {
-  InstallStructureValidator();
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
   std::unique_ptr<CEDIDictionary> dict = LoadFixture(LoopsSource());
   const struct {
@@ -415,7 +413,7 @@ TEST(StructureLoops, MandatoryRowsAfterTheLastSegment) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", std::string("ST*850*0001~") + c.body);
     CEDIRecordingValidateContext sink;
-    EXPECT_EQ(txn->ValidateStructure(&sink, 0), c.result);
+    EXPECT_EQ(ValidateStructure(*txn, &sink, 0), c.result);
     EXPECT_EQ(Reports(sink), c.reports);
     for (const auto& e : sink.Events()) {
       if (e.call == CEDIRecordingValidateContext::Call::Report) {
@@ -429,11 +427,11 @@ TEST(StructureLoops, MandatoryRowsAfterTheLastSegment) {
 // checked against again.
 TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {
   txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*A~PO1*1~SE*5*0001");
-  ASSERT_EQ(txn->ValidateStructure(nullptr, 1), 1);  // element repeats checked: clean
+  ASSERT_EQ(ValidateStructure(*txn, nullptr, 1), 1);  // element repeats checked: clean
   ASSERT_NE(txn->GetStructureMemo(), 0u);
   SegmentAt(*txn, 2)->GetDefinition()->SetMaxRepeat(0, 0);
   CEDIRecordingValidateContext sink;
-  txn->ValidateStructure(&sink, 1);
+  ValidateStructure(*txn, &sink, 1);
   EXPECT_EQ(Reports(sink), Texts{"403 "});
   EXPECT_EQ(MessageTexts(SegmentAt(*txn, 2)->Messages()),
             Texts{"Repeat count exceeded for segment 'REF', at position 1"});
@@ -447,19 +445,18 @@ TEST_F(StructureTest, WalkWithFindingsRunsEveryTime) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     CEDIRecordingValidateContext sink;
-    txn->ValidateStructure(&sink, 0);
+    ValidateStructure(*txn, &sink, 0);
     EXPECT_EQ(Reports(sink), Texts{"305 REF"});
   }
 }
 
 TEST(StructureHl7, ZSegmentIsSkippedSilently) {
-  InstallStructureValidator();
   CheckFixture hl7(EDIStandard::HL7, '|', '^', '\r');
   auto dict = LoadBuilt("hl725.dct");
   auto msg = hl7.Build(*dict, "ADT_A01", "MSH|^~\\&|APP\rEVN|A01\rZPI|1\rPID|1\rPV1|1\r");
   ASSERT_NE(msg->GetDefinition(), nullptr);
   CEDIRecordingValidateContext sink;
-  EXPECT_EQ(msg->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(ValidateStructure(*msg, &sink, 0), 1);
   EXPECT_TRUE(MessageTexts(msg->Messages()).empty());
   for (const auto& e : sink.Events()) EXPECT_FALSE(e.call == CEDIRecordingValidateContext::Call::Report && e.kind == 'S');
   EXPECT_EQ(SegmentAt(*msg, 2)->GetRowIndex(), -1);
@@ -469,16 +466,14 @@ TEST(StructureHl7, ZSegmentIsSkippedSilently) {
 // The 837 of the 5010X implementation guide: NM1 usages are told apart by their NM101 codes.
 class ContextTest : public ::testing::Test {
  protected:
-  ContextTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadBuilt("ansi5010x222a1.dct")) {
-    InstallStructureValidator();
-  }
+  ContextTest() : x12(EDIStandard::X12, '*', ':', '~'), dict(LoadBuilt("ansi5010x222a1.dct")) {}
   Outcome Run(std::string_view body) {
     txn = x12.Build(*dict, "837", std::string("ST*837*0001*005010X222A1~BHT*0019*00*1*20261213*1200*CH~") +
                                       "NM1*41*2*SUBMITTER*****46*12345~PER*IC*JANE*TE*5555551234~"
                                       "NM1*40*2*RECEIVER*****46*67890~" + std::string(body) + "SE*9*0001");
     CEDIRecordingValidateContext sink;
     Outcome out;
-    out.result = txn->ValidateStructure(&sink, 0);
+    out.result = ValidateStructure(*txn, &sink, 0);
     out.messages = MessageTexts(txn->Messages());
     for (const auto& e : sink.Events()) {
       if (e.call == CEDIRecordingValidateContext::Call::Report) out.reports.push_back(std::to_string(e.code) + " " + e.text);
@@ -542,7 +537,7 @@ const std::string kEnvelopeSource = "segment ST Header\n  pos 143 M 1\n  pos 329
 std::unique_ptr<CEDITxn> ValidateClean(CheckFixture& x12, CEDIDictionary& dict, const char* body) {
   auto txn = x12.Build(dict, "837", std::string("ST*837*0001~") + body + "SE*9*0001");
   CEDIRecordingValidateContext sink;
-  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(ValidateStructure(*txn, &sink, 0), 1);
   EXPECT_EQ(MessageTexts(txn->Messages()), Texts{});
   return txn;
 }
@@ -551,7 +546,6 @@ std::unique_ptr<CEDITxn> ValidateClean(CheckFixture& x12, CEDIDictionary& dict, 
 // full loop gives way to the next loop of its tag, a loop whose rows do not take the next
 // segment gives way to a later sibling loop that does, and a full row to the next row of its tag.
 TEST(StructurePlain, SiblingLoopsAndRowsOfOneTag) {
-  InstallStructureValidator();
   std::string src = R"(standard X12
 version 4010
 format 0x500
@@ -601,7 +595,6 @@ end
 // first found as the nested patient level, moves to its own usage and repeats that loop, so
 // the rows inside it count their uses afresh.
 TEST(StructureContext, UsageMovedToARepeatedLoopStartsItsCountsAgain) {
-  InstallStructureValidator();
   const std::string src = R"(standard X12
 version 5010X999
 format 0x502
@@ -677,7 +670,6 @@ end
 // A definition deeper and longer than fixed tables would hold: 400 rows with
 // context records, placed and counted without limits.
 TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
-  InstallStructureValidator();
   std::string src = "standard X12\nversion 5010X999\nformat 0x502\ntransaction 999 FA Test\n";
   src += "  row 1 0 ST M 1 ctx HDR - - -\n";
   for (int r = 1; r < 400; ++r) src += "  row 1 0 S" + std::to_string(100 + r) + " O 1 ctx R - - -\n";
@@ -690,7 +682,7 @@ TEST(StructureLimits, RowsAndLevelsAreNotBounded) {
   CheckFixture x12(EDIStandard::X12, '*', ':', '~');
   auto txn = x12.Build(*dict, "999", "ST*999*0001~S450*A~S451*B~S451*C~S480*D~SE*5*0001");
   CEDIRecordingValidateContext sink;
-  EXPECT_EQ(txn->ValidateStructure(&sink, 0), 1);
+  EXPECT_EQ(ValidateStructure(*txn, &sink, 0), 1);
   EXPECT_EQ(MessageTexts(txn->Messages()), Texts{"Segment 'S451' exceeds maximum use"});
   EXPECT_EQ(SegmentAt(*txn, 4)->GetRowIndex(), 380);
 }

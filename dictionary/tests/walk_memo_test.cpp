@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/tests/check_fixture.h"
@@ -97,12 +98,12 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
     std::unique_ptr<CEDITxn> txn = x12.Build(*dict, "850", kBody);
     const std::uint64_t memo = txn->GetStructureMemo();
     ASSERT_NE(memo, 0u);  // binding walked it clean
-    txn->ValidateStructure(nullptr, 0);
+    ValidateStructure(*txn, nullptr, 0);
     ASSERT_EQ(txn->GetStructureMemo(), memo);  // nothing changed: answered from the memo
     const int row = SegmentAt(*txn, 2)->GetRowIndex();
     input.change(*txn, x12.Delimiters());
     const std::uint64_t walks = EDIStructureWalks();
-    txn->ValidateStructure(nullptr, 0);
+    ValidateStructure(*txn, nullptr, 0);
     EXPECT_EQ(EDIStructureWalks(), walks + 1);  // walked again
     if (input.putBack) {
       EXPECT_EQ(SegmentAt(*txn, 2)->GetRowIndex(), row);
@@ -129,11 +130,11 @@ class CleanWalk : public ::testing::Test {
 
 // The walk that checks element repeats answers for one that does not, not the other way.
 TEST_F(CleanWalk, CheckingRepeatsWalksAfterAWalkThatDidNot) {
-  txn->ValidateStructure(nullptr, 1);
+  ValidateStructure(*txn, nullptr, 1);
   const std::uint64_t with = txn->GetStructureMemo();
   EXPECT_NE(with, memo);
   EXPECT_NE(with, 0u);
-  txn->ValidateStructure(nullptr, 0);
+  ValidateStructure(*txn, nullptr, 0);
   EXPECT_EQ(txn->GetStructureMemo(), with);
 }
 
@@ -143,11 +144,11 @@ TEST_F(CleanWalk, CheckingRepeatsWalksAfterAWalkThatDidNot) {
 TEST_F(CleanWalk, TheManagerAndItsCodeCheckAreInputs) {
   CEDIDictionaryManager manager;
   manager.SetVerifyCodes(0);
-  txn->ValidateStructure(nullptr, 0);
+  ValidateStructure(*txn, nullptr, 0);
   const std::uint64_t managed = txn->GetStructureMemo();
   EXPECT_NE(managed, memo);
   manager.SetVerifyCodes(1);
-  txn->ValidateStructure(nullptr, 0);
+  ValidateStructure(*txn, nullptr, 0);
   EXPECT_NE(txn->GetStructureMemo(), managed);
 }
 

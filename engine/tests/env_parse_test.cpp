@@ -643,19 +643,18 @@ TEST_F(EnvParseTest, FileBindsEveryInterchangeAndCopiesDeep) {
   ASSERT_EQ(file.GetEnvelopeCount(), 2);
   file.SetProperty("sender-id", "MAILBAG-SENDER");
 
-  auto dict = LoadTestDictionary("ansi4010.dct");
-  std::vector<std::string> asked;
-  SetDictionaryLookup([&](int, const std::string& version) -> CEDIDictionary* {
-    asked.push_back(version);
-    return version == "4010" ? dict.get() : nullptr;
-  });
-  EXPECT_EQ(LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1),
-            0);  // one interchange failed...
-  SetDictionaryLookup(nullptr);
-  EXPECT_EQ(asked, (std::vector<std::string>{"4020", "4010", "4010"}));  // ...and every one was asked
+  auto manager = TestDictionaryManager();
+  CEDIDictionary* dict = manager->GetDictionary(EDIStandard::X12, "4010");
+  ASSERT_NE(dict, nullptr);
+  EXPECT_EQ(LoadFileDictionaries(manager.get(), file, 1), 0);  // one interchange failed...
   const CEDIEnv* second = file.GetLastEnvelope();
-  EXPECT_EQ(file.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
-  EXPECT_EQ(second->GetFirstGroup()->GetDictionary(), dict.get());
+  const CEDIGrp* unknownGroup = file.GetFirstEnvelope()->GetFirstGroup();
+  EXPECT_EQ(unknownGroup->GetDictionary(), nullptr);
+  ASSERT_NE(unknownGroup->Messages().GetFirst(), nullptr);
+  EXPECT_EQ(unknownGroup->Messages().GetFirst()->GetText(),
+            "The version ANSI X12 '4020' is unsupported by this application.");
+  // ...and every one was asked.
+  for (const CEDIGrp* g = second->GetFirstGroup(); g; g = g->GetNext()) EXPECT_EQ(g->GetDictionary(), dict);
   EXPECT_NE(second->GetFirstGroup()->GetFirstTransaction()->GetDefinition(), nullptr);
 
   CEDIFile copy;

@@ -309,33 +309,46 @@ TEST_F(GrpTest, DictionaryNames) {
 }
 
 TEST_F(GrpTest, LoadDictionaryBindsTransactions) {
-  auto dict = LoadTestDictionary("ansi4010.dct");
-  std::string asked;
-  SetDictionaryLookup([&](int standard, const std::string& version) -> CEDIDictionary* {
-    asked = version;
-    return standard == EDIStandard::X12 && version == "4010" ? dict.get() : nullptr;
-  });
+  auto manager = TestDictionaryManager();
+  CEDIDictionary* dict = manager->GetDictionary(EDIStandard::X12, "4010");
+  ASSERT_NE(dict, nullptr);
   CEDIGrp grp(nullptr, &env.Delimiters());
   grp.SetProperty(EDIKey::kVersion, "004010");
   grp.AddTransaction(Txn850("1", "ST*850*1~BEG*00*SA~SE*3*1~"), 0);
   EXPECT_EQ(grp.GetFirstTransaction()->GetProperty(EDIKey::kVersion), "004010");
-  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), grp, 0), 1);
-  EXPECT_EQ(asked, "4010");
-  EXPECT_EQ(grp.GetDictionary(), dict.get());
+  EXPECT_EQ(grp.GetFirstTransaction()->GetDefinition(), nullptr);  // no dictionary yet
+  EXPECT_EQ(LoadGroupDictionary(manager.get(), grp, CEDIGrp::kDefinitionsOnly), 1);
+  EXPECT_EQ(grp.GetDictionary(), dict);
   EXPECT_NE(grp.GetFirstTransaction()->GetDefinition(), nullptr);
-  // Transactions added later are bound on the way in.
-  EXPECT_EQ(grp.AddTransaction(Txn850("2"), 0), 1);
+  // Transactions added later are bound on the way in, through the binder they are handed...
+  const CEDIDictionaryBinder binder(manager.get());
+  grp.AddTransaction(Txn850("2"), 0, &binder);
   EXPECT_NE(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  // ...and left unbound without one, as a bound copy is with kKeepBinding.
+  EXPECT_EQ(grp.AddTransaction(Txn850("3"), 0), 1);
+  EXPECT_EQ(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_EQ(grp.AddTransaction(Txn850("4"), CEDIGrp::kKeepBinding, &binder), 1);
+  EXPECT_EQ(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  // Linking one in binds it the same way.
+  auto linked = Txn850("5");
+  ASSERT_EQ(grp.GetFirstTransaction()->InsertAfter(linked, &binder), 1);
+  EXPECT_NE(grp.GetFirstTransaction()->GetNext()->GetDefinition(), nullptr);
 
   CEDIGrp missing(nullptr, &env.Delimiters());
   missing.SetProperty(EDIKey::kVersion, "003050");
-  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), missing, 0), 0);
+  EXPECT_EQ(LoadGroupDictionary(manager.get(), missing, 0), 0);
   EXPECT_EQ(MessageCodes(missing.Messages()), V{2});
-  SetDictionaryLookup(nullptr);
+  // Without a manager no dictionary is found.
+  CEDIGrp unmanaged(nullptr, &env.Delimiters());
+  unmanaged.SetProperty(EDIKey::kVersion, "004010");
+  EXPECT_EQ(LoadGroupDictionary(nullptr, unmanaged, 0), 0);
+  EXPECT_EQ(unmanaged.GetDictionary(), nullptr);
+  EXPECT_EQ(MessageCodes(unmanaged.Messages()), V{2});
 }
 
 TEST_F(GrpTest, ValidateControlsAndTrailer) {
   auto dict = LoadTestDictionary("ansi4010.dct");
+  const CEDIDictionaryBinder binder(nullptr);  // definitions on the way in; the checks walk
   struct Case {
     const char *name, *group, *trailerCount, *trailerControl;
     const char* controls[2];
@@ -355,10 +368,15 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
     grp.SetProperty(EDIKey::kVersion, "004010");
     grp.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
     grp.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
-    for (const char* control : c.controls) grp.AddTransaction(Txn850(control), 0);
+    for (const char* control : c.controls)
+      grp.AddTransaction(Txn850(control), CEDIGrp::kDefinitionsOnly, &binder);
     CEDIRecordingValidateContext sink;
-    EXPECT_EQ(ValidateGroup(grp, sink), c.codes.empty() ? 1 : 0);
-    EXPECT_EQ(ReportedCodes(sink), c.codes);
+    const int valid = ValidateGroup(grp, sink);
+    // The walk finds what the short 850s lack (BEG03, BEG05); the controls and the trailer decide.
+    EXPECT_EQ(ReportedCodes(sink, "GT"), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(valid, 0);
+    }
     EXPECT_EQ(sink.currentGroup, nullptr);
   }
   // A group without a dictionary skips the structure checks with a message instead of failing.
@@ -378,14 +396,16 @@ TEST_F(GrpTest, ValidateControlsAndTrailer) {
 // comes again, and validating again reports the same.
 TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
   auto dict = LoadTestDictionary("ansi4010.dct");
+  const CEDIDictionaryBinder binder(nullptr);  // definitions on the way in; the checks walk
   CEDIGrp grp(dict.get(), &env.Delimiters());
   grp.SetProperty(EDIKey::kGroup, "PO");
   grp.SetProperty(EDIKey::kControl, "7");
   grp.SetProperty(EDIKey::kVersion, "004010");
-  for (int n = 1; n <= 60; ++n) grp.AddTransaction(Txn850(std::to_string(1000 + n)), 0);
-  grp.AddTransaction(Txn850("1003"), 0);  // the 61st repeats the 3rd
-  grp.AddTransaction(Txn850("1060"), 0);  // the 62nd repeats the 60th
-  grp.AddTransaction(Txn850("0"), 0);     // a new one
+  for (int n = 1; n <= 60; ++n)
+    grp.AddTransaction(Txn850(std::to_string(1000 + n)), CEDIGrp::kDefinitionsOnly, &binder);
+  grp.AddTransaction(Txn850("1003"), CEDIGrp::kDefinitionsOnly, &binder);  // the 61st repeats the 3rd
+  grp.AddTransaction(Txn850("1060"), CEDIGrp::kDefinitionsOnly, &binder);  // the 62nd repeats the 60th
+  grp.AddTransaction(Txn850("0"), CEDIGrp::kDefinitionsOnly, &binder);     // a new one
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     CEDIRecordingValidateContext sink;

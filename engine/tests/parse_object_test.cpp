@@ -475,38 +475,30 @@ TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   EXPECT_EQ(noRecord.GetProperty("segmentdelimiter"), "");
 }
 
-TEST(ParseObject, OpenDictionaryReportsMissingVersion) {
-  SetDictionaryLookup(nullptr);
+TEST(ParseObject, UseDictionaryReportsMissingVersion) {
   CTestObject x12;
-  EXPECT_EQ(x12.OpenDictionary("004010"), 0);
+  EXPECT_EQ(x12.UseDictionary(nullptr, "004010"), 0);
   ASSERT_NE(x12.Messages().GetFirst(), nullptr);
   EXPECT_EQ(x12.Messages().GetFirst()->GetCode(), 2);
   EXPECT_EQ(x12.Messages().GetFirst()->GetText(), "The version ANSI X12 '004010' is unsupported by this application.");
 
   CTestObject geis;
   geis.SetStandard(EDIStandard::GEIS);
-  EXPECT_EQ(geis.OpenDictionary("1"), 0);
+  EXPECT_EQ(geis.UseDictionary(nullptr, "1"), 0);
   EXPECT_EQ(geis.Messages().GetFirst()->GetText(),
             "The version [Unknown Standard] '1' is unsupported by this application.");
 
-  // A lookup that answers binds without a message.
+  // A dictionary found is held without a message.
   auto* fake = reinterpret_cast<CEDIDictionary*>(&geis);
-  int askedStandard = 0;
-  SetDictionaryLookup([&](int standard, const std::string& version) {
-    askedStandard = standard;
-    return version == "D96A" ? fake : nullptr;
-  });
   CTestObject edifact;
   edifact.SetStandard(EDIStandard::EDIFACT);
-  EXPECT_EQ(edifact.OpenDictionary("D96A"), 1);
-  EXPECT_EQ(askedStandard, EDIStandard::EDIFACT);
+  EXPECT_EQ(edifact.UseDictionary(fake, "D96A"), 1);
   EXPECT_EQ(edifact.GetDictionary(), fake);
   EXPECT_EQ(edifact.GetErrorCount(), 0);
-  EXPECT_EQ(edifact.OpenDictionary("D01B"), 0);  // replaced, also with null
+  EXPECT_EQ(edifact.UseDictionary(nullptr, "D01B"), 0);  // replaced, also with null
   EXPECT_EQ(edifact.GetDictionary(), nullptr);
   EXPECT_EQ(edifact.Messages().GetFirst()->GetText(),
             "The version UN/EDIFACT 'D01B' is unsupported by this application.");
-  SetDictionaryLookup(nullptr);
 }
 
 TEST(ParseObject, ParseDelimiterValue) {

@@ -12,6 +12,7 @@
 
 #include "dictionary/dct_source.h"
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -211,7 +212,8 @@ struct PoFile {
     t->SetProperty(EDIKey::kX12RepeatSupport, "1");  // '^' separates repeats
     CEDITxn* txn = t.get();
     AddSegments(*txn, segments);
-    grp->AddTransaction(std::move(t), 0);
+    const CEDIDictionaryBinder binder(nullptr);
+    grp->AddTransaction(std::move(t), CEDIGrp::kDefinitionsOnly, &binder);
     txn->ParseHeader(*txn->GetFirstSegment());
     PlaceRows(*txn);
     return txn;

@@ -356,6 +356,7 @@ TEST(SegmentPattern, MatchApplyStrip) {
 
 TEST(TextBlocks, ReadWriteAndTrim) {
   PoFile po;
+  const CEDIDictionaryBinder binder(nullptr);  // binds the segments made for rows
   CEDITxn* txn = po.AddPo("ST*850*0001~BEG*00*SA*PO1**20261213~REF*DP*12~REF*TX*Hello~REF*TX*.~REF*TX*World~"
                           "N1*ST*X~SE*8*0001~");
   std::string text;
@@ -367,7 +368,9 @@ TEST(TextBlocks, ReadWriteAndTrim) {
 
   // Longer text: lines broken at REF02's 30 characters after a blank, comma or
   // hyphen; new segments follow the last one in place.
-  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "One\r\nA long line that needs breaking, twice over\n\nEnd", 1, ""), 1);
+  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "One\r\nA long line that needs breaking, twice over\n\nEnd", 1, "",
+                              &binder),
+            1);
   std::string order;
   for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += Values(s) + "|";
   EXPECT_EQ(order,
@@ -376,7 +379,7 @@ TEST(TextBlocks, ReadWriteAndTrim) {
   for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) EXPECT_EQ(s->GetParent(), txn);
 
   // Shorter text: the segments left over go.
-  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "Only", 1, ""), 1);
+  ASSERT_EQ(txn->SetTextBlock("H.REF(TX)", "Only", 1, "", &binder), 1);
   text.clear();
   EXPECT_EQ(txn->GetTextBlock("H.REF(TX)", text, 1), 1);
   EXPECT_EQ(text, "Only\r\n");
@@ -384,7 +387,7 @@ TEST(TextBlocks, ReadWriteAndTrim) {
 
   // No block yet: the first segment goes in row order (before the segments
   // of its row), with the pattern's values (they win over the first-element value).
-  ASSERT_EQ(txn->SetTextBlock("H.REF(NT)", "Note 1\nNote 2", 1, "ZZ"), 1);
+  ASSERT_EQ(txn->SetTextBlock("H.REF(NT)", "Note 1\nNote 2", 1, "ZZ", &binder), 1);
   order.clear();
   for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) order += Values(s) + "|";
   EXPECT_EQ(order, "ST*850*0001|BEG*00*SA*PO1**20261213|REF*NT*Note 1|REF*NT*Note 2|REF*DP*12|REF*TX*Only|"
@@ -392,10 +395,10 @@ TEST(TextBlocks, ReadWriteAndTrim) {
   text.clear();
   EXPECT_EQ(txn->GetTextBlock("H.REF(NT)", text, 1), 2);
   // Without values in the pattern, the first-element value fills element 0.
-  ASSERT_EQ(txn->SetTextBlock("B.N1.N3@B.N1", "Suite 9", 1, "1 MAIN ST"), 1);
+  ASSERT_EQ(txn->SetTextBlock("B.N1.N3@B.N1", "Suite 9", 1, "1 MAIN ST", &binder), 1);
   EXPECT_EQ(Values(txn->FindSegment("N1")->GetNext()), "N3*1 MAIN ST*Suite 9");
   // A row path the definition does not have: nothing is written.
-  EXPECT_EQ(txn->SetTextBlock("H.XX(NT)", "x", 1, ""), 0);
+  EXPECT_EQ(txn->SetTextBlock("H.XX(NT)", "x", 1, "", &binder), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -399,7 +400,7 @@ TEST(SegDictionaryHelpers, ValueLengthAndCodeCollector) {
   EXPECT_EQ(codes, "AA\nBB\n");
 
   CEDISeg unbound("N1");
-  EXPECT_EQ(unbound.BindDefinition(), 0);  // no parent, no dictionary
+  EXPECT_EQ(BindSegment(unbound), 0);  // no parent, no dictionary
   EXPECT_EQ(unbound.GetElementDef(0), nullptr);
   EXPECT_EQ(unbound.GetElementDefValue(1, 0, 0, -1), -1);
   std::string out = "kept";

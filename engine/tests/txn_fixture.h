@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dictionary/edi_dictionary.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -66,11 +67,30 @@ inline std::unique_ptr<CEDIDictionary> LoadTestDictionary(const std::string& nam
   return dict;
 }
 
+// A dictionary manager over the dictionaries the build compiles: it finds them by the version
+// names the tests' groups and transactions carry ("4010", "D96A").
+inline std::unique_ptr<CEDIDictionaryManager> TestDictionaryManager() {
+  auto manager = std::make_unique<CEDIDictionaryManager>();
+  manager->SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
+  return manager;
+}
+
 // The codes a sink received, in order.
 inline std::vector<int> ReportedCodes(const CEDIRecordingValidateContext& sink) {
   std::vector<int> codes;
   for (const auto& e : sink.Events()) {
     if (e.call == CEDIRecordingValidateContext::Call::Report) codes.push_back(e.code);
+  }
+  return codes;
+}
+
+// The codes a sink received for the kinds given ('G', 'T': the group's and the transactions'
+// own checks, without what the structure walk found in segments and elements), in order.
+inline std::vector<int> ReportedCodes(const CEDIRecordingValidateContext& sink, std::string_view kinds) {
+  std::vector<int> codes;
+  for (const auto& e : sink.Events()) {
+    if (e.call == CEDIRecordingValidateContext::Call::Report && kinds.find(e.kind) != std::string_view::npos)
+      codes.push_back(e.code);
   }
   return codes;
 }

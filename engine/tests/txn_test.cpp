@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -324,9 +326,10 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
   auto txn = std::make_unique<CEDITxn>("850", dict.get(), &env.Delimiters());
   txn->SetStandard(EDIStandard::X12);
   AddSegments(*txn, "ST*850*1~BEG*00*SA*P1**20240101~SE*3*1~");
-  ASSERT_EQ(txn->BindDefinition(0), 1);
+  ASSERT_EQ(BindTransactionDefinitions(*txn, CEDIGrp::kDefinitionsOnly), 1);
   ASSERT_NE(txn->GetDefinition(), nullptr);
   EXPECT_NE(txn->FindSegment("BEG")->GetDefinition(), nullptr);
+  const CEDIDictionaryBinder binder(nullptr);
 
   struct Case {
     const char* key;
@@ -339,7 +342,7 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
                {"N1", true, "N1", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    CEDISeg* seg = txn->CreateSegment(c.key);
+    CEDISeg* seg = txn->CreateSegment(c.key, &binder);
     ASSERT_EQ(seg != nullptr, c.found);
     if (!seg) continue;
     EXPECT_STREQ(seg->GetTag(), c.tag);
@@ -350,6 +353,11 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
     }
     txn->ReleaseSegment(seg);
   }
+  // Without a binder the segment made for a row is left unbound.
+  CEDISeg* unbound = txn->CreateSegment("H.N1.N1");
+  ASSERT_NE(unbound, nullptr);
+  EXPECT_EQ(unbound->GetDefinition(), nullptr);
+  txn->ReleaseSegment(unbound);
   // AddSegment appends; a failed one leaves nothing behind.
   int before = txn->GetSegmentCount();
   EXPECT_EQ(txn->AddSegment("B.XX.N1"), nullptr);
@@ -363,7 +371,7 @@ TEST_F(TxnTest, InsertSegmentByRowKeepsRowOrder) {
   auto dict = LoadTestDictionary("ansi4010.dct");
   CEDITxn txn("850", dict.get(), &env.Delimiters());
   txn.SetStandard(EDIStandard::X12);
-  ASSERT_EQ(txn.BindDefinition(0), 1);
+  ASSERT_EQ(BindTransactionDefinitions(txn, CEDIGrp::kDefinitionsOnly), 1);
   txn.AppendSegment(txn.CreateSegment("H.ST"));
   txn.AppendSegment(txn.CreateSegment("H.BEG"));
   txn.AppendSegment(txn.CreateSegment("B.PO1.PO1"));
@@ -398,43 +406,65 @@ TEST_F(TxnTest, StructureChecksWithASink) {
     if (*c.trailerCount) txn.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
     txn.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
     if (c.bind) {
-      ASSERT_EQ(txn.BindDefinition(0), 1);
+      ASSERT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), txn, 0), 1);
     }
     CEDIRecordingValidateContext sink;
-    int result = txn.ValidateStructure(&sink, 0);
-    EXPECT_EQ(ReportedCodes(sink), c.codes);
-    EXPECT_EQ(result, c.codes.empty() ? 1 : 0);
+    int result = ValidateStructure(txn, &sink, 0);
+    // The header and trailer checks' own codes; the walk's findings in the segments come apart.
+    EXPECT_EQ(ReportedCodes(sink, "T"), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(result, 0);
+    }
     EXPECT_EQ(sink.currentTransaction, nullptr);
   }
 }
 
-int g_hookCalls = 0;
-int CountingCheck(CEDIValidateContext*, CEDIDictTxn&, CEDITxn&, int, bool) {
-  ++g_hookCalls;
-  return 0;
-}
-
-TEST_F(TxnTest, StructureCheckHookIsCalled) {
+TEST_F(TxnTest, TheStructureCheckAnswersForTheBinding) {
   auto dict = LoadTestDictionary("ansi4010.dct");
+  // Every definition is found, but BEG stands after PO1: the walk cannot place it.
   CEDITxn txn("850", dict.get(), &env.Delimiters());
   txn.SetStandard(EDIStandard::X12);
-  SetStructureCheck(&CountingCheck);
-  g_hookCalls = 0;
-  EXPECT_EQ(txn.BindDefinition(0), 0);  // the check's 0 is the binding's answer
-  EXPECT_EQ(g_hookCalls, 1);
-  SetStructureCheck(nullptr);
-  EXPECT_EQ(txn.BindDefinition(0), 1);
-  EXPECT_EQ(g_hookCalls, 1);
+  AddSegments(txn, "ST*850*0001~PO1*1~BEG*00*SA*P1**20240101~SE*4*0001~");
+  EXPECT_EQ(BindTransaction(nullptr, txn, CEDIGrp::kDefinitionsOnly), 1);  // not walked
+  EXPECT_EQ(txn.GetErrorCount(), 0);
+  EXPECT_EQ(BindTransaction(nullptr, txn, 0), 0);  // the walk's 0 is the binding's answer
+  EXPECT_GT(txn.GetErrorCount(), 0);
+}
+
+// An EDIFACT message takes the dictionary of its own version and release from the manager it is
+// bound with; without a manager it gets none and says which version was missing.
+TEST_F(TxnTest, AnEdifactMessageTakesTheManagersDictionaryOfItsVersion) {
+  auto manager = TestDictionaryManager();
+  CEDIDictionary* d96a = manager->GetDictionary(EDIStandard::EDIFACT, "D96A");
+  ASSERT_NE(d96a, nullptr);
+  auto message = [&] {
+    auto txn = std::make_unique<CEDITxn>("ORDERS", nullptr, &env.Delimiters());
+    txn->SetStandard(EDIStandard::EDIFACT);
+    txn->SetProperty(EDIKey::kVersion, "D");
+    txn->SetProperty(EDIKey::kRelease, "96A");
+    return txn;
+  };
+  auto bound = message();
+  BindTransaction(manager.get(), *bound, CEDIGrp::kDefinitionsOnly);
+  EXPECT_EQ(bound->GetDictionary(), d96a);
+  EXPECT_EQ(bound->GetErrorCount(), 0);
+
+  auto unmanaged = message();
+  EXPECT_EQ(BindTransaction(nullptr, *unmanaged, 0), 0);
+  EXPECT_EQ(unmanaged->GetDictionary(), nullptr);
+  ASSERT_NE(unmanaged->Messages().GetFirst(), nullptr);
+  EXPECT_EQ(unmanaged->Messages().GetFirst()->GetText(),
+            "The version UN/EDIFACT 'D96A' is unsupported by this application.");
 }
 
 TEST_F(TxnTest, BindFailsWithoutDictionaryOrDefinition) {
   CEDITxn none("850", nullptr, &env.Delimiters());
   none.SetStandard(EDIStandard::X12);
-  EXPECT_EQ(none.BindDefinition(0), 0);
+  EXPECT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), none, 0), 0);
   auto dict = LoadTestDictionary("ansi4010.dct");
   CEDITxn unknown("123", dict.get(), &env.Delimiters());
   unknown.SetStandard(EDIStandard::X12);
-  EXPECT_EQ(unknown.BindDefinition(0), 0);
+  EXPECT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), unknown, 0), 0);
   EXPECT_EQ(unknown.GetDefinition(), nullptr);
 }
 
@@ -446,7 +476,7 @@ TEST_F(TxnTest, CopyFromIsDeep) {
   src.SetProperty(EDIKey::kControl, "0001");
   src.SetProperty(EDIKey::kTrailerCount, "3");
   src.SetProperty(EDIKey::kIcRef, "R1");
-  ASSERT_EQ(src.BindDefinition(0), 1);
+  ASSERT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), src, 0), 1);
   CEDITxn copy("NONAME", nullptr, &env.Delimiters());
   copy.CopyFrom(src);
   EXPECT_EQ(copy.GetProperty(EDIKey::kTxn), "850");

@@ -1,5 +1,7 @@
 // The script-driven renderer: the event protocol of the transaction walk, the fixed events of a
 // page, the renderer's own texts, and the lifetime of the objects handed to scripts.
+#include "dictionary/edi_dictionary_binding.h"
+#include "dictionary/edi_dictionary_manager.h"
 #include "render/script_renderer.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +149,7 @@ TEST_F(Renderer, TransactionWithoutDefinitionWritesTheErrorText) {
   auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   txn->SetType("X<9>");
-  txn->BindDefinition(0);
+  BindTransaction(CEDIDictionaryManager::Instance(), *txn, 0);
   ASSERT_EQ(txn->GetDefinition(), nullptr);
   Load(RecordingTemplate({"On_Begin_X", "On_Default"}) + "Sub On_End_X(t)\r\n document.write \"END\"\r\nEnd Sub\r\n");
   std::vector<std::string> warnings;

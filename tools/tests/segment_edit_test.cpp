@@ -251,7 +251,8 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   owned->SetProperty(EDIKey::kX12RepeatSupport, "1");
   CEDITxn* txn = owned.get();
   AddSegments(*txn, kPo);
-  po_.grp->AddTransaction(std::move(owned), 0);
+  const CEDIDictionaryBinder binder(nullptr);
+  po_.grp->AddTransaction(std::move(owned), CEDIGrp::kDefinitionsOnly, &binder);
   txn->SetDictionary(dict);  // the group gave it its own
   PlaceRows(*txn);
   CEDISeg& po1 = *txn->FindSegment("PO1");

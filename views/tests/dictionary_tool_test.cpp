@@ -1,4 +1,5 @@
 // The dictionary browsing tool's arguments for the segment list and the tree.
+#include "dictionary/edi_dictionary_binding.h"
 #include "views/dictionary_tool.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(DictionaryToolTest, CustomDictionaryIsNamedByItsFileWithoutTheEnding) {
   CEDITxn* t = txn.get();
   g->AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
   t->SetDictionary(custom);
-  t->BindDefinition(0);
+  BindTransaction(CEDIDictionaryManager::Instance(), *t, 0);
   ExpectArgs(DictionaryToolArgsFor(t), "ANSI", "custom/acme", "850");
   // Its group and interchange name it too, with the transaction's set as the message.
   ExpectArgs(DictionaryToolArgsFor(g), "ANSI", "custom/acme", "850");

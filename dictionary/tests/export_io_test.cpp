@@ -7,7 +7,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_stream.h"
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 #include "engine/tests/samples_util.h"
 #include "common/tests/scratch.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "dictionary/tests/dictmgr_fixture.h"
-#include "engine/edi_xml_export.h"
-#include "engine/tests/xml_line_ends.h"
-#include "po_fixture.h"
+#include "dictionary/edi_xml_export.h"
+#include "dictionary/tests/xml_line_ends.h"
+#include "engine/tests/po_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The XML export: the writer, its escaping, the loop nesting of a
 // transaction's segments and the error blocks.
-#include "engine/edi_xml_export.h"
+#include "dictionary/edi_xml_export.h"
 
 #include <algorithm>
 #include <array>
