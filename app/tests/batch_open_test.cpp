@@ -49,7 +49,7 @@ void ExpectSameOpen(const std::string& path) {
     ParsedFile kept, streamed;
     ReadParseAndBind(path, kept, [](int) {}, kNever, place, true);
     ReadParseAndBind(path, streamed, [](int) {}, kNever, place, false);
-    EXPECT_TRUE(streamed.bytes.empty()) << "the batch open keeps no copy of the file";
+    EXPECT_EQ(streamed.bytes, nullptr) << "the batch open keeps no copy of the file";
     EXPECT_EQ(Describe(streamed), Describe(kept));
   }
 }
