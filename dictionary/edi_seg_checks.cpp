@@ -506,7 +506,7 @@ namespace {
 // Bit p set for each note position p (1 to 25) whose element's first value is
 // not empty: one pass over the segment serves all its notes.
 std::uint32_t FilledPositions(const CEDISeg& seg) {
-  std::string scratch;
+  thread_local std::string scratch;  // read through before anything else asks for it
   const std::string_view buffer = seg.GetBuffer(scratch);
   std::uint32_t filled = 0;
   int position = 1;

@@ -809,13 +809,21 @@ std::string_view CEDISeg::InputText() const {
 std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
   const EDIValueSource* source = InputSource();
   const std::string_view text = InputText();
-  scratch.clear();
-  scratch.reserve(text.size() + 16);
+  // At most two bytes a byte of text and the end: written in place, then cut to size.
+  scratch.resize(2 * text.size() + 2);
+  char* out = scratch.data();
   for (char c : text) {
-    if (const char level = source->Kind(c)) AppendSep(scratch, level);
-    else scratch += c;
+    const char level = source->Kind(c);
+    if (!level) [[likely]] {
+      *out++ = c;
+      continue;
+    }
+    *out++ = 0;
+    *out++ = level;
   }
-  AppendSep(scratch, 0);
+  *out++ = 0;
+  *out++ = 0;
+  scratch.resize(static_cast<std::size_t>(out - scratch.data()));
   return scratch;
 }
 
