@@ -122,10 +122,12 @@ void ReadParseAndBind(const std::string& path, ParsedFile& out, const std::funct
   if (!keepBytes && OpenRegularFile(path, stream, size)) {
     out.read = true;
   } else {
-    out.read = ReadFileBytes(path, out.bytes, out.error);
+    auto bytes = std::make_shared<std::string>();
+    out.read = ReadFileBytes(path, *bytes, out.error);
     if (!out.read) return;
-    size = static_cast<std::int64_t>(out.bytes.size());
-    stream.OpenMemory(out.bytes);
+    size = static_cast<std::int64_t>(bytes->size());
+    out.bytes = std::move(bytes);
+    stream.OpenHeldMemory(out.bytes);
   }
   auto file = std::make_unique<CEDIFile>();
   CEDIParseProgress parseProgress;

@@ -63,7 +63,9 @@ struct ParsedFile {
   bool read = false;
   int error = 0;
   bool cancelled = false;
-  std::string bytes;  // empty when the parse read the file itself (see ReadParseAndBind)
+  // Null when the parse read the file itself (see ReadParseAndBind). Shared with the model: its
+  // segments read their values from these bytes where they were read unchanged.
+  std::shared_ptr<const std::string> bytes;
   std::unique_ptr<CEDIFile> file;
   CDeferredBinding deferred;
 };

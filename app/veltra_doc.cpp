@@ -129,13 +129,17 @@ CVeltraDoc::CVeltraDoc()
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
 
+const std::string& CVeltraDoc::NoRawData() {
+  static const std::string* none = new std::string;
+  return *none;
+}
+
 void CVeltraDoc::LeaveModelToProcessEnd() { static_cast<void>(file_.release()); }
 
 void CVeltraDoc::DropModel() {
   deferred_->Clear();
   file_.reset();
-  rawData_.clear();
-  rawData_.shrink_to_fit();
+  rawData_.reset();
 }
 
 DocAnswer CVeltraDoc::Tell(bool quiet, DocPrompt prompt) {
@@ -193,8 +197,9 @@ void CVeltraDoc::UpdateAllViews(CDocView* sender, int hint, void* object) {
 
 // Data that holds no interchange shows as hex when its first bytes look binary, else as text.
 void CVeltraDoc::ChooseRawView() {
-  const std::size_t n = std::min(rawData_.size(), kSniffBytes);
-  const bool binary = std::any_of(rawData_.begin(), rawData_.begin() + static_cast<std::ptrdiff_t>(n),
+  const std::string& raw = GetRawData();
+  const std::size_t n = std::min(raw.size(), kSniffBytes);
+  const bool binary = std::any_of(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n),
                                   [](char c) { return IsBinaryByte(static_cast<unsigned char>(c)); });
   if (binary) RunViewCommand(kViewHex);
   else if (viewMode_ != kViewText) viewMode_ = kViewText;  // shown by the Text command that follows

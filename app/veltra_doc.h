@@ -210,8 +210,8 @@ class CVeltraDoc {
   void SetFile(std::unique_ptr<CEDIFile> file);
   // The first interchange, or null.
   CEDIEnv* GetFirstEnvelope() const;
-  const std::string& GetRawData() const { return rawData_; }
-  std::size_t GetRawLength() const { return rawData_.size(); }
+  const std::string& GetRawData() const { return rawData_ ? *rawData_ : NoRawData(); }
+  std::size_t GetRawLength() const { return rawData_ ? rawData_->size() : 0; }
   const std::string& GetPathName() const { return pathName_; }
   const std::string& GetTitle() const { return title_; }
   // The title of a document without a path (a new or pasted one).
@@ -273,7 +273,10 @@ class CVeltraDoc {
   std::string mimeHeader_;
   bool mimeWrapped_ = false;
   bool treeRefreshPending_ = false;
-  std::string rawData_;
+  // The file's bytes as read (or as last written); shared with the model, whose segments read
+  // their values from them where they were read unchanged. Null: none.
+  std::shared_ptr<const std::string> rawData_;
+  static const std::string& NoRawData();
   int viewMode_ = kViewHtml;
   bool saveAsXml_ = false;
   bool busy_ = false;

@@ -110,7 +110,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   deferred_->Clear();
   textViewDue_ = false;
   if (!parsed.read) {
-    rawData_.clear();
+    rawData_.reset();
     file_ = std::make_unique<CEDIFile>();
     Tell(quiet, {FormatDocText(doctext::kCouldNotOpenCopy, path.c_str(), std::strerror(parsed.error)), DocIcon::Error,
                  DocButtons::Ok, DocAnswer::Ok, {}});
@@ -172,7 +172,7 @@ void CVeltraDoc::OnFileReload() {
   // takes it back (bound whole, so that nothing of it waits for a binding).
   FinishBinding();
   std::unique_ptr<CEDIFile> keptFile = std::move(file_);
-  std::string keptBytes = std::move(rawData_);
+  std::shared_ptr<const std::string> keptBytes = std::move(rawData_);
   DropModel();
   busy_ = false;
   treeRefreshPending_ = false;
@@ -203,7 +203,7 @@ void CVeltraDoc::OnCloseDocument() {
 
 bool CVeltraDoc::RebuildRawData() {
   if (!file_) return false;
-  rawData_ = WriteModel();
+  rawData_ = std::make_shared<const std::string>(WriteModel());
   return true;
 }
 

@@ -506,7 +506,8 @@ namespace {
 // Bit p set for each note position p (1 to 25) whose element's first value is
 // not empty: one pass over the segment serves all its notes.
 std::uint32_t FilledPositions(const CEDISeg& seg) {
-  const std::string_view buffer = seg.GetBuffer();
+  thread_local std::string scratch;  // read through before anything else asks for it
+  const std::string_view buffer = seg.GetBuffer(scratch);
   std::uint32_t filled = 0;
   int position = 1;
   bool atStart = true;
@@ -827,7 +828,8 @@ bool SegmentCheck::Run() {
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
   // One pass over the packed values: each element's range up to the next
   // element separator, noting whether deeper separators stand in it.
-  const std::string_view buffer = m_seg.GetBuffer();
+  std::string scratch;
+  const std::string_view buffer = m_seg.GetBuffer(scratch);
   const std::string_view content = buffer.substr(0, buffer.size() - 2);
   const std::size_t size = content.size();
   const int present = std::min(positions, elements);

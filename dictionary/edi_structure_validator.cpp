@@ -1258,7 +1258,8 @@ void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool re
   Mix(reinterpret_cast<std::uintptr_t>(definition));
   Mix(definition && revision ? definition->GetRevision() : 0);
   Mix(TagKeyOf(segment.GetTag()));
-  Bytes(segment.GetBuffer());
+  thread_local std::string scratch;  // read through at once
+  Bytes(segment.GetBuffer(scratch));
 }
 
 namespace {

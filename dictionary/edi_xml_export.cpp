@@ -198,10 +198,12 @@ struct Piece {
 // The values of a segment in element order; for each element its components
 // in order, and for each component its repeats in order. `repeats` receives
 // each element's repeat count.
-void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vector<int>& repeats) {
+// The pieces' texts may lie in `scratch`.
+void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vector<int>& repeats,
+                   std::string& scratch) {
   pieces.clear();
   repeats.assign(static_cast<std::size_t>(segment.GetElementCount()), 1);
-  std::string_view buf = segment.GetBuffer();
+  std::string_view buf = segment.GetBuffer(scratch);
   if (buf.size() < 2) return;
   buf.remove_suffix(2);  // the final NUL NUL
   int element = 0, repeat = 0, component = 0;
@@ -469,6 +471,7 @@ class XmlWriter {
   std::string m_key;
   std::vector<Piece> m_pieces;
   std::vector<int> m_repeats;
+  std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
 };
 
 void XmlWriter::Flush() {
@@ -716,7 +719,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
 
 void XmlWriter::Segment(const CEDISeg& seg) {
   Raw(SegmentHead(seg));
-  CollectPieces(seg, m_pieces, m_repeats);
+  CollectPieces(seg, m_pieces, m_repeats, m_packed);
   for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
   Raw(m_segmentEnd);
 }

@@ -59,40 +59,120 @@ inline std::size_t ValueLength(const char* p) {
   return static_cast<std::size_t>(end - p);
 }
 
-// Number of separators of `level` in [begin, end) of a packed text.
-int CountSeps(std::string_view buf, std::size_t begin, std::size_t end, char level) {
+}  // namespace
+
+// The bytes a parse read values from, as the segments that keep their values there read them:
+// each byte is a value byte, a separator (its level) or the terminator, found by the delimiters
+// the segment reader used, in its order (terminator, element, component, sub-component, repeat).
+struct EDIValueSource {
+  static constexpr char kEnd = 8;  // the terminator
+  std::shared_ptr<const std::string> held;
+  const char* base = nullptr;  // where the offsets of the records count from
+  std::size_t room = 0;        // bytes from `base` to the end of `held`
+  std::uint64_t key = 0;       // the segment reader's key of the delimiters
+  int delimiters[5] = {-1, -1, -1, -1, -1};
+  std::uint32_t marks[8] = {};  // one bit per byte that is one of them
+
+  char Kind(char c) const {
+    const auto u = static_cast<unsigned char>(c);
+    if (!((marks[u >> 5] >> (u & 31)) & 1u)) [[likely]]
+      return 0;
+    constexpr char kinds[5] = {kEnd, kElement, kComponent, kSubComponent, kRepeat};
+    for (int k = 0; k < 5; ++k)
+      if (delimiters[k] == u) return kinds[k];
+    return 0;
+  }
+};
+
+namespace {
+
+// How the scanners below see separators: packed values hold NUL and a level, values kept in
+// the input hold the delimiter byte.
+struct PackedForm {
+  static constexpr std::size_t kWidth = 2;
+  static bool IsSep(std::string_view buf, std::size_t i) { return buf[i] == 0; }
+  static char Level(std::string_view buf, std::size_t i) { return buf[i + 1]; }
+};
+struct InputForm {
+  static constexpr std::size_t kWidth = 1;
+  const EDIValueSource* source;
+  bool IsSep(std::string_view buf, std::size_t i) const { return source->Kind(buf[i]) != 0; }
+  char Level(std::string_view buf, std::size_t i) const { return source->Kind(buf[i]); }
+};
+
+// Number of separators of `level` in [begin, end) of the values.
+template <class Form>
+int CountSepsIn(const Form& form, std::string_view buf, std::size_t begin, std::size_t end, char level) {
   int count = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    if (buf[i] == 0) {
-      if (buf[i + 1] == level) ++count;
-      ++i;
+    if (form.IsSep(buf, i)) {
+      if (form.Level(buf, i) == level) ++count;
+      i += Form::kWidth - 1;
     }
   }
   return count;
 }
 
 // Narrows [begin, end) to its idx-th piece split at separators of `level`.
-bool Piece(std::string_view buf, std::size_t& begin, std::size_t& end, char level, int idx) {
+template <class Form>
+bool PieceIn(const Form& form, std::string_view buf, std::size_t& begin, std::size_t& end, char level, int idx) {
   if (idx < 0) return false;
   std::size_t start = begin;
   int k = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    if (buf[i] != 0) continue;
-    if (buf[i + 1] == level) {
+    if (!form.IsSep(buf, i)) continue;
+    if (form.Level(buf, i) == level) {
       if (k == idx) {
         begin = start;
         end = i;
         return true;
       }
       ++k;
-      start = i + 2;
+      start = i + Form::kWidth;
     }
-    ++i;
+    i += Form::kWidth - 1;
   }
   if (k != idx) return false;
   begin = start;
   return true;
 }
+
+// The same for packed values (no source) or values kept in the input.
+int CountSeps(const EDIValueSource* source, std::string_view buf, std::size_t begin, std::size_t end, char level) {
+  if (source) [[unlikely]]
+    return CountSepsIn(InputForm{source}, buf, begin, end, level);
+  return CountSepsIn(PackedForm{}, buf, begin, end, level);
+}
+int CountSeps(std::string_view buf, std::size_t begin, std::size_t end, char level) {
+  return CountSepsIn(PackedForm{}, buf, begin, end, level);
+}
+
+bool Piece(const EDIValueSource* source, std::string_view buf, std::size_t& begin, std::size_t& end, char level,
+           int idx) {
+  if (source) [[unlikely]]
+    return PieceIn(InputForm{source}, buf, begin, end, level, idx);
+  return PieceIn(PackedForm{}, buf, begin, end, level, idx);
+}
+bool Piece(std::string_view buf, std::size_t& begin, std::size_t& end, char level, int idx) {
+  return PieceIn(PackedForm{}, buf, begin, end, level, idx);
+}
+
+// Values kept in the input, walked value by value as Step walks packed ones.
+struct InputCursor {
+  const EDIValueSource* source;
+  std::string_view text;
+  std::size_t pos = 0;
+  // Moves to the separator behind the value here: its level, 0 at the end.
+  int ToSeparator() {
+    while (pos < text.size() && !source->Kind(text[pos])) ++pos;
+    return pos < text.size() ? source->Kind(text[pos]) : 0;
+  }
+  int Step() {
+    const int level = ToSeparator();
+    if (level) ++pos;
+    return level;
+  }
+};
 
 // The components of one repeat, each a list of sub-component values.
 using RepeatValues = std::vector<std::vector<std::string_view>>;
@@ -346,6 +426,12 @@ void CEDISeg::StoreDefinition(CEDIDictSeg* definition) {
 }
 
 void CEDISeg::FreeBytes() {
+  if (m_inInput) {  // the bytes are the source's
+    m_inInput = 0;
+    StoreDataDistance(0);
+    NoteDataSize(0);
+    return;
+  }
   if (m_heapBytes) delete[] Data();
   SetData(nullptr);
   NoteDataSize(0);
@@ -435,6 +521,7 @@ void CEDISeg::Reset() {
 }
 
 void CEDISeg::SetTag(std::string_view tag) {
+  OwnValues();
   if (tag.size() >= 2 && tag.size() <= 3 && !Data()) {  // the usual fresh record with a short tag
     if (const int id = TagNumber(tag)) {
       m_tagId = static_cast<std::uint8_t>(id);
@@ -474,32 +561,58 @@ std::string_view CEDISeg::Content() const {
 
 // --- Reading ---------------------------------------------------------------
 
-std::string_view CEDISeg::GetSubComponent(int element, int component, int subComponent, int repeat) const {
-  const char* p = Data();
-  if (element < 0 || !p) return {};
-  component = std::max(component, 0);
-  subComponent = std::max(subComponent, 0);
+namespace {
+
+// Steps `cursor` to the value at element, repeat, component and sub-component (each at least 0,
+// the repeat -1 as GetSubComponent takes it); false when there is none.
+template <class Cursor>
+bool StepToValue(Cursor& cursor, int element, int component, int subComponent, int repeat) {
   for (int i = 0; i < element;) {
-    int level = Step(p);
-    if (level == 0) return {};
+    int level = cursor.Step();
+    if (level == 0) return false;
     if (level == kElement) ++i;
   }
   for (int i = 0; i < repeat;) {
-    int level = Step(p);
-    if (level == 0 || level == kElement) return {};
+    int level = cursor.Step();
+    if (level == 0 || level == kElement) return false;
     if (level == kRepeat) ++i;
   }
   for (int i = 0; i < component;) {
-    int level = Step(p);
-    if (level == 0 || level == kElement || (repeat >= 0 && level == kRepeat)) return {};
+    int level = cursor.Step();
+    if (level == 0 || level == kElement || (repeat >= 0 && level == kRepeat)) return false;
     if (level == kComponent) ++i;
   }
   for (int i = 0; i < subComponent;) {
-    int level = Step(p);
-    if (level == 0 || level == kElement || level == kComponent || (repeat >= 0 && level == kRepeat)) return {};
+    int level = cursor.Step();
+    if (level == 0 || level == kElement || level == kComponent || (repeat >= 0 && level == kRepeat)) return false;
     if (level == kSubComponent) ++i;
   }
-  return std::string_view(p, ValueLength(p));
+  return true;
+}
+
+struct PackedCursor {
+  const char* p;
+  int Step() { return ::Step(p); }
+};
+
+}  // namespace
+
+std::string_view CEDISeg::GetSubComponent(int element, int component, int subComponent, int repeat) const {
+  if (element < 0) return {};
+  component = std::max(component, 0);
+  subComponent = std::max(subComponent, 0);
+  if (m_inInput) [[unlikely]] {
+    InputCursor cursor{InputSource(), InputText()};
+    if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
+    const std::size_t begin = cursor.pos;
+    cursor.ToSeparator();
+    return cursor.text.substr(begin, cursor.pos - begin);
+  }
+  const char* p = Data();
+  if (!p) return {};
+  PackedCursor cursor{p};
+  if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
+  return std::string_view(cursor.p, ValueLength(cursor.p));
 }
 
 std::string_view CEDISeg::GetElement(int element, int repeat) const { return GetSubComponent(element, 0, 0, repeat); }
@@ -536,6 +649,8 @@ char SeparatorByte(char level, const CEDIDelimiters& d) {
 }  // namespace
 
 std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const {
+  if (m_inInput) [[unlikely]]
+    return PackedTwin()->GetElementWhole(element, d);
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return {};
   std::string_view buf = Through(e);
@@ -553,6 +668,7 @@ std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const
 
 void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDelimiters& d) {
   if (element < 0 || element >= kMaxElements) return;
+  OwnValues();
   const bool hl7 = d.standard == EDIStandard::HL7;
   std::string packed;
   packed.reserve(text.size());
@@ -580,6 +696,22 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
   if (element < 0 || element >= GetElementCount()) return false;
+  if (m_inInput) [[unlikely]] {
+    InputCursor cursor{InputSource(), InputText()};
+    for (int i = 0; i < element;) {
+      const int level = cursor.Step();
+      if (level == 0) return false;
+      if (level == kElement) ++i;
+    }
+    begin = cursor.pos;
+    for (;;) {
+      const int level = cursor.ToSeparator();
+      if (level == 0 || level == kElement) break;
+      ++cursor.pos;
+    }
+    end = cursor.pos;
+    return true;
+  }
   const char* data = Data();
   if (!data) return false;
   // Walks to the element and on to its end: the bytes behind it need not be measured.
@@ -599,22 +731,27 @@ bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) co
   return true;
 }
 
-std::string_view CEDISeg::Through(std::size_t end) const { return {Data(), end + 2}; }
+std::string_view CEDISeg::Through(std::size_t end) const {
+  if (m_inInput) [[unlikely]]
+    return InputText();
+  return {Data(), end + 2};
+}
 
 bool CEDISeg::RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const {
-  return ElementRange(element, begin, end) && Piece(Through(end), begin, end, kRepeat, std::max(repeat, 0));
+  return ElementRange(element, begin, end) &&
+         Piece(InputSource(), Through(end), begin, end, kRepeat, std::max(repeat, 0));
 }
 
 int CEDISeg::GetRepeatCount(int element) const {
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return 1;
-  return 1 + CountSeps(Through(e), b, e, kRepeat);
+  return 1 + CountSeps(InputSource(), Through(e), b, e, kRepeat);
 }
 
 int CEDISeg::GetComponentCount(int element, int repeat) const {
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  return 1 + CountSeps(Through(e), b, e, kComponent);
+  return 1 + CountSeps(InputSource(), Through(e), b, e, kComponent);
 }
 
 int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const {
@@ -622,8 +759,9 @@ int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const 
   if (component < 0 || component >= GetComponentCount(element, 0)) return 0;
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  if (!Piece(Through(e), b, e, kComponent, component)) return 1;
-  return 1 + CountSeps(Through(e), b, e, kSubComponent);
+  const EDIValueSource* source = InputSource();
+  if (!Piece(source, Through(e), b, e, kComponent, component)) return 1;
+  return 1 + CountSeps(source, Through(e), b, e, kSubComponent);
 }
 
 int CEDISeg::GetComponentRepeatCount(int element, int component) const {
@@ -631,8 +769,9 @@ int CEDISeg::GetComponentRepeatCount(int element, int component) const {
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
   std::string_view buf = Through(ee);
-  if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component)) return 1;
-  return 1 + CountSeps(buf, b, ee, kRepeat);
+  const EDIValueSource* source = InputSource();
+  if (!Piece(source, buf, b, e, kRepeat, 0) || !Piece(source, buf, b, e, kComponent, component)) return 1;
+  return 1 + CountSeps(source, buf, b, ee, kRepeat);
 }
 
 int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subComponent) const {
@@ -641,10 +780,129 @@ int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subCompo
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
   std::string_view buf = Through(ee);
-  if (!Piece(buf, b, e, kRepeat, 0) || !Piece(buf, b, e, kComponent, component) ||
-      !Piece(buf, b, e, kSubComponent, subComponent))
+  const EDIValueSource* source = InputSource();
+  if (!Piece(source, buf, b, e, kRepeat, 0) || !Piece(source, buf, b, e, kComponent, component) ||
+      !Piece(source, buf, b, e, kSubComponent, subComponent))
     return 1;
-  return 1 + CountSeps(buf, b, ee, kRepeat);
+  return 1 + CountSeps(source, buf, b, ee, kRepeat);
+}
+
+// --- Values kept in the bytes read ------------------------------------------
+
+const EDIValueSource* CEDISeg::InputSource() const {
+  if (!m_inInput) [[likely]]
+    return nullptr;
+  // A segment keeping its values in the input always has a parent of the pool that read them.
+  return BytePool()->ValueSource();
+}
+
+std::string_view CEDISeg::InputText() const {
+  const EDIValueSource* source = InputSource();
+  const std::size_t offset = m_dataDistance;
+  const char* text = source->base + offset;
+  if (const std::size_t known = KnownDataSize()) return {text, known};
+  // The terminator follows the text and is not in it.
+  const void* end = std::memchr(text, static_cast<unsigned char>(source->delimiters[0]), source->room - offset);
+  return {text, static_cast<std::size_t>(static_cast<const char*>(end) - text)};
+}
+
+std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
+  const EDIValueSource* source = InputSource();
+  const std::string_view text = InputText();
+  // At most two bytes a byte of text and the end: written in place, then cut to size.
+  scratch.resize(2 * text.size() + 2);
+  char* out = scratch.data();
+  for (char c : text) {
+    const char level = source->Kind(c);
+    if (!level) [[likely]] {
+      *out++ = c;
+      continue;
+    }
+    *out++ = 0;
+    *out++ = level;
+  }
+  *out++ = 0;
+  *out++ = 0;
+  scratch.resize(static_cast<std::size_t>(out - scratch.data()));
+  return scratch;
+}
+
+std::unique_ptr<CEDISeg> CEDISeg::PackedTwin() const {
+  auto twin = std::make_unique<CEDISeg>();
+  std::string scratch;
+  const std::string_view packed = GetBuffer(scratch);
+  twin->StoreNumbered(packed.substr(0, packed.size() - 2), m_tagId, {});
+  twin->m_elementCount = m_elementCount;
+  return twin;
+}
+
+void CEDISeg::OwnValues() {
+  if (!m_inInput) [[likely]]
+    return;
+  std::string scratch;
+  const std::string_view packed = PackFromInput(scratch);
+  const std::uint8_t count = m_elementCount;
+  FreeBytes();
+  StoreNumbered(packed.substr(0, packed.size() - 2), m_tagId, {});
+  m_elementCount = count;
+}
+
+void CEDISeg::MoveFromInput(CEDIParseObject* parent) {
+  const CEDIDelimiters* d = parent ? parent->GetDelimiters() : nullptr;
+  if (!d || d->segPool != BytePool()) OwnValues();  // from the pool it reads through now
+  m_parent.Set(parent);
+}
+
+bool CEDISeg::KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, const std::uint64_t key,
+                          const int (&kinds)[5]) {
+  const std::shared_ptr<const std::string>& held = stream.HeldMemory();
+  const std::int64_t end = stream.Tell();  // behind the terminator
+  if (!held || end <= start || end > static_cast<std::int64_t>(held->size())) return false;
+  const char* text = held->data() + start;
+  const std::size_t size = static_cast<std::size_t>(end - start - 1);
+  CEDISegPool* pool = BytePool();
+  const EDIValueSource* source = pool ? pool->SourceFor(held, text, key, kinds) : nullptr;
+  if (!source || source->Kind(text[size]) != EDIValueSource::kEnd) return false;
+  // Read back byte by byte as the readers will: the same packed values, or nothing kept.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    const char level = source->Kind(c);
+    if (!level) {
+      if (c == 0 || j >= packed.size() || packed[j] != c) return false;
+      ++j;
+    } else {
+      if (level == EDIValueSource::kEnd || j + 1 >= packed.size() || packed[j] != 0 || packed[j + 1] != level)
+        return false;
+      j += 2;
+    }
+  }
+  if (j != packed.size()) return false;
+  m_inInput = 1;
+  m_heapBytes = 0;
+  StoreDataDistance(static_cast<std::int32_t>(text - source->base));
+  NoteDataSize(size);
+  return true;
+}
+
+const EDIValueSource* CEDISegPool::SourceFor(const std::shared_ptr<const std::string>& held, const char* start,
+                                             std::uint64_t key, const int (&kinds)[5]) {
+  if (!m_source) {
+    auto* source = new EDIValueSource;
+    source->held = held;
+    source->base = start;
+    source->room = static_cast<std::size_t>(held->data() + held->size() - start);
+    source->key = key;
+    for (int k = 0; k < 5; ++k) {
+      source->delimiters[k] = kinds[k];
+      if (kinds[k] >= 0 && kinds[k] <= 255) source->marks[kinds[k] >> 5] |= 1u << (kinds[k] & 31);
+    }
+    m_source = source;
+  }
+  if (m_source->held.get() != held.get() || m_source->key != key || start < m_source->base ||
+      static_cast<std::size_t>(start - m_source->base) > CEDISeg::kMostInputOffset)
+    return nullptr;
+  return m_source;
 }
 
 // --- Storage ---------------------------------------------------------------
@@ -707,7 +965,13 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
 }
 
 int CEDISeg::CountElements() const {
-  const std::string_view buf = GetBuffer();
+  if (m_inInput) [[unlikely]] {
+    const std::string_view text = InputText();
+    const int count = text.empty() ? 0 : 1 + CountSeps(InputSource(), text, 0, text.size(), kElement);
+    return std::min(count, kMaxElements);
+  }
+  std::string unused;
+  const std::string_view buf = GetBuffer(unused);
   const int count = buf.size() <= 2 ? 0 : 1 + CountSeps(buf, 0, buf.size() - 2, kElement);
   return std::min(count, kMaxElements);
 }
@@ -731,6 +995,7 @@ void CEDISeg::Install(std::string_view content) {
 }
 
 void CEDISeg::SetBuffer(std::string_view packed) {
+  OwnValues();
   std::string clean;
   AppendValue(clean, packed);
   while (clean.size() >= 2 && clean[clean.size() - 2] == 0 && clean.back() == 0) clean.resize(clean.size() - 2);
@@ -741,6 +1006,7 @@ void CEDISeg::SetBuffer(std::string_view packed) {
 
 void CEDISeg::SetValue(int element, int component, int subComponent, std::string_view text) {
   if (element < 0 || element >= kMaxElements) return;
+  OwnValues();
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
   std::string_view buf = Content();
@@ -792,6 +1058,8 @@ void CEDISeg::SetValue(int element, int component, int subComponent, std::string
 
 std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subComponent, int repeat,
                                           std::string_view text) const {
+  if (m_inInput) [[unlikely]]
+    return PackedTwin()->BuildWithRepeatValue(element, component, subComponent, repeat, text);
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
   repeat = std::max(repeat, 0);
@@ -806,6 +1074,8 @@ std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subCom
 }
 
 std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subComponent, int repeat) const {
+  if (m_inInput) [[unlikely]]
+    return PackedTwin()->BuildWithoutRepeat(element, component, subComponent, repeat);
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
   repeat = std::max(repeat, 0);
@@ -829,6 +1099,7 @@ std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subCompo
 
 void CEDISeg::ReplaceElement(int element, std::string_view packed, int repeat) {
   if (element < 0 || element >= kMaxElements) return;
+  OwnValues();
   Install(WithElementReplaced(element, packed, repeat));
 }
 
@@ -903,8 +1174,16 @@ std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
 
 void CEDISeg::CopyFrom(const CEDISeg& other) {
   if (&other == this) return;
-  if (other.m_tagId) StoreNumbered(other.Content(), other.m_tagId, {});
-  else Store(other.Content(), other.GetTag());
+  if (m_inInput) FreeBytes();  // values kept in the input are let go
+  if (other.m_inInput) {
+    std::string scratch;
+    const std::string_view packed = other.GetBuffer(scratch);
+    StoreNumbered(packed.substr(0, packed.size() - 2), other.m_tagId, {});
+  } else if (other.m_tagId) {
+    StoreNumbered(other.Content(), other.m_tagId, {});
+  } else {
+    Store(other.Content(), other.GetTag());
+  }
   Recount();
   const Extra* from = other.FindExtra();
   if (from && from->binaryFlags) {
@@ -1028,6 +1307,9 @@ int GetValueLength(int dataType, std::string_view text, char decimalMark) {
 // --- Reading and writing ---------------------------------------------------
 
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
+  if (m_inInput) FreeBytes();
+  // Where the segment's text starts in bytes held with the stream (-1: none held).
+  const std::int64_t start = stream.HeldMemory() ? stream.Tell() : -1;
   const int standard = d.standard;
   const bool hl7 = standard == EDIStandard::HL7;
   // MSH, and the batch and file headers BHS and FHS, hold the field separator
@@ -1176,7 +1458,11 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   // Kept as read: trailing empties stay until a change or a write. A fresh pool record with a
   // numbered tag (nearly every one) takes the values straight into the pool's bytes.
   CEDISegPool* pool = n > 0 && m_tagId && !Data() ? BytePool() : nullptr;
-  if (pool) {
+  const int kinds[5] = {term, elem, comp, sub, repeat};
+  if (pool && start >= 0 && !tooLong && !dataEnded && prefix == 0 &&
+      KeepInInput(stream, start, std::string_view(buf, n), key, kinds)) {
+    // the values stay in the bytes read
+  } else if (pool) {
     char* data = pool->AllocateBytes(n + 2);
     std::memcpy(data, buf, n);
     data[n] = data[n + 1] = 0;
@@ -1212,7 +1498,9 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   out.Write(GetTag());
   // Every position is written, trailing empty ones included: the reader keeps them as read and
   // a change cuts them away, so a segment nobody changed goes out as it came in.
-  std::string_view buf = Content();
+  thread_local std::string scratch;
+  std::string_view buf = m_inInput ? PackFromInput(scratch) : Content();
+  if (m_inInput) buf.remove_suffix(2);
   const std::size_t end = buf.size();
   if (end == 0) return finish();
   const bool header = IsHeaderTag(GetTag());
@@ -1397,7 +1685,8 @@ bool CEDISegPool::Owns(const CEDISeg* record) const {
 int CEDISegPool::Release(CEDISeg* record) {
   if (!record || !record->m_inUse || !Owns(record)) return 0;
   // A record released right after it was read (a group header or trailer) gives its bytes back.
-  if (char* data = record->Data(); data && m_bytePos && !record->m_heapBytes) ReleaseBytes(data, record->HeldBytes());
+  if (char* data = record->m_inInput ? nullptr : record->Data(); data && m_bytePos && !record->m_heapBytes)
+    ReleaseBytes(data, record->HeldBytes());
   record->Reset();
   record->m_inUse = 0;
   record->SetNext(m_free);
@@ -1420,6 +1709,8 @@ void CEDISegPool::FreeAll() {
   }
   m_blockIndex.reset();
   FreeChunks();
+  delete m_source;
+  m_source = nullptr;
 }
 
 void CEDISegPool::Trim() {

@@ -12,6 +12,13 @@
 // and the rarely used parts (messages, binary flags) live out of line, made
 // when first needed.
 //
+// Values read from bytes the parse was given to hold (CFileStream::OpenHeldMemory) stay there
+// when they read back exactly as packed values would: the record then keeps where the
+// segment's text starts in those bytes, and the values are found by the delimiters the
+// interchange's pool noted when it read them (its value source, which holds the bytes).
+// Whatever changes the values, the tag, or moves the segment to an interchange of another pool
+// first gives the segment its own packed copy (OwnValues).
+//
 // Packed values: each value's bytes (never NUL) followed by a separator of a
 // NUL and a level byte, the whole ended by NUL NUL:
 //   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
@@ -40,6 +47,7 @@ class CEDIDictSeg;
 class CEDISegPool;
 class CFileStream;
 struct CEDIDelimiters;
+struct EDIValueSource;
 
 namespace EDIPacked {
 inline constexpr char kElement = 1;
@@ -79,7 +87,13 @@ class CEDISeg {
   int GetFlaggedCount() const;
   void ClearMessages();
   CEDIParseObject* GetParent() const { return m_parent.Get(); }
-  void SetParent(CEDIParseObject* parent) { m_parent.Set(parent); }
+  // A segment whose values stay in the bytes it was read from takes its own copy of them when
+  // its new parent belongs to another pool (or to none).
+  void SetParent(CEDIParseObject* parent) {
+    if (m_inInput) [[unlikely]]
+      return MoveFromInput(parent);
+    m_parent.Set(parent);
+  }
 
   const char* GetTag() const { return m_tagId ? s_tagNames[m_tagId] : TagAfterValues(); }
   void SetTag(std::string_view tag);  // at most 8 characters are kept
@@ -121,13 +135,22 @@ class CEDISeg {
   int GetComponentRepeatCount(int element, int component) const;
   int GetSubComponentRepeatCount(int element, int component, int subComponent) const;
 
-  // The packed bytes, ending with NUL NUL ("\0\0" when there are no values).
-  std::string_view GetBuffer() const {
+  // The packed bytes, ending with NUL NUL ("\0\0" when there are no values): the segment's own,
+  // or (values kept in the bytes read) made in `scratch`; valid until the segment changes or
+  // `scratch` does.
+  std::string_view GetBuffer(std::string& scratch) const {
+    if (m_inInput) [[unlikely]]
+      return PackFromInput(scratch);
     const char* data = Data();
     if (!data) return std::string_view("\0\0", 2);
     if (const std::size_t known = KnownDataSize()) return std::string_view(data, known);
     return std::string_view(data, DataSize());
   }
+  // True while the values are read from the bytes the segment was parsed from.
+  bool ValuesInInput() const { return m_inInput; }
+  // Gives a segment whose values are read from the bytes it was parsed from its own copy of
+  // them (from its interchange's pool); nothing for any other.
+  void OwnValues();
 
   // --- Changing values ---
   void SetValue(int element, int component, int subComponent, std::string_view text);
@@ -212,6 +235,19 @@ class CEDISeg {
   Extra& MakeExtra();
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
+  // Values kept in the bytes read: the source that reads them, their text (without the
+  // terminator), the packed form made from it, a move to another parent.
+  const EDIValueSource* InputSource() const;  // null unless the values are kept in the input
+  std::string_view InputText() const;
+  // A record without a parent holding this one's values packed: what the readers that build
+  // texts read from (the values kept in the input only).
+  std::unique_ptr<CEDISeg> PackedTwin() const;
+  std::string_view PackFromInput(std::string& scratch) const;
+  void MoveFromInput(CEDIParseObject* parent);
+  // Leaves the values in the input: true when the bytes read ([text, text + size), the
+  // terminator behind them) give `packed` back and the pool's source takes them.
+  bool KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, const std::uint64_t key,
+                   const int (&kinds)[5]);
   std::string_view Content() const;  // packed bytes without the final NUL NUL
   std::size_t HeldBytes() const;     // bytes of the values: values, NUL NUL and a tag kept there
   void Install(std::string_view content);
@@ -259,7 +295,8 @@ class CEDISeg {
     m_prev.SetSpare(known & 15);
   }
   std::size_t KnownDataSize() const { return m_next.GetSpare() << 4 | m_prev.GetSpare(); }
-  // The packed bytes up to `end` (an end of a range) and the separator or NUL NUL behind it.
+  // The packed bytes up to `end` (an end of a range) and the separator or NUL NUL behind it;
+  // for values kept in the input, their whole text.
   std::string_view Through(std::size_t end) const;
   const void* DataKey() const;  // where the far table keeps the values of a record far from them
   const char* TagAfterValues() const;
@@ -280,10 +317,12 @@ class CEDISeg {
   // holds the number; other tags follow the values.
   static constexpr std::uint8_t kCountOnDemand = 255;  // m_elementCount: too many to hold, counted
   static char s_tagNames[256][9];                       // by number; [0] is the empty text
-  // m_dataDistance: the values' distance from the record in bytes, signed, within 256 MB either
+  // m_dataDistance: the values' distance from the record in bytes, signed, within 128 MB either
   // way; 0: no values; kFarData: kept in the far table (a record on the stack, heap bytes far
-  // from a pool record).
-  static constexpr int kDataDistanceBits = 29;
+  // from a pool record). For values kept in the input (m_inInput): where their text starts, from
+  // the start of the pool's source (unsigned, below 256 MB).
+  static constexpr int kDataDistanceBits = 28;
+  static constexpr std::uint32_t kMostInputOffset = (std::uint32_t{1} << kDataDistanceBits) - 1;
   static constexpr std::int32_t kFarData = -(std::int32_t{1} << (kDataDistanceBits - 1));
 
   // Neighbours are carved from the same block almost always: 12 bits each reach them. The four
@@ -300,6 +339,7 @@ class CEDISeg {
   std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
   std::uint32_t m_heapBytes : 1 = 0;   // the values are owned by the record
   std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
+  std::uint32_t m_inInput : 1 = 0;     // the values are read from the pool's value source
   std::uint32_t m_definition = 0;  // CEDIDictSeg::GetHandle of the bound definition; 0: none
   std::uint8_t m_elementCount = 0;  // kCountOnDemand and up: counted when asked
   std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag follows the values
@@ -350,6 +390,14 @@ class CEDISegPool {
   // MakeFirstBlock with the records and the first values a neighbour holds (nothing for an
   // empty one; no values made ahead when the neighbour's grew beyond their first chunk).
   void MakeFirstBlockLike(const CEDISegPool& neighbour);
+  // The bytes a parse read this pool's values from and the delimiters it read them with, for the
+  // segments that keep their values there; null when none do. Made by the first such segment:
+  // `start` is where its text begins in `held`; the source takes the segments whose text lies
+  // within 256 MB behind it and was read with the same delimiters (`key`, `kinds` as the
+  // segment reader lists them: terminator, element, component, sub-component, repeat; -1 none).
+  const EDIValueSource* ValueSource() const { return m_source; }
+  const EDIValueSource* SourceFor(const std::shared_ptr<const std::string>& held, const char* start,
+                                  std::uint64_t key, const int (&kinds)[5]);
   // Records the blocks hold (after a Trim: the most the pool had handed out at once).
   int RecordCapacity() const;
   // The most bytes of values the pool's first chunk of them held at once (what an alike
@@ -389,4 +437,5 @@ class CEDISegPool {
   Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
+  EDIValueSource* m_source = nullptr;  // owned; freed with the pool
 };

@@ -42,6 +42,12 @@ void CFileStream::OpenMemory(std::string_view bytes) {
   m_size = static_cast<std::int64_t>(bytes.size());
 }
 
+void CFileStream::OpenHeldMemory(std::shared_ptr<const std::string> bytes) {
+  const std::string_view view = bytes ? std::string_view(*bytes) : std::string_view();
+  OpenMemory(view);
+  m_held = std::move(bytes);
+}
+
 void CFileStream::OpenMemoryOutput(std::string& out) {
   Close();
   m_out = &out;
@@ -57,6 +63,7 @@ bool CFileStream::Close() {
   delete[] m_buffer;
   m_buffer = nullptr;
   m_memory = false;
+  m_held.reset();
   m_out = nullptr;
   m_writeBuffer.clear();
   m_writeBuffer.shrink_to_fit();

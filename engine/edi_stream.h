@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ class CFileStream {
   bool OpenWrite(const std::string& path);
   // Read from bytes the caller keeps alive while the stream is used.
   void OpenMemory(std::string_view bytes);
+  // Read from bytes held with the stream: a parse may leave values of the model in them (each
+  // interchange then shares them) instead of copying them.
+  void OpenHeldMemory(std::shared_ptr<const std::string> bytes);
+  // The bytes of OpenHeldMemory; null for any other stream.
+  const std::shared_ptr<const std::string>& HeldMemory() const { return m_held; }
   // Append everything written to a string the caller keeps alive.
   void OpenMemoryOutput(std::string& out);
   // Flush and close; false when any write failed.
@@ -108,5 +114,6 @@ class CFileStream {
   std::int64_t m_base = 0;
   std::int64_t m_size = -1;
   char* m_buffer = nullptr;  // read buffer of a file stream
+  std::shared_ptr<const std::string> m_held;  // OpenHeldMemory
   CEDIParseProgress* m_progress = nullptr;
 };

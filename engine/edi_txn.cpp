@@ -137,6 +137,13 @@ CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimite
   m_properties.Share(NewTxnProperties());
 }
 
+void CEDITxn::SetDelimiters(CEDIDelimiters* delimiters) {
+  const CEDISegPool* now = m_delimiters ? m_delimiters->segPool : nullptr;
+  if (!delimiters || delimiters->segPool != now)
+    for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) seg->OwnValues();
+  CEDIParseObject::SetDelimiters(delimiters);
+}
+
 CEDITxn::~CEDITxn() {
   ReleaseAllSegments();
   SetDefinition(nullptr);

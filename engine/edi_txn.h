@@ -66,6 +66,10 @@ class CEDITxn : public CEDIParseObject {
   // Unlinks the segment and gives it back to the pool; 0 when it is not in the list.
   int DeleteSegment(CEDISeg* segment);
   CEDISeg* GetFirstSegment() const { return m_first; }
+  // The interchange's delimiter record. A transaction put into an interchange of another segment
+  // pool first gives segments that read their values from the bytes they were parsed from their
+  // own copies (those bytes are read through the pool).
+  void SetDelimiters(CEDIDelimiters* delimiters);
   CEDISeg* GetLastSegment() const { return m_last; }
   int GetSegmentCount() const { return m_ownCount; }
   // The first segment with the tag from `start` (or the first segment) on; a

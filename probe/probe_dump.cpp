@@ -133,7 +133,8 @@ class Dumper {
   // sub-component, '^' repeat (the interchange's own delimiters may be any byte).
   static std::string SegmentText(const CEDISeg& seg) {
     std::string out = seg.GetTag();
-    std::string_view b = seg.GetBuffer();
+    std::string scratch;
+    std::string_view b = seg.GetBuffer(scratch);
     if (seg.GetElementCount() > 0) out += '*';
     for (std::size_t i = 0; i + 1 < b.size(); ++i) {
       if (b[i] != 0) {

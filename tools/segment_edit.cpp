@@ -175,7 +175,8 @@ bool CSegmentEditModel::Build(CEDISeg& segment, int standard) {
   const CEDIParseObject* parent = segment.GetParent();
   const CEDIDictionary* dict = parent ? parent->GetDictionary() : def->GetDictionary();
   m_repetition = dict && dict->IsRepetitionSupported();
-  if (m_repetition) m_snapshot = std::string(segment.GetBuffer());
+  std::string scratch;
+  if (m_repetition) m_snapshot = std::string(segment.GetBuffer(scratch));
   m_caption = m_tag + " - " + std::string(segment.GetBoundTitle()).substr(0, 240);
   for (int e = 0; e < def->GetElementCount(); ++e) {
     CEDIDictElem* elem = def->GetElementDef(e);

@@ -42,8 +42,8 @@ std::string Printf(const char* format, ...) {
 }
 
 // The packed values of a segment without the closing NUL NUL.
-std::string_view PackedValues(const CEDISeg& segment) {
-  std::string_view buf = segment.GetBuffer();
+std::string_view PackedValues(const CEDISeg& segment, std::string& scratch) {
+  std::string_view buf = segment.GetBuffer(scratch);
   return buf.size() >= 2 ? buf.substr(0, buf.size() - 2) : std::string_view();
 }
 
@@ -51,7 +51,8 @@ std::string_view PackedValues(const CEDISeg& segment) {
 // for each value, elements from 0.
 template <typename Visit>
 void WalkValues(const CEDISeg& segment, Visit&& value) {
-  const std::string_view packed = PackedValues(segment);
+  std::string scratch;
+  const std::string_view packed = PackedValues(segment, scratch);
   if (packed.empty()) return;
   int e = 0, r = 0, c = 0, s = 0;
   std::size_t begin = 0;

@@ -16,6 +16,9 @@
 #include "dictionary/tests/model_errors.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 
 namespace tarn {
@@ -49,7 +52,7 @@ void ExpectSameOpen(const std::string& path) {
     ParsedFile kept, streamed;
     ReadParseAndBind(path, kept, [](int) {}, kNever, place, true);
     ReadParseAndBind(path, streamed, [](int) {}, kNever, place, false);
-    EXPECT_TRUE(streamed.bytes.empty()) << "the batch open keeps no copy of the file";
+    EXPECT_EQ(streamed.bytes, nullptr) << "the batch open keeps no copy of the file";
     EXPECT_EQ(Describe(streamed), Describe(kept));
   }
 }
@@ -119,6 +122,17 @@ TEST_F(BatchOpen, AFileLargerThanTheReadersBufferOpensTheSame) {
   EXPECT_GT(streamed.file->GetErrorCount(), 0);
   EXPECT_TRUE(streamed.file->GetLastEnvelope()->IsTrailerMissing());
   EXPECT_TRUE(streamed.file->GetUnreadTail().empty());
+
+  // The window's open reads the values from the bytes it keeps; the batch open copies them.
+  ParsedFile kept;
+  ReadParseAndBind(path, kept, [](int) {}, kNever, true, true);
+  ASSERT_TRUE(kept.file && kept.bytes);
+  auto firstSegment = [](const ParsedFile& parsed) {  // behind the ST
+    return parsed.file->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
+  };
+  EXPECT_STREQ(firstSegment(kept)->GetTag(), "BEG");
+  EXPECT_TRUE(firstSegment(kept)->ValuesInInput());
+  EXPECT_FALSE(firstSegment(streamed)->ValuesInInput());
 }
 
 TEST_F(BatchOpen, AFileThatCannotBeReadIsReportedAsTheWindowsOpenReportsIt) {

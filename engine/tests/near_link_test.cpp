@@ -17,6 +17,14 @@
 
 namespace {
 
+// The packed values of a segment that keeps its own: a view of the record's bytes.
+std::string_view OwnPacked(const CEDISeg& seg) {
+  std::string unused;
+  EXPECT_FALSE(seg.ValuesInInput());
+  return seg.GetBuffer(unused);
+}
+
+
 // An address `distance` bytes from `from`; only compared, never read.
 int* At(const void* from, std::intptr_t distance) {
   return reinterpret_cast<int*>(reinterpret_cast<std::uintptr_t>(from) +
@@ -217,10 +225,10 @@ TEST(NearLink, ValuesFarFromTheirRecordReadAndChange) {
       EXPECT_STREQ(pooled->GetTag(), "BIN");
       EXPECT_EQ(loose->GetElement(0), big);
       EXPECT_STREQ(loose->GetTag(), "ZZZZ");
-      EXPECT_EQ(loose->GetBuffer().size(), big.size() + (round ? 5 : 2));  // "\0\1Y" from round 1
+      EXPECT_EQ(OwnPacked(*loose).size(), big.size() + (round ? 5 : 2));  // "\0\1Y" from round 1
       EXPECT_EQ(onStack.GetElement(2), "short");
       EXPECT_STREQ(onStack.GetTag(), "ABCDEFGH");
-      EXPECT_EQ(onStack.GetBuffer(), std::string_view("\0\1\0\1short\0\0", 11));
+      EXPECT_EQ(OwnPacked(onStack), std::string_view("\0\1\0\1short\0\0", 11));
       // Changes move the values; the tags and the other values stay.
       pooled->SetElement(0, "X");
       loose->SetElement(1, "Y");

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The packed values of a segment that keeps its own: a view of the record's bytes.
+std::string_view OwnPacked(const CEDISeg& seg) {
+  std::string unused;
+  EXPECT_FALSE(seg.ValuesInInput());
+  return seg.GetBuffer(unused);
+}
+
+
 using Kind = EDIStopBytes::Kind;
 
 // Packs byte by byte for the life of the scope.
@@ -187,7 +195,7 @@ std::vector<ReadSegmentResult> ReadAll(const std::string& text, CEDIDelimiters d
   while (in.PeekByte() >= 0 && all.size() < 10000) {
     CEDISeg seg(tag);
     const int result = seg.Read(in, d);
-    all.push_back({result, std::string(seg.GetBuffer()), seg.GetElementCount(), seg.GetErrorCount(), in.Tell()});
+    all.push_back({result, std::string(OwnPacked(seg)), seg.GetElementCount(), seg.GetErrorCount(), in.Tell()});
     if (result == 0) break;
   }
   return all;
@@ -289,7 +297,7 @@ std::string ModelText(CEDIFile& file) {
         for (const CEDISeg* s = t->GetFirstSegment(); s; s = s->GetNext()) {
           text += s->GetTag();
           text += ':';
-          text.append(s->GetBuffer());
+          text.append(OwnPacked(*s));
           text += ':' + std::to_string(s->GetElementCount()) + ':' + std::to_string(s->GetErrorCount()) + '\n';
         }
   return text;

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The packed values of a segment that keeps its own: a view of the record's bytes.
+std::string_view OwnPacked(const CEDISeg& seg) {
+  std::string unused;
+  EXPECT_FALSE(seg.ValuesInInput());
+  return seg.GetBuffer(unused);
+}
+
+
 // A segment holding the packed form of a readable text (* : & ^ as separators).
 void Fill(CEDISeg& seg, std::string_view readable) {
   std::string packed;
@@ -298,7 +306,7 @@ TEST(SegValues, Counts) {
   EXPECT_EQ(none.GetElementCount(), 0);
   EXPECT_EQ(none.GetElement(0), "");
   EXPECT_EQ(none.GetRepeatCount(0), 1);
-  EXPECT_EQ(none.GetBuffer(), std::string_view("\0\0", 2));
+  EXPECT_EQ(OwnPacked(none), std::string_view("\0\0", 2));
 }
 
 TEST(SegValues, RepeatEditors) {
@@ -639,14 +647,14 @@ TEST(SegPool, ReleasedRecordGivesBackItsLatestBytes) {
     older->SetElement(0, "PO*SENDER");
     CEDISeg* latest = pool.Allocate(c.releasedTag, &env);
     latest->SetElement(0, "RECEIVER");
-    ASSERT_EQ(latest->GetBuffer().data(), older->GetBuffer().data() + older->GetBuffer().size() +
+    ASSERT_EQ(OwnPacked(*latest).data(), OwnPacked(*older).data() + OwnPacked(*older).size() +
                                               (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
     CEDISeg* released = c.releaseOlder ? older : latest;
-    const char* bytes = released->GetBuffer().data();
+    const char* bytes = OwnPacked(*released).data();
     ASSERT_EQ(pool.Release(released), 1);
     CEDISeg* next = pool.Allocate("BEG", &env);
     next->SetElement(0, "00");
-    EXPECT_EQ(next->GetBuffer().data() == bytes, c.reused);
+    EXPECT_EQ(OwnPacked(*next).data() == bytes, c.reused);
     EXPECT_EQ(kept->GetElement(0), "850");
     EXPECT_STREQ(kept->GetTag(), "ST");
     CEDISeg* other = c.releaseOlder ? latest : older;
@@ -732,7 +740,7 @@ TEST(SegStorage, TagAndValuesSurviveEachOther) {
       c.change(*seg);
       EXPECT_STREQ(seg->GetTag(), c.tag);
       EXPECT_EQ(Show(*seg), c.shown);
-      EXPECT_EQ(seg->GetBuffer().substr(seg->GetBuffer().size() - 2), std::string_view("\0\0", 2));
+      EXPECT_EQ(OwnPacked(*seg).substr(OwnPacked(*seg).size() - 2), std::string_view("\0\0", 2));
     }
     env.SegmentPool().Release(pooled);
   }
@@ -758,7 +766,7 @@ TEST(SegStorage, CopiesAndCountsKeepTagsAndManyElements) {
       EXPECT_STREQ(seg->GetTag(), c.tag);
       EXPECT_EQ(seg->GetElementCount(), c.elements);
       EXPECT_EQ(seg->GetElement(c.elements - 1), "last");
-      EXPECT_EQ(seg->GetBuffer(), source.GetBuffer());
+      EXPECT_EQ(OwnPacked(*seg), OwnPacked(source));
     }
     pooled->SetElement(c.elements - 1, "");  // trailing empties go: the first stays
     EXPECT_EQ(pooled->GetElementCount(), 1);
@@ -815,7 +823,7 @@ TEST(SegStorage, MeasuresItsBytesAtEveryAlignment) {
   }
   for (const Made& m : made) {
     SCOPED_TRACE(m.packed.size());
-    EXPECT_EQ(m.seg->GetBuffer(), m.packed);
+    EXPECT_EQ(OwnPacked(*m.seg), m.packed);
   }
   for (std::size_t i = 0; i < made.size(); ++i) EXPECT_STREQ(made[i].seg->GetTag(), i % 3 ? "NAD" : "LONGTAG");
   // Records of their own (heap bytes, 16-byte aligned) of every length up to three words, and
@@ -825,7 +833,7 @@ TEST(SegStorage, MeasuresItsBytesAtEveryAlignment) {
     CEDISeg loose("N1");
     loose.SetElement(0, std::string(n, 'x'));
     loose.SetElement(1, "y");
-    EXPECT_EQ(loose.GetBuffer(), std::string(n, 'x') + std::string("\0\1y\0\0", 5));
+    EXPECT_EQ(OwnPacked(loose), std::string(n, 'x') + std::string("\0\1y\0\0", 5));
     EXPECT_EQ(loose.GetElement(1), "y");
   }
   for (const Made& m : made) env.SegmentPool().Release(m.seg);

@@ -16,7 +16,8 @@
 // The packed buffer in a readable form: separators as * : & ^, the end dropped.
 inline std::string Show(const CEDISeg& seg) {
   std::string out;
-  std::string_view b = seg.GetBuffer();
+  std::string scratch;
+  std::string_view b = seg.GetBuffer(scratch);
   for (std::size_t i = 0; i + 2 <= b.size(); ++i) {
     if (b[i] != 0) {
       out += b[i];

@@ -15,6 +15,13 @@
 namespace tarn {
 namespace {
 
+// The packed values of a segment, wherever it keeps them.
+std::string Packed(const CEDISeg& seg) {
+  std::string scratch;
+  return std::string(seg.GetBuffer(scratch));
+}
+
+
 template <typename Page>
 std::string Text(const Page& page, const std::string& category, const std::string& caption, char cut = 0) {
   std::string text = "<no row>";
@@ -194,9 +201,9 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
   EXPECT_EQ(Text(page, "CM_MSG09", rows[0], '='), "ADT");
   EXPECT_EQ(Text(page, "CM_MSG09", rows[1], '='), "A01");
   // Fields of one title keep rows of their own, and a save without edits changes nothing.
-  const std::string before(Txn().GetFirstSegment()->GetBuffer());
+  const std::string before(Packed(*Txn().GetFirstSegment()));
   ASSERT_TRUE(page.Save());
-  EXPECT_EQ(std::string(Txn().GetFirstSegment()->GetBuffer()), before);
+  EXPECT_EQ(std::string(Packed(*Txn().GetFirstSegment())), before);
   std::set<std::pair<std::string, std::string>> names;
   for (const auto& row : page.Grid().Rows()) {
     EXPECT_TRUE(names.emplace(row.category, row.caption).second) << row.category << "/" << row.caption;
@@ -229,9 +236,9 @@ TEST_F(TxnSheetTest, HL7ShippedDictionaryNamesMshFields) {
     if (row.category == "MSH0909") msh9.push_back(row.caption);
   EXPECT_EQ(msh9, (std::vector<std::string>{"Message Type", "Trigger Event"}));
   EXPECT_EQ(Text(page, "MSH0909", "Trigger Event", '='), "A01");
-  const std::string before(Txn().GetFirstSegment()->GetBuffer());
+  const std::string before(Packed(*Txn().GetFirstSegment()));
   ASSERT_TRUE(page.Save());
-  EXPECT_EQ(std::string(Txn().GetFirstSegment()->GetBuffer()), before);
+  EXPECT_EQ(std::string(Packed(*Txn().GetFirstSegment())), before);
 }
 
 TEST_F(TxnSheetTest, X12ReferenceRowOnlyAfter4010) {

@@ -12,6 +12,13 @@
 namespace tarn {
 namespace {
 
+// The packed values of a segment, wherever it keeps them.
+std::string Packed(const CEDISeg& seg) {
+  std::string scratch;
+  return std::string(seg.GetBuffer(scratch));
+}
+
+
 constexpr char kPo[] =
     "ST*850*0001~BEG*00*SA*PO123**20261213~REF*DP*12~N1*BT*ACME~PO1*1*12*EA:X1*VP^UP~CTT*1~SE*7*0001~";
 
@@ -99,7 +106,7 @@ TEST_F(SegmentEdit, WriteBackRules) {
     CSegmentEditModel m;
     CEDISeg& seg = *txn->FindSegment("PO1");
     ASSERT_TRUE(m.Build(seg, EDIStandard::X12));
-    const std::string bufferBefore(seg.GetBuffer());
+    const std::string bufferBefore(Packed(seg));
     for (int r = 0; r < static_cast<int>(m.Rows().size()); ++r) {
       if (m.Rows()[r].element != c.element || m.Rows()[r].component != c.component) continue;
       if (c.typed) m.UserSetText(r, 0, c.typed);
@@ -108,14 +115,14 @@ TEST_F(SegmentEdit, WriteBackRules) {
       }
     }
     // Nothing reaches the segment before OK (no repetition in this dictionary).
-    EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
+    EXPECT_EQ(std::string(Packed(seg)), bufferBefore);
     m.WriteBack();
     std::string text = seg.GetTag();
     for (int e = 0; e < seg.GetElementCount(); ++e)
       text += "*" + seg.GetElementWhole(e, *txn->GetDelimiters());
     EXPECT_EQ(text, c.expected);
     if (!c.typed && !c.code) {
-      EXPECT_EQ(std::string(seg.GetBuffer()), bufferBefore);
+      EXPECT_EQ(std::string(Packed(seg)), bufferBefore);
     }
   }
 }
@@ -257,7 +264,7 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   PlaceRows(*txn);
   CEDISeg& po1 = *txn->FindSegment("PO1");
   po1.GetDefinition()->SetMaxRepeat(3, 3);  // PO104 repeats up to three times
-  const std::string before(po1.GetBuffer());
+  const std::string before(Packed(po1));
 
   CSegmentEditModel m;
   ASSERT_TRUE(m.Build(po1, EDIStandard::X12));
@@ -284,7 +291,7 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   m.UserSetText(0, 0, "44");           // a value that does not repeat is stored at once too
   EXPECT_EQ(po1.GetElement(0), "44");
   m.Restore();
-  EXPECT_EQ(std::string(po1.GetBuffer()), before);
+  EXPECT_EQ(std::string(Packed(po1)), before);
 }
 
 }  // namespace
