@@ -424,13 +424,14 @@ TEST_F(GrpTest, ValidateReportsEachRepeatedControlAmongMany) {
 // by side, one let go and one made after it, a transaction asking of its group.
 TEST_F(GrpTest, ValidatedControlsAreEachGroupsOwn) {
   auto dict = LoadTestDictionary("ansi4010.dct");
+  const CEDIDictionaryBinder binder(nullptr);  // definitions on the way in; the checks walk
   auto makeGroup = [&](const char* control) {
     auto grp = std::make_unique<CEDIGrp>(dict.get(), &env.Delimiters());
     grp->SetProperty(EDIKey::kGroup, "PO");
     grp->SetProperty(EDIKey::kControl, control);
     grp->SetProperty(EDIKey::kVersion, "004010");
-    grp->AddTransaction(Txn850("1001"), 0);
-    grp->AddTransaction(Txn850("1002"), 0);
+    grp->AddTransaction(Txn850("1001"), CEDIGrp::kDefinitionsOnly, &binder);
+    grp->AddTransaction(Txn850("1002"), CEDIGrp::kDefinitionsOnly, &binder);
     return grp;
   };
   auto repeats = [](CEDIGrp& grp) {
@@ -449,7 +450,7 @@ TEST_F(GrpTest, ValidatedControlsAreEachGroupsOwn) {
   EXPECT_TRUE(second->IsNewControl("1001"));
   EXPECT_EQ(repeats(*second), 0);
   EXPECT_EQ(repeats(*first), 0);  // validated again: its own numbers met anew
-  second->AddTransaction(Txn850("1002"), 0);
+  second->AddTransaction(Txn850("1002"), CEDIGrp::kDefinitionsOnly, &binder);
   EXPECT_EQ(repeats(*second), 1);
   first.reset();
   auto third = makeGroup("3");
