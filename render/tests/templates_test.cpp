@@ -157,7 +157,13 @@ TEST(Templates, TradacomsMessagesAreNamedByTheirTitles) {
   }
 }
 
-TEST(Templates, FindingsAreMarked) {
+// The purchase order's page with one finding on its BEG segment, and how many segments it shows.
+struct OrderPage {
+  std::string html;
+  int segments = 0;
+};
+
+OrderPage PageWithAFindingOnBeg() {
   DictionaryScope dictionaries;
   auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
@@ -169,7 +175,13 @@ TEST(Templates, FindingsAreMarked) {
   RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
              false, true, false);
   FinishHtmlPage(page, renderer);
-  const std::string html = page.Text();
+  OrderPage shown{page.Text()};
+  for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) ++shown.segments;
+  return shown;
+}
+
+TEST(Templates, FindingsAreMarked) {
+  const std::string html = PageWithAFindingOnBeg().html;
   EXPECT_NE(html.find("<table class=\"seg error\"><caption><span class=\"tag\">BEG</span>"), std::string::npos);
   EXPECT_NE(html.find("<ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>"), std::string::npos);
   EXPECT_EQ(html.find("<table class=\"seg error\"><caption><span class=\"tag\">ST</span>"), std::string::npos);
@@ -179,25 +191,14 @@ TEST(Templates, FindingsAreMarked) {
 // as many boxes as segment tables, a box with findings marked so, and the box closed after the
 // findings' list. The boxes are laid out on the screen only when scrolled to, never in print.
 TEST(Templates, EachSegmentStandsInOneBoxWithItsFindings) {
-  DictionaryScope dictionaries;
-  auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
-  CEDITxn* txn = testing::FirstTxn(*file);
-  CEDISeg* beg = txn->GetFirstSegment()->GetNext();
-  beg->Messages().AddErrorF(323, "Element <BEG03> is too long");
-  CScriptRenderer renderer;
-  MemoryStream page;
-  PartnerDisplayFields partner;
-  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
-             false, true, false);
-  FinishHtmlPage(page, renderer);
-  const std::string html = page.Text();
+  const OrderPage shown = PageWithAFindingOnBeg();
+  const std::string& html = shown.html;
+  const int segments = shown.segments;
   const auto count = [&html](const std::string& what) {
     int n = 0;
     for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
     return n;
   };
-  int segments = 0;
-  for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) ++segments;
   ASSERT_GT(segments, 2);
   EXPECT_EQ(count("<table class=\"seg"), segments);
   EXPECT_EQ(count("<div class=\"segment\"><table class=\"seg\"><caption>"), segments - 1);
