@@ -20,6 +20,17 @@ using testing::ReadText;
 
 std::string AppFixture(const char* name) { return std::string(TARNIX_SOURCE_DIR) + "/app/tests/data/" + name; }
 
+// The page of a transaction of the file's first group, as the HTML view shows it.
+std::string TransactionPage(CEDIFile& file, CEDITxn* txn) {
+  CScriptRenderer renderer;
+  MemoryStream page;
+  PartnerDisplayFields partner;
+  RenderHtml(page, renderer, 'T', file.GetFirstEnvelope(), file.GetFirstEnvelope()->GetFirstGroup(), txn, partner, false,
+             true, false);
+  FinishHtmlPage(page, renderer);
+  return page.Text();
+}
+
 TEST(Templates, EveryNodeKindOfEachStandard) {
   DictionaryScope dictionaries;
   std::vector<std::string> errors;
@@ -71,13 +82,8 @@ TEST(Templates, ShippedDictionariesNameTheTransactionSet) {
   auto file = ParseText(ReadText(AppFixture("good.x12.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   ASSERT_NE(txn, nullptr);
-  CScriptRenderer renderer;
-  MemoryStream page;
-  PartnerDisplayFields partner;
-  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
-             false, true, false);
-  FinishHtmlPage(page, renderer);
-  EXPECT_NE(page.Text().find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << page.Text();
+  const std::string html = TransactionPage(*file, txn);
+  EXPECT_NE(html.find("Transaction Set Purchase Order (850) 0001"), std::string::npos) << html;
 }
 
 // A guide's segment reads the name of its own usage: each NM1, HL, N3 and DTP of an 837 is
@@ -87,13 +93,7 @@ TEST(Templates, GuideSegmentsAreCaptionedByTheirLoop) {
   auto file = ParseText(ReadText(testing::RenderFixture("837p-loops.edi")));
   CEDITxn* txn = testing::FirstTxn(*file);
   ASSERT_NE(txn, nullptr);
-  CScriptRenderer renderer;
-  MemoryStream page;
-  PartnerDisplayFields partner;
-  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
-             false, true, false);
-  FinishHtmlPage(page, renderer);
-  const std::string& html = page.Text();
+  const std::string html = TransactionPage(*file, txn);
   // Each caption with the first value of its segment, in the order the segments stand.
   const struct {
     const char* loop;
@@ -147,13 +147,8 @@ TEST(Templates, TradacomsMessagesAreNamedByTheirTitles) {
     auto file = ParseText(c.text);
     CEDITxn* txn = testing::FirstTxn(*file);
     ASSERT_NE(txn, nullptr);
-    CScriptRenderer renderer;
-    MemoryStream page;
-    PartnerDisplayFields partner;
-    RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
-               false, true, false);
-    FinishHtmlPage(page, renderer);
-    for (const std::string& heading : c.headings) EXPECT_NE(page.Text().find(heading), std::string::npos) << heading << "\n" << page.Text();
+    const std::string html = TransactionPage(*file, txn);
+    for (const std::string& heading : c.headings) EXPECT_NE(html.find(heading), std::string::npos) << heading << "\n" << html;
   }
 }
 
@@ -169,13 +164,7 @@ OrderPage PageWithAFindingOnBeg() {
   CEDITxn* txn = testing::FirstTxn(*file);
   CEDISeg* beg = txn->GetFirstSegment()->GetNext();
   beg->Messages().AddErrorF(323, "Element <BEG03> is too long");
-  CScriptRenderer renderer;
-  MemoryStream page;
-  PartnerDisplayFields partner;
-  RenderHtml(page, renderer, 'T', file->GetFirstEnvelope(), file->GetFirstEnvelope()->GetFirstGroup(), txn, partner,
-             false, true, false);
-  FinishHtmlPage(page, renderer);
-  OrderPage shown{page.Text()};
+  OrderPage shown{TransactionPage(*file, txn)};
   for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) ++shown.segments;
   return shown;
 }

@@ -78,6 +78,28 @@ class TextViewTest : public GuiTest {
 
   CTextView* TextView(CChildFrame* child) { return child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr; }
 
+  // Types `typed` into the Find pane aimed at the view shown, presses Enter through the display
+  // server and waits for the search to end.
+  CSearchAll* SearchTheViewAsTyped(const std::string& typed) {
+    CSearchAll* pane = m_frame->GetFindPane();
+    EXPECT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
+    m_frame->Raise();
+    pane->GetCombo()->SetFocus();
+    for (int i = 0; i < 10; ++i) {
+      Pump(1);
+      wxMilliSleep(15);
+    }
+    wxUIActionSimulator sim;
+    sim.Text(typed.c_str());
+    sim.Char(WXK_RETURN);
+    for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != typed || pane->IsSearching() || pane->GetResults().empty()); ++i) {
+      Pump(1);
+      wxMilliSleep(15);
+    }
+    pane->FinishSearch();
+    return pane;
+  }
+
   // Replaces the first `from` in the view's text with `to`: the user's edit of a value.
   static void ReplaceFirst(CTextView* view, const std::string& from, const std::string& to) {
     const int at = view->FindText(0, view->GetLength(), from);
@@ -251,23 +273,8 @@ TEST_F(TextViewTest, FindInTheHexViewSearchesTheCharacters) {
   CChildFrame* child = Open(bytes, kViewHex);
   auto* view = child ? dynamic_cast<CHexView*>(child->GetSecondView()) : nullptr;
   ASSERT_NE(view, nullptr);
-  CSearchAll* pane = m_frame->GetFindPane();
-  ASSERT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
-  m_frame->Raise();
-  pane->GetCombo()->SetFocus();
-  for (int i = 0; i < 10; ++i) {
-    Pump(1);
-    wxMilliSleep(15);
-  }
   // Typed as the user types it: text seen in the character pane, then Enter.
-  wxUIActionSimulator sim;
-  sim.Text("po77");
-  sim.Char(WXK_RETURN);
-  for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != "po77" || pane->IsSearching() || pane->GetResults().empty()); ++i) {
-    Pump(1);
-    wxMilliSleep(15);
-  }
-  pane->FinishSearch();
+  CSearchAll* pane = SearchTheViewAsTyped("po77");
   ASSERT_EQ(pane->GetCombo()->GetValue(), "po77");
   ASSERT_FALSE(pane->GetResults().empty());
   const SearchResultRow& hit = pane->GetResults()[0];
@@ -297,22 +304,7 @@ TEST_F(TextViewTest, FindInTheHexViewMatchesAcrossLinesAtTheFilePosition) {
   std::string typed = wanted;
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
-  CSearchAll* pane = m_frame->GetFindPane();
-  ASSERT_TRUE(pane->SetTarget(kSearchContentView, nullptr, false));
-  m_frame->Raise();
-  pane->GetCombo()->SetFocus();
-  for (int i = 0; i < 10; ++i) {
-    Pump(1);
-    wxMilliSleep(15);
-  }
-  wxUIActionSimulator sim;
-  sim.Text(typed.c_str());
-  sim.Char(WXK_RETURN);
-  for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != typed || pane->IsSearching() || pane->GetResults().empty()); ++i) {
-    Pump(1);
-    wxMilliSleep(15);
-  }
-  pane->FinishSearch();
+  CSearchAll* pane = SearchTheViewAsTyped(typed);
   ASSERT_EQ(pane->GetCombo()->GetValue(), typed);
   ASSERT_EQ(pane->GetResults().size(), 1u);
   const SearchResultRow& hit = pane->GetResults()[0];
