@@ -103,6 +103,7 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
                                    "sleep 0.3", "mouseup 1"});
   if (!modifier.empty()) dropping.insert(dropping.end(), {"sleep 0.1", "keyup " + modifier});
   std::atomic<bool> over{false};
+  std::atomic<bool> back{false};  // the window thread left its loop: no drag holds it
   std::string failed;
   std::thread input([&] {
     auto run = [&failed](const std::vector<std::string>& actions) {
@@ -113,11 +114,19 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
     for (int i = 0; i < 500 && begun == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run(dropping);
     over = true;
+    // A drop the toolkit never saw leaves its drag loop waiting for input that will not come:
+    // end it with Escape so the test fails instead of hanging.
+    for (int i = 0; i < 500 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!back) {
+      if (failed.empty()) failed = "the drag did not end after the button came up";
+      if (std::system("timeout 10 xdotool key Escape") != 0) failed += " (and Escape could not be sent)";
+    }
   });
   while (!over) {
     Pump(1);
     wxMilliSleep(10);
   }
+  back = true;
   input.join();
   Settle(20);
   return failed;
