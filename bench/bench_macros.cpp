@@ -9,6 +9,7 @@
 
 #include "bench/bench.h"
 #include "common/file_util.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -53,7 +54,7 @@ int RunMacroBench(int argc, char** argv) {
   if (!grp) return 1;
   LoadGroupDictionary(CEDIDictionaryManager::Instance(), *grp, 0);
   CEDITxn* txn = grp->GetFirstTransaction();
-  if (!txn || !txn->GetDefinition()) {
+  if (!txn || !DefinitionOf(*txn)) {
     std::fprintf(stderr, "tarnix-bench: the 850 did not bind to a shipped dictionary\n");
     return 1;
   }

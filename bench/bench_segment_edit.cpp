@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_env.h"
@@ -42,7 +43,7 @@ int RunSegmentEditBench(int argc, char** argv) {
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
       for (CEDITxn* txn : grp->Transactions())
         for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
-          if (!seg->GetDefinition()) continue;
+          if (!DefinitionOf(*seg)) continue;
           double best = 1e9;
           for (int r = 0; r < runs; ++r) {
             tarn::CSegmentEditModel model;

@@ -3,9 +3,9 @@
 // built from it on demand (transactions, segments, elements and composites).
 //
 // Ownership: a dictionary owns every definition it hands out; definitions live until the
-// dictionary is destroyed. AddRef/Release keep the reference count that callers maintain, but a
-// count reaching zero frees nothing, so a pointer obtained from a dictionary stays valid for the
-// dictionary's lifetime.
+// dictionary is destroyed. AddRef/Release (of the model's base, engine/edi_definition.h) keep the
+// reference count that callers maintain, but a count reaching zero frees nothing, so a pointer
+// obtained from a dictionary stays valid for the dictionary's lifetime.
 
 #include <array>
 #include <atomic>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dictionary/edi_code_set.h"
+#include "engine/edi_definition.h"
 
 class CEDIDictionary;
 class CEDIDictElem;
@@ -78,16 +79,9 @@ struct CEDIDictElemContext {
 };
 
 // Base of every definition.
-class CEDIDictItem {
+class CEDIDictItem : public CEDIDefinition {
  public:
-  CEDIDictItem(const CEDIDictItem&) = delete;
-  CEDIDictItem& operator=(const CEDIDictItem&) = delete;
-  virtual ~CEDIDictItem();
-
-  void AddRef() { ++m_refs; }
-  int DecRef() { return --m_refs; }
-  void Release() { --m_refs; }  // never frees: the dictionary owns its definitions
-  int GetRefCount() const { return m_refs; }
+  ~CEDIDictItem() override;
 
   CEDIDictionary* GetDictionary() const { return m_dict; }
   const char* GetId() const { return m_id.data(); }
@@ -108,7 +102,6 @@ class CEDIDictItem {
 
  private:
   friend class CEDIDictionary;
-  int m_refs = 0;
   std::array<char, 13> m_id{};
   std::string m_title;
   bool m_titleRead = false;
@@ -119,30 +112,31 @@ class CEDIDictItem {
 };
 
 // A transaction (message) definition with its segment rows.
-class CEDIDictTxn : public CEDIDictItem {
+class CEDIDictTxn final : public CEDIDictItem {
  public:
   explicit CEDIDictTxn(CEDIDictionary* dict) : CEDIDictItem(dict, 'T') {}
   bool Load(CEDIDictionary* dict, std::string_view id);
 
-  const char* GetFunctionalGroupId() const { return m_group.c_str(); }
-  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  const char* GetFunctionalGroupId() const override { return m_group.c_str(); }
+  bool IsGuideInHeader() const override;
+  int GetRowCount() const override { return static_cast<int>(m_rows.size()); }
   // Row accessors answer an empty text / 0 for a row outside the table.
   // (The validator asks these for every segment: kept inline.)
   const char* GetRowTag(int n) const { return RowAt(n) ? RowAt(n)->tag.data() : ""; }
   int GetRowParentLoop(int n) const;  // the row link, -1 for none
   int GetRowMaxUse(int n) const { return RowAt(n) ? RowAt(n)->maxUse : 0; }
   int GetRowRequirement(int n) const { return RowAt(n) ? RowAt(n)->requirement : 0; }
-  int GetRowLoopRepeat(int n) const { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
-  int GetRowLevel(int n) const { return RowAt(n) ? RowAt(n)->level : 0; }
-  const char* GetRowLoopId(int n) const;
+  int GetRowLoopRepeat(int n) const override { return RowAt(n) ? RowAt(n)->loopRepeat : 0; }
+  int GetRowLevel(int n) const override { return RowAt(n) ? RowAt(n)->level : 0; }
+  const char* GetRowLoopId(int n) const override;
   int GetRowArea(int n) const;  // area digit ('1' heading ...)
   // The segment's name at this row (the guide's name of its usage); empty when the dictionary
   // gives none, and then the segment definition's own title holds.
   const char* GetRowTitle(int n) const { return RowAt(n) ? RowAt(n)->title.c_str() : ""; }
   // The row's path (area name, open loop identifiers, tag joined by "."); throws
   // std::invalid_argument for a row outside the table.
-  const std::string& GetRowPath(int n) const;
-  int GetLoopEndRow(int n) const;
+  const std::string& GetRowPath(int n) const override;
+  int GetLoopEndRow(int n) const override;
   // The rows of a tag in row order (none for an empty or unknown tag).
   const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
   // The mandatory rows that open no loop, in row order.
@@ -181,7 +175,7 @@ class CEDIDictDerived {
 };
 
 // A segment definition: one element definition per position.
-class CEDIDictSeg : public CEDIDictItem {
+class CEDIDictSeg final : public CEDIDictItem {
  public:
   static constexpr std::size_t kRecordSize = 296;     // X12/EDIFACT layout
   static constexpr std::size_t kHL7RecordSize = 230;  // HL7 layout (bytes used)
@@ -192,6 +186,7 @@ class CEDIDictSeg : public CEDIDictItem {
 
   int GetElementCount() const { return m_count; }
   CEDIDictElem* GetElementDef(int n) const;            // null outside 0..count-1
+  int GetElementMaxLength(int n) const override;
   const unsigned char* GetElementRecord(int n) const;  // 28-byte element record or null
   int GetRequirement(int n) const;                     // letter, -1 outside the range
   int GetMaxRepeat(int n) const;
@@ -223,28 +218,6 @@ class CEDIDictSeg : public CEDIDictItem {
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
   std::uint32_t GetRevision() const { return m_revision; }
-  // A number naming this definition (records keep it for a pointer), made on first use; it reads null once
-  // the definition is gone (its slot's next 1023 uses give other numbers). 0: 4 million held at once.
-  std::uint32_t GetHandle() const;
-  // The definition of a handle; null for 0 and once the definition is gone. Inline: checks ask
-  // a segment for its definition many times.
-  static CEDIDictSeg* FromHandle(std::uint32_t handle) {
-    const std::atomic<std::uint64_t>* page =
-        s_handlePages[handle >> (kHandleGenerationBits + kHandlePageBits)].load(std::memory_order_acquire);
-    if (!page) return nullptr;
-    const std::uint64_t cell =
-        page[(handle >> kHandleGenerationBits) & (kHandlePageSize - 1)].load(std::memory_order_acquire);
-    if ((cell ^ handle) & kHandleGenerationMask) return nullptr;
-    return reinterpret_cast<CEDIDictSeg*>(static_cast<std::uintptr_t>(cell >> kHandleGenerationBits));
-  }
-  // The handle table's pages (edi_dict_items.cpp fills them): a handle is a slot number above
-  // the slot's generation; a slot holds the definition's address above the generation.
-  static constexpr unsigned kHandleGenerationBits = 10;
-  static constexpr std::uint64_t kHandleGenerationMask = (1u << kHandleGenerationBits) - 1;
-  static constexpr unsigned kHandlePageBits = 12;
-  static constexpr std::uint32_t kHandlePageSize = 1u << kHandlePageBits;
-  static std::atomic<std::atomic<std::uint64_t>*>
-      s_handlePages[std::size_t{1} << (32 - kHandleGenerationBits - kHandlePageBits)];
   void SetCheckPlan(std::unique_ptr<CEDIDictDerived> plan) const { m_checkPlan = std::move(plan); }
 
  private:
@@ -262,7 +235,6 @@ class CEDIDictSeg : public CEDIDictItem {
   int m_index = -1;
   mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
   std::uint32_t m_revision = 0;
-  mutable std::atomic<std::uint32_t> m_handle{0};  // GetHandle; 0: none yet
 
   // The keys the positions were last bound with; they still stand while the revision is the one
   // the binding left.
@@ -303,7 +275,7 @@ class CEDIDictSeg : public CEDIDictItem {
 
 // A simple element (one component) or a composite with its components and sub-components.
 // Sub-components are addressed by the flat index f = 100 * component + sub-component.
-class CEDIDictElem : public CEDIDictItem {
+class CEDIDictElem final : public CEDIDictItem {
  public:
   using CodeCallback = std::function<int(std::string_view line)>;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
@@ -76,7 +77,7 @@ class SegmentDefinitions {
       return 1;
     }
     const int bound = BindSegment(seg);
-    if (seg.GetDefinition() && m_count < m_known.size()) m_known[m_count++] = {key, seg.GetDefinition()};
+    if (DefinitionOf(seg) && m_count < m_known.size()) m_known[m_count++] = {key, DefinitionOf(seg)};
     return bound;
   }
 
@@ -111,7 +112,7 @@ int BindSegment(CEDISeg& segment) {
   CEDIDictionary* dictionary = parent ? parent->GetDictionary() : nullptr;
   if (!dictionary) return 0;
   segment.SetDefinition(dictionary->GetSegment(segment.GetTag()));
-  if (segment.GetDefinition()) return 1;
+  if (DefinitionOf(segment)) return 1;
   return dictionary->GetStandardCode() == kDctCodeHL7 && segment.GetTag()[0] == 'Z' ? 1 : 0;
 }
 
@@ -119,7 +120,7 @@ int BindTransactionDefinitions(CEDITxn& txn, int checkRepeats) {
   CEDIDictionary* dictionary = txn.GetDictionary();
   if (!dictionary) return 0;
   txn.SetDefinition(dictionary->GetTransaction(txn.GetProperty(EDIKey::kTxn)));
-  if (!txn.GetDefinition()) return 0;
+  if (!DefinitionOf(txn)) return 0;
   bool all = true;
   SegmentDefinitions definitions(txn);
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
@@ -143,7 +144,7 @@ int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepea
 
 int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats) {
   bool findings = false;
-  CEDIDictTxn* definition = txn.GetDefinition();
+  CEDIDictTxn* definition = DefinitionOf(txn);
   if (sink) {
     sink->Begin('T');
     sink->currentTransaction = &txn;

@@ -17,6 +17,7 @@
 
 #include "dictionary/edi_seg_checks.h"
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
@@ -589,7 +590,7 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
 bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t filled, CEDIValidateContext* sink,
                 bool report) {
   bool ok = true;
-  const CEDIDictSeg* def = seg.GetDefinition();
+  const CEDIDictSeg* def = DefinitionOf(seg);
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   const std::uint32_t filledReached = filled & ReachedPositions(seg.GetElementCount());
   for (const NotePlan& note : notes) {
@@ -804,10 +805,10 @@ bool SegmentCheck::Run() {
     m_sink->currentSegment = &m_seg;
     m_sink->Begin(EDIValidateKind::kSegment);
   }
-  m_def = m_seg.GetDefinition();
+  m_def = DefinitionOf(m_seg);
   if (!m_def) {
     BindSegment(m_seg);
-    m_def = m_seg.GetDefinition();
+    m_def = DefinitionOf(m_seg);
   }
   if (!m_def) {
     const bool hl7Z = m_settings.d.standard == EDIStandard::HL7 && m_seg.GetTag()[0] == 'Z';
@@ -1028,7 +1029,7 @@ void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
   sink.Begin(EDIValidateKind::kSegment);
   // A check that finds nothing tells the sink every defined position in
   // turn; the last one is what stays.
-  if (const CEDIDictSeg* def = segment.GetDefinition()) {
+  if (const CEDIDictSeg* def = DefinitionOf(segment)) {
     const SegmentPlan& plan = PlanOf(*def);
     if (plan.lastDefined >= 0) {
       sink.elementPosition = plan.lastDefined + 1;
@@ -1085,7 +1086,7 @@ void FillCodeTable(CEDICodeTable& table, const CEDIDictElem* def, int component)
 // The element definition that holds the packaging codes: the one at the
 // position, or (position -1) the first position whose component is element 103.
 const CEDIDictElem* PackagingElement(const CEDISeg& seg, int position, int component) {
-  const CEDIDictSeg* def = seg.GetDefinition();
+  const CEDIDictSeg* def = DefinitionOf(seg);
   if (!def) return nullptr;
   if (position >= 0) return def->GetElementDef(position);
   for (int p = 0; p < def->GetElementCount(); ++p) {
@@ -1099,7 +1100,7 @@ const CEDIDictElem* PackagingElement(const CEDISeg& seg, int position, int compo
 
 bool DescribePackagingCode(const CEDISeg& segment, std::string_view value, std::string& out, int position,
                            int component) {
-  const CEDIDictSeg* definition = segment.GetDefinition();
+  const CEDIDictSeg* definition = DefinitionOf(segment);
   if (!definition) return false;
   CEDICodeTable local;
   CEDICodeTable* table = PackagingTable(definition->GetDictionary(), local);
@@ -1114,7 +1115,7 @@ bool DescribePackagingCode(const CEDISeg& segment, std::string_view value, std::
 }
 
 void GetElementDisplayValue(const CEDISeg& segment, std::string& out, int element, int component, int repeat) {
-  const CEDIDictSeg* definition = segment.GetDefinition();
+  const CEDIDictSeg* definition = DefinitionOf(segment);
   if (!definition) return;
   const CEDIDictElem* def = definition->GetElementDef(element);
   if (!def) {

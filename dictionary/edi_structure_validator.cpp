@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_check_messages.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
@@ -469,7 +470,7 @@ bool CEDIValidator::NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bo
 }
 
 bool CEDIValidator::StrandsNext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
-  if (!next || TagIs(next, "NTE") || !next->GetDefinition()) return false;
+  if (!next || TagIs(next, "NTE") || !DefinitionOf(*next)) return false;
   const bool nextStrict = IsStrict(*next);
   return !NextFits(m_currentRow, segment, next, nextStrict) && NextFitsWhereWalkStands(previous, next, nextStrict);
 }
@@ -500,8 +501,8 @@ bool CEDIValidator::CameLate(CEDISeg* segment, CEDISeg* previous) {
 // --- Steps of the walk -------------------------------------------------------
 
 bool CEDIValidator::CheckUnknownSegment(CEDISeg* segment) {
-  if (!segment->GetDefinition()) BindSegment(*segment);
-  if (segment->GetDefinition()) return false;
+  if (!DefinitionOf(*segment)) BindSegment(*segment);
+  if (DefinitionOf(*segment)) return false;
   const bool hl7Z = IsHL7() && segment->GetTag()[0] == 'Z';
   if (!hl7Z) Finding(EDICode::kUnknownSegment, segment->GetTag(), EDICheckText::kUnknownSegment);
   segment->SetRowIndex(-1);
@@ -981,12 +982,12 @@ int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool
 }
 
 bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
-  return InstallSegmentRecord(Dictionary(), segment.GetDefinition(), record);
+  return InstallSegmentRecord(Dictionary(), DefinitionOf(segment), record);
 }
 
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
   CEDISeg* previous = segment->GetPrev();
-  if (!previous || !previous->GetDefinition()) return nullptr;
+  if (!previous || !DefinitionOf(*previous)) return nullptr;
   // Every retry binds a later usage; the bound keeps damaged data from cycling.
   if (m_siblingRetries > RowCount()) return nullptr;
   const int L = m_lastRow;
@@ -1035,7 +1036,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
-  CEDIDictSeg* def = segment->GetDefinition();
+  CEDIDictSeg* def = DefinitionOf(*segment);
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
   const CEDIDictSegContextView& record = found ? *found : kNoRecord;
@@ -1254,7 +1255,7 @@ std::uint64_t TagKeyOf(const char* tag) {
 
 void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool revision) {
   if (segment.GetParent() != &txn) m_spoilt = true;
-  const CEDIDictSeg* definition = segment.GetDefinition();
+  const CEDIDictSeg* definition = DefinitionOf(segment);
   Mix(reinterpret_cast<std::uintptr_t>(definition));
   Mix(definition && revision ? definition->GetRevision() : 0);
   Mix(TagKeyOf(segment.GetTag()));
@@ -1356,7 +1357,7 @@ void TellCleanContextWalk(CEDIValidateContext* sink, CEDITxn& txn, const CEDIDic
   if (base < 0) return;
   std::vector<const CEDIDictSeg*> done;
   for (CEDISeg* seg = last; seg; seg = seg->GetPrev()) {
-    CEDIDictSeg* def = seg->GetDefinition();
+    CEDIDictSeg* def = DefinitionOf(*seg);
     if (!def || seg->GetRowIndex() < 0 || std::find(done.begin(), done.end(), def) != done.end()) continue;
     done.push_back(def);
     // As the walk's check installs it (CheckInContext).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -757,10 +758,10 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
     err.SetValue(element, 1, 0, "1");
     if (field > 0) err.SetValue(element, 2, 0, std::to_string(field));
   };
-  const CEDIDictSeg* def = err.GetDefinition();
+  const CEDIDictSeg* def = DefinitionOf(err);
   if (!def) {
     BindSegment(err);
-    def = err.GetDefinition();
+    def = DefinitionOf(err);
   }
   if (def && def->GetElementCount() >= 4) {
     // ERR-2 the location, ERR-3 the HL7 error code, ERR-4 the severity, ERR-8 the finding's text.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dictionary/dct_format.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
@@ -568,7 +569,7 @@ void XmlWriter::CloseRepeating() {
 }
 
 void XmlWriter::Transaction(const CEDITxn& txn) {
-  CEDIDictTxn* def = txn.GetDefinition();
+  CEDIDictTxn* def = DefinitionOf(txn);
   Raw("<Document type=\"");
   AttrText(txn.GetProperty(EDIKey::kTxn));
   if (def) {
@@ -622,7 +623,7 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
 }
 
 const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
-  CEDIDictSeg* def = seg.GetDefinition();
+  CEDIDictSeg* def = DefinitionOf(seg);
   m_current = def ? &m_segments[def] : nullptr;
   if (m_current) m_current->def = def;
   std::string& head = m_current ? m_current->head : m_key;

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "dictionary/edi_dictionary.h"
 #include "engine/edi_binder.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_datatypes.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"

@@ -8,8 +8,8 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "dictionary/edi_dictionary.h"
 #include "engine/edi_datatypes.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
@@ -174,7 +174,8 @@ bool ReadReference(std::string_view spec, std::size_t& pos, Reference& ref) {
   return true;
 }
 
-CEDIDictTxn* DefinitionOf(const CEDISeg& segment) {
+// The definition of the transaction that holds the segment; null when none holds it.
+const CEDIDefinition* TransactionDefinitionOf(const CEDISeg& segment) {
   CEDIParseObject* parent = segment.GetParent();
   if (!parent || parent->GetKind() != CEDINodeKind::Transaction) return nullptr;
   return static_cast<CEDITxn*>(parent)->GetDefinition();
@@ -268,7 +269,7 @@ CEDISeg* CSegmentPath::Find(const CEDITxn& txn, CEDISeg* start) {
   for (; p; p = p->GetNext()) {
     if (!inArea(p)) return nullptr;
     if (!p->GetDefinition()) continue;
-    CEDIDictTxn* definition = DefinitionOf(*p);
+    const CEDIDefinition* definition = TransactionDefinitionOf(*p);
     const int row = p->GetRowIndex();
     const int level = definition->GetRowLevel(row);
     const std::string_view loopId = definition->GetRowLoopId(row);
@@ -394,7 +395,7 @@ int CEDITxn::EvaluateReference(std::string_view specification, std::string& out)
 
 void CEDITxn::GetInsertableSegments(const CEDISeg* segment, std::vector<int>& rows) const {
   if (!m_definition) return;
-  const CEDIDictTxn& def = *m_definition;
+  const CEDIDefinition& def = *m_definition;
   const int count = def.GetRowCount();
   int n = 0;
   if (segment) {
@@ -548,7 +549,8 @@ int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int e
   // The element's maximum length, from the row's segment definition.
   CEDISeg* probe = CreateSegment(p.rowPath, binder);
   if (!probe) return 0;
-  const int width = probe->GetElementDefValue(3, element, 0, -1);
+  const CEDIDefinition* probeDefinition = probe->GetDefinition();
+  const int width = probeDefinition ? probeDefinition->GetElementMaxLength(element) : -1;
   ReleaseSegment(probe);
 
   CEDISeg* prev = nullptr;

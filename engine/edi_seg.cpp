@@ -9,8 +9,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "dictionary/edi_dictionary.h"
 #include "engine/edi_chunks.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -412,16 +412,16 @@ void CEDISeg::DropDefinition() {
   // The reference goes back through the parent's dictionary when there is one;
   // otherwise it is just dropped.
   CEDIParseObject* parent = GetParent();
-  CEDIDictSeg* definition = GetDefinition();
+  CEDIDefinition* definition = GetDefinition();
   if (definition && parent && parent->GetDictionary()) definition->Release();
   m_definition = 0;
 }
 
-CEDIDictSeg* CEDISeg::GetDefinition() const {
-  return m_definition ? CEDIDictSeg::FromHandle(m_definition) : nullptr;
+CEDIDefinition* CEDISeg::GetDefinition() const {
+  return m_definition ? CEDIDefinition::FromHandle(m_definition) : nullptr;
 }
 
-void CEDISeg::StoreDefinition(CEDIDictSeg* definition) {
+void CEDISeg::StoreDefinition(CEDIDefinition* definition) {
   m_definition = definition ? definition->GetHandle() : 0;
 }
 
@@ -1197,7 +1197,7 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   if (other.HasSeparatorBeforeLineEnd()) MakeExtra().separatorBeforeLineEnd = true;
   else ForgetSeparatorBeforeLineEnd();
   DropDefinition();
-  CEDIDictSeg* definition = other.GetDefinition();
+  CEDIDefinition* definition = other.GetDefinition();
   StoreDefinition(definition);
   if (definition) definition->AddRef();
   m_rowIndex = other.m_rowIndex;
@@ -1207,7 +1207,7 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
 
 // --- Dictionary binding --------------------------------------------------
 
-void CEDISeg::SetDefinition(CEDIDictSeg* definition) {
+void CEDISeg::SetDefinition(CEDIDefinition* definition) {
   if (definition && definition == GetDefinition()) {
     if (definition) definition->Release();  // the segment already holds one reference
     return;
@@ -1216,76 +1216,12 @@ void CEDISeg::SetDefinition(CEDIDictSeg* definition) {
   StoreDefinition(definition);
 }
 
-CEDIDictElem* CEDISeg::GetElementDef(int element) const {
-  CEDIDictSeg* definition = GetDefinition();
-  return definition ? definition->GetElementDef(element) : nullptr;
-}
-
-int CEDISeg::GetElementDefValue(int kind, int element, int component, int subComponent) const {
-  CEDIDictElem* def = GetElementDef(element);
-  if (!def) return -1;
-  const bool ofComponent = subComponent < 0;
-  const int f = 100 * component + subComponent;
-  switch (kind) {
-    case 1: return ofComponent ? def->GetDataType(component) : def->GetSubDataType(f);
-    case 2: return ofComponent ? def->GetMinLength(component) : def->GetSubMinLength(f);
-    case 3: return ofComponent ? def->GetMaxLength(component) : def->GetSubMaxLength(f);
-    case 4: return ofComponent ? def->GetDataTypeSuffix(component) : def->GetSubDataTypeSuffix(f);
-    default: return -1;
-  }
-}
-
-void CEDISeg::GetFormattedValue(std::string& out, int element, int component, int subComponent,
-                                int repeat) const {
-  if (!GetDefinition()) return;
-  CEDIDictElem* def = GetElementDef(element);
-  if (!def) {
-    out.clear();
-    return;
-  }
-  std::string_view value = GetSubComponentChecked(element, component, subComponent, repeat);
-  const int f = 100 * component + std::max(subComponent, 0);
-  if (def->GetSubDataType(f) == 'I') {
-    out.clear();
-    def->GetSubCodeDescription(value, out, component, std::max(subComponent, 0));
-  } else {
-    out.assign(value);
-  }
-}
-
 const std::string& CEDISeg::GetTableKey() const {
   CEDIParseObject* parent = GetParent();
   if (!parent || parent->GetKind() != CEDINodeKind::Transaction) return EDIEmptyText();
-  CEDIDictTxn* definition = static_cast<CEDITxn*>(parent)->GetDefinition();
+  const CEDIDefinition* definition = static_cast<CEDITxn*>(parent)->GetDefinition();
   if (!definition || m_rowIndex < 0 || m_rowIndex >= definition->GetRowCount()) return EDIEmptyText();
   return definition->GetRowPath(m_rowIndex);
-}
-
-const char* CEDISeg::GetBoundTitle() const {
-  CEDIDictSeg* definition = GetDefinition();
-  if (!definition) return nullptr;
-  CEDIParseObject* parent = GetParent();
-  if (parent && parent->GetKind() == CEDINodeKind::Transaction) {
-    CEDIDictTxn* txn = static_cast<CEDITxn*>(parent)->GetDefinition();
-    const char* title = txn ? txn->GetRowTitle(m_rowIndex) : "";
-    if (*title) return title;
-  }
-  return definition->GetTitle();
-}
-
-int CEDISeg::GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
-                                 std::string& txnId, std::string& groupKey2) const {
-  if (index < 0) return 0;
-  CEDIDictSeg* definition = GetDefinition();
-  CEDIDictionary* dictionary = definition ? definition->GetDictionary() : nullptr;
-  CEDIDictSegContext context;
-  if (!dictionary || !dictionary->GetSegmentContextRecord(index, context)) return 0;
-  firstKey = context.firstKey;
-  groupKey = context.groupKey;
-  otherKey = context.otherKey;
-  txnId = context.txnId;
-  groupKey2 = context.groupKey2;
-  return 1;
 }
 
 std::function<int(std::string_view line)> EDICodeListCollector(std::string& buffer) {

@@ -42,8 +42,7 @@
 #include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
-class CEDIDictElem;
-class CEDIDictSeg;
+class CEDIDefinition;
 class CEDISegPool;
 class CFileStream;
 struct CEDIDelimiters;
@@ -180,35 +179,18 @@ class CEDISeg {
   std::uint32_t GetBinaryFlag(int element) const;
 
   // --- Definition ---
-  // Binding is the dictionary layer's (BindSegment, dictionary/edi_dictionary_binding.h).
+  // Binding is the dictionary layer's (BindSegment, dictionary/edi_dictionary_binding.h), and so
+  // is what a caller reads of the definition (DefinitionOf, GetElementDef, GetFormattedValue,
+  // GetBoundTitle: dictionary/edi_bound_definitions.h).
   // Null once the dictionary that made the definition is gone.
-  CEDIDictSeg* GetDefinition() const;
+  CEDIDefinition* GetDefinition() const;
   // Takes over one reference of the definition the caller got from a dictionary.
-  void SetDefinition(CEDIDictSeg* definition);
-  // The element definition at a position; null when unbound or out of range.
-  CEDIDictElem* GetElementDef(int element) const;
-  // kind 1 data-type letter, 2 minimum length, 3 maximum length, 4 data-type
-  // suffix letter; of the component for a negative sub-component, else of the
-  // sub-component; -1 when unbound, out of range or for another kind.
-  int GetElementDefValue(int kind, int element, int component, int subComponent) const;
-  // The checked value; for an identifier ('I') sub-component of the
-  // definition, the description of its code instead. `out` is left alone when
-  // the segment is unbound and emptied for an element outside the definition.
-  void GetFormattedValue(std::string& out, int element, int component, int subComponent, int repeat) const;
-  // Fields of record `index` of the dictionary's segment context table: first
-  // context key, grouping key, other context key, transaction id, second
-  // grouping key. 0 for a negative index (or no such record), else 1.
-  int GetElementDefFields(int index, std::string& firstKey, std::string& groupKey, std::string& otherKey,
-                          std::string& txnId, std::string& groupKey2) const;
+  void SetDefinition(CEDIDefinition* definition);
   int GetRowIndex() const { return m_rowIndex; }
   void SetRowIndex(int row) { m_rowIndex = static_cast<std::int16_t>(row); }
   // The path of the bound row in the owning transaction's definition
   // ("B.N1.N3"); the empty text without an owning transaction or a row.
   const std::string& GetTableKey() const;
-  // The segment's title where it stands: the bound row's own title when the owning transaction's
-  // definition gives one (NM1 of loop 1000B reads "Receiver Name"), else the definition's title;
-  // null when the segment is unbound.
-  const char* GetBoundTitle() const;
 
   // Copies tag, values, flags, definition and row index (not messages, parent
   // or links).
@@ -230,7 +212,7 @@ class CEDISeg {
  private:
   void Reset();
   void DropDefinition();
-  void StoreDefinition(CEDIDictSeg* definition);  // the handle of `definition`, or none
+  void StoreDefinition(CEDIDefinition* definition);  // the handle of `definition`, or none
   Extra* FindExtra() const;
   Extra& MakeExtra();
   void DropExtra();
@@ -340,7 +322,7 @@ class CEDISeg {
   std::uint32_t m_heapBytes : 1 = 0;   // the values are owned by the record
   std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
   std::uint32_t m_inInput : 1 = 0;     // the values are read from the pool's value source
-  std::uint32_t m_definition = 0;  // CEDIDictSeg::GetHandle of the bound definition; 0: none
+  std::uint32_t m_definition = 0;  // CEDIDefinition::GetHandle of the bound definition; 0: none
   std::uint8_t m_elementCount = 0;  // kCountOnDemand and up: counted when asked
   std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag follows the values
   std::int16_t m_rowIndex = -1;

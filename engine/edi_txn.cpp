@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dictionary/edi_dictionary.h"
 #include "engine/edi_binder.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -167,7 +167,7 @@ CEDIGrp* CEDITxn::Group() const {
   return parent && parent->GetKind() == CEDINodeKind::Group ? static_cast<CEDIGrp*>(parent) : nullptr;
 }
 
-void CEDITxn::SetDefinition(CEDIDictTxn* definition) {
+void CEDITxn::SetDefinition(CEDIDefinition* definition) {
   if (m_definition) m_definition->Release();
   m_definition = definition;
 }
@@ -323,12 +323,8 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
   std::string icRef = GetProperty(EDIKey::kIcRef);
   const std::string& version = GetProperty(EDIKey::kVersion);
   if (icRef.empty() && version.size() >= 7 && SameNoCase(std::string_view(version).substr(0, 7), "005010X") &&
-      m_dictionary) {
-    CEDIDictSeg* st = m_dictionary->GetSegment("ST");
-    if (st && st->GetElementCount() > 2 && st->GetRequirement(2) == 'M') {
-      icRef = m_txn.Get() == "999" ? "005010X231" : version;
-    }
-    if (st) st->Release();
+      m_definition && m_definition->IsGuideInHeader()) {
+    icRef = m_txn.Get() == "999" ? "005010X231" : version;
   }
   stream.Write("ST");
   stream.PutByte(d.element);

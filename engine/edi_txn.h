@@ -14,7 +14,7 @@
 
 #include "engine/edi_parse_object.h"
 
-class CEDIDictTxn;
+class CEDIDefinition;
 class CEDIGrp;
 class CEDISeg;
 class CEDISegPool;
@@ -44,10 +44,11 @@ class CEDITxn : public CEDIParseObject {
   // from the transactions before it in its interchange).
   int Write(CFileStream& stream, int* messagesWritten = nullptr);
   // The definition the dictionary layer bound (BindTransaction,
-  // dictionary/edi_dictionary_binding.h); null when unbound.
-  CEDIDictTxn* GetDefinition() const { return m_definition; }
+  // dictionary/edi_dictionary_binding.h; read as the dictionary's with DefinitionOf,
+  // dictionary/edi_bound_definitions.h); null when unbound.
+  CEDIDefinition* GetDefinition() const { return m_definition; }
   // Takes over one reference of the definition the caller got from a dictionary.
-  void SetDefinition(CEDIDictTxn* definition);
+  void SetDefinition(CEDIDefinition* definition);
   // What the structure check remembers of its last run over this transaction
   // (0: nothing); the check alone reads and writes it.
   std::uint64_t GetStructureMemo() const { return m_structureMemo; }
@@ -178,6 +179,6 @@ class CEDITxn : public CEDIParseObject {
   CEDISeg* m_first = nullptr;
   CEDISeg* m_last = nullptr;
   CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions
-  CEDIDictTxn* m_definition = nullptr;
+  CEDIDefinition* m_definition = nullptr;
   std::uint64_t m_structureMemo = 0;
 };

@@ -1,5 +1,6 @@
 #include "macros/expr_segments.h"
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_seg.h"
 
@@ -8,7 +9,7 @@ CExprSegmentList::CExprSegmentList(const CEDISeg* first) {
 }
 
 std::string CExprSegmentList::GetDefinitionTag(int segment) const {
-  const CEDIDictSeg* def = m_segments[std::size_t(segment)]->GetDefinition();
+  const CEDIDictSeg* def = DefinitionOf(*m_segments[std::size_t(segment)]);
   return def ? def->GetId() : "";
 }
 
@@ -34,7 +35,7 @@ std::string CExprSegmentList::GetValue(int segment, int element, int component, 
 }
 
 char CExprSegmentList::GetDataType(int segment, int element, int component, int subComponent) const {
-  const CEDIDictElem* def = m_segments[std::size_t(segment)]->GetElementDef(element);
+  const CEDIDictElem* def = GetElementDef(*m_segments[std::size_t(segment)], element);
   if (!def || component < 0) return 0;
   int type = subComponent < 0 ? def->GetDataType(component) : def->GetSubDataType(100 * component + subComponent);
   return type > 0 && type < 128 ? static_cast<char>(type) : 0;

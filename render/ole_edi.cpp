@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/html_text.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -640,7 +641,7 @@ std::string UnknownElementTitle(const CEDISeg& seg, int e) {
 }
 
 // The element definition at a 1-based position; null when the segment has none there.
-CEDIDictElem* ElementDefAt(const CEDISeg& seg, int e) { return e >= 1 ? seg.GetElementDef(e - 1) : nullptr; }
+CEDIDictElem* ElementDefAt(const CEDISeg& seg, int e) { return e >= 1 ? GetElementDef(seg, e - 1) : nullptr; }
 
 std::string TypeLetter(int type) {
   if (type <= 0 || type > 255) return {};
@@ -668,9 +669,9 @@ bool COleEDISegment::GetProperty(std::string_view name, ScriptArgs args, Variant
     if (NameEquals(name, "Count")) return out = Variant::Long(seg.GetElementCount()), true;
     if (MessageProperty(name, seg.Messages(), out)) return true;
     if (NameEquals(name, "Title")) {
-      CEDIDictSeg* def = seg.GetDefinition();
+      CEDIDictSeg* def = DefinitionOf(seg);
       if (def) {
-        out = Text(seg.GetBoundTitle());
+        out = Text(GetBoundTitle(seg));
       } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, render_text::kUnknownSegment, seg.GetTag());
@@ -735,10 +736,10 @@ bool COleEDISegment::GetProperty(std::string_view name, ScriptArgs args, Variant
       if (def && p.c >= 1 && p.r >= 1) GetElementDisplayValue(seg, text, e, c, r);
       break;
     case SegMember::SubSubElementCode:
-      if (def && InDefinitionBounds(p.c, p.s)) seg.GetFormattedValue(text, e, c, s, 0);
+      if (def && InDefinitionBounds(p.c, p.s)) GetFormattedValue(seg, text, e, c, s, 0);
       break;
     case SegMember::SubSubRepeatCode:
-      if (def && InDefinitionBounds(p.c, p.s) && p.r >= 1) seg.GetFormattedValue(text, e, c, s, r);
+      if (def && InDefinitionBounds(p.c, p.s) && p.r >= 1) GetFormattedValue(seg, text, e, c, s, r);
       break;
     case SegMember::ElementTitle:
       text = def ? def->GetTitle() : UnknownElementTitle(seg, p.e);

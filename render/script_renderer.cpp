@@ -7,6 +7,7 @@
 #include "common/html_text.h"
 #include "common/quiet.h"
 #include "common/registry.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
@@ -86,10 +87,10 @@ bool HasFloatingNote(const CEDIDictTxn& def) {
 // The plain listing of a segment that no procedure handles: its title, then each element with
 // a value as "title: value". Values and texts are written escaped.
 void WritePlainListing(IFormatStream& stream, const CEDISeg& seg) {
-  CEDIDictSeg* def = seg.GetDefinition();
+  CEDIDictSeg* def = DefinitionOf(seg);
   std::string html = "<B>";
   if (def) {
-    AppendEscapedHtml(seg.GetBoundTitle(), html);
+    AppendEscapedHtml(GetBoundTitle(seg), html);
   } else {
     AppendEscapedHtml(FormatText(render_text::kUnknownSegment, seg.GetTag()), html);
   }
@@ -310,7 +311,7 @@ void CScriptRenderer::PrintTransaction(CEDITxn& txn, IFormatStream& stream, cons
   const Variant txnArgs[] = {Variant::Object(std::make_shared<COleEDITransaction>(&txn, lease))};
   CallProcedure("On_Begin_" + set, txnArgs);
 
-  CEDIDictTxn* def = txn.GetDefinition();
+  CEDIDictTxn* def = DefinitionOf(txn);
   if (!def) {
     const std::string text = FormatText(render_text::kTxnNotInDictionary, set, dictionaryName);
     ShowRenderWarning(text, quiet_);

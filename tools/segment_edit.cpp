@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dictionary/dct_format.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_hl7_escapes.h"
@@ -170,14 +171,14 @@ bool CSegmentEditModel::Build(CEDISeg& segment, int standard) {
   m_segment = &segment;
   m_standard = standard;
   m_tag = segment.GetTag();
-  CEDIDictSeg* def = segment.GetDefinition();
+  CEDIDictSeg* def = DefinitionOf(segment);
   if (!def) return false;
   const CEDIParseObject* parent = segment.GetParent();
   const CEDIDictionary* dict = parent ? parent->GetDictionary() : def->GetDictionary();
   m_repetition = dict && dict->IsRepetitionSupported();
   std::string scratch;
   if (m_repetition) m_snapshot = std::string(segment.GetBuffer(scratch));
-  m_caption = m_tag + " - " + std::string(segment.GetBoundTitle()).substr(0, 240);
+  m_caption = m_tag + " - " + std::string(GetBoundTitle(segment)).substr(0, 240);
   for (int e = 0; e < def->GetElementCount(); ++e) {
     CEDIDictElem* elem = def->GetElementDef(e);
     if (!elem) continue;
@@ -188,7 +189,7 @@ bool CSegmentEditModel::Build(CEDISeg& segment, int standard) {
 }
 
 void CSegmentEditModel::BuildRow(int element, int component) {
-  CEDIDictSeg* def = m_segment->GetDefinition();
+  CEDIDictSeg* def = DefinitionOf(*m_segment);
   CEDIDictElem* elem = def->GetElementDef(element);
   SegmentEditRow row;
   row.element = element;
@@ -328,7 +329,7 @@ bool CSegmentEditModel::SelectCode(int row, int slot, std::string_view code) {
 
 CSegmentEditModel::Level CSegmentEditModel::RepeatLevel(int row, int slot) const {
   const SegmentEditRow& r = m_rows[static_cast<std::size_t>(row)];
-  const CEDIDictElem* elem = m_segment->GetDefinition()->GetElementDef(r.element);
+  const CEDIDictElem* elem = DefinitionOf(*m_segment)->GetElementDef(r.element);
   Level level;
   if (elem && elem->GetComponentCount() > 1) {
     level.component = r.component;
@@ -466,7 +467,7 @@ void CSegmentEditModel::Restore() {
 
 std::string CSegmentEditModel::ElementListText() const {
   std::string text;
-  CEDIDictSeg* def = m_segment ? m_segment->GetDefinition() : nullptr;
+  CEDIDictSeg* def = m_segment ? DefinitionOf(*m_segment) : nullptr;
   if (!def) return text;
   for (int e = 0; e < def->GetElementCount(); ++e) {
     CEDIDictElem* elem = def->GetElementDef(e);
@@ -477,9 +478,9 @@ std::string CSegmentEditModel::ElementListText() const {
 }
 
 std::string CSegmentEditModel::QuickEntryCaption() const {
-  CEDIDictSeg* def = m_segment ? m_segment->GetDefinition() : nullptr;
+  CEDIDictSeg* def = m_segment ? DefinitionOf(*m_segment) : nullptr;
   if (!def) return tooltext::kQuickEntryTitle;
-  return std::string(tooltext::kQuickEntryTitle) + ": " + m_tag + " - " + m_segment->GetBoundTitle();
+  return std::string(tooltext::kQuickEntryTitle) + ": " + m_tag + " - " + GetBoundTitle(*m_segment);
 }
 
 std::string CSegmentEditModel::Prefix(const QuickEntrySeparators& separators) const {
@@ -489,7 +490,7 @@ std::string CSegmentEditModel::Prefix(const QuickEntrySeparators& separators) co
 std::string CSegmentEditModel::PreloadLine(int mode, const QuickEntrySeparators& seps) const {
   if (mode < 0 || mode > 3) mode = 0;
   std::string line = Prefix(seps);
-  CEDIDictSeg* def = m_segment ? m_segment->GetDefinition() : nullptr;
+  CEDIDictSeg* def = m_segment ? DefinitionOf(*m_segment) : nullptr;
   if (!def) return line;
   std::string owedElements;
   std::size_t cursor = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dictionary/dct_format.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_keys.h"
@@ -245,7 +246,7 @@ std::string CompositeCategory(const CEDIDictElem& elem, int position) {
 template <typename Visit>
 void ForEachMshElement(const CEDITxn* txn, Visit visit) {
   const CEDISeg* msh = txn ? txn->GetFirstSegment() : nullptr;
-  const CEDIDictSeg* def = msh ? msh->GetDefinition() : nullptr;
+  const CEDIDictSeg* def = msh ? DefinitionOf(*msh) : nullptr;
   if (!def) return;
   for (int i = 0; i < def->GetElementCount(); ++i)
     if (CEDIDictElem* elem = def->GetElementDef(i)) visit(i, *elem);

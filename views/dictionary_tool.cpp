@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -52,7 +53,7 @@ std::string DictionaryToolVersion(const CEDITxn& txn) {
 }
 
 std::string DictionaryToolMessage(const CEDITxn& txn) {
-  if (const CEDIDictTxn* def = txn.GetDefinition()) return def->GetId();
+  if (const CEDIDictTxn* def = DefinitionOf(txn)) return def->GetId();
   return txn.GetProperty(EDIKey::kTxn);
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -65,7 +66,7 @@ void WriteValue(CEDISeg& seg, const NamePositions& p, const std::string& value) 
 
 // Whether the positions lie inside the segment's definition.
 bool InsideDefinition(const CEDISeg& seg, const NamePositions& p) {
-  const CEDIDictSeg* def = seg.GetDefinition();
+  const CEDIDictSeg* def = DefinitionOf(seg);
   if (!def || p.element < 0 || p.element >= def->GetElementCount()) return false;
   const CEDIDictElem* elem = def->GetElementDef(p.element);
   if (p.component >= 0 && (!elem || p.component >= elem->GetComponentCount())) return false;
@@ -101,7 +102,7 @@ const CTallvexMacro* FindWithExpression(const CTallvexMacroMap& map, const std::
 MacroScope GetMacroScope(const CEDITxn& txn, bool upperPartner) {
   MacroScope scope;
   scope.standard = txn.GetStandard();
-  if (const CEDIDictTxn* def = txn.GetDefinition()) scope.document = def->GetId();
+  if (const CEDIDictTxn* def = DefinitionOf(txn)) scope.document = def->GetId();
   if (const CEDIDictionary* dict = txn.GetDictionary()) scope.version = dict->GetVersion();
   const CEDIParseObject* grp = txn.GetParent();
   const CEDIParseObject* env = grp ? grp->GetParent() : nullptr;
@@ -253,7 +254,7 @@ std::vector<MacroMark> FindMacroMarks(const CSegmentRows& rows, int row, const C
                                       const std::string& prefix, const CMacroResults* results) {
   std::vector<MacroMark> marks;
   const CEDISeg* seg = rows.GetSegment(row);
-  const CEDIDictSeg* def = seg ? seg->GetDefinition() : nullptr;
+  const CEDIDictSeg* def = seg ? DefinitionOf(*seg) : nullptr;
   if (!def) return marks;
   std::string text;
   std::vector<ValueSpan> spans;
@@ -319,7 +320,7 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
   MacroApply out;
   int row = 0;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext(), ++row) {
-    const CEDIDictSeg* def = seg->GetDefinition();
+    const CEDIDictSeg* def = DefinitionOf(*seg);
     const std::string tag = def ? def->GetId() : "";
     std::string matched;
     if (StartsWith(element, tag))
@@ -341,7 +342,7 @@ MacroApply ApplyMacroResult(CEDITxn& txn, const std::string& element, const std:
     return out;
   }
   if (!create) return out;
-  const CEDIDictTxn* def = txn.GetDefinition();
+  const CEDIDictTxn* def = DefinitionOf(txn);
   if (!def) return out;
   std::vector<CEDISeg*> segments;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) segments.push_back(seg);

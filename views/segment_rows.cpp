@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_dictionary_binding.h"
@@ -158,7 +159,7 @@ RowLook SegmentRowLook(const CEDISeg& segment, int standard) {
   look.control = IsControlSegmentTag(standard, tag);
   look.errors = segment.GetErrorCount();
   if (standard == EDIStandard::HL7 && !tag.empty() && tag[0] == 'Z') {
-    const CEDIDictSeg* def = segment.GetDefinition();
+    const CEDIDictSeg* def = DefinitionOf(segment);
     if (!def || def->GetElementCount() == 0 || !def->GetElementDef(0)) {
       look.errors = 0;
       look.control = true;
@@ -300,7 +301,7 @@ RowLook CSegmentRows::GetRowLook(int row) const {
 ValueLocation CSegmentRows::LocateValue(int row, int charIndex, bool rightHalf) const {
   ValueLocation none;
   const CEDISeg* s = GetSegment(row);
-  if (!s || !s->GetDefinition() || charIndex < 0) return none;
+  if (!s || !DefinitionOf(*s) || charIndex < 0) return none;
   std::string text;
   std::vector<ValueSpan> spans;
   ComposeSegmentText(*s, m_standard, m_separators, text, &spans);
@@ -333,13 +334,13 @@ bool CSegmentRows::DescribeValue(int row, int element, int component, int subCom
                                  ValueDescription& out) const {
   out = ValueDescription{};
   const CEDISeg* s = GetSegment(row);
-  CEDIDictSeg* def = s ? s->GetDefinition() : nullptr;
+  CEDIDictSeg* def = s ? DefinitionOf(*s) : nullptr;
   if (!def || element < 0 || element > s->GetElementCount()) return false;
   const char* tag = s->GetTag();
   const std::string& tableKey = s->GetTableKey();
   const std::string key = tableKey.empty() ? std::string(tag) : tableKey;
   if (element == 0) {
-    const char* title = s->GetBoundTitle();
+    const char* title = GetBoundTitle(*s);
     out.description = Printf("%s - %s", tag, title ? title : "");
     out.value = tag;
     out.keyName = key;

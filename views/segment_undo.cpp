@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -211,7 +212,7 @@ UndoResult CUndoStack::Apply(bool redo) {
 
 std::vector<InsertChoice> GetInsertChoices(const CEDITxn& txn, int row) {
   std::vector<InsertChoice> choices;
-  const CEDIDictTxn* def = txn.GetDefinition();
+  const CEDIDictTxn* def = DefinitionOf(txn);
   const CEDISeg* selected = SegmentAtRow(txn, row);
   if (!def || !selected) return choices;
   const int selectedRow = selected->GetRowIndex();
@@ -269,7 +270,7 @@ std::vector<InsertChoice> GetInsertChoices(const CEDITxn& txn, int row) {
 }
 
 int InsertDefinitionRow(CEDITxn& txn, int row, int definitionRow) {
-  const CEDIDictTxn* def = txn.GetDefinition();
+  const CEDIDictTxn* def = DefinitionOf(txn);
   CEDISeg* after = SegmentAtRow(txn, row);
   if (!def || !after || definitionRow < 0 || definitionRow >= def->GetRowCount()) return -1;
   const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
@@ -316,7 +317,7 @@ FindReplaceOutcome FindReplaceInRows(CEDITxn& txn, const FindReplaceRequest& req
           if (undo) undo->AddToHeadAction(CopySegment(*seg), row, false);
           text = text.substr(0, at) + request.replace + text.substr(at + request.find.size());
           seg->SetValue(e, c, 0, text);
-          if (!seg->GetDefinition()) BindSegment(*seg);
+          if (!DefinitionOf(*seg)) BindSegment(*seg);
           ++out.replacements;
           rowChanged = true;
           from = at + request.replace.size();

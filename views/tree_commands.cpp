@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/settings_sheet.h"
 #include "common/settings_table.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -405,7 +406,7 @@ CEDITxn* AppendNewTransaction(CEDIGrp& group, std::unique_ptr<CEDITxn> txn) {
       manager, *raw,
       raw->GetStandard() == EDIStandard::TRADACOMS ? version : version + Prop(*raw, EDIKey::kRelease));
   BindTransaction(manager, *raw, 0);
-  const CEDIDictTxn* def = raw->GetDictionary() ? raw->GetDefinition() : nullptr;
+  const CEDIDictTxn* def = raw->GetDictionary() ? DefinitionOf(*raw) : nullptr;
   if (!def) return raw;
   std::vector<int> rows;
   raw->GetInsertableSegments(nullptr, rows);

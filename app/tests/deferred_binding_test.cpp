@@ -13,6 +13,7 @@
 #include "app/tests/doc_test_util.h"
 #include "app/tests/large_file_fixture.h"
 #include "app/veltra_doc.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
@@ -39,7 +40,7 @@ CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
 
 bool Bound(const CEDIEnv& env) {
   const CEDITxn* txn = env.GetFirstGroup() ? env.GetFirstGroup()->GetFirstTransaction() : nullptr;
-  return txn && txn->GetDefinition() != nullptr;
+  return txn && DefinitionOf(*txn) != nullptr;
 }
 
 int Findings(const CEDIEnv& env) {
@@ -117,7 +118,7 @@ TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) 
   CEDITxn* txn = CEDIGrp::NextOf(EnvAt(d.doc, 2)->GetFirstGroup()->GetFirstTransaction());
   d.doc.BindObject(txn);
   EXPECT_TRUE(Bound(*EnvAt(d.doc, 2)));
-  EXPECT_NE(EnvAt(d.doc, 2)->GetFirstGroup()->GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*EnvAt(d.doc, 2)->GetFirstGroup()->GetLastTransaction()), nullptr);
   EXPECT_EQ(Findings(*EnvAt(d.doc, 2)), 2);
   EXPECT_FALSE(Bound(*EnvAt(d.doc, 0)));
   EXPECT_EQ(d.doc.GetBindingLeft(), 2u);

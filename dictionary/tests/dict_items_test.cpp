@@ -341,3 +341,45 @@ TEST(DictionaryTransaction, RowsOfEachTagInRowOrder) {
 }
 
 }  // namespace
+
+// What the model reads of a definition it holds only as its base: the same rows, the group code,
+// whether the version's ST requires its guide, an element's maximum length.
+TEST(DictionaryDefinitionBase, AnswersWhatTheDictionaryAnswers) {
+  auto dict = LoadBuilt("ansi4010.dct");
+  CEDIDictTxn* po = dict->GetTransaction("850");
+  ASSERT_NE(po, nullptr);
+  const CEDIDefinition& base = *po;
+  ASSERT_EQ(base.GetRowCount(), po->GetRowCount());
+  for (int n = 0; n < po->GetRowCount(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(base.GetRowPath(n), po->GetRowPath(n));
+    EXPECT_EQ(base.GetRowLevel(n), po->GetRowLevel(n));
+    EXPECT_STREQ(base.GetRowLoopId(n), po->GetRowLoopId(n));
+    EXPECT_EQ(base.GetRowLoopRepeat(n), po->GetRowLoopRepeat(n));
+    EXPECT_EQ(base.GetLoopEndRow(n), po->GetLoopEndRow(n));
+  }
+  EXPECT_THROW(base.GetRowPath(po->GetRowCount()), std::invalid_argument);
+  EXPECT_STREQ(base.GetFunctionalGroupId(), "PO");
+  EXPECT_FALSE(base.IsGuideInHeader());  // 004010's ST has no third element
+  EXPECT_EQ(base.GetElementMaxLength(0), -1);
+
+  CEDIDictSeg* n1 = dict->GetSegment("N1");
+  ASSERT_NE(n1, nullptr);
+  const CEDIDefinition& seg = *n1;
+  EXPECT_EQ(seg.GetElementMaxLength(0), n1->GetElementDef(0)->GetMaxLength(0));
+  EXPECT_EQ(seg.GetElementMaxLength(1), 60);
+  EXPECT_EQ(seg.GetElementMaxLength(n1->GetElementCount()), -1);
+  EXPECT_EQ(seg.GetRowCount(), 0);
+  EXPECT_STREQ(seg.GetFunctionalGroupId(), "");
+
+  // A 005010X guide whose ST requires ST03 says so; the test dictionary of 005010 leaves it out.
+  CEDIDictionary guide;
+  ASSERT_TRUE(guide.ReadFile(std::string(TARNIX_SHIPPED_DICTIONARY_DIR) + "/ansi5010x231.dct"));
+  CEDIDictTxn* ack = guide.GetTransaction("999");
+  ASSERT_NE(ack, nullptr);
+  EXPECT_TRUE(static_cast<const CEDIDefinition&>(*ack).IsGuideInHeader());
+  auto plain = LoadBuilt("ansi5010.dct");
+  CEDIDictTxn* claim = plain->GetTransaction("850");
+  ASSERT_NE(claim, nullptr);
+  EXPECT_FALSE(static_cast<const CEDIDefinition&>(*claim).IsGuideInHeader());
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/tests/scratch.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -524,8 +525,8 @@ TEST_F(FaultInjectionTest, HL7UserDefinedTables) {
   const CEDISeg* pv1 = header;
   while (pv1 && std::string_view(pv1->GetTag()) != "PV1") pv1 = pv1->GetNext();
   ASSERT_NE(pv1, nullptr);
-  const CEDIDictElem* hospitalService = pv1->GetElementDef(9);
-  const CEDIDictElem* processingId = header->GetElementDef(10);
+  const CEDIDictElem* hospitalService = GetElementDef(*pv1, 9);
+  const CEDIDictElem* processingId = GetElementDef(*header, 10);
   ASSERT_NE(hospitalService, nullptr);
   ASSERT_NE(processingId, nullptr);
   EXPECT_EQ(hospitalService->GetDataType(0), 'I');

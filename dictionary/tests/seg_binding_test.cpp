@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dict_fixture.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_seg.h"
@@ -16,20 +17,20 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
   CEDISeg n1("N1");
   n1.SetParent(&parent);
   ASSERT_EQ(BindSegment(n1), 1);
-  ASSERT_NE(n1.GetDefinition(), nullptr);
-  ASSERT_NE(n1.GetElementDef(0), nullptr);
-  EXPECT_STREQ(n1.GetElementDef(0)->GetId(), "98");
-  EXPECT_EQ(n1.GetElementDefValue(1, 0, 0, -1), 'I');
-  EXPECT_EQ(n1.GetElementDefValue(2, 0, 0, -1), 2);
-  EXPECT_EQ(n1.GetElementDefValue(3, 0, 0, -1), 3);
-  EXPECT_EQ(n1.GetElementDefValue(5, 0, 0, -1), -1);
-  EXPECT_EQ(n1.GetElementDef(99), nullptr);
+  ASSERT_NE(DefinitionOf(n1), nullptr);
+  ASSERT_NE(GetElementDef(n1, 0), nullptr);
+  EXPECT_STREQ(GetElementDef(n1, 0)->GetId(), "98");
+  EXPECT_EQ(GetElementDefValue(n1, 1, 0, 0, -1), 'I');
+  EXPECT_EQ(GetElementDefValue(n1, 2, 0, 0, -1), 2);
+  EXPECT_EQ(GetElementDefValue(n1, 3, 0, 0, -1), 3);
+  EXPECT_EQ(GetElementDefValue(n1, 5, 0, 0, -1), -1);
+  EXPECT_EQ(GetElementDef(n1, 99), nullptr);
 
   n1.SetElement(0, "BT");
   std::string out = "x";
-  n1.GetFormattedValue(out, 0, 0, 0, 0);  // a simple element: the value itself
+  GetFormattedValue(n1, out, 0, 0, 0, 0);  // a simple element: the value itself
   EXPECT_EQ(out, "BT");
-  n1.GetFormattedValue(out, 99, 0, 0, 0);  // outside the definition
+  GetFormattedValue(n1, out, 99, 0, 0, 0);  // outside the definition
   EXPECT_EQ(out, "");
 
   CEDISeg unknown("QQ9");
@@ -37,15 +38,15 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
   EXPECT_EQ(BindSegment(unknown), 0);
 
   // A copy holds its own reference; both go back when the segments die.
-  int refs = n1.GetDefinition()->GetRefCount();
+  int refs = DefinitionOf(n1)->GetRefCount();
   {
     CEDISeg copy;
     copy.SetParent(&parent);
     copy.CopyFrom(n1);
-    EXPECT_EQ(copy.GetDefinition(), n1.GetDefinition());
-    EXPECT_EQ(n1.GetDefinition()->GetRefCount(), refs + 1);
+    EXPECT_EQ(DefinitionOf(copy), DefinitionOf(n1));
+    EXPECT_EQ(DefinitionOf(n1)->GetRefCount(), refs + 1);
   }
-  EXPECT_EQ(n1.GetDefinition()->GetRefCount(), refs);
+  EXPECT_EQ(DefinitionOf(n1)->GetRefCount(), refs);
 }
 
 TEST(SegBinding, Hl7ZSegmentsAndSubComponentCodes) {
@@ -78,20 +79,20 @@ end
   CEDISeg zother("ZQQ");  // not defined, but a Z-segment counts as defined in HL7
   zother.SetParent(&parent);
   EXPECT_EQ(BindSegment(zother), 1);
-  EXPECT_EQ(zother.GetDefinition(), nullptr);
+  EXPECT_EQ(DefinitionOf(zother), nullptr);
   CEDISeg other("QQQ");
   other.SetParent(&parent);
   EXPECT_EQ(BindSegment(other), 0);
 
   zzz.SetValue(0, 1, 1, "ISO3166");
   std::string out;
-  zzz.GetFormattedValue(out, 0, 1, 1, 0);
+  GetFormattedValue(zzz, out, 0, 1, 1, 0);
   EXPECT_EQ(out, "ISO country code table");
   zzz.SetValue(0, 1, 0, "Q");
-  zzz.GetFormattedValue(out, 0, 1, 0, 0);
+  GetFormattedValue(zzz, out, 0, 1, 0, 0);
   EXPECT_EQ(out, "Q");
-  EXPECT_EQ(zzz.GetElementDefValue(3, 0, 1, 1), 4);
-  EXPECT_EQ(zzz.GetElementDefValue(1, 0, 1, 1), 'I');
+  EXPECT_EQ(GetElementDefValue(zzz, 3, 0, 1, 1), 4);
+  EXPECT_EQ(GetElementDefValue(zzz, 1, 0, 1, 1), 'I');
 }
 
 }  // namespace

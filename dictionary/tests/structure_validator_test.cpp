@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
@@ -429,7 +430,7 @@ TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {
   txn = x12.Build(*dict, "850", "ST*850*0001~BEG*00~REF*A~PO1*1~SE*5*0001");
   ASSERT_EQ(ValidateStructure(*txn, nullptr, 1), 1);  // element repeats checked: clean
   ASSERT_NE(txn->GetStructureMemo(), 0u);
-  SegmentAt(*txn, 2)->GetDefinition()->SetMaxRepeat(0, 0);
+  DefinitionOf(*SegmentAt(*txn, 2))->SetMaxRepeat(0, 0);
   CEDIRecordingValidateContext sink;
   ValidateStructure(*txn, &sink, 1);
   EXPECT_EQ(Reports(sink), Texts{"403 "});
@@ -454,7 +455,7 @@ TEST(StructureHl7, ZSegmentIsSkippedSilently) {
   CheckFixture hl7(EDIStandard::HL7, '|', '^', '\r');
   auto dict = LoadBuilt("hl725.dct");
   auto msg = hl7.Build(*dict, "ADT_A01", "MSH|^~\\&|APP\rEVN|A01\rZPI|1\rPID|1\rPV1|1\r");
-  ASSERT_NE(msg->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*msg), nullptr);
   CEDIRecordingValidateContext sink;
   EXPECT_EQ(ValidateStructure(*msg, &sink, 0), 1);
   EXPECT_TRUE(MessageTexts(msg->Messages()).empty());
@@ -513,9 +514,9 @@ TEST_F(ContextTest, SiblingUsageBindsTheSegment) {
   CEDISeg* nm1 = SegmentAt(*txn, 6);
   EXPECT_EQ(nm1->GetTableKey(), "B.2000A.2010AB.NM1");
   EXPECT_EQ(nm1->GetErrorCount(), 0);
-  ASSERT_NE(nm1->GetDefinition(), nullptr);
-  EXPECT_TRUE(nm1->GetDefinition()->GetElementDef(0)->HasCode(0, "87"));
-  EXPECT_FALSE(nm1->GetDefinition()->GetElementDef(0)->HasCode(0, "85"));
+  ASSERT_NE(DefinitionOf(*nm1), nullptr);
+  EXPECT_TRUE(DefinitionOf(*nm1)->GetElementDef(0)->HasCode(0, "87"));
+  EXPECT_FALSE(DefinitionOf(*nm1)->GetElementDef(0)->HasCode(0, "85"));
   EXPECT_EQ(SegmentAt(*txn, 7)->GetTableKey(), "B.2000A.2010AB.N3");
 }
 

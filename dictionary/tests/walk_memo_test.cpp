@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
@@ -77,9 +78,9 @@ TEST(WalkMemo, EveryInputOfTheDigestMakesTheWalkRunAgain) {
       {"the segment's tag", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REG"); }},
       {"the segment's tag, a long one", [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetTag("REFERENCE"); }},
       {"the segment definition's revision",
-       [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 2)->GetDefinition()->SetMaxRepeat(1, 1); }},
+       [](CEDITxn& t, CEDIDelimiters&) { DefinitionOf(*SegmentAt(t, 2))->SetMaxRepeat(1, 1); }},
       {"the segment's definition",
-       [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetDefinition(SegmentAt(t, 4)->GetDefinition()); }},
+       [](CEDITxn& t, CEDIDelimiters&) { SegmentAt(t, 3)->SetDefinition(DefinitionOf(*SegmentAt(t, 4))); }},
       {"the transaction's standard", [](CEDITxn& t, CEDIDelimiters&) { t.SetStandard(EDIStandard::EDIFACT); }},
       {"the reader's standard", [](CEDITxn&, CEDIDelimiters& d) { d.standard = EDIStandard::EDIFACT; }},
       {"the character set", [](CEDITxn&, CEDIDelimiters& d) { d.SetRestrictExtended(0); }},

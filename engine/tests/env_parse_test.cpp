@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_group_checks.h"
@@ -655,7 +656,7 @@ TEST_F(EnvParseTest, FileBindsEveryInterchangeAndCopiesDeep) {
             "The version ANSI X12 '4020' is unsupported by this application.");
   // ...and every one was asked.
   for (const CEDIGrp* g = second->GetFirstGroup(); g; g = g->GetNext()) EXPECT_EQ(g->GetDictionary(), dict);
-  EXPECT_NE(second->GetFirstGroup()->GetFirstTransaction()->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*second->GetFirstGroup()->GetFirstTransaction()), nullptr);
 
   CEDIFile copy;
   EXPECT_EQ(copy.CopyFrom(file), &copy);

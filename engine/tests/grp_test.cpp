@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_group_checks.h"
@@ -316,23 +317,23 @@ TEST_F(GrpTest, LoadDictionaryBindsTransactions) {
   grp.SetProperty(EDIKey::kVersion, "004010");
   grp.AddTransaction(Txn850("1", "ST*850*1~BEG*00*SA~SE*3*1~"), 0);
   EXPECT_EQ(grp.GetFirstTransaction()->GetProperty(EDIKey::kVersion), "004010");
-  EXPECT_EQ(grp.GetFirstTransaction()->GetDefinition(), nullptr);  // no dictionary yet
+  EXPECT_EQ(DefinitionOf(*grp.GetFirstTransaction()), nullptr);  // no dictionary yet
   EXPECT_EQ(LoadGroupDictionary(manager.get(), grp, CEDIGrp::kDefinitionsOnly), 1);
   EXPECT_EQ(grp.GetDictionary(), dict);
-  EXPECT_NE(grp.GetFirstTransaction()->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*grp.GetFirstTransaction()), nullptr);
   // Transactions added later are bound on the way in, through the binder they are handed...
   const CEDIDictionaryBinder binder(manager.get());
   grp.AddTransaction(Txn850("2"), 0, &binder);
-  EXPECT_NE(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*grp.GetLastTransaction()), nullptr);
   // ...and left unbound without one, as a bound copy is with kKeepBinding.
   EXPECT_EQ(grp.AddTransaction(Txn850("3"), 0), 1);
-  EXPECT_EQ(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_EQ(DefinitionOf(*grp.GetLastTransaction()), nullptr);
   EXPECT_EQ(grp.AddTransaction(Txn850("4"), CEDIGrp::kKeepBinding, &binder), 1);
-  EXPECT_EQ(grp.GetLastTransaction()->GetDefinition(), nullptr);
+  EXPECT_EQ(DefinitionOf(*grp.GetLastTransaction()), nullptr);
   // Linking one in binds it the same way.
   auto linked = Txn850("5");
   ASSERT_EQ(grp.GetFirstTransaction()->InsertAfter(linked, &binder), 1);
-  EXPECT_NE(grp.GetFirstTransaction()->GetNext()->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*grp.GetFirstTransaction()->GetNext()), nullptr);
 
   CEDIGrp missing(nullptr, &env.Delimiters());
   missing.SetProperty(EDIKey::kVersion, "003050");

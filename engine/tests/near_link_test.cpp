@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
@@ -241,56 +240,6 @@ TEST(NearLink, ValuesFarFromTheirRecordReadAndChange) {
     env.SegmentPool().FreeAll();
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
-}
-
-TEST(SegDefinitionHandle, NamesOneDefinitionForLife) {
-  auto a = std::make_unique<CEDIDictSeg>(nullptr);
-  auto b = std::make_unique<CEDIDictSeg>(nullptr);
-  const std::uint32_t ha = a->GetHandle();
-  const std::uint32_t hb = b->GetHandle();
-  EXPECT_NE(ha, 0u);
-  EXPECT_NE(hb, 0u);
-  EXPECT_NE(ha, hb);
-  EXPECT_EQ(a->GetHandle(), ha);  // stable
-  EXPECT_EQ(CEDIDictSeg::FromHandle(ha), a.get());
-  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), b.get());
-  EXPECT_EQ(CEDIDictSeg::FromHandle(0), nullptr);
-
-  CEDISeg seg("N1");
-  a->AddRef();
-  seg.SetDefinition(a.get());
-  EXPECT_EQ(seg.GetDefinition(), a.get());
-  b->AddRef();
-  seg.SetDefinition(b.get());
-  EXPECT_EQ(seg.GetDefinition(), b.get());
-  CEDISeg copy("N1");
-  copy.CopyFrom(seg);
-  EXPECT_EQ(copy.GetDefinition(), b.get());
-
-  // A definition gone reads as none, also once its slot serves another definition.
-  b.reset();
-  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), nullptr);
-  EXPECT_EQ(seg.GetDefinition(), nullptr);
-  EXPECT_EQ(seg.GetElementDef(0), nullptr);
-  auto c = std::make_unique<CEDIDictSeg>(nullptr);
-  const std::uint32_t hc = c->GetHandle();
-  EXPECT_NE(hc, hb);
-  EXPECT_NE(hc, ha);
-  EXPECT_EQ(CEDIDictSeg::FromHandle(hc), c.get());
-  EXPECT_EQ(CEDIDictSeg::FromHandle(hb), nullptr);
-  EXPECT_EQ(seg.GetDefinition(), nullptr);
-  EXPECT_EQ(CEDIDictSeg::FromHandle(ha), a.get());
-  // Many definitions made and dropped in turn: each live one is found, no stale handle reads it.
-  std::vector<std::uint32_t> gone;
-  for (int i = 0; i < 300; ++i) {
-    auto d = std::make_unique<CEDIDictSeg>(nullptr);
-    const std::uint32_t h = d->GetHandle();
-    ASSERT_NE(h, 0u);
-    EXPECT_EQ(CEDIDictSeg::FromHandle(h), d.get());
-    for (std::uint32_t old : gone) ASSERT_EQ(CEDIDictSeg::FromHandle(old), nullptr);
-    d.reset();
-    gone.push_back(h);
-  }
 }
 
 }  // namespace

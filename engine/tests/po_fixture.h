@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dictionary/dct_source.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
@@ -156,7 +157,7 @@ inline std::unique_ptr<CEDIDictionary> CompilePoDictionary(std::string_view sour
 // next row at or after the previous segment's row with the tag, else the first
 // row with the tag. Enough for well-ordered fixtures.
 inline void PlaceRows(CEDITxn& txn) {
-  CEDIDictTxn* def = txn.GetDefinition();
+  CEDIDictTxn* def = DefinitionOf(txn);
   ASSERT_NE(def, nullptr);
   int current = 0;
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {

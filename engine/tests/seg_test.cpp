@@ -3,6 +3,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
@@ -409,13 +410,13 @@ TEST(SegDictionaryHelpers, ValueLengthAndCodeCollector) {
 
   CEDISeg unbound("N1");
   EXPECT_EQ(BindSegment(unbound), 0);  // no parent, no dictionary
-  EXPECT_EQ(unbound.GetElementDef(0), nullptr);
-  EXPECT_EQ(unbound.GetElementDefValue(1, 0, 0, -1), -1);
+  EXPECT_EQ(GetElementDef(unbound, 0), nullptr);
+  EXPECT_EQ(GetElementDefValue(unbound, 1, 0, 0, -1), -1);
   std::string out = "kept";
-  unbound.GetFormattedValue(out, 0, 0, 0, 0);
+  GetFormattedValue(unbound, out, 0, 0, 0, 0);
   EXPECT_EQ(out, "kept");
   std::string a, b, c, d, e;
-  EXPECT_EQ(unbound.GetElementDefFields(-1, a, b, c, d, e), 0);
+  EXPECT_EQ(GetElementDefFields(unbound, -1, a, b, c, d, e), 0);
 }
 
 TEST(SegPool, BlocksDoubleAndRecordsReturn) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
@@ -329,8 +330,8 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
   txn->SetStandard(EDIStandard::X12);
   AddSegments(*txn, "ST*850*1~BEG*00*SA*P1**20240101~SE*3*1~");
   ASSERT_EQ(BindTransactionDefinitions(*txn, CEDIGrp::kDefinitionsOnly), 1);
-  ASSERT_NE(txn->GetDefinition(), nullptr);
-  EXPECT_NE(txn->FindSegment("BEG")->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*txn), nullptr);
+  EXPECT_NE(DefinitionOf(*txn->FindSegment("BEG")), nullptr);
   const CEDIDictionaryBinder binder(nullptr);
 
   struct Case {
@@ -349,16 +350,16 @@ TEST_F(TxnTest, CreateSegmentByRowPath) {
     if (!seg) continue;
     EXPECT_STREQ(seg->GetTag(), c.tag);
     EXPECT_EQ(seg->GetParent(), txn.get());
-    EXPECT_EQ(seg->GetDefinition() != nullptr, c.bound);
+    EXPECT_EQ(DefinitionOf(*seg) != nullptr, c.bound);
     if (c.bound) {
-      EXPECT_EQ(txn->GetDefinition()->GetRowPath(seg->GetRowIndex()), c.key);
+      EXPECT_EQ(DefinitionOf(*txn)->GetRowPath(seg->GetRowIndex()), c.key);
     }
     txn->ReleaseSegment(seg);
   }
   // Without a binder the segment made for a row is left unbound.
   CEDISeg* unbound = txn->CreateSegment("H.N1.N1");
   ASSERT_NE(unbound, nullptr);
-  EXPECT_EQ(unbound->GetDefinition(), nullptr);
+  EXPECT_EQ(DefinitionOf(*unbound), nullptr);
   txn->ReleaseSegment(unbound);
   // AddSegment appends; a failed one leaves nothing behind.
   int before = txn->GetSegmentCount();
@@ -467,7 +468,7 @@ TEST_F(TxnTest, BindFailsWithoutDictionaryOrDefinition) {
   CEDITxn unknown("123", dict.get(), &env.Delimiters());
   unknown.SetStandard(EDIStandard::X12);
   EXPECT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), unknown, 0), 0);
-  EXPECT_EQ(unknown.GetDefinition(), nullptr);
+  EXPECT_EQ(DefinitionOf(unknown), nullptr);
 }
 
 TEST_F(TxnTest, CopyFromIsDeep) {
@@ -484,7 +485,7 @@ TEST_F(TxnTest, CopyFromIsDeep) {
   EXPECT_EQ(copy.GetProperty(EDIKey::kTxn), "850");
   EXPECT_EQ(copy.GetProperty(EDIKey::kIcRef), "R1");
   EXPECT_EQ(copy.GetTrailerSegmentCount(), 3);
-  EXPECT_EQ(copy.GetDefinition(), src.GetDefinition());
+  EXPECT_EQ(DefinitionOf(copy), DefinitionOf(src));
   EXPECT_EQ(copy.GetSegmentCount(), 3);
   ASSERT_NE(copy.GetFirstSegment(), src.GetFirstSegment());
   EXPECT_EQ(copy.GetFirstSegment()->GetParent(), &copy);

@@ -1,5 +1,6 @@
 // The script-driven renderer: the event protocol of the transaction walk, the fixed events of a
 // page, the renderer's own texts, and the lifetime of the objects handed to scripts.
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "render/script_renderer.h"
@@ -94,7 +95,7 @@ class Renderer : public ::testing::Test {
 TEST_F(Renderer, TransactionWalkCallsTheEventsInProtocolOrder) {
   auto file = ParseText(ReadText(RenderFixture("po.x12.edi")));
   CEDITxn* txn = BodyOnly(*file);
-  ASSERT_NE(txn->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*txn), nullptr);
   std::vector<std::string> keys;
   for (CEDISeg* s = txn->GetFirstSegment(); s; s = s->GetNext()) keys.push_back(LoopPathOfKey(s->GetTableKey()));
   ASSERT_EQ(keys, (std::vector<std::string>{"", "N1", "N1", "N1", "N1", "PO1", "PO1"}));
@@ -150,7 +151,7 @@ TEST_F(Renderer, TransactionWithoutDefinitionWritesTheErrorText) {
   CEDITxn* txn = testing::FirstTxn(*file);
   txn->SetType("X<9>");
   BindTransaction(CEDIDictionaryManager::Instance(), *txn, 0);
-  ASSERT_EQ(txn->GetDefinition(), nullptr);
+  ASSERT_EQ(DefinitionOf(*txn), nullptr);
   Load(RecordingTemplate({"On_Begin_X", "On_Default"}) + "Sub On_End_X(t)\r\n document.write \"END\"\r\nEnd Sub\r\n");
   std::vector<std::string> warnings;
   SetRenderWarningHandler([&](const std::string& text) { warnings.push_back(text); });

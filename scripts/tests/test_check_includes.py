@@ -1,6 +1,4 @@
 """scripts/check-includes on small source trees: which includes break the layers."""
-import os
-import tempfile
 import unittest
 
 from source_check_harness import check_line_cases, load_script
@@ -14,7 +12,9 @@ class CheckIncludesTest(unittest.TestCase):
         ("engine/edi_file.cpp", '#include "common/file_util.h"', False),
         ("engine/edi_file.cpp", '#include "dictionary/edi_dictionary.h"', True),
         ("engine/edi_file.cpp", '#include "dictionary/edi_dictionary_manager.h"', True),
-        ("engine/edi_seg.cpp", '#include "dictionary/edi_dictionary.h"', False),  # still left
+        ("engine/edi_seg.cpp", '#include "dictionary/edi_dictionary.h"', True),
+        ("engine/edi_txn.cpp", '#include "dictionary/edi_bound_definitions.h"', True),
+        ("engine/edi_seg.cpp", '#include "engine/edi_definition.h"', False),
         ("engine/edi_seg.cpp", '#include "dictionary/edi_validate_context.h"', True),
         ("engine/edi_grp.cpp", '#include "net/partner_services.h"', True),
         ("dictionary/edi_dictionary.cpp", '#include "engine/edi_seg.h"', False),
@@ -37,23 +37,6 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_cases(self):
         check_line_cases(self, check_includes.check_file, self.CASES)
-
-    def test_left_up_only_shrinks(self):
-        # A tree where every engine file has dropped its dictionary includes: each entry still
-        # listed is reported, so the list cannot keep what is gone.
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "engine"))
-            for rel, _ in check_includes.LEFT_UP:
-                with open(os.path.join(root, rel), "w") as f:
-                    f.write('#include "engine/edi_seg.h"\n')
-            problems = check_includes.check_tree(root)
-            self.assertEqual(len(problems), len(check_includes.LEFT_UP), problems)
-            self.assertTrue(all("take it off LEFT_UP" in p for p in problems), problems)
-            # The same files with their includes back pass.
-            for rel, name in check_includes.LEFT_UP:
-                with open(os.path.join(root, rel), "a") as f:
-                    f.write(f'#include "{name}"\n')
-            self.assertEqual(check_includes.check_tree(root), [])
 
 
 if __name__ == "__main__":

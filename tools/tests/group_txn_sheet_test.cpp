@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
@@ -188,7 +189,7 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
   Open(test::kHL7Admit, "in.hl7");
   CHL7TxnGeneralPage page;
   page.txn = &Txn();
-  ASSERT_NE(Txn().GetFirstSegment()->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*Txn().GetFirstSegment()), nullptr);
   page.OnInitDialog();
   const PropertyCategory* msh9 = page.Grid().FindCategory("CM_MSG09");
   ASSERT_NE(msh9, nullptr);
@@ -218,7 +219,7 @@ TEST_F(TxnSheetTest, HL7MessageTypeGetsACategoryNamedByItsIdentifierAndPosition)
 TEST_F(TxnSheetTest, HL7ShippedDictionaryNamesMshFields) {
   manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   Open(test::kHL7Admit, "in.hl7");
-  ASSERT_NE(Txn().GetFirstSegment()->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*Txn().GetFirstSegment()), nullptr);
   CHL7TxnGeneralPage page;
   page.txn = &Txn();
   page.element = "|";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/po_fixture.h"
@@ -263,7 +264,7 @@ TEST_F(SegmentEdit, RepeatsAndCancelInRepetitionMode) {
   txn->SetDictionary(dict);  // the group gave it its own
   PlaceRows(*txn);
   CEDISeg& po1 = *txn->FindSegment("PO1");
-  po1.GetDefinition()->SetMaxRepeat(3, 3);  // PO104 repeats up to three times
+  DefinitionOf(po1)->SetMaxRepeat(3, 3);  // PO104 repeats up to three times
   const std::string before(Packed(po1));
 
   CSegmentEditModel m;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -242,7 +243,7 @@ TEST_F(TreeInsertsTest, NewTransactionGetsTheMandatoryStartRowsOfItsDefinition) 
   txn->SetProperty(EDIKey::kTxn, "270");
   txn->SetProperty(EDIKey::kIcRef, "005010X279A1");
   CEDITxn* added = AppendNewTransaction(*group, std::move(txn));
-  ASSERT_NE(added->GetDefinition(), nullptr);
+  ASSERT_NE(DefinitionOf(*added), nullptr);
   // The 270's mandatory rows of its top level and the loop it must open, in their order.
   EXPECT_EQ(Tags(*added), (std::vector<std::string>{"ST", "BHT", "HL", "SE"}));
   const CEDISeg* st = added->GetFirstSegment();

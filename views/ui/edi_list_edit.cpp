@@ -15,6 +15,7 @@
 #include "common/ui/popup_menu.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -246,7 +247,7 @@ void CEDIListView::OnProperties() {
     Tell(viewtext::kControlSegmentsNotEditable, false);
     return;
   }
-  if (!segment->GetDefinition()) {
+  if (!DefinitionOf(*segment)) {
     Tell(viewtext::kSegmentNotInStandard, false);
     return;
   }
@@ -496,7 +497,7 @@ std::vector<CEDIListView::MenuItem> CEDIListView::GetContextMenuItems(const wxPo
   CEDITxn* txn = m_rows.GetTransaction();
   const std::vector<int> rows = GetSelectedRows();
   if (!txn || rows.empty() || m_rows.GetMode() != CSegmentRows::Mode::Segments) return items;
-  if (rows.size() == 1 && txn->GetDefinition()) {
+  if (rows.size() == 1 && DefinitionOf(*txn)) {
     for (const InsertChoice& choice : GetInsertChoices(*txn, rows.front()))
       items.push_back({kInsertCommandFirst + choice.definitionRow, choice.label});
     if (!items.empty()) items.push_back({0, ""});
@@ -516,7 +517,7 @@ std::vector<CEDIListView::MenuItem> CEDIListView::GetContextMenuItems(const wxPo
     if (!ConfiguredDictionaryTool().empty()) {
       char text[200];
       std::snprintf(text, sizeof text, viewtext::kMenuViewDictionary,
-                    txn->GetDefinition() ? txn->GetDefinition()->GetId() : "");
+                    DefinitionOf(*txn) ? DefinitionOf(*txn)->GetId() : "");
       items.push_back({ID_VIEW_DICTIONARY, text});
       items.push_back({0, ""});
     }

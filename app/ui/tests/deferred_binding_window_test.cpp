@@ -12,6 +12,7 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
@@ -31,7 +32,7 @@ CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
 
 bool Bound(const CEDIEnv& env) {
   const CEDITxn* txn = env.GetFirstGroup()->GetFirstTransaction();
-  return txn && txn->GetDefinition() != nullptr;
+  return txn && DefinitionOf(*txn) != nullptr;
 }
 
 class DeferredBindingWindowTest : public DocumentWindowTest {
@@ -98,7 +99,7 @@ TEST_F(DeferredBindingWindowTest, SelectingANodeBindsItsInterchangeAlone) {
   ASSERT_TRUE(item.IsOk());
   tree_->SetCaret(item);
   EXPECT_EQ(frame_->GetActiveChild()->GetActiveNode(), txn);
-  EXPECT_NE(txn->GetDefinition(), nullptr);
+  EXPECT_NE(DefinitionOf(*txn), nullptr);
   EXPECT_TRUE(Bound(*EnvAt(*doc, 2)));
   EXPECT_EQ(doc->GetBindingLeft(), 1u);  // the fourth interchange still waits
   EXPECT_FALSE(doc->IsBinding() && Bound(*EnvAt(*doc, 3)));

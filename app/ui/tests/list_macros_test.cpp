@@ -14,6 +14,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "common/registry.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
@@ -81,7 +82,7 @@ class ListMacrosTest : public DocumentWindowTest {
     ASSERT_NE(list_, nullptr);
     txn_ = list_->GetTransaction();
     ASSERT_NE(txn_, nullptr);
-    ASSERT_NE(txn_->GetDefinition(), nullptr);
+    ASSERT_NE(DefinitionOf(*txn_), nullptr);
   }
 
   int Row(const char* tag) const {

@@ -1,0 +1,38 @@
+#pragma once
+// What a bound segment or transaction reads of its definitions: the model keeps a definition as
+// its base (CEDIDefinition, engine/edi_definition.h); these read it as the dictionary's.
+
+#include <string>
+
+#include "dictionary/edi_dictionary.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+
+// The dictionary's definition the segment / transaction is bound to; null when unbound. Only
+// the dictionary makes definitions, and it binds a segment to a segment definition and a
+// transaction to a transaction definition.
+inline CEDIDictSeg* DefinitionOf(const CEDISeg& segment) {
+  return static_cast<CEDIDictSeg*>(segment.GetDefinition());
+}
+inline CEDIDictTxn* DefinitionOf(const CEDITxn& txn) { return static_cast<CEDIDictTxn*>(txn.GetDefinition()); }
+
+// The element definition at a position of the segment; null when unbound or out of range.
+CEDIDictElem* GetElementDef(const CEDISeg& segment, int element);
+// kind 1 data-type letter, 2 minimum length, 3 maximum length, 4 data-type suffix letter; of the
+// component for a negative sub-component, else of the sub-component; -1 when unbound, out of
+// range or for another kind.
+int GetElementDefValue(const CEDISeg& segment, int kind, int element, int component, int subComponent);
+// The checked value; for an identifier ('I') sub-component of the definition, the description
+// of its code instead. `out` is left alone when the segment is unbound and emptied for an element
+// outside the definition.
+void GetFormattedValue(const CEDISeg& segment, std::string& out, int element, int component, int subComponent,
+                       int repeat);
+// The segment's title where it stands: the bound row's own title when the owning transaction's
+// definition gives one (NM1 of loop 1000B reads "Receiver Name"), else the definition's title;
+// null when the segment is unbound.
+const char* GetBoundTitle(const CEDISeg& segment);
+// Fields of record `index` of the segment's dictionary's segment context table: first context
+// key, grouping key, other context key, transaction id, second grouping key. 0 for a negative
+// index (or no such record), else 1.
+int GetElementDefFields(const CEDISeg& segment, int index, std::string& firstKey, std::string& groupKey,
+                        std::string& otherKey, std::string& txnId, std::string& groupKey2);
