@@ -1,14 +1,14 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 # A folder lists its files once per library (paths relative to the folder):
-#   target_sources(tarn_edi PRIVATE
+#   target_sources(tarn_model PRIVATE
 #     edi_file.cpp
 #     edi_grp.cpp)
 #   if(TARNIX_GUI)
 #     target_sources(tarnui PRIVATE
 #       ui/edi_tree_view.cpp)
 #   endif()
-#   tarnix_tests(engine_tests LIBS tarn_edi)
+#   tarnix_tests(engine_tests LIBS tarn_dict)
 # Test programs take every tests/*.cpp of the folder; nothing else is globbed.
 
 # tarnix_tests(NAME LIBS lib... [PROPERTIES key value ...]): one GoogleTest program from
@@ -141,12 +141,32 @@ function(tarnix_write_layers)
     # The check itself fails on a layer that links more than it may.
     file(WRITE "${CMAKE_BINARY_DIR}/layers-broken.txt"
          "tarn_common: Threads::Threads;CURL::libcurl;ODBC::ODBC\n"
-         "tarn_edi: tarn_common;LibXml2::LibXml2\n"
-         "tarn_app: tarn_edi;ODBC::ODBC;LibXml2::LibXml2;LibXslt::LibXslt\n")
+         "tarn_model: tarn_common;LibXml2::LibXml2\n"
+         "tarn_dict: tarn_model\n"
+         "tarn_app: tarn_dict;ODBC::ODBC;LibXml2::LibXml2;LibXslt::LibXslt\n")
     add_test(NAME cmake_layers_rejects_more
       COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers-broken.txt
               -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
     set_tests_properties(cmake_layers_rejects_more PROPERTIES WILL_FAIL TRUE)
+    # Nor may the model link the dictionaries.
+    file(WRITE "${CMAKE_BINARY_DIR}/layers-model-up.txt"
+         "tarn_common: Threads::Threads;CURL::libcurl;ODBC::ODBC\n"
+         "tarn_model: tarn_common;tarn_dict\n"
+         "tarn_dict: tarn_model\n"
+         "tarn_app: tarn_dict;ODBC::ODBC;CURL::libcurl;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto\n")
+    add_test(NAME cmake_layers_rejects_model_up
+      COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers-model-up.txt
+              -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
+    set_tests_properties(cmake_layers_rejects_model_up PROPERTIES WILL_FAIL TRUE)
+    # A correct file passes the same check (the failing ones fail for what they add).
+    file(WRITE "${CMAKE_BINARY_DIR}/layers-good.txt"
+         "tarn_common: Threads::Threads;CURL::libcurl;ODBC::ODBC\n"
+         "tarn_model: tarn_common\n"
+         "tarn_dict: tarn_model\n"
+         "tarn_app: tarn_dict;ODBC::ODBC;CURL::libcurl;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto\n")
+    add_test(NAME cmake_layers_accepts_good
+      COMMAND ${CMAKE_COMMAND} -DLAYERS=${CMAKE_BINARY_DIR}/layers-good.txt
+              -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake")
     tarnix_source_check(include_rules include_rules_checker check-includes test_check_includes.py
                         "${CMAKE_SOURCE_DIR}")
     tarnix_source_check(settings_table settings_table_checker check-settings test_check_settings.py

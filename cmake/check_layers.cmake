@@ -5,8 +5,10 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_tarn_common "Threads::Threads;CURL::libcurl;ODBC::ODBC")
-set(allowed_tarn_edi "tarn_common")
-set(allowed_tarn_app "tarn_edi;ODBC::ODBC;CURL::libcurl;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto")
+# The model (engine/) links no dictionary: the dictionary library sits on top of it.
+set(allowed_tarn_model "tarn_common")
+set(allowed_tarn_dict "tarn_model")
+set(allowed_tarn_app "tarn_dict;ODBC::ODBC;CURL::libcurl;LibXml2::LibXml2;LibXslt::LibXslt;OpenSSL::SSL;OpenSSL::Crypto")
 set(allowed_tarnui "tarn_app;tarnix_wx")
 
 if(NOT LAYERS OR NOT EXISTS "${LAYERS}")
@@ -37,7 +39,7 @@ foreach(line IN LISTS lines)
     set(failed TRUE)
   endif()
 endforeach()
-foreach(lib tarn_common tarn_edi tarn_app)
+foreach(lib tarn_common tarn_model tarn_dict tarn_app)
   if(NOT lib IN_LIST seen)
     message(SEND_ERROR "check_layers: layer ${lib} is missing")
     set(failed TRUE)

@@ -40,12 +40,26 @@ class DocumentedSymbolsTest(unittest.TestCase):
         self.addCleanup(os.unlink, f.name)
         return f.name
 
-    def test_reads_only_the_fenced_list_of_its_section(self):
+    def test_reads_only_the_fenced_lists_of_its_section_under_their_library(self):
         doc = self.write("# Globals\n\n```\nquiet.cpp not_this\n```\n\n## Mutable symbols\n\ntext\n\n"
-                         "```\nquiet.cpp tarn::{anonymous}::g_quiet\nedi_seg.cpp  CEDISeg::s_tagNames\n```\n\n"
+                         "### tarn_common\n\n```\nquiet.cpp tarn::{anonymous}::g_quiet\n```\n\n"
+                         "### `tarn_model`\n\n```\nedi_seg.cpp  CEDISeg::s_tagNames\n```\n\n"
                          "## Later\n```\nx.cpp nor_this\n```\n")
         self.assertEqual(check_globals.documented_symbols(doc),
-                         {"quiet.cpp tarn::{anonymous}::g_quiet", "edi_seg.cpp CEDISeg::s_tagNames"})
+                         {"tarn_common: quiet.cpp tarn::{anonymous}::g_quiet",
+                          "tarn_model: edi_seg.cpp CEDISeg::s_tagNames"})
+
+    def test_a_symbol_under_another_library_is_not_the_one_held(self):
+        # A static that moves to another library changes its name in the comparison: the list
+        # must move it too.
+        doc = self.write("## Mutable symbols\n\n### tarn_dict\n\n```\nedi_seg.cpp CEDISeg::s_tagNames\n```\n")
+        listed = check_globals.documented_symbols(doc)
+        self.assertNotIn("tarn_model: edi_seg.cpp CEDISeg::s_tagNames", listed)
+        self.assertIn("tarn_dict: edi_seg.cpp CEDISeg::s_tagNames", listed)
+
+    def test_a_symbol_before_any_library_heading_matches_no_library(self):
+        doc = self.write("## Mutable symbols\n\n```\nedi_seg.cpp CEDISeg::s_tagNames\n```\n")
+        self.assertEqual(check_globals.documented_symbols(doc), {"(no library): edi_seg.cpp CEDISeg::s_tagNames"})
 
     def test_a_document_without_the_list_fails(self):
         doc = self.write("# Globals\n\nnothing listed\n")
