@@ -1,6 +1,7 @@
-// The model with definitions of its own making: the handles segments name their definitions by,
-// the reference counts, and what the model reads through the definitions' base (row paths and
-// order, segment paths, text-block widths, the group code of GS01, ST03) without a dictionary.
+// The model with definitions of its own making, linked without the dictionaries: the handles
+// segments name their definitions by, the reference counts, and what the model reads through the
+// definitions' base (row paths and order, segment paths, text-block widths, the group code of
+// GS01, ST03).
 #include "engine/edi_definition.h"
 
 #include <gtest/gtest.h>
