@@ -24,9 +24,12 @@ namespace {
 // No partner database, default dialect, bind option 1 (element repeats checked). HL7 messages
 // are placed all the same: their acknowledgements are made from the findings placing leaves on
 // their segments, which a validation into a sink does not leave.
+int BindOptionFor(const CEDIEnv& env, bool place) {
+  return place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly;
+}
+
 void BindInterchange(CEDIEnv& env, bool place) {
-  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env,
-                              place || env.GetStandard() == EDIStandard::HL7 ? 1 : CEDIGrp::kDefinitionsOnly);
+  LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, BindOptionFor(env, place));
 }
 
 // Opens a regular file for the parse to read from the disk, with its size; false for anything
@@ -77,21 +80,58 @@ bool CDeferredBinding::IsPending(const CEDIEnv* env) const {
   return found != index_.end() && !entries_[found->second].bound;
 }
 
-void CDeferredBinding::Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound) {
-  if (entry.bound) return;
+// The steps of LoadInterchangeDictionaries: each group's dictionary, then its transactions;
+// a group that could not be bound whole leaves the groups after it unbound, as there.
+bool CDeferredBinding::Step(Entry& entry) {
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  if (!entry.started) {
+    entry.started = true;
+    entry.group = entry.env->GetFirstGroup();
+  }
+  if (!entry.group) return true;
+  if (!entry.dictionary) {
+    entry.dictionary = OpenGroupDictionary(manager, *entry.group);
+    if (!entry.dictionary) return true;
+    entry.txn = entry.group->GetFirstTransaction();
+    entry.groupBound = true;
+    return false;
+  }
+  if (entry.txn) {
+    if (!BindGroupTransaction(manager, entry.dictionary, *entry.txn, BindOptionFor(*entry.env, entry.place)))
+      entry.groupBound = false;
+    entry.txn = CEDIGrp::NextOf(entry.txn);
+    return false;
+  }
+  if (!entry.groupBound) return true;
+  entry.group = entry.group->GetNext();
+  entry.dictionary = nullptr;
+  return !entry.group;
+}
+
+void CDeferredBinding::Finish(Entry& entry, const std::function<void(CEDIEnv&)>& bound) {
   entry.bound = true;
+  entry.group = nullptr;
+  entry.dictionary = nullptr;
+  entry.txn = nullptr;
   --left_;
-  BindInterchange(*entry.env, entry.place);
   if (bound) bound(*entry.env);
   while (next_ < entries_.size() && entries_[next_].bound) ++next_;
 }
 
+void CDeferredBinding::Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound) {
+  if (entry.bound) return;
+  while (!Step(entry)) {
+  }
+  Finish(entry, bound);
+}
+
 bool CDeferredBinding::BindFor(std::chrono::nanoseconds budget, const std::function<void(CEDIEnv&)>& bound) {
   const auto end = std::chrono::steady_clock::now() + budget;
-  do {
-    if (next_ >= entries_.size()) break;
-    Bind(entries_[next_], bound);
-  } while (left_ > 0 && std::chrono::steady_clock::now() < end);
+  while (left_ > 0 && next_ < entries_.size()) {
+    Entry& entry = entries_[next_];
+    if (Step(entry)) Finish(entry, bound);
+    if (std::chrono::steady_clock::now() >= end) break;
+  }
   return left_ > 0;
 }
 

@@ -12,6 +12,10 @@
 
 #include "engine/edi_file.h"
 
+class CEDIDictionary;
+class CEDIGrp;
+class CEDITxn;
+
 namespace tarn {
 
 // Binds the dictionaries of every interchange (no partner database). With `place` the
@@ -20,11 +24,13 @@ namespace tarn {
 // placed either way).
 void BindModelDictionaries(CEDIFile& file, bool place = true);
 
-// Interchanges of a model whose binding was left for later, bound in file order a few at a
-// time or one by one when something needs them. The unit is the whole interchange, bound the
-// way BindModelDictionaries binds it: a caller that asked for an interchange never finds one
-// of its groups bound and another not. It keeps pointers into the model: it is cleared or
-// dropped whenever the model is.
+// Interchanges of a model whose binding was left for later, bound in file order a little at a
+// time or one by one when something needs them. Each is bound the way BindModelDictionaries
+// binds it, in the same steps and order (a group's dictionary, then its transactions one by
+// one); a slice of time may end between two steps. An interchange counts as waiting until its
+// last step, and asking for it (BindNow, BindAll) finishes it: a caller that asked for an
+// interchange never finds it bound in part, and whatever reads its bound definitions or findings
+// asks first. It keeps pointers into the model: it is cleared or dropped whenever the model is.
 class CDeferredBinding {
  public:
   void Add(CEDIEnv& env, bool place);
@@ -34,8 +40,9 @@ class CDeferredBinding {
   std::size_t Left() const { return left_; }
   // Whether `env` still waits for its binding.
   bool IsPending(const CEDIEnv* env) const;
-  // Binds the next interchanges in file order until `budget` has passed (at least one); the
-  // interchanges bound are handed to `bound`. True while some are left.
+  // Binds on in file order until `budget` has passed (at least one step: a group's dictionary
+  // or one transaction); each interchange finished is handed to `bound`. True while some are
+  // left.
   bool BindFor(std::chrono::nanoseconds budget, const std::function<void(CEDIEnv&)>& bound = {});
   // Binds `env` now when it is still waiting; true when it did.
   bool BindNow(const CEDIEnv* env, const std::function<void(CEDIEnv&)>& bound = {});
@@ -47,7 +54,19 @@ class CDeferredBinding {
     CEDIEnv* env = nullptr;
     bool place = true;
     bool bound = false;
+    // How far its binding has come: the group at hand (the first until the first step), its
+    // transactions' dictionary once it is open, the next transaction to bind, and whether
+    // every transaction of the group so far was bound.
+    bool started = false;
+    CEDIGrp* group = nullptr;
+    CEDIDictionary* dictionary = nullptr;
+    CEDITxn* txn = nullptr;
+    bool groupBound = true;
   };
+  // One step of the entry's binding; true once the interchange is bound.
+  static bool Step(Entry& entry);
+  // Marks the entry bound and hands it to `bound`.
+  void Finish(Entry& entry, const std::function<void(CEDIEnv&)>& bound);
   void Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound);
   Entry* Find(const CEDIEnv* env);
   std::vector<Entry> entries_;

@@ -183,23 +183,32 @@ int CEDIDictionaryBinder::BindTransaction(CEDITxn& txn, int bindOption) const {
 
 int CEDIDictionaryBinder::BindSegment(CEDISeg& segment) const { return ::BindSegment(segment); }
 
-int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bindOption) {
+CEDIDictionary* OpenGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group) {
   const std::string name = group.DictionaryName();
-  if (name.empty()) return 0;
+  if (name.empty()) return nullptr;
   CEDIDictionary* partnerDictionary = nullptr;
   long partnerId = -1;
   CEDIParseObject* interchange = group.GetParent();
   if (manager && interchange)
     partnerDictionary = manager->FindPartnerDictionary(PartnerIdsOf(*interchange, group), name, &partnerId);
-  if (!OpenDictionary(manager, group, name)) return 0;
-  CEDIDictionary* forTransactions = partnerDictionary ? partnerDictionary : group.GetDictionary();
+  if (!OpenDictionary(manager, group, name)) return nullptr;
   if (manager && manager->GetSession() && interchange && interchange->GetStandard() == EDIStandard::X12 &&
       partnerId >= 0)
     ApplyPartnerSettings(*manager->GetSession(), partnerId, group);
+  return partnerDictionary ? partnerDictionary : group.GetDictionary();
+}
+
+int BindGroupTransaction(CEDIDictionaryManager* manager, CEDIDictionary* dictionary, CEDITxn& txn, int bindOption) {
+  txn.SetDictionary(dictionary);
+  return BindTransaction(manager, txn, bindOption);
+}
+
+int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bindOption) {
+  CEDIDictionary* forTransactions = OpenGroupDictionary(manager, group);
+  if (!forTransactions) return 0;
   int all = 1;
   for (CEDITxn* txn : group.Transactions()) {
-    txn->SetDictionary(forTransactions);
-    if (!BindTransaction(manager, *txn, bindOption)) all = 0;
+    if (!BindGroupTransaction(manager, forTransactions, *txn, bindOption)) all = 0;
   }
   return all;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/edi_binder.h"
 
+class CEDIDictionary;
 class CEDIDictionaryManager;
 class CEDIEnv;
 class CEDIFile;
@@ -55,6 +56,13 @@ class CEDIDictionaryBinder : public IEDIBinder {
 // succeeded. With a manager holding a partner session, an X12 partner's flags and
 // invalid-character settings go into the interchange's delimiter record.
 int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bindOption);
+// LoadGroupDictionary in steps, for a caller that binds a group's transactions a few at a time:
+// OpenGroupDictionary works out and opens the group's dictionary (and applies the partner's
+// settings) and hands back the dictionary its transactions take, null when there is none (then
+// LoadGroupDictionary fails); BindGroupTransaction binds one transaction with it. The same steps
+// in the same order bind the group as LoadGroupDictionary does.
+CEDIDictionary* OpenGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group);
+int BindGroupTransaction(CEDIDictionaryManager* manager, CEDIDictionary* dictionary, CEDITxn& txn, int bindOption);
 // Every group of the interchange; 0 at the first group that fails, 1 when all succeeded.
 int LoadInterchangeDictionaries(CEDIDictionaryManager* manager, CEDIEnv& env, int bindOption);
 // Every interchange of the file, each asked even after one fails; 1 when all succeeded.

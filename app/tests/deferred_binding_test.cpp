@@ -22,6 +22,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
 
 namespace tarn {
 namespace {
@@ -141,13 +142,19 @@ TEST_F(DeferredBindingTest, AnObjectAsksForItsInterchangeAloneAndTheFileForAll) 
 TEST_F(DeferredBindingTest, SlicesBindInFileOrderAndEndAsAModelBoundAtOnce) {
   Doc late(true);
   ASSERT_TRUE(late.doc.OnOpenDocument(path_));
-  // A slice without time binds one interchange, the first waiting one.
+  // A slice without time takes one step of the first waiting interchange (its group's
+  // dictionary), then one transaction a slice: the interchange waits until its last one.
+  EXPECT_TRUE(late.doc.BindFor(std::chrono::nanoseconds(0)));
+  EXPECT_NE(EnvAt(late.doc, 0)->GetFirstGroup()->GetDictionary(), nullptr);
+  EXPECT_FALSE(Bound(*EnvAt(late.doc, 0)));
   EXPECT_TRUE(late.doc.BindFor(std::chrono::nanoseconds(0)));
   EXPECT_TRUE(Bound(*EnvAt(late.doc, 0)));
-  EXPECT_FALSE(Bound(*EnvAt(late.doc, 2)));
-  EXPECT_EQ(late.doc.GetBindingLeft(), 2u);
-  while (late.doc.BindFor(std::chrono::milliseconds(1))) {
-  }
+  EXPECT_EQ(DefinitionOf(*EnvAt(late.doc, 0)->GetFirstGroup()->GetLastTransaction()), nullptr);
+  EXPECT_EQ(late.doc.GetBindingLeft(), 3u);
+  int slices = 2;
+  while (late.doc.BindFor(std::chrono::nanoseconds(0))) ++slices;
+  // A step per group and per transaction, and the end of the last group.
+  EXPECT_EQ(slices, (1 + 2000 + 1) + (1 + 100 + 1) + 1 - 1);
   EXPECT_FALSE(late.doc.IsBinding());
 
   Doc once(false);
@@ -241,6 +248,96 @@ TEST_F(DeferredBindingTest, AListenerAppliesTheResultsWhenItChooses) {
   EXPECT_EQ(d.viewCommands, std::vector<int>{kViewText});
   EXPECT_EQ(view.Count(kHintBindingDone), 1);
   d.doc.RemoveView(&view);
+}
+
+// An interchange of two groups whose first holds a transaction set its dictionary does not
+// know: the group is not bound whole, and the group after it is left unbound.
+std::string FailingFirstGroup() {
+  return "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*000000077*0*P*>~\n"
+         "GS*PO*SENDER*RECEIVER*20261214*0500*1*X*004010~\n"
+         "ST*850*0001~\nBEG*00*SA*PO1**20261214~\nSE*3*0001~\n"
+         "ST*999*0002~\nAK1*PO*1~\nSE*3*0002~\n"
+         "ST*850*0003~\nBEG*00*SA*PO3**20261214~\nZZZ*1~\nSE*4*0003~\n"
+         "GE*3*1~\n"
+         "GS*PO*SENDER*RECEIVER*20261214*0500*2*X*004010~\n"
+         "ST*850*0004~\nBEG*00*SA*PO4**20261214~\nZZZ*1~\nSE*4*0004~\n"
+         "GE*1*2~\nIEA*2*000000077~\n";
+}
+
+// The model as the engine writes it and its XML export with every finding, for comparing.
+std::string ModelText(CEDIFile& file) {
+  std::string text;
+  WriteModelBytes(file, text);
+  text += "\n----\n";
+  EXPECT_TRUE(ExportModelXml(file, text));
+  return text;
+}
+
+TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBetween) {
+  dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
+  const dictmgr_test::ScopedRegistry registry;
+  CEDIDictionaryManager manager;
+  manager.Initialize();
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool opens = true;  // the first group has a dictionary (its binding takes more than a step)
+  };
+  std::vector<Case> cases = {
+      {"a failing first group", FailingFirstGroup() + Interchange(2, 3, "004010", 2)},
+      {"several interchanges", Interchange(1, 40, "004010", 7) + Interchange(2, 5, "009990", 0) +
+                                   Interchange(3, 12, "004010", 3)},
+  };
+  // Real files of several groups and standards.
+  for (const char* sample : {"x12/imsweb__x12_multiple_gs.txt", "x12/pyx12__834_lui_id_5010.999.txt",
+                             "edifact/edifabric__Edifact_INVOIC_D00A_MultipleGroups.txt",
+                             "x12/staedi__simple997-multiple-interchanges.edi"}) {
+    const std::string text = samples::ReadBytes(samples::Dir() / sample);
+    ASSERT_FALSE(text.empty()) << "sample missing: " << (samples::Dir() / sample);
+    // The EDIFACT groups' placeholder values name no dictionary.
+    cases.push_back({sample, text, std::string(sample).find("edifact/") != 0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("case.edi");
+    WriteFileBytes(path, c.text);
+    const std::atomic<bool> cancel{false};
+    ParsedFile once;
+    ReadParseAndBind(path, once, [](int) {}, cancel);
+    ASSERT_TRUE(once.file);
+    const std::string expected = ModelText(*once.file);
+    // Every interchange waits; the slices take a step each, and halfway through the first
+    // waiting interchange is asked for whole, then the last one.
+    for (const bool ask : {false, true}) {
+      SCOPED_TRACE(ask ? "asked between" : "in slices only");
+      ParsedFile late;
+      ReadParseAndBind(path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
+      ASSERT_TRUE(late.file);
+      ASSERT_EQ(late.deferred.Total(), static_cast<std::size_t>(late.file->GetEnvelopeCount()));
+      const CEDIEnv* first = late.file->GetFirstEnvelope();
+      const CEDIEnv* last = first;
+      while (last->GetNext()) last = last->GetNext();
+      std::vector<const CEDIEnv*> done;
+      const auto record = [&done](CEDIEnv& env) { done.push_back(&env); };
+      int steps = 0;
+      while (late.deferred.BindFor(std::chrono::nanoseconds(0), record)) {
+        ++steps;
+        if (ask && steps == 2) {
+          // Partly bound, it still counts as waiting; asked for, it is finished.
+          EXPECT_TRUE(late.deferred.IsPending(first));
+          EXPECT_TRUE(late.deferred.BindNow(first, record));
+          EXPECT_FALSE(late.deferred.IsPending(first));
+          EXPECT_TRUE(late.deferred.BindNow(last, record) || !late.deferred.IsPending(last));
+        }
+      }
+      if (!ask && c.opens) {
+        EXPECT_GT(steps, late.file->GetEnvelopeCount());  // more slices than interchanges
+      }
+      EXPECT_EQ(done.size(), late.deferred.Total());
+      EXPECT_EQ(ModelText(*late.file), expected);
+    }
+  }
 }
 
 TEST(DeferredBindingEngine, ACancelledOpenLeavesNothingWaiting) {
