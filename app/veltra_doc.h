@@ -135,8 +135,9 @@ class CVeltraDoc {
   // --- Binding after the open ---
   // With this on (the window), a parse that is not a batch one leaves the interchanges of a
   // file of more than kDeferBindingOver transactions to be bound after the model is shown
-  // (interchanges of more than kDeferInterchangeUpTo are bound at once). Each is bound whole,
-  // and checked for its dictionaries, when BindFor reaches it or something asks for it. Whatever
+  // (interchanges of more than kDeferInterchangeUpTo are bound at once). Each is bound, and
+  // checked for its dictionaries, as BindFor reaches it (a transaction at a time; it waits until
+  // its last one) or whole when something asks for it. Whatever
   // reads bound definitions, findings or the dictionaries' messages asks first: BindObject for
   // the objects it shows, FinishBinding for the rest; the document's own saving, sending,
   // refreshing and reloading do it themselves.
@@ -148,8 +149,8 @@ class CVeltraDoc {
   // Interchanges left to bind, and how many were left for later in all.
   std::size_t GetBindingLeft() const;
   std::size_t GetBindingTotal() const;
-  // Binds the next interchanges in file order for about `budget` (at least one); true while
-  // some are left.
+  // Binds on in file order for about `budget` (at least one step: a group's dictionary or a
+  // transaction); true while some are left.
   bool BindFor(std::chrono::nanoseconds budget);
   // Binds the interchange `object` belongs to (every interchange for the file or a mailbag).
   void BindObject(const CEDIParseObject* object);

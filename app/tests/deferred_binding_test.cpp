@@ -335,7 +335,7 @@ TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBe
         EXPECT_GT(steps, late.file->GetEnvelopeCount());  // more slices than interchanges
       }
       EXPECT_EQ(done.size(), late.deferred.Total());
-      EXPECT_EQ(ModelText(*late.file), expected);
+      EXPECT_TRUE(ModelText(*late.file) == expected);  // (no diff of texts this long)
     }
   }
 }

@@ -109,10 +109,8 @@ int CChildFrame::CBindFirst::FilterEvent(wxEvent& event) {
 
 void CChildFrame::OnIdleBind(wxIdleEvent& event) {
   event.Skip();
-  // About a frame's time of binding per idle turn keeps the window answering.
-  constexpr auto kSlice = std::chrono::milliseconds(15);
   if (!doc_->IsBinding()) return;
-  if (!doc_->BindFor(kSlice)) return;
+  if (!doc_->BindFor(bind_slice_)) return;
   event.RequestMore();
   if (main_ && main_->GetActiveDocument() == doc_.get()) {
     const std::size_t total = doc_->GetBindingTotal();

@@ -2,6 +2,7 @@
 // One document window: a page of the main frame's document tabs split into two columns, the
 // interchange tree and the second view of the current view mode. The window owns its
 // document.
+#include <chrono>
 #include <memory>
 
 #include <wx/eventfilter.h>
@@ -72,6 +73,9 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void SwitchPaneOrder();
   // Builds the tree and selects the default level.
   void InitialUpdate();
+  // How long each idle turn binds (at least one step of an interchange). Tests set nothing to
+  // see the binding step by step.
+  void SetBindSlice(std::chrono::nanoseconds slice) { bind_slice_ = slice; }
 
  private:
   // The document's interchanges left to bind after the open are bound in slices while the
@@ -98,6 +102,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   int tree_column_ = 0;
   int second_column_ = 1;
   int pending_right_width_ = 0;
+  // About a frame's time of binding per idle turn keeps the window answering.
+  std::chrono::nanoseconds bind_slice_ = std::chrono::milliseconds(15);
   bool binding_status_shown_ = false;  // the status bar shows this document's binding  // the tree's width at the right, until the splitter has its size
 };
 

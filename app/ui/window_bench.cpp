@@ -50,7 +50,8 @@ class CBenchHeartbeat : public wxTimer {
   bool IsReady(CChildFrame& child) const {
     const CEDIParseErrors* pane = frame_->GetErrorsPane();
     const wxStatusBar* bar = frame_->GetStatusBar();
-    return !child.GetDocument()->IsBinding() && (!pane || !pane->IsFilling()) && bar &&
+    return !child.GetDocument()->IsBinding() && (!pane || !pane->IsFilling()) &&
+           !child.GetTreeView()->IsRefreshingImages() && bar &&
            FromWx(bar->GetStatusText(0)) == doctext::kReadyStatus;
   }
 

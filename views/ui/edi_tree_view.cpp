@@ -1,6 +1,7 @@
 #include "views/ui/edi_tree_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +192,7 @@ CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   AssignImageList(MakeEdiImageList(kInitialImages));
   Bind(wxEVT_TREE_SEL_CHANGED, &CEDITreeView::OnSelChanged, this);
   Bind(wxEVT_TREE_ITEM_EXPANDING, &CEDITreeView::OnItemExpanding, this);
+  Bind(wxEVT_IDLE, &CEDITreeView::OnIdleImages, this);
   Bind(wxEVT_SIZE, &CEDITreeView::OnSize, this);
   // Enter and a double click (both activate the item), and the command sent to the tree.
   Bind(wxEVT_TREE_ITEM_ACTIVATED, &CEDITreeView::OnItemActivated, this);
@@ -247,6 +249,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
       if (frame_ && doc_ && doc_->IsBinding()) frame_->ListErrors(nullptr);
       model_token_ = std::make_shared<int>(0);
       drop_highlight_ = wxTreeItemId();
+      images_next_ = wxTreeItemId();
       anchor_ = wxTreeItemId();
       UnselectAll();
       DeleteAllItems();
@@ -256,7 +259,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
     case kHintRefreshTree: RefreshImages(); break;
-    case kHintBindingDone: RefreshImages(); break;  // the findings of binding are in
+    case kHintBindingDone: StartRefreshImages(); break;  // the findings of binding are in
     default: Refresh(); break;
   }
 }
@@ -296,6 +299,7 @@ void CEDITreeView::OnItemExpanding(wxTreeEvent& event) {
 void CEDITreeView::BuildTree() {
   model_token_ = std::make_shared<int>(0);
   drop_highlight_ = wxTreeItemId();
+  images_next_ = wxTreeItemId();
   anchor_ = wxTreeItemId();
   UnselectAll();
   SetActiveNode(nullptr);
@@ -324,16 +328,38 @@ void CEDITreeView::BuildTree() {
   else if (frame_) frame_->ListErrors(nullptr);
 }
 
+void CEDITreeView::RefreshImage(const wxTreeItemId& item) {
+  if (CEDIParseObject* object = GetItemObject(item)) {
+    const int image = NodeImage(*object);
+    SetItemImage(item, image, wxTreeItemIcon_Normal);
+    SetItemImage(item, image, wxTreeItemIcon_Selected);
+  }
+}
+
 void CEDITreeView::RefreshImages() {
+  images_next_ = wxTreeItemId();
   const wxTreeItemId root = GetRootItem();
   if (!root.IsOk()) return;
-  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) {
-    if (CEDIParseObject* object = GetItemObject(i)) {
-      const int image = NodeImage(*object);
-      SetItemImage(i, image, wxTreeItemIcon_Normal);
-      SetItemImage(i, image, wxTreeItemIcon_Selected);
-    }
-  }
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) RefreshImage(i);
+}
+
+void CEDITreeView::StartRefreshImages() {
+  const wxTreeItemId root = GetRootItem();
+  images_next_ = root.IsOk() ? GetNextItemInOrder(root) : wxTreeItemId();
+}
+
+void CEDITreeView::OnIdleImages(wxIdleEvent& event) {
+  event.Skip();
+  if (!images_next_.IsOk()) return;
+  // About a frame's time per idle turn. Items are removed only with the whole tree, which
+  // forgets the place (BuildTree, the clear before a change of the model).
+  constexpr auto kSlice = std::chrono::milliseconds(10);
+  const auto end = std::chrono::steady_clock::now() + kSlice;
+  do {
+    RefreshImage(images_next_);
+    images_next_ = GetNextItemInOrder(images_next_);
+  } while (images_next_.IsOk() && std::chrono::steady_clock::now() < end);
+  if (images_next_.IsOk()) event.RequestMore();
 }
 
 // ---- objects and items --------------------------------------------------------------------------

@@ -96,6 +96,11 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnRunBusinessValidation();
   // Sets every item's image from its object's kind and error count.
   void RefreshImages();
+  // The same a little at a time while the window is idle (the findings of a whole file came in
+  // at once: a large tree's items are not all walked in one go); RefreshImages or a new tree
+  // ends it. Whether such a refresh is under way.
+  void StartRefreshImages();
+  bool IsRefreshingImages() const { return images_next_.IsOk(); }
 
   // The object of the first top-level item; null for an empty tree.
   CEDIParseObject* GetRootObject() const;
@@ -229,6 +234,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   int ListErrors();
   void AddNode(const wxTreeItemId& parent, CEDIParseObject* object);
   void OnItemExpanding(wxTreeEvent& event);
+  void OnIdleImages(wxIdleEvent& event);
+  // Sets the item's image from its object.
+  void RefreshImage(const wxTreeItemId& item);
   void OnSelChanged(wxTreeEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnItemActivated(wxTreeEvent& event);
@@ -279,6 +287,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   wxTreeItemId drop_highlight_;
+  wxTreeItemId images_next_;  // the next item of a refresh of the images in slices
   wxTreeItemId anchor_;  // first end of a Shift range; invalid when none is open
   wxTreeItemId press_item_;  // the item under the last left press, until a drag or the release
   bool press_copies_ = false;  // Ctrl or Shift was down at that press
