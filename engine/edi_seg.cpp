@@ -887,7 +887,8 @@ bool CEDISeg::KeepInInput(CFileStream& stream, std::int64_t start, std::string_v
 
 const EDIValueSource* CEDISegPool::SourceFor(const std::shared_ptr<const std::string>& held, const char* start,
                                              std::uint64_t key, const int (&kinds)[5]) {
-  if (!m_source) {
+  Rare& rare = MakeRare();
+  if (!rare.source) {
     auto* source = new EDIValueSource;
     source->held = held;
     source->base = start;
@@ -897,12 +898,18 @@ const EDIValueSource* CEDISegPool::SourceFor(const std::shared_ptr<const std::st
       source->delimiters[k] = kinds[k];
       if (kinds[k] >= 0 && kinds[k] <= 255) source->marks[kinds[k] >> 5] |= 1u << (kinds[k] & 31);
     }
-    m_source = source;
+    rare.source = source;
   }
-  if (m_source->held.get() != held.get() || m_source->key != key || start < m_source->base ||
-      static_cast<std::size_t>(start - m_source->base) > CEDISeg::kMostInputOffset)
+  const EDIValueSource* source = rare.source;
+  if (source->held.get() != held.get() || source->key != key || start < source->base ||
+      static_cast<std::size_t>(start - source->base) > CEDISeg::kMostInputOffset)
     return nullptr;
-  return m_source;
+  return source;
+}
+
+CEDISegPool::Rare& CEDISegPool::MakeRare() {
+  if (!m_rare) m_rare = new Rare;
+  return *m_rare;
 }
 
 // --- Storage ---------------------------------------------------------------
@@ -1593,27 +1600,28 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
     m_firstInBlock = 1;
     m_byteLeft = valueBytes;
   }
-  if (m_blockIndex) {
-    m_blockIndex->emplace(records, m_first);
+  if (Index()) {
+    m_rare->blockIndex.emplace(records, m_first);
   } else {
     int blocks = 0;
     for (const Block* b = m_first; b; b = b->next) ++blocks;
     if (blocks >= kIndexedBlocks) {
-      m_blockIndex = std::make_unique<BlockIndex>();
-      for (Block* b = m_first; b; b = b->next) m_blockIndex->emplace(b->Records(), b);
+      BlockIndex& index = MakeRare().blockIndex;
+      for (Block* b = m_first; b; b = b->next) index.emplace(b->Records(), b);
     }
   }
   m_fresh = records;
 }
 
 bool CEDISegPool::Owns(const CEDISeg* record) const {
-  if (!m_blockIndex) {
+  const BlockIndex* index = Index();
+  if (!index) {
     for (const Block* b = m_first; b; b = b->next)
       if (record >= b->Records() && record < b->Records() + b->capacity) return true;
     return false;
   }
-  auto it = m_blockIndex->upper_bound(record);
-  if (it == m_blockIndex->begin()) return false;
+  auto it = index->upper_bound(record);
+  if (it == index->begin()) return false;
   const Block* block = std::prev(it)->second;
   return record >= block->Records() && record < block->Records() + block->capacity;
 }
@@ -1643,10 +1651,10 @@ void CEDISegPool::FreeAll() {
     block->~Block();
     EDIChunks::Free(block, bytes);
   }
-  m_blockIndex.reset();
   FreeChunks();
-  delete m_source;
-  m_source = nullptr;
+  if (m_rare) delete m_rare->source;
+  delete m_rare;
+  m_rare = nullptr;
 }
 
 void CEDISegPool::Trim() {

@@ -377,7 +377,7 @@ class CEDISegPool {
   // `start` is where its text begins in `held`; the source takes the segments whose text lies
   // within 256 MB behind it and was read with the same delimiters (`key`, `kinds` as the
   // segment reader lists them: terminator, element, component, sub-component, repeat; -1 none).
-  const EDIValueSource* ValueSource() const { return m_source; }
+  const EDIValueSource* ValueSource() const { return m_rare ? m_rare->source : nullptr; }
   const EDIValueSource* SourceFor(const std::shared_ptr<const std::string>& held, const char* start,
                                   std::uint64_t key, const int (&kinds)[5]);
   // Records the blocks hold (after a Trim: the most the pool had handed out at once).
@@ -403,9 +403,17 @@ class CEDISegPool {
   // smaller one (every small interchange) walks its blocks.
   static constexpr int kIndexedBlocks = 8;
   using BlockIndex = std::map<const void*, Block*>;  // by the address of their records
+  // What few pools have, out of line so that every interchange's pool stays small: the block
+  // index of a pool of many blocks and the value source of one read from held bytes.
+  struct Rare {
+    BlockIndex blockIndex;             // empty below kIndexedBlocks blocks
+    EDIValueSource* source = nullptr;  // owned
+  };
+  Rare& MakeRare();
+  const BlockIndex* Index() const { return m_rare && !m_rare->blockIndex.empty() ? &m_rare->blockIndex : nullptr; }
 
-  Block* m_first = nullptr;                  // newest block first
-  std::unique_ptr<BlockIndex> m_blockIndex;  // null below kIndexedBlocks blocks
+  Block* m_first = nullptr;  // newest block first
+  Rare* m_rare = nullptr;    // owned; null while the pool has neither
   CEDISeg* m_free = nullptr;                 // released records, linked through m_next
   CEDISeg* m_fresh = nullptr;                // never used records of the newest block; null: none
   // The first byte chunk, without a header (a small interchange's only one: its few bytes
@@ -419,5 +427,4 @@ class CEDISegPool {
   Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;
   std::size_t m_byteLeft = 0;
-  EDIValueSource* m_source = nullptr;  // owned; freed with the pool
 };

@@ -48,9 +48,10 @@ TEST_F(TxnTest, ConstructionDefaults) {
 // A file of many small interchanges holds an interchange, a group and a transaction for each:
 // they keep to these sizes (the model's small-object memory hands out steps of 16 bytes).
 TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
-  // The interchange holds its segment pool, which now also names the file's bytes its values
-  // may be read from: 232 bytes, in the step of 240.
-  EXPECT_LE(sizeof(CEDIEnv), 240u);
+  // The interchange holds its segment pool by value; what few pools have (the block index of a
+  // large one, the bytes a window's values are read from) lies out of line.
+  EXPECT_LE(sizeof(CEDISegPool), 80u);
+  EXPECT_LE(sizeof(CEDIEnv), 224u);
   EXPECT_LE(sizeof(CEDIGrp), 96u);
   EXPECT_LE(sizeof(CEDITxn), 144u);
 }
