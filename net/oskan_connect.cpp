@@ -123,7 +123,9 @@ struct COskanConnect::Handle {
   }
 };
 
-COskanConnect::COskanConnect() { GlobalInit(); }
+// The library and its TLS stack start with the first connection, not with the object: a batch
+// job that never connects keeps their pages out of its memory.
+COskanConnect::COskanConnect() = default;
 
 COskanConnect::~COskanConnect() { Disconnect(); }
 
@@ -140,6 +142,7 @@ std::string COskanConnect::FileUrl(std::string_view path, std::string_view serve
 
 bool COskanConnect::OpenHandle() {
   CloseHandle();
+  GlobalInit();
   auto h = std::make_unique<Handle>();
   h->curl = curl_easy_init();
   if (!h->curl) return false;
