@@ -829,6 +829,25 @@ TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
   }
 }
 
+// A job that never connects does not load the network library, nor the TLS, Kerberos and LDAP
+// libraries it brings (their pages would count in every job's memory); the loader's own list of
+// the files it opens is read.
+TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkLibrary) {
+  extraEnv_.push_back("LD_DEBUG=files");
+  const std::string xml = dir_ / "out.xml";
+  const std::vector<std::vector<std::string>> jobs = {
+      {Fixture("good.x12.edi"), "/VALIDATE"},
+      {Fixture("good.x12.edi"), "/PRINT:XML", "/target:" + xml},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job[1]);
+    EXPECT_EQ(Run(job), 0) << output_;
+    EXPECT_NE(errors_.find("file=libc.so.6"), std::string::npos) << errors_;
+    for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap"})
+      EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
+  }
+}
+
 // Started on its own, the window program makes the same start: its desktop entry names the
 // batch program beside it, which starts it for an interactive run; its batch jobs run as that
 // program's do.
