@@ -830,8 +830,8 @@ TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
 }
 
 // A job that never connects does not load the network library, nor the TLS, Kerberos and LDAP
-// libraries it brings (their pages would count in every job's memory); the loader's own list of
-// the files it opens is read.
+// libraries it brings, nor the mail client's TLS library (their pages would count in every job's
+// memory); the loader's own list of the files it opens is read.
 TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkLibrary) {
   extraEnv_.push_back("LD_DEBUG=files");
   const std::string xml = dir_ / "out.xml";
@@ -843,7 +843,7 @@ TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkLibrary) {
     SCOPED_TRACE(job[1]);
     EXPECT_EQ(Run(job), 0) << output_;
     EXPECT_NE(errors_.find("file=libc.so.6"), std::string::npos) << errors_;
-    for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap"})
+    for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap", "libssl.so", "libcrypto.so"})
       EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
   }
 }
