@@ -232,9 +232,12 @@ class Build:
         env = dict(os.environ)
         for var in ("DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(var, None)
+        # The machine's settings too (/etc/tarnwell otherwise): a dictionary folder set there would
+        # change what the validations bind.
+        (self.home / "registry").mkdir(exist_ok=True)
         env.update(XDG_CONFIG_HOME=str(self.home / "config"), XDG_DATA_HOME=str(self.home / "data"),
                    XDG_STATE_HOME=str(self.home / "state"), XDG_CACHE_HOME=str(self.home / "cache"),
-                   XDG_RUNTIME_DIR=str(self.home / "runtime"))
+                   XDG_RUNTIME_DIR=str(self.home / "runtime"), TARNIX_REGISTRY_DIR=str(self.home / "registry"))
         self.env = env
 
     def program(self, name):

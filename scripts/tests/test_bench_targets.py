@@ -101,8 +101,10 @@ class RunTimedTest(unittest.TestCase):
             bt.run_timed(self.build, ["/bin/sh", "-c", "echo bad input >&2; exit 3"])
 
     def test_runs_without_display_in_folders_of_their_own(self):
-        _, out = bt.run_timed(self.build, ["/bin/sh", "-c", 'echo "${DISPLAY:-none} $XDG_CONFIG_HOME"'])
-        self.assertEqual(out, "none %s\n" % (pathlib.Path(self.scratch.name) / "home-after" / "config"))
+        _, out = bt.run_timed(self.build, ["/bin/sh", "-c", 'echo "${DISPLAY:-none} $XDG_CONFIG_HOME $TARNIX_REGISTRY_DIR"'])
+        home = pathlib.Path(self.scratch.name) / "home-after"
+        self.assertEqual(out, "none %s %s\n" % (home / "config", home / "registry"))
+        self.assertTrue((home / "registry").is_dir())
 
     def test_a_run_that_does_not_end_is_ended(self):
         saved = bt.COMMAND_TIMEOUT
