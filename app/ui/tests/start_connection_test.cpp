@@ -121,7 +121,8 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
   const bool connected = ConnectPartnersInBackground(*app_, frame_);
   const Clock::duration took = Clock::now() - start;
   ticker.Stop();
-  EXPECT_TRUE(script.Done());
+  // The click ended the wait at once: the script's last pause may still be running.
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   EXPECT_FALSE(connected);
   EXPECT_FALSE(app_->IsConnected());
   EXPECT_EQ(waits, 1);

@@ -312,7 +312,8 @@ TEST_F(ValidationWindow, WaitForASilentServiceStaysLiveAndCancelEndsIt) {
   const Clock::duration took = Clock::now() - start;
   ticker.Stop();
   Pump();
-  EXPECT_TRUE(script.Done());
+  // The click ended the wait at once: the script's last pause may still be running.
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(waitText, "Business Logic Validation");
   EXPECT_LT(took, std::chrono::seconds(20));  // the request's own limit is 120 s
