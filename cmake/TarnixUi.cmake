@@ -12,6 +12,8 @@ target_link_libraries(tarnix_wx INTERFACE ${wxWidgets_LIBRARIES})
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 target_link_libraries(tarnix_wx INTERFACE PkgConfig::WEBKIT2GTK)
+# The window tests put the virtual display's keyboard focus back between tests (Xlib).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
@@ -28,7 +30,7 @@ function(tarnix_gui_tests)
     return()
   endif()
   add_executable(gui_tests ${srcs})
-  target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock)
+  target_link_libraries(gui_tests PRIVATE tarnui GTest::gtest GTest::gmock PkgConfig::X11)
   target_compile_definitions(gui_tests PRIVATE
     TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/ui/tests"
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include "app/batch_log.h"
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
@@ -29,6 +30,16 @@ namespace {
 class CTestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
+};
+
+// Every test starts on the display as a fresh one is: the pointer in the middle of the screen and
+// the keyboard following it, wherever an earlier test left the pointer and whatever window it
+// raised (see display_state.h).
+class CFreshDisplay : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (!tarn::ui::test::ResetDisplayFocus())
+      ADD_FAILURE() << "the display's pointer and keyboard focus could not be reset";
+  }
 };
 }  // namespace
 
@@ -51,6 +62,7 @@ int main(int argc, char** argv) {
   wxTheApp->CallOnInit();
   tarn::SetQuietFlag(1);
   tarn::SetClipboard(tarn::GetWxClipboard());
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshDisplay);
   const int result = RUN_ALL_TESTS();
   tarn::SetClipboard(nullptr);
   wxTheApp->OnExit();
