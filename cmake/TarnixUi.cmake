@@ -12,8 +12,8 @@ target_link_libraries(tarnix_wx INTERFACE ${wxWidgets_LIBRARIES})
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEBKIT2GTK REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 target_link_libraries(tarnix_wx INTERFACE PkgConfig::WEBKIT2GTK)
-# The window tests put the virtual display's keyboard focus back between tests (Xlib).
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The window tests put the virtual display's pointer and keyboard focus back between tests.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 gdk-3.0)
 
 add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
