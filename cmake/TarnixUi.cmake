@@ -19,8 +19,8 @@ add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
-# under a virtual display with its own settings folder. Leak checks are off: the toolkit keeps caches for the
-# life of the process.
+# and once whole, shuffled, under a virtual display with its own settings folder. Leak checks are
+# off: the toolkit keeps caches for the life of the process.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
     return()
@@ -53,9 +53,12 @@ function(tarnix_gui_tests)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
       ENVIRONMENT "${environment}")
   endforeach()
-  # Not yet run whole in an order of chance (gui_tests.whole): in some orders
-  # (--gtest_shuffle --gtest_random_seed=6869) two tests fail that pass alone,
-  # UnknownPartnerWindowTest.OpeningAFileAsksOverTheBuiltTreeAndAddStartsTheManagerOnce (its Tab
-  # walk) and UserMessagesTest.TextViewWithLineBreaksSaysSoInTheStatusBar: they count on what an
-  # earlier test leaves, the keyboard focus as far as seen. Add the whole run here once they pass.
+  # The whole program once, its tests in an order of chance (the seed is printed first): a test
+  # that leaves something behind for another, or counts on what another left, fails here. On a
+  # loaded machine the run takes 8-12 minutes.
+  add_test(NAME gui_tests.whole
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+            timeout 1500 $<TARGET_FILE:gui_tests> --gtest_shuffle)
+  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 1530 RESOURCE_LOCK virtual_display
+    ENVIRONMENT "${environment}")
 endfunction()
