@@ -37,6 +37,21 @@ bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string
       path, [bytes](const FilePieceWriter& write) { return write(bytes); }, error);
 }
 
+bool SaveFileSafelyChecked(const std::string& path, std::string_view bytes, const StepCheck& check,
+                           std::string& error) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  return SaveFileSafelyWith(
+      path,
+      [bytes, &check](const FilePieceWriter& write) {
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+          if (check && !check(static_cast<double>(at) / static_cast<double>(bytes.size()))) return false;
+          if (!write(bytes.substr(at, kPiece))) return false;
+        }
+        return !check || check(1.0);
+      },
+      error);
+}
+
 bool SaveFileSafelyWith(const std::string& path, const FileContentsProducer& produce, std::string& error) {
   if (path.empty()) return Fail(path, ENOENT, error);
   const std::string target = ResolveTarget(path);

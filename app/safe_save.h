@@ -7,6 +7,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "common/job_step.h"
 #include "common/file_util.h"
 
 namespace tarn {
@@ -19,6 +20,10 @@ bool SaveFileSafely(const std::string& path, std::string_view bytes, std::string
 // The same for contents made while they are written (FileContentsProducer): nothing of their
 // size is held in memory, and the target is replaced only when they are complete.
 bool SaveFileSafelyWith(const std::string& path, const FileContentsProducer& produce, std::string& error);
+// SaveFileSafely for a job: the bytes go in pieces, and `check` is asked before each with how
+// far the write is; a check that answers false leaves the target as it was.
+bool SaveFileSafelyChecked(const std::string& path, std::string_view bytes, const StepCheck& check,
+                           std::string& error);
 
 // The system calls of the save, replaceable by tests to make one of them fail.
 using SafeSaveCalls = FileReplaceCalls;

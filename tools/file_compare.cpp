@@ -12,7 +12,9 @@
 namespace tarn {
 namespace {
 
-constexpr std::size_t kFirstLineBuffer = 150;  // the first line is judged on at most 149 bytes
+constexpr std::size_t kFirstLineBuffer = 150;
+// The long steps look at their check once every so many lines.
+constexpr std::size_t kLinesPerLook = 4096;  // the first line is judged on at most 149 bytes
 constexpr std::string_view kVariablePrefix = "<variable ";
 
 std::string FormatWithPath(const char* format, const std::string& path) {
@@ -198,7 +200,7 @@ std::int32_t LineHash(std::string_view text) {
   return static_cast<std::int32_t>(h);
 }
 
-bool CFilePartition::LoadFile(const std::string& path, const std::string& name) {
+bool CFilePartition::LoadFile(const std::string& path, const std::string& name, const StepCheck& check) {
   if (path.empty()) {
     m_error = tooltext::kEmptyInputName;
     return false;
@@ -210,11 +212,11 @@ bool CFilePartition::LoadFile(const std::string& path, const std::string& name) 
     m_error = FormatWithPath(tooltext::kCannotOpen, path);
     return false;
   }
-  LoadBytes(bytes, path);
+  LoadBytes(bytes, path, check);
   return true;
 }
 
-void CFilePartition::LoadBytes(std::string_view bytes, const std::string& path) {
+void CFilePartition::LoadBytes(std::string_view bytes, const std::string& path, const StepCheck& check) {
   const bool sortTags = path.find(".dtm") != std::string::npos;
   const bool plainLines = path.find(".tse") != std::string::npos;
   const ReadMode mode = plainLines ? ReadMode{} : ChooseReadMode(FirstLine(bytes), path);
@@ -228,8 +230,12 @@ void CFilePartition::LoadBytes(std::string_view bytes, const std::string& path) 
   };
   m_text.reserve(bytes.size());
   std::int64_t pieces = 0;
+  std::size_t looks = 0;
   std::string piece;
   while (reader.ReadSegment(piece, mode.terminator, mode.release)) {
+    if (check && ++looks % kLinesPerLook == 0 &&
+        !check(static_cast<double>(reader.GetPosition()) / static_cast<double>(bytes.size())))
+      return;
     if (sortTags && piece.compare(0, kVariablePrefix.size(), kVariablePrefix) == 0) {
       collected.push_back(piece);
     } else {
@@ -348,7 +354,7 @@ bool FindAnchored(const CFilePartition& p, std::size_t line, const CFilePartitio
 }  // namespace
 
 void CDiffEngine::Compare(const CFilePartition& a, const CFilePartition& b, CFilePartition& l,
-                          CFilePartition& r) const {
+                          CFilePartition& r, const StepCheck& check) const {
   l.SetPath(a.GetPath(), a.GetName());
   r.SetPath(b.GetPath(), b.GetName());
   auto deleted = [&](std::size_t m) {
@@ -365,7 +371,11 @@ void CDiffEngine::Compare(const CFilePartition& a, const CFilePartition& b, CFil
   };
   std::size_t i = 0;
   std::size_t j = 0;
+  std::size_t looks = 0;
   while (i < a.GetCount()) {
+    if (check && ++looks % kLinesPerLook == 0 &&
+        !check(static_cast<double>(i) / static_cast<double>(a.GetCount())))
+      return;
     if (j >= b.GetCount()) {
       for (; i < a.GetCount(); ++i) deleted(i);
       break;
@@ -417,7 +427,8 @@ std::pair<std::string, std::string> FormatChangedCells(std::string_view left, st
   return cells;
 }
 
-void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFilePartition& r) const {
+void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFilePartition& r,
+                            const StepCheck& check) const {
   out.clear();
   std::size_t textBytes = 0;
   for (std::size_t n = 0; n < l.GetCount(); ++n) textBytes += l.GetLineText(n).size() + r.GetLineText(n).size();
@@ -468,6 +479,9 @@ void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFi
            m_tableBackground + "' cellpadding=0 cellspacing=0 border=0 style='color:" + m_textColor +
            ";font-family: Courier New, Helvetica, sans-serif; font-size: 8pt'>\r\n";
     for (std::size_t n = 0; n < l.GetCount(); ++n) {
+      if (check && (n + 1) % kLinesPerLook == 0 &&
+          !check(static_cast<double>(n) / static_cast<double>(l.GetCount())))
+        return;
       const LineStatus ls = l.GetLineStatus(n);
       const LineStatus rs = r.GetLineStatus(n);
       const std::string number = std::to_string(n + 1);
@@ -499,9 +513,9 @@ void CDiffEngine::BuildHtml(std::string& out, const CFilePartition& l, const CFi
   out += "</BODY>\r\n</HTML>\r\n";
 }
 
-bool CDiffEngine::WriteReport(const std::string& path, const std::string& report) {
+bool CDiffEngine::WriteReport(const std::string& path, const std::string& report, const StepCheck& check) {
   std::string error;
-  if (!SaveFileSafely(path, report, error)) {
+  if (!SaveFileSafelyChecked(path, report, check, error)) {
     m_error = FormatWithPath(tooltext::kCannotCreate, path);
     return false;
   }
@@ -527,20 +541,35 @@ std::string CompareReportPath() {
   return folder.empty() ? std::string() : folder + tooltext::kReportFileName;
 }
 
+CompareOutcome CompareFiles(const std::string& leftPath, const std::string& rightPath,
+                            const std::string& reportPath, std::string& error, const JobProgress& progress,
+                            const std::atomic<bool>& cancel) {
+  // The steps' shares of the progress: reading each file, pairing, building, writing.
+  CFilePartition left, right, leftOut, rightOut;
+  // An unreadable file compares as an empty one.
+  left.LoadFile(leftPath, FileDisplayName(leftPath), JobStep(progress, cancel, 0, 20));
+  if (cancel.load()) return CompareOutcome::kCancelled;
+  right.LoadFile(rightPath, FileDisplayName(rightPath), JobStep(progress, cancel, 20, 40));
+  if (cancel.load()) return CompareOutcome::kCancelled;
+  CDiffEngine engine;
+  engine.Compare(left, right, leftOut, rightOut, JobStep(progress, cancel, 40, 65));
+  if (cancel.load()) return CompareOutcome::kCancelled;
+  std::string report;
+  engine.BuildHtml(report, leftOut, rightOut, JobStep(progress, cancel, 65, 90));
+  if (cancel.load()) return CompareOutcome::kCancelled;
+  const bool written = engine.WriteReport(reportPath, report, JobStep(progress, cancel, 90, 100));
+  if (cancel.load() && !written) return CompareOutcome::kCancelled;
+  if (!written) {
+    error = engine.GetError();
+    return CompareOutcome::kNotWritten;
+  }
+  return CompareOutcome::kWritten;
+}
+
 bool CompareFiles(const std::string& leftPath, const std::string& rightPath, const std::string& reportPath,
                   std::string& error) {
-  CFilePartition left, right, leftOut, rightOut;
-  left.LoadFile(leftPath, FileDisplayName(leftPath));  // an unreadable file compares as an empty one
-  right.LoadFile(rightPath, FileDisplayName(rightPath));
-  CDiffEngine engine;
-  engine.Compare(left, right, leftOut, rightOut);
-  std::string report;
-  engine.BuildHtml(report, leftOut, rightOut);
-  if (!engine.WriteReport(reportPath, report)) {
-    error = engine.GetError();
-    return false;
-  }
-  return true;
+  const std::atomic<bool> never{false};
+  return CompareFiles(leftPath, rightPath, reportPath, error, JobProgress(), never) == CompareOutcome::kWritten;
 }
 
 }  // namespace tarn

@@ -2,6 +2,7 @@
 // File compare: two files read into lines (an EDI file segment by segment, other files by
 // their text lines), paired in one greedy forward pass, and written as a side-by-side HTML
 // difference report. No window code; the Compare dialog drives it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/job_step.h"
 
 namespace tarn {
 
@@ -37,6 +40,8 @@ class CEdiReader {
   // The next piece into `out`; false at the end of the file with nothing read. A zero
   // terminator reads a text line (its line break removed).
   bool ReadSegment(std::string& out, char terminator, char release);
+  // How many bytes have been read.
+  std::size_t GetPosition() const { return m_pos; }
 
  private:
   bool ReadTextLine(std::string& out);
@@ -60,10 +65,11 @@ class CFilePartition {
   static constexpr std::int32_t kNoLineLimit = 0;
 
   // Reads the file into lines. False when the path is empty or the file cannot be read;
-  // the partition is then left without lines and GetError says why.
-  bool LoadFile(const std::string& path, const std::string& name);
+  // the partition is then left without lines and GetError says why. A `check` that asks to
+  // stop leaves the lines read so far.
+  bool LoadFile(const std::string& path, const std::string& name, const StepCheck& check = {});
   // Reads bytes as LoadFile reads a file's contents (the path decides the reading modes).
-  void LoadBytes(std::string_view bytes, const std::string& path);
+  void LoadBytes(std::string_view bytes, const std::string& path, const StepCheck& check = {});
 
   void AddLine(std::string_view text);
   void AppendLine(std::string_view text, LineStatus status);
@@ -104,16 +110,19 @@ class CFilePartition {
 std::int32_t LineHash(std::string_view text);
 
 // Pairs two input partitions into two output partitions of equal length and writes the
-// report.
+// report. A `check` that asks to stop leaves the outputs or the report incomplete.
 class CDiffEngine {
  public:
   void Compare(const CFilePartition& left, const CFilePartition& right, CFilePartition& leftOut,
-               CFilePartition& rightOut) const;
+               CFilePartition& rightOut, const StepCheck& check = {}) const;
   // The number of differences the report counts: a changed pair counts once.
   static int CountDifferences(const CFilePartition& leftOut, const CFilePartition& rightOut);
-  void BuildHtml(std::string& out, const CFilePartition& leftOut, const CFilePartition& rightOut) const;
-  // Writes the report as it is (no line-end translation). False when it cannot be written.
-  bool WriteReport(const std::string& path, const std::string& report);
+  void BuildHtml(std::string& out, const CFilePartition& leftOut, const CFilePartition& rightOut,
+                 const StepCheck& check = {}) const;
+  // Writes the report as it is (no line-end translation) through a temporary file renamed over
+  // the path. False when it cannot be written or `check` asked to stop; the path is then left
+  // as it was.
+  bool WriteReport(const std::string& path, const std::string& report, const StepCheck& check = {});
   const std::string& GetError() const { return m_error; }
 
  private:
@@ -147,8 +156,19 @@ std::vector<std::string> CompareFileChoices(const std::vector<std::string>& open
 // (replaced by each comparison); empty when there is no such folder.
 std::string CompareReportPath();
 
-// Compares two files and writes the report to `reportPath`. False (error set) when the
-// report cannot be written; a file that cannot be read takes part as a file without lines.
+enum class CompareOutcome {
+  kWritten,     // the report is at its path
+  kNotWritten,  // the report could not be written (the error says why)
+  kCancelled,   // stopped by the cancel flag: the report path is left as it was
+};
+
+// Compares two files and writes the report to `reportPath`; a file that cannot be read takes
+// part as a file without lines. Runs on any thread: it reports how far it is and looks at
+// `cancel` while it reads, pairs, builds and writes.
+CompareOutcome CompareFiles(const std::string& leftPath, const std::string& rightPath,
+                            const std::string& reportPath, std::string& error, const JobProgress& progress,
+                            const std::atomic<bool>& cancel);
+// The same without progress or cancel: false (error set) when the report cannot be written.
 bool CompareFiles(const std::string& leftPath, const std::string& rightPath, const std::string& reportPath,
                   std::string& error);
 

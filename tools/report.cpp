@@ -1,6 +1,7 @@
 #include "tools/report.h"
 
 #include "app/doc_util.h"
+#include "app/safe_save.h"
 #include "common/app_globals.h"
 #include "common/file_util.h"
 #include "common/registry.h"
@@ -28,7 +29,31 @@ constexpr char kLineEnd[] = "\r\n";
 
 const char* Prop(const CEDIParseObject& object, const char* key) { return object.GetProperty(key).c_str(); }
 
-void AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags) {
+// The report's look at its check: once every so many interchanges and transactions written,
+// with the share of them done. False once the check asked to stop.
+class CReportLooks {
+ public:
+  CReportLooks(const CEDIFile& file, const StepCheck& check) : m_check(check) {
+    if (!m_check) return;
+    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+      ++m_total;
+      for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext())
+        m_total += static_cast<std::size_t>(group->GetTransactionCount());
+    }
+  }
+  bool Next() {
+    if (!m_check || ++m_done % kObjectsPerLook != 0) return true;
+    return m_check(static_cast<double>(m_done) / static_cast<double>(m_total));
+  }
+
+ private:
+  static constexpr std::size_t kObjectsPerLook = 512;
+  const StepCheck& m_check;
+  std::size_t m_total = 0;
+  std::size_t m_done = 0;
+};
+
+bool AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags, CReportLooks& looks) {
   std::string header;
   if (flags & kEnvSender) header += "SENDER\t";
   if (flags & kEnvReceiver) header += "RECEIVER\t";
@@ -48,7 +73,9 @@ void AppendColumns(std::string& out, const CEDIFile& file, std::uint32_t flags) 
     if (flags & kEnvDateTime)
       out += FormatDocText("%s\t%s\t", Prop(*env, EDIKey::kDate), Prop(*env, EDIKey::kTime));
     out += kLineEnd;
+    if (!looks.Next()) return false;
   }
+  return true;
 }
 
 void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent, std::uint32_t flags) {
@@ -68,7 +95,7 @@ void AppendTransaction(std::string& out, const CEDITxn& txn, const char* indent,
   out += kLineEnd;
 }
 
-void AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o) {
+bool AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o, CReportLooks& looks) {
   const bool real = group.GetProperty(EDIKey::kVisible) != "false";
   if (real) {
     const std::uint32_t f = o.grpFlags;
@@ -85,11 +112,14 @@ void AppendGroup(std::string& out, const CEDIGrp& group, const ReportOptions& o)
     }
     out += kLineEnd;
   }
-  for (const CEDITxn* txn : group.Transactions())
+  for (const CEDITxn* txn : group.Transactions()) {
     AppendTransaction(out, *txn, real ? "\t\t" : "\t", o.txnFlags);
+    if (!looks.Next()) return false;
+  }
+  return true;
 }
 
-void AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions& o) {
+bool AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions& o, CReportLooks& looks) {
   const std::uint32_t f = o.envFlags;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     if (f & kEnvSender)
@@ -105,9 +135,11 @@ void AppendHierarchy(std::string& out, const CEDIFile& file, const ReportOptions
       out += FormatDocText("Time            %s\r\n", Prop(*env, EDIKey::kTime));
     }
     out += kLineEnd;
+    if (!looks.Next()) return false;
     for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext())
-      AppendGroup(out, *group, o);
+      if (!AppendGroup(out, *group, o, looks)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -130,12 +162,15 @@ void WriteReportOptions(const ReportOptions& o) {
   WriteAppRegistryDword(reg::HKEY_CURRENT_USER, kSettingsKey, kTxnFlagsValue, o.txnFlags);
 }
 
+bool BuildReport(const CEDIFile& file, const ReportOptions& options, std::string& out, const StepCheck& check) {
+  out.clear();
+  CReportLooks looks(file, check);
+  return options.columns ? AppendColumns(out, file, options.envFlags, looks) : AppendHierarchy(out, file, options, looks);
+}
+
 std::string BuildReport(const CEDIFile& file, const ReportOptions& options) {
   std::string out;
-  if (options.columns)
-    AppendColumns(out, file, options.envFlags);
-  else
-    AppendHierarchy(out, file, options);
+  BuildReport(file, options, out, {});
   return out;
 }
 
@@ -145,18 +180,28 @@ std::string ReportFilePath(std::time_t now) {
   return folder + "rpt" + std::to_string(static_cast<long>(now)) + ".txt";
 }
 
-bool WriteReport(const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
-                 std::string& error) {
+ReportOutcome WriteReport(const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
+                          std::string& error, const JobProgress& progress, const std::atomic<bool>& cancel) {
   path = ReportFilePath(now);
   if (path.empty()) {
     error = "No temporary folder for the report.";
-    return false;
+    return ReportOutcome::kNotWritten;
   }
-  if (!WriteFileReplacing(path, BuildReport(file, options))) {
+  std::string text;
+  if (!BuildReport(file, options, text, JobStep(progress, cancel, 0, 80))) return ReportOutcome::kCancelled;
+  std::string saveError;
+  if (!SaveFileSafelyChecked(path, text, JobStep(progress, cancel, 80, 100), saveError)) {
+    if (cancel.load()) return ReportOutcome::kCancelled;
     error = "Could not write the report '" + path + "'.";
-    return false;
+    return ReportOutcome::kNotWritten;
   }
-  return true;
+  return ReportOutcome::kWritten;
+}
+
+bool WriteReport(const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
+                 std::string& error) {
+  const std::atomic<bool> never{false};
+  return WriteReport(file, options, now, path, error, JobProgress(), never) == ReportOutcome::kWritten;
 }
 
 }  // namespace tarn

@@ -2,9 +2,12 @@
 // The text report of a file's interchanges, groups and transactions: tab-separated columns of
 // interchange fields, or a hierarchical listing. Every line ends with CR LF. The choices are
 // kept per user under "Settings". No window code; the Report dialog drives it.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
+
+#include "common/job_step.h"
 
 class CEDIFile;
 
@@ -33,10 +36,24 @@ void WriteReportOptions(const ReportOptions& options);
 
 // The report's text.
 std::string BuildReport(const CEDIFile& file, const ReportOptions& options);
+// The same into `out`, looking at `check` as it goes: false (and `out` incomplete) when the
+// check asked to stop.
+bool BuildReport(const CEDIFile& file, const ReportOptions& options, std::string& out, const StepCheck& check);
 // "rpt<seconds>.txt" in the private temporary folder; empty when there is none.
 std::string ReportFilePath(std::time_t now);
-// Writes the report to ReportFilePath(now) through a temporary file renamed over it; false with
-// `error` naming the file when it could not be written.
+enum class ReportOutcome {
+  kWritten,     // the report is at its path
+  kNotWritten,  // no report (the error names the file)
+  kCancelled,   // stopped by the cancel flag: nothing was written
+};
+
+// Writes the report to ReportFilePath(now) through a temporary file renamed over it. Runs on a
+// worker thread while nothing changes the file's model: it reports how far it is and looks at
+// `cancel` while it builds and writes.
+ReportOutcome WriteReport(const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
+                          std::string& error, const JobProgress& progress, const std::atomic<bool>& cancel);
+// The same without progress or cancel: false with `error` naming the file when it could not be
+// written.
 bool WriteReport(const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
                  std::string& error);
 

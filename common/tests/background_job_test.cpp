@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "common/background_job.h"
+#include "common/job_step.h"
 
 namespace tarn {
 namespace {
@@ -113,6 +115,27 @@ TEST(BackgroundJob, AnExceptionOfTheWorkIsThrownByWait) {
       std::runtime_error);
   EXPECT_TRUE(job.IsDone());
   EXPECT_NO_THROW(job.Wait());
+}
+
+// A step's check puts the step's figure into its share of the job's progress and answers
+// false once the job is cancelled.
+TEST(BackgroundJobTest, StepCheckFillsItsShareAndAnswersTheCancelFlag) {
+  std::vector<int> seen;
+  const JobProgress progress = [&seen](int percent) { seen.push_back(percent); };
+  std::atomic<bool> cancel{false};
+  const StepCheck check = JobStep(progress, cancel, 40, 60);
+  EXPECT_TRUE(check(0.0));
+  EXPECT_TRUE(check(0.5));
+  EXPECT_TRUE(check(1.0));
+  EXPECT_TRUE(check(2.0));   // kept within the share
+  EXPECT_TRUE(check(-1.0));
+  EXPECT_EQ(seen, (std::vector<int>{40, 50, 60, 60, 40}));
+  cancel = true;
+  EXPECT_FALSE(check(0.7));
+  EXPECT_EQ(seen.back(), 54);
+  // Without a progress callback the check only answers the flag.
+  const StepCheck quiet = JobStep(JobProgress(), cancel, 0, 100);
+  EXPECT_FALSE(quiet(0.5));
 }
 
 }  // namespace

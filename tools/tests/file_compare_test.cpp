@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "common/tests/scratch.h"
 
@@ -235,6 +239,68 @@ TEST(FileCompareTest, ComparesFilesAndWritesTheReport) {
   // A report that cannot be written is a failure with the path.
   EXPECT_FALSE(CompareFiles(dir / "left.edi", dir / "right.edi", dir / "no/such/diff.html", error));
   EXPECT_NE(error.find("error : cannot create " + (dir / "no/such/diff.html")), std::string::npos);
+}
+
+// Two files of many lines, every seventh line of the right one changed.
+void WriteLongPair(const fs::path& left, const fs::path& right, int lines) {
+  std::ofstream l(left, std::ios::binary), r(right, std::ios::binary);
+  l << "UNB+A'";
+  r << "UNB+A'";
+  for (int n = 0; n < lines; ++n) {
+    l << "LIN+" << n << "++ITEM" << n << ":IN'";
+    r << "LIN+" << n << "++ITEM" << (n % 7 == 3 ? n + 1 : n) << ":IN'";
+  }
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Run as a job to its end, the comparison writes the report the plain call writes, its
+// progress rising to 100.
+TEST(FileCompareTest, AJobWritesTheSameReportWithItsProgress) {
+  tarn::test::ScratchDir dir;
+  WriteLongPair(dir / "left.edi", dir / "right.edi", 30000);
+  std::string error;
+  ASSERT_TRUE(CompareFiles(dir / "left.edi", dir / "right.edi", dir / "plain.html", error)) << error;
+  std::vector<int> seen;
+  const std::atomic<bool> cancel{false};
+  EXPECT_EQ(CompareFiles(dir / "left.edi", dir / "right.edi", dir / "diff.html", error,
+                         [&seen](int percent) { seen.push_back(percent); }, cancel),
+            CompareOutcome::kWritten);
+  EXPECT_EQ(ReadAll(dir / "diff.html"), ReadAll(dir / "plain.html"));
+  ASSERT_GT(seen.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+}
+
+// Cancelled in each of its steps (reading, pairing, building, writing), the comparison stops
+// there: the earlier report stays as it was and no other file is left.
+TEST(FileCompareTest, ACancelledJobLeavesTheEarlierReport) {
+  tarn::test::ScratchDir dir;
+  WriteLongPair(dir / "left.edi", dir / "right.edi", 30000);
+  std::ofstream(dir / "diff.html", std::ios::binary) << "earlier report";
+  const std::vector<std::string> before = Names(dir.Path());
+  for (int stopAt : {0, 25, 45, 70, 90}) {
+    SCOPED_TRACE(stopAt);
+    std::atomic<bool> cancel{false};
+    int last = -1;
+    std::string error;
+    EXPECT_EQ(CompareFiles(dir / "left.edi", dir / "right.edi", dir / "diff.html", error,
+                           [&](int percent) {
+                             last = percent;
+                             if (percent >= stopAt) cancel = true;
+                           },
+                           cancel),
+              CompareOutcome::kCancelled);
+    EXPECT_LT(last, stopAt + 20);  // it stopped in the step where it was told
+    EXPECT_EQ(ReadAll(dir / "diff.html"), "earlier report");
+    EXPECT_EQ(Names(dir.Path()), before);
+  }
 }
 
 TEST(FileCompareTest, LoadFileReportsWhatFailed) {

@@ -1,9 +1,13 @@
 // The text report and the purge of interchanges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/tests/scratch.h"
 #include "engine/edi_env.h"
@@ -119,6 +123,59 @@ TEST_F(ReportTest, ReportFileIsWrittenInTheTemporaryFolder) {
     EXPECT_FALSE(WriteReport(file_, ReportOptions{}, 1700000001, path, error));
   }
   EXPECT_EQ(error, "Could not write the report '" + runtime.Path() + "/tarnwell/rpt1700000001.txt'.");
+}
+
+// An interchange of many orders, each with its own control number.
+std::string ManyOrders(int orders) {
+  std::string text =
+      "ISA*00*          *00*          *ZZ*SENDER1        *ZZ*ACME           *261213*1030*U*00401*000000905*0*T*>~\n"
+      "GS*PO*SENDER1*ACME*20261213*1030*41*X*004010~\n";
+  for (int n = 1; n <= orders; ++n) {
+    const std::string control = std::to_string(1000 + n);
+    text += "ST*850*" + control + "~\nBEG*00*SA*PO-" + std::to_string(n) + "**20261213~\nSE*3*" + control + "~\n";
+  }
+  return text + "GE*" + std::to_string(orders) + "*41~\nIEA*1*000000905~\n";
+}
+
+// Written as a job to its end, the report holds the text the plain call writes; cancelled while
+// it is built or written, it leaves no file in the temporary folder.
+TEST_F(ReportTest, AJobWritesTheSameReportAndACancelledOneLeavesNoFile) {
+  test::ScratchDir runtime("tarnwell-rpt");
+  test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.Path());
+  const std::string input = runtime / "orders.edi";
+  std::ofstream(input, std::ios::binary) << ManyOrders(6000);
+  CEDIFile file;
+  ASSERT_EQ(file.ParseFile(input), EDIParseResult::kParsed);
+  ReportOptions options;
+  options.columns = false;
+  std::string path, error;
+  std::vector<int> seen;
+  const std::atomic<bool> never{false};
+  ASSERT_EQ(WriteReport(file, options, 1700000000, path, error, [&seen](int p) { seen.push_back(p); }, never),
+            ReportOutcome::kWritten)
+      << error;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), BuildReport(file, options));
+  EXPECT_NE(bytes.str().find("Control Number      7000\r\n"), std::string::npos);  // the last order's
+  ASSERT_GT(seen.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  std::filesystem::remove(path);
+
+  for (int stopAt : {0, 40, 80}) {  // while it is built, and as its writing starts
+    SCOPED_TRACE(stopAt);
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(WriteReport(file, options, 1700000001, path, error,
+                          [&](int percent) {
+                            if (percent >= stopAt) cancel = true;
+                          },
+                          cancel),
+              ReportOutcome::kCancelled);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()));
+  }
 }
 
 TEST(Purge, RemovesEveryInterchangeNotKept) {
