@@ -8,12 +8,16 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "common/ui/job_progress_dialog.h"
 #include "common/ui/small_controls.h"
 #include "tools/file_compare.h"
 #include "tools/tool_texts.h"
 
 namespace tarn::ui {
 namespace {
+
+// A comparison that ends within this time shows no progress dialog.
+constexpr int kShowProgressAfterMs = 500;
 
 wxString PathToWx(const std::string& path) { return wxString::FromUTF8(path); }
 std::string PathFromWx(const wxString& text) { return std::string(text.utf8_str()); }
@@ -83,11 +87,20 @@ void CDlgFileDiff::Browse(wxComboBox* box) {
 }
 
 bool CDlgFileDiff::RunCompare() {
-  // The comparison runs while the window waits; large files take a moment.
-  wxBusyCursor busy;
   m_reportPath = CompareReportPath();
   std::string error = "no private temporary folder";
-  if (m_reportPath.empty() || !CompareFiles(m_leftPath, m_rightPath, m_reportPath, error)) {
+  CompareOutcome outcome = CompareOutcome::kNotWritten;
+  if (!m_reportPath.empty()) {
+    // The comparison reads only the two files: it runs on a worker thread, and one that takes
+    // longer than a moment shows its progress with Cancel.
+    CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+      outcome = CompareFiles(m_leftPath, m_rightPath, m_reportPath, error, progress, cancel);
+    });
+    RunJobWithProgress(GetParent(), tooltext::kCompareTitle, wxString(), job, kShowProgressAfterMs);
+    job.Wait();
+  }
+  if (outcome == CompareOutcome::kCancelled) return true;  // the user stopped it: nothing more to do
+  if (outcome != CompareOutcome::kWritten) {
     wxMessageBox(wxString::FromUTF8(error), tooltext::kCompareTitle, wxOK | wxICON_ERROR, GetParent());
     return false;
   }

@@ -31,8 +31,10 @@ class CDlgFileDiff : public wxDialog {
   const std::string& GetRightPath() const { return m_rightPath; }
   bool TransferDataToWindow() override;
   bool TransferDataFromWindow() override;
-  // The work after OK: compares the two files and shows the report; false when no report
-  // could be written (the error is shown).
+  // The work after OK: compares the two files on a worker thread (behind a progress dialog
+  // with Cancel when it takes a while) and shows the report; false when no report could be
+  // written (the error is shown). A comparison cancelled by the user shows nothing, leaves an
+  // earlier report as it was and answers true.
   bool RunCompare();
 
  private:

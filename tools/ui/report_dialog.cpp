@@ -10,6 +10,7 @@
 #include <wx/statbox.h>
 
 #include "common/control_logic.h"
+#include "common/ui/job_progress_dialog.h"
 #include "common/ui/small_controls.h"
 #include "tools/tool_texts.h"
 
@@ -17,6 +18,9 @@ namespace tarn::ui {
 namespace {
 
 using namespace reportflag;
+
+// A report written within this time shows no progress dialog.
+constexpr int kShowProgressAfterMs = 500;
 
 struct FieldText {
   unsigned bit;
@@ -130,7 +134,22 @@ void CDlgReport::ApplyLayout() {
 
 bool CDlgReport::WriteAndOpen() {
   std::string error;
-  if (!WriteReport(m_file, m_options, std::time(nullptr), m_path, error)) {
+  ReportOutcome outcome = ReportOutcome::kNotWritten;
+  // The report reads the file's model on a worker thread: nothing changes the model meanwhile
+  // (the command finished its binding first, and the progress dialog is modal). A report that
+  // takes longer than a moment shows its progress with Cancel.
+  const std::time_t now = std::time(nullptr);
+  CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+    outcome = m_writer ? m_writer(m_file, m_options, now, m_path, error, progress, cancel)
+                       : WriteReport(m_file, m_options, now, m_path, error, progress, cancel);
+  });
+  RunJobWithProgress(GetParent(), tooltext::kReportTitle, wxString(), job, kShowProgressAfterMs);
+  job.Wait();
+  if (outcome == ReportOutcome::kCancelled) {  // the user stopped it: no report
+    m_path.clear();
+    return true;
+  }
+  if (outcome != ReportOutcome::kWritten) {
     wxMessageBox(wxString::FromUTF8(error), tooltext::kReportTitle, wxOK | wxICON_ERROR, GetParent());
     return false;
   }

@@ -2,6 +2,8 @@
 // "Report": the user picks the layout (tab-separated columns or hierarchical) and the fields of
 // interchanges, groups and transactions. OK and Cancel both keep the choices; after OK the
 // caller writes the text report into the temporary folder and opens it (WriteAndOpen).
+#include <atomic>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -20,6 +22,11 @@ class CDlgReport : public wxDialog {
  public:
   // Opens a written report (default: the desktop's handler for the file).
   using OpenReport = std::function<void(const std::string& path)>;
+  // Writes the report as WriteReport (tools/report.h) does, on the job's thread; tests hand in
+  // one that holds the job back a while.
+  using Writer = std::function<ReportOutcome(const CEDIFile& file, const ReportOptions& options, std::time_t now,
+                                             std::string& path, std::string& error, const JobProgress& progress,
+                                             const std::atomic<bool>& cancel)>;
 
   CDlgReport(wxWindow* parent, const CEDIFile& file, OpenReport open = {});
 
@@ -32,11 +39,14 @@ class CDlgReport : public wxDialog {
   bool TransferDataToWindow() override;
   // Takes the controls' choices and stores them (OK and Cancel both do).
   bool TransferDataFromWindow() override;
-  // The work after OK: writes the report of the choices and opens it; false (with a message)
-  // when it could not be written.
+  // The work after OK: writes the report of the choices on a worker thread (behind a progress
+  // dialog with Cancel when it takes a while) and opens it; false (with a message) when it
+  // could not be written. A report cancelled by the user leaves no file, opens nothing and
+  // answers true.
   bool WriteAndOpen();
-  // The last report written.
+  // The last report written (empty after a cancelled one).
   const std::string& GetReportPath() const { return m_path; }
+  void SetWriter(Writer writer) { m_writer = std::move(writer); }
 
  private:
   void ApplyLayout();
@@ -48,6 +58,7 @@ class CDlgReport : public wxDialog {
   };
   const CEDIFile& m_file;
   OpenReport m_open;
+  Writer m_writer;
   ReportOptions m_options;
   wxRadioButton* m_columns = nullptr;
   wxRadioButton* m_hierarchical = nullptr;

@@ -1,12 +1,23 @@
 // The menus and keys as the user works them: keys pressed through the display server
 // (wxUIActionSimulator) with the window focused, menus opened by their mnemonics, the
 // documents switched with Ctrl+Tab and Ctrl+PgDn, the Hex view's context menu clicked open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/aui/auibook.h>
@@ -15,6 +26,7 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/msgdlg.h>
 #include <wx/stc/stc.h>
 #include <wx/timer.h>
@@ -32,6 +44,8 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/window_commands.h"
 #include "common/tests/program_starts.h"
+#include "common/tests/scratch.h"
+#include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "tools/file_compare.h"
@@ -144,6 +158,75 @@ class ClickWhenShown {
 };
 template <typename T>
 using ClickOkWhenShown = ClickWhenShown<T>;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file whose bytes come through a named pipe: whoever reads it waits until Release() lets
+// the writer hand them over, so a job reading it is still running when the test acts.
+class HeldFile {
+ public:
+  HeldFile(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path_;
+    writer_ = std::thread([this] { Write(); });
+  }
+  ~HeldFile() {
+    Release();
+    writer_.join();
+    ::unlink(path_.c_str());
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  void Write() {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      cv_.wait(lock, [this] { return released_; });
+    }
+    // A reader that went away makes the write fail instead of ending the program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {  // nobody opened it within 10 s: give up
+      fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    for (std::size_t at = 0; at < bytes_.size();) {
+      const ssize_t n = ::write(fd, bytes_.data() + at, bytes_.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+
+  std::string path_;
+  std::string bytes_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool released_ = false;
+  std::thread writer_;
+};
 
 // The report window that shows `path` (the newest when null), or null.
 CReportViewer* FindViewer(const std::string& path = {}) {
@@ -623,6 +706,180 @@ TEST_F(MenuKeysTest, CompareThatFailsBringsTheDialogBackAndCancelWritesNothing) 
   EXPECT_TRUE(std::filesystem::is_directory(report));
   EXPECT_TRUE(std::filesystem::is_empty(report));
   std::filesystem::remove_all(report);
+}
+
+// A long file of EDIFACT lines, every seventh one changed in the second form.
+std::string LongLines(int lines, bool changed) {
+  std::string text = "UNB+A'";
+  for (int n = 0; n < lines; ++n)
+    text += "LIN+" + std::to_string(n) + "++ITEM" + std::to_string(changed && n % 7 == 3 ? n + 1 : n) + ":IN'";
+  return text;
+}
+
+// File > Compare runs as a job behind its progress dialog (the left file held back until the
+// dialog shows): after OK the report is, byte for byte, the one the comparison writes without a
+// window. A second comparison cancelled with a click on the progress dialog's Cancel leaves
+// that report as it was, no other file, no report window and the document unchanged.
+TEST_F(MenuKeysTest, CompareRunsAsAJobAndItsCancelLeavesTheEarlierReport) {
+  Loud loud;
+  tarn::test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir_);  // a temporary folder of the test's own
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  std::filesystem::create_directories(dir_ + "/plain");
+  std::filesystem::create_directories(dir_ + "/held");
+  const std::string leftBytes = LongLines(20000, false);
+  const std::string plainLeft = WriteFile("plain/left.edi", leftBytes);
+  const std::string right = WriteFile("right.edi", LongLines(20000, true));
+  const std::string expected = dir_ + "/expected.html";
+  std::string error;
+  ASSERT_TRUE(CompareFiles(plainLeft, right, expected, error)) << error;
+  const std::string report = CompareReportPath();
+  ASSERT_FALSE(report.empty());
+
+  std::string leftPath, rightPath;  // what the user names in the dialog
+  int progressShown = 0;
+  HeldFile* held = nullptr;
+  bool releaseOnShow = true;
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* compare = dynamic_cast<CDlgFileDiff*>(dialog)) {
+      compare->GetLeftBox()->SetValue(wxString::FromUTF8(leftPath));
+      compare->GetRightBox()->SetValue(wxString::FromUTF8(rightPath));
+    }
+    if (dynamic_cast<CJobProgressDialog*>(dialog)) {
+      ++progressShown;
+      if (releaseOnShow) held->Release();
+    }
+    return int(wxID_NONE);
+  });
+  {
+    // OK: the left file comes once the progress dialog is up; the job ends by itself.
+    HeldFile left(dir_ + "/held/left.edi", leftBytes);
+    held = &left;
+    leftPath = left.Path();
+    rightPath = right;
+    ClickOkWhenShown<CDlgFileDiff> ok;
+    Menu('f', 'r');  // File > Compare...
+  }
+  EXPECT_EQ(progressShown, 1);
+  const std::string written = ReadAll(report);
+  EXPECT_EQ(written, ReadAll(expected));
+  EXPECT_NE(written.find("<code>left.edi"), std::string::npos);
+  CReportViewer* viewer = nullptr;
+  for (int i = 0; i < 100 && !viewer; ++i) {
+    Pump(1);
+    viewer = FindViewer(report);
+  }
+  ASSERT_NE(viewer, nullptr);
+  viewer->Close(true);
+  Pump();
+
+  // Cancel: the held file is let go only after the click, so the job is still reading then.
+  const std::vector<std::string> before = FolderNames(std::filesystem::path(report).parent_path().string());
+  {
+    HeldFile left(dir_ + "/held/left.edi", leftBytes);
+    held = &left;
+    leftPath = left.Path();
+    rightPath = plainLeft;  // would report identical files
+    releaseOnShow = false;
+    ClickOkWhenShown<CDlgFileDiff> ok;
+    ClickWhenShown<CJobProgressDialog> cancel(wxID_CANCEL, [&](CJobProgressDialog& progress) {
+      Shot("compare-progress");
+      progress.GetCancelButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        event.Skip();
+        wxTheApp->CallAfter([&] { held->Release(); });
+      });
+    });
+    Menu('f', 'r');
+  }
+  EXPECT_EQ(progressShown, 2);
+  EXPECT_EQ(ReadAll(report), written);
+  EXPECT_EQ(FolderNames(std::filesystem::path(report).parent_path().string()), before);
+  EXPECT_EQ(FindViewer(report), nullptr);
+  EXPECT_FALSE(frame_->GetActiveDocument()->IsModified());
+}
+
+// Holds a job's work back until Open() (ten seconds at most).
+class Gate {
+ public:
+  void Open() { open_ = true; }
+  void Pass() const {
+    for (int i = 0; i < 1000 && !open_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+ private:
+  std::atomic<bool> open_{false};
+};
+
+// Tools > Report runs as a job behind its progress dialog (the job held back until the dialog
+// shows): after OK, with the hierarchical layout clicked, the report is, byte for byte, the
+// text of the stored choices. A second report cancelled with a click on the progress dialog's
+// Cancel (the job let go only after the click) leaves no file, no report window and the
+// document as it was.
+TEST_F(MenuKeysTest, ReportRunsAsAJobAndItsCancelLeavesNoFile) {
+  Loud loud;
+  tarn::test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir_);  // a temporary folder of the test's own
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  CVeltraDoc* doc = frame_->GetActiveDocument();
+  const std::string model = doc->WriteModel();
+  const std::string folder = std::filesystem::path(ReportFilePath(0)).parent_path().string();
+  Gate* gate = nullptr;
+  int progressShown = 0;
+  bool openOnShow = true;
+  Answers answers([&](wxDialog* dialog) {
+    if (dynamic_cast<CJobProgressDialog*>(dialog)) {
+      ++progressShown;
+      if (openOnShow) gate->Open();
+    }
+    return int(wxID_NONE);
+  });
+  auto holdWriter = [&gate](CDlgReport& dialog) {
+    dialog.SetWriter([&gate](const CEDIFile& file, const ReportOptions& options, std::time_t now, std::string& path,
+                             std::string& error, const JobProgress& progress, const std::atomic<bool>& cancel) {
+      gate->Pass();
+      return WriteReport(file, options, now, path, error, progress, cancel);
+    });
+  };
+  {
+    Gate held;
+    gate = &held;
+    ClickWhenShown<CDlgReport> ok(wxID_OK, [&](CDlgReport& dialog) {
+      holdWriter(dialog);
+      ClickButton(dialog.GetHierarchical());
+    });
+    Menu('t', 'r');  // Tools > Report...
+  }
+  EXPECT_EQ(progressShown, 1);
+  const ReportOptions stored = ReadReportOptions();
+  EXPECT_FALSE(stored.columns);
+  const std::vector<std::string> reports = WrittenReports();
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string written = ReadAll(reports[0]);
+  EXPECT_EQ(written, BuildReport(*doc->GetFile(), stored));
+  EXPECT_NE(written.find("\tGroup Type      PO\r\n"), std::string::npos) << written;
+  CReportViewer* viewer = FindViewer(reports[0]);
+  ASSERT_NE(viewer, nullptr);
+  viewer->Close(true);
+  Pump();
+  std::filesystem::remove(reports[0]);
+
+  const std::vector<std::string> inFolder = FolderNames(folder);
+  {
+    Gate held;
+    gate = &held;
+    openOnShow = false;
+    ClickWhenShown<CDlgReport> ok(wxID_OK, holdWriter);
+    ClickWhenShown<CJobProgressDialog> cancel(wxID_CANCEL, [&](CJobProgressDialog& progress) {
+      progress.GetCancelButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        event.Skip();
+        wxTheApp->CallAfter([&] { gate->Open(); });
+      });
+    });
+    Menu('t', 'r');
+  }
+  EXPECT_EQ(progressShown, 2);
+  EXPECT_EQ(FolderNames(folder), inFolder);  // no report and no temporary file
+  EXPECT_EQ(FindViewer(), nullptr);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(doc->WriteModel(), model);
 }
 
 }  // namespace
