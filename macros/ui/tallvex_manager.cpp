@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "app/ui/wx_text.h"
+#include "common/ui/small_controls.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "macros/tallvex_texts.h"
 #include "macros/ui/tallvex_editor.h"
@@ -65,8 +66,13 @@ CTallvexMacroManager::CTallvexMacroManager(wxWindow* parent, CTallvexMacroStore&
   m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Edit(); });
 
-  FillList();
+  ShowValuesFromTheStart(this);
   if (m_context || m_create) CallAfter([this] { RunOpeningActions(); });
+}
+
+bool CTallvexMacroManager::TransferDataToWindow() {
+  FillList();
+  return true;
 }
 
 void CTallvexMacroManager::FillList() {

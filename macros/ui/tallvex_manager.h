@@ -40,6 +40,10 @@ class CTallvexMacroManager : public wxDialog {
   // The row of a macro; -1 when it has none.
   long FindRow(const CTallvexMacro* macro) const;
 
+  // The store's macros (those of the filter) into the list; the dialog shows them from the
+  // moment it is made. Nothing is taken back on closing: Create, Edit and Delete change the
+  // store at the click, and OK writes the user's file.
+  bool TransferDataToWindow() override;
   void FillList();
   void Create();
   // Edit and Delete work on the one selected row; nothing happens otherwise.

@@ -13,6 +13,7 @@
 
 #include "app/ui/wx_text.h"
 #include "common/quiet.h"
+#include "common/ui/small_controls.h"
 #include "net/partner_prompt.h"
 #include "net/server_texts.h"
 
@@ -53,17 +54,28 @@ CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, C
       wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(wxID_CANCEL); }, wxID_CANCEL);
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});  // help is answered with nothing shown
 
-  if (!CVardelLauncher::IsInstalled()) {
-    // The dialog opens all the same, without its texts.
-    if (!IsQuiet())
-      wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+  m_installed = CVardelLauncher::IsInstalled();
+  if (!m_installed && !IsQuiet())
+    wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+  ShowValuesFromTheStart(this);
+}
+
+bool CVardelAdd::TransferDataToWindow() {
+  if (!m_installed) {  // the dialog opens all the same, without its texts
     PlaceOverParent(this);
-    return;
+    return true;
   }
   m_message->SetLabel(ToWx(UnknownPartnerMessage(m_request)));
   if (!m_request.prompting_flag) m_dontShow->Hide();
   SetTitle(server_text::kPartnerCaption);
   FitToContents();
+  return true;
+}
+
+bool CVardelAdd::TransferDataFromWindow() {
+  // "Don't show this again", whichever answer ends the dialog.
+  if (m_dontShow->IsShown() && m_dontShow->GetValue()) StopUnknownPartnerPrompting(m_request);
+  return true;
 }
 
 void CVardelAdd::FitToContents() {
@@ -96,7 +108,7 @@ void PlaceOverParent(wxDialog* dialog) {
 }
 
 void CVardelAdd::Finish(int code) {
-  if (m_dontShow->IsShown() && m_dontShow->GetValue()) StopUnknownPartnerPrompting(m_request);
+  TransferDataFromWindow();
   EndModal(code);
 }
 

@@ -37,7 +37,14 @@ class CVardelAdd : public wxDialog {
   // -1, the start result of "Create" (1), or the partner chosen with "Add".
   int Result() const { return m_result; }
   const wxStaticText* MessageLabel() const { return m_message; }
+  // The question's texts; nothing when the partner manager is not installed.
+  bool TransferDataToWindow() override;
+  // "Don't show this again" checked: the question is not asked again (Create, Add and Cancel
+  // all end the dialog through Finish, which calls it).
+  bool TransferDataFromWindow() override;
 
+  // The answers: they start the partner manager at the click (Create stays open, saying why,
+  // when it could not be started).
   void CreatePartner();
   void AddToPartner();
   void Finish(int code);
@@ -51,6 +58,7 @@ class CVardelAdd : public wxDialog {
   std::string m_server;
   CVardelLauncher m_launcher;
   int m_result = -1;
+  bool m_installed = false;
   wxStaticText* m_message = nullptr;
   wxCheckBox* m_dontShow = nullptr;
 };

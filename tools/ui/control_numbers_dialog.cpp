@@ -86,8 +86,6 @@ CDlgControlNrMgt::CDlgControlNrMgt(wxWindow* parent)
   SetSizerAndFit(top);
   SetEscapeId(wxID_CANCEL);
 
-  FillList();
-  Bind(wxEVT_INIT_DIALOG, &CDlgControlNrMgt::OnInit, this);
   m_add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddOrUpdate(); });
   m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteEntry(); });
   m_sequence->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ChooseSequence(); });
@@ -108,7 +106,8 @@ void CDlgControlNrMgt::SetPartner(const std::string& qualifier, const std::strin
                  : ControlNrsValueName(qualifier, identifier);
 }
 
-void CDlgControlNrMgt::OnInit(wxInitDialogEvent& event) {
+bool CDlgControlNrMgt::TransferDataToWindow() {
+  FillList();
   m_sequence->SetValue(true);
   const long row = m_preset.empty() ? -1 : FindRow(m_preset);
   if (row >= 0) {
@@ -124,7 +123,7 @@ void CDlgControlNrMgt::OnInit(wxInitDialogEvent& event) {
     for (wxTextCtrl* edit : m_numbers) edit->ChangeValue("0");
     OnPartnerEdited();
   }
-  event.Skip();
+  return true;
 }
 
 void CDlgControlNrMgt::FillList() {

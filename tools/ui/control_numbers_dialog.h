@@ -21,6 +21,10 @@ class CDlgControlNrMgt : public wxDialog {
   // receiver takes part only in that test.
   void SetPartner(const std::string& qualifier, const std::string& identifier,
                   const std::string& groupReceiver);
+  // Opening: the stored entries into the list, and the preset partner's row selected (or the
+  // preset typed into the edits). There is nothing to take back: the entries are stored by the
+  // buttons as they are pressed.
+  bool TransferDataToWindow() override;
 
   // ---- what the buttons and the list do, callable without clicks ----
   void AddOrUpdate();
@@ -41,7 +45,6 @@ class CDlgControlNrMgt : public wxDialog {
   wxButton* GetDeleteButton() const { return m_delete; }
 
  private:
-  void OnInit(wxInitDialogEvent& event);
   void FillList();
   void OnPartnerEdited();
   void EnableNumbers(bool enable);

@@ -241,6 +241,42 @@ TEST_F(MacroDialogsTest, ManagerDeletesSavesAndTheReloadedStoreKeepsTheDeletion)
   EXPECT_EQ(again.GetList()->GetItemText(RowOf(again.GetList(), "TDS01 = sum(IT102)"), 4), "");
 }
 
+// The manager as the user works it: a row clicked and Delete clicked take the macro out of the
+// list and the store at once; a click on OK writes the user's file and ends the dialog.
+TEST_F(MacroDialogsTest, ClickedDeleteAndOkWriteTheUsersFile) {
+  CTallvexMacroStore store;
+  LoadStore(store);
+  CTallvexMacroManager manager(frame_, store, MacroManagerFilter{});
+  wxListCtrl* list = manager.GetList();
+  std::vector<std::string> afterDelete;
+  std::string savedBeforeOk = "not looked at";
+  InputScript script(Steps({{Until([&] { return manager.IsShownOnScreen(); }), Pause(4), Do([&] {
+                               wxRect row;
+                               list->GetItemRect(RowOf(list, "CTT01 = count(PO1)"), row);
+                               wxUIActionSimulator sim;
+                               sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(30, row.height / 2)));
+                               sim.MouseClick();
+                             }),
+                             Until([&] { return manager.GetDeleteButton()->IsEnabled(); })},
+                            ClickOn([&] { return manager.GetDeleteButton(); }),
+                            {Pause(2), Do([&] {
+                               afterDelete = Column(list, 2);
+                               savedBeforeOk = UserFile();
+                             })},
+                            ClickOn([&] { return manager.FindWindow(wxID_OK); })}));
+  wxTimer stop;  // should the clicks not end it, the test ends the dialog itself and fails
+  stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (manager.IsModal()) manager.EndModal(wxID_ABORT);
+  });
+  stop.StartOnce(15000);
+  EXPECT_EQ(manager.ShowModal(), wxID_OK);
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));  // the pause after the last click
+  EXPECT_EQ(afterDelete, (std::vector<std::string>{"TDS01 = sum(IT102)"}));
+  EXPECT_EQ(savedBeforeOk, "");  // nothing written before OK
+  const std::string saved = UserFile();
+  EXPECT_NE(saved.find("X12.850.*.*\tCTT01=\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(MacroDialogsTest, EscapeEndsTheManagerWithoutSaving) {
   CTallvexMacroStore store;
   LoadStore(store);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,8 +14,10 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
@@ -183,6 +186,45 @@ TEST_F(ControlNumbersDialogTest, DeletingTheLastRowLeavesAdd) {
   EXPECT_TRUE(ReadControlNrs().empty());
   EXPECT_EQ(dlg.GetAddButton()->GetLabel(), "Add");
   EXPECT_FALSE(dlg.GetDeleteButton()->IsEnabled());
+}
+
+// Shown as the user meets it, opened on a stored partner: its row is selected and shown in the
+// edits. Typing a new partner and its numbers, clicking Add, selecting the first row and
+// clicking Delete store each change at the click; Close then takes nothing back.
+TEST_F(ControlNumbersDialogTest, ClickedAndTypedChangesAreStoredAtTheClick) {
+  ASSERT_TRUE(WriteControlNr("ZZ,ACME", "1,2,3"));
+  CDlgControlNrMgt dlg(frame_);
+  dlg.SetPartner("ZZ", "ACME", "");
+  std::vector<std::string> shownOnOpening;
+  std::map<std::string, std::string> afterAdd;
+  auto typeInto = [](wxTextCtrl* edit, const std::string& text) {
+    return Steps({ClickOn([edit] { return edit; }), KeyPress('A', wxMOD_CONTROL), Typing(text)});
+  };
+  InputScript script(Steps({{Until([&] { return dlg.IsShownOnScreen(); }), Pause(4), Do([&] {
+                               shownOnOpening = {Text(dlg.GetQualifier()), Text(dlg.GetIdentifier()),
+                                                 Text(dlg.GetNumber(2)), dlg.GetAddButton()->GetLabel().utf8_string()};
+                             })},
+                            typeInto(dlg.GetIdentifier(), "SENDER1"), typeInto(dlg.GetNumber(0), "0007"),
+                            typeInto(dlg.GetNumber(1), "12"), typeInto(dlg.GetNumber(2), "x"),
+                            ClickOn([&] { return dlg.GetAddButton(); }),
+                            {Pause(2), Do([&] { afterAdd = ReadControlNrs(); })},
+                            {Do([&] {  // the first row: the stored partner
+                               wxRect row;
+                               dlg.GetList()->GetItemRect(0, row);
+                               wxUIActionSimulator sim;
+                               sim.MouseMove(dlg.GetList()->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)));
+                               sim.MouseClick();
+                             }),
+                             Pause(4)},
+                            ClickOn([&] { return dlg.GetDeleteButton(); }),
+                            {Pause(2)},
+                            ClickOn([&] { return dlg.FindWindow(wxID_CANCEL); })}));
+  const int result = dlg.ShowModal();
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));  // the pause after the last click
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_EQ(shownOnOpening, (std::vector<std::string>{"ZZ", "ACME", "3", "Update"}));
+  EXPECT_EQ(afterAdd, (std::map<std::string, std::string>{{"ZZ,ACME", "1,2,3"}, {"ZZ,SENDER1", "7,12,0"}}));
+  EXPECT_EQ(ReadControlNrs(), (std::map<std::string, std::string>{{"ZZ,SENDER1", "7,12,0"}}));
 }
 
 class SplitDialogTest : public ToolDialogTest {

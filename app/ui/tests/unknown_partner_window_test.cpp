@@ -242,6 +242,31 @@ TEST_F(UnknownPartnerWindowTest, OpeningAFileAsksOverTheBuiltTreeAndAddStartsThe
   EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", 0), 1);
 }
 
+// Opening a file with two unknown parties, "Don't show this again" clicked and then Cancel: the
+// choice is stored, the receiver's question is not asked, and nothing is started.
+TEST_F(UnknownPartnerWindowTest, DontShowAgainClickedWithCancelAsksNoMore) {
+  tarn::test::RecordedStarts starts;
+  WriteProfileInt("EDI", "UnknownPartnerPrompting", 1);
+  DialogDeadline deadline(stage_);
+  bool checked = false;
+  InputScript script(Steps({LookAtQuestion(0), {Stage(stage_, "clicking the check box")},
+                            ClickQuestionButton(kIdDontShowAgain),
+                            {Do([&] {
+                               auto* box = dynamic_cast<wxCheckBox*>(ShownDialog<CVardelAdd>()->FindWindow(kIdDontShowAgain));
+                               checked = box && box->GetValue();
+                             }),
+                             Stage(stage_, "clicking Cancel")},
+                            ClickQuestionButton(wxID_CANCEL)}));
+  CChildFrame* child = OpenFile("order.edi", tarn::test::kX12Order);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000)) << stage_;
+  Settle(40);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(ShownDialog<CVardelAdd>(), nullptr);  // the receiver is not asked about
+  EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", 1), 0);
+  EXPECT_EQ(starts.count, 0);
+}
+
 // Edit Sender on an unknown sender: the question (without "Don't show this again", which Tab never
 // reaches) stands over the window; Create starts the partner manager once, for the new partner,
 // and Add once, on the chosen partner. No partner is opened by id besides.
