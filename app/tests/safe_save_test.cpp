@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "app/tests/doc_test_util.h"
 #include "common/scoped_override.h"
@@ -48,6 +50,36 @@ TEST(SafeSave, CreatesANewFileAndWritesThroughALink) {
 
   ASSERT_TRUE(SaveFileSafely(dir.File("fresh.edi"), std::string("a\0b", 3), error)) << error;
   EXPECT_EQ(ReadFileBytes(dir.File("fresh.edi")), std::string("a\0b", 3));
+}
+
+// A checked save asks its check before each piece with how far it is: run to its end it writes
+// the bytes as they are; stopped half-way it leaves the original and no temporary file.
+TEST(SafeSave, ACheckedSaveStoppedHalfWayKeepsTheOriginal) {
+  ScratchDir dir;
+  const std::string path = dir.File("order.edi");
+  WriteFileBytes(path, "old bytes");
+  std::string bytes(3 * (1u << 20) + 17, 'x');
+  bytes[1u << 20] = 'y';
+  std::vector<double> seen;
+  std::string error;
+  ASSERT_TRUE(SaveFileSafelyChecked(path, bytes, [&seen](double done) {
+    seen.push_back(done);
+    return true;
+  }, error)) << error;
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  ASSERT_EQ(seen.size(), 5u);  // four pieces and the end
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.front(), 0.0);
+  EXPECT_EQ(seen.back(), 1.0);
+
+  for (int stopAt : {0, 2, 4}) {  // before the first piece, half-way, after the last one
+    SCOPED_TRACE(stopAt);
+    WriteFileBytes(path, "old bytes");
+    int asked = 0;
+    EXPECT_FALSE(SaveFileSafelyChecked(path, bytes, [&](double) { return asked++ < stopAt; }, error));
+    EXPECT_EQ(ReadFileBytes(path), "old bytes");
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+  }
 }
 
 // Each system call of the save fails in turn: the original stays, no temporary file is left
