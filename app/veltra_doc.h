@@ -178,8 +178,16 @@ class CVeltraDoc {
   // Saves the model at the path: as EDI (the mailbag kept when the user says so), as MIME
   // again when the document came from a MIME file and the path ends in ".mim" or ".doc", or as
   // XML during SaveAs(path, true). The user's file is replaced only by a complete write; a
-  // failure is reported and leaves the document modified.
+  // failure is reported and leaves the document modified. The writing runs through the save
+  // runner when there is one; a save cancelled there leaves the file as it was and the document
+  // modified, without a message.
   bool OnSaveDocument(const std::string& path);
+  // Runs the writing of a save to `path` (it reads the model and may renumber the message
+  // headers TRADACOMS and HL7 count, nothing else of the document) and answers false when it
+  // was cancelled. The window runs it on a worker thread behind a progress dialog with Cancel
+  // while nothing of the document is drawn; without a runner it runs on the caller's thread.
+  using SaveRunner = std::function<bool(const std::string& path, const CBackgroundJob::Work& work)>;
+  void SetSaveRunner(SaveRunner runner) { saveRunner_ = std::move(runner); }
   // The save step of File > Save As after its questions. A saved EDI or MIME file becomes the
   // document's path; an XML export does not.
   bool SaveAs(const std::string& path, bool asXml);
@@ -258,7 +266,10 @@ class CVeltraDoc {
   DocAnswer Tell(bool quiet, DocPrompt prompt);
   void RunViewCommand(int mode);
   bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
-  bool SaveBytes(const std::string& path, const std::string& bytes);
+  // The writing of a save (see SaveRunner): false with `error` set (empty when there is nothing
+  // to tell) when the file could not be written or the write was cancelled.
+  bool WriteSavedFile(const std::string& path, const JobProgress& progress, const std::atomic<bool>& cancel,
+                      std::string& error);
   void ChooseRawView();
   void DropModel();
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
@@ -295,6 +306,7 @@ class CVeltraDoc {
   std::vector<CDocView*> views_;
   DocReporter reporter_;
   WorkRunner workRunner_;
+  SaveRunner saveRunner_;
   std::function<void(int)> viewCommand_;
   std::function<void(bool)> modifiedListener_;
   std::string lastMessage_;

@@ -226,11 +226,21 @@ bool CVeltraDoc::SaveXmlExport(const std::string& path, std::string& error) cons
                             error);
 }
 
-bool CVeltraDoc::SaveBytes(const std::string& path, const std::string& bytes) {
-  std::string error;
-  if (SaveFileSafely(path, bytes, error)) return true;
-  Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
-  return false;
+bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& progress, const std::atomic<bool>& cancel,
+                                std::string& error) {
+  if (saveAsXml_) {
+    if (!file_) return false;
+    // The export goes to the file as it is made; a cancel stops it between two pieces.
+    return SaveFileSafelyWith(
+        path,
+        [this, &cancel](const FilePieceWriter& write) {
+          return ExportModelXmlPieces(*file_, [&](std::string_view piece) { return !cancel.load() && write(piece); });
+        },
+        error);
+  }
+  const std::string bytes =
+      mimeWrapped_ && IsMimeSaveExtension(path) ? WrapMime(mimeHeader_, WriteModel()) : WriteModel();
+  return SaveFileSafelyChecked(path, bytes, JobStep(progress, cancel, 50, 100), error);
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {
@@ -239,22 +249,24 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
     const DocAnswer keep = Tell(false, {doctext::kKeepMailbag, DocIcon::Question, DocButtons::YesNo, DocAnswer::No, {}});
     if (keep == DocAnswer::No) file_->SetMailbag(false);
   }
-  std::string bytes;
-  if (saveAsXml_) {
-    std::string error;
-    if (!SaveXmlExport(path, error)) {
-      if (!error.empty()) Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
-      return false;
-    }
-    SetModifiedFlag(false);
-    return true;
-  }
-  if (mimeWrapped_ && IsMimeSaveExtension(path)) {
-    bytes = WrapMime(mimeHeader_, WriteModel());
+  std::string error;
+  bool written = false;
+  bool cancelled = false;
+  const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+    written = WriteSavedFile(path, progress, cancel, error);
+    cancelled = cancel.load();
+  };
+  if (saveRunner_) {
+    saveRunner_(path, work);
   } else {
-    bytes = WriteModel();
+    const std::atomic<bool> never{false};
+    work(JobProgress(), never);
   }
-  if (!SaveBytes(path, bytes)) return false;
+  if (!written) {
+    // A cancelled save is the user's choice: the file is as it was, nothing to tell.
+    if (!cancelled && !error.empty()) Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    return false;
+  }
   SetModifiedFlag(false);
   return true;
 }

@@ -497,6 +497,51 @@ TEST(VeltraDocFiles, SaveFailureKeepsTheFileAndTheModifiedFlag) {
   EXPECT_EQ(d.prompts.back().icon, DocIcon::Error);
 }
 
+// A save runs its writing through the save runner: run on a worker thread to its end, it writes
+// the model's bytes and clears the modified flag; cancelled while it writes (the runner sets the
+// flag once the writing has begun), it leaves the file as it was, the document modified and
+// nothing told; cancelled before, likewise.
+TEST(VeltraDocFiles, TheSaveRunsThroughTheRunnerAndACancelKeepsTheFile) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  WriteFileBytes(path, ManyX12Orders(1, 20000));
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
+  const std::string original = ReadFileBytes(path);
+  const std::string model = d.doc.WriteModel();
+  ASSERT_NE(model, original);
+  struct Case {
+    const char* name;
+    int cancelAt;  // the progress figure from which the runner cancels; -1 never
+  };
+  for (const Case c : {Case{"before", 0}, Case{"while writing", 60}, Case{"never", -1}}) {
+    SCOPED_TRACE(c.name);
+    std::thread::id worker;
+    std::string runPath;
+    d.doc.SetSaveRunner([&](const std::string& target, const CBackgroundJob::Work& work) {
+      runPath = target;
+      std::atomic<bool> cancel{c.cancelAt == 0};
+      CBackgroundJob job([&](const JobProgress&, const std::atomic<bool>&) {
+        worker = std::this_thread::get_id();
+        work([&](int percent) { if (c.cancelAt >= 0 && percent >= c.cancelAt) cancel = true; }, cancel);
+      });
+      job.Wait();
+      return !cancel.load();
+    });
+    d.doc.SetModifiedFlag(true);
+    const std::size_t told = d.prompts.size();
+    const bool saved = d.doc.OnSaveDocument(path);
+    EXPECT_EQ(runPath, path);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(d.prompts.size(), told);
+    EXPECT_EQ(saved, c.cancelAt < 0);
+    EXPECT_EQ(d.doc.IsModified(), c.cancelAt >= 0);
+    EXPECT_EQ(ReadFileBytes(path), c.cancelAt < 0 ? model : original);
+    EXPECT_EQ(testing::CountEntries(dir.path()), 1u);  // no temporary file left
+  }
+}
+
 // What a save into a folder the user may not write to did, as a child process reports it.
 enum ReadOnlySaveOutcome { kRefusedWithMessage = 10, kSaved = 11, kRefusedSilently = 12, kNoUser = 13 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <wx/sizer.h>
+#include <wx/wupdlock.h>
 
 #include "app/command_state.h"
 #include "app/doc_texts.h"
@@ -12,6 +13,7 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "common/registry.h"
+#include "common/ui/job_progress_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
 
@@ -19,6 +21,8 @@ namespace tarn::ui {
 
 namespace {
 constexpr int kDefaultTreeWidth = 180;
+// A save that ends within this time shows no progress dialog.
+constexpr int kShowSaveProgressAfterMs = 500;
 }  // namespace
 
 CSplitter::CSplitter(wxWindow* parent, IViewFrame* frame)
@@ -82,6 +86,16 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
     // The results are applied after the event that bound the last interchange: a command that
     // had the binding finished must not find its view replaced under it.
     doc_->SetBindingDoneListener([this] { CallAfter(&CChildFrame::OnBindingDone); });
+    // A save writes on a worker thread behind a modal progress dialog; meanwhile nothing of the
+    // document is drawn, since the writing may renumber message headers the views show.
+    doc_->SetSaveRunner([this](const std::string& path, const CBackgroundJob::Work& work) {
+      wxWindowUpdateLocker frozen(this);
+      CBackgroundJob job(work);
+      const bool done = RunJobWithProgress(main_ ? static_cast<wxWindow*>(main_) : this, doctext::kCaption,
+                                           wxString::FromUTF8(path), job, kShowSaveProgressAfterMs);
+      job.Wait();
+      return done;
+    });
     bind_first_ = std::make_unique<CBindFirst>(doc_.get());
     wxEvtHandler::AddFilter(bind_first_.get());
     Bind(wxEVT_IDLE, &CChildFrame::OnIdleBind, this);
@@ -91,6 +105,7 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
 CChildFrame::~CChildFrame() {
   if (bind_first_) wxEvtHandler::RemoveFilter(bind_first_.get());
   if (doc_) doc_->SetBindingDoneListener({});
+  if (doc_) doc_->SetSaveRunner({});
   // The views go before the document they point to.
   DestroyChildren();
 }

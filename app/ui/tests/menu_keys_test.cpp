@@ -882,5 +882,35 @@ TEST_F(MenuKeysTest, ReportRunsAsAJobAndItsCancelLeavesNoFile) {
   EXPECT_EQ(doc->WriteModel(), model);
 }
 
+// Ctrl+S saves through the document's save job: the file then holds, byte for byte, the model
+// as the engine writes it, and the document is no longer modified. A save whose file cannot be
+// replaced tells why and leaves the file as it was and the document modified.
+TEST_F(MenuKeysTest, CtrlSSavesTheModelAndAFailedSaveLeavesTheFile) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  CVeltraDoc* doc = frame_->GetActiveDocument();
+  const std::string path = doc->GetPathName();
+  const std::string original = ReadAll(path);
+  const std::string model = doc->WriteModel();
+  ASSERT_NE(model, original);  // the fixture's trailer count is written as it really is
+
+  Answers answers([](wxDialog* dialog) { return AgreeTo(dialog); });
+  doc->SetModifiedFlag(true);
+  {
+    tarn::test::ScopedReplaceFailure failure;
+    Press('s', wxMOD_CONTROL);
+  }
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_NE(answers.messages[0].find("Could not save"), wxString::npos) << answers.messages[0];
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_FALSE(tarn::test::ReplacementLeftBehind(path));
+
+  Press('s', wxMOD_CONTROL);
+  EXPECT_EQ(answers.messages.size(), 1u);  // nothing more to tell
+  EXPECT_EQ(ReadAll(path), model);
+  EXPECT_FALSE(doc->IsModified());
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
