@@ -256,8 +256,12 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   IndexRowsByTag();
   FindLoopEnds();
   m_mandatoryPlainRows.clear();
-  for (int r = 0; r < GetRowCount(); ++r)
-    if (GetRowRequirement(r) == 'M' && GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
+  m_mandatoryRows.clear();
+  for (int r = 0; r < GetRowCount(); ++r) {
+    if (GetRowRequirement(r) != 'M') continue;
+    m_mandatoryRows.push_back(r);
+    if (GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
+  }
   static std::atomic<std::uint64_t> s_rowsLoaded{0};
   m_rowsSerial = ++s_rowsLoaded;
   return true;

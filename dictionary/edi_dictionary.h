@@ -141,6 +141,8 @@ class CEDIDictTxn final : public CEDIDictItem {
   const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
   // The mandatory rows that open no loop, in row order.
   const std::vector<int>& GetMandatoryPlainRows() const { return m_mandatoryPlainRows; }
+  // Every mandatory row ('M'), loops' first rows too, in row order.
+  const std::vector<int>& GetMandatoryRows() const { return m_mandatoryRows; }
   // A number no other loading of rows into any definition of this process had (0: no rows
   // loaded): what is derived from the rows and their tag lists holds while it stays the same.
   std::uint64_t GetRowsSerial() const { return m_rowsSerial; }
@@ -164,6 +166,7 @@ class CEDIDictTxn final : public CEDIDictItem {
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
   std::vector<int> m_mandatoryPlainRows;
+  std::vector<int> m_mandatoryRows;
   std::uint64_t m_rowsSerial = 0;
 };
 

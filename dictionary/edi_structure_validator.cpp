@@ -760,6 +760,13 @@ int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, in
   return 0;
 }
 
+std::span<const int> CEDIValidator::MandatoryRowsIn(int first, int end) const {
+  const std::vector<int>& rows = m_definition->GetMandatoryRows();
+  const auto from = std::lower_bound(rows.begin(), rows.end(), first);
+  const auto to = std::lower_bound(from, rows.end(), end);
+  return to > from ? std::span<const int>(&*from, static_cast<std::size_t>(to - from)) : std::span<const int>();
+}
+
 bool CEDIValidator::MustMeet(int r, int level) const {
   if (m_definition->GetRowRequirement(r) != 'M') return false;
   if (m_outOfPlace == m_definition->GetRowTag(r)) return false;  // it was there, out of place
@@ -793,7 +800,7 @@ void CEDIValidator::CheckPassedRows(int depthBefore, bool outwards, const CEDISe
     // (the rows of a loop have the level of its first row, whichever stack level holds it)
     const int rows = RowLevel(level.first);
     const int end = std::min(level.end, RowCount());
-    for (int r = std::max(m_lastRow, level.first) + 1; r < end; ++r)
+    for (int r : MandatoryRowsIn(std::max(m_lastRow, level.first) + 1, end))
       if (MustMeet(r, rows)) MissingRow(r);
   }
   if (restart) return;
@@ -801,7 +808,7 @@ void CEDIValidator::CheckPassedRows(int depthBefore, bool outwards, const CEDISe
   // entered, and, for a segment coming back from nested loops, the rows themselves (not of its
   // own tag: it stands for one of the tag's usages there).
   const int rows = matched == 0 ? 0 : RowLevel(At(matched).first);
-  for (int r = m_lastRow + 1; r < row; ++r) {
+  for (int r : MandatoryRowsIn(m_lastRow + 1, row)) {
     if (!MustMeet(r, rows)) continue;
     if (!OpensLoop(r) && (!outwards || std::strcmp(m_definition->GetRowTag(r), segment->GetTag()) == 0)) continue;
     MissingRow(r);
@@ -985,6 +992,17 @@ bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
   return InstallSegmentRecord(Dictionary(), DefinitionOf(segment), record);
 }
 
+bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) const {
+  CEDIDictionary* dict = Dictionary();
+  CEDIDictSeg* def = DefinitionOf(segment);
+  // The check that follows binds the record's elements to the usage's contexts: the usage kept
+  // from an earlier install is that already, and keeps the plan of its checks too.
+  if (dict && def && def->GetDictionary() == dict && dict->GetSegmentContext(record) &&
+      !dict->GetRecordSpan(kDctSegments, record).empty())
+    return def->InstallContextUsage(record);
+  return InstallRecord(segment, record);
+}
+
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
   CEDISeg* previous = segment->GetPrev();
   if (!previous || !DefinitionOf(*previous)) return nullptr;
@@ -1075,7 +1093,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     // (the rows it leaves are in the memo's digest).
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
-      if (!InstallRecord(*segment, alt)) return ContextCheck::Done;
+      if (!MoveToUsage(*segment, alt)) return ContextCheck::Done;
       m_currentRow = alt - m_base;
       m_relocated = Relocated{segment, alt, def->GetRevision()};
       return ContextCheck::Relocate;
@@ -1170,6 +1188,8 @@ int CEDIValidator::ValidateTransactionInContext() {
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
         m_bindingsMattered = true;
+        // Moved and not checked there: reported against the usage's record as installed alone.
+        if (m_relocated.segment == segment) InstallRecord(*segment, m_relocated.record);
         ValidateSegmentInContext(*segment, m_sink, true, false);  // report against the usage reached
         break;
       }

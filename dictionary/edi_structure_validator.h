@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,6 +209,8 @@ class CEDIValidator {
   // Whether row r is a mandatory row a walk must meet: a plain row of level `level` or, outside
   // HL7, the first row of a mandatory loop that level holds.
   bool MustMeet(int r, int level) const;
+  // The mandatory rows from `first` up to `end` (not included), in row order.
+  std::span<const int> MandatoryRowsIn(int first, int end) const;
   // One skipped mandatory row: reported now, or kept until the context driver settles the usage.
   void MissingRow(int r);
   int NoteRow() const;
@@ -251,6 +254,10 @@ class CEDIValidator {
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
   CEDISeg* RetryInSiblingContext(CEDISeg* segment);
   bool InstallRecord(CEDISeg& segment, int record) const;
+  // Moves the segment's definition to context usage `record` for the walk's next check of it:
+  // through the usages the definition keeps (record, elements bound to the usage's contexts,
+  // check plan) where the definition is of the walk's dictionary, else the record alone.
+  bool MoveToUsage(CEDISeg& segment, int record) const;
   ContextCheck CheckInContext(CEDISeg* segment);
   // Puts the loop levels back as they stood before the segment was placed, then enters the
   // level of the usage it moved to: a row starting an open loop repeats that loop.
