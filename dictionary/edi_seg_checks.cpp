@@ -676,6 +676,83 @@ int CountPieces(std::string_view range, char level) {
   return count;
 }
 
+// The elements of a segment's packed values, one at a time: each element's packed range up to the
+// next element separator, and whether a deeper separator stands in it.
+class PackedElements {
+ public:
+  explicit PackedElements(std::string_view content) : m_content(content) {}
+  // False past the last element.
+  bool Next(std::string_view& element, bool& plain) {
+    if (!m_more) return false;
+    const std::size_t size = m_content.size();
+    std::size_t end = m_begin;
+    plain = true;
+    for (;;) {
+      end = NextSeparator(m_content, end);
+      if (end >= size) break;
+      if (end + 1 < size && m_content[end + 1] == EDIPacked::kElement) break;
+      plain = false;
+      end += 2;
+    }
+    end = std::min(end, size);
+    element = m_content.substr(m_begin, end - m_begin);
+    m_more = end < size;
+    m_begin = m_more ? end + 2 : size;
+    return true;
+  }
+
+ private:
+  std::string_view m_content;
+  std::size_t m_begin = 0;
+  bool m_more = true;
+};
+
+// The same for values kept in the bytes read: an element without deeper separators is its value
+// as it stands there; one with them is packed on the spot (valid until the next element).
+class InputElements {
+ public:
+  InputElements(std::string_view text, const EDIByteKinds& kinds) : m_text(text), m_kinds(kinds) {}
+  bool Next(std::string_view& element, bool& plain) {
+    if (!m_more) return false;
+    const std::size_t size = m_text.size();
+    std::size_t end = m_begin;
+    plain = true;
+    for (; end < size; ++end) {
+      const char kind = m_kinds.Of(m_text[end]);
+      if (!kind) [[likely]]
+        continue;
+      if (kind == EDIPacked::kElement) break;
+      plain = false;
+    }
+    const std::string_view raw = m_text.substr(m_begin, end - m_begin);
+    m_more = end < size;
+    m_begin = m_more ? end + 1 : size;
+    if (plain) {
+      element = raw;
+      return true;
+    }
+    m_packed.clear();
+    for (const char c : raw) {
+      const char kind = m_kinds.Of(c);
+      if (!kind) {
+        m_packed += c;
+      } else {
+        m_packed += '\0';
+        m_packed += kind;
+      }
+    }
+    element = m_packed;
+    return true;
+  }
+
+ private:
+  std::string_view m_text;
+  const EDIByteKinds& m_kinds;
+  std::string m_packed;
+  std::size_t m_begin = 0;
+  bool m_more = true;
+};
+
 // The checks of one segment, ordinary or in context. A silent run (context
 // probe) stops at its first failure.
 class SegmentCheck {
@@ -686,6 +763,10 @@ class SegmentCheck {
   bool Run();
 
  private:
+  // Checks the positions present from the segment's elements in turn; i ends at the first
+  // position not walked, and `filled` notes the positions whose first value is not empty.
+  template <class Elements>
+  void CheckPresent(Elements& elements, int present, int& i, std::uint32_t& filled);
   // A segment-level finding (403, 401): reported and added unless silent (out of line).
   template <typename... Args>
   [[gnu::noinline, gnu::cold]] void Finding(int code, int position, std::string_view reportText, const char* format, Args... args) {
@@ -827,42 +908,22 @@ bool SegmentCheck::Run() {
   const int positions = m_plan->positions;
   const int elements = m_seg.GetElementCount();
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
-  // One pass over the packed values: each element's range up to the next
-  // element separator, noting whether deeper separators stand in it.
-  std::string scratch;
-  const std::string_view buffer = m_seg.GetBuffer(scratch);
-  const std::string_view content = buffer.substr(0, buffer.size() - 2);
-  const std::size_t size = content.size();
+  // One pass over the values: each element's range up to the next element separator, noting
+  // whether deeper separators stand in it. Values kept in the bytes read are walked there, but
+  // for replacing invalid characters, which writes into the values checked (a copy for those).
   const int present = std::min(positions, elements);
   std::uint32_t filled = 0;  // as FilledPositions gives, for the positions walked
-  std::size_t begin = 0;
-  bool more = true;  // the range holds another element
   int i = 0;
-  for (; i < present && !m_stop; ++i) {
-    if (!more) {
-      CheckPosition(i, {}, false, true);
-      continue;
-    }
-    std::size_t end = begin;
-    bool plain = true;
-    for (;;) {
-      end = NextSeparator(content, end);
-      if (end >= size) break;
-      if (end + 1 < size && content[end + 1] == EDIPacked::kElement) break;
-      plain = false;
-      end += 2;
-    }
-    end = std::min(end, size);
-    const std::string_view element = content.substr(begin, end - begin);
-    if (i < kMaxNotePosition && !element.empty() && element[0] != 0) filled |= std::uint32_t{1} << (i + 1);
-    more = end < size;
-    begin = more ? end + 2 : size;
-    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
-    if (plain && m_plainFast && at.plainValue) {
-      CheckPlainValue(i, element, at);
-    } else {
-      CheckPosition(i, element, true, plain);
-    }
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (!m_settings.d.replaceInvalid && m_seg.GetInputValues(text, kinds)) {
+    InputElements walk(text, *kinds);
+    CheckPresent(walk, present, i, filled);
+  } else {
+    std::string scratch;
+    const std::string_view buffer = m_seg.GetBuffer(scratch);
+    PackedElements walk(buffer.substr(0, buffer.size() - 2));
+    CheckPresent(walk, present, i, filled);
   }
   if (!m_stop) CheckAbsentPositions(i, positions);
   if (m_stop) return false;
@@ -876,6 +937,25 @@ bool SegmentCheck::Run() {
     m_sink->currentSegment = nullptr;
   }
   return m_ok;
+}
+
+template <class Elements>
+void SegmentCheck::CheckPresent(Elements& elements, int present, int& i, std::uint32_t& filled) {
+  std::string_view element;
+  bool plain = true;
+  for (; i < present && !m_stop; ++i) {
+    if (!elements.Next(element, plain)) {
+      CheckPosition(i, {}, false, true);
+      continue;
+    }
+    if (i < kMaxNotePosition && !element.empty() && element[0] != 0) filled |= std::uint32_t{1} << (i + 1);
+    const PositionPlan& at = m_plan->at[static_cast<std::size_t>(i)];
+    if (plain && m_plainFast && at.plainValue) {
+      CheckPlainValue(i, element, at);
+    } else {
+      CheckPosition(i, element, true, plain);
+    }
+  }
 }
 
 // Positions from `first` on that the segment does not reach: only a mandatory

@@ -1279,6 +1279,15 @@ void CEDIWalkDigest::Segment(const CEDISeg& segment, const CEDITxn& txn, bool re
   Mix(reinterpret_cast<std::uintptr_t>(definition));
   Mix(definition && revision ? definition->GetRevision() : 0);
   Mix(TagKeyOf(segment.GetTag()));
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (segment.GetInputValues(text, kinds)) {
+    // Values kept in the bytes read: their text with the delimiters it is read by, which give
+    // the values as surely as their packed form (a segment in the other form digests apart).
+    Mix(kinds->key ^ 0x5A17F0E1C3D2B4A9ull);
+    Bytes(text);
+    return;
+  }
   thread_local std::string scratch;  // read through at once
   Bytes(segment.GetBuffer(scratch));
 }

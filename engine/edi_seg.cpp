@@ -65,23 +65,15 @@ inline std::size_t ValueLength(const char* p) {
 // each byte is a value byte, a separator (its level) or the terminator, found by the delimiters
 // the segment reader used, in its order (terminator, element, component, sub-component, repeat).
 struct EDIValueSource {
-  static constexpr char kEnd = 8;  // the terminator
+  static constexpr char kEnd = EDIByteKinds::kEnd;  // the terminator
   std::shared_ptr<const std::string> held;
   const char* base = nullptr;  // where the offsets of the records count from
   std::size_t room = 0;        // bytes from `base` to the end of `held`
   std::uint64_t key = 0;       // the segment reader's key of the delimiters
   int delimiters[5] = {-1, -1, -1, -1, -1};
-  std::uint32_t marks[8] = {};  // one bit per byte that is one of them
+  EDIByteKinds kinds;  // what each byte is by them (the first of equal delimiters counts)
 
-  char Kind(char c) const {
-    const auto u = static_cast<unsigned char>(c);
-    if (!((marks[u >> 5] >> (u & 31)) & 1u)) [[likely]]
-      return 0;
-    constexpr char kinds[5] = {kEnd, kElement, kComponent, kSubComponent, kRepeat};
-    for (int k = 0; k < 5; ++k)
-      if (delimiters[k] == u) return kinds[k];
-    return 0;
-  }
+  char Kind(char c) const { return kinds.Of(c); }
 };
 
 namespace {
@@ -806,6 +798,15 @@ std::string_view CEDISeg::InputText() const {
   return {text, static_cast<std::size_t>(static_cast<const char*>(end) - text)};
 }
 
+bool CEDISeg::GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
+  const EDIValueSource* source = InputSource();
+  if (!source) [[likely]]
+    return false;
+  text = InputText();
+  kinds = &source->kinds;
+  return true;
+}
+
 std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
   const EDIValueSource* source = InputSource();
   const std::string_view text = InputText();
@@ -894,9 +895,13 @@ const EDIValueSource* CEDISegPool::SourceFor(const std::shared_ptr<const std::st
     source->base = start;
     source->room = static_cast<std::size_t>(held->data() + held->size() - start);
     source->key = key;
+    constexpr char levels[5] = {EDIValueSource::kEnd, kElement, kComponent, kSubComponent, kRepeat};
+    source->kinds.key = key;
     for (int k = 0; k < 5; ++k) {
       source->delimiters[k] = kinds[k];
-      if (kinds[k] >= 0 && kinds[k] <= 255) source->marks[kinds[k] >> 5] |= 1u << (kinds[k] & 31);
+      if (kinds[k] < 0 || kinds[k] > 255) continue;
+      char& kind = source->kinds.kind[kinds[k]];
+      if (!kind) kind = levels[k];
     }
     rare.source = source;
   }

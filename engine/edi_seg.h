@@ -59,6 +59,15 @@ inline constexpr std::size_t kMaxReadBytes = 9996;
 inline constexpr std::size_t kMaxBytes = (std::size_t{1} << 29) - 3;
 }  // namespace EDIPacked
 
+// What each byte of the text a segment keeps its values in is to the reader that read it: a
+// value byte (0), a separator (its EDIPacked level) or the terminator (kEnd).
+struct EDIByteKinds {
+  static constexpr char kEnd = 8;
+  char kind[256] = {};
+  std::uint64_t key = 0;  // the same for the same delimiters
+  char Of(char c) const { return kind[static_cast<unsigned char>(c)]; }
+};
+
 // A segment tag (at most 8 characters, as a record keeps it) as one number, its
 // first byte lowest: a key for tables of tags. 0 for the empty tag.
 inline std::uint64_t EDITagKey(std::string_view tag) {
@@ -147,6 +156,11 @@ class CEDISeg {
   }
   // True while the values are read from the bytes the segment was parsed from.
   bool ValuesInInput() const { return m_inInput; }
+  // For a segment whose values are read from the bytes it was parsed from, for readers that take
+  // one pass over them: that text (from after the tag's separator up to the terminator) and what
+  // each of its bytes is. A text without separators is the packed value itself. False (nothing
+  // set) for a segment holding its own packed values.
+  bool GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const;
   // Gives a segment whose values are read from the bytes it was parsed from its own copy of
   // them (from its interchange's pool); nothing for any other.
   void OwnValues();
