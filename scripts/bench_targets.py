@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """scripts/bench targets: every speed and memory target of the engine in one run, before and after.
 
-usage: scripts/bench targets [--before REV] [--runs N] [--files DIR]
+usage: scripts/bench targets [--before REV] [--runs N] [--files DIR] [--only REGEX]
 
 Makes the test files with scripts/gen-edi where they are missing (in DIR; default
 $XDG_CACHE_HOME/tarnix-bench/files, or $TMPDIR/tarnix-bench-files without XDG_CACHE_HOME), builds
 this tree's optimised tarnix, tarnix-bench and tarnix-probe in build/release and, with --before,
 REV's in a worktree of its own ($TMPDIR/tarnix-bench-before-REV, its own build/release, reused
 once built), then runs every measurement N times (default 5), the two builds in turns, and prints
-one markdown table with the machine's load before and after. Progress goes to standard error, the
+one markdown table with the machine's load before and after. --only runs the jobs whose names
+(bench-validate-837real, tarnix-validate-850, ...) the expression finds, and makes only their files;
+the other rows read "not run". Progress goes to standard error, the
 table to standard output. The programs run with settings, data and state folders of their own
 and no display.
 """
 import argparse
+import collections
 import os
 import re
 import shutil
@@ -143,12 +146,14 @@ def one_interchange(data):
     return b"\n".join(kept)
 
 
-def make_files(folder):
-    """The test files in `folder`, made where missing (written under a temporary name, then renamed,
-    so a broken-off run leaves no half file behind)."""
+def make_files(folder, needed=None):
+    """The test files in `folder` (those of the keys `needed`, or all), made where missing (written
+    under a temporary name, then renamed, so a broken-off run leaves no half file behind)."""
     folder.mkdir(parents=True, exist_ok=True)
     paths = {}
     for key, kind, size, _ in FILES:
+        if needed is not None and key not in needed and not (key == "837" and ONE_INTERCHANGE[0] in needed):
+            continue
         path = folder / ("%s-%s.edi" % (kind, size))
         if not path.is_file() or path.stat().st_size == 0:
             log("making %s" % path)
@@ -158,12 +163,15 @@ def make_files(folder):
             os.replace(part, path)
         paths[key] = path
     one = folder / "x12-837-20M-one-interchange.edi"
-    if not one.is_file() or one.stat().st_size == 0:
+    if needed is not None and ONE_INTERCHANGE[0] not in needed:
+        pass
+    elif not one.is_file() or one.stat().st_size == 0:
         log("making %s" % one)
         part = one.with_suffix(".part")
         part.write_bytes(one_interchange(paths["837"].read_bytes()))
         os.replace(part, one)
-    paths[ONE_INTERCHANGE[0]] = one
+    if needed is None or ONE_INTERCHANGE[0] in needed:
+        paths[ONE_INTERCHANGE[0]] = one
     for path in paths.values():  # into the page cache before anything is timed
         with open(path, "rb") as f:
             while f.read(1 << 24):
@@ -389,12 +397,12 @@ class Results:
         return self.reason.get((job, build), "not run")
 
 
-def measure(builds, paths, runs):
+def measure(builds, paths, runs, jobs=JOBS):
     results = Results()
     for r in range(runs):
         order = builds if r % 2 == 0 else builds[::-1]
         log("round %d of %d (load %s)" % (r + 1, runs, load()))
-        for job, fn, key in JOBS:
+        for job, fn, key in jobs:
             for b in order:
                 if (job, b.name) in results.reason:
                     continue
@@ -592,9 +600,18 @@ def main(argv):
     p.add_argument("--before", metavar="REV", help="the revision to compare with (built in its own worktree)")
     p.add_argument("--runs", type=int, default=5, metavar="N", help="runs of each measurement per build (5)")
     p.add_argument("--files", type=Path, metavar="DIR", help="folder of the generated test files")
+    p.add_argument("--only", metavar="REGEX", help="run only the jobs whose names this finds")
     args = p.parse_args(argv)
     if args.runs < 1:
         p.error("--runs must be at least 1")
+    jobs = JOBS
+    if args.only:
+        try:
+            jobs = [j for j in JOBS if re.search(args.only, j[0])]
+        except re.error as e:
+            p.error("--only: %s" % e)
+        if not jobs:
+            p.error("--only: no job name matches (%s)" % ", ".join(j[0] for j in JOBS))
     tmp = Path(os.environ.get("TMPDIR") or "/tmp")
     cache = os.environ.get("XDG_CACHE_HOME")
     files = args.files or (Path(cache) / "tarnix-bench" / "files" if cache else tmp / "tarnix-bench-files")
@@ -602,8 +619,9 @@ def main(argv):
     if files == REPO or REPO in files.parents:
         p.error("--files must be outside the source tree")
 
-    paths = make_files(files)
-    sizes = {key: path.stat().st_size / MIB for key, path in paths.items()}
+    paths = make_files(files, {key for _, _, key in jobs} if args.only else None)
+    # (a file not made for --only counts 1 MiB: its rows read "not run" and are left out)
+    sizes = collections.defaultdict(lambda: 1.0, {key: path.stat().st_size / MIB for key, path in paths.items()})
     after_rev = git("rev-parse", "--short=12", "HEAD")
     dirty = " with uncommitted changes" if git("status", "--porcelain", "--untracked-files=no") else ""
     bins = []
@@ -615,25 +633,29 @@ def main(argv):
     scratch = Path(tempfile.mkdtemp(prefix="tarnix-bench-targets-", dir=tmp))
     try:
         builds = [Build(name, bin_dir, scratch) for name, bin_dir, _, _ in bins]
+        warm = paths.get("837one") or paths[jobs[0][2]]
         for b in builds:  # a first start of each program writes its desktop files and reads its dictionaries
             try:
-                tarnix_validate(b, paths["837one"])
+                tarnix_validate(b, warm)
             except (Failed, ValueError) as e:
                 log("warm-up of %s failed: %s" % (b.name, e))
         start_uptime = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
-        results = measure(builds, paths, args.runs)
+        results = measure(builds, paths, args.runs, jobs)
         end_uptime = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
     names = [b.name for b in builds]
     headers = ["target", "file"] + ["%s (`%s`%s)" % (name, rev, note) for name, _, rev, note in bins] + ["met?"]
-    print("`scripts/bench targets%s --runs %d`: %d run%s of each measurement per build%s, on %s (%d cores)." % (
-        " --before " + args.before if args.before else "", args.runs, args.runs, "s" if args.runs > 1 else "",
+    print("`scripts/bench targets%s%s --runs %d`: %d run%s of each measurement per build%s, on %s (%d cores)." % (
+        " --before " + args.before if args.before else "", " --only '%s'" % args.only if args.only else "", args.runs, args.runs, "s" if args.runs > 1 else "",
         ", the builds in turns" if len(builds) > 1 else "", os.uname().nodename, os.cpu_count() or 0))
     print("Load at start: `%s`" % start_uptime)
     print()
-    print(table(headers, rows(results, sizes, names)))
+    body = rows(results, sizes, names)
+    if args.only:  # the rows of jobs not run
+        body = [r for r in body if not all("not run" in c and not re.search(r"\d", c) for c in r[2])]
+    print(table(headers, body))
     print()
     print("Load at end: `%s`" % end_uptime)
     print()
