@@ -808,7 +808,8 @@ class SegmentCheck {
       part = &foreign;
     }
     if (m_quickValues && !value.empty() && PassesAtOnce(value, at, k)) return;
-    const CheckedValue checked{value, value.empty() ? nullptr : const_cast<char*>(value.data()), i, k};
+    char* writable = value.empty() || !m_valuesWritable ? nullptr : const_cast<char*>(value.data());
+    const CheckedValue checked{value, writable, i, k};
     if (!CheckElementImpl(m_seg, checked, *at.def, *part, m_settings, m_sink, m_mode)) {
       m_ok = false;
       m_stop = true;
@@ -850,6 +851,7 @@ class SegmentCheck {
   bool m_plainFast = false;  // CheckPlainValue serves plain values (not for HL7 outside context)
   bool m_quickValues = false;  // PassesAtOnce answers for values first (not when counting codes)
   bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN
+  bool m_valuesWritable = true;  // false while the values are read in the file's bytes (never written)
 };
 
 bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
@@ -917,6 +919,7 @@ bool SegmentCheck::Run() {
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
   if (!m_settings.d.replaceInvalid && m_seg.GetInputValues(text, kinds)) {
+    m_valuesWritable = false;
     InputElements walk(text, *kinds);
     CheckPresent(walk, present, i, filled);
   } else {
