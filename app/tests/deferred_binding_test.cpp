@@ -274,8 +274,8 @@ std::string ModelText(CEDIFile& file) {
 }
 
 TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBetween) {
+  const dictmgr_test::ScopedRegistry registry;  // first: the data folder is named in the test's own settings
   dictmgr_test::NameDataFolder(TARNIX_BUILD_DICTIONARY_DIR);
-  const dictmgr_test::ScopedRegistry registry;
   CEDIDictionaryManager manager;
   manager.Initialize();
   ScratchDir dir;
