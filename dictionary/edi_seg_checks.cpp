@@ -923,6 +923,9 @@ bool SegmentCheck::Run() {
     InputElements walk(text, *kinds);
     CheckPresent(walk, present, i, filled);
   } else {
+    // Replacing writes into the values checked: a segment still reading its values from the
+    // file's bytes takes its own copy first, so that the change the finding reports is kept.
+    if (m_settings.d.replaceInvalid) m_seg.OwnValues();
     std::string scratch;
     const std::string_view buffer = m_seg.GetBuffer(scratch);
     PackedElements walk(buffer.substr(0, buffer.size() - 2));

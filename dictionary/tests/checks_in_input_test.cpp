@@ -155,6 +155,43 @@ TEST_F(ChecksInInputTest, FilesWhoseValuesDifferBetweenTheFormsCheckAlike) {
   }
 }
 
+// With the partner's "replace invalid characters" on, the checks overwrite an invalid character
+// in the value checked and say it was changed: the model keeps the replacement and writes it,
+// whether the segment read its values from the file's bytes or from a copy.
+TEST_F(ChecksInInputTest, ReplacedInvalidCharactersAreKeptInTheModel) {
+  std::string text = kX12;
+  const std::size_t order = text.find("BEG*00*SA*PO1");
+  ASSERT_NE(order, std::string::npos);
+  text[order + 11] = '\x01';  // BEG03 P\x011
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held bytes" : "copy");
+    auto file = std::make_unique<CEDIFile>();
+    CFileStream stream;
+    if (held) {
+      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
+    } else {
+      stream.OpenMemory(text);
+    }
+    file->Parse(stream, -1);
+    CEDIEnv* env = file->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    env->Delimiters().SetReplaceInvalid(1);
+    env->Delimiters().SetReplacement('?');
+    LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
+    ValidationTranscript(*file);
+    CEDITxn* txn = *env->GetFirstGroup()->Transactions().begin();
+    CEDISeg* beg = txn->FindSegment("BEG");
+    ASSERT_NE(beg, nullptr);
+    EXPECT_EQ(std::string(beg->GetComponent(2, 0)), "P?1");
+    ASSERT_NE(beg->Messages().GetFirst(), nullptr);
+    EXPECT_NE(beg->Messages().GetFirst()->GetText().find("changed to '?'"), std::string::npos);
+    std::string bytes;
+    file->WriteReadingBackTheSame(bytes);
+    EXPECT_NE(bytes.find("BEG*00*SA*P?1**20210101~"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find('\x01'), std::string::npos);
+  }
+}
+
 TEST_F(ChecksInInputTest, EverySampleChecksAlike) {
   const fs::path dir = samples::Dir();
   if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
