@@ -710,6 +710,11 @@ void CMainFrame::OnViewErrors(wxCommandEvent&) {
 
 // ---- locations ----------------------------------------------------------------------------------
 
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+  if (show && text.empty()) return;  // the toolkit would blank the status bar for it
+  wxFrame::DoGiveHelp(text, show);
+}
+
 int CMainFrame::GetLocationKind(const wxWindow* window) const {
   if (!window) return 0;
   if (window == find_pane_ || window->GetParent() == find_pane_) return ID_VIEW_FIND_PANE;

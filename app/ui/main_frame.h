@@ -100,6 +100,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // Locations for the Find pane: 1 the tree, 2 the second view, 3 the transactions (the tree),
   // 130 the Find pane, 132 the Diagnostics pane, 133 the Errors pane, 0 anything else.
   int GetLocationKind(const wxWindow* window) const override;
+  // A menu item's or tool's help in the status bar while it is pointed at; one without help
+  // leaves the status bar's text as it is.
+  void DoGiveHelp(const wxString& text, bool show) override;
   std::string GetLocationName(int kind) const override;
   wxWindow* GetLocationWindow(int kind) const override;
   // The context menu of a document tab (the caller owns it).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include "app/ui/child_frame.h"
 #include "app/tests/python_server.h"
@@ -153,6 +154,36 @@ TEST_F(UserMessagesTest, TextViewWithLineBreaksSaysSoInTheStatusBar) {
   EXPECT_TRUE(text->HasLineBreaks());
   EXPECT_EQ(StatusText(*frame_), "Viewing text with line breaks after each segment");
   Shot("text-view-line-breaks");
+}
+
+// The pointer passing over the toolbar shows each tool's help in the status bar; a tool without
+// help leaves what the status bar says (before, it blanked it, and a message a view had just put
+// there was lost while the pointer rested on such a tool). Leaving the toolbar brings the text back.
+TEST_F(UserMessagesTest, PointerOverTheToolbarNeverBlanksTheStatusBar) {
+  WriteProfileInt("View", "TextViewLineBreaks", 1);
+  ShowFrame();
+  CChildFrame* child = OpenFile("orders.edi", Fixture("orders.x12.edi"));
+  ASSERT_NE(child, nullptr);
+  const std::string message = "Viewing text with line breaks after each segment";
+  ASSERT_EQ(StatusText(*frame_), message);
+  wxToolBar* bar = frame_->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  int withoutHelp = 0;
+  for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+    const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+    if (tool->IsButton() && tool->GetLongHelp().empty()) ++withoutHelp;
+  }
+  ASSERT_GT(withoutHelp, 0) << "every tool has help: the case this test is about is gone";
+  std::vector<int> blanked;
+  const int y = bar->GetClientSize().y / 2;
+  for (int x = 4; x < bar->GetClientSize().x; x += 6) {
+    MoveTo(bar, wxPoint(x, y));
+    if (StatusText(*frame_).empty()) blanked.push_back(x);
+  }
+  EXPECT_TRUE(blanked.empty()) << blanked.size() << " pointer positions blanked the status bar, the first at x "
+                               << (blanked.empty() ? -1 : blanked.front());
+  MoveTo(child, wxPoint(child->GetClientSize().x / 2, child->GetClientSize().y / 2));
+  EXPECT_TRUE(WaitFor([&] { return StatusText(*frame_) == message; })) << StatusText(*frame_);
 }
 
 }  // namespace
