@@ -52,6 +52,9 @@ class CErrorRows : public IErrorReportSink {
   int Find(std::string_view text) const;
   // Every row in order, as its depth in tabs, its text and "\n".
   std::string ClipboardText() const;
+  // Bytes the rows and their texts take.
+  std::size_t RowBytes() const { return rows_.size() * sizeof(Row); }
+  std::size_t TextBytes() const { return texts_.size(); }
 
  private:
   struct Row {
