@@ -1,21 +1,46 @@
 #include "app/error_rows.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tarn {
+
+namespace {
+
+// Texts this short cost less than finding them again.
+constexpr std::size_t kShortestShared = 8;
+
+}  // namespace
 
 void CErrorRows::Clear() {
   rows_.clear();
   texts_.clear();
   links_.clear();
   lastAt_.clear();
+  recent_.clear();
+}
+
+std::uint64_t CErrorRows::PlaceText(std::string_view text) {
+  const std::uint64_t end = texts_.size();
+  if (text.size() < kShortestShared) {
+    texts_.append(text);
+    return end;
+  }
+  if (recent_.empty()) recent_.resize(kRecentSlots);
+  Recent& slot = recent_[std::hash<std::string_view>()(text) % kRecentSlots];
+  if (slot.length == text.size() && std::string_view(texts_).substr(slot.offset, slot.length) == text) return slot.offset;
+  texts_.append(text);
+  slot = Recent{end, static_cast<std::uint32_t>(text.size())};
+  return end;
 }
 
 int CErrorRows::Add(int parent, std::string_view text, int image, const CEDIParseObject* object,
                     int segmentRow, std::unique_ptr<ErrorRowLink> link) {
   if (!Valid(parent)) parent = kNone;
   Row row;
-  row.textOffset = texts_.size();
+  const std::uint64_t offset = PlaceText(text);
+  row.textOffset = static_cast<std::uint32_t>(offset);
+  row.textOffsetHigh = static_cast<std::uint8_t>(offset >> 32);
   row.textLength = static_cast<std::uint32_t>(text.size());
   row.parent = parent;
   row.depth = static_cast<std::uint16_t>(parent == kNone ? 0 : rows_[parent].depth + 1);
@@ -26,7 +51,6 @@ int CErrorRows::Add(int parent, std::string_view text, int image, const CEDIPars
     row.link = static_cast<std::int32_t>(links_.size());
     links_.push_back(std::move(link));
   }
-  texts_.append(text);
   const int index = Size();
   rows_.push_back(row);
   // The new row ends the outline's last branch: nothing deeper follows it yet. A row added
@@ -59,7 +83,8 @@ int CErrorRows::LastAtDepth(int depth) const {
 
 std::string_view CErrorRows::Text(int row) const {
   if (!Valid(row)) return {};
-  return std::string_view(texts_).substr(rows_[row].textOffset, rows_[row].textLength);
+  const Row& r = rows_[row];
+  return std::string_view(texts_).substr(std::uint64_t{r.textOffsetHigh} << 32 | r.textOffset, r.textLength);
 }
 
 int CErrorRows::Image(int row) const { return Valid(row) ? rows_[row].image : -1; }
@@ -81,7 +106,9 @@ int CErrorRows::Find(std::string_view text) const {
 
 std::string CErrorRows::ClipboardText() const {
   std::string out;
-  out.reserve(texts_.size() + rows_.size() * 3);
+  std::size_t size = 0;
+  for (const Row& r : rows_) size += r.depth + r.textLength + 1;
+  out.reserve(size);
   for (int i = 0; i < Size(); ++i) {
     out.append(rows_[i].depth, '\t');
     out.append(Text(i));

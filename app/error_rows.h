@@ -2,8 +2,11 @@
 // The Errors pane's lines as a flat outline, in the order the report makes them: each row has
 // its text, image, depth and parent row, and the object whose tree item it links to (with the
 // segment row for a segment's messages). Filling costs a constant per line, so a file with a
-// million findings fills at once; the pane's virtual list draws only the rows in view.
+// million findings fills at once; the pane's virtual list draws only the rows in view. A row
+// takes 32 bytes, and a text met again shortly before (the same message of every transaction
+// with the same fault, the same segment) is kept once for all the rows that show it.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,26 +55,42 @@ class CErrorRows : public IErrorReportSink {
   int Find(std::string_view text) const;
   // Every row in order, as its depth in tabs, its text and "\n".
   std::string ClipboardText() const;
+  // Bytes the rows and their texts take.
+  std::size_t RowBytes() const { return rows_.size() * sizeof(Row); }
+  std::size_t TextBytes() const { return texts_.size(); }
 
  private:
   struct Row {
-    std::uint64_t textOffset = 0;
+    const CEDIParseObject* object = nullptr;
+    std::uint32_t textOffset = 0;  // the low 32 bits of where the text starts in texts_
     std::uint32_t textLength = 0;
     std::int32_t parent = kNone;
     std::int32_t segmentRow = 0;
-    std::uint16_t depth = 0;
-    std::uint8_t image = 0;
-    const CEDIParseObject* object = nullptr;
     std::int32_t link = kNone;  // index into links_
+    std::uint16_t depth = 0;
+    std::uint8_t textOffsetHigh = 0;  // and the bits above them (texts of up to 1 TB)
+    std::uint8_t image = 0;
   };
+  static_assert(sizeof(Row) == 32, "a million findings make millions of rows");
+  // Where a recent text stands in texts_, found by the text's hash.
+  struct Recent {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+  };
+  static constexpr std::size_t kRecentSlots = 1024;
   bool Valid(int row) const { return row >= 0 && row < Size(); }
+  // Where `text` starts in texts_: the place of the same text met recently, or its copy appended.
+  std::uint64_t PlaceText(std::string_view text);
 
-  // A million findings make millions of rows: their memory comes in huge pages.
-  std::vector<Row, HugePageAllocator<Row>> rows_;
+  // A million findings make millions of rows: they are kept in blocks, so that adding them never
+  // copies the rows made before (a copy would hold the old and the new rows at once). The texts
+  // come in huge pages.
+  std::deque<Row> rows_;
   std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> texts_;
   std::vector<std::unique_ptr<ErrorRowLink>> links_;
   // lastAt_[d]: the last row at depth d along the outline's last branch.
   std::vector<int> lastAt_;
+  std::vector<Recent> recent_;  // kRecentSlots once a text was placed
 };
 
 }  // namespace tarn

@@ -1,7 +1,11 @@
 #include "app/window_times.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
+
+#include "engine/edi_chunks.h"
 
 namespace tarn {
 
@@ -34,6 +38,18 @@ CWindowTimes::CWindowTimes(const std::string& logPath) : out_(logPath, std::ios:
 void CWindowTimes::Mark(const std::string& name) {
   if (!marked_.insert(name).second) return;
   out_ << name << ' ' << NowMs() << std::endl;
+}
+
+void CWindowTimes::MarkMemory(const std::string& stage, const std::vector<std::pair<std::string, std::size_t>>& parts) {
+  if (!marked_.insert("memory " + stage).second) return;
+  const struct mallinfo2 heap = mallinfo2();
+  const EDIChunks::Usage chunks = EDIChunks::CurrentUsage();
+  const auto kib = [](std::size_t bytes) { return bytes / 1024; };
+  out_ << "memory " << stage << " heap-used " << kib(heap.uordblks) << " heap-free " << kib(heap.fordblks)
+       << " heap-mapped " << kib(heap.hblkhd) << " chunk-regions " << kib(chunks.regionBytes) << " chunk-own "
+       << kib(chunks.ownMappingBytes) << " small-objects " << kib(chunks.smallObjectBytes);
+  for (const auto& [name, bytes] : parts) out_ << ' ' << name << ' ' << kib(bytes);
+  out_ << std::endl;
 }
 
 void CWindowTimes::Beat() {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarn {
 
@@ -29,6 +31,13 @@ class CWindowTimes {
   // The window's heartbeat: the gap since the last beat counts while gaps are measured.
   void Beat();
   void StartGaps();
+  // Writes what the program's own memory holds at a stage, once per stage, in KiB: "memory STAGE
+  // heap-used N heap-free N heap-mapped N chunk-regions N chunk-own N small-objects N" (the
+  // ordinary heap's blocks in use, its free bytes still mapped and its blocks with a mapping of
+  // their own; the model's chunk regions, chunks mapped alone, and the small objects' share of
+  // the regions).
+  // `parts` adds figures of the caller's own (name, bytes).
+  void MarkMemory(const std::string& stage, const std::vector<std::pair<std::string, std::size_t>>& parts = {});
   // Ends the measuring and writes "longest-gap MS" (once).
   void EndGaps();
   bool MeasuringGaps() const { return measuring_; }

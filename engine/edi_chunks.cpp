@@ -41,6 +41,7 @@ struct State {
   // Free bytes elsewhere, for requests that fit there.
   std::vector<Carving> partial;
   std::size_t regions = 0;
+  std::size_t ownMappingBytes = 0;  // chunks with a mapping of their own
 
   // Regions made present ahead (RegionsAhead) by the helper thread.
   char* ready = nullptr;  // made present, not taken yet
@@ -179,8 +180,13 @@ RegionsAhead::~RegionsAhead() {
 
 void* Allocate(std::size_t size) {
   size = RoundUp(size == 0 ? 1 : size, kAlign);
-  if (size > kRegionSize - kHeader) return MapRegion(RoundUp(size, kRegionSize));
   State& s = Chunks();
+  if (size > kRegionSize - kHeader) {
+    char* own = MapRegion(RoundUp(size, kRegionSize));
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ownMappingBytes += RoundUp(size, kRegionSize);
+    return own;
+  }
   std::unique_lock<std::mutex> lock(s.mutex);
   // Kept free bytes first, the smallest piece that fits: pieces left over
   // elsewhere fill up before the current region is carved on.
@@ -215,12 +221,14 @@ void* Allocate(std::size_t size) {
 void Free(void* chunk, std::size_t size) {
   if (!chunk) return;
   size = RoundUp(size == 0 ? 1 : size, kAlign);
+  State& s = Chunks();
   if (size > kRegionSize - kHeader) {
     munmap(chunk, RoundUp(size, kRegionSize));
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ownMappingBytes -= RoundUp(size, kRegionSize);
     return;
   }
   char* region = RegionOf(chunk);
-  State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (--reinterpret_cast<Region*>(region)->live != 0) return;
   std::erase_if(s.partial, [region](const Carving& p) { return RegionOf(p.pos) == region; });
@@ -270,6 +278,7 @@ struct SmallState {
   void* free[kSmallMax / kSmallStep + 1] = {};  // freed objects by class, linked through their first bytes
   char* pos = nullptr;
   std::size_t left = 0;
+  std::size_t carved = 0;  // bytes of the chunks taken for small objects
 };
 
 SmallState& Small() {
@@ -292,6 +301,7 @@ void* AllocateSmall(std::size_t size) {
   if (rounded > s.left) {
     s.pos = static_cast<char*>(Allocate(kSmallChunk));
     s.left = kSmallChunk;
+    s.carved += kSmallChunk;
   }
   void* object = s.pos;
   s.pos += rounded;
@@ -319,6 +329,20 @@ std::size_t RegionsReady() {
   State& s = Chunks();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.ready ? 1 : 0;
+}
+
+Usage CurrentUsage() {
+  Usage usage;
+  {
+    State& s = Chunks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    usage.regionBytes = (s.regions + (s.ready ? 1 : 0)) * kRegionSize;
+    usage.ownMappingBytes = s.ownMappingBytes;
+  }
+  SmallState& small = Small();
+  std::lock_guard<std::mutex> lock(small.mutex);
+  usage.smallObjectBytes = small.carved;
+  return usage;
 }
 
 }  // namespace EDIChunks

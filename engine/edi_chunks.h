@@ -36,6 +36,16 @@ std::size_t RegionCount();
 // Regions made present ahead and not taken yet (0 or 1; for tests).
 std::size_t RegionsReady();
 
+// What the chunks hold now, for the benchmarks' account of a peak: bytes of the shared regions
+// mapped (the ones ahead and not taken yet included), bytes of chunks with a mapping of their
+// own, and of the shared regions' chunks the bytes the small objects were carved from.
+struct Usage {
+  std::size_t regionBytes = 0;
+  std::size_t ownMappingBytes = 0;
+  std::size_t smallObjectBytes = 0;
+};
+Usage CurrentUsage();
+
 // While one lives, each region this thread takes has the next one made present
 // ahead by a helper thread, as long as `inputLeft` (asked on this thread when a
 // region is taken) says that enough input is left to need it: at most one

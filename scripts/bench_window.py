@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """scripts/bench window: the window on a large file, from start to a page of a large transaction.
 
-usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange]
+usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange] [--findings] [--show start|tree|page]
 
 Makes the 100 MB 850 with scripts/gen-edi where it is missing (the folder `scripts/bench targets`
 uses; its findings are 3.2 million lines of the Errors pane by `tarnix-bench errors`) and writes
@@ -17,10 +17,18 @@ Printed per run and as medians:
            while the Down key is pressed in the tree every 0.3 s (xdotool)
   page     the large transaction's HTML page, from its selection (once no other page is loading)
            to the page loaded
-With --one-interchange the 850 is first made one interchange (first ISA, last IEA).
+  peak     the window process's peak resident memory (VmHWM), once it has used no CPU for 3 s
+           after the last stage; logged with its parts: anonymous memory, files and libraries,
+           shared memory, the largest mappings, and what the program's own memory holds (its
+           heap in use and free, the model's chunk regions, the small objects' share of them)
+With --one-interchange the 850 is first made one interchange (first ISA, last IEA). With
+--findings the first line item of every 850 has a unit of one letter (140,000 findings).
+--show sets how far the window goes: the start page alone (no file), the file with its tree and
+findings, or (the default) the large transaction's page too.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -52,7 +60,15 @@ def big_transaction_interchange(lines=500):
     return (head + "~\n".join(segs) + "~\n" + tail).encode()
 
 
-def make_file(folder, one):
+FINDING_LINE = re.compile(rb"(~\n?PO1\*1\*[0-9]+\*)EA\*")
+
+
+def with_findings(data):
+    """The 850 with a unit code of one letter in the first line item of every transaction."""
+    return FINDING_LINE.sub(rb"\1E*", data)
+
+
+def make_file(folder, one, findings=False):
     folder.mkdir(parents=True, exist_ok=True)
     base = folder / "x12-850-100M.edi"
     if not base.is_file() or base.stat().st_size == 0:
@@ -60,13 +76,15 @@ def make_file(folder, one):
         part = base.with_suffix(".part")
         subprocess.run([sys.executable, str(REPO / "scripts" / "gen-edi"), "x12-850", "100M", str(part)], check=True)
         os.replace(part, base)
-    name = "x12-850-100M-window%s.edi" % ("-one-interchange" if one else "")
+    name = "x12-850-100M-window%s%s.edi" % ("-one-interchange" if one else "", "-findings" if findings else "")
     path = folder / name
     if not path.is_file() or path.stat().st_size == 0:
         bench_targets.log("making %s" % path)
         data = base.read_bytes()
         if one:
             data = bench_targets.one_interchange(data)
+        if findings:
+            data = with_findings(data)
         part = path.with_suffix(".part")
         part.write_bytes(big_transaction_interchange() + data)
         os.replace(part, path)
@@ -97,8 +115,15 @@ SETTINGS = """REGEDIT4
 
 INNER = """#!/bin/bash
 date +%s%3N > "$WORK/launch"
+if [ -z "$FILE" ]; then
+  "$PROGRAM" 2>"$WORK/window.log" &
+  echo $! > "$WORK/pid"
+  wait $!
+  exit
+fi
 "$PROGRAM" "$FILE" 2>"$WORK/window.log" &
 pid=$!
+echo $pid > "$WORK/pid"
 # Down in the tree every 0.3 s from the tree shown to "Ready", as a user reading the file would.
 until grep -q '^tree-shown' "$WORK/times" 2>/dev/null; do sleep 0.02; kill -0 $pid 2>/dev/null || exit; done
 win=$(xdotool search --name 'Corvane Tarnwell' | head -1)
@@ -119,12 +144,84 @@ def read_marks(path):
             parts = line.split()
             if len(parts) == 4 and parts[0] == "gap":
                 marks.setdefault("gaps", []).append((int(parts[1]), int(parts[3])))
+            elif len(parts) > 2 and parts[0] == "memory":
+                marks.setdefault("memory", {})[parts[1]] = dict(zip(parts[2::2], map(int, parts[3::2])))
             elif len(parts) == 2:
                 marks[parts[0]] = int(parts[1])
     return marks
 
 
-def one_run(program, path):
+QUIET_SECONDS = 3  # the window used no CPU this long: its peak is reached
+QUIET_LIMIT = 60   # seconds to wait for that at most
+LAST_STAGE = {"start": "window-shown", "tree": "ready", "page": "page-shown"}
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def wait_quiet(pid):
+    """Waits until the process used no CPU for QUIET_SECONDS (at most QUIET_LIMIT)."""
+    end = time.time() + QUIET_LIMIT
+    ticks, since = cpu_ticks(pid), time.time()
+    while time.time() < end:
+        time.sleep(0.25)
+        now = cpu_ticks(pid)
+        if now != ticks:
+            ticks, since = now, time.time()
+        elif time.time() - since >= QUIET_SECONDS:
+            return
+
+
+def status_kib(pid):
+    figures = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if value.strip().endswith("kB"):
+                figures[key] = int(value.split()[0])
+    return figures
+
+
+def mappings_kib(pid):
+    """Resident KiB by mapping: a file's base name, [heap], [stack], or [anon] for the rest."""
+    by_name = {}
+    name = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            first = line.split()
+            if not first:
+                continue
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                path = line.split(None, 5)[5].strip() if len(first) > 5 else ""
+                name = os.path.basename(path) if path.startswith("/") else (path or "[anon]")
+            elif first[0] == "Rss:":
+                by_name[name] = by_name.get(name, 0) + int(first[1])
+    return by_name
+
+
+def memory_of(pid):
+    """The window's peak and its parts, read once it is quiet."""
+    wait_quiet(pid)
+    status = status_kib(pid)
+    return {"peak": status.get("VmHWM", 0), "rss": status.get("VmRSS", 0), "anon": status.get("RssAnon", 0),
+            "file": status.get("RssFile", 0), "shmem": status.get("RssShmem", 0), "mappings": mappings_kib(pid)}
+
+
+def log_memory(memory, own):
+    mib = lambda kib: kib / 1024  # noqa: E731
+    bench_targets.log("  peak %.0f MiB; at the end %.0f MiB: anonymous %.0f, files and libraries %.0f, shared %.0f" % (
+        mib(memory["peak"]), mib(memory["rss"]), mib(memory["anon"]), mib(memory["file"]), mib(memory["shmem"])))
+    largest = sorted(memory["mappings"].items(), key=lambda kv: -kv[1])[:12]
+    bench_targets.log("  largest mappings (MiB): " + ", ".join("%s %.1f" % (name, mib(kib)) for name, kib in largest))
+    for stage, parts in own.items():
+        bench_targets.log("  own memory at %s (MiB): %s" % (stage, ", ".join(
+            "%s %.1f" % (key, mib(kib)) for key, kib in parts.items())))
+
+
+def one_run(program, path, show):
     with tempfile.TemporaryDirectory(prefix="tarnix-bench-window-") as tmp:
         work = Path(tmp)
         for sub in ("registry", "run", "config", "data", "state", "cache"):
@@ -134,8 +231,9 @@ def one_run(program, path):
         inner.write_text(INNER)
         inner.chmod(0o755)
         times = work / "times"
-        env = dict(os.environ, WORK=str(work), PROGRAM=str(program), FILE=str(path), TARNIX_WINDOW_TIMES=str(times),
-                   TARNIX_WINDOW_TIMES_PAGE=PAGE_PATH, TARNIX_REGISTRY_DIR=str(work / "registry"),
+        env = dict(os.environ, WORK=str(work), PROGRAM=str(program), FILE=str(path) if path else "",
+                   TARNIX_WINDOW_TIMES=str(times), TARNIX_WINDOW_TIMES_PAGE=PAGE_PATH if show == "page" else "",
+                   TARNIX_REGISTRY_DIR=str(work / "registry"),
                    XDG_RUNTIME_DIR=str(work / "run"), XDG_CONFIG_HOME=str(work / "config"),
                    XDG_DATA_HOME=str(work / "data"), XDG_STATE_HOME=str(work / "state"),
                    XDG_CACHE_HOME=str(work / "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
@@ -143,12 +241,18 @@ def one_run(program, path):
                                 start_new_session=True)
         end = time.time() + RUN_TIMEOUT
         marks = {}
+        memory = None
         while time.time() < end and proc.poll() is None:
             marks = read_marks(times)
-            if "page-shown" in marks:
+            if LAST_STAGE[show] in marks:
                 break
             time.sleep(0.1)
         time.sleep(0.2)
+        if LAST_STAGE[show] in marks and (work / "pid").is_file():
+            try:
+                memory = memory_of(int((work / "pid").read_text()))
+            except (OSError, ValueError):
+                memory = None
         marks = read_marks(times)
         try:
             os.killpg(proc.pid, 15)
@@ -156,41 +260,50 @@ def one_run(program, path):
             pass
         proc.wait()
         launch = int((work / "launch").read_text()) if (work / "launch").is_file() else None
-        if launch is None or "tree-shown" not in marks:
+        if launch is None or (show != "start" and "tree-shown" not in marks) or LAST_STAGE[show] not in marks:
             log_text = (work / "window.log").read_text() if (work / "window.log").is_file() else ""
-            raise RuntimeError("the window did not show its tree; its log:\n" + log_text[-2000:])
-    figures = {"tree": (marks["tree-shown"] - launch) / 1000}
+            raise RuntimeError("the window did not reach %s; its log:\n%s" % (LAST_STAGE[show], log_text[-2000:]))
+    figures = {}
+    if "tree-shown" in marks:
+        figures["tree"] = (marks["tree-shown"] - launch) / 1000
     if "ready" in marks:
         figures["ready"] = (marks["ready"] - launch) / 1000
     if "longest-gap" in marks:
         figures["gap"] = marks["longest-gap"] / 1000
     if "page-shown" in marks and "page-asked" in marks:
         figures["page"] = (marks["page-shown"] - marks["page-asked"]) / 1000
-    stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps")]
+    stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps", "memory")]
     stages += [(end, "(gap of %d ms ended)" % gap) for gap, end in marks.get("gaps", [])]
     for value, mark in sorted(stages):
         bench_targets.log("  %-26s %.3f s" % (mark, (value - launch) / 1000))
+    if memory:
+        log_memory(memory, marks.get("memory", {}))
+        figures["peak"] = memory["peak"] / 1024
     return figures
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description="the window's start, findings and first page on a 100 MB 850")
+    parser = argparse.ArgumentParser(description="the window's start, findings, first page and peak on a 100 MB 850")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--files", type=Path, default=None)
     parser.add_argument("--one-interchange", action="store_true")
+    parser.add_argument("--findings", action="store_true")
+    parser.add_argument("--show", choices=sorted(LAST_STAGE), default="page")
     args = parser.parse_args(argv[1:])
     cache = os.environ.get("XDG_CACHE_HOME")
     folder = args.files or (Path(cache) / "tarnix-bench" / "files" if cache
                             else Path(tempfile.gettempdir()) / "tarnix-bench-files")
-    path = make_file(folder, args.one_interchange)
+    path = make_file(folder, args.one_interchange, args.findings)
     program = build()
     bench_targets.log("load at start: %s" % os.getloadavg()[0])
     results = []
     for i in range(args.runs):
-        figures = one_run(program, path)
-        bench_targets.log("run %d: %s" % (i + 1, " ".join("%s %.3f s" % kv for kv in figures.items())))
+        figures = one_run(program, path if args.show != "start" else None, args.show)
+        bench_targets.log("run %d: %s" % (i + 1, " ".join(
+            ("%s %.0f MiB" if k == "peak" else "%s %.3f s") % (k, v) for k, v in figures.items())))
         results.append(figures)
-    print("file: %s (%.0f MiB)" % (path, path.stat().st_size / bench_targets.MIB))
+    size_mib = path.stat().st_size / bench_targets.MIB
+    print("file: %s (%.0f MiB)%s" % (path, size_mib, ", not opened" if args.show == "start" else ""))
     for key, what in (("tree", "start to a usable tree"), ("ready", "start to \"Ready\", findings listed"),
                       ("gap", "longest gap between window events, tree to \"Ready\""),
                       ("page", "first HTML page of the 1,006-segment transaction")):
@@ -198,8 +311,13 @@ def main(argv):
         if values:
             print("%-55s median %.3f s (%.3f-%.3f), %d of %d runs" % (
                 what, bench_targets.median(values), min(values), max(values), len(values), len(results)))
-        else:
+        elif args.show != "start":
             print("%-55s not reached" % what)
+    peaks = [r["peak"] for r in results if "peak" in r]
+    if peaks:
+        print("%-55s median %.0f MiB (%.0f-%.0f), %.2f times the file" % (
+            "peak memory of the window process (VmHWM)", bench_targets.median(peaks), min(peaks), max(peaks),
+            bench_targets.median(peaks) / size_mib))
     print("load at end: %s" % os.getloadavg()[0])
     return 0
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/ui/tests/model_fixture.h"
 
 namespace tarn {
@@ -111,6 +114,56 @@ TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
   EXPECT_EQ(rows.Object(rows.Find("In segment N3")), txn);
   EXPECT_NE(Outline(rows).find("\t\t\tIn segment N3 [6]\n\t\t\ton row three [8]\n"), std::string::npos)
       << Outline(rows);
+}
+
+// A file whose transactions share a fault lists the same segment and message under each: the
+// text is kept once, every row still reads its own text (alike texts of the same length that
+// differ are not taken for each other), and a cleared pane starts afresh.
+TEST(ErrorRows, ATextMetAgainIsKeptOnceAndEveryRowReadsItsOwn) {
+  const std::string message = "Element PO103 (Unit or Basis for Measurement Code) has an invalid code value 'E'";
+  std::string other = message;
+  other[other.size() - 2] = 'F';
+  CErrorRows rows;
+  std::vector<std::string> expected;
+  std::string clipboard;
+  std::size_t unique = 0;
+  std::size_t repeated = 0;
+  const auto add = [&](int depth, const std::string& text) {
+    ErrorLine line;
+    line.parentDepth = depth;
+    line.text = text;
+    rows.AddLine(line);
+    expected.push_back(text);
+    clipboard += std::string(static_cast<std::size_t>(rows.Depth(rows.Size() - 1)), '\t') + text + "\n";
+  };
+  add(0, "At envelope 000000001");
+  for (int i = 0; i < 2000; ++i) {
+    const std::string header = "At message 850 " + std::to_string(100000 + i);
+    add(1, header);
+    add(2, "In segment PO1*1");
+    add(3, i % 7 == 3 ? other : message);
+    add(3, "N1");
+    unique += header.size();
+    repeated += 16 + message.size();
+  }
+  ASSERT_EQ(rows.Size(), static_cast<int>(expected.size()));
+  for (int i = 0; i < rows.Size(); ++i) ASSERT_EQ(rows.Text(i), expected[i]) << "row " << i;
+  EXPECT_EQ(rows.ClipboardText(), clipboard);
+  EXPECT_EQ(rows.Parent(rows.Size() - 1), rows.Size() - 3);
+  // Without the sharing the texts would take unique + repeated bytes.
+  EXPECT_LT(rows.TextBytes(), unique + repeated / 20);
+  EXPECT_EQ(rows.RowBytes(), expected.size() * 32);
+
+  rows.Clear();
+  ErrorLine line;
+  line.text = message;
+  rows.AddLine(line);
+  line.text = "In segment PO1*1";
+  rows.AddLine(line);
+  ASSERT_EQ(rows.Size(), 2);
+  EXPECT_EQ(rows.Text(0), message);
+  EXPECT_EQ(rows.Text(1), "In segment PO1*1");
+  EXPECT_EQ(rows.TextBytes(), message.size() + 16);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/doc_texts.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
@@ -24,19 +28,23 @@ class CBenchHeartbeat : public wxTimer {
 
   void Notify() override {
     times_.Beat();
+    times_.MarkMemory("window-shown");
     CChildFrame* child = frame_->GetActiveChild();
     if (!child || !child->GetTreeView()) return;
     if (!times_.Reached("tree-shown")) {
       if (child->GetTreeView()->GetCount() == 0) return;
       times_.Mark("tree-shown");
+      times_.MarkMemory("tree-shown");
       times_.StartGaps();
       return;
     }
     if (!times_.Reached("ready")) {
       if (!IsReady(*child)) return;
       times_.Mark("ready");
+      times_.MarkMemory("ready", PaneParts());
       times_.EndGaps();
     }
+    if (times_.Reached("page-shown")) times_.MarkMemory("page-shown", PaneParts());
     const std::string path = CWindowTimes::PagePath();
     if (path.empty() || times_.Reached("page-asked")) return;
     // The page is asked for once no other page is on its way (its load would count as this one's).
@@ -47,6 +55,13 @@ class CBenchHeartbeat : public wxTimer {
   }
 
  private:
+  // The Errors pane's rows and their texts.
+  std::vector<std::pair<std::string, std::size_t>> PaneParts() const {
+    const CEDIParseErrors* pane = frame_->GetErrorsPane();
+    if (!pane) return {};
+    return {{"errors-pane-rows", pane->GetRows().RowBytes()}, {"errors-pane-texts", pane->GetRows().TextBytes()}};
+  }
+
   bool IsReady(CChildFrame& child) const {
     const CEDIParseErrors* pane = frame_->GetErrorsPane();
     const wxStatusBar* bar = frame_->GetStatusBar();

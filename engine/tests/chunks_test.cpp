@@ -40,6 +40,29 @@ TEST(Chunks, RegionsComeBackWithTheirLastChunk) {
   EDIChunks::Free(huge, big);
 }
 
+// The usage the benchmarks log follows what is mapped: a chunk with a mapping of its own counts
+// its mapping's size until it is freed, and the regions count whole.
+TEST(Chunks, UsageCountsMappingsUntilTheyAreFreed) {
+  const EDIChunks::Usage before = EDIChunks::CurrentUsage();
+  EXPECT_EQ(before.regionBytes % EDIChunks::kRegionSize, 0u);
+  const std::size_t big = EDIChunks::kRegionSize * 3 - 100;
+  void* own = EDIChunks::Allocate(big);
+  const EDIChunks::Usage with = EDIChunks::CurrentUsage();
+  EXPECT_EQ(with.ownMappingBytes, before.ownMappingBytes + EDIChunks::kRegionSize * 3);
+  EXPECT_EQ(with.regionBytes, before.regionBytes);
+  EDIChunks::Free(own, big);
+  EXPECT_EQ(EDIChunks::CurrentUsage().ownMappingBytes, before.ownMappingBytes);
+
+  std::vector<void*> chunks;
+  const std::size_t size = 300 * 1024;
+  for (int i = 0; i < 10; ++i) chunks.push_back(EDIChunks::Allocate(size));
+  // Three MB of chunks take at least one more region than before, and the tally says so.
+  EXPECT_GE(EDIChunks::CurrentUsage().regionBytes, before.regionBytes + EDIChunks::kRegionSize);
+  EXPECT_EQ(EDIChunks::CurrentUsage().regionBytes,
+            (EDIChunks::RegionCount() + EDIChunks::RegionsReady()) * EDIChunks::kRegionSize);
+  for (void* c : chunks) EDIChunks::Free(c, size);
+}
+
 // Small chunks (a small interchange's record block and values) are rounded to 32 bytes only:
 // chunks carved one after the other lie that far apart.
 TEST(Chunks, SmallChunksAreRoundedTo32Bytes) {

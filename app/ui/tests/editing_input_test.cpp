@@ -15,10 +15,12 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/vlbox.h>
 
 #include <unistd.h>
 
 #include "app/command_ids.h"
+#include "app/error_rows.h"
 #include "app/settings_sheet.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
@@ -154,6 +156,14 @@ class EditingInputTest : public DocumentWindowTest {
     return child;
   }
   static CEDIListView* List(CChildFrame* child) { return dynamic_cast<CEDIListView*>(child->GetSecondView()); }
+  // The transactions of the file's first group, in order.
+  using GroupOfOrders = std::vector<CEDITxn*>;
+  static GroupOfOrders Orders(CChildFrame* child) {
+    GroupOfOrders out;
+    CEDIGrp* group = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+    for (CEDITxn* t = group->GetFirstTransaction(); t; t = t->GetNext()) out.push_back(t);
+    return out;
+  }
 
   // A point over the character `index` of a row's Data text.
   static wxPoint ValuePoint(CEDIListView* list, int row, int index) {
@@ -605,6 +615,69 @@ TEST_F(EditingInputTest, ARowWithFindingsSelectsItsLineInTheErrorsPane) {
   EXPECT_EQ(selectedLine(), "In segment N2 @3");
   EXPECT_EQ(wxWindow::FindFocus(), list);
   EXPECT_EQ(Saved(child), order);
+}
+
+// Four orders with the same fault list the same segment and message under each; the pane keeps
+// such a text once for all its lines. Each line still reads as its own and leads to its own
+// order: a double click on the third order's message selects that order and its N2, a click on
+// the fourth order's segment line the fourth, and the file saves as it was read.
+TEST_F(EditingInputTest, LinesOfOrdersWithTheSameFaultEachLeadToTheirOwnOrder) {
+  const std::string header = "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+                             "*261213*1030*U*00401*000000101*0*T*>~\nGS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n";
+  std::string bytes = header;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string control = "000" + std::to_string(i);
+    bytes += "ST*850*" + control + "~\nBEG*00*SA*PO-447" + std::to_string(i) +
+             "**20261213~\nN1*ST*ACME CORP*92*1234~\nN2**SECOND~\nPO1*1*10*EA*9.95**VP*ITEM1~\nCTT*1~\nSE*7*" +
+             control + "~\n";
+  }
+  bytes += "GE*4*101~\nIEA*1*000000101~\n";
+  CChildFrame* child = OpenFile("orders.x12", bytes);
+  ASSERT_NE(child, nullptr);
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  frame_->ShowErrorsPane();
+  pane->FinishFill();
+  Pump();
+  const CErrorRows& rows = pane->GetRows();
+  // The lines under each order: its header, the segment, the message; the same texts each time.
+  std::vector<int> orderLines;
+  for (int i = 0; i < rows.Size(); ++i)
+    if (rows.Text(i).rfind("At message 850", 0) == 0) orderLines.push_back(i);
+  ASSERT_EQ(orderLines.size(), 4u) << pane->GetClipboardText();
+  const std::string message(rows.Text(orderLines[0] + 2));
+  ASSERT_NE(message.find("Mandatory element missing"), std::string::npos) << pane->GetClipboardText();
+  for (int order = 0; order < 4; ++order) {
+    const int line = orderLines[order];
+    EXPECT_EQ(rows.Text(line), "At message 850 Ctrl=000" + std::to_string(order + 1));
+    EXPECT_EQ(rows.Text(line + 1), "In segment N2");
+    EXPECT_EQ(rows.Text(line + 2), message);
+    EXPECT_EQ(rows.Parent(line + 1), line);
+    EXPECT_EQ(rows.Parent(line + 2), line);
+  }
+  const std::size_t listed = pane->GetClipboardText().size();
+  EXPECT_LT(rows.TextBytes() + 3 * (message.size() + 13), listed);
+
+  wxVListBox* lines = pane->GetList();
+  const auto clickLine = [&](int line, bool twice) {
+    lines->ScrollToRow(static_cast<size_t>(line));
+    Pump();
+    const wxRect rect = lines->GetItemRect(static_cast<size_t>(line));
+    ASSERT_FALSE(rect.IsEmpty());
+    ClickAt(lines, rect.GetPosition() + wxPoint(40, rect.height / 2), twice);
+  };
+  GroupOfOrders orders = Orders(child);
+  clickLine(orderLines[2] + 2, true);
+  ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[2]; }));
+  EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), orders[2]);
+  EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{3});
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), message);
+  ShotNow("errors-pane-shared-texts");
+
+  clickLine(orderLines[3] + 1, false);
+  ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[3]; }));
+  EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{3});
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment N2");
+  EXPECT_EQ(Saved(child), bytes);
 }
 
 // The tip of a value does not come up over the segment editor a double click opened, and a row
