@@ -31,24 +31,15 @@ using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 using testing::Interchange;
+using testing::Bound;
+using testing::Findings;
 using testing::LargeFile;
+using testing::ModelText;
 
 CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
   CEDIEnv* env = doc.GetFirstEnvelope();
   for (int i = 0; env && i < index; ++i) env = env->GetNext();
   return env;
-}
-
-bool Bound(const CEDIEnv& env) {
-  const CEDITxn* txn = env.GetFirstGroup() ? env.GetFirstGroup()->GetFirstTransaction() : nullptr;
-  return txn && DefinitionOf(*txn) != nullptr;
-}
-
-int Findings(const CEDIEnv& env) {
-  int count = 0;
-  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
-    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetErrorCount();
-  return count;
 }
 
 int GroupMessages(const CEDIEnv& env) {
@@ -262,15 +253,6 @@ std::string FailingFirstGroup() {
          "GS*PO*SENDER*RECEIVER*20261214*0500*2*X*004010~\n"
          "ST*850*0004~\nBEG*00*SA*PO4**20261214~\nZZZ*1~\nSE*4*0004~\n"
          "GE*1*2~\nIEA*2*000000077~\n";
-}
-
-// The model as the engine writes it and its XML export with every finding, for comparing.
-std::string ModelText(CEDIFile& file) {
-  std::string text;
-  WriteModelBytes(file, text);
-  text += "\n----\n";
-  EXPECT_TRUE(ExportModelXml(file, text));
-  return text;
 }
 
 TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBetween) {

@@ -1,8 +1,17 @@
 #pragma once
 // A file large enough that the window leaves the binding of its smaller interchanges for after
 // its tree is shown, for the tests of that.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
+
+#include "app/doc_engine.h"
+#include "dictionary/edi_bound_definitions.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
 
 namespace tarn::testing {
 
@@ -31,6 +40,30 @@ inline std::string Interchange(int number, int orders, const char* version, int 
 inline std::string LargeFile() {
   return Interchange(1, 2000, "004010", 500) + Interchange(2, 2001, "004010", 1000) + Interchange(3, 100, "004010", 50) +
          Interchange(4, 1000, "009990", 0);
+}
+
+// Whether an interchange's binding is done: its first transaction has its definition.
+inline bool Bound(const CEDIEnv& env) {
+  const CEDITxn* txn = env.GetFirstGroup() ? env.GetFirstGroup()->GetFirstTransaction() : nullptr;
+  return txn && DefinitionOf(*txn) != nullptr;
+}
+
+// The findings an interchange's transactions hold.
+inline int Findings(const CEDIEnv& env) {
+  int count = 0;
+  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
+    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetErrorCount();
+  return count;
+}
+
+// The model as the engine writes it and its XML export with every finding, for comparing a file
+// bound in steps with the same file bound at once.
+inline std::string ModelText(CEDIFile& file) {
+  std::string text;
+  WriteModelBytes(file, text);
+  text += "\n----\n";
+  EXPECT_TRUE(ExportModelXml(file, text));
+  return text;
 }
 
 }  // namespace tarn::testing
