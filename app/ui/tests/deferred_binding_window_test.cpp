@@ -1,6 +1,7 @@
 // The window shows a large file's tree before its smaller interchanges are bound: they are
 // bound while the window is idle, a selected node's interchange at once, everything before a
 // command runs; the findings and the Errors pane follow when the last one is bound.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,31 +30,14 @@
 namespace tarn::ui::test {
 namespace {
 
+using tarn::testing::Bound;
+using tarn::testing::Findings;
+using tarn::testing::ModelText;
+
 CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
   CEDIEnv* env = doc.GetFirstEnvelope();
   for (int i = 0; env && i < index; ++i) env = env->GetNext();
   return env;
-}
-
-bool Bound(const CEDIEnv& env) {
-  const CEDITxn* txn = env.GetFirstGroup()->GetFirstTransaction();
-  return txn && DefinitionOf(*txn) != nullptr;
-}
-
-int Findings(const CEDIEnv& env) {
-  int count = 0;
-  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
-    for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetErrorCount();
-  return count;
-}
-
-// The model as the engine writes it and its XML export with every finding, for comparing.
-std::string ModelText(CEDIFile& file) {
-  std::string text;
-  WriteModelBytes(file, text);
-  text += "\n----\n";
-  EXPECT_TRUE(ExportModelXml(file, text));
-  return text;
 }
 
 // Two long texts alike; where they are not, the place they part (a diff of texts this long
@@ -143,7 +127,9 @@ class DeferredBindingWindowTest : public DocumentWindowTest {
   // tree's images are done.
   void PumpUntilAllDone(CVeltraDoc* doc) {
     frame_->GetActiveChild()->SetBindSlice(std::chrono::milliseconds(15));
-    for (int i = 0; i < 4000 && (doc->IsBinding() || tree_->IsRefreshingImages()); ++i) Pump(1);
+    // A limit in time, not in turns: on a loaded machine binding and the images take more turns.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((doc->IsBinding() || tree_->IsRefreshingImages()) && std::chrono::steady_clock::now() < limit) Pump(1);
     Pump();
   }
   std::string Saved(CVeltraDoc* doc) {
