@@ -53,10 +53,14 @@ TEST(Chunks, UsageCountsMappingsUntilTheyAreFreed) {
   EDIChunks::Free(own, big);
   EXPECT_EQ(EDIChunks::CurrentUsage().ownMappingBytes, before.ownMappingBytes);
 
+  // Chunks go first into room earlier work left in the regions; keep asking until the allocator
+  // maps a region more, and the tally must count it whole.
+  const auto regions = [] { return EDIChunks::RegionCount() + EDIChunks::RegionsReady(); };
+  const std::size_t regionsBefore = regions();
   std::vector<void*> chunks;
   const std::size_t size = 300 * 1024;
-  for (int i = 0; i < 10; ++i) chunks.push_back(EDIChunks::Allocate(size));
-  // Three MB of chunks take at least one more region than before, and the tally says so.
+  while (regions() == regionsBefore && chunks.size() < 1000) chunks.push_back(EDIChunks::Allocate(size));
+  ASSERT_GT(regions(), regionsBefore);
   EXPECT_GE(EDIChunks::CurrentUsage().regionBytes, before.regionBytes + EDIChunks::kRegionSize);
   EXPECT_EQ(EDIChunks::CurrentUsage().regionBytes,
             (EDIChunks::RegionCount() + EDIChunks::RegionsReady()) * EDIChunks::kRegionSize);
