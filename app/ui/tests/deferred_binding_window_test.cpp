@@ -128,8 +128,13 @@ class DeferredBindingWindowTest : public DocumentWindowTest {
   void PumpUntilAllDone(CVeltraDoc* doc) {
     frame_->GetActiveChild()->SetBindSlice(std::chrono::milliseconds(15));
     // A limit in time, not in turns: on a loaded machine binding and the images take more turns.
+    // The results are applied in an event after the last binding step (the status bar says
+    // "Ready" then), and the images start from there.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((doc->IsBinding() || tree_->IsRefreshingImages()) && std::chrono::steady_clock::now() < limit) Pump(1);
+    const auto waiting = [&] {
+      return doc->IsBinding() || Status() != doctext::kReadyStatus || tree_->IsRefreshingImages();
+    };
+    while (waiting() && std::chrono::steady_clock::now() < limit) Pump(1);
     Pump();
   }
   std::string Saved(CVeltraDoc* doc) {
