@@ -193,30 +193,26 @@ struct Piece {
   int element;
   int repeat;
   int component;
+  int repeats;  // the element's repeat count
   std::string_view text;
 };
 
 // The values of a segment in element order; for each element its components
-// in order, and for each component its repeats in order. `repeats` receives
-// each element's repeat count.
+// in order, and for each component its repeats in order.
 // The pieces' texts may lie in `scratch`.
-void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vector<int>& repeats,
-                   std::string& scratch) {
+void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::string& scratch) {
   pieces.clear();
-  repeats.assign(static_cast<std::size_t>(segment.GetElementCount()), 1);
   std::string_view buf = segment.GetBuffer(scratch);
   if (buf.size() < 2) return;
   buf.remove_suffix(2);  // the final NUL NUL
   int element = 0, repeat = 0, component = 0;
   std::size_t start = 0, elementStart = 0;
-  bool multiRepeat = false;
   auto finishElement = [&] {
-    if (multiRepeat) {
-      // Components outer, repeats inner; a stable order keeps the repeats in order.
-      std::stable_sort(pieces.begin() + static_cast<std::ptrdiff_t>(elementStart), pieces.end(),
-                       [](const Piece& a, const Piece& b) { return a.component < b.component; });
-    }
-    if (static_cast<std::size_t>(element) < repeats.size()) repeats[static_cast<std::size_t>(element)] = repeat + 1;
+    if (repeat == 0) return;
+    // Components outer, repeats inner; a stable order keeps the repeats in order.
+    const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(elementStart);
+    std::stable_sort(first, pieces.end(), [](const Piece& a, const Piece& b) { return a.component < b.component; });
+    for (auto it = first; it != pieces.end(); ++it) it->repeats = repeat + 1;
   };
   const std::size_t n = buf.size();
   const char* const p = buf.data();
@@ -232,16 +228,16 @@ void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vect
       i += 2;  // a sub-component separator stays inside the piece
       continue;
     }
-    if (i > start) pieces.push_back({element, repeat, component, std::string_view(p + start, i - start)});
+    if (i > start) pieces.push_back({element, repeat, component, 1, std::string_view(p + start, i - start)});
     if (i >= n) break;
     switch (p[i + 1]) {
       case EDIPacked::kElement:
         finishElement();
-        ++element, repeat = 0, component = 0, multiRepeat = false;
+        ++element, repeat = 0, component = 0;
         elementStart = pieces.size();
         break;
       case EDIPacked::kComponent: ++component; break;
-      case EDIPacked::kRepeat: ++repeat, component = 0, multiRepeat = true; break;
+      case EDIPacked::kRepeat: ++repeat, component = 0; break;
       default: break;
     }
     i += 2;
@@ -266,32 +262,20 @@ void AppendTwoDigits(int n, std::string& out) {
 }
 
 // Loop names of a row path: without the area and without the tag (B.PO1.N1.N3 gives PO1, N1).
-struct LoopPath {
-  static constexpr int kMaxLoops = 32;
-  std::array<std::string_view, kMaxLoops> names;
-  int count = 0;
+constexpr int kMaxLoops = 32;
 
-  bool operator==(const LoopPath& o) const {
-    if (count != o.count) return false;
-    for (int i = 0; i < count; ++i)
-      if (names[i] != o.names[i]) return false;
-    return true;
-  }
-};
-
-LoopPath LoopPathOf(std::string_view key) {
-  LoopPath path;
+template <typename Each>
+void ForEachLoopName(std::string_view key, Each&& each) {
   const std::size_t first = key.find('.');
   const std::size_t last = key.rfind('.');
-  if (first == std::string_view::npos || first == last) return path;
+  if (first == std::string_view::npos || first == last) return;
   std::string_view loops = key.substr(first + 1, last - first - 1);
-  while (path.count < LoopPath::kMaxLoops) {
+  for (int count = 0; count < kMaxLoops; ++count) {
     const std::size_t dot = loops.find('.');
-    path.names[path.count++] = loops.substr(0, dot);
+    each(loops.substr(0, dot));
     if (dot == std::string_view::npos) break;
     loops.remove_prefix(dot + 1);
   }
-  return path;
 }
 
 bool HasOwnMessages(const CEDIMessageList& list) { return list.GetFirst() != nullptr; }
@@ -427,15 +411,37 @@ class XmlWriter {
     std::string head;
     std::string closed;  // the head with its ">", for a line with no further attributes
     CEDIDictElem* def = nullptr;
+    int component = 0;
     bool describes = false;
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
+    // The code described last and its description (an element of a segment's usage mostly
+    // holds the same code again).
+    std::string lastCode;
+    const std::string* lastDescription = nullptr;
   };
-  // Per segment definition: the segment's opening line and its element-line heads by element
-  // and component, made when first needed. One lookup per segment, none per value.
+  // Per segment definition: the segment's opening line, the opening line of a run of its
+  // repeats, and its element-line heads by element and component, made when first needed. One
+  // lookup per segment, none per value.
   struct SegmentHeads {
     CEDIDictSeg* def = nullptr;
     std::string head;
+    std::string repeating;
     std::vector<std::vector<std::unique_ptr<ElementHead>>> elements;
+  };
+  // A loop met in the document: its opening line (`<Loop type="NAME">` and the line end). One per
+  // name, so the loops open are compared by these instead of by their names.
+  struct LoopLevel {
+    std::string open;
+  };
+  // Where a row of a transaction's definition puts its segments: the loops of its row path,
+  // outermost first, and whether its segment starts a new iteration of the innermost one; and the
+  // heads of the segment definition met on the row last. Made when the row is first met.
+  struct RowPlan {
+    bool made = false;
+    bool opensLoop = false;
+    std::vector<const LoopLevel*> loops;
+    const CEDIDictSeg* segmentDef = nullptr;
+    SegmentHeads* heads = nullptr;
   };
   ElementHead& HeadOf(const char* tag, int element, int component) {
     const auto e = static_cast<std::size_t>(element), c = static_cast<std::size_t>(component);
@@ -444,10 +450,13 @@ class XmlWriter {
     return MakeHead(tag, element, component);
   }
   ElementHead& MakeHead(const char* tag, int element, int component);
-  const std::string& SegmentHead(const CEDISeg& seg);
-  const std::string& Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code);
-  void ElementLine(const CEDISeg& seg, const Piece& piece, int repeats);
-  void OpenLoop(std::string_view name);
+  SegmentHeads& HeadsOf(const CEDISeg& seg, CEDIDictSeg* def);
+  void SelectSegment(const CEDISeg& seg, RowPlan* plan);
+  void SegmentBody(const CEDISeg& seg);
+  const std::string& Describe(ElementHead& head, std::string_view code);
+  void ElementLine(const CEDISeg& seg, const Piece& piece);
+  const LoopLevel* LoopNamed(std::string_view name);
+  RowPlan& PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def, std::vector<RowPlan>* rows);
   void CloseLoop();
   void CloseRepeating();
 
@@ -469,9 +478,10 @@ class XmlWriter {
   // Caches for this document (definitions live as long as their dictionaries).
   std::unordered_map<const CEDIDictSeg*, SegmentHeads> m_segments;
   SegmentHeads* m_current = nullptr;  // the heads of the segment being written, null without a definition
-  std::string m_key;
+  std::unordered_map<std::string, std::unique_ptr<LoopLevel>, TextHash, std::equal_to<>> m_loops;
+  std::unordered_map<const CEDIDictTxn*, std::vector<RowPlan>> m_rowPlans;
+  RowPlan m_loosePlan;  // a segment the rows of its transaction's definition do not place
   std::vector<Piece> m_pieces;
-  std::vector<int> m_repeats;
   std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
 };
 
@@ -550,11 +560,34 @@ void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
   Line("</FunctionalGroup>");
 }
 
-void XmlWriter::OpenLoop(std::string_view name) {
-  CloseRepeating();
-  Raw("<Loop type=\"");
-  AttrText(name);
-  Line("\">");
+const XmlWriter::LoopLevel* XmlWriter::LoopNamed(std::string_view name) {
+  auto found = m_loops.find(name);
+  if (found != m_loops.end()) return found->second.get();
+  auto level = std::make_unique<LoopLevel>();
+  level->open = "<Loop type=\"";
+  XmlEscape(name, level->open, true);
+  level->open += "\">";
+  level->open += m_nl;
+  return m_loops.emplace(std::string(name), std::move(level)).first->second.get();
+}
+
+XmlWriter::RowPlan& XmlWriter::PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def,
+                                      std::vector<RowPlan>* rows) {
+  const int row = seg.GetRowIndex();
+  const bool onRow = def && row >= 0 && row < def->GetRowCount();
+  // A segment of this transaction on a row of its definition: the row's plan, made once. (Its
+  // row path is what the segment's GetTableKey answers.)
+  RowPlan* plan = &m_loosePlan;
+  if (onRow && rows && seg.GetParent() == static_cast<const CEDIParseObject*>(&txn)) {
+    plan = &(*rows)[static_cast<std::size_t>(row)];
+    if (plan->made) return *plan;
+  }
+  const std::string_view key = plan == &m_loosePlan ? std::string_view(seg.GetTableKey()) : def->GetRowPath(row);
+  plan->made = true;
+  plan->opensLoop = onRow && def->GetRowLoopId(row)[0] != '\0';
+  plan->loops.clear();
+  ForEachLoopName(key, [&](std::string_view name) { plan->loops.push_back(LoopNamed(name)); });
+  return *plan;
 }
 
 void XmlWriter::CloseLoop() {
@@ -578,65 +611,90 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
   }
   Line("\">");
 
-  LoopPath open;  // the loops open now, outermost first
-  const std::string* openKey = nullptr;  // the row path they were read from
-  std::string_view prevTag;
-  bool first = true;
+  std::vector<RowPlan>* rows = nullptr;
+  if (def) {
+    rows = &m_rowPlans[def];
+    if (rows->empty()) rows->resize(static_cast<std::size_t>(std::max(def->GetRowCount(), 0)));
+  }
+  std::array<const LoopLevel*, kMaxLoops> open{};  // the loops open now, outermost first
+  int openCount = 0;
+  const char* prevTag = nullptr;
   m_repeatingOpen = false;
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
-    const std::string& key = seg->GetTableKey();
-    const int row = seg->GetRowIndex();
-    const bool opensLoop = def && row >= 0 && row < def->GetRowCount() && def->GetRowLoopId(row)[0] != '\0';
-    // A segment on the same row path as the one before stays in the loops open now.
-    const bool samePath = &key == openKey;
-    openKey = &key;
-    if (!samePath || opensLoop) {
-      const LoopPath path = LoopPathOf(key);
-      if (!(path == open) || opensLoop) {
-        // The first level that changes: a different name, a level the old path
-        // did not have, or the innermost level of a segment that starts a new
-        // iteration of its loop. Every open loop from there inwards is closed,
-        // and the new path's loops from there are opened.
-        int keep = 0;
-        while (keep < open.count && keep < path.count && open.names[keep] == path.names[keep]) ++keep;
-        if (opensLoop && keep == path.count && keep > 0) --keep;
-        for (int i = open.count; i > keep; --i) CloseLoop();
-        for (int i = keep; i < path.count; ++i) OpenLoop(path.names[i]);
-        open = path;
+    RowPlan& plan = PlanOf(*seg, txn, def, rows);
+    const int count = static_cast<int>(plan.loops.size());
+    // The first level that changes: a different loop, a level the old path did not have, or the
+    // innermost level of a segment that starts a new iteration of its loop. Every open loop from
+    // there inwards is closed, and the new path's loops from there are opened.
+    int keep = 0;
+    while (keep < openCount && keep < count && open[static_cast<std::size_t>(keep)] == plan.loops[static_cast<std::size_t>(keep)])
+      ++keep;
+    if (keep < openCount || keep < count || plan.opensLoop) {
+      if (plan.opensLoop && keep == count && keep > 0) --keep;
+      for (int i = openCount; i > keep; --i) CloseLoop();
+      for (int i = keep; i < count; ++i) {
+        const LoopLevel* level = plan.loops[static_cast<std::size_t>(i)];
+        CloseRepeating();
+        Raw(level->open);
+        open[static_cast<std::size_t>(i)] = level;
       }
+      openCount = count;
     }
-    const std::string_view tag = seg->GetTag();
-    if (first || tag != prevTag) {
+    SelectSegment(*seg, &plan);
+    const char* tag = seg->GetTag();
+    if (!prevTag || (tag != prevTag && std::strcmp(tag, prevTag) != 0)) {
       CloseRepeating();
-      Raw("<RepeatingSegment type=\"");
-      AttrText(tag);
-      Line("\">");
+      if (m_current) {
+        Raw(m_current->repeating);
+      } else {
+        Raw("<RepeatingSegment type=\"");
+        AttrText(tag);
+        Line("\">");
+      }
       m_repeatingOpen = true;
     }
-    first = false;
     prevTag = tag;
-    Segment(*seg);
+    SegmentBody(*seg);
   }
   CloseRepeating();
-  for (int i = open.count; i > 0; --i) CloseLoop();
+  for (int i = openCount; i > 0; --i) CloseLoop();
   Line("</Document>");
 }
 
-const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
+XmlWriter::SegmentHeads& XmlWriter::HeadsOf(const CEDISeg& seg, CEDIDictSeg* def) {
+  SegmentHeads& heads = m_segments[def];
+  if (heads.def) return heads;
+  heads.def = def;
+  heads.head = "<Segment type=\"";
+  XmlEscape(seg.GetTag(), heads.head, true);
+  heads.head += "\" name=\"";
+  XmlEscape(def->GetTitle(), heads.head, true);
+  heads.head += "\">";
+  heads.head += m_nl;
+  heads.repeating = "<RepeatingSegment type=\"";
+  XmlEscape(seg.GetTag(), heads.repeating, true);
+  heads.repeating += "\">";
+  heads.repeating += m_nl;
+  return heads;
+}
+
+// Sets the heads of the segment about to be written (none without a definition); `plan`, when
+// given, keeps those of the definition its row met last.
+void XmlWriter::SelectSegment(const CEDISeg& seg, RowPlan* plan) {
   CEDIDictSeg* def = DefinitionOf(seg);
-  m_current = def ? &m_segments[def] : nullptr;
-  if (m_current) m_current->def = def;
-  std::string& head = m_current ? m_current->head : m_key;
-  if (m_current && !head.empty()) return head;
-  head = "<Segment type=\"";
-  XmlEscape(seg.GetTag(), head, true);
-  if (def) {
-    head += "\" name=\"";
-    XmlEscape(def->GetTitle(), head, true);
+  if (!def) {
+    m_current = nullptr;
+    return;
   }
-  head += "\">";
-  head += m_nl;
-  return head;
+  if (plan && plan->segmentDef == def) {
+    m_current = plan->heads;
+    return;
+  }
+  m_current = &HeadsOf(seg, def);
+  if (plan) {
+    plan->segmentDef = def;
+    plan->heads = m_current;
+  }
 }
 
 XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int component) {
@@ -666,19 +724,25 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
   h.head += '"';
   h.closed = h.head + '>';
   h.def = def;
+  h.component = component;
   // A code is looked up only where the element's dictionary has codes to describe it with.
   h.describes = def->GetDataType(component) == 'I' && def->HasCodeList(component);
   return h;
 }
 
-const std::string& XmlWriter::Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code) {
-  if (auto found = head.descriptions.find(code); found != head.descriptions.end()) return found->second;
-  std::string& description = head.descriptions.emplace(std::string(code), std::string()).first->second;
-  def->GetCodeDescription(code, description, component);
-  return description;
+const std::string& XmlWriter::Describe(ElementHead& head, std::string_view code) {
+  if (head.lastDescription && code == head.lastCode) return *head.lastDescription;
+  auto found = head.descriptions.find(code);
+  if (found == head.descriptions.end()) {
+    found = head.descriptions.emplace(std::string(code), std::string()).first;
+    head.def->GetCodeDescription(code, found->second, head.component);
+  }
+  head.lastCode.assign(code);
+  head.lastDescription = &found->second;  // map nodes stay where they are
+  return found->second;
 }
 
-void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats) {
+void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   ElementHead* defined = m_current ? &HeadOf(seg.GetTag(), piece.element, piece.component) : nullptr;
   if (!defined || !defined->def) {
     Raw("<Element loc=\"");
@@ -695,10 +759,10 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
   const std::string* description = nullptr;
   if (head.describes) {
     std::string_view code = piece.text.substr(0, piece.text.find('\0'));
-    description = &Describe(head, head.def, piece.component, code);
+    description = &Describe(head, code);
     if (description->empty()) description = nullptr;
   }
-  if (!description && repeats <= 1) {
+  if (!description && piece.repeats <= 1) {
     Raw(head.closed);
   } else {
     Raw(head.head);
@@ -707,7 +771,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
       AttrText(*description);
       Raw("\"");
     }
-    if (repeats > 1) {
+    if (piece.repeats > 1) {
       Raw(" repeat=\"");
       Raw(std::to_string(piece.repeat + 1));
       Raw("\"");
@@ -718,11 +782,22 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
   Raw(m_elementEnd);
 }
 
-void XmlWriter::Segment(const CEDISeg& seg) {
-  Raw(SegmentHead(seg));
-  CollectPieces(seg, m_pieces, m_repeats, m_packed);
-  for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
+void XmlWriter::SegmentBody(const CEDISeg& seg) {
+  if (m_current) {
+    Raw(m_current->head);
+  } else {
+    Raw("<Segment type=\"");
+    AttrText(seg.GetTag());
+    Line("\">");
+  }
+  CollectPieces(seg, m_pieces, m_packed);
+  for (const Piece& piece : m_pieces) ElementLine(seg, piece);
   Raw(m_segmentEnd);
+}
+
+void XmlWriter::Segment(const CEDISeg& seg) {
+  SelectSegment(seg, nullptr);
+  SegmentBody(seg);
 }
 
 }  // namespace
