@@ -334,6 +334,29 @@ void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) 
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
+// A text the writer writes again and again (an element line's head, an end tag with its line
+// end), kept with zero bytes after it so that it is copied in whole blocks of kBlock bytes
+// instead of byte by byte.
+class BlockText {
+ public:
+  static constexpr std::size_t kBlock = 16;
+
+  BlockText() { Assign({}); }
+  explicit BlockText(std::string_view text) { Assign(text); }
+  void Assign(std::string_view text) {
+    m_size = text.size();
+    m_bytes.assign(text);
+    m_bytes.append(kBlock, '\0');
+  }
+  const char* Data() const { return m_bytes.data(); }
+  std::size_t Size() const { return m_size; }
+  std::string_view View() const { return {m_bytes.data(), m_size}; }
+
+ private:
+  std::string m_bytes;
+  std::size_t m_size = 0;
+};
+
 // The document writer: text gathers in a buffer of kChunk bytes, written through a pointer,
 // that goes to the sink whenever it is full. Line ends are written in their final form from
 // the start (so nothing is translated afterwards).
@@ -348,17 +371,29 @@ class XmlWriter {
         m_names(names && !names->empty() ? names : nullptr),
         m_elementEnd(std::string("</Element>").append(m_nl)),
         m_segmentEnd(std::string("</Segment>").append(m_nl)),
-        m_data(new char[kChunk]),
+        m_repeatingEnd(std::string("</RepeatingSegment>").append(m_nl)),
+        m_loopEnd(std::string("</Loop>").append(m_nl)),
+        m_data(new char[kChunk + BlockText::kBlock]),
         m_pos(m_data.get()),
         m_end(m_data.get() + kChunk) {}
   ~XmlWriter() { Flush(); }
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
 
-  void Raw(std::string_view s) {
-    if (s.size() > Room()) return RawLong(s);
+  [[gnu::always_inline]] void Raw(std::string_view s) {
+    if (s.size() > Room()) [[unlikely]]
+      return RawLong(s);
     std::memcpy(m_pos, s.data(), s.size());
     m_pos += s.size();
+  }
+  // A block text, in whole blocks: the buffer keeps a block's room behind its end for the last.
+  [[gnu::always_inline]] void Raw(const BlockText& t) {
+    const std::size_t n = t.Size();
+    if (n > Room()) [[unlikely]]
+      return RawLong(t.View());
+    const char* from = t.Data();
+    for (std::size_t k = 0; k < n; k += BlockText::kBlock) std::memcpy(m_pos + k, from + k, BlockText::kBlock);
+    m_pos += n;
   }
   // Text followed by a line end.
   void Line(std::string_view s) {
@@ -391,7 +426,9 @@ class XmlWriter {
   void Segment(const CEDISeg& seg);
 
  private:
-  static constexpr std::size_t kChunk = 1 << 16;
+  // Pieces of at least 64 KB reach a file stream's file without a copy into its own buffer: a
+  // piece ends when a text does not fit, and an escaped value takes room for 8 bytes a byte.
+  static constexpr std::size_t kChunk = 1 << 17;
 
   std::size_t Room() const { return static_cast<std::size_t>(m_end - m_pos); }
   void RawLong(std::string_view s);
@@ -409,7 +446,7 @@ class XmlWriter {
   // as they are while the file is exported.
   struct ElementHead {
     std::string head;
-    std::string closed;  // the head with its ">", for a line with no further attributes
+    BlockText closed;  // the head with its ">", for a line with no further attributes
     CEDIDictElem* def = nullptr;
     int component = 0;
     bool describes = false;
@@ -424,14 +461,14 @@ class XmlWriter {
   // lookup per segment, none per value.
   struct SegmentHeads {
     CEDIDictSeg* def = nullptr;
-    std::string head;
-    std::string repeating;
+    BlockText head;
+    BlockText repeating;
     std::vector<std::vector<std::unique_ptr<ElementHead>>> elements;
   };
   // A loop met in the document: its opening line (`<Loop type="NAME">` and the line end). One per
   // name, so the loops open are compared by these instead of by their names.
   struct LoopLevel {
-    std::string open;
+    BlockText open;
   };
   // Where a row of a transaction's definition puts its segments: the loops of its row path,
   // outermost first, and whether its segment starts a new iteration of the innermost one; and the
@@ -465,8 +502,10 @@ class XmlWriter {
   const LineEnds& m_ends;
   std::string_view m_nl;  // the line end
   const CXmlNameMap* m_names;
-  const std::string m_elementEnd;  // "</Element>" and the line end
-  const std::string m_segmentEnd;  // "</Segment>" and the line end
+  const BlockText m_elementEnd;    // "</Element>" and the line end
+  const BlockText m_segmentEnd;    // "</Segment>" and the line end
+  const BlockText m_repeatingEnd;  // "</RepeatingSegment>" and the line end
+  const BlockText m_loopEnd;       // "</Loop>" and the line end
   std::unique_ptr<char[]> m_data;
   char* m_pos;
   char* m_end;
@@ -564,10 +603,11 @@ const XmlWriter::LoopLevel* XmlWriter::LoopNamed(std::string_view name) {
   auto found = m_loops.find(name);
   if (found != m_loops.end()) return found->second.get();
   auto level = std::make_unique<LoopLevel>();
-  level->open = "<Loop type=\"";
-  XmlEscape(name, level->open, true);
-  level->open += "\">";
-  level->open += m_nl;
+  std::string open = "<Loop type=\"";
+  XmlEscape(name, open, true);
+  open += "\">";
+  open += m_nl;
+  level->open.Assign(open);
   return m_loops.emplace(std::string(name), std::move(level)).first->second.get();
 }
 
@@ -592,12 +632,12 @@ XmlWriter::RowPlan& XmlWriter::PlanOf(const CEDISeg& seg, const CEDITxn& txn, co
 
 void XmlWriter::CloseLoop() {
   CloseRepeating();
-  Line("</Loop>");
+  Raw(m_loopEnd);
 }
 
 void XmlWriter::CloseRepeating() {
   if (!m_repeatingOpen) return;
-  Line("</RepeatingSegment>");
+  Raw(m_repeatingEnd);
   m_repeatingOpen = false;
 }
 
@@ -665,16 +705,18 @@ XmlWriter::SegmentHeads& XmlWriter::HeadsOf(const CEDISeg& seg, CEDIDictSeg* def
   SegmentHeads& heads = m_segments[def];
   if (heads.def) return heads;
   heads.def = def;
-  heads.head = "<Segment type=\"";
-  XmlEscape(seg.GetTag(), heads.head, true);
-  heads.head += "\" name=\"";
-  XmlEscape(def->GetTitle(), heads.head, true);
-  heads.head += "\">";
-  heads.head += m_nl;
-  heads.repeating = "<RepeatingSegment type=\"";
-  XmlEscape(seg.GetTag(), heads.repeating, true);
-  heads.repeating += "\">";
-  heads.repeating += m_nl;
+  std::string text = "<Segment type=\"";
+  XmlEscape(seg.GetTag(), text, true);
+  text += "\" name=\"";
+  XmlEscape(def->GetTitle(), text, true);
+  text += "\">";
+  text += m_nl;
+  heads.head.Assign(text);
+  text = "<RepeatingSegment type=\"";
+  XmlEscape(seg.GetTag(), text, true);
+  text += "\">";
+  text += m_nl;
+  heads.repeating.Assign(text);
   return heads;
 }
 
@@ -722,7 +764,7 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
   h.head += "\" name=\"";
   XmlEscape(name, h.head, true);
   h.head += '"';
-  h.closed = h.head + '>';
+  h.closed.Assign(h.head + '>');
   h.def = def;
   h.component = component;
   // A code is looked up only where the element's dictionary has codes to describe it with.
