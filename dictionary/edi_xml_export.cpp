@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -149,13 +150,35 @@ char* EscapeByteTo(unsigned char c, char* out, unsigned char mask) {
   }
 }
 
+// Whether any of 8 bytes might need escaping in some form: a byte below 0x20, '&', '<', '>' or
+// '"' (each test is exact for "any byte of the word"; the table decides for each byte).
+inline bool MayNeedEscape(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t below = (v - kOnes * 0x20) & ~v & kHigh;
+  return (below | hasZero(v ^ (kOnes * '&')) | hasZero(v ^ (kOnes * '<')) | hasZero(v ^ (kOnes * '>')) |
+          hasZero(v ^ (kOnes * '"'))) != 0;
+}
+
 // Writes `text` escaped at `out`, which has room for kMaxEscaped bytes per byte of it, and
 // answers the end. With `subComponent` (0-255) a NUL and the marker after it are an HL7
-// sub-component separator, written as that byte escaped.
+// sub-component separator, written as that byte escaped. Runs of 8 bytes that need nothing
+// are copied as they are.
 char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComponent = -1) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!MayNeedEscape(word)) {
+        std::memcpy(out, &word, 8);
+        p += 8, out += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*p++);
     if (!(kEscape.cls[c] & mask)) {
       *out++ = static_cast<char>(c);
       continue;
@@ -164,7 +187,7 @@ char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComp
       const auto sub = static_cast<unsigned char>(subComponent);
       if (kEscape.cls[sub] & mask) out = EscapeByteTo(sub, out, mask);
       else *out++ = static_cast<char>(sub);
-      ++i;  // the marker
+      if (p < end) ++p;  // the marker
       continue;
     }
     out = EscapeByteTo(c, out, mask);
@@ -405,7 +428,14 @@ class XmlWriter {
   void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
   // A value as a reader sees it: HL7 escape sequences decoded.
   void ValueText(std::string_view s) {
-    if (!m_hl7 || !HasHL7Escapes(s, *m_hl7)) return Text(s);
+    if (!m_hl7) [[likely]] {
+      if (s.size() * kMaxEscaped <= Room()) [[likely]] {
+        m_pos = EscapeTo(s, m_pos, m_ends.textMask, m_subComponent);
+        return;
+      }
+      return Text(s);
+    }
+    if (!HasHL7Escapes(s, *m_hl7)) return Text(s);
     m_decoded.clear();
     AppendHL7Decoded(s, *m_hl7, m_decoded);
     Text(m_decoded);
@@ -682,7 +712,7 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
     }
     SelectSegment(*seg, &plan);
     const char* tag = seg->GetTag();
-    if (!prevTag || (tag != prevTag && std::strcmp(tag, prevTag) != 0)) {
+    if (!prevTag || (tag != prevTag && (tag[0] != prevTag[0] || std::strcmp(tag, prevTag) != 0))) {
       CloseRepeating();
       if (m_current) {
         Raw(m_current->repeating);

@@ -27,6 +27,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
@@ -252,6 +253,57 @@ TEST_F(XmlExportBytes, ValuesKeptInTheReadBytesExportTheSame) {
   EXPECT_EQ(a.file, b.file);
   EXPECT_EQ(a.transaction, b.transaction);
   EXPECT_NE(a.lf, Digest(""));
+}
+
+// Every byte a value may hold, at every place of a value long enough to be copied in runs of
+// 8 bytes, comes out as the escaping rules say: the entities, the control bytes as private-use
+// characters, the carriage return as a character reference, tab, line feed and the rest as they
+// are.
+std::string ContentEscaped(std::string_view value) {
+  std::string out;
+  char ref[16];
+  for (unsigned char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\t':
+      case '\n': out += static_cast<char>(c); break;
+      default:
+        if (c < 0x20) {
+          std::snprintf(ref, sizeof ref, "&#xE0%02X;", c);
+          out += ref;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+TEST(XmlExportEscaping, EveryByteAtEveryPlaceOfALongValue) {
+  int checked = 0;
+  for (int b = 1; b < 256; ++b) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string value(19, 'v');
+      value[at] = static_cast<char>(b);
+      if (at + 9 < value.size()) value[at + 9] = '&';  // a second one in a later run
+      CEDISeg seg("ZZZ");
+      seg.SetElement(0, value);
+      std::string xml;
+      CFileStream stream;
+      stream.OpenMemoryOutput(xml);
+      WriteSegmentXml(stream, seg, nullptr);
+      stream.Close();
+      const std::string expected = "<Segment type=\"ZZZ\">\n<Element loc=\"ZZZ01\">" + ContentEscaped(value) +
+                                   "</Element>\n</Segment>\n";
+      ASSERT_EQ(xml, expected) << "byte " << b << " at " << at;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 255 * 19);
 }
 
 }  // namespace
