@@ -474,6 +474,25 @@ class XmlWriter {
   // the line is written by its position instead), whether its values are codes its dictionary
   // can describe, and the descriptions of the codes met so far. A definition's elements stay
   // as they are while the file is exported.
+  // A code of at most 8 bytes as one number (its bytes, first lowest) and its length.
+  struct CodeKey {
+    std::uint64_t bytes = 0;
+    std::size_t size = 0;
+    bool operator==(const CodeKey&) const = default;
+  };
+  static bool ShortCode(std::string_view code, CodeKey& key) {
+    if (code.size() > 8) return false;
+    key.bytes = 0;
+    key.size = code.size();
+    for (std::size_t k = 0; k < code.size(); ++k)
+      key.bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(code[k])) << (8 * k);
+    return true;
+  }
+  // A short code described lately and its description.
+  struct RecentCode {
+    CodeKey key;
+    const std::string* description = nullptr;
+  };
   struct ElementHead {
     std::string head;
     BlockText closed;  // the head with its ">", for a line with no further attributes
@@ -483,8 +502,8 @@ class XmlWriter {
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
     // The code described last and its description (an element of a segment's usage mostly
     // holds the same code again).
-    std::string lastCode;
-    const std::string* lastDescription = nullptr;
+    std::array<RecentCode, 4> recent{};
+    unsigned nextRecent = 0;
   };
   // Per segment definition: the segment's opening line, the opening line of a run of its
   // repeats, and its element-line heads by element and component, made when first needed. One
@@ -803,14 +822,21 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
 }
 
 const std::string& XmlWriter::Describe(ElementHead& head, std::string_view code) {
-  if (head.lastDescription && code == head.lastCode) return *head.lastDescription;
+  CodeKey key;
+  const bool isShort = ShortCode(code, key);
+  if (isShort) {
+    for (const RecentCode& recent : head.recent)
+      if (recent.description && recent.key == key) return *recent.description;
+  }
   auto found = head.descriptions.find(code);
   if (found == head.descriptions.end()) {
     found = head.descriptions.emplace(std::string(code), std::string()).first;
     head.def->GetCodeDescription(code, found->second, head.component);
   }
-  head.lastCode.assign(code);
-  head.lastDescription = &found->second;  // map nodes stay where they are
+  if (isShort) {
+    // Map nodes stay where they are, so the description is kept by its address.
+    head.recent[head.nextRecent++ % head.recent.size()] = {key, &found->second};
+  }
   return found->second;
 }
 
@@ -830,7 +856,9 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   ElementHead& head = *defined;
   const std::string* description = nullptr;
   if (head.describes) {
-    std::string_view code = piece.text.substr(0, piece.text.find('\0'));
+    std::size_t codeSize = 0;  // up to a sub-component separator
+    while (codeSize < piece.text.size() && piece.text[codeSize] != '\0') ++codeSize;
+    const std::string_view code = piece.text.substr(0, codeSize);
     description = &Describe(head, code);
     if (description->empty()) description = nullptr;
   }
