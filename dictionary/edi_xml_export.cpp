@@ -380,14 +380,15 @@ class BlockText {
   std::size_t m_size = 0;
 };
 
-// The document writer: text gathers in a buffer of kChunk bytes, written through a pointer,
+// The document writer: text gathers in a buffer of a chunk's bytes, written through a pointer,
 // that goes to the sink whenever it is full. Line ends are written in their final form from
 // the start (so nothing is translated afterwards).
 class XmlWriter {
  public:
   XmlWriter(CFileStream& stream, const LineEnds& ends, const CXmlNameMap* names)
-      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names) {}
-  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names)
+      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names,
+                  kStreamChunk) {}
+  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names, std::size_t chunk = kPieceChunk)
       : m_sink(std::move(sink)),
         m_ends(ends),
         m_nl(ends.line),
@@ -396,9 +397,9 @@ class XmlWriter {
         m_segmentEnd(std::string("</Segment>").append(m_nl)),
         m_repeatingEnd(std::string("</RepeatingSegment>").append(m_nl)),
         m_loopEnd(std::string("</Loop>").append(m_nl)),
-        m_data(new char[kChunk + BlockText::kBlock]),
+        m_data(new char[chunk + BlockText::kBlock]),
         m_pos(m_data.get()),
-        m_end(m_data.get() + kChunk) {}
+        m_end(m_data.get() + chunk) {}
   ~XmlWriter() { Flush(); }
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
@@ -456,9 +457,11 @@ class XmlWriter {
   void Segment(const CEDISeg& seg);
 
  private:
-  // Pieces of at least 64 KB reach a file stream's file without a copy into its own buffer: a
-  // piece ends when a text does not fit, and an escaped value takes room for 8 bytes a byte.
-  static constexpr std::size_t kChunk = 1 << 17;
+  // The pieces a sink receives. A file stream is handed pieces of 128 KB, so that they are 64 KB
+  // or more and reach its file without a copy into its own buffer (a piece ends when a text does
+  // not fit, and an escaped value takes room for 8 bytes a byte).
+  static constexpr std::size_t kPieceChunk = 1 << 16;
+  static constexpr std::size_t kStreamChunk = 1 << 17;
 
   std::size_t Room() const { return static_cast<std::size_t>(m_end - m_pos); }
   void RawLong(std::string_view s);

@@ -48,7 +48,7 @@ void WriteXmlAttribute(std::string_view key, std::string_view value, std::string
 // The error blocks of an interchange, group or transaction and of everything
 // inside it (lines end in CR LF); empty when there are none.
 std::string WriteErrorsXml(const CEDIParseObject& object);
-// Receives an export piece by piece (about 128 KB each, in order); answers false when a piece
+// Receives an export piece by piece (about 64 KB each, in order); answers false when a piece
 // could not be taken, which ends the export.
 using XmlPieceSink = std::function<bool(std::string_view piece)>;
 // The XML export of a file as a document stores it: CEDIFile::WriteXml's text with every LF

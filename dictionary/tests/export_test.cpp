@@ -440,7 +440,7 @@ std::string WritePieces(const CEDIFile& file, int* pieces = nullptr) {
   std::string out;
   int count = 0;
   EXPECT_TRUE(WriteXmlPieces(file, [&](std::string_view piece) {
-    EXPECT_LE(piece.size(), 131072u);
+    EXPECT_LE(piece.size(), 65536u);
     EXPECT_FALSE(piece.empty());
     out.append(piece);
     ++count;
@@ -458,7 +458,7 @@ TEST(XmlExport, ValuesLongerThanTheBufferKeepEveryByte) {
   PoFile po;
   CEDITxn* txn = po.AddPo("ST*850*0001~N1*ST*SHORT~SE*3*0001~");
   std::string value, escaped;
-  for (int i = 0; i < 12000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     value += "a&b<c\x01\n";
     escaped += "a&amp;b&lt;c&#xE001;\n";
   }
@@ -473,7 +473,7 @@ TEST(XmlExport, ValuesLongerThanTheBufferKeepEveryByte) {
             std::string::npos);
   int pieces = 0;
   const std::string crlf = WritePieces(po.file, &pieces);
-  EXPECT_GE(pieces, 3);  // 264 KB of escaped value alone
+  EXPECT_GE(pieces, 3);  // 132 KB of escaped value alone
   EXPECT_EQ(crlf, xml_test::EveryLfAsCrLf(lf));
   EXPECT_NE(crlf.find("a&amp;b&lt;c&#xE001;\r\na&amp;"), std::string::npos);
   EXPECT_TRUE(WellFormed(crlf));
