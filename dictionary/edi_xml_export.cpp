@@ -220,53 +220,25 @@ struct Piece {
   std::string_view text;
 };
 
-// The values of a segment in element order; for each element its components
-// in order, and for each component its repeats in order.
-// The pieces' texts may lie in `scratch`.
-void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::string& scratch) {
+// The packed values of one element, `p[start, end)` (p[end] is NUL): its pieces in
+// component order, and for each component its repeats in order.
+void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element, std::vector<Piece>& pieces) {
   pieces.clear();
-  std::string_view buf = segment.GetBuffer(scratch);
-  if (buf.size() < 2) return;
-  buf.remove_suffix(2);  // the final NUL NUL
-  int element = 0, repeat = 0, component = 0;
-  std::size_t start = 0, elementStart = 0;
-  auto finishElement = [&] {
-    if (repeat == 0) return;
-    // Components outer, repeats inner; a stable order keeps the repeats in order.
-    const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(elementStart);
-    std::stable_sort(first, pieces.end(), [](const Piece& a, const Piece& b) { return a.component < b.component; });
-    for (auto it = first; it != pieces.end(); ++it) it->repeats = repeat + 1;
-  };
-  const std::size_t n = buf.size();
-  const char* const p = buf.data();
-  // The final NUL NUL ends every scan for the next NUL (checked, not assumed).
-  const bool ended = p[n] == 0;
-  for (std::size_t i = 0; i <= n;) {
-    if (ended) {
+  int repeat = 0, component = 0;
+  for (std::size_t i = start, from = start;; i += 2, from = i) {
+    while (p[i] != 0) ++i;
+    while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+      i += 2;
       while (p[i] != 0) ++i;
-    } else {
-      while (i < n && p[i] != 0) ++i;
     }
-    if (i < n && p[i + 1] == EDIPacked::kSubComponent) {
-      i += 2;  // a sub-component separator stays inside the piece
-      continue;
-    }
-    if (i > start) pieces.push_back({element, repeat, component, 1, std::string_view(p + start, i - start)});
-    if (i >= n) break;
-    switch (p[i + 1]) {
-      case EDIPacked::kElement:
-        finishElement();
-        ++element, repeat = 0, component = 0;
-        elementStart = pieces.size();
-        break;
-      case EDIPacked::kComponent: ++component; break;
-      case EDIPacked::kRepeat: ++repeat, component = 0; break;
-      default: break;
-    }
-    i += 2;
-    start = i;
+    if (i > from) pieces.push_back({element, repeat, component, 1, std::string_view(p + from, i - from)});
+    if (i >= end) break;
+    if (p[i + 1] == EDIPacked::kComponent) ++component;
+    else if (p[i + 1] == EDIPacked::kRepeat) ++repeat, component = 0;
   }
-  finishElement();
+  // Components outer, repeats inner; a stable order keeps the repeats in order.
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.component < b.component; });
+  for (Piece& piece : pieces) piece.repeats = repeat + 1;
 }
 
 // A dictionary record's fixed-width identifier.
@@ -542,8 +514,9 @@ class XmlWriter {
   SegmentHeads& HeadsOf(const CEDISeg& seg, CEDIDictSeg* def);
   void SelectSegment(const CEDISeg& seg, RowPlan* plan);
   void SegmentBody(const CEDISeg& seg);
+  void ElementLines(const CEDISeg& seg);
   const std::string& Describe(ElementHead& head, std::string_view code);
-  void ElementLine(const CEDISeg& seg, const Piece& piece);
+  [[gnu::always_inline]] inline void ElementLine(const CEDISeg& seg, const Piece& piece);
   const LoopLevel* LoopNamed(std::string_view name);
   RowPlan& PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def, std::vector<RowPlan>* rows);
   void CloseLoop();
@@ -574,6 +547,7 @@ class XmlWriter {
   RowPlan m_loosePlan;  // a segment the rows of its transaction's definition do not place
   std::vector<Piece> m_pieces;
   std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
+  std::string m_ended;   // packed values given without their final NUL NUL, with it
 };
 
 void XmlWriter::Flush() {
@@ -885,6 +859,52 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   Raw(m_elementEnd);
 }
 
+// The element lines of a segment's values, in element order; within an element by component,
+// and within a component by repeat. An element without repeats is written as its values are
+// read; one with repeats is gathered and ordered first.
+void XmlWriter::ElementLines(const CEDISeg& seg) {
+  std::string_view buf = seg.GetBuffer(m_packed);
+  if (buf.size() <= 2) return;
+  buf.remove_suffix(2);  // the final NUL NUL
+  const std::size_t n = buf.size();
+  const char* p = buf.data();
+  if (p[n] != 0) {  // every scan below stops at a NUL: the final one is checked, not assumed
+    m_ended.assign(buf);
+    m_ended.append(2, '\0');
+    p = m_ended.data();
+  }
+  for (std::size_t start = 0, element = 0;; ++element) {
+    // The element's end (its separator or the final NUL) and whether it holds repeats.
+    std::size_t end = start;
+    bool repeated = false;
+    for (;;) {
+      while (p[end] != 0) ++end;
+      if (end >= n || p[end + 1] == EDIPacked::kElement) break;
+      repeated |= p[end + 1] == EDIPacked::kRepeat;
+      end += 2;
+    }
+    const int number = static_cast<int>(element);
+    if (repeated) {
+      CollectRepeatedElement(p, start, end, number, m_pieces);
+      for (const Piece& piece : m_pieces) ElementLine(seg, piece);
+    } else {
+      int component = 0;
+      for (std::size_t i = start, from = start;; i += 2, from = i) {
+        while (p[i] != 0) ++i;
+        while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+          i += 2;
+          while (p[i] != 0) ++i;
+        }
+        if (i > from) ElementLine(seg, {number, 0, component, 1, std::string_view(p + from, i - from)});
+        if (i >= end) break;
+        component += p[i + 1] == EDIPacked::kComponent;
+      }
+    }
+    if (end >= n) break;
+    start = end + 2;
+  }
+}
+
 void XmlWriter::SegmentBody(const CEDISeg& seg) {
   if (m_current) {
     Raw(m_current->head);
@@ -893,8 +913,7 @@ void XmlWriter::SegmentBody(const CEDISeg& seg) {
     AttrText(seg.GetTag());
     Line("\">");
   }
-  CollectPieces(seg, m_pieces, m_packed);
-  for (const Piece& piece : m_pieces) ElementLine(seg, piece);
+  ElementLines(seg);
   Raw(m_segmentEnd);
 }
 
