@@ -444,11 +444,6 @@ class XmlWriter {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  // The cached opening of an element line: `<Element type="ID" name="TITLE"`, the element's
-  // definition (null when the segment's definition has none for the element or component:
-  // the line is written by its position instead), whether its values are codes its dictionary
-  // can describe, and the descriptions of the codes met so far. A definition's elements stay
-  // as they are while the file is exported.
   // A code of at most 8 bytes as one number (its bytes, first lowest) and its length.
   struct CodeKey {
     std::uint64_t bytes = 0;
@@ -468,17 +463,24 @@ class XmlWriter {
     CodeKey key;
     const std::string* description = nullptr;
   };
-  struct ElementHead {
-    std::string head;
-    BlockText closed;  // the head with its ">", for a line with no further attributes
-    CEDIDictElem* def = nullptr;
-    int component = 0;
-    bool describes = false;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
-    // The code described last and its description (an element of a segment's usage mostly
-    // holds the same code again).
+  // The descriptions of the codes an element line met so far, and the short codes it described
+  // lately with the address of their description (an element of a segment's usage mostly holds
+  // the same few codes).
+  struct CodeDescriptions {
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> byCode;
     std::array<RecentCode, 4> recent{};
     unsigned nextRecent = 0;
+  };
+  // The cached opening of an element line: `<Element type="ID" name="TITLE"`, the element's
+  // definition (null when the segment's definition has none for the element or component:
+  // the line is written by its position instead), and, where its values are codes its
+  // dictionary can describe, their descriptions. A definition's elements stay as they are while
+  // the file is exported.
+  struct ElementHead {
+    BlockText closed;  // the head with its ">"; without it for a line with further attributes
+    CEDIDictElem* def = nullptr;
+    int component = 0;
+    std::unique_ptr<CodeDescriptions> codes;  // null: the values are not described
   };
   // Per segment definition: the segment's opening line, the opening line of a run of its
   // repeats, and its element-line heads by element and component, made when first needed. One
@@ -498,9 +500,10 @@ class XmlWriter {
   // outermost first, and whether its segment starts a new iteration of the innermost one; and the
   // heads of the segment definition met on the row last. Made when the row is first met.
   struct RowPlan {
+    std::uint32_t firstLoop = 0;  // where its loops start in m_rowLoops
+    std::uint16_t loopCount = 0;
     bool made = false;
     bool opensLoop = false;
-    std::vector<const LoopLevel*> loops;
     const CEDIDictSeg* segmentDef = nullptr;
     SegmentHeads* heads = nullptr;
   };
@@ -519,6 +522,7 @@ class XmlWriter {
   [[gnu::always_inline]] inline void ElementLine(const CEDISeg& seg, const Piece& piece);
   const LoopLevel* LoopNamed(std::string_view name);
   RowPlan& PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def, std::vector<RowPlan>* rows);
+  const LoopLevel* const* LoopsOf(const RowPlan& plan) const;
   void CloseLoop();
   void CloseRepeating();
 
@@ -544,7 +548,9 @@ class XmlWriter {
   SegmentHeads* m_current = nullptr;  // the heads of the segment being written, null without a definition
   std::unordered_map<std::string, std::unique_ptr<LoopLevel>, TextHash, std::equal_to<>> m_loops;
   std::unordered_map<const CEDIDictTxn*, std::vector<RowPlan>> m_rowPlans;
+  std::vector<const LoopLevel*> m_rowLoops;  // the loops of every row's plan, each plan's in one run
   RowPlan m_loosePlan;  // a segment the rows of its transaction's definition do not place
+  std::vector<const LoopLevel*> m_looseLoops;  // its loops
   std::vector<Piece> m_pieces;
   std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
   std::string m_ended;   // packed values given without their final NUL NUL, with it
@@ -648,12 +654,20 @@ XmlWriter::RowPlan& XmlWriter::PlanOf(const CEDISeg& seg, const CEDITxn& txn, co
     plan = &(*rows)[static_cast<std::size_t>(row)];
     if (plan->made) return *plan;
   }
-  const std::string_view key = plan == &m_loosePlan ? std::string_view(seg.GetTableKey()) : def->GetRowPath(row);
+  const bool loose = plan == &m_loosePlan;
+  const std::string_view key = loose ? std::string_view(seg.GetTableKey()) : def->GetRowPath(row);
   plan->made = true;
   plan->opensLoop = onRow && def->GetRowLoopId(row)[0] != '\0';
-  plan->loops.clear();
-  ForEachLoopName(key, [&](std::string_view name) { plan->loops.push_back(LoopNamed(name)); });
+  std::vector<const LoopLevel*>& loops = loose ? m_looseLoops : m_rowLoops;
+  if (loose) loops.clear();
+  plan->firstLoop = static_cast<std::uint32_t>(loops.size());
+  ForEachLoopName(key, [&](std::string_view name) { loops.push_back(LoopNamed(name)); });
+  plan->loopCount = static_cast<std::uint16_t>(loops.size() - plan->firstLoop);
   return *plan;
+}
+
+const XmlWriter::LoopLevel* const* XmlWriter::LoopsOf(const RowPlan& plan) const {
+  return (&plan == &m_loosePlan ? m_looseLoops.data() : m_rowLoops.data()) + plan.firstLoop;
 }
 
 void XmlWriter::CloseLoop() {
@@ -688,18 +702,19 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
   m_repeatingOpen = false;
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
     RowPlan& plan = PlanOf(*seg, txn, def, rows);
-    const int count = static_cast<int>(plan.loops.size());
+    const int count = plan.loopCount;
+    const LoopLevel* const* loops = LoopsOf(plan);
     // The first level that changes: a different loop, a level the old path did not have, or the
     // innermost level of a segment that starts a new iteration of its loop. Every open loop from
     // there inwards is closed, and the new path's loops from there are opened.
     int keep = 0;
-    while (keep < openCount && keep < count && open[static_cast<std::size_t>(keep)] == plan.loops[static_cast<std::size_t>(keep)])
+    while (keep < openCount && keep < count && open[static_cast<std::size_t>(keep)] == loops[keep])
       ++keep;
     if (keep < openCount || keep < count || plan.opensLoop) {
       if (plan.opensLoop && keep == count && keep > 0) --keep;
       for (int i = openCount; i > keep; --i) CloseLoop();
       for (int i = keep; i < count; ++i) {
-        const LoopLevel* level = plan.loops[static_cast<std::size_t>(i)];
+        const LoopLevel* level = loops[i];
         CloseRepeating();
         Raw(level->open);
         open[static_cast<std::size_t>(i)] = level;
@@ -785,16 +800,16 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
     if (component > 0) AppendTwoDigits(component + 1, key);
     if (auto found = m_names->find(key); found != m_names->end()) name = found->second;
   }
-  h.head = "<Element type=\"";
-  XmlEscape(RecordId(record), h.head, true);
-  h.head += "\" name=\"";
-  XmlEscape(name, h.head, true);
-  h.head += '"';
-  h.closed.Assign(h.head + '>');
+  std::string text = "<Element type=\"";
+  XmlEscape(RecordId(record), text, true);
+  text += "\" name=\"";
+  XmlEscape(name, text, true);
+  text += "\">";
+  h.closed.Assign(text);
   h.def = def;
   h.component = component;
   // A code is looked up only where the element's dictionary has codes to describe it with.
-  h.describes = def->GetDataType(component) == 'I' && def->HasCodeList(component);
+  if (def->GetDataType(component) == 'I' && def->HasCodeList(component)) h.codes = std::make_unique<CodeDescriptions>();
   return h;
 }
 
@@ -802,17 +817,18 @@ const std::string& XmlWriter::Describe(ElementHead& head, std::string_view code)
   CodeKey key;
   const bool isShort = ShortCode(code, key);
   if (isShort) {
-    for (const RecentCode& recent : head.recent)
+    for (const RecentCode& recent : head.codes->recent)
       if (recent.description && recent.key == key) return *recent.description;
   }
-  auto found = head.descriptions.find(code);
-  if (found == head.descriptions.end()) {
-    found = head.descriptions.emplace(std::string(code), std::string()).first;
+  CodeDescriptions& codes = *head.codes;
+  auto found = codes.byCode.find(code);
+  if (found == codes.byCode.end()) {
+    found = codes.byCode.emplace(std::string(code), std::string()).first;
     head.def->GetCodeDescription(code, found->second, head.component);
   }
   if (isShort) {
     // Map nodes stay where they are, so the description is kept by its address.
-    head.recent[head.nextRecent++ % head.recent.size()] = {key, &found->second};
+    codes.recent[codes.nextRecent++ % codes.recent.size()] = {key, &found->second};
   }
   return found->second;
 }
@@ -832,7 +848,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   }
   ElementHead& head = *defined;
   const std::string* description = nullptr;
-  if (head.describes) {
+  if (head.codes) {
     std::size_t codeSize = 0;  // up to a sub-component separator
     while (codeSize < piece.text.size() && piece.text[codeSize] != '\0') ++codeSize;
     const std::string_view code = piece.text.substr(0, codeSize);
@@ -842,7 +858,7 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   if (!description && piece.repeats <= 1) {
     Raw(head.closed);
   } else {
-    Raw(head.head);
+    Raw(head.closed.View().substr(0, head.closed.Size() - 1));
     if (description) {
       Raw(" value=\"");
       AttrText(*description);
