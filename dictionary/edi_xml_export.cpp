@@ -222,7 +222,8 @@ struct Piece {
 
 // The packed values of one element, `p[start, end)` (p[end] is NUL): its pieces in
 // component order, and for each component its repeats in order.
-void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element, std::vector<Piece>& pieces) {
+void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element,
+                            std::vector<Piece>& pieces) {
   pieces.clear();
   int repeat = 0, component = 0;
   for (std::size_t i = start, from = start;; i += 2, from = i) {
@@ -237,7 +238,8 @@ void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, i
     else if (p[i + 1] == EDIPacked::kRepeat) ++repeat, component = 0;
   }
   // Components outer, repeats inner; a stable order keeps the repeats in order.
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.component < b.component; });
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.component < b.component; });
   for (Piece& piece : pieces) piece.repeats = repeat + 1;
 }
 
@@ -360,7 +362,8 @@ class XmlWriter {
   XmlWriter(CFileStream& stream, const LineEnds& ends, const CXmlNameMap* names)
       : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names,
                   kStreamChunk) {}
-  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names, std::size_t chunk = kPieceChunk)
+  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names,
+            std::size_t chunk = kPieceChunk)
       : m_sink(std::move(sink)),
         m_ends(ends),
         m_nl(ends.line),
@@ -388,7 +391,8 @@ class XmlWriter {
     if (n > Room()) [[unlikely]]
       return RawLong(t.View());
     const char* from = t.Data();
-    for (std::size_t k = 0; k < n; k += BlockText::kBlock) std::memcpy(m_pos + k, from + k, BlockText::kBlock);
+    for (std::size_t k = 0; k < n; k += BlockText::kBlock)
+      std::memcpy(m_pos + k, from + k, BlockText::kBlock);
     m_pos += n;
   }
   // Text followed by a line end.
@@ -809,7 +813,8 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
   h.def = def;
   h.component = component;
   // A code is looked up only where the element's dictionary has codes to describe it with.
-  if (def->GetDataType(component) == 'I' && def->HasCodeList(component)) h.codes = std::make_unique<CodeDescriptions>();
+  if (def->GetDataType(component) == 'I' && def->HasCodeList(component))
+    h.codes = std::make_unique<CodeDescriptions>();
   return h;
 }
 

@@ -66,7 +66,8 @@ void AppendClaim(std::string& out, int n, int& hl) {
   const std::string id = std::to_string(100000 + n * 37);
   out += "HL*" + std::to_string(subscriber) + "*1*22*" + (n % 3 == 0 ? "1" : "0") + "~\n";
   out += "SBR*" + std::string(n % 2 ? "P" : "S") + "*18*GRP" + id + "******CI~\n";
-  out += "NM1*IL*1*DOE" + std::to_string(n) + "*JOHN" + (n % 5 == 0 ? " & <SON>" : "") + "****MI*" + id + "~\n";
+  out +=
+      "NM1*IL*1*DOE" + std::to_string(n) + "*JOHN" + (n % 5 == 0 ? " & <SON>" : "") + "****MI*" + id + "~\n";
   out += "N3*" + std::to_string(n) + " MAIN ST" + (n % 7 == 0 ? std::string("\"APT\" \x01\x1d") : "") + "~\n";
   out += "N4*CITY*NY*1000" + std::to_string(n % 10) + "~\n";
   out += "DMG*D8*19700101*" + std::string(n % 2 ? "M" : "F") + "~\n";
@@ -87,7 +88,8 @@ void AppendClaim(std::string& out, int n, int& hl) {
   if (n % 10 == 0) out += "K3*FILE INFO^SECOND^THIRD~\n";
   for (int line = 1; line <= 1 + n % 3; ++line) {
     out += "LX*" + std::to_string(line) + "~\n";
-    out += "SV1*HC:99213:25*" + std::to_string(50 + line) + ".00*UN*1***1" + (line == 2 ? ":2:3" : "") + "~\n";
+    out +=
+        "SV1*HC:99213:25*" + std::to_string(50 + line) + ".00*UN*1***1" + (line == 2 ? ":2:3" : "") + "~\n";
     out += "DTP*472*D8*20261201~\n";
     if (line == 3) out += "REF*6R*LINE" + id + "~\n";
   }
@@ -111,7 +113,8 @@ std::string MadeClaims(int claims) {
   int segments = 1;
   for (char c : body) segments += c == '~';
   body += "SE*" + std::to_string(segments) + "*0001~\n";
-  return "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+  return "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+         "*261213*1200*^*00501*000000001*0*P*:~\n"
          "GS*HC*SENDER*RECEIVER*20261213*1200*1*X*005010X222A1~\n" +
          body + "GE*1*1~\nIEA*1*000000001~\n";
 }
@@ -170,7 +173,8 @@ class XmlExportBytes : public ShippedDictionariesTest {
   // The file a case names, as its bytes.
   std::string Source(const std::string& name) {
     if (name.rfind("made:", 0) == 0) return MadeClaims(std::stoi(name.substr(5)));
-    if (name.rfind("fault:", 0) == 0) return ReadAll(std::string(TARNIX_TEST_DIR) + "/faults/" + name.substr(6));
+    if (name.rfind("fault:", 0) == 0)
+      return ReadAll(std::string(TARNIX_TEST_DIR) + "/faults/" + name.substr(6));
     const fs::path path = samples::Dir() / name;
     EXPECT_TRUE(fs::is_regular_file(path)) << "no sample " << path;
     return ReadAll(path.string());
@@ -201,35 +205,67 @@ class XmlExportBytes : public ShippedDictionariesTest {
 
 TEST_F(XmlExportBytes, ClaimFilesExportAsBefore) {
   const Case cases[] = {
-      {"x12/edifabric__Hipaa_837P_00401.txt", {"15486:5f9027de11929d63", "15831:3cc8317f9e302a52", "15837:42354ff0c0b0aeca", "14796:7664070ecc8bb71a"}},
-      {"x12/imsweb__x12_multiple_gs.txt", {"49287:55103fbf4c6cf9d8", "50256:9a1de80f59d0850f", "50329:43cade030fdef3a8", "14810:67ea57112500339a"}},
-      {"x12/imsweb__x12_multiple_isa.txt", {"33316:a7550b074dde2d4b", "33964:4b2d9c54f5a3dce9", "34016:e30d15ba2f1c4ba1", "14810:67ea57112500339a"}},
-      {"x12/staedi__sample837-HL-nested.edi", {"11958:43f776be96b6ed0c", "12232:0456e924d86f367a", "12240:2970d917215c4fce", "7000:bc4e428333191ccd"}},
-      {"x12/staedi__sample837-original.edi", {"13820:cfb9daa9c650b6a9", "14137:d39e187a267dede4", "14137:d39e187a267dede4", "13273:2e0bf2b3f6919316"}},
-      {"bad/imsweb__x12_bad_first_line.txt", {"61:1ed6d7b62026cde7", "63:b2a51bffe0b0dff5", "63:b2a51bffe0b0dff5", ""}},
-      {"bad/imsweb__x12_segments_out_of_order.txt", {"16785:d60918ade2dc8331", "17116:c199c7d105039afe", "17144:c60fb08fb515361a", "14798:6a1b33a7fc483db8"}},
-      {"big/edifabric__Hipaa_837P_00501_LF.txt", {"615774:ab2c7bdf632b3a6d", "621538:b431809e5e2da9af", "624424:49f746f4a4e4b34f", "410307:07f11a97a4270f55"}},
-      {"big/imsweb__x12_many_claims.txt", {"5373647:dbaa33e2fc8637b1", "5481128:c1c47211552c2278", "5489334:3ae53b346ee2a338", "4912050:9b858f817db770b1"}},
-      {"fault:837p.edi", {"12769:0f912d7b286ebc5f", "13054:618a29e3ba8aa8b6", "13057:ae96453ade03a2d7", "12180:a38dd6e6b5a205c7"}},
-      {"fault:837p-claims.edi", {"36457:f544340a5c1db3f2", "37275:86d5f7df562ae0b0", "37275:86d5f7df562ae0b0", "35978:9d76cda98dd22adf"}},
-      {"made:240", {"1802405:78b7fe2d40ae5dd2", "1842976:bd13ec8cbb97dbff", "1843417:5e4bf43ffec9aabe", "1772712:29765657ac5ababd"}},
+      {"x12/edifabric__Hipaa_837P_00401.txt",
+       {"15486:5f9027de11929d63", "15831:3cc8317f9e302a52", "15837:42354ff0c0b0aeca",
+        "14796:7664070ecc8bb71a"}},
+      {"x12/imsweb__x12_multiple_gs.txt",
+       {"49287:55103fbf4c6cf9d8", "50256:9a1de80f59d0850f", "50329:43cade030fdef3a8",
+        "14810:67ea57112500339a"}},
+      {"x12/imsweb__x12_multiple_isa.txt",
+       {"33316:a7550b074dde2d4b", "33964:4b2d9c54f5a3dce9", "34016:e30d15ba2f1c4ba1",
+        "14810:67ea57112500339a"}},
+      {"x12/staedi__sample837-HL-nested.edi",
+       {"11958:43f776be96b6ed0c", "12232:0456e924d86f367a", "12240:2970d917215c4fce",
+        "7000:bc4e428333191ccd"}},
+      {"x12/staedi__sample837-original.edi",
+       {"13820:cfb9daa9c650b6a9", "14137:d39e187a267dede4", "14137:d39e187a267dede4",
+        "13273:2e0bf2b3f6919316"}},
+      {"bad/imsweb__x12_bad_first_line.txt",
+       {"61:1ed6d7b62026cde7", "63:b2a51bffe0b0dff5", "63:b2a51bffe0b0dff5", ""}},
+      {"bad/imsweb__x12_segments_out_of_order.txt",
+       {"16785:d60918ade2dc8331", "17116:c199c7d105039afe", "17144:c60fb08fb515361a",
+        "14798:6a1b33a7fc483db8"}},
+      {"big/edifabric__Hipaa_837P_00501_LF.txt",
+       {"615774:ab2c7bdf632b3a6d", "621538:b431809e5e2da9af", "624424:49f746f4a4e4b34f",
+        "410307:07f11a97a4270f55"}},
+      {"big/imsweb__x12_many_claims.txt",
+       {"5373647:dbaa33e2fc8637b1", "5481128:c1c47211552c2278", "5489334:3ae53b346ee2a338",
+        "4912050:9b858f817db770b1"}},
+      {"fault:837p.edi",
+       {"12769:0f912d7b286ebc5f", "13054:618a29e3ba8aa8b6", "13057:ae96453ade03a2d7",
+        "12180:a38dd6e6b5a205c7"}},
+      {"fault:837p-claims.edi",
+       {"36457:f544340a5c1db3f2", "37275:86d5f7df562ae0b0", "37275:86d5f7df562ae0b0",
+        "35978:9d76cda98dd22adf"}},
+      {"made:240",
+       {"1802405:78b7fe2d40ae5dd2", "1842976:bd13ec8cbb97dbff", "1843417:5e4bf43ffec9aabe",
+        "1772712:29765657ac5ababd"}},
   };
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(XmlExportBytes, OtherStandardsExportAsBefore) {
   const Case cases[] = {
-      {"fault:850.edi", {"4845:ecd5f25a43306bb8", "4957:147dfc006f705fc0", "4957:147dfc006f705fc0", "4372:09492a52b3b39230"}},
-      {"fault:orders.edi", {"5993:d76cda18dbb67ad9", "6130:b5dcabfd0849536e", "6130:b5dcabfd0849536e", "5619:0e951dc33416a334"}},
-      {"fault:adt.hl7", {"3021:87ce5184f58d6ded", "3079:8e4a90af6364c74d", "3079:8e4a90af6364c74d", "2796:efcb6e3a3d157ffe"}},
+      {"fault:850.edi",
+       {"4845:ecd5f25a43306bb8", "4957:147dfc006f705fc0", "4957:147dfc006f705fc0", "4372:09492a52b3b39230"}},
+      {"fault:orders.edi",
+       {"5993:d76cda18dbb67ad9", "6130:b5dcabfd0849536e", "6130:b5dcabfd0849536e", "5619:0e951dc33416a334"}},
+      {"fault:adt.hl7",
+       {"3021:87ce5184f58d6ded", "3079:8e4a90af6364c74d", "3079:8e4a90af6364c74d", "2796:efcb6e3a3d157ffe"}},
   };
   for (const Case& c : cases) Check(c);
 }
 
 TEST_F(XmlExportBytes, NamesChosenByTheCallerExportAsBefore) {
-  const CXmlNameMap names = {{"NM103", "LastName"}, {"SV101", "Qualifier & \"kind\""}, {"SV10102", "Procedure"},
-                             {"HI0102", "Diagnosis"}, {"CLM01", "<Claim>"}};
-  Check({"made:40", {"300035:6f43b490cd218fa3", "306860:2b7023241fa31c9a", "306933:33109c64cad1e66d", "294938:29e4f2bc5d103fb7"}}, &names);
+  const CXmlNameMap names = {{"NM103", "LastName"},
+                             {"SV101", "Qualifier & \"kind\""},
+                             {"SV10102", "Procedure"},
+                             {"HI0102", "Diagnosis"},
+                             {"CLM01", "<Claim>"}};
+  Check({"made:40",
+         {"300035:6f43b490cd218fa3", "306860:2b7023241fa31c9a", "306933:33109c64cad1e66d",
+          "294938:29e4f2bc5d103fb7"}},
+        &names);
 }
 
 // The values the writer reads from the bytes the file was parsed from (as the window keeps
@@ -264,13 +300,25 @@ std::string ContentEscaped(std::string_view value) {
   char ref[16];
   for (unsigned char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       case '\t':
-      case '\n': out += static_cast<char>(c); break;
+      case '\n':
+        out += static_cast<char>(c);
+        break;
       default:
         if (c < 0x20) {
           std::snprintf(ref, sizeof ref, "&#xE0%02X;", c);
