@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -149,13 +150,35 @@ char* EscapeByteTo(unsigned char c, char* out, unsigned char mask) {
   }
 }
 
+// Whether any of 8 bytes might need escaping in some form: a byte below 0x20, '&', '<', '>' or
+// '"' (each test is exact for "any byte of the word"; the table decides for each byte).
+inline bool MayNeedEscape(std::uint64_t v) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t below = (v - kOnes * 0x20) & ~v & kHigh;
+  return (below | hasZero(v ^ (kOnes * '&')) | hasZero(v ^ (kOnes * '<')) | hasZero(v ^ (kOnes * '>')) |
+          hasZero(v ^ (kOnes * '"'))) != 0;
+}
+
 // Writes `text` escaped at `out`, which has room for kMaxEscaped bytes per byte of it, and
 // answers the end. With `subComponent` (0-255) a NUL and the marker after it are an HL7
-// sub-component separator, written as that byte escaped.
+// sub-component separator, written as that byte escaped. Runs of 8 bytes that need nothing
+// are copied as they are.
 char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComponent = -1) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!MayNeedEscape(word)) {
+        std::memcpy(out, &word, 8);
+        p += 8, out += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*p++);
     if (!(kEscape.cls[c] & mask)) {
       *out++ = static_cast<char>(c);
       continue;
@@ -164,7 +187,7 @@ char* EscapeTo(std::string_view text, char* out, unsigned char mask, int subComp
       const auto sub = static_cast<unsigned char>(subComponent);
       if (kEscape.cls[sub] & mask) out = EscapeByteTo(sub, out, mask);
       else *out++ = static_cast<char>(sub);
-      ++i;  // the marker
+      if (p < end) ++p;  // the marker
       continue;
     }
     out = EscapeByteTo(c, out, mask);
@@ -193,61 +216,31 @@ struct Piece {
   int element;
   int repeat;
   int component;
+  int repeats;  // the element's repeat count
   std::string_view text;
 };
 
-// The values of a segment in element order; for each element its components
-// in order, and for each component its repeats in order. `repeats` receives
-// each element's repeat count.
-// The pieces' texts may lie in `scratch`.
-void CollectPieces(const CEDISeg& segment, std::vector<Piece>& pieces, std::vector<int>& repeats,
-                   std::string& scratch) {
+// The packed values of one element, `p[start, end)` (p[end] is NUL): its pieces in
+// component order, and for each component its repeats in order.
+void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element,
+                            std::vector<Piece>& pieces) {
   pieces.clear();
-  repeats.assign(static_cast<std::size_t>(segment.GetElementCount()), 1);
-  std::string_view buf = segment.GetBuffer(scratch);
-  if (buf.size() < 2) return;
-  buf.remove_suffix(2);  // the final NUL NUL
-  int element = 0, repeat = 0, component = 0;
-  std::size_t start = 0, elementStart = 0;
-  bool multiRepeat = false;
-  auto finishElement = [&] {
-    if (multiRepeat) {
-      // Components outer, repeats inner; a stable order keeps the repeats in order.
-      std::stable_sort(pieces.begin() + static_cast<std::ptrdiff_t>(elementStart), pieces.end(),
-                       [](const Piece& a, const Piece& b) { return a.component < b.component; });
-    }
-    if (static_cast<std::size_t>(element) < repeats.size()) repeats[static_cast<std::size_t>(element)] = repeat + 1;
-  };
-  const std::size_t n = buf.size();
-  const char* const p = buf.data();
-  // The final NUL NUL ends every scan for the next NUL (checked, not assumed).
-  const bool ended = p[n] == 0;
-  for (std::size_t i = 0; i <= n;) {
-    if (ended) {
+  int repeat = 0, component = 0;
+  for (std::size_t i = start, from = start;; i += 2, from = i) {
+    while (p[i] != 0) ++i;
+    while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+      i += 2;
       while (p[i] != 0) ++i;
-    } else {
-      while (i < n && p[i] != 0) ++i;
     }
-    if (i < n && p[i + 1] == EDIPacked::kSubComponent) {
-      i += 2;  // a sub-component separator stays inside the piece
-      continue;
-    }
-    if (i > start) pieces.push_back({element, repeat, component, std::string_view(p + start, i - start)});
-    if (i >= n) break;
-    switch (p[i + 1]) {
-      case EDIPacked::kElement:
-        finishElement();
-        ++element, repeat = 0, component = 0, multiRepeat = false;
-        elementStart = pieces.size();
-        break;
-      case EDIPacked::kComponent: ++component; break;
-      case EDIPacked::kRepeat: ++repeat, component = 0, multiRepeat = true; break;
-      default: break;
-    }
-    i += 2;
-    start = i;
+    if (i > from) pieces.push_back({element, repeat, component, 1, std::string_view(p + from, i - from)});
+    if (i >= end) break;
+    if (p[i + 1] == EDIPacked::kComponent) ++component;
+    else if (p[i + 1] == EDIPacked::kRepeat) ++repeat, component = 0;
   }
-  finishElement();
+  // Components outer, repeats inner; a stable order keeps the repeats in order.
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.component < b.component; });
+  for (Piece& piece : pieces) piece.repeats = repeat + 1;
 }
 
 // A dictionary record's fixed-width identifier.
@@ -266,32 +259,20 @@ void AppendTwoDigits(int n, std::string& out) {
 }
 
 // Loop names of a row path: without the area and without the tag (B.PO1.N1.N3 gives PO1, N1).
-struct LoopPath {
-  static constexpr int kMaxLoops = 32;
-  std::array<std::string_view, kMaxLoops> names;
-  int count = 0;
+constexpr int kMaxLoops = 32;
 
-  bool operator==(const LoopPath& o) const {
-    if (count != o.count) return false;
-    for (int i = 0; i < count; ++i)
-      if (names[i] != o.names[i]) return false;
-    return true;
-  }
-};
-
-LoopPath LoopPathOf(std::string_view key) {
-  LoopPath path;
+template <typename Each>
+void ForEachLoopName(std::string_view key, Each&& each) {
   const std::size_t first = key.find('.');
   const std::size_t last = key.rfind('.');
-  if (first == std::string_view::npos || first == last) return path;
+  if (first == std::string_view::npos || first == last) return;
   std::string_view loops = key.substr(first + 1, last - first - 1);
-  while (path.count < LoopPath::kMaxLoops) {
+  for (int count = 0; count < kMaxLoops; ++count) {
     const std::size_t dot = loops.find('.');
-    path.names[path.count++] = loops.substr(0, dot);
+    each(loops.substr(0, dot));
     if (dot == std::string_view::npos) break;
     loops.remove_prefix(dot + 1);
   }
-  return path;
 }
 
 bool HasOwnMessages(const CEDIMessageList& list) { return list.GetFirst() != nullptr; }
@@ -350,31 +331,69 @@ void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) 
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
-// The document writer: text gathers in a buffer of kChunk bytes, written through a pointer,
+// A text the writer writes again and again (an element line's head, an end tag with its line
+// end), kept with zero bytes after it so that it is copied in whole blocks of kBlock bytes
+// instead of byte by byte.
+class BlockText {
+ public:
+  static constexpr std::size_t kBlock = 16;
+
+  BlockText() { Assign({}); }
+  explicit BlockText(std::string_view text) { Assign(text); }
+  void Assign(std::string_view text) {
+    m_size = text.size();
+    m_bytes.assign(text);
+    m_bytes.append(kBlock, '\0');
+  }
+  const char* Data() const { return m_bytes.data(); }
+  std::size_t Size() const { return m_size; }
+  std::string_view View() const { return {m_bytes.data(), m_size}; }
+
+ private:
+  std::string m_bytes;
+  std::size_t m_size = 0;
+};
+
+// The document writer: text gathers in a buffer of a chunk's bytes, written through a pointer,
 // that goes to the sink whenever it is full. Line ends are written in their final form from
 // the start (so nothing is translated afterwards).
 class XmlWriter {
  public:
   XmlWriter(CFileStream& stream, const LineEnds& ends, const CXmlNameMap* names)
-      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names) {}
-  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names)
+      : XmlWriter([&stream](std::string_view piece) { return stream.Write(piece), true; }, ends, names,
+                  kStreamChunk) {}
+  XmlWriter(XmlPieceSink sink, const LineEnds& ends, const CXmlNameMap* names,
+            std::size_t chunk = kPieceChunk)
       : m_sink(std::move(sink)),
         m_ends(ends),
         m_nl(ends.line),
         m_names(names && !names->empty() ? names : nullptr),
         m_elementEnd(std::string("</Element>").append(m_nl)),
         m_segmentEnd(std::string("</Segment>").append(m_nl)),
-        m_data(new char[kChunk]),
+        m_repeatingEnd(std::string("</RepeatingSegment>").append(m_nl)),
+        m_loopEnd(std::string("</Loop>").append(m_nl)),
+        m_data(new char[chunk + BlockText::kBlock]),
         m_pos(m_data.get()),
-        m_end(m_data.get() + kChunk) {}
+        m_end(m_data.get() + chunk) {}
   ~XmlWriter() { Flush(); }
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
 
-  void Raw(std::string_view s) {
-    if (s.size() > Room()) return RawLong(s);
+  [[gnu::always_inline]] void Raw(std::string_view s) {
+    if (s.size() > Room()) [[unlikely]]
+      return RawLong(s);
     std::memcpy(m_pos, s.data(), s.size());
     m_pos += s.size();
+  }
+  // A block text, in whole blocks: the buffer keeps a block's room behind its end for the last.
+  [[gnu::always_inline]] void Raw(const BlockText& t) {
+    const std::size_t n = t.Size();
+    if (n > Room()) [[unlikely]]
+      return RawLong(t.View());
+    const char* from = t.Data();
+    for (std::size_t k = 0; k < n; k += BlockText::kBlock)
+      std::memcpy(m_pos + k, from + k, BlockText::kBlock);
+    m_pos += n;
   }
   // Text followed by a line end.
   void Line(std::string_view s) {
@@ -386,7 +405,14 @@ class XmlWriter {
   void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
   // A value as a reader sees it: HL7 escape sequences decoded.
   void ValueText(std::string_view s) {
-    if (!m_hl7 || !HasHL7Escapes(s, *m_hl7)) return Text(s);
+    if (!m_hl7) [[likely]] {
+      if (s.size() * kMaxEscaped <= Room()) [[likely]] {
+        m_pos = EscapeTo(s, m_pos, m_ends.textMask, m_subComponent);
+        return;
+      }
+      return Text(s);
+    }
+    if (!HasHL7Escapes(s, *m_hl7)) return Text(s);
     m_decoded.clear();
     AppendHL7Decoded(s, *m_hl7, m_decoded);
     Text(m_decoded);
@@ -407,7 +433,11 @@ class XmlWriter {
   void Segment(const CEDISeg& seg);
 
  private:
-  static constexpr std::size_t kChunk = 1 << 16;
+  // The pieces a sink receives. A file stream is handed pieces of 128 KB, so that they are 64 KB
+  // or more and reach its file without a copy into its own buffer (a piece ends when a text does
+  // not fit, and an escaped value takes room for 8 bytes a byte).
+  static constexpr std::size_t kPieceChunk = 1 << 16;
+  static constexpr std::size_t kStreamChunk = 1 << 17;
 
   std::size_t Room() const { return static_cast<std::size_t>(m_end - m_pos); }
   void RawLong(std::string_view s);
@@ -418,24 +448,68 @@ class XmlWriter {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
+  // A code of at most 8 bytes as one number (its bytes, first lowest) and its length.
+  struct CodeKey {
+    std::uint64_t bytes = 0;
+    std::size_t size = 0;
+    bool operator==(const CodeKey&) const = default;
+  };
+  static bool ShortCode(std::string_view code, CodeKey& key) {
+    if (code.size() > 8) return false;
+    key.bytes = 0;
+    key.size = code.size();
+    for (std::size_t k = 0; k < code.size(); ++k)
+      key.bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(code[k])) << (8 * k);
+    return true;
+  }
+  // A short code described lately and its description.
+  struct RecentCode {
+    CodeKey key;
+    const std::string* description = nullptr;
+  };
+  // The descriptions of the codes an element line met so far, and the short codes it described
+  // lately with the address of their description (an element of a segment's usage mostly holds
+  // the same few codes).
+  struct CodeDescriptions {
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> byCode;
+    std::array<RecentCode, 4> recent{};
+    unsigned nextRecent = 0;
+  };
   // The cached opening of an element line: `<Element type="ID" name="TITLE"`, the element's
   // definition (null when the segment's definition has none for the element or component:
-  // the line is written by its position instead), whether its values are codes its dictionary
-  // can describe, and the descriptions of the codes met so far. A definition's elements stay
-  // as they are while the file is exported.
+  // the line is written by its position instead), and, where its values are codes its
+  // dictionary can describe, their descriptions. A definition's elements stay as they are while
+  // the file is exported.
   struct ElementHead {
-    std::string head;
-    std::string closed;  // the head with its ">", for a line with no further attributes
+    BlockText closed;  // the head with its ">"; without it for a line with further attributes
     CEDIDictElem* def = nullptr;
-    bool describes = false;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> descriptions;
+    int component = 0;
+    std::unique_ptr<CodeDescriptions> codes;  // null: the values are not described
   };
-  // Per segment definition: the segment's opening line and its element-line heads by element
-  // and component, made when first needed. One lookup per segment, none per value.
+  // Per segment definition: the segment's opening line, the opening line of a run of its
+  // repeats, and its element-line heads by element and component, made when first needed. One
+  // lookup per segment, none per value.
   struct SegmentHeads {
     CEDIDictSeg* def = nullptr;
-    std::string head;
+    BlockText head;
+    BlockText repeating;
     std::vector<std::vector<std::unique_ptr<ElementHead>>> elements;
+  };
+  // A loop met in the document: its opening line (`<Loop type="NAME">` and the line end). One per
+  // name, so the loops open are compared by these instead of by their names.
+  struct LoopLevel {
+    BlockText open;
+  };
+  // Where a row of a transaction's definition puts its segments: the loops of its row path,
+  // outermost first, and whether its segment starts a new iteration of the innermost one; and the
+  // heads of the segment definition met on the row last. Made when the row is first met.
+  struct RowPlan {
+    std::uint32_t firstLoop = 0;  // where its loops start in m_rowLoops
+    std::uint16_t loopCount = 0;
+    bool made = false;
+    bool opensLoop = false;
+    const CEDIDictSeg* segmentDef = nullptr;
+    SegmentHeads* heads = nullptr;
   };
   ElementHead& HeadOf(const char* tag, int element, int component) {
     const auto e = static_cast<std::size_t>(element), c = static_cast<std::size_t>(component);
@@ -444,10 +518,15 @@ class XmlWriter {
     return MakeHead(tag, element, component);
   }
   ElementHead& MakeHead(const char* tag, int element, int component);
-  const std::string& SegmentHead(const CEDISeg& seg);
-  const std::string& Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code);
-  void ElementLine(const CEDISeg& seg, const Piece& piece, int repeats);
-  void OpenLoop(std::string_view name);
+  SegmentHeads& HeadsOf(const CEDISeg& seg, CEDIDictSeg* def);
+  void SelectSegment(const CEDISeg& seg, RowPlan* plan);
+  void SegmentBody(const CEDISeg& seg);
+  void ElementLines(const CEDISeg& seg);
+  const std::string& Describe(ElementHead& head, std::string_view code);
+  [[gnu::always_inline]] inline void ElementLine(const CEDISeg& seg, const Piece& piece);
+  const LoopLevel* LoopNamed(std::string_view name);
+  RowPlan& PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def, std::vector<RowPlan>* rows);
+  const LoopLevel* const* LoopsOf(const RowPlan& plan) const;
   void CloseLoop();
   void CloseRepeating();
 
@@ -456,8 +535,10 @@ class XmlWriter {
   const LineEnds& m_ends;
   std::string_view m_nl;  // the line end
   const CXmlNameMap* m_names;
-  const std::string m_elementEnd;  // "</Element>" and the line end
-  const std::string m_segmentEnd;  // "</Segment>" and the line end
+  const BlockText m_elementEnd;    // "</Element>" and the line end
+  const BlockText m_segmentEnd;    // "</Segment>" and the line end
+  const BlockText m_repeatingEnd;  // "</RepeatingSegment>" and the line end
+  const BlockText m_loopEnd;       // "</Loop>" and the line end
   std::unique_ptr<char[]> m_data;
   char* m_pos;
   char* m_end;
@@ -469,10 +550,14 @@ class XmlWriter {
   // Caches for this document (definitions live as long as their dictionaries).
   std::unordered_map<const CEDIDictSeg*, SegmentHeads> m_segments;
   SegmentHeads* m_current = nullptr;  // the heads of the segment being written, null without a definition
-  std::string m_key;
+  std::unordered_map<std::string, std::unique_ptr<LoopLevel>, TextHash, std::equal_to<>> m_loops;
+  std::unordered_map<const CEDIDictTxn*, std::vector<RowPlan>> m_rowPlans;
+  std::vector<const LoopLevel*> m_rowLoops;  // the loops of every row's plan, each plan's in one run
+  RowPlan m_loosePlan;  // a segment the rows of its transaction's definition do not place
+  std::vector<const LoopLevel*> m_looseLoops;  // its loops
   std::vector<Piece> m_pieces;
-  std::vector<int> m_repeats;
   std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
+  std::string m_ended;   // packed values given without their final NUL NUL, with it
 };
 
 void XmlWriter::Flush() {
@@ -550,21 +635,53 @@ void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
   Line("</FunctionalGroup>");
 }
 
-void XmlWriter::OpenLoop(std::string_view name) {
-  CloseRepeating();
-  Raw("<Loop type=\"");
-  AttrText(name);
-  Line("\">");
+const XmlWriter::LoopLevel* XmlWriter::LoopNamed(std::string_view name) {
+  auto found = m_loops.find(name);
+  if (found != m_loops.end()) return found->second.get();
+  auto level = std::make_unique<LoopLevel>();
+  std::string open = "<Loop type=\"";
+  XmlEscape(name, open, true);
+  open += "\">";
+  open += m_nl;
+  level->open.Assign(open);
+  return m_loops.emplace(std::string(name), std::move(level)).first->second.get();
+}
+
+XmlWriter::RowPlan& XmlWriter::PlanOf(const CEDISeg& seg, const CEDITxn& txn, const CEDIDictTxn* def,
+                                      std::vector<RowPlan>* rows) {
+  const int row = seg.GetRowIndex();
+  const bool onRow = def && row >= 0 && row < def->GetRowCount();
+  // A segment of this transaction on a row of its definition: the row's plan, made once. (Its
+  // row path is what the segment's GetTableKey answers.)
+  RowPlan* plan = &m_loosePlan;
+  if (onRow && rows && seg.GetParent() == static_cast<const CEDIParseObject*>(&txn)) {
+    plan = &(*rows)[static_cast<std::size_t>(row)];
+    if (plan->made) return *plan;
+  }
+  const bool loose = plan == &m_loosePlan;
+  const std::string_view key = loose ? std::string_view(seg.GetTableKey()) : def->GetRowPath(row);
+  plan->made = true;
+  plan->opensLoop = onRow && def->GetRowLoopId(row)[0] != '\0';
+  std::vector<const LoopLevel*>& loops = loose ? m_looseLoops : m_rowLoops;
+  if (loose) loops.clear();
+  plan->firstLoop = static_cast<std::uint32_t>(loops.size());
+  ForEachLoopName(key, [&](std::string_view name) { loops.push_back(LoopNamed(name)); });
+  plan->loopCount = static_cast<std::uint16_t>(loops.size() - plan->firstLoop);
+  return *plan;
+}
+
+const XmlWriter::LoopLevel* const* XmlWriter::LoopsOf(const RowPlan& plan) const {
+  return (&plan == &m_loosePlan ? m_looseLoops.data() : m_rowLoops.data()) + plan.firstLoop;
 }
 
 void XmlWriter::CloseLoop() {
   CloseRepeating();
-  Line("</Loop>");
+  Raw(m_loopEnd);
 }
 
 void XmlWriter::CloseRepeating() {
   if (!m_repeatingOpen) return;
-  Line("</RepeatingSegment>");
+  Raw(m_repeatingEnd);
   m_repeatingOpen = false;
 }
 
@@ -578,65 +695,93 @@ void XmlWriter::Transaction(const CEDITxn& txn) {
   }
   Line("\">");
 
-  LoopPath open;  // the loops open now, outermost first
-  const std::string* openKey = nullptr;  // the row path they were read from
-  std::string_view prevTag;
-  bool first = true;
+  std::vector<RowPlan>* rows = nullptr;
+  if (def) {
+    rows = &m_rowPlans[def];
+    if (rows->empty()) rows->resize(static_cast<std::size_t>(std::max(def->GetRowCount(), 0)));
+  }
+  std::array<const LoopLevel*, kMaxLoops> open{};  // the loops open now, outermost first
+  int openCount = 0;
+  const char* prevTag = nullptr;
   m_repeatingOpen = false;
   for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
-    const std::string& key = seg->GetTableKey();
-    const int row = seg->GetRowIndex();
-    const bool opensLoop = def && row >= 0 && row < def->GetRowCount() && def->GetRowLoopId(row)[0] != '\0';
-    // A segment on the same row path as the one before stays in the loops open now.
-    const bool samePath = &key == openKey;
-    openKey = &key;
-    if (!samePath || opensLoop) {
-      const LoopPath path = LoopPathOf(key);
-      if (!(path == open) || opensLoop) {
-        // The first level that changes: a different name, a level the old path
-        // did not have, or the innermost level of a segment that starts a new
-        // iteration of its loop. Every open loop from there inwards is closed,
-        // and the new path's loops from there are opened.
-        int keep = 0;
-        while (keep < open.count && keep < path.count && open.names[keep] == path.names[keep]) ++keep;
-        if (opensLoop && keep == path.count && keep > 0) --keep;
-        for (int i = open.count; i > keep; --i) CloseLoop();
-        for (int i = keep; i < path.count; ++i) OpenLoop(path.names[i]);
-        open = path;
+    RowPlan& plan = PlanOf(*seg, txn, def, rows);
+    const int count = plan.loopCount;
+    const LoopLevel* const* loops = LoopsOf(plan);
+    // The first level that changes: a different loop, a level the old path did not have, or the
+    // innermost level of a segment that starts a new iteration of its loop. Every open loop from
+    // there inwards is closed, and the new path's loops from there are opened.
+    int keep = 0;
+    while (keep < openCount && keep < count && open[static_cast<std::size_t>(keep)] == loops[keep])
+      ++keep;
+    if (keep < openCount || keep < count || plan.opensLoop) {
+      if (plan.opensLoop && keep == count && keep > 0) --keep;
+      for (int i = openCount; i > keep; --i) CloseLoop();
+      for (int i = keep; i < count; ++i) {
+        const LoopLevel* level = loops[i];
+        CloseRepeating();
+        Raw(level->open);
+        open[static_cast<std::size_t>(i)] = level;
       }
+      openCount = count;
     }
-    const std::string_view tag = seg->GetTag();
-    if (first || tag != prevTag) {
+    SelectSegment(*seg, &plan);
+    const char* tag = seg->GetTag();
+    if (!prevTag || (tag != prevTag && (tag[0] != prevTag[0] || std::strcmp(tag, prevTag) != 0))) {
       CloseRepeating();
-      Raw("<RepeatingSegment type=\"");
-      AttrText(tag);
-      Line("\">");
+      if (m_current) {
+        Raw(m_current->repeating);
+      } else {
+        Raw("<RepeatingSegment type=\"");
+        AttrText(tag);
+        Line("\">");
+      }
       m_repeatingOpen = true;
     }
-    first = false;
     prevTag = tag;
-    Segment(*seg);
+    SegmentBody(*seg);
   }
   CloseRepeating();
-  for (int i = open.count; i > 0; --i) CloseLoop();
+  for (int i = openCount; i > 0; --i) CloseLoop();
   Line("</Document>");
 }
 
-const std::string& XmlWriter::SegmentHead(const CEDISeg& seg) {
+XmlWriter::SegmentHeads& XmlWriter::HeadsOf(const CEDISeg& seg, CEDIDictSeg* def) {
+  SegmentHeads& heads = m_segments[def];
+  if (heads.def) return heads;
+  heads.def = def;
+  std::string text = "<Segment type=\"";
+  XmlEscape(seg.GetTag(), text, true);
+  text += "\" name=\"";
+  XmlEscape(def->GetTitle(), text, true);
+  text += "\">";
+  text += m_nl;
+  heads.head.Assign(text);
+  text = "<RepeatingSegment type=\"";
+  XmlEscape(seg.GetTag(), text, true);
+  text += "\">";
+  text += m_nl;
+  heads.repeating.Assign(text);
+  return heads;
+}
+
+// Sets the heads of the segment about to be written (none without a definition); `plan`, when
+// given, keeps those of the definition its row met last.
+void XmlWriter::SelectSegment(const CEDISeg& seg, RowPlan* plan) {
   CEDIDictSeg* def = DefinitionOf(seg);
-  m_current = def ? &m_segments[def] : nullptr;
-  if (m_current) m_current->def = def;
-  std::string& head = m_current ? m_current->head : m_key;
-  if (m_current && !head.empty()) return head;
-  head = "<Segment type=\"";
-  XmlEscape(seg.GetTag(), head, true);
-  if (def) {
-    head += "\" name=\"";
-    XmlEscape(def->GetTitle(), head, true);
+  if (!def) {
+    m_current = nullptr;
+    return;
   }
-  head += "\">";
-  head += m_nl;
-  return head;
+  if (plan && plan->segmentDef == def) {
+    m_current = plan->heads;
+    return;
+  }
+  m_current = &HeadsOf(seg, def);
+  if (plan) {
+    plan->segmentDef = def;
+    plan->heads = m_current;
+  }
 }
 
 XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int component) {
@@ -659,26 +804,41 @@ XmlWriter::ElementHead& XmlWriter::MakeHead(const char* tag, int element, int co
     if (component > 0) AppendTwoDigits(component + 1, key);
     if (auto found = m_names->find(key); found != m_names->end()) name = found->second;
   }
-  h.head = "<Element type=\"";
-  XmlEscape(RecordId(record), h.head, true);
-  h.head += "\" name=\"";
-  XmlEscape(name, h.head, true);
-  h.head += '"';
-  h.closed = h.head + '>';
+  std::string text = "<Element type=\"";
+  XmlEscape(RecordId(record), text, true);
+  text += "\" name=\"";
+  XmlEscape(name, text, true);
+  text += "\">";
+  h.closed.Assign(text);
   h.def = def;
+  h.component = component;
   // A code is looked up only where the element's dictionary has codes to describe it with.
-  h.describes = def->GetDataType(component) == 'I' && def->HasCodeList(component);
+  if (def->GetDataType(component) == 'I' && def->HasCodeList(component))
+    h.codes = std::make_unique<CodeDescriptions>();
   return h;
 }
 
-const std::string& XmlWriter::Describe(ElementHead& head, CEDIDictElem* def, int component, std::string_view code) {
-  if (auto found = head.descriptions.find(code); found != head.descriptions.end()) return found->second;
-  std::string& description = head.descriptions.emplace(std::string(code), std::string()).first->second;
-  def->GetCodeDescription(code, description, component);
-  return description;
+const std::string& XmlWriter::Describe(ElementHead& head, std::string_view code) {
+  CodeKey key;
+  const bool isShort = ShortCode(code, key);
+  if (isShort) {
+    for (const RecentCode& recent : head.codes->recent)
+      if (recent.description && recent.key == key) return *recent.description;
+  }
+  CodeDescriptions& codes = *head.codes;
+  auto found = codes.byCode.find(code);
+  if (found == codes.byCode.end()) {
+    found = codes.byCode.emplace(std::string(code), std::string()).first;
+    head.def->GetCodeDescription(code, found->second, head.component);
+  }
+  if (isShort) {
+    // Map nodes stay where they are, so the description is kept by its address.
+    codes.recent[codes.nextRecent++ % codes.recent.size()] = {key, &found->second};
+  }
+  return found->second;
 }
 
-void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats) {
+void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
   ElementHead* defined = m_current ? &HeadOf(seg.GetTag(), piece.element, piece.component) : nullptr;
   if (!defined || !defined->def) {
     Raw("<Element loc=\"");
@@ -693,21 +853,23 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
   }
   ElementHead& head = *defined;
   const std::string* description = nullptr;
-  if (head.describes) {
-    std::string_view code = piece.text.substr(0, piece.text.find('\0'));
-    description = &Describe(head, head.def, piece.component, code);
+  if (head.codes) {
+    std::size_t codeSize = 0;  // up to a sub-component separator
+    while (codeSize < piece.text.size() && piece.text[codeSize] != '\0') ++codeSize;
+    const std::string_view code = piece.text.substr(0, codeSize);
+    description = &Describe(head, code);
     if (description->empty()) description = nullptr;
   }
-  if (!description && repeats <= 1) {
+  if (!description && piece.repeats <= 1) {
     Raw(head.closed);
   } else {
-    Raw(head.head);
+    Raw(head.closed.View().substr(0, head.closed.Size() - 1));
     if (description) {
       Raw(" value=\"");
       AttrText(*description);
       Raw("\"");
     }
-    if (repeats > 1) {
+    if (piece.repeats > 1) {
       Raw(" repeat=\"");
       Raw(std::to_string(piece.repeat + 1));
       Raw("\"");
@@ -718,11 +880,67 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece, int repeats)
   Raw(m_elementEnd);
 }
 
-void XmlWriter::Segment(const CEDISeg& seg) {
-  Raw(SegmentHead(seg));
-  CollectPieces(seg, m_pieces, m_repeats, m_packed);
-  for (const Piece& piece : m_pieces) ElementLine(seg, piece, m_repeats[static_cast<std::size_t>(piece.element)]);
+// The element lines of a segment's values, in element order; within an element by component,
+// and within a component by repeat. An element without repeats is written as its values are
+// read; one with repeats is gathered and ordered first.
+void XmlWriter::ElementLines(const CEDISeg& seg) {
+  std::string_view buf = seg.GetBuffer(m_packed);
+  if (buf.size() <= 2) return;
+  buf.remove_suffix(2);  // the final NUL NUL
+  const std::size_t n = buf.size();
+  const char* p = buf.data();
+  if (p[n] != 0) {  // every scan below stops at a NUL: the final one is checked, not assumed
+    m_ended.assign(buf);
+    m_ended.append(2, '\0');
+    p = m_ended.data();
+  }
+  for (std::size_t start = 0, element = 0;; ++element) {
+    // The element's end (its separator or the final NUL) and whether it holds repeats.
+    std::size_t end = start;
+    bool repeated = false;
+    for (;;) {
+      while (p[end] != 0) ++end;
+      if (end >= n || p[end + 1] == EDIPacked::kElement) break;
+      repeated |= p[end + 1] == EDIPacked::kRepeat;
+      end += 2;
+    }
+    const int number = static_cast<int>(element);
+    if (repeated) {
+      CollectRepeatedElement(p, start, end, number, m_pieces);
+      for (const Piece& piece : m_pieces) ElementLine(seg, piece);
+    } else {
+      int component = 0;
+      for (std::size_t i = start, from = start;; i += 2, from = i) {
+        while (p[i] != 0) ++i;
+        while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+          i += 2;
+          while (p[i] != 0) ++i;
+        }
+        if (i > from) ElementLine(seg, {number, 0, component, 1, std::string_view(p + from, i - from)});
+        if (i >= end) break;
+        component += p[i + 1] == EDIPacked::kComponent;
+      }
+    }
+    if (end >= n) break;
+    start = end + 2;
+  }
+}
+
+void XmlWriter::SegmentBody(const CEDISeg& seg) {
+  if (m_current) {
+    Raw(m_current->head);
+  } else {
+    Raw("<Segment type=\"");
+    AttrText(seg.GetTag());
+    Line("\">");
+  }
+  ElementLines(seg);
   Raw(m_segmentEnd);
+}
+
+void XmlWriter::Segment(const CEDISeg& seg) {
+  SelectSegment(seg, nullptr);
+  SegmentBody(seg);
 }
 
 }  // namespace
