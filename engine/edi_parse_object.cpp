@@ -1,5 +1,6 @@
 #include "engine/edi_parse_object.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -227,21 +228,65 @@ const std::string* InternKey(std::string_view key) {
   return keys->Intern(key, known);
 }
 
-// The one copy of a common text, or null when it is too long or the table is full.
-const std::string* CommonText(std::string_view text) {
-  if (text.size() > EDICommonText::kLongestText) return nullptr;
+// The common texts, each with its number (1 on; 0 is the empty text), so that a holder may keep
+// the number in 4 bytes where a pointer would take 8. Only grows; numbers are never reused.
+class NumberedTexts {
+ public:
+  // The number of a text, or 0 when the table holds kMostTexts texts and not this one.
+  std::uint32_t Number(std::string_view text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_numbers.find(text);
+    if (it != m_numbers.end()) return it->second;
+    if (m_numbers.size() >= EDICommonText::kMostTexts) return 0;
+    const auto number = static_cast<std::uint32_t>(m_numbers.size() + 1);
+    it = m_numbers.emplace(std::string(text), number).first;
+    m_byNumber[number].store(&it->first, std::memory_order_release);
+    return number;
+  }
+  // The text of a number handed out.
+  const std::string& Text(std::uint32_t number) const {
+    return *m_byNumber[number].load(std::memory_order_acquire);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_numbers;
+  std::atomic<const std::string*> m_byNumber[EDICommonText::kMostTexts + 1] = {};
+};
+
+NumberedTexts& CommonTexts() {
+  static auto* texts = new NumberedTexts;  // never destroyed: objects holding its texts may die at exit
+  return *texts;
+}
+
+// The number of a common text: 0 for the empty text, kNotCommon when it is too long or the
+// table is full.
+constexpr std::uint32_t kNotCommon = ~std::uint32_t{0};
+std::uint32_t CommonTextNumber(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.size() > EDICommonText::kLongestText) return kNotCommon;
   // The texts met last, by a cheap hash of their bytes: most texts set are those of the
-  // transaction before (its type, a similar count), found here without the tables.
-  thread_local const std::string* recent[64] = {};
+  // transaction before (its type, a similar count), found here without the table's lock.
+  thread_local std::uint32_t recent[64] = {};
   std::uint32_t cheap = static_cast<std::uint32_t>(text.size());
   for (char c : text) cheap = cheap * 31 + static_cast<unsigned char>(c);
-  const std::string*& slot = recent[cheap & 63];
-  if (slot && *slot == text) return slot;
-  static auto* texts = new TextTable(EDICommonText::kMostTexts);
-  thread_local KnownTexts known;
-  const std::string* common = texts->Intern(text, known);
-  if (common) slot = common;
-  return common;
+  std::uint32_t& slot = recent[cheap & 63];
+  NumberedTexts& texts = CommonTexts();
+  if (slot && texts.Text(slot) == text) return slot;
+  const std::uint32_t number = texts.Number(text);
+  if (number == 0) return kNotCommon;
+  slot = number;
+  return number;
+}
+
+const std::string& CommonTextOf(std::uint32_t number) {
+  return number == 0 ? EDIEmptyText() : CommonTexts().Text(number);
+}
+
+// The one copy of a common text, or null when it is too long or the table is full.
+const std::string* CommonText(std::string_view text) {
+  const std::uint32_t number = CommonTextNumber(text);
+  return number == kNotCommon ? nullptr : &CommonTextOf(number);
 }
 
 // The one copy of a message text, or null when it is long or the table is full. The texts are
@@ -325,21 +370,85 @@ void EDICommonText::DropOwn() {
   m_bits = 0;
 }
 
+// --- Pairs of common texts -------------------------------------------------------
+
+// Both texts, when either is not common.
+struct EDICommonTextPair::Own {
+  static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
+  static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
+  std::string text[2];
+};
+
+EDICommonTextPair::EDICommonTextPair(const EDICommonTextPair& other) { *this = other; }
+
+EDICommonTextPair& EDICommonTextPair::operator=(const EDICommonTextPair& other) {
+  if (this == &other) return *this;
+  if (const Own* own = other.GetOwn()) {
+    auto copy = std::make_unique<Own>(*own);
+    Drop();
+    m_bits = reinterpret_cast<std::uintptr_t>(copy.release()) | 1;
+  } else {
+    Drop();
+    m_bits = other.m_bits;
+  }
+  return *this;
+}
+
+const std::string& EDICommonTextPair::Get(int which) const {
+  if (const Own* own = GetOwn()) return own->text[which];
+  return CommonTextOf(Number(which));
+}
+
+void EDICommonTextPair::Set(int which, std::string_view text) {
+  const std::uint32_t number = CommonTextNumber(text);
+  std::uint32_t numbers[2] = {kNotCommon, kNotCommon};
+  if (number != kNotCommon) {
+    numbers[which] = number;
+    numbers[1 - which] = GetOwn() ? CommonTextNumber(Get(1 - which)) : Number(1 - which);
+  }
+  if (numbers[0] != kNotCommon && numbers[1] != kNotCommon && numbers[0] < (std::uint32_t{1} << 31)) {
+    Drop();
+    m_bits = std::uintptr_t{numbers[0]} << 1 | std::uintptr_t{numbers[1]} << 32;
+    return;
+  }
+  if (Own* own = GetOwn()) {
+    own->text[which].assign(text.data(), text.size());  // `text` may be a view of it: assign copes
+    return;
+  }
+  auto own = std::make_unique<Own>();
+  own->text[which].assign(text.data(), text.size());
+  own->text[1 - which] = Get(1 - which);
+  m_bits = reinterpret_cast<std::uintptr_t>(own.release()) | 1;
+}
+
+std::uint32_t EDICommonTextPair::Number(int which) const {
+  return which == 0 ? static_cast<std::uint32_t>(m_bits) >> 1 : static_cast<std::uint32_t>(m_bits >> 32);
+}
+
+void EDICommonTextPair::Drop() {
+  delete GetOwn();
+  m_bits = 0;
+}
+
 // --- Overlays ------------------------------------------------------------------
 
 // The own values of a few keys over a shared array, and the view that reads them. Made in one
-// small-object allocation of the size its counts need: behind the header the keys, then their
-// values, each value held once (an interchange's trailer control number mostly equals its
-// control number: two keys, one text).
+// small-object allocation of the size its counts need: behind the header their values, each
+// value held once (an interchange's trailer control number mostly equals its control number:
+// two keys, one text). The header is the view alone: its fields hold the array it reads, the
+// own keys' places in that array and the counts, so an overlay of one value takes 48 bytes.
 struct EDIPropertyOverlay {
-  EDIPropertyMap view;          // base's items read with this overlay's values; first (see Overlay)
-  EDIProperties::Shared* base;  // one reference held
-  std::uint8_t at[EDIProperties::kMostOwnValues];  // the own keys' places in base's array
-  std::uint32_t unused = 0;
+  EDIPropertyMap view;  // first (see EDIPropertyMap::Overlay)
 
-  // The view's capacity, which a view does not use, holds the counts (with the key places in
-  // the header, an overlay of two keys with one value takes 64 bytes): the keys in its low
-  // byte, the values in the next, and from bit 16 on two bits a key for the value it reads.
+  EDIProperties::Shared* Base() const {
+    return static_cast<EDIProperties::Shared*>(const_cast<void*>(view.m_viewBase));
+  }
+  const EDIProperty* Items() const;
+  // The place of the i-th own key in the array.
+  std::size_t At(std::uint32_t i) const { return (view.m_size >> (8 * i)) & 0xFF; }
+
+  // The view's capacity holds the counts: the keys in its low byte, the values in the next, and
+  // from bit 16 on two bits a key for the value it reads.
   std::uint32_t Count() const { return view.m_capacity & 0xFF; }
   std::uint32_t ValueCount() const { return (view.m_capacity >> 8) & 0xFF; }
   std::uint32_t ValueOf(std::uint32_t key) const { return (view.m_capacity >> (16 + 2 * key)) & 3; }
@@ -350,13 +459,14 @@ struct EDIPropertyOverlay {
   // This overlay's value of the key at a place of the array, or null.
   const std::string* FindOwnAt(std::size_t place) const {
     for (std::uint32_t i = 0; i < Count(); ++i)
-      if (at[i] == place) return &ValueAt(i);
+      if (At(i) == place) return &ValueAt(i);
     return nullptr;
   }
   // This overlay's value of a key (keys are held once for the process), or null.
   const std::string* FindOwn(const std::string* key) const {
+    const EDIProperty* items = Items();
     for (std::uint32_t i = 0; i < Count(); ++i)
-      if (view.m_items[at[i]].key == key) return &ValueAt(i);
+      if (items[At(i)].key == key) return &ValueAt(i);
     return nullptr;
   }
 
@@ -371,7 +481,7 @@ struct EDIPropertyOverlay {
   };
   // The own keys and values of an overlay, for making another.
   std::size_t Refs(OwnRef* out) const {
-    for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {at[i], ValueAt(i)};
+    for (std::uint32_t i = 0; i < Count(); ++i) out[i] = {At(i), ValueAt(i)};
     return Count();
   }
   // Over `base` (a reference is taken), with copies of `count` keys and values (equal values
@@ -379,13 +489,13 @@ struct EDIPropertyOverlay {
   static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
   static void Destroy(EDIPropertyOverlay* overlay);
 };
-static_assert(sizeof(EDIPropertyOverlay) == 32 && sizeof(EDIPropertyOverlay) % alignof(std::string) == 0,
-              "own values follow a header of 32 bytes");
+static_assert(sizeof(EDIPropertyOverlay) == 16 && sizeof(EDIPropertyOverlay) % alignof(std::string) == 0,
+              "own values follow a header of 16 bytes");
 static_assert(std::is_standard_layout_v<EDIPropertyOverlay>, "a view finds its overlay at its own address");
-static_assert(EDIProperties::kMostOwnValues <= 4, "a key's value index takes two bits");
+static_assert(EDIProperties::kMostOwnValues <= 4, "a key's value index takes two bits, its place a byte");
 
 const std::string& EDIPropertyMap::const_iterator::Value() const {
-  const std::string* own = m_overlay->FindOwnAt(static_cast<std::size_t>(m_at - m_overlay->view.m_items));
+  const std::string* own = m_overlay->FindOwnAt(static_cast<std::size_t>(m_at - m_overlay->Items()));
   return own ? *own : m_at->value;
 }
 
@@ -396,7 +506,7 @@ EDIPropertyMap::EDIPropertyMap(const EDIPropertyMap& other) { *this = other; }
 EDIPropertyMap& EDIPropertyMap::operator=(const EDIPropertyMap& other) {
   if (&other == this) return *this;
   Clear();
-  Reserve(other.m_size);
+  Reserve(other.size());
   for (const auto& [key, value] : other) {
     new (m_items + m_size) EDIProperty{&key, value};
     ++m_size;
@@ -425,10 +535,11 @@ void EDIPropertyMap::Reserve(std::size_t capacity) {
 }
 
 std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
-  std::size_t low = 0, high = m_size;
+  const EDIProperty* items = Items();
+  std::size_t low = 0, high = size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (std::string_view(*m_items[mid].key) < key)
+    if (std::string_view(*items[mid].key) < key)
       low = mid + 1;
     else
       high = mid;
@@ -438,10 +549,11 @@ std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
 
 const std::string* EDIPropertyMap::Find(std::string_view key) const {
   const std::size_t at = LowerBound(key);
-  if (at >= m_size || *m_items[at].key != key) return nullptr;
+  const EDIProperty* items = Items();
+  if (at >= size() || *items[at].key != key) return nullptr;
   if (const EDIPropertyOverlay* overlay = Overlay())
     if (const std::string* own = overlay->FindOwnAt(at)) return own;
-  return &m_items[at].value;
+  return &items[at].value;
 }
 
 void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
@@ -465,7 +577,7 @@ void EDIPropertyMap::Set(std::string_view key, std::string_view value) {
 }
 
 bool EDIPropertyMap::operator==(const EDIPropertyMap& other) const {
-  if (m_size != other.m_size) return false;
+  if (size() != other.size()) return false;
   if (!IsView() && !other.IsView()) {
     for (std::uint32_t i = 0; i < m_size; ++i)
       if (m_items[i].key != other.m_items[i].key || m_items[i].value != other.m_items[i].value) return false;
@@ -494,6 +606,12 @@ struct EDIProperties::Shared {
   }
 };
 
+const EDIProperty* EDIPropertyOverlay::Items() const { return Base()->map.m_items; }
+
+const EDIProperty* EDIPropertyMap::ViewItems() const { return Overlay()->Items(); }
+
+std::size_t EDIPropertyMap::ViewSize() const { return Overlay()->Base()->map.m_size; }
+
 EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const OwnRef* own,
                                              std::size_t count) {
   std::uint32_t valueOf[EDIProperties::kMostOwnValues] = {};
@@ -508,26 +626,27 @@ EDIPropertyOverlay* EDIPropertyOverlay::Make(EDIProperties::Shared* base, const 
   std::uint32_t counts = static_cast<std::uint32_t>(count) | values << 8;
   for (std::size_t i = 0; i < count; ++i) counts |= valueOf[i] << (16 + 2 * i);
   void* memory = EDIChunks::AllocateSmall(Bytes(values));
-  auto* overlay = new (memory) EDIPropertyOverlay{{}, base, {}};
+  auto* overlay = new (memory) EDIPropertyOverlay{};
   overlay->view.m_capacity = counts | EDIPropertyMap::kViewBit;
-  for (std::size_t i = 0; i < count; ++i) overlay->at[i] = static_cast<std::uint8_t>(own[i].at);
+  std::uint32_t places = 0;
+  for (std::size_t i = 0; i < count; ++i) places |= static_cast<std::uint32_t>(own[i].at) << (8 * i);
+  overlay->view.m_size = places;
   for (std::uint32_t v = 0; v < values; ++v) new (overlay->Values() + v) std::string(own[distinct[v]].value);
   base->Hold();
-  overlay->view.m_items = base->map.m_items;
-  overlay->view.m_size = base->map.m_size;
+  overlay->view.m_viewBase = base;
   return overlay;
 }
 
 void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
   const std::size_t values = overlay->ValueCount();
   for (std::size_t v = 0; v < values; ++v) overlay->Values()[v].~basic_string();
-  overlay->base->Release();
+  overlay->Base()->Release();
   overlay->~EDIPropertyOverlay();
   EDIChunks::FreeSmall(overlay, Bytes(values));
 }
 
 EDIProperties::Shared* EDIProperties::SharedArray() const {
-  if (m_bits & 1) return Overlay()->base;
+  if (m_bits & 1) return Overlay()->Base();
   return reinterpret_cast<Shared*>(m_bits);
 }
 
@@ -580,8 +699,8 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
         EDIPropertyOverlay::OwnRef own[kMostOwnValues];
         const std::size_t count = overlay->Refs(own);
         for (std::size_t i = 0; i < count; ++i)
-          if (overlay->view.m_items[own[i].at].key == interned) own[i].value = value;
-        EDIPropertyOverlay* changed = EDIPropertyOverlay::Make(overlay->base, own, count);
+          if (overlay->Items()[own[i].at].key == interned) own[i].value = value;
+        EDIPropertyOverlay* changed = EDIPropertyOverlay::Make(overlay->Base(), own, count);
         Drop();
         m_bits = reinterpret_cast<std::uintptr_t>(changed) | 1;
         return;
@@ -615,7 +734,7 @@ void EDIProperties::Share(const EDIProperties& other) {
   if (const EDIPropertyOverlay* overlay = other.Overlay()) {
     EDIPropertyOverlay::OwnRef own[kMostOwnValues];
     const std::size_t count = overlay->Refs(own);
-    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->base, own, count)) | 1;
+    bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->Base(), own, count)) | 1;
   } else if (Shared* shared = other.SharedArray()) {
     shared->Hold();
     bits = other.m_bits;
@@ -662,6 +781,8 @@ bool EDIProperties::ShareAlike(const EDIProperties& other) {
   m_bits = bits;
   return true;
 }
+
+std::size_t EDIProperties::OverlayBytes(std::size_t values) { return EDIPropertyOverlay::Bytes(values); }
 
 bool EDIProperties::SharesArrayWith(const EDIProperties& other) const {
   Shared* shared = SharedArray();

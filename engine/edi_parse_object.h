@@ -184,6 +184,33 @@ class EDICommonText {
   std::uintptr_t m_bits = 0;  // the table's text, or (low bit set) an own one; 0: the empty text
 };
 
+// Two short texts that many objects hold alike (a transaction's type and its trailer's segment
+// count) in 8 bytes: each the number of the process's copy in the table EDICommonText uses, or,
+// when either is long or new to a full table, both held by the holder as its own copies. A text
+// read stays valid until the pair changes or goes.
+class EDICommonTextPair {
+ public:
+  EDICommonTextPair() = default;
+  EDICommonTextPair(const EDICommonTextPair& other);
+  EDICommonTextPair& operator=(const EDICommonTextPair& other);
+  ~EDICommonTextPair() { Drop(); }
+
+  const std::string& Get(int which) const;
+  // Stores text 0 or 1 (it may be a view of either text held here).
+  void Set(int which, std::string_view text);
+  // Whether both texts are the process's copies (for tests).
+  bool IsCommon() const { return (m_bits & 1) == 0; }
+
+ private:
+  struct Own;
+  const Own* GetOwn() const { return (m_bits & 1) ? reinterpret_cast<const Own*>(m_bits & ~std::uintptr_t{1}) : nullptr; }
+  Own* GetOwn() { return (m_bits & 1) ? reinterpret_cast<Own*>(m_bits & ~std::uintptr_t{1}) : nullptr; }
+  std::uint32_t Number(int which) const;
+  void Drop();
+  // The two texts' numbers (0: the empty text; the first shifted by one), or (low bit set) Own.
+  std::uint64_t m_bits = 0;
+};
+
 struct EDIPropertyOverlay;
 
 // Property values by key, in key order. A file of many small interchanges holds some thirty
@@ -220,10 +247,10 @@ class EDIPropertyMap {
   // Copies every key and value (an overlay's as it reads): the copy holds an array of its own.
   EDIPropertyMap& operator=(const EDIPropertyMap& other);
 
-  const_iterator begin() const { return const_iterator(m_items, Overlay()); }
-  const_iterator end() const { return const_iterator(m_items + m_size, Overlay()); }
-  std::size_t size() const { return m_size; }
-  bool empty() const { return m_size == 0; }
+  const_iterator begin() const { return const_iterator(Items(), Overlay()); }
+  const_iterator end() const { return const_iterator(Items() + size(), Overlay()); }
+  std::size_t size() const { return IsView() ? ViewSize() : m_size; }
+  bool empty() const { return size() == 0; }
   // The value of a key, or null when the key is not held.
   const std::string* Find(std::string_view key) const;
   // Stores a value (the value may be a view of this map's own text); not for an overlay.
@@ -238,15 +265,24 @@ class EDIPropertyMap {
   std::size_t LowerBound(std::string_view key) const;
   void Reserve(std::size_t capacity);
   void Clear();
-  // A view is the first member of its overlay and marks its counts with kViewBit.
+  // A view is the first member of its overlay and marks its counts with kViewBit. It reads the
+  // items of the array it is a view of through the overlay (its own fields hold the overlay's
+  // header: a file of many small interchanges holds two overlays for each).
   static constexpr std::uint32_t kViewBit = std::uint32_t{1} << 31;
   bool IsView() const { return (m_capacity & kViewBit) != 0; }
   const EDIPropertyOverlay* Overlay() const {
     return IsView() ? reinterpret_cast<const EDIPropertyOverlay*>(this) : nullptr;
   }
+  const EDIProperty* Items() const { return IsView() ? ViewItems() : m_items; }
+  const EDIProperty* ViewItems() const;
+  std::size_t ViewSize() const;
 
-  EDIProperty* m_items = nullptr;  // a view's are the underlying array's, not owned
-  std::uint32_t m_size = 0;
+  // A view's: the shared array it reads (not owned here: its overlay holds a reference).
+  union {
+    EDIProperty* m_items = nullptr;
+    const void* m_viewBase;
+  };
+  std::uint32_t m_size = 0;      // a view's: the places of the overlay's own keys in the array
   std::uint32_t m_capacity = 0;  // a view's: kViewBit and the overlay's counts
 };
 
@@ -284,6 +320,9 @@ class EDIProperties {
   // that can be read changes.
   static constexpr std::size_t kMostOwnValues = 4;
   bool ShareAlike(const EDIProperties& other);
+  // The bytes the own values of an object that reads an alike one's array take (for tests and
+  // the model's memory figures).
+  static std::size_t OverlayBytes(std::size_t values);
   // Whether this one reads the same array as the other (shared or under an overlay).
   bool SharesArrayWith(const EDIProperties& other) const;
 

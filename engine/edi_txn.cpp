@@ -132,7 +132,8 @@ const EDIProperties& NewTxnProperties() {
 }  // namespace
 
 CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
-    : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters), m_txn(type) {
+    : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters) {
+  m_typeAndCount.Set(kType, type);
   m_control.Set(EDIClockControl());
   m_properties.Share(NewTxnProperties());
 }
@@ -195,17 +196,17 @@ void CEDITxn::SetStandard(int standard) {
 }
 
 const std::string& CEDITxn::GetProperty(std::string_view key) const {
-  if (key == EDIKey::kTxn) return m_txn.Get();
+  if (key == EDIKey::kTxn) return m_typeAndCount.Get(kType);
   if (key == EDIKey::kControl) return m_control.Get();
   if (key == EDIKey::kTrailerControl) return TrailerControl();
-  if (key == EDIKey::kTrailerCount) return m_trailerCount.Get();
+  if (key == EDIKey::kTrailerCount) return m_typeAndCount.Get(kTrailerCount);
   if (key == EDIKey::kMessageCount) return m_rare ? m_rare->messageCount : EDIEmptyText();
   return CEDIParseObject::GetProperty(key);
 }
 
 void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   if (key == EDIKey::kTxn) {
-    m_txn.Set(value);
+    m_typeAndCount.Set(kType, value);
     UpdateHeaderSegment(key, value);
   } else if (key == EDIKey::kControl) {
     SetControl(value);
@@ -213,7 +214,7 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   } else if (key == EDIKey::kTrailerControl) {
     SetTrailerControl(value);
   } else if (key == EDIKey::kTrailerCount) {
-    m_trailerCount.Set(value);
+    m_typeAndCount.Set(kTrailerCount, value);
     m_ownFlags |= kTrailerCountSet;
   } else if (key == EDIKey::kMessageCount) {
     MakeRare().messageCount.assign(value.data(), value.size());
@@ -291,7 +292,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      m_txn.Set(header.GetSimpleElement(0, m_delimiters));
+      m_typeAndCount.Set(kType, header.GetSimpleElement(0, m_delimiters));
       SetControl(header.GetSimpleElement(1, m_delimiters));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
@@ -312,7 +313,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
       return 1;
     case EDIStandard::TRADACOMS:
       SetControl(header.GetElement(0));
-      m_txn.Set(header.GetComponent(1, 0));
+      m_typeAndCount.Set(kType, header.GetComponent(1, 0));
       m_properties.Set(EDIKey::kVersion, header.GetComponent(1, 1));
       return 1;
     default: return 0;
@@ -324,11 +325,11 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
   const std::string& version = GetProperty(EDIKey::kVersion);
   if (icRef.empty() && version.size() >= 7 && SameNoCase(std::string_view(version).substr(0, 7), "005010X") &&
       m_definition && m_definition->IsGuideInHeader()) {
-    icRef = m_txn.Get() == "999" ? "005010X231" : version;
+    icRef = m_typeAndCount.Get(kType) == "999" ? "005010X231" : version;
   }
   stream.Write("ST");
   stream.PutByte(d.element);
-  stream.Write(m_txn.Get());
+  stream.Write(m_typeAndCount.Get(kType));
   stream.PutByte(d.element);
   stream.Write(m_control.Get());
   if (!icRef.empty()) {
@@ -555,12 +556,11 @@ int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDI
 
 void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_messages.SetKind(other.GetKind());
-  m_txn = other.m_txn;
+  m_typeAndCount = other.m_typeAndCount;
   m_control = other.m_control;
   m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~(kHeaderRead | kTrailerMissing));
   m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
   if (m_rare) m_rare->linesBefore.clear();
-  m_trailerCount = other.m_trailerCount;
   m_dictionary = other.m_dictionary;
   m_standard = other.m_standard;
   if (other.m_definition) other.m_definition->AddRef();

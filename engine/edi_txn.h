@@ -35,7 +35,7 @@ class CEDITxn : public CEDIParseObject {
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
 
-  void SetType(std::string_view type) { m_txn.Set(type); }
+  void SetType(std::string_view type) { m_typeAndCount.Set(kType, type); }
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
   // Header, segments and trailer (counts and control computed from the model); 1.
@@ -126,7 +126,7 @@ class CEDITxn : public CEDIParseObject {
 
   void CopyFrom(const CEDITxn& other);
   int GetTrailerSegmentCount() const {
-    return (m_ownFlags & kTrailerCountSet) ? std::atoi(m_trailerCount.Get().c_str()) : -1;
+    return (m_ownFlags & kTrailerCountSet) ? std::atoi(m_typeAndCount.Get(kTrailerCount).c_str()) : -1;
   }
   // True for the stored header and trailer tags the writer writes itself.
   static bool IsHeaderOrTrailer(int standard, std::string_view tag);
@@ -172,9 +172,11 @@ class CEDITxn : public CEDIParseObject {
   // transactions of a file (a group of small interchanges numbers each "0001"): held once for
   // the process while the table of such texts has room. The segment count is the base's own
   // count, the trailer's count as a number is read from its text: a transaction of 144 bytes.
-  EDICommonText m_txn;
+  // The type and the trailer's segment count as read ("850", "3"): alike in most transactions.
+  static constexpr int kType = 0;
+  static constexpr int kTrailerCount = 1;
+  EDICommonTextPair m_typeAndCount;
   EDICommonText m_control;
-  EDICommonText m_trailerCount;
   std::unique_ptr<Rare> m_rare;  // null: no message count, no trailer control of its own
   CEDISeg* m_first = nullptr;
   CEDISeg* m_last = nullptr;

@@ -53,7 +53,12 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   EXPECT_LE(sizeof(CEDISegPool), 80u);
   EXPECT_LE(sizeof(CEDIEnv), 224u);
   EXPECT_LE(sizeof(CEDIGrp), 96u);
-  EXPECT_LE(sizeof(CEDITxn), 144u);
+  // The type and the trailer's count are numbers of the process's texts, 4 bytes each.
+  EXPECT_LE(sizeof(CEDITxn), 128u);
+  // An interchange and its group hold the control numbers that differ from their neighbour's
+  // over its property array: one value in 48 bytes.
+  EXPECT_LE(EDIProperties::OverlayBytes(1), 48u);
+  EXPECT_LE(EDIProperties::OverlayBytes(2), 80u);
 }
 
 // Control numbers read, compare and write as set, whether held once for the process (short
