@@ -34,6 +34,10 @@ struct CEDIDelimiters {
   // The interchange was wrapped at a fixed line length (line ends inside its
   // ISA): line ends inside segments and tags are left out when reading.
   std::uint8_t lineWrapped = 0;
+  // The interchange's reader: a byte it took that the next read starts with (0: none), and the
+  // byte that ended the last segment tag it read.
+  char readAhead = 0;
+  char tagEnd = 0;
   CEDISegPool* segPool = nullptr;  // the interchange's segment pool
 
   // The bytes written after every terminator: the trailing byte, with a CR ahead

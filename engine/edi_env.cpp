@@ -18,6 +18,7 @@
 CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr) {
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
+  m_standard = 0;  // none yet: the standard below writes its defaults
   SetStandard(EDIStandard::X12);
   SetProperty(EDIKey::kDate, EDIClock::Format("%y%m%d"));
   SetProperty(EDIKey::kTime, EDIClock::Format("%H%M"));
@@ -32,17 +33,44 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
 CEDIEnv::~CEDIEnv() {
   DestroyGroups();
   ReleaseServiceSegments();
+  DropExtra();
 }
 
 void CEDIEnv::ReleaseServiceSegments() {
-  if (!m_rare) return;
-  for (const CEDIServiceSegment& s : m_rare->serviceSegments) m_segPool.Release(s.segment);
-  m_rare->serviceSegments.clear();
+  Rare* rare = GetRare();
+  if (!rare) return;
+  for (const CEDIServiceSegment& s : rare->serviceSegments) m_segPool.Release(s.segment);
+  rare->serviceSegments.clear();
 }
 
 CEDIEnv::Rare& CEDIEnv::MakeRare() {
-  if (!m_rare) m_rare = std::make_unique<Rare>();
-  return *m_rare;
+  if (Rare* rare = GetRare()) return *rare;
+  auto rare = std::make_unique<Rare>();
+  rare->headerAsRead.reset(reinterpret_cast<CEDIHeaderAsRead*>(m_extra));
+  m_extra = reinterpret_cast<std::uintptr_t>(rare.release()) | 1;
+  return *GetRare();
+}
+
+const CEDIHeaderAsRead* CEDIEnv::HeaderAsRead() const {
+  if (const Rare* rare = GetRare()) return rare->headerAsRead.get();
+  return reinterpret_cast<const CEDIHeaderAsRead*>(m_extra);
+}
+
+void CEDIEnv::SetHeaderAsRead(std::unique_ptr<CEDIHeaderAsRead> header) {
+  if (Rare* rare = GetRare()) {
+    rare->headerAsRead = std::move(header);
+    return;
+  }
+  delete reinterpret_cast<CEDIHeaderAsRead*>(m_extra);
+  m_extra = reinterpret_cast<std::uintptr_t>(header.release());
+}
+
+void CEDIEnv::DropExtra() {
+  if (Rare* rare = GetRare())
+    delete rare;
+  else
+    delete reinterpret_cast<CEDIHeaderAsRead*>(m_extra);
+  m_extra = 0;
 }
 
 void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
@@ -85,8 +113,8 @@ void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
 }
 
 void CEDIEnv::SetStandard(int standard) {
-  if (standard != m_envStandard) {
-    m_envStandard = static_cast<std::uint8_t>(standard);
+  if (standard != m_standard) {
+    m_standard = static_cast<std::uint8_t>(standard);
     m_delimiterRecord.SetStandardDefaults(standard);
     switch (standard) {
       case EDIStandard::X12:
@@ -174,13 +202,11 @@ bool CEDIEnv::IsTest() const {
 }
 
 void CEDIEnv::CopySyntaxFrom(const CEDIEnv& source) {
-  m_pendingByte = source.m_pendingByte;
-  m_crLf = source.m_crLf;
-  m_newlineNoted = source.m_newlineNoted;
-  m_hadUNA = source.m_hadUNA;
-  m_envStandard = source.m_envStandard;
+  constexpr std::uint8_t kSyntax = kCrLf | kNewlineNoted | kHadUNA;
+  m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kSyntax) | (source.m_ownFlags & kSyntax));
+  m_standard = source.m_standard;
   m_messages.SetKind(source.GetKind());
-  m_delimiterRecord = source.m_delimiterRecord;
+  m_delimiterRecord = source.m_delimiterRecord;  // the reader's pending byte with it
   m_delimiterRecord.segPool = &m_segPool;
   m_dictionary = source.m_dictionary;
 }
@@ -201,9 +227,9 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
     copy->CopyFrom(*g);
     AddGroup(std::move(copy));
   }
-  if (source.m_rawBodyFlag) {
+  if (source.HasRawBody()) {
     SetRawBody(source.GetRawBody());
-    m_rawBodyFlag = 1;  // the copy writes the same raw body
+    SetRawBodyFlag(true);  // the copy writes the same raw body
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;

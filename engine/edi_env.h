@@ -46,8 +46,6 @@ class CEDIEnv : public CEDIParseObject {
   CEDIEnv();
   ~CEDIEnv() override;
 
-  // The interchange answers from a standard of its own (the base field is not used).
-  int GetStandard() const override { return m_envStandard; }
   // A different standard writes its delimiter defaults and header properties;
   // the decimal mark becomes '.' in every case.
   void SetStandard(int standard) override;
@@ -70,29 +68,29 @@ class CEDIEnv : public CEDIParseObject {
 
   // TA1 records read from the file or added by the acknowledgement builder.
   void AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record);
-  int GetInterchangeAckCount() const { return m_rare ? static_cast<int>(m_rare->interchangeAcks.size()) : 0; }
-  const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *m_rare->interchangeAcks[index]; }
+  int GetInterchangeAckCount() const { return GetRare() ? static_cast<int>(GetRare()->interchangeAcks.size()) : 0; }
+  const CEDIInterchangeAck& GetInterchangeAck(int index) const { return *GetRare()->interchangeAcks[index]; }
 
   // Interchange service and security segments, in the order read; the interchange
   // takes the segment, which must come from its own pool.
   void AddServiceSegment(CEDISeg* segment, int groupsBefore);
-  int GetServiceSegmentCount() const { return m_rare ? static_cast<int>(m_rare->serviceSegments.size()) : 0; }
-  const CEDIServiceSegment& GetServiceSegment(int index) const { return m_rare->serviceSegments[index]; }
+  int GetServiceSegmentCount() const { return GetRare() ? static_cast<int>(GetRare()->serviceSegments.size()) : 0; }
+  const CEDIServiceSegment& GetServiceSegment(int index) const { return GetRare()->serviceSegments[index]; }
 
   // Bytes that stood before the interchange in its file and that the parse could not use, kept
   // only when they held a start whose header could not be read (a damaged header): the file
   // writes them back in front of the interchange. Copies of the interchange alone leave them.
-  const std::string& GetTextBefore() const { return m_rare ? m_rare->textBefore : EDIEmptyText(); }
+  const std::string& GetTextBefore() const { return GetRare() ? GetRare()->textBefore : EDIEmptyText(); }
   void SetTextBefore(std::string text) {
-    if (!text.empty() || m_rare) MakeRare().textBefore = std::move(text);
+    if (!text.empty() || GetRare()) MakeRare().textBefore = std::move(text);
   }
 
   // The unparsed body of a GEIS or private-file interchange.
-  bool HasRawBody() const { return m_rawBodyFlag != 0; }
-  void SetRawBodyFlag(bool raw) { m_rawBodyFlag = raw ? 1 : 0; }
-  const std::string& GetRawBody() const { return m_rare ? m_rare->rawBody : EDIEmptyText(); }
+  bool HasRawBody() const { return HasFlag(kRawBody); }
+  void SetRawBodyFlag(bool raw) { SetFlag(kRawBody, raw); }
+  const std::string& GetRawBody() const { return GetRare() ? GetRare()->rawBody : EDIEmptyText(); }
   void SetRawBody(std::string body) {
-    if (!body.empty() || m_rare) MakeRare().rawBody = std::move(body);
+    if (!body.empty() || GetRare()) MakeRare().rawBody = std::move(body);
   }
 
   // Reads one interchange from the stream: `startTag` is the three characters the file's
@@ -161,8 +159,8 @@ class CEDIEnv : public CEDIParseObject {
   CEDIDelimiters& Delimiters() { return m_delimiterRecord; }
   const CEDIDelimiters& Delimiters() const { return m_delimiterRecord; }
   CEDISegPool& SegmentPool() { return m_segPool; }
-  bool HadUNA() const { return m_hadUNA != 0; }
-  void SetHadUNA(bool had) { m_hadUNA = had ? 1 : 0; }
+  bool HadUNA() const { return HasFlag(kHadUNA); }
+  void SetHadUNA(bool had) { SetFlag(kHadUNA, had); }
   // The bytes written after the interchange trailer's terminator: the line end that followed it
   // in the file it was read from (none, LF, CR LF or CR), else the delimiter record's line end.
   std::string_view TrailerLineEnd() const;
@@ -258,26 +256,44 @@ class CEDIEnv : public CEDIParseObject {
     std::vector<CEDIServiceSegment> serviceSegments;
     std::string rawBody;
     std::string textBefore;  // GetTextBefore
+    std::unique_ptr<CEDIHeaderAsRead> headerAsRead;  // while the interchange holds a Rare
   };
+  const Rare* GetRare() const { return (m_extra & 1) ? reinterpret_cast<const Rare*>(m_extra & ~std::uintptr_t{1}) : nullptr; }
+  Rare* GetRare() { return (m_extra & 1) ? reinterpret_cast<Rare*>(m_extra & ~std::uintptr_t{1}) : nullptr; }
   Rare& MakeRare();
+  // The UNB or STX segment as read, written back with only the changed fields put in.
+  const CEDIHeaderAsRead* HeaderAsRead() const;
+  void SetHeaderAsRead(std::unique_ptr<CEDIHeaderAsRead> header);
+  void DropExtra();
+
+  // Flags in the base's own flags (a file of many small interchanges holds one object for each):
+  // the reader's state and what was read, and in bits 4 to 6 the line end read after the trailer.
+  static constexpr std::uint8_t kCrLf = 1;          // CR LF terminators: a CR before an LF is skipped
+  static constexpr std::uint8_t kNewlineNoted = 2;  // a line end inside a segment was reported
+  static constexpr std::uint8_t kHadUNA = 4;
+  static constexpr std::uint8_t kRawBody = 8;
+  static constexpr int kTrailerEndShift = 4;
+  static constexpr std::uint8_t kTrailerEndBits = 0x70;
+  static_assert(((kCrLf | kNewlineNoted | kHadUNA | kRawBody | kTrailerEndBits) & kTrailerMissing) == 0,
+                "the base keeps its own flag beside these");
+  bool HasFlag(std::uint8_t flag) const { return (m_ownFlags & flag) != 0; }
+  void SetFlag(std::uint8_t flag, bool on) {
+    m_ownFlags = static_cast<std::uint8_t>(on ? m_ownFlags | flag : m_ownFlags & ~flag);
+  }
+  // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
+  enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };
+  TrailerEnd GetTrailerEnd() const { return static_cast<TrailerEnd>((m_ownFlags & kTrailerEndBits) >> kTrailerEndShift); }
+  void SetTrailerEnd(TrailerEnd end) {
+    m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
+  }
 
   CEDIDelimiters m_delimiterRecord;
   CEDIEnv* m_next = nullptr;
   CEDIGrp* m_firstGroup = nullptr;
   CEDIGrp* m_lastGroup = nullptr;  // the number of groups is the base's own count
-  std::uint8_t m_crLf = 0;
-  std::uint8_t m_newlineNoted = 0;
-  std::uint8_t m_hadUNA = 0;
-  std::uint8_t m_rawBodyFlag = 0;
-  std::uint8_t m_pendingByte = 0;
-  // The line end read after the trailer (TrailerLineEnd); kLineEndOfRecord: none noted.
-  enum TrailerEnd : std::uint8_t { kLineEndOfRecord, kNoLineEnd, kLF, kCRLF, kCR };
-  TrailerEnd m_trailerEnd = kLineEndOfRecord;
-  std::uint8_t m_envStandard = 0;
-  char m_tagSeparator = 0;  // the byte that ended the last tag read
-  // The UNB or STX segment as read, written back with only the changed fields put in.
-  std::unique_ptr<CEDIHeaderAsRead> m_headerAsRead;
-  std::unique_ptr<Rare> m_rare;  // null: none of it
+  // Owned: the header as read (an EDIFACT or TRADACOMS interchange), or (low bit set) the Rare
+  // part, which then holds it; 0: neither.
+  std::uintptr_t m_extra = 0;
   // Declared last so that it outlives nothing that returns segments to it: the
   // destructor deletes the groups first.
   CEDISegPool m_segPool;

@@ -112,7 +112,7 @@ class CEDIBodyParser {
   Damaged SkipDamaged(const char* partial);
   EDIParseResult Finish(int& count);
   // Where the bytes after the last whole segment begin (a pending byte is not yet taken).
-  std::int64_t SegmentEnd() const { return m_stream.Tell() - (m_env.m_pendingByte ? 1 : 0); }
+  std::int64_t SegmentEnd() const { return m_stream.Tell() - (m_d.readAhead ? 1 : 0); }
   void NoteSegmentEnd() {
     m_segmentEnd = SegmentEnd();
     m_trailingAtEnd = m_d.trailing;
@@ -161,9 +161,9 @@ class CEDIBodyParser {
 };
 
 int CEDIBodyParser::NextByte() {
-  if (m_env.m_pendingByte) {
-    int b = static_cast<unsigned char>(m_env.m_pendingByte);
-    m_env.m_pendingByte = 0;
+  if (m_d.readAhead) {
+    int b = static_cast<unsigned char>(m_d.readAhead);
+    m_d.readAhead = 0;
     return b;
   }
   return m_stream.GetByte();
@@ -194,11 +194,11 @@ void CEDIBodyParser::NoteLineEnds() {
 // HL7 segments end at a line end; data that ends right after a segment without one is
 // written back the same way.
 void CEDIBodyParser::NoteUnterminatedEnd() {
-  m_env.m_trailerEnd = CEDIEnv::kLineEndOfRecord;
+  m_env.SetTrailerEnd(CEDIEnv::kLineEndOfRecord);
   const std::int64_t at = m_stream.Tell();
   if (at <= 0 || m_stream.PeekByte() >= 0 || !m_stream.Seek(at - 1, CFileStream::Begin)) return;
   const int last = m_stream.GetByte();
-  if (last != '\n' && last != '\r') m_env.m_trailerEnd = CEDIEnv::kNoLineEnd;
+  if (last != '\n' && last != '\r') m_env.SetTrailerEnd(CEDIEnv::kNoLineEnd);
 }
 
 EDIParseResult CEDIBodyParser::Finish(int& count) {
@@ -241,7 +241,7 @@ EDIParseResult CEDIBodyParser::CutOff() {
   ReportOpenTrailers();
   m_env.NoteTrailerMissing();
   m_env.m_messages.AddErrorF(EDICode::kPrematureEnd, "%s", kEnvelopeIncomplete);
-  m_env.m_pendingByte = 0;
+  m_d.readAhead = 0;
   m_d.trailing = m_trailingAtEnd;
   m_d.trailingCr = m_trailingCrAtEnd;
   m_stream.Seek(m_segmentEnd, CFileStream::Begin);
@@ -250,15 +250,15 @@ EDIParseResult CEDIBodyParser::CutOff() {
 }
 
 EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
-  m_env.m_pendingByte = 0;
-  m_env.m_crLf = 0;
+  m_d.readAhead = 0;
+  m_env.SetFlag(CEDIEnv::kCrLf, false);
   if (m_d.terminator == '\r') {
     int b = m_stream.GetByte();
     if (b == '\n') {
-      m_env.m_crLf = 1;
+      m_env.SetFlag(CEDIEnv::kCrLf, true);
       m_d.terminator = '\n';
     } else if (b >= 0) {
-      m_env.m_pendingByte = static_cast<char>(b);
+      m_d.readAhead = static_cast<char>(b);
     }
   }
   NoteLineEnds();
@@ -548,7 +548,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
   CEDIDelimiters& d = m_delimiterRecord;
   // The usual case: the tag and its separator lie in the stream's buffer with no blank, NUL or
   // line end before or in the tag. Everything else is read byte by byte below.
-  if (!m_pendingByte && !sink) {
+  if (!m_delimiterRecord.readAhead && !sink) {
     // Per thread, by the delimiters: 0 a tag byte, 1 a separator after the tag, 2 a byte the
     // byte-by-byte reading decides on.
     thread_local unsigned char kinds[256];
@@ -571,7 +571,7 @@ int CEDIEnv::ReadSegmentTag(CFileStream& stream, char* tag, char& separator, CFi
       if (kind == 1 && i > 0) {
         tag[i] = 0;
         separator = c;
-        m_tagSeparator = c;
+        m_delimiterRecord.tagEnd = c;
         stream.Advance(i + 1);
         return 1;
       }
@@ -590,9 +590,9 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
   tag[0] = 0;
   for (;;) {
     int b;
-    if (m_pendingByte) {
-      b = static_cast<unsigned char>(m_pendingByte);
-      m_pendingByte = 0;
+    if (m_delimiterRecord.readAhead) {
+      b = static_cast<unsigned char>(m_delimiterRecord.readAhead);
+      m_delimiterRecord.readAhead = 0;
     } else {
       b = stream.GetByte();
       if (b < 0) {
@@ -601,7 +601,7 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
       }
     }
     const char c = static_cast<char>(b);
-    if (c == '\r' && m_crLf) continue;
+    if (c == '\r' && HasFlag(kCrLf)) continue;
     if (n > 0 && d.lineWrapped && (c == '\n' || c == '\r')) continue;  // a wrapped file breaks tags too
     if (n == 0) {
       if (c == ' ' || c == '\t' || c == 0) continue;  // blanks (and indentation) before a tag
@@ -612,8 +612,8 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
           if (c == '\n' && sawCr && d.terminator != '\r') d.trailingCr = 1;
           sawCr = c == '\r';
           if (c != d.terminator) d.trailing = c;
-        } else if (!m_newlineNoted) {
-          m_newlineNoted = 1;
+        } else if (!HasFlag(kNewlineNoted)) {
+          SetFlag(kNewlineNoted, true);
           m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kExtraneousNewlines);
         }
         continue;
@@ -622,7 +622,7 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
     if (c == d.element || c == d.terminator || (d.tagSeparator && c == d.tagSeparator)) {
       tag[n] = 0;
       separator = c;
-      m_tagSeparator = c;
+      m_delimiterRecord.tagEnd = c;
       if (sink) {
         sink->Write(std::string_view(tag, n));
         sink->PutByte(c);
@@ -639,7 +639,7 @@ int CEDIEnv::ReadSegmentTagBytes(CFileStream& stream, char* tag, char& separator
 
 int CEDIEnv::ReadTrailer(CFileStream& stream, const char* tag, int countElement, int controlElement) {
   CEDISeg* seg = m_segPool.Allocate(tag, this);
-  const int read = m_tagSeparator != m_delimiterRecord.terminator ? seg->Read(stream, m_delimiterRecord) : 1;
+  const int read = m_delimiterRecord.tagEnd != m_delimiterRecord.terminator ? seg->Read(stream, m_delimiterRecord) : 1;
   SetProperty(EDIKey::kTrailerCount, seg->GetSimpleElement(countElement, &m_delimiterRecord));
   if (controlElement >= 0)
     SetProperty(EDIKey::kTrailerControl, seg->GetSimpleElement(controlElement, &m_delimiterRecord));
@@ -665,12 +665,12 @@ void CEDIEnv::NoteTrailerLineEnd(CFileStream& stream) {
   const int first = stream.GetByte();
   if (first == '\r' && stream.PeekByte() == '\n') {
     stream.GetByte();
-    m_trailerEnd = kCRLF;
+    SetTrailerEnd(kCRLF);
   } else if (first == '\r' || first == '\n') {
-    m_trailerEnd = first == '\r' ? kCR : kLF;
+    SetTrailerEnd(first == '\r' ? kCR : kLF);
   } else {
     if (first >= 0) stream.Seek(behind, CFileStream::Begin);
-    m_trailerEnd = kNoLineEnd;
+    SetTrailerEnd(kNoLineEnd);
   }
 }
 
@@ -729,7 +729,7 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
   }
   SetProperty(EDIKey::kTrailerCount, "0");
   SetProperty(EDIKey::kTrailerControl, kMissing);
-  m_newlineNoted = 0;
+  SetFlag(kNewlineNoted, false);
   const std::string_view start(tag, std::strlen(tag));
   if (start == "ISA") {
     SetStandard(EDIStandard::X12);
@@ -748,10 +748,10 @@ EDIParseResult CEDIEnv::Parse(CFileStream& stream, const char* startTag) {
     if (!ParseUNB(stream)) return EDIParseResult::kDamaged;
   } else if (start == "GES") {
     SetStandard(EDIStandard::GEIS);
-    m_rawBodyFlag = 1;
+    SetRawBodyFlag(true);
   } else if (start == "PRH") {
     SetStandard(EDIStandard::PrivateFile);
-    m_rawBodyFlag = 1;
+    SetRawBodyFlag(true);
   } else if (start == "BG*") {
     std::memcpy(tag, "BG", 3);
     ParseBG(stream);

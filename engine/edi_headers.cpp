@@ -330,7 +330,7 @@ int CEDIEnv::ParseUNA(CFileStream& stream) {
   d.repetition = una[4];
   d.terminator = una[5];
   CheckConflicts(*this, kUNAConflicts, false);
-  m_hadUNA = 1;
+  SetFlag(kHadUNA, true);
   return 1;
 }
 
@@ -350,7 +350,7 @@ bool CEDIEnv::ReadTagAfterUNA(CFileStream& stream) {
 
 int CEDIEnv::ParseUNB(CFileStream& stream) {
   CEDIDelimiters& d = m_delimiterRecord;
-  if (!m_hadUNA) {
+  if (!HasFlag(kHadUNA)) {
     d.component = ':';
     d.element = '+';
     d.decimal = '.';
@@ -388,7 +388,7 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   }
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::EDIFACT);
-  m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(*seg, UNBHeaderFields(), *this);
+  SetHeaderAsRead(std::make_unique<CEDIHeaderAsRead>(*seg, UNBHeaderFields(), *this));
   m_segPool.Release(seg);
   return 1;
 }
@@ -414,7 +414,7 @@ int CEDIEnv::ParseSTX(CFileStream& stream) {
   }
   TakeSegmentMessages(*seg);
   StoreHeaderSegment(*seg, EDIStandard::TRADACOMS);
-  m_headerAsRead = std::make_unique<CEDIHeaderAsRead>(*seg, STXHeaderFields(), *this);
+  SetHeaderAsRead(std::make_unique<CEDIHeaderAsRead>(*seg, STXHeaderFields(), *this));
   m_segPool.Release(seg);
   return 1;
 }

@@ -95,7 +95,7 @@ const char* ISADefaultOf(std::string_view key, bool columnA) {
 // --- Interchange -------------------------------------------------------------------------
 
 std::string_view CEDIEnv::TrailerLineEnd() const {
-  switch (m_trailerEnd) {
+  switch (GetTrailerEnd()) {
     case kNoLineEnd: return {};
     case kLF: return "\n";
     case kCRLF: return "\r\n";
@@ -110,7 +110,7 @@ int CEDIEnv::Write(CFileStream& stream) {
   // HL7 read without a line end after its last segment, and an interchange whose data ended
   // before its trailer, end as they were read: the last segment with the line end (or none)
   // that followed it in the file.
-  if ((hl7 && m_trailerEnd == kNoLineEnd) || (!hl7 && IsTrailerMissing() && m_trailerEnd != kLineEndOfRecord)) {
+  if ((hl7 && GetTrailerEnd() == kNoLineEnd) || (!hl7 && IsTrailerMissing() && GetTrailerEnd() != kLineEndOfRecord)) {
     std::string text;
     CFileStream buffer;
     buffer.OpenMemoryOutput(text);
@@ -285,8 +285,8 @@ void CEDIEnv::AppendParty(std::string& text, const char* idKey, const char* qual
 
 void CEDIEnv::WriteUNB(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
-  if (m_headerAsRead && m_headerAsRead->Is("UNB")) {
-    m_headerAsRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
+  if (const CEDIHeaderAsRead* asRead = HeaderAsRead(); asRead && asRead->Is("UNB")) {
+    asRead->Write(stream, d, *this, [](const EDIHeaderField& f, const std::string& value, bool changed) {
       if (changed && f.key == std::string_view(kAck)) return std::optional<std::string>(value == "1" ? value : "");
       if (changed && f.key == std::string_view(kTest))
         return std::optional<std::string>(value == "T" ? "1" : value == "P" ? "" : value);
@@ -366,8 +366,8 @@ void CEDIEnv::WriteSTX(CFileStream& stream) {
   const CEDIDelimiters& d = m_delimiterRecord;
   std::string standard = GetProperty(kStandard);
   if (IsReconciliationFile() && standard.size() < 4) standard += 'A';
-  if (m_headerAsRead && m_headerAsRead->Is("STX")) {
-    m_headerAsRead->Write(stream, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
+  if (const CEDIHeaderAsRead* asRead = HeaderAsRead(); asRead && asRead->Is("STX")) {
+    asRead->Write(stream, d, *this, [&](const EDIHeaderField& f, const std::string& value, bool changed) {
       if (f.key == std::string_view(kStandard) && standard != value) return std::optional<std::string>(standard);
       return CEDIHeaderAsRead::ChangedOnly(f, value, changed);
     });

@@ -347,3 +347,84 @@ TEST(AlikeProperties, FirstRecordBlockHoldsWhatTheNeighbourNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same edits of the second interchange's transaction, in any model.
+void EditSecondTransaction(CEDIFile& file) {
+  CEDITxn& txn = *Nth(file, 1)->GetFirstGroup()->GetFirstTransaction();
+  txn.SetProperty(EDIKey::kTxn, "855");
+  txn.SetProperty(EDIKey::kTrailerCount, "4");
+  CEDISeg* ref = txn.CreateSegment("REF");
+  ref->SetElement(0, "PO");
+  ref->SetElement(1, "ONLY-HERE");
+  ASSERT_EQ(txn.InsertSegment(ref, txn.GetFirstBodySegment()), 1);
+  CEDISeg* beg = txn.FindSegment("BEG");
+  ASSERT_NE(beg, nullptr);
+  beg->SetElement(2, "CHANGED");
+}
+
+}  // namespace
+
+// Alike interchanges read their transactions' type and trailer count as the process's common
+// texts and their header values over one array: a transaction's type, its segments (inserted,
+// changed) and a header element of one interchange change that one alone, in the model and in
+// the saved bytes, which are those of a model read one interchange at a time.
+TEST(AlikeProperties, TransactionAndHeaderEditsStayWithTheirInterchange) {
+  CEDIFile file;
+  Parse(file, Three());
+  const std::vector<Listing> before = ListAll(file);
+  EditSecondTransaction(file);
+  Nth(file, 1)->SetProperty(EDIKey::kReceiverId, "ELSEWHERE");
+  std::string unshared;
+  for (int i = 1; i <= 3; ++i) {
+    CEDIFile one;
+    Parse(one, Interchange(i));
+    if (i == 2) {
+      CEDIFile two;
+      Parse(two, Interchange(1) + Interchange(2));
+      EditSecondTransaction(two);
+      two.GetLastEnvelope()->SetProperty(EDIKey::kReceiverId, "ELSEWHERE");
+      ASSERT_EQ(two.RemoveEnvelope(Nth(two, 0)), 1);
+      unshared += WrittenText(two);
+      continue;
+    }
+    unshared += WrittenText(one);
+  }
+  EXPECT_EQ(WrittenText(file), unshared);
+  EXPECT_NE(unshared.find("ST*855*0001~\nBEG*00*SA*CHANGED**20261213~\nREF*PO*ONLY-HERE~\nSE*4*0001~"), std::string::npos) << unshared;
+  EXPECT_NE(unshared.find("*ZZ*ELSEWHERE      *"), std::string::npos) << unshared;
+  const std::vector<Listing> after = ListAll(file);
+  for (std::size_t i : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(after[i], before[i]) << "listing " << i;
+  for (int i : {0, 2}) {
+    const CEDITxn& other = *Nth(file, i)->GetFirstGroup()->GetFirstTransaction();
+    EXPECT_EQ(other.GetProperty(EDIKey::kTxn), "850");
+    EXPECT_EQ(other.GetProperty(EDIKey::kTrailerCount), "3");
+    EXPECT_EQ(other.GetSegmentCount(), 3);
+    EXPECT_EQ(std::string(other.FindSegment("BEG")->GetSimpleElement(2, nullptr)), "PO1");
+  }
+  EXPECT_EQ(Nth(file, 1)->GetFirstGroup()->GetFirstTransaction()->GetTrailerSegmentCount(), 4);
+}
+
+// An EDIFACT interchange writes its header as read (the sender's lower case kept) also after it
+// took what few interchanges hold (bytes before it, a TA1-like record), which hold the header
+// then; a copy writes the header from its properties.
+TEST(AlikeProperties, HeaderAsReadOutlivesTheRarePart) {
+  const std::string unb = "UNB+UNOA:1+sender:zz+RECEIVER:ZZ+261213:1200+7'";
+  const std::string body = "UNH+1+ORDERS:D:96A:UN'BGM+220+PO1'UNT+3+1'UNZ+1+7'";
+  CEDIFile file;
+  Parse(file, unb + body);
+  CEDIEnv& env = *file.GetFirstEnvelope();
+  const std::string written = WrittenText(file);
+  EXPECT_EQ(written.substr(0, unb.size()), unb);
+  env.SetTextBefore("x");
+  env.SetTextBefore("");
+  env.AddInterchangeAck(std::make_unique<CEDIInterchangeAck>(CEDIInterchangeAck{"7", "", "", "A", "000"}));
+  EXPECT_EQ(env.GetInterchangeAckCount(), 1);
+  EXPECT_EQ(WrittenText(file), written);
+  CEDIFile copied;
+  auto owned = std::make_unique<CEDIEnv>();
+  owned->CopyFrom(env);
+  copied.AddEnvelope(std::move(owned));
+  EXPECT_EQ(WrittenText(copied).substr(0, unb.size()), "UNB+UNOA:1+SENDER:ZZ+RECEIVER:ZZ+261213:1200+7'");
+}

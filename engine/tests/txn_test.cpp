@@ -51,7 +51,9 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   // The interchange holds its segment pool by value; what few pools have (the block index of a
   // large one, the bytes a window's values are read from) lies out of line.
   EXPECT_LE(sizeof(CEDISegPool), 80u);
-  EXPECT_LE(sizeof(CEDIEnv), 224u);
+  // The reader's state and the flags of what was read lie in the base's flags and the delimiter
+  // record's spare bytes; the header as read shares one word with the rare part.
+  EXPECT_LE(sizeof(CEDIEnv), 208u);
   EXPECT_LE(sizeof(CEDIGrp), 96u);
   // The type and the trailer's count are numbers of the process's texts, 4 bytes each.
   EXPECT_LE(sizeof(CEDITxn), 128u);
