@@ -273,8 +273,12 @@ std::uint32_t CommonTextNumber(std::string_view text) {
   std::uint32_t& slot = recent[cheap & 63];
   NumberedTexts& texts = CommonTexts();
   if (slot && texts.Text(slot) == text) return slot;
+  // Then the texts this thread has met; the table's lock only for a text new to the thread.
+  thread_local std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> known;
+  if (auto it = known.find(text); it != known.end()) return slot = it->second;
   const std::uint32_t number = texts.Number(text);
   if (number == 0) return kNotCommon;
+  known.emplace(texts.Text(number), number);
   slot = number;
   return number;
 }
