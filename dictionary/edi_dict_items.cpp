@@ -548,6 +548,42 @@ void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
   m_usageRevision = m_revision;
 }
 
+std::unique_ptr<CEDIDictSeg::Held> CEDIDictSeg::Hold() const {
+  auto held = std::make_unique<Held>();
+  held->state.record = m_record;
+  held->state.count = m_count;
+  held->state.titleOffset = m_titleOffset;
+  held->state.notesOffset = m_notesOffset;
+  held->state.elemIndex = m_elemIndex;
+  held->state.elems = m_elems;
+  held->bound = m_bound;
+  held->bound.set = m_bound.set && m_bound.revision == m_revision;
+  held->usage = m_usage >= 0 && m_usageRevision == m_revision ? m_usage : -1;
+  held->keysRecord = m_keysRecord >= 0 && m_keysRevision == m_revision ? m_keysRecord : -1;
+  return held;
+}
+
+void CEDIDictSeg::PutBack(const Held& held) {
+  ReleaseElements();
+  Changed();
+  ResetTitle();
+  const Usage& u = held.state;
+  m_record = u.record;
+  m_count = u.count;
+  m_titleOffset = u.titleOffset;
+  m_notesOffset = u.notesOffset;
+  m_elemIndex = u.elemIndex;
+  m_elems = u.elems;
+  for (CEDIDictElem* e : m_elems) e->AddRef();
+  // What stood then stands again at the new revision; what did not, does not.
+  m_bound = held.bound;
+  m_bound.revision = m_revision;
+  m_usage = held.usage;
+  m_usageRevision = m_revision;
+  m_keysRecord = held.keysRecord;
+  m_keysRevision = m_revision;
+}
+
 // ---- CEDIDictElem ----
 
 namespace {

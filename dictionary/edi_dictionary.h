@@ -217,6 +217,17 @@ class CEDIDictSeg final : public CEDIDictItem {
   // comparison of the keys. False when the dictionary has no such context record (nothing
   // is installed).
   bool InstallContextUsage(int record);
+  // Whether the definition holds what InstallContextUsage(record) installs, unchanged since: that
+  // install would do nothing, and installing the usage again later gives the same definition.
+  bool HoldsContextUsage(int record) const {
+    return m_usage == record && m_usageRevision == m_revision && m_keysRecord == record && m_keysRevision == m_revision;
+  }
+  // What the definition holds now (record, positions, the keys they are bound with, the usage
+  // installed), kept aside to be put back after other usages were installed on it to be read.
+  class Held;
+  std::unique_ptr<Held> Hold() const;
+  // Puts back what Hold kept: the definition reads as it did then (it counts as a change).
+  void PutBack(const Held& held);
   // What the segment checks derived from this definition as it stands (null: nothing yet).
   CEDIDictDerived* GetCheckPlan() const { return m_checkPlan.get(); }
   // Counts the changes of the definition since it was made.
@@ -274,6 +285,15 @@ class CEDIDictSeg final : public CEDIDictItem {
     m_checkPlan.reset();
     ++m_revision;
   }
+};
+
+// (kept aside by CEDIDictSeg::Hold)
+class CEDIDictSeg::Held {
+ public:
+  Usage state;  // the record and positions (the keys are in `bound`)
+  BoundKeys bound;
+  int usage = -1;       // the usage installed, -1 when none stands
+  int keysRecord = -1;  // the context record the keys were taken from, -1 when that does not stand
 };
 
 // A simple element (one component) or a composite with its components and sub-components.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,8 @@ void CEDIValidator::Reset() {
   m_rowUseCounts.assign(static_cast<std::size_t>(RowCount()), 0);
   m_lastFailed = nullptr;
   m_blamed = Blamed{};
+  m_tried.clear();
+  m_triedSettled = 0;
   m_deferMandatory = false;
   m_mandatoryMissed = false;
   m_anyPlaced = false;
@@ -1068,7 +1071,9 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     InstallUsage(*def, *dict, ctx, record);
   } else {
     if (install) InstallRecord(*segment, ctx);
-    if (found && def) def->BindContextElements(record.firstKey, record.otherKey, record.txnId);
+    // (A definition holding the usage, as the walk's move leaves it, is bound with its keys.)
+    if (found && def && !(def->GetDictionary() == dict && def->HoldsContextUsage(ctx)))
+      def->BindContextElements(record.firstKey, record.otherKey, record.txnId);
   }
   segment->SetRowIndex(m_currentRow);
   // Back in the usage its qualifiers name after every other one failed: report there.
@@ -1080,13 +1085,13 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
     if (segment != m_lastFailed) {
       start = FindContextRecord(segment->GetTag(), record.groupKey, record.groupKey2, record.txnId);
       m_lastFailed = segment;
-      m_blamed = Blamed{segment, m_currentRow, EDICodeMisfit(*segment), false};
+      m_blamed = Blamed{segment, m_currentRow, 0, false};
+      m_tried.clear();
+      m_triedSettled = 0;
       exclude = !(start < ctx);
-    } else {
-      // The usage whose code lists take the most of its values is the one its qualifiers name.
-      const int misfit = EDICodeMisfit(*segment);
-      if (misfit < m_blamed.misfit) m_blamed = Blamed{segment, m_currentRow, misfit, false};
     }
+    // The usage whose code lists take the most of its values is the one its qualifiers name.
+    NoteTried(*segment, def, ctx);
     // The walk moves the segment to the next usage of its tag, found from the dictionary's
     // records and the segment's own values, and checks it there after installing that usage: the
     // same data moves it the same way again, so a walk that ends clean is still one to remember
@@ -1098,6 +1103,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       m_relocated = Relocated{segment, alt, def->GetRevision()};
       return ContextCheck::Relocate;
     }
+    SettleBlame(*segment);
     if (m_blamed.segment == segment && m_blamed.row != m_currentRow &&
         InstallRecord(*segment, m_base + m_blamed.row)) {
       // No usage takes it: it is reported in the one its qualifiers name, not the last one tried.
@@ -1122,6 +1128,39 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   if (m_sink) m_sink->currentSegment = segment;
   m_anyPlaced = true;
   return ContextCheck::Placed;
+}
+
+void CEDIValidator::NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx) {
+  Tried tried{m_currentRow, 0, false};
+  // Once blamed for good, every later try is compared at once: whether the segment is back in
+  // its blamed usage reads the blame as it stands.
+  if (!m_blamed.final && def && def->GetDictionary() == Dictionary() && def->HoldsContextUsage(ctx)) {
+    tried.pending = true;
+  } else {
+    tried.misfit = EDICodeMisfit(segment);
+  }
+  m_tried.push_back(tried);
+  if (m_blamed.final) SettleBlame(segment);
+}
+
+void CEDIValidator::SettleBlame(CEDISeg& segment) {
+  CEDIDictSeg* def = DefinitionOf(segment);
+  std::unique_ptr<CEDIDictSeg::Held> held;  // what the definition held before a usage was read
+  for (; m_triedSettled < m_tried.size(); ++m_triedSettled) {
+    Tried& tried = m_tried[m_triedSettled];
+    if (tried.pending) {
+      const int ctx = m_base + tried.row;
+      if (!def->HoldsContextUsage(ctx)) {
+        if (!held) held = def->Hold();
+        def->InstallContextUsage(ctx);
+      }
+      tried.misfit = EDICodeMisfit(segment);
+      tried.pending = false;
+    }
+    if (m_triedSettled == 0 || tried.misfit < m_blamed.misfit)
+      m_blamed = Blamed{&segment, tried.row, tried.misfit, false};
+  }
+  if (held) def->PutBack(*held);
 }
 
 void CEDIValidator::EnterRelocatedRow(int depthBefore) {

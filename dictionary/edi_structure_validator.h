@@ -291,6 +291,22 @@ class CEDIValidator {
     bool final = false;  // every usage failed: the segment is back on `row` to be reported
   };
   Blamed m_blamed;
+  // The usages the segment of m_blamed was tried in since it first failed, in order, with how
+  // badly its codes fit each; the fit of a usage the definition can install again is read only
+  // when the blame is settled (most segments pass a later usage, and then it is never needed).
+  struct Tried {
+    int row = -1;
+    int misfit = 0;
+    bool pending = false;  // not read yet: usage m_base + row installs what the check read
+  };
+  std::vector<Tried> m_tried;
+  std::size_t m_triedSettled = 0;  // the first of m_tried not compared into m_blamed yet
+  // Notes a failed check of the segment on the current row (m_blamed's segment): its fit is read
+  // now, or later where the usage can be installed again (`def` holds it as installed).
+  void NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx);
+  // Compares the fits of the usages tried since the last settling into m_blamed (the first that
+  // fits best), reading those not read yet; the definition is left as it was.
+  void SettleBlame(CEDISeg& segment);
   // The context driver reports skipped mandatory rows once a segment's usage is settled.
   bool m_deferMandatory = false;
   std::vector<int> m_skippedRows;

@@ -213,4 +213,70 @@ TEST(SegmentContextUsage, InstallingThroughTheRecordGivesWhatTheKeysGive) {
   def->Release();
 }
 
+// A definition kept aside (Hold) and put back after other usages were installed on it reads as
+// it did, whatever it held: a usage, a usage with other keys bound, a changed position. Which
+// usage it holds comes back too: installing that usage again is still nothing to do, and one it
+// did not hold is installed afresh.
+TEST(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
+  auto dict = LoadGuide();
+  std::vector<int> usages;
+  CEDIDictSegContext r;
+  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 3; ++n)
+    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+  ASSERT_EQ(usages.size(), 3u);
+  const int a = usages[0], b = usages[1], c = usages[2];
+  CEDIDictSeg* def = dict->GetSegment("NM1");
+  ASSERT_NE(def, nullptr);
+  const CEDIDictSegContextView& keysA = *dict->GetSegmentContext(a);
+  struct State {
+    const char* name;
+    std::function<void()> make;
+    bool holdsA;     // the definition holds usage a as installing it by its record gives
+    bool installed;  // installing usage a again has nothing to do
+  } states[] = {
+      {"usage a installed", [&] { def->InstallContextUsage(a); }, true, true},
+      {"usage a installed by its keys after usage b",
+       [&] {
+         def->InstallContextUsage(b);
+         def->InstallContextUsage(a, keysA.firstKey, keysA.otherKey, keysA.txnId);
+       },
+       false, true},
+      {"usage a with other keys bound",
+       [&] {
+         def->InstallContextUsage(a);
+         def->BindContextElements("XX", keysA.otherKey, keysA.txnId);
+       },
+       false, false},
+      {"usage a with a position changed",
+       [&] {
+         def->InstallContextUsage(a);
+         def->SetMaxRepeat(0, 77);
+       },
+       false, false},
+      {"usage b installed", [&] { def->InstallContextUsage(b); }, false, false},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    state.make();
+    EXPECT_EQ(def->HoldsContextUsage(a), state.holdsA);
+    const Shown before = Show(*def);
+    const auto held = def->Hold();
+    for (int other : {b, c, a, c}) def->InstallContextUsage(other);
+    EXPECT_NE(Show(*def), before);  // (the installs did change it: the comparison can fail)
+    const auto revision = def->GetRevision();
+    def->PutBack(*held);
+    EXPECT_NE(def->GetRevision(), revision);
+    EXPECT_EQ(Show(*def), before);
+    EXPECT_EQ(def->HoldsContextUsage(a), state.holdsA);
+    // Installing usage a again after putting back: nothing to do where it was installed, else
+    // the usage as a fresh install gives it.
+    const auto putBack = def->GetRevision();
+    EXPECT_TRUE(def->InstallContextUsage(a));
+    EXPECT_EQ(def->GetRevision() == putBack, state.installed);
+    EXPECT_EQ(Show(*def), Fresh(*dict, a));
+    EXPECT_TRUE(def->HoldsContextUsage(a));
+  }
+  def->Release();
+}
+
 }  // namespace
