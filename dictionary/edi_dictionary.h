@@ -143,6 +143,16 @@ class CEDIDictTxn final : public CEDIDictItem {
   const std::vector<int>& GetMandatoryPlainRows() const { return m_mandatoryPlainRows; }
   // Every mandatory row ('M'), loops' first rows too, in row order.
   const std::vector<int>& GetMandatoryRows() const { return m_mandatoryRows; }
+  // The mandatory rows from row `first` up to row `end` (not included), in row order: a part of
+  // GetMandatoryRows found without a search (rows outside the table are clamped to it).
+  std::span<const int> GetMandatoryRowsIn(int first, int end) const {
+    const int n = GetRowCount();
+    first = first < 0 ? 0 : first > n ? n : first;
+    end = end < first ? first : end > n ? n : end;
+    const int from = m_mandatoryFrom[static_cast<std::size_t>(first)];
+    const int to = m_mandatoryFrom[static_cast<std::size_t>(end)];
+    return std::span<const int>(m_mandatoryRows.data() + from, static_cast<std::size_t>(to - from));
+  }
   // A number no other loading of rows into any definition of this process had (0: no rows
   // loaded): what is derived from the rows and their tag lists holds while it stays the same.
   std::uint64_t GetRowsSerial() const { return m_rowsSerial; }
@@ -167,6 +177,9 @@ class CEDIDictTxn final : public CEDIDictItem {
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
   std::vector<int> m_mandatoryPlainRows;
   std::vector<int> m_mandatoryRows;
+  // For each row and one past the last, the index in m_mandatoryRows of the first mandatory row
+  // at or after it.
+  std::vector<int> m_mandatoryFrom = {0};
   std::uint64_t m_rowsSerial = 0;
 };
 

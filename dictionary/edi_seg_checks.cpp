@@ -317,6 +317,9 @@ class ElementCheck {
     return true;
   }
   bool Silent() const { return !m_mode.report; }
+  // Whether a finding is added and reported, so its texts are read (not in a silent check, nor
+  // while counting codes).
+  bool Reports() const { return m_mode.report && !m_mode.codeMismatches; }
 
  private:
   // A finding in a component of a composite names the component: its position and its element.
@@ -427,7 +430,8 @@ bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem
     }
   }
   if (known) return true;
-  const std::string quoted(text);
+  // (the quoted value only for a finding that is told)
+  const std::string quoted(check.Reports() ? text : std::string_view());
   return check.Finding(EDICode::kInvalidCode, text, EDICheckText::kInvalidCode, quoted.c_str());
 }
 
@@ -586,11 +590,11 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
   }
 }
 
-// The notes' checks: a violated note is reported and added unless `report` is off.
-bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t filled, CEDIValidateContext* sink,
-                bool report) {
+// The notes' checks: a violated note is reported and added unless `report` is off. `def`: the
+// segment's definition (DefinitionOf).
+bool CheckNotes(CEDISeg& seg, const CEDIDictSeg* def, const std::vector<NotePlan>& notes, std::uint32_t filled,
+                CEDIValidateContext* sink, bool report) {
   bool ok = true;
-  const CEDIDictSeg* def = DefinitionOf(seg);
   const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
   const std::uint32_t filledReached = filled & ReachedPositions(seg.GetElementCount());
   for (const NotePlan& note : notes) {
@@ -608,7 +612,7 @@ bool CheckNotes(CEDISeg& seg, const std::vector<NotePlan>& notes, std::uint32_t 
 
 bool CheckSegmentSyntaxNotes(CEDISeg& segment, const char* notes, CEDIValidateContext* sink, bool report) {
   if (!notes) return true;
-  return CheckNotes(segment, ParseNotes(notes), FilledPositions(segment), sink, report);
+  return CheckNotes(segment, DefinitionOf(segment), ParseNotes(notes), FilledPositions(segment), sink, report);
 }
 
 void GetSyntaxNoteText(std::string_view note, std::string& out, std::string_view tag) {
@@ -936,7 +940,7 @@ bool SegmentCheck::Run() {
   if (!m_plan->notes.empty()) {
     // Positions past the definition's count only a segment with too many elements has.
     if (elements > present) filled = FilledPositions(m_seg);
-    if (!CheckNotes(m_seg, m_plan->notes, filled, m_sink, m_mode.report)) m_ok = false;
+    if (!CheckNotes(m_seg, m_def, m_plan->notes, filled, m_sink, m_mode.report)) m_ok = false;
   }
   if (m_sink && m_mode.report) {
     m_sink->End(EDIValidateKind::kSegment);

@@ -764,10 +764,7 @@ int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, in
 }
 
 std::span<const int> CEDIValidator::MandatoryRowsIn(int first, int end) const {
-  const std::vector<int>& rows = m_definition->GetMandatoryRows();
-  const auto from = std::lower_bound(rows.begin(), rows.end(), first);
-  const auto to = std::lower_bound(from, rows.end(), end);
-  return to > from ? std::span<const int>(&*from, static_cast<std::size_t>(to - from)) : std::span<const int>();
+  return m_definition->GetMandatoryRowsIn(first, end);
 }
 
 bool CEDIValidator::MustMeet(int r, int level) const {

@@ -340,6 +340,31 @@ TEST(DictionaryTransaction, RowsOfEachTagInRowOrder) {
   }
 }
 
+// The mandatory rows of a range are those a pass over every row of the range finds, for every
+// range of the table and ranges reaching outside it.
+TEST(DictionaryTransaction, MandatoryRowsOfEveryRange) {
+  auto dict = LoadBuilt("ansi4010.dct");
+  CEDIDictTxn* po = dict->GetTransaction("850");
+  ASSERT_NE(po, nullptr);
+  const int n = po->GetRowCount();
+  ASSERT_GT(n, 10);
+  std::vector<int> all;
+  for (int r = 0; r < n; ++r)
+    if (po->GetRowRequirement(r) == 'M') all.push_back(r);
+  ASSERT_FALSE(all.empty());
+  ASSERT_LT(all.size(), static_cast<std::size_t>(n));  // (optional rows are left out: the test can fail)
+  EXPECT_EQ(po->GetMandatoryRows(), all);
+  for (int first = -2; first <= n + 2; ++first) {
+    for (int end = -2; end <= n + 2; ++end) {
+      std::vector<int> want;
+      for (int r : all)
+        if (r >= first && r < end) want.push_back(r);
+      const std::span<const int> got = po->GetMandatoryRowsIn(first, end);
+      EXPECT_EQ(std::vector<int>(got.begin(), got.end()), want) << first << " to " << end;
+    }
+  }
+}
+
 }  // namespace
 
 // What the model reads of a definition it holds only as its base: the same rows, the group code,
