@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -480,17 +481,16 @@ bool CEDIDictSeg::InstallContextUsage(int record, std::string_view firstKey, std
   const bool installed = m_usage >= 0 && m_usageRevision == m_revision;
   if (installed && m_usage == record && m_bound.Stand(m_revision, firstKey, otherKey, txnId)) return true;
   // The plan of the usage being left stays with that usage.
-  if (installed && m_checkPlan) {
-    if (auto left = m_usages.find(m_usage); left != m_usages.end()) left->second.plan = std::move(m_checkPlan);
-  }
-  if (auto kept = m_usages.find(record); kept != m_usages.end() && kept->second.firstKey == firstKey &&
-                                         kept->second.otherKey == otherKey && kept->second.txnId == txnId) {
-    RestoreUsage(record, kept->second);
+  if (installed) StashPlan();
+  if (Usage* kept = FindUsage(record);
+      kept && kept->firstKey == firstKey && kept->otherKey == otherKey && kept->txnId == txnId) {
+    RestoreUsage(record, *kept);
     return true;
   }
   const std::span<const unsigned char> bytes = GetDictionary()->GetRecordSpan(kDctSegments, record);
   if (bytes.empty()) {
     m_usage = -1;
+    m_usageKept = nullptr;
     BindContextElements(firstKey, otherKey, txnId);
     return false;
   }
@@ -506,15 +506,40 @@ bool CEDIDictSeg::InstallContextUsage(int record) {
   const CEDIDictionary* dict = GetDictionary();
   const CEDIDictSegContextView* keys = dict ? dict->GetSegmentContext(record) : nullptr;
   if (!keys) return false;
-  const bool installed = InstallContextUsage(record, keys->firstKey, keys->otherKey, keys->txnId);
+  const bool installed = m_usage >= 0 && m_usageRevision == m_revision;
+  if (!(installed && m_usage == record)) {
+    // Kept with the record's own keys: back without comparing them.
+    if (Usage* kept = FindUsage(record); kept && kept->recordKeys) {
+      if (installed) StashPlan();
+      RestoreUsage(record, *kept);
+      m_keysRecord = record;
+      m_keysRevision = m_revision;
+      return true;
+    }
+  }
+  const bool done = InstallContextUsage(record, keys->firstKey, keys->otherKey, keys->txnId);
+  // (the usage kept for the record now has its keys)
+  if (done && m_usage == record && m_usageRevision == m_revision && m_usageKept) m_usageKept->recordKeys = true;
   m_keysRecord = record;
   m_keysRevision = m_revision;
-  return installed;
+  return done;
+}
+
+CEDIDictSeg::Usage* CEDIDictSeg::FindUsage(int record) const {
+  for (const auto& [number, usage] : m_usages)
+    if (number == record) return usage.get();
+  return nullptr;
+}
+
+void CEDIDictSeg::StashPlan() {
+  if (m_checkPlan && m_usageKept) m_usageKept->plan = std::move(m_checkPlan);
 }
 
 void CEDIDictSeg::KeepUsage(int record, std::string_view firstKey, std::string_view otherKey,
                             std::string_view txnId) {
-  Usage& u = m_usages[record];
+  Usage* found = FindUsage(record);
+  if (!found) found = m_usages.emplace_back(record, std::make_unique<Usage>()).second.get();
+  Usage& u = *found;
   u.record = m_record;
   u.count = m_count;
   u.titleOffset = m_titleOffset;
@@ -525,21 +550,33 @@ void CEDIDictSeg::KeepUsage(int record, std::string_view firstKey, std::string_v
   u.otherKey = otherKey;
   u.txnId = txnId;
   u.plan.reset();
+  u.recordKeys = false;
   m_usage = record;
+  m_usageKept = &u;
   m_usageRevision = m_revision;
 }
 
 void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
-  ReleaseElements();
+  // The elements the two have at the same positions keep their counts (a release and a new
+  // reference of the same element); only those that differ are released or referenced.
+  const std::size_t same = std::min(m_elems.size(), u.elems.size());
+  for (std::size_t p = 0; p < same; ++p) {
+    if (m_elems[p] == u.elems[p]) continue;
+    m_elems[p]->Release();
+    u.elems[p]->AddRef();
+  }
+  for (std::size_t p = same; p < m_elems.size(); ++p) m_elems[p]->Release();
+  for (std::size_t p = same; p < u.elems.size(); ++p) u.elems[p]->AddRef();
   Changed();
   ResetTitle();
-  m_record = u.record;
+  // (the bytes the layout uses, past which both are zeros: a copy of a length known only now
+  // runs in wide moves)
+  std::memcpy(m_record.data(), u.record.data(), SegFor(GetDictionary()->GetStandardCode()).size);
   m_count = u.count;
   m_titleOffset = u.titleOffset;
   m_notesOffset = u.notesOffset;
   m_elemIndex = u.elemIndex;
   m_elems = u.elems;
-  for (CEDIDictElem* e : m_elems) e->AddRef();
   m_checkPlan = std::move(u.plan);
   // (in place: the keys' buffers are reused, no strings are made)
   m_bound.firstKey.assign(u.firstKey);
@@ -548,6 +585,7 @@ void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
   m_bound.revision = m_revision;
   m_bound.set = true;
   m_usage = record;
+  m_usageKept = &u;
   m_usageRevision = m_revision;
 }
 
@@ -582,6 +620,7 @@ void CEDIDictSeg::PutBack(const Held& held) {
   m_bound = held.bound;
   m_bound.revision = m_revision;
   m_usage = held.usage;
+  m_usageKept = m_usage >= 0 ? FindUsage(m_usage) : nullptr;
   m_usageRevision = m_revision;
   m_keysRecord = held.keysRecord;
   m_keysRevision = m_revision;

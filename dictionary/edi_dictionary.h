@@ -284,9 +284,16 @@ class CEDIDictSeg final : public CEDIDictItem {
     std::vector<CEDIDictElem*> elems;
     std::string firstKey, otherKey, txnId;
     std::unique_ptr<CEDIDictDerived> plan;  // the checks' plan while the usage is not installed
+    // The keys are those of the context record numbered as the usage (GetSegmentContext), which
+    // stay what they are: InstallContextUsage(record) need not compare them.
+    bool recordKeys = false;
   };
-  std::unordered_map<int, Usage> m_usages;
+  // By record number, in the order first kept (a definition has a few dozen usages at most, which
+  // a pass over the numbers finds sooner than a hash); never erased from: a usage stays where it is.
+  std::vector<std::pair<int, std::unique_ptr<Usage>>> m_usages;
+  Usage* FindUsage(int record) const;
   int m_usage = -1;                 // the usage installed, while the revision is m_usageRevision
+  Usage* m_usageKept = nullptr;     // where m_usage is kept (null when m_usage is -1)
   std::uint32_t m_usageRevision = 0;
   // The context record whose keys the positions were bound with by InstallContextUsage(record),
   // while the revision is m_keysRevision (every change of the bound keys counts as a revision).
@@ -294,6 +301,8 @@ class CEDIDictSeg final : public CEDIDictItem {
   std::uint32_t m_keysRevision = 0;
   void KeepUsage(int record, std::string_view firstKey, std::string_view otherKey, std::string_view txnId);
   void RestoreUsage(int record, Usage& usage);
+  // The checks' plan of the usage installed goes with it, into where it is kept.
+  void StashPlan();
   void Changed() {
     m_checkPlan.reset();
     ++m_revision;

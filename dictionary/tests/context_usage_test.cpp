@@ -279,4 +279,48 @@ TEST(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
   def->Release();
 }
 
+// Moving between usages keeps the element definitions' reference counts as releasing every
+// position and taking every one anew keeps them: back on a usage, each element counts what it
+// counted there before, and the usages' elements differ (so a count left wrong would show).
+TEST(SegmentContextUsage, MovingBetweenUsagesKeepsTheElementsCounts) {
+  auto dict = LoadGuide();
+  std::vector<int> usages;
+  CEDIDictSegContext r;
+  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 4; ++n)
+    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+  ASSERT_EQ(usages.size(), 4u);
+  CEDIDictSeg* def = dict->GetSegment("NM1");
+  ASSERT_NE(def, nullptr);
+  std::vector<const CEDIDictElem*> elements;  // every element of the usages
+  for (int record : usages) {
+    ASSERT_TRUE(def->InstallContextUsage(record));
+    for (int p = 0; p < def->GetElementCount(); ++p)
+      if (std::find(elements.begin(), elements.end(), def->GetElementDef(p)) == elements.end())
+        elements.push_back(def->GetElementDef(p));
+  }
+  auto counts = [&] {
+    std::vector<int> out;
+    for (const CEDIDictElem* e : elements) out.push_back(e->GetRefCount());
+    return out;
+  };
+  std::vector<std::vector<int>> on;  // the counts with each usage installed
+  for (int record : usages) {
+    def->InstallContextUsage(record);
+    on.push_back(counts());
+  }
+  ASSERT_NE(on[0], on[1]);  // the usages hold different elements
+  const std::vector<int> order = {2, 0, 3, 1, 1, 0, 2, 3, 0};
+  for (int k : order) {
+    // By the record and by the keys alike.
+    if (k % 2 == 0) {
+      def->InstallContextUsage(usages[static_cast<std::size_t>(k)]);
+    } else {
+      const CEDIDictSegContextView& keys = *dict->GetSegmentContext(usages[static_cast<std::size_t>(k)]);
+      def->InstallContextUsage(usages[static_cast<std::size_t>(k)], keys.firstKey, keys.otherKey, keys.txnId);
+    }
+    EXPECT_EQ(counts(), on[static_cast<std::size_t>(k)]) << "usage " << k;
+  }
+  def->Release();
+}
+
 }  // namespace
