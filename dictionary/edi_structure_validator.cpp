@@ -83,6 +83,7 @@ void CEDIValidator::SetTransaction(CEDITxn* txn) {
 CEDIDictionary* CEDIValidator::Dictionary() const { return m_definition ? m_definition->GetDictionary() : nullptr; }
 
 void CEDIValidator::Reset() {
+  m_walksOwnDefinition = m_txn && m_definition && DefinitionOf(*m_txn) == m_definition;
   m_depth = 1;
   m_matchedLevel = 0;
   m_lastRow = 0;
@@ -111,7 +112,7 @@ bool CEDIValidator::WalkedClean() const {
   if (m_findings != 0 || m_bindingsMattered || m_strictnessMattered) return false;
   // The next walk reads each segment's strictness from the row this walk left it on.
   for (const auto& [segment, strict] : m_strictnessUsed)
-    if (IsStrict(*segment) != strict) return false;
+    if (StrictHere(*segment) != strict) return false;
   return true;
 }
 
@@ -119,7 +120,7 @@ void CEDIValidator::NoteStrictnessUsed(const CEDISeg* segment, bool segmentStric
   if (!m_strictnessMattered) return;
   m_strictnessMattered = false;
   m_strictnessUsed.emplace_back(segment, segmentStrict);
-  if (next) m_strictnessUsed.emplace_back(next, IsStrict(*next));
+  if (next) m_strictnessUsed.emplace_back(next, StrictHere(*next));
 }
 
 void CEDIValidator::Finding(int code, std::string_view tag, const char* format, bool addMessage) {
@@ -129,11 +130,19 @@ void CEDIValidator::Finding(int code, std::string_view tag, const char* format, 
   if (addMessage && m_txn) m_txn->Messages().AddErrorF(code, format, text.c_str());
 }
 
-bool CEDIValidator::IsStrict(const CEDISeg& segment) {
-  const std::string& key = segment.GetTableKey();
+bool CEDIValidator::IsStrict(const CEDISeg& segment) { return StrictOnKey(segment.GetTableKey(), segment.GetTag()); }
+
+bool CEDIValidator::StrictHere(const CEDISeg& segment) const {
+  // A segment of the transaction walked: its row's path read from the walk's definition.
+  if (segment.GetParent() != m_txn || !m_walksOwnDefinition) return IsStrict(segment);
+  const int row = segment.GetRowIndex();
+  if (row < 0 || row >= RowCount()) return true;
+  return StrictOnKey(m_definition->GetRowPath(row), segment.GetTag());
+}
+
+bool CEDIValidator::StrictOnKey(const std::string& key, std::string_view tag) {
   if (key.empty()) return true;
   // Bound to the row that opens the loop named after its own tag ("B.N1.N1").
-  const std::string_view tag = segment.GetTag();
   const std::size_t n = tag.size();
   if (key.size() < 2 * n + 1) return false;
   std::string_view tail = std::string_view(key).substr(key.size() - (2 * n + 1));
@@ -435,7 +444,7 @@ int CEDIValidator::SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool n
 
 int CEDIValidator::LookAhead(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
   if (TagIs(next, "NTE")) return m_currentRow;
-  const bool nextStrict = IsStrict(*next);
+  const bool nextStrict = StrictHere(*next);
   // Every message of a TRADACOMS file opens its loop with MHD: the next segment tells them apart.
   const int message = IsTradacoms() ? LaterMessageTakingNext(segment, next, nextStrict) : -1;
   if (message != -1) return message;
@@ -474,7 +483,7 @@ bool CEDIValidator::NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bo
 
 bool CEDIValidator::StrandsNext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
   if (!next || TagIs(next, "NTE") || !DefinitionOf(*next)) return false;
-  const bool nextStrict = IsStrict(*next);
+  const bool nextStrict = StrictHere(*next);
   return !NextFits(m_currentRow, segment, next, nextStrict) && NextFitsWhereWalkStands(previous, next, nextStrict);
 }
 
@@ -498,14 +507,18 @@ bool CEDIValidator::CameLate(CEDISeg* segment, CEDISeg* previous) {
   }
   if (!late) return false;
   CEDISeg* next = segment->GetNext();
-  return !next || NextFitsWhereWalkStands(previous, next, IsStrict(*next));
+  return !next || NextFitsWhereWalkStands(previous, next, StrictHere(*next));
 }
 
 // --- Steps of the walk -------------------------------------------------------
 
 bool CEDIValidator::CheckUnknownSegment(CEDISeg* segment) {
-  if (!DefinitionOf(*segment)) BindSegment(*segment);
-  if (DefinitionOf(*segment)) return false;
+  const CEDIDictSeg* def = DefinitionOf(*segment);
+  if (!def) {
+    BindSegment(*segment);
+    def = DefinitionOf(*segment);
+  }
+  if (def) return false;
   const bool hl7Z = IsHL7() && segment->GetTag()[0] == 'Z';
   if (!hl7Z) Finding(EDICode::kUnknownSegment, segment->GetTag(), EDICheckText::kUnknownSegment);
   segment->SetRowIndex(-1);
@@ -834,7 +847,7 @@ int CEDIValidator::ValidateTransaction() {
     if (m_digest) m_digest->Segment(*segment, *m_txn);
     m_matchedLevel = 0;
     m_currentRow = -1;
-    bool strict = IsStrict(*segment);
+    bool strict = StrictHere(*segment);
     const bool segmentStrict = strict;
     CEDISeg* next = segment->GetNext();
     // A note on the floating note row stands anywhere.
@@ -962,7 +975,7 @@ int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next)
   // no later usage stays whatever the next one finds: nothing to probe.
   const int later = FindNextContextRecord(*segment, m_base + m_currentRow, true);
   if (later < 0) return m_currentRow;
-  const bool nextStrict = IsStrict(*next);
+  const bool nextStrict = StrictHere(*next);
   if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
   for (int alt = later; alt >= 0; alt = FindNextContextRecord(*segment, alt, true)) {
     if (NextFits(alt - m_base, segment, next, nextStrict)) return alt - m_base;
@@ -1205,7 +1218,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     }
     m_matchedLevel = 0;
     m_currentRow = -1;
-    bool strict = IsStrict(*segment);
+    bool strict = StrictHere(*segment);
     const bool segmentStrict = strict;
     CEDISeg* answered = nullptr;
     bool unplaced = false;

@@ -134,6 +134,9 @@ class CEDIValidator {
   // segment (sibling loops told apart only by qualifiers: 2310A ... 2310E); -1 when none.
   int SiblingLoopTakingNext(CEDISeg* segment, CEDISeg* next, bool nextStrict);
   static bool IsStrict(const CEDISeg& segment);
+  // IsStrict, reading the row's path from the walk's definition for a segment of the transaction
+  // walked (the definition the transaction is bound to).
+  bool StrictHere(const CEDISeg& segment) const;
   // True when the last walk found nothing (no finding of its own, none of the
   // segment checks) and a walk over the same data that starts from the rows
   // this one left makes every decision this one made: it finds nothing again.
@@ -165,6 +168,8 @@ class CEDIValidator {
   int FindRowInLevel(int last, const Level& level, int i, const std::vector<int>& rows, bool strict) const;
   // An X12 bounded loop's first row met without its "LS" before it.
   bool MissesItsLS(int row, int i, CEDISeg* previous);
+  // Whether a segment bound to a row of path `key` is strict (IsStrict).
+  static bool StrictOnKey(const std::string& key, std::string_view tag);
   enum class Mandatory { Pass, Retry, Failed, Misplaced };
   enum class ContextCheck { Placed, Relocate, Done };
 
@@ -270,6 +275,7 @@ class CEDIValidator {
   const CEDIDictTxn* m_definition = nullptr;
   CEDITxn* m_txn = nullptr;
   int m_standard = -1;  // the transaction's standard (-1 without one)
+  bool m_walksOwnDefinition = false;  // m_definition is the one m_txn is bound to (set by Reset)
   int m_depth = 1;
   int m_matchedLevel = 0;
   std::vector<Level> m_levels;
