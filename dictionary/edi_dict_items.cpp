@@ -525,6 +525,14 @@ bool CEDIDictSeg::InstallContextUsage(int record) {
   return done;
 }
 
+namespace {
+// A record's bytes copied by the library's copy, which moves them in wide loads and stores (the
+// copy inlined for a length of two known values is a string move that stalls on the usage's bytes).
+[[gnu::noinline]] void CopyRecordBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+  std::memcpy(to, from, n);
+}
+}  // namespace
+
 CEDIDictSeg::Usage* CEDIDictSeg::FindUsage(int record) const {
   for (const auto& [number, usage] : m_usages)
     if (number == record) return usage.get();
@@ -569,9 +577,8 @@ void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
   for (std::size_t p = same; p < u.elems.size(); ++p) u.elems[p]->AddRef();
   Changed();
   ResetTitle();
-  // (the bytes the layout uses, past which both are zeros: a copy of a length known only now
-  // runs in wide moves)
-  std::memcpy(m_record.data(), u.record.data(), SegFor(GetDictionary()->GetStandardCode()).size);
+  // (the bytes the layout uses, past which both are zeros)
+  CopyRecordBytes(m_record.data(), u.record.data(), SegFor(GetDictionary()->GetStandardCode()).size);
   m_count = u.count;
   m_titleOffset = u.titleOffset;
   m_notesOffset = u.notesOffset;
