@@ -31,6 +31,37 @@ void DisablePageScripts(wxWebView* browser) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
+namespace {
+
+wxWeakRef<wxWebView>& Prepared() {
+  static wxWeakRef<wxWebView> prepared;
+  return prepared;
+}
+
+// A web view that is not shown: the toolkit neither draws nor realises it until it is shown.
+wxWebView* MakeHiddenWebView(wxWindow* parent) {
+  wxWebView* browser = wxWebView::New();
+  if (!browser) return nullptr;
+  browser->Hide();
+  if (!browser->Create(parent, kBrowserId, wxWebViewDefaultURLStr)) {
+    delete browser;
+    return nullptr;
+  }
+  return browser;
+}
+
+}  // namespace
+
+void PrepareWebView(wxWindow* parent) {
+  if (!parent || Prepared()) return;
+  CWindowTimes* times = CWindowTimes::Get();
+  if (times) times->Mark("web-view-prepare-asked");
+  Prepared() = MakeHiddenWebView(parent);
+  if (times) times->Mark("web-view-prepared");
+}
+
+wxWebView* GetPreparedWebView() { return Prepared(); }
+
 CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame)
     : wxPanel(parent, wxID_ANY), CContentView(doc, mode), frame_(frame) {
   // The find bar: hidden until Edit > Find asks for it.
@@ -72,12 +103,18 @@ void CBrowserView::MakeBrowser() {
   if (browser_) return;
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-asked");
-  browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
-  if (times) times->Mark("web-view-made");
   // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
   // the web engine's answer to its size (up to half a second), and the engine does not answer
   // while it starts.
-  browser_->Hide();
+  if (wxWebView* prepared = Prepared()) {
+    Prepared() = nullptr;
+    prepared->Reparent(this);
+    browser_ = prepared;
+  } else {
+    browser_ = MakeHiddenWebView(this);
+  }
+  if (times) times->Mark("web-view-made");
+  if (!browser_) return;
   DisablePageScripts(browser_);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
   browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
@@ -128,7 +165,7 @@ void CBrowserView::OnIdleLoad(wxIdleEvent& event) {
   if (!load_pending_ || !IsShownOnScreen() || !CanStartBrowser()) return;
   load_pending_ = false;
   MakeBrowser();
-  LoadShownFile();
+  if (browser_) LoadShownFile();
 }
 
 void CBrowserView::StopLoading() {
@@ -161,6 +198,9 @@ void CBrowserView::OnLoaded(wxWebViewEvent& event) {
 
 void CBrowserView::OnPageComing(wxWebViewEvent& event) {
   if (event.GetURL() == expected_url_) ShowBrowser();
+  if (CWindowTimes* times = CWindowTimes::Get();
+      times && event.GetURL() == expected_url_ && times->Reached("page-rendered"))
+    times->Mark("page-committed");
   event.Skip();
 }
 
