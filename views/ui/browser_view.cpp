@@ -33,6 +33,49 @@ void DisablePageScripts(wxWebView* browser) {
 
 namespace {
 
+// A page of many segments is drawn from its top first: until the engine has loaded the whole page,
+// the boxes of a transaction after its first forty (more than a screen holds) are left out of
+// the style and the layout, which the engine would otherwise give every element of the page
+// before it ends the load (most of a thousand-segment page's time, the boxes off the screen
+// included). Once the load has ended the root gets "whole" and the rest follows. Only on the
+// screen: printing takes the page whole.
+constexpr const char* kTopFirstSheet =
+    "@media screen { html:not(.whole) div.txn > :nth-child(n+41) { display: none !important; } }";
+constexpr const char* kWholePageScript =
+    "(function() {"
+    " var root = document.documentElement;"
+    " if (!(root instanceof HTMLHtmlElement)) return 0;"
+    " root.classList.add('whole');"
+    " return document.body ? document.body.offsetHeight : 0;"
+    "})()";
+
+WebKitWebView* NativeOf(wxWebView* browser) {
+  return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+}
+
+void AddTopFirstSheet(wxWebView* browser) {
+  WebKitWebView* native = NativeOf(browser);
+  if (!native) return;
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kTopFirstSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(native), sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
+void OnWholePage(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  if (CWindowTimes* times = CWindowTimes::Get(); times && times->Reached("page-shown")) times->Mark("page-whole");
+}
+
+// The rest of the page after its top (see kTopFirstSheet); the engine runs it after the load.
+void ShowWholePage(wxWebView* browser) {
+  if (WebKitWebView* native = NativeOf(browser))
+    webkit_web_view_evaluate_javascript(native, kWholePageScript, -1, nullptr, nullptr, nullptr, OnWholePage, nullptr);
+}
+
 wxWeakRef<wxWebView>& Prepared() {
   static wxWeakRef<wxWebView> prepared;
   return prepared;
@@ -116,6 +159,7 @@ void CBrowserView::MakeBrowser() {
   if (times) times->Mark("web-view-made");
   if (!browser_) return;
   DisablePageScripts(browser_);
+  AddTopFirstSheet(browser_);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
   browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATED, &CBrowserView::OnPageComing, this);
@@ -185,6 +229,8 @@ void CBrowserView::CopyToClipboard() {
 }
 
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
+  // Whatever ended the load (a newer page, a stop, an error), the page shown is shown whole.
+  ShowWholePage(browser_);
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
   if (event.GetURL() == expected_url_ || !browser_->IsBusy()) ShowBrowser();

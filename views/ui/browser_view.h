@@ -6,7 +6,9 @@
 // other address is dropped. The browser control, and the web engine's processes behind it, is
 // made when the view first shows a page while it is on the screen, after the event at hand:
 // a window whose pages are not (yet) looked at starts no web engine. Where one was made ahead
-// (PrepareWebView, while a file opening in such a view is parsed) the view takes that one.
+// (PrepareWebView, while a file opening in such a view is parsed) the view takes that one. A
+// long transaction's page is drawn from its top as soon as it is in; the segments below its first
+// forty follow once the load has ended.
 #include <string>
 
 #include <wx/panel.h>
