@@ -23,8 +23,16 @@
 
 namespace tarn::ui {
 
+namespace {
+
+WebKitWebView* NativeOf(wxWebView* browser) {
+  return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+}
+
+}  // namespace
+
 void DisablePageScripts(wxWebView* browser) {
-  auto* native = browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+  WebKitWebView* native = NativeOf(browser);
   if (!native) return;
   WebKitSettings* settings = webkit_web_view_get_settings(native);
   webkit_settings_set_enable_javascript_markup(settings, FALSE);
@@ -48,10 +56,6 @@ constexpr const char* kWholePageScript =
     " root.classList.add('whole');"
     " return document.body ? document.body.offsetHeight : 0;"
     "})()";
-
-WebKitWebView* NativeOf(wxWebView* browser) {
-  return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
-}
 
 void AddTopFirstSheet(wxWebView* browser) {
   WebKitWebView* native = NativeOf(browser);
@@ -362,7 +366,7 @@ void CBrowserView::OnFindKey(wxKeyEvent& event) {
     return;
   }
   // The highlights go with the bar.
-  if (auto* native = browser_ ? static_cast<WebKitWebView*>(browser_->GetNativeBackend()) : nullptr)
+  if (WebKitWebView* native = NativeOf(browser_))
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(native));
   find_bar_->Hide();
   Layout();
