@@ -16,7 +16,10 @@ Printed per run and as medians:
   gap      the longest time the window went without handling its events, from tree to ready,
            while the Down key is pressed in the tree every 0.3 s (xdotool)
   page     the large transaction's HTML page, from its selection (once no other page is loading)
-           to the page loaded
+           to the page loaded (its top drawn); the log has its steps: page-rendered (the
+           program's renderer done), page-committed (the engine began to show it), page-shown
+  page-whole  the same from the selection to the rest of the page (the segments below its first
+           forty) styled and laid out after the load
   peak     the window process's peak resident memory (VmHWM), once it has used no CPU for 3 s
            after the last stage; logged with its parts: anonymous memory, files and libraries,
            shared memory, the largest mappings, and what the program's own memory holds (its
@@ -272,6 +275,8 @@ def one_run(program, path, show):
         figures["gap"] = marks["longest-gap"] / 1000
     if "page-shown" in marks and "page-asked" in marks:
         figures["page"] = (marks["page-shown"] - marks["page-asked"]) / 1000
+    if "page-whole" in marks and "page-asked" in marks:
+        figures["page-whole"] = (marks["page-whole"] - marks["page-asked"]) / 1000
     stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps", "memory")]
     stages += [(end, "(gap of %d ms ended)" % gap) for gap, end in marks.get("gaps", [])]
     for value, mark in sorted(stages):
@@ -306,7 +311,8 @@ def main(argv):
     print("file: %s (%.0f MiB)%s" % (path, size_mib, ", not opened" if args.show == "start" else ""))
     for key, what in (("tree", "start to a usable tree"), ("ready", "start to \"Ready\", findings listed"),
                       ("gap", "longest gap between window events, tree to \"Ready\""),
-                      ("page", "first HTML page of the 1,006-segment transaction")):
+                      ("page", "first HTML page of the 1,006-segment transaction"),
+                      ("page-whole", "the same page with every segment styled and laid out")):
         values = [r[key] for r in results if key in r]
         if values:
             print("%-55s median %.3f s (%.3f-%.3f), %d of %d runs" % (

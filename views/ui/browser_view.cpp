@@ -23,13 +23,91 @@
 
 namespace tarn::ui {
 
+namespace {
+
+WebKitWebView* NativeOf(wxWebView* browser) {
+  return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+}
+
+}  // namespace
+
 void DisablePageScripts(wxWebView* browser) {
-  auto* native = browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
+  WebKitWebView* native = NativeOf(browser);
   if (!native) return;
   WebKitSettings* settings = webkit_web_view_get_settings(native);
   webkit_settings_set_enable_javascript_markup(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
+
+namespace {
+
+// A page of many segments is drawn from its top first: until the engine has loaded the whole page,
+// the boxes of a transaction after its first forty (more than a screen holds) are left out of
+// the style and the layout, which the engine would otherwise give every element of the page
+// before it ends the load (most of a thousand-segment page's time, the boxes off the screen
+// included). Once the load has ended the root gets "whole" and the rest follows. Only on the
+// screen: printing takes the page whole.
+constexpr const char* kTopFirstSheet =
+    "@media screen { html:not(.whole) div.txn > :nth-child(n+41) { display: none !important; } }";
+constexpr const char* kWholePageScript =
+    "(function() {"
+    " var root = document.documentElement;"
+    " if (!(root instanceof HTMLHtmlElement)) return 0;"
+    " root.classList.add('whole');"
+    " return document.body ? document.body.offsetHeight : 0;"
+    "})()";
+
+void AddTopFirstSheet(wxWebView* browser) {
+  WebKitWebView* native = NativeOf(browser);
+  if (!native) return;
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kTopFirstSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(native), sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
+void OnWholePage(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  if (CWindowTimes* times = CWindowTimes::Get(); times && times->Reached("page-shown")) times->Mark("page-whole");
+}
+
+// The rest of the page after its top (see kTopFirstSheet); the engine runs it after the load.
+void ShowWholePage(wxWebView* browser) {
+  if (WebKitWebView* native = NativeOf(browser))
+    webkit_web_view_evaluate_javascript(native, kWholePageScript, -1, nullptr, nullptr, nullptr, OnWholePage, nullptr);
+}
+
+wxWeakRef<wxWebView>& Prepared() {
+  static wxWeakRef<wxWebView> prepared;
+  return prepared;
+}
+
+// A web view that is not shown: the toolkit neither draws nor realises it until it is shown.
+wxWebView* MakeHiddenWebView(wxWindow* parent) {
+  wxWebView* browser = wxWebView::New();
+  if (!browser) return nullptr;
+  browser->Hide();
+  if (!browser->Create(parent, kBrowserId, wxWebViewDefaultURLStr)) {
+    delete browser;
+    return nullptr;
+  }
+  return browser;
+}
+
+}  // namespace
+
+void PrepareWebView(wxWindow* parent) {
+  if (!parent || Prepared()) return;
+  CWindowTimes* times = CWindowTimes::Get();
+  if (times) times->Mark("web-view-prepare-asked");
+  Prepared() = MakeHiddenWebView(parent);
+  if (times) times->Mark("web-view-prepared");
+}
+
+wxWebView* GetPreparedWebView() { return Prepared(); }
 
 CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame)
     : wxPanel(parent, wxID_ANY), CContentView(doc, mode), frame_(frame) {
@@ -72,13 +150,20 @@ void CBrowserView::MakeBrowser() {
   if (browser_) return;
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-asked");
-  browser_ = wxWebView::New(this, kBrowserId, wxWebViewDefaultURLStr);
-  if (times) times->Mark("web-view-made");
   // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
   // the web engine's answer to its size (up to half a second), and the engine does not answer
   // while it starts.
-  browser_->Hide();
+  if (wxWebView* prepared = Prepared()) {
+    Prepared() = nullptr;
+    prepared->Reparent(this);
+    browser_ = prepared;
+  } else {
+    browser_ = MakeHiddenWebView(this);
+  }
+  if (times) times->Mark("web-view-made");
+  if (!browser_) return;
   DisablePageScripts(browser_);
+  AddTopFirstSheet(browser_);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CBrowserView::OnNavigating, this);
   browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CBrowserView::OnNewWindow, this);
   browser_->Bind(wxEVT_WEBVIEW_NAVIGATED, &CBrowserView::OnPageComing, this);
@@ -128,7 +213,7 @@ void CBrowserView::OnIdleLoad(wxIdleEvent& event) {
   if (!load_pending_ || !IsShownOnScreen() || !CanStartBrowser()) return;
   load_pending_ = false;
   MakeBrowser();
-  LoadShownFile();
+  if (browser_) LoadShownFile();
 }
 
 void CBrowserView::StopLoading() {
@@ -148,6 +233,8 @@ void CBrowserView::CopyToClipboard() {
 }
 
 void CBrowserView::OnLoaded(wxWebViewEvent& event) {
+  // Whatever ended the load (a newer page, a stop, an error), the page shown is shown whole.
+  ShowWholePage(browser_);
   // A load that a newer one cancelled reports an error: the wait goes on for the newer one.
   if (event.GetEventType() == wxEVT_WEBVIEW_LOADED || event.GetURL() == expected_url_) EndWait();
   if (event.GetURL() == expected_url_ || !browser_->IsBusy()) ShowBrowser();
@@ -161,6 +248,9 @@ void CBrowserView::OnLoaded(wxWebViewEvent& event) {
 
 void CBrowserView::OnPageComing(wxWebViewEvent& event) {
   if (event.GetURL() == expected_url_) ShowBrowser();
+  if (CWindowTimes* times = CWindowTimes::Get();
+      times && event.GetURL() == expected_url_ && times->Reached("page-rendered"))
+    times->Mark("page-committed");
   event.Skip();
 }
 
@@ -276,7 +366,7 @@ void CBrowserView::OnFindKey(wxKeyEvent& event) {
     return;
   }
   // The highlights go with the bar.
-  if (auto* native = browser_ ? static_cast<WebKitWebView*>(browser_->GetNativeBackend()) : nullptr)
+  if (WebKitWebView* native = NativeOf(browser_))
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(native));
   find_bar_->Hide();
   Layout();

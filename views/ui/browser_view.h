@@ -5,7 +5,10 @@
 // "app:" links (handed to OnAppLink); web and mail addresses open in the user's browser, every
 // other address is dropped. The browser control, and the web engine's processes behind it, is
 // made when the view first shows a page while it is on the screen, after the event at hand:
-// a window whose pages are not (yet) looked at starts no web engine.
+// a window whose pages are not (yet) looked at starts no web engine. Where one was made ahead
+// (PrepareWebView, while a file opening in such a view is parsed) the view takes that one. A
+// long transaction's page is drawn from its top as soon as it is in; the segments below its first
+// forty follow once the load has ended.
 #include <string>
 
 #include <wx/panel.h>
@@ -109,6 +112,14 @@ class CBrowserView : public wxPanel, public CContentView {
   bool load_pending_ = false;  // a page waits for the browser control
   bool accept_drops_ = false;
 };
+
+// Makes a web view ahead of need, hidden in `parent`, at a moment the window thread would only
+// wait (an open waiting for its parse): the next browser view to show a page takes it instead of
+// making its own, so the engine's set-up and the start of its page process are not paid while
+// the user works in the window. Does nothing while one made ahead waits to be taken.
+void PrepareWebView(wxWindow* parent);
+// The web view made ahead and not taken yet (null: none).
+wxWebView* GetPreparedWebView();
 
 // Scripts of the page are off: no <script> element, event attribute or "javascript:" address
 // runs. The program's own calls (reading the page text) still work.

@@ -370,6 +370,54 @@ TEST_F(HtmlViewTest, ALongTransactionsPageHoldsEverySegmentForItsTextAndTheFindB
   EXPECT_TRUE(PumpUntil([&] { return view->GetFindStatus().empty(); })) << view->GetFindStatus();
 }
 
+// How many boxes a transaction's page has under its heading, and how many of them the engine
+// leaves out of the screen ("N HIDDEN").
+std::string PageBoxes(CBrowserView* view) {
+  wxString result;
+  if (!view->GetBrowser()->RunScript(
+          "(function() { var kids = document.querySelectorAll('div.txn > *'); var hidden = 0;"
+          " for (var i = 0; i < kids.length; ++i) if (getComputedStyle(kids[i]).display == 'none') ++hidden;"
+          " return kids.length + ' ' + hidden; })()",
+          &result))
+    return "no answer";
+  return result.ToStdString();
+}
+
+TEST_F(HtmlViewTest, ALongTransactionsPageIsDrawnFromItsTopAndThenWhole) {
+  constexpr int kLines = 400;
+  CChildFrame* child = OpenFile("long-order.edi", LongOrder(kLines));
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  const wxTreeItemId item = tree->FindObjectItem(txn);
+  ASSERT_TRUE(item.IsOk());
+  ClickTreeItem(tree, item);
+  ASSERT_EQ(child->GetActiveNode(), txn);
+  ASSERT_TRUE(WaitForPage(view));
+  // The heading and a box per segment (ST, BEG, a PO1 and a PID a line, CTT, SE), every one of
+  // them on the screen once the page is in.
+  constexpr int kBoxes = 1 + 2 + 2 * kLines + 2;
+  const std::string whole = std::to_string(kBoxes) + " 0";
+  EXPECT_TRUE(PumpUntil([&] { return PageBoxes(view) == whole; })) << PageBoxes(view);
+  // While a page loads, the boxes after the first forty wait: the root not yet marked whole.
+  wxString ignored;
+  ASSERT_TRUE(view->GetBrowser()->RunScript("document.documentElement.classList.remove('whole'); 0", &ignored));
+  EXPECT_EQ(PageBoxes(view), std::to_string(kBoxes) + " " + std::to_string(kBoxes - 40));
+  // Up in the tree shows the group's page, Down the transaction's again: whole once it is in.
+  PressKey(WXK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return child->GetActiveNode() != txn; }));
+  ASSERT_TRUE(WaitForPage(view));
+  PressKey(WXK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return child->GetActiveNode() == txn; }));
+  ASSERT_TRUE(WaitForPage(view));
+  EXPECT_TRUE(PumpUntil([&] { return PageBoxes(view) == whole; })) << PageBoxes(view);
+  Shot("html-long-order-whole");
+  ASSERT_TRUE(view->GetBrowser()->RunScript("window.scrollTo(0, document.body.scrollHeight); 0", &ignored));
+  Shot("html-long-order-end");
+}
+
 TEST_F(HtmlViewTest, EditCopyCopiesThePagesSelection) {
   CChildFrame* child = OpenFixture("orders.x12.edi");
   ASSERT_NE(child, nullptr);

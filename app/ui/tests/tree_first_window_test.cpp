@@ -1,7 +1,8 @@
 // A large file's tree comes first and its findings as they come: the web engine starts with the
-// first page that is looked at, keys and view commands do not make the window wait for the whole
-// Errors pane, a selection path reaches a transaction of a closed group, and the status bar ends
-// in "Ready".
+// first page that is looked at (for a file opening in the HTML view, while it is parsed), keys
+// and view commands do not make the window wait for the whole Errors pane, a selection path
+// reaches a transaction of a closed group, and the status bar ends in "Ready".
+#include <chrono>
 #include <string>
 
 #include <wx/aui/auibook.h>
@@ -11,6 +12,7 @@
 #include "app/doc_texts.h"
 #include "app/tests/large_file_fixture.h"
 #include "app/ui/child_frame.h"
+#include "app/ui/edi_document.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/start_view.h"
@@ -21,6 +23,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_txn.h"
+#include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/html_view.h"
 
@@ -112,6 +115,80 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   const std::string text = view->GetPageText();
   EXPECT_NE(text.find("0003"), std::string::npos) << text.substr(0, 400);
   EXPECT_NE(text.find("PO000003"), std::string::npos) << text.substr(0, 400);
+}
+
+// The web views anywhere in the main frame (shown or not).
+int CountWebViews(const wxWindow* window) {
+  int count = 0;
+  for (const wxWindow* child : window->GetChildren())
+    count += (dynamic_cast<const wxWebView*>(child) ? 1 : 0) + CountWebViews(child);
+  return count;
+}
+
+// The web view is made while a file is parsed however short the parse (a small test file's ends
+// before the wait meant for a long one would), for the life of the guard.
+struct PrepareWebViewAtOnce {
+  PrepareWebViewAtOnce() { SetPrepareWebViewAfter(std::chrono::milliseconds(0)); }
+  ~PrepareWebViewAtOnce() { SetPrepareWebViewAfter(std::chrono::milliseconds(100)); }
+};
+
+TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewHasItsWebViewMadeWhileItIsParsed) {
+  PrepareWebViewAtOnce atOnce;
+  ASSERT_EQ(GetPreparedWebView(), nullptr);
+  CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  // Made while the worker parsed, hidden, not yet the view's: the tree still comes first.
+  wxWebView* prepared = GetPreparedWebView();
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_FALSE(prepared->IsShown());
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_GT(child->GetTreeView()->GetCount(), 0u);
+  // The view's first page goes into that web view; no other is made.
+  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
+  EXPECT_EQ(view->GetBrowser(), prepared);
+  EXPECT_EQ(prepared->GetParent(), view);
+  EXPECT_TRUE(prepared->IsShownOnScreen());
+  EXPECT_EQ(GetPreparedWebView(), nullptr);
+  EXPECT_EQ(CountWebViews(frame_), 1);
+  EXPECT_NE(view->GetPageText().find("Interchange 000000007"), std::string::npos) << view->GetPageText().substr(0, 400);
+  // A click on the third transaction, then Down in the tree: each page in turn, in the same web view.
+  CEDITxn* third = EnvAt(*child->GetDocument(), 0)->GetFirstGroup()->GetFirstTransaction()->GetNext()->GetNext();
+  const wxTreeItemId item = child->GetTreeView()->FindObjectItem(third);
+  ASSERT_TRUE(item.IsOk());
+  ClickTreeItem(child->GetTreeView(), item);
+  ASSERT_EQ(child->GetActiveNode(), third);
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  std::string text = view->GetPageText();
+  EXPECT_NE(text.find("PO000003"), std::string::npos) << text.substr(0, 400);
+  PressKey(WXK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return child->GetActiveNode() == third->GetNext() && !view->IsLoading(); }, 3000));
+  text = view->GetPageText();
+  EXPECT_NE(text.find("PO000004"), std::string::npos) << text.substr(0, 400);
+  EXPECT_EQ(text.find("PO000003"), std::string::npos);
+  EXPECT_EQ(view->GetBrowser(), prepared);
+  EXPECT_EQ(CountWebViews(frame_), 1);
+  // A second file has one made for it in the same way while it is parsed.
+  CChildFrame* second = OpenNow("more.edi", testing::Interchange(8, 2, "004010", 0));
+  ASSERT_NE(second, nullptr);
+  wxWebView* next = GetPreparedWebView();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, prepared);
+  auto* secondView = dynamic_cast<CHTMLView*>(second->GetSecondView());
+  ASSERT_NE(secondView, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return secondView->GetBrowser() != nullptr && !secondView->IsLoading(); }, 3000));
+  EXPECT_EQ(secondView->GetBrowser(), next);
+  EXPECT_EQ(CountWebViews(frame_), 2);
+}
+
+TEST_F(TreeFirstWindowTest, AFileOpeningInTheSegmentListMakesNoWebView) {
+  PrepareWebViewAtOnce atOnce;
+  CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetPreparedWebView(), nullptr);
+  Pump(30);
+  EXPECT_EQ(CountWebViews(frame_), 0);
 }
 
 TEST_F(TreeFirstWindowTest, ASelectionPathReachesATransactionOfAClosedGroup) {
