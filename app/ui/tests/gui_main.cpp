@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -34,11 +35,16 @@ class CTestApp : public wxApp {
 
 // Every test starts on the display as a fresh one is: the pointer in the middle of the screen and
 // the keyboard following it, wherever an earlier test left the pointer and whatever window it
-// raised (see display_state.h).
+// raised (see display_state.h), and the clipboard empty (what an earlier test copied would
+// enable Paste).
 class CFreshDisplay : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     if (!tarn::ui::test::ResetDisplayFocus())
       ADD_FAILURE() << "the display's pointer and keyboard focus could not be reset";
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->Clear();
+      wxTheClipboard->Close();
+    }
   }
 };
 }  // namespace
