@@ -87,9 +87,9 @@ struct PackedForm {
 };
 struct InputForm {
   static constexpr std::size_t kWidth = 1;
-  const EDIValueSource* source;
-  bool IsSep(std::string_view buf, std::size_t i) const { return source->Kind(buf[i]) != 0; }
-  char Level(std::string_view buf, std::size_t i) const { return source->Kind(buf[i]); }
+  const EDIByteKinds* kinds;
+  bool IsSep(std::string_view buf, std::size_t i) const { return kinds->Of(buf[i]) != 0; }
+  char Level(std::string_view buf, std::size_t i) const { return kinds->Of(buf[i]); }
 };
 
 // Number of separators of `level` in [begin, end) of the values.
@@ -129,40 +129,69 @@ bool PieceIn(const Form& form, std::string_view buf, std::size_t& begin, std::si
   return true;
 }
 
-// The same for packed values (no source) or values kept in the input.
-int CountSeps(const EDIValueSource* source, std::string_view buf, std::size_t begin, std::size_t end, char level) {
-  if (source) [[unlikely]]
-    return CountSepsIn(InputForm{source}, buf, begin, end, level);
+// The same for two-byte packed values (no table) or values read through a table of byte kinds.
+int CountSeps(const EDIByteKinds* kinds, std::string_view buf, std::size_t begin, std::size_t end, char level) {
+  if (kinds) [[likely]]
+    return CountSepsIn(InputForm{kinds}, buf, begin, end, level);
   return CountSepsIn(PackedForm{}, buf, begin, end, level);
 }
 int CountSeps(std::string_view buf, std::size_t begin, std::size_t end, char level) {
   return CountSepsIn(PackedForm{}, buf, begin, end, level);
 }
 
-bool Piece(const EDIValueSource* source, std::string_view buf, std::size_t& begin, std::size_t& end, char level,
+bool Piece(const EDIByteKinds* kinds, std::string_view buf, std::size_t& begin, std::size_t& end, char level,
            int idx) {
-  if (source) [[unlikely]]
-    return PieceIn(InputForm{source}, buf, begin, end, level, idx);
+  if (kinds) [[likely]]
+    return PieceIn(InputForm{kinds}, buf, begin, end, level, idx);
   return PieceIn(PackedForm{}, buf, begin, end, level, idx);
 }
 bool Piece(std::string_view buf, std::size_t& begin, std::size_t& end, char level, int idx) {
   return PieceIn(PackedForm{}, buf, begin, end, level, idx);
 }
 
-// Values kept in the input, walked value by value as Step walks packed ones.
+// Values read through a table of byte kinds, walked value by value as Step walks packed ones.
 struct InputCursor {
-  const EDIValueSource* source;
+  const EDIByteKinds* kinds;
   std::string_view text;
   std::size_t pos = 0;
   // Moves to the separator behind the value here: its level, 0 at the end.
   int ToSeparator() {
-    while (pos < text.size() && !source->Kind(text[pos])) ++pos;
-    return pos < text.size() ? source->Kind(text[pos]) : 0;
+    while (pos < text.size() && !kinds->Of(text[pos])) ++pos;
+    return pos < text.size() ? kinds->Of(text[pos]) : 0;
   }
   int Step() {
     const int level = ToSeparator();
     if (level) ++pos;
     return level;
+  }
+};
+
+// Values kept one byte a separator: the levels 1 to 4 are separators, every other byte a value
+// byte; they end at NUL.
+constexpr EDIByteKinds MakeNarrowKinds() {
+  EDIByteKinds kinds;
+  for (char level : {kElement, kComponent, kSubComponent, kRepeat}) kinds.kind[static_cast<unsigned char>(level)] = level;
+  kinds.key = ~std::uint64_t{0};  // apart from every key of delimiters read
+  return kinds;
+}
+constexpr EDIByteKinds kNarrowKinds = MakeNarrowKinds();
+
+inline bool IsLevelByte(char c) { return static_cast<unsigned char>(c) - 1u < 4u; }  // 1 to 4
+
+// Narrow values walked value by value from their start to their NUL end.
+struct NarrowCursor {
+  const char* p;
+  // The separator's level behind the value here, 0 at the end (p then stays on the NUL).
+  int Step() {
+    while (static_cast<unsigned char>(*p) > static_cast<unsigned char>(kRepeat)) ++p;
+    const int level = static_cast<unsigned char>(*p);
+    if (level) ++p;
+    return level;
+  }
+  std::size_t ValueLength() const {
+    const char* end = p;
+    while (static_cast<unsigned char>(*end) > static_cast<unsigned char>(kRepeat)) ++end;
+    return static_cast<std::size_t>(end - p);
   }
 };
 
@@ -418,6 +447,7 @@ void CEDISeg::StoreDefinition(CEDIDefinition* definition) {
 }
 
 void CEDISeg::FreeBytes() {
+  m_narrow = 0;
   if (m_inInput) {  // the bytes are the source's
     m_inInput = 0;
     StoreDataDistance(0);
@@ -529,7 +559,10 @@ void CEDISeg::SetTag(std::string_view tag) {
     m_tagId = static_cast<std::uint8_t>(id);
     return;
   }
-  if (id) return StoreNumbered(Content(), id, {});
+  if (id) {
+    StoreNumbered(Content(), id, {});
+    return Narrow();
+  }
   CEDISegPool* pool = BytePool();
   if (!Data() && pool && name[0]) {
     // A fresh pool record: no values yet, the tag's bytes straight from the pool.
@@ -543,6 +576,7 @@ void CEDISeg::SetTag(std::string_view tag) {
     return;
   }
   StoreNumbered(Content(), 0, name);
+  Narrow();
 }
 
 std::string_view CEDISeg::Content() const {
@@ -593,8 +627,13 @@ std::string_view CEDISeg::GetSubComponent(int element, int component, int subCom
   if (element < 0) return {};
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
+  if (m_narrow) [[likely]] {
+    NarrowCursor cursor{Data()};
+    if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
+    return std::string_view(cursor.p, cursor.ValueLength());
+  }
   if (m_inInput) [[unlikely]] {
-    InputCursor cursor{InputSource(), InputText()};
+    InputCursor cursor{Kinds(), InputText()};
     if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
     const std::size_t begin = cursor.pos;
     cursor.ToSeparator();
@@ -641,13 +680,18 @@ char SeparatorByte(char level, const CEDIDelimiters& d) {
 }  // namespace
 
 std::string CEDISeg::GetElementWhole(int element, const CEDIDelimiters& d) const {
-  if (m_inInput) [[unlikely]]
-    return PackedTwin()->GetElementWhole(element, d);
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return {};
   std::string_view buf = Through(e);
   std::string out;
   out.reserve(e - b);
+  if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
+    for (std::size_t i = b; i < e; ++i) {
+      const char level = kinds->Of(buf[i]);
+      out += level ? SeparatorByte(level, d) : buf[i];
+    }
+    return out;
+  }
   for (std::size_t i = b; i < e; ++i) {
     if (buf[i] != 0) {
       out += buf[i];
@@ -684,12 +728,13 @@ void CEDISeg::SetElementWhole(int element, std::string_view text, const CEDIDeli
   ForgetSeparatorBeforeLineEnd();
   Store(WithElementReplaced(element, packed, 0));
   Recount();
+  Narrow();
 }
 
 bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) const {
   if (element < 0 || element >= GetElementCount()) return false;
-  if (m_inInput) [[unlikely]] {
-    InputCursor cursor{InputSource(), InputText()};
+  if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
+    InputCursor cursor{kinds, KindsText()};
     for (int i = 0; i < element;) {
       const int level = cursor.Step();
       if (level == 0) return false;
@@ -724,6 +769,8 @@ bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) co
 }
 
 std::string_view CEDISeg::Through(std::size_t end) const {
+  if (m_narrow) [[likely]]
+    return {Data(), end + 1};  // the separator or the NUL behind
   if (m_inInput) [[unlikely]]
     return InputText();
   return {Data(), end + 2};
@@ -731,19 +778,19 @@ std::string_view CEDISeg::Through(std::size_t end) const {
 
 bool CEDISeg::RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const {
   return ElementRange(element, begin, end) &&
-         Piece(InputSource(), Through(end), begin, end, kRepeat, std::max(repeat, 0));
+         Piece(Kinds(), Through(end), begin, end, kRepeat, std::max(repeat, 0));
 }
 
 int CEDISeg::GetRepeatCount(int element) const {
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return 1;
-  return 1 + CountSeps(InputSource(), Through(e), b, e, kRepeat);
+  return 1 + CountSeps(Kinds(), Through(e), b, e, kRepeat);
 }
 
 int CEDISeg::GetComponentCount(int element, int repeat) const {
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  return 1 + CountSeps(InputSource(), Through(e), b, e, kComponent);
+  return 1 + CountSeps(Kinds(), Through(e), b, e, kComponent);
 }
 
 int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const {
@@ -751,7 +798,7 @@ int CEDISeg::GetSubComponentCount(int element, int component, int repeat) const 
   if (component < 0 || component >= GetComponentCount(element, 0)) return 0;
   std::size_t b, e;
   if (!RepeatRange(element, repeat, b, e)) return 1;
-  const EDIValueSource* source = InputSource();
+  const EDIByteKinds* source = Kinds();
   if (!Piece(source, Through(e), b, e, kComponent, component)) return 1;
   return 1 + CountSeps(source, Through(e), b, e, kSubComponent);
 }
@@ -761,7 +808,7 @@ int CEDISeg::GetComponentRepeatCount(int element, int component) const {
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
   std::string_view buf = Through(ee);
-  const EDIValueSource* source = InputSource();
+  const EDIByteKinds* source = Kinds();
   if (!Piece(source, buf, b, e, kRepeat, 0) || !Piece(source, buf, b, e, kComponent, component)) return 1;
   return 1 + CountSeps(source, buf, b, ee, kRepeat);
 }
@@ -772,7 +819,7 @@ int CEDISeg::GetSubComponentRepeatCount(int element, int component, int subCompo
   if (!ElementRange(element, eb, ee)) return 1;
   std::size_t b = eb, e = ee;
   std::string_view buf = Through(ee);
-  const EDIValueSource* source = InputSource();
+  const EDIByteKinds* source = Kinds();
   if (!Piece(source, buf, b, e, kRepeat, 0) || !Piece(source, buf, b, e, kComponent, component) ||
       !Piece(source, buf, b, e, kSubComponent, subComponent))
     return 1;
@@ -798,23 +845,37 @@ std::string_view CEDISeg::InputText() const {
   return {text, static_cast<std::size_t>(static_cast<const char*>(end) - text)};
 }
 
-bool CEDISeg::GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
+const EDIByteKinds& CEDISeg::NarrowKinds() { return kNarrowKinds; }
+
+const EDIByteKinds* CEDISeg::Kinds() const {
+  if (m_narrow) [[likely]]
+    return &kNarrowKinds;
   const EDIValueSource* source = InputSource();
-  if (!source) [[likely]]
+  return source ? &source->kinds : nullptr;
+}
+
+std::string_view CEDISeg::KindsText() const {
+  if (m_inInput) [[unlikely]]
+    return InputText();
+  return Content();
+}
+
+bool CEDISeg::GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
+  kinds = Kinds();
+  if (!kinds) [[unlikely]]
     return false;
-  text = InputText();
-  kinds = &source->kinds;
+  text = KindsText();
   return true;
 }
 
 std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
-  const EDIValueSource* source = InputSource();
-  const std::string_view text = InputText();
+  const EDIByteKinds* kinds = Kinds();
+  const std::string_view text = KindsText();
   // At most two bytes a byte of text and the end: written in place, then cut to size.
   scratch.resize(2 * text.size() + 2);
   char* out = scratch.data();
   for (char c : text) {
-    const char level = source->Kind(c);
+    const char level = kinds->Of(c);
     if (!level) [[likely]] {
       *out++ = c;
       continue;
@@ -832,12 +893,18 @@ std::unique_ptr<CEDISeg> CEDISeg::PackedTwin() const {
   auto twin = std::make_unique<CEDISeg>();
   std::string scratch;
   const std::string_view packed = GetBuffer(scratch);
-  twin->StoreNumbered(packed.substr(0, packed.size() - 2), m_tagId, {});
+  twin->StoreNumbered(packed.substr(0, packed.size() - 2), m_tagId, m_tagId ? std::string_view() : GetTag());
   twin->m_elementCount = m_elementCount;
   return twin;
 }
 
 void CEDISeg::OwnValues() {
+  if (m_narrow) {
+    std::string scratch;
+    const std::string_view packed = PackFromInput(scratch);
+    StoreAs(packed.substr(0, packed.size() - 2), false);
+    return;
+  }
   if (!m_inInput) [[likely]]
     return;
   std::string scratch;
@@ -850,12 +917,15 @@ void CEDISeg::OwnValues() {
 
 void CEDISeg::MoveFromInput(CEDIParseObject* parent) {
   const CEDIDelimiters* d = parent ? parent->GetDelimiters() : nullptr;
-  if (!d || d->segPool != BytePool()) OwnValues();  // from the pool it reads through now
+  if (!d || d->segPool != BytePool()) {  // from the pool it reads through now
+    OwnValues();
+    Narrow();
+  }
   m_parent.Set(parent);
 }
 
-bool CEDISeg::KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, const std::uint64_t key,
-                          const int (&kinds)[5]) {
+bool CEDISeg::KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, bool narrow,
+                          const std::uint64_t key, const int (&kinds)[5]) {
   const std::shared_ptr<const std::string>& held = stream.HeldMemory();
   const std::int64_t end = stream.Tell();  // behind the terminator
   if (!held || end <= start || end > static_cast<std::int64_t>(held->size())) return false;
@@ -870,7 +940,10 @@ bool CEDISeg::KeepInInput(CFileStream& stream, std::int64_t start, std::string_v
     const char c = text[i];
     const char level = source->Kind(c);
     if (!level) {
-      if (c == 0 || j >= packed.size() || packed[j] != c) return false;
+      if (c == 0 || j >= packed.size() || packed[j] != c || (narrow && IsLevelByte(c))) return false;
+      ++j;
+    } else if (narrow) {
+      if (level == EDIValueSource::kEnd || j >= packed.size() || packed[j] != level) return false;
       ++j;
     } else {
       if (level == EDIValueSource::kEnd || j + 1 >= packed.size() || packed[j] != 0 || packed[j + 1] != level)
@@ -926,9 +999,34 @@ CEDISegPool* CEDISeg::BytePool() const {
   return d ? d->segPool : nullptr;
 }
 
-void CEDISeg::Store(std::string_view content) {
-  if (m_tagId) StoreNumbered(content, m_tagId, {});
-  else StoreNumbered(content, 0, GetTag());
+void CEDISeg::Store(std::string_view content) { StoreAs(content, false); }
+
+void CEDISeg::StoreAs(std::string_view content, bool narrow) {
+  if (m_tagId) StoreNumbered(content, m_tagId, {}, narrow);
+  else StoreNumbered(content, 0, GetTag(), narrow);
+}
+
+void CEDISeg::Narrow() {
+  if (m_narrow || m_inInput) return;
+  char* data = Data();
+  if (!data) return;
+  const std::size_t size = DataSize() - 2;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) ++i;  // a separator
+    else if (IsLevelByte(data[i])) return;  // a value holds a level byte: stays as it is
+  }
+  const std::size_t held = HeldBytes();
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < size; ++i) data[j++] = data[i] == 0 ? data[++i] : data[i];
+  data[j] = data[j + 1] = 0;
+  if (!m_tagId) std::memmove(data + j + 2, data + size + 2, std::strlen(data + size + 2) + 1);
+  NoteDataSize(j + 2);
+  m_narrow = 1;
+  // The pool takes the bytes freed back when they are its latest.
+  if (CEDISegPool* pool = m_heapBytes ? nullptr : BytePool()) {
+    const std::size_t kept = HeldBytes();
+    pool->ReleaseBytes(data + kept, held - kept);
+  }
 }
 
 void CEDISeg::Store(std::string_view content, std::string_view tag) {
@@ -936,13 +1034,15 @@ void CEDISeg::Store(std::string_view content, std::string_view tag) {
   StoreNumbered(content, TagNumber(tag), tag);
 }
 
-void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_view tag) {
+void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_view tag, bool narrow) {
   char name[9] = {};  // copied first: the tag may be text of this record
-  if (!tagId) std::memcpy(name, tag.data(), std::min<std::size_t>(tag.substr(0, tag.find('\0')).size(), 8));
+  if (!tagId && !tag.empty())
+    std::memcpy(name, tag.data(), std::min<std::size_t>(tag.substr(0, tag.find('\0')).size(), 8));
   const std::size_t tagLength = tagId ? 0 : std::strlen(name);  // a numbered tag leaves `name` empty
   char* data = Data();
   if (!data && content.empty() && tagLength == 0) {  // nothing to hold
     m_tagId = static_cast<std::uint8_t>(tagId);
+    m_narrow = 0;
     return;
   }
   if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
@@ -974,12 +1074,13 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   if (tagBytes) std::memcpy(data + content.size() + 2, name, tagBytes);
   NoteDataSize(content.size() + 2);
   m_tagId = static_cast<std::uint8_t>(tagId);
+  m_narrow = narrow ? 1 : 0;
 }
 
 int CEDISeg::CountElements() const {
-  if (m_inInput) [[unlikely]] {
-    const std::string_view text = InputText();
-    const int count = text.empty() ? 0 : 1 + CountSeps(InputSource(), text, 0, text.size(), kElement);
+  if (const EDIByteKinds* kinds = Kinds()) [[likely]] {
+    const std::string_view text = KindsText();
+    const int count = text.empty() ? 0 : 1 + CountSeps(kinds, text, 0, text.size(), kElement);
     return std::min(count, kMaxElements);
   }
   std::string unused;
@@ -1004,6 +1105,7 @@ void CEDISeg::Install(std::string_view content) {
   }
   Store(content.substr(0, last));
   Recount();
+  Narrow();
 }
 
 void CEDISeg::SetBuffer(std::string_view packed) {
@@ -1070,7 +1172,7 @@ void CEDISeg::SetValue(int element, int component, int subComponent, std::string
 
 std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subComponent, int repeat,
                                           std::string_view text) const {
-  if (m_inInput) [[unlikely]]
+  if (m_inInput | m_narrow) [[likely]]
     return PackedTwin()->BuildWithRepeatValue(element, component, subComponent, repeat, text);
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
@@ -1086,7 +1188,7 @@ std::string CEDISeg::BuildWithRepeatValue(int element, int component, int subCom
 }
 
 std::string CEDISeg::BuildWithoutRepeat(int element, int component, int subComponent, int repeat) const {
-  if (m_inInput) [[unlikely]]
+  if (m_inInput | m_narrow) [[likely]]
     return PackedTwin()->BuildWithoutRepeat(element, component, subComponent, repeat);
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
@@ -1192,11 +1294,14 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
     const std::string_view packed = other.GetBuffer(scratch);
     StoreNumbered(packed.substr(0, packed.size() - 2), other.m_tagId, {});
   } else if (other.m_tagId) {
-    StoreNumbered(other.Content(), other.m_tagId, {});
+    StoreNumbered(other.Content(), other.m_tagId, {}, other.m_narrow);
   } else {
-    Store(other.Content(), other.GetTag());
+    char tag[9] = {};  // the tag follows the other's values
+    std::strncpy(tag, other.GetTag(), 8);
+    StoreNumbered(other.Content(), TagNumber(tag), tag, other.m_narrow);
   }
   Recount();
+  Narrow();
   const Extra* from = other.FindExtra();
   if (from && from->binaryFlags) {
     Extra& extra = MakeExtra();
@@ -1290,24 +1395,51 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     if (on) repeat = byteOf(d.repetition);
   }
 
+  // The values are packed one byte a separator (narrow) until a value byte from 1 to 4 comes,
+  // which only the two-byte form holds: what was read is widened then, and the rest read so.
+  // The limits count the two-byte form's bytes (n + narrowSeps), whichever is written.
   char buf[kMaxReadBytes + 8];
   std::size_t n = 0;
-  if (msh) {  // element 0 is the field separator itself
-    buf[n++] = d.element;
-    buf[n++] = 0;
-    buf[n++] = kElement;
-  }
-  const std::size_t prefix = n;
-  bool tooLong = false;
-  auto storeChar = [&](int c) {
-    if (c != 0) buf[n++] = static_cast<char>(c);  // a NUL byte cannot be held in a value
+  std::size_t narrowSeps = 0;  // separators written one byte each
+  bool narrow = true;
+  auto widen = [&] {
+    const std::size_t wide = n + narrowSeps;
+    for (std::size_t from = n, to = wide; from > 0;) {
+      const char c = buf[--from];
+      if (IsLevelByte(c)) {
+        buf[--to] = c;
+        buf[--to] = 0;
+      } else {
+        buf[--to] = c;
+      }
+    }
+    n = wide;
+    narrowSeps = 0;
+    narrow = false;
   };
-  int elementSeps = msh ? 1 : 0;  // the header's own first separator
+  auto storeChar = [&](int c) {
+    if (c == 0) return;  // a NUL byte cannot be held in a value
+    if (narrow && IsLevelByte(static_cast<char>(c))) [[unlikely]]
+      widen();
+    buf[n++] = static_cast<char>(c);
+  };
+  int elementSeps = 0;
   auto storeSep = [&](char level) {
-    buf[n++] = 0;
-    buf[n++] = level;
+    if (narrow) {
+      buf[n++] = level;
+      ++narrowSeps;
+    } else {
+      buf[n++] = 0;
+      buf[n++] = level;
+    }
     if (level == kElement) ++elementSeps;
   };
+  if (msh) {  // element 0 is the field separator itself
+    storeChar(static_cast<unsigned char>(d.element));
+    storeSep(kElement);
+  }
+  const std::size_t prefix = n + narrowSeps;
+  bool tooLong = false;
   // Bytes that need a decision; every other byte is stored as it is. The set is
   // kept per thread and made again only when the delimiters change.
   thread_local EDIStopBytes stops;
@@ -1332,10 +1464,11 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       dataEnded = true;
       break;
     }
-    if (packs) {
-      const EDIStopBytes::Packed packed = stops.Pack(buf + n, kMaxReadBytes - n,
+    if (packs && narrow) {
+      const EDIStopBytes::Packed packed = stops.Pack(buf + n, kMaxReadBytes - (n + narrowSeps),
                                                      reinterpret_cast<const unsigned char*>(window.data()), window.size());
       n += packed.out;
+      narrowSeps += packed.separators;
       elementSeps += packed.elements;
       stream.Advance(packed.in);
       if (packed.ended) break;
@@ -1344,14 +1477,14 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     }
     // Ordinary bytes are copied in runs straight from the stream's buffer.
     const auto* p = reinterpret_cast<const unsigned char*>(window.data());
-    const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - n);
+    const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - (n + narrowSeps));
     std::size_t k = 0;
     while (k < avail && stops.KindOf(p[k]) == EDIStopBytes::kOrdinary) ++k;
     std::memcpy(buf + n, p, k);
     n += k;
     if (k == avail) {
       stream.Advance(k);
-      if (n > kMaxReadBytes) {
+      if (n + narrowSeps > kMaxReadBytes) {
         tooLong = true;
         break;
       }
@@ -1378,7 +1511,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       }
       storeSep(kElement);
     } else if (b == comp) {
-      if (msh && n == prefix) storeChar(b);
+      if (msh && n + narrowSeps == prefix) storeChar(b);
       else storeSep(kComponent);
     } else if (b == sub) {
       if (msh) storeChar(b);
@@ -1398,7 +1531,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     } else {
       storeChar(b);
     }
-    if (n > kMaxReadBytes) {
+    if (n + narrowSeps > kMaxReadBytes) {
       tooLong = true;
       break;
     }
@@ -1408,7 +1541,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   CEDISegPool* pool = n > 0 && m_tagId && !Data() ? BytePool() : nullptr;
   const int kinds[5] = {term, elem, comp, sub, repeat};
   if (pool && start >= 0 && !tooLong && !dataEnded && prefix == 0 &&
-      KeepInInput(stream, start, std::string_view(buf, n), key, kinds)) {
+      KeepInInput(stream, start, std::string_view(buf, n), narrow, key, kinds)) {
     // the values stay in the bytes read
   } else if (pool) {
     char* data = pool->AllocateBytes(n + 2);
@@ -1417,8 +1550,9 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     m_heapBytes = 0;
     SetData(data);
     NoteDataSize(n + 2);
+    m_narrow = narrow ? 1 : 0;
   } else {
-    Store(std::string_view(buf, n));
+    StoreAs(std::string_view(buf, n), narrow && n > 0);
   }
   const int count = n == 0 ? 0 : 1 + elementSeps;  // as Recount would count
   SetElementCount(std::min(count, kMaxElements));
@@ -1447,8 +1581,9 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   // Every position is written, trailing empty ones included: the reader keeps them as read and
   // a change cuts them away, so a segment nobody changed goes out as it came in.
   thread_local std::string scratch;
-  std::string_view buf = m_inInput ? PackFromInput(scratch) : Content();
-  if (m_inInput) buf.remove_suffix(2);
+  const bool packedNow = m_inInput | m_narrow;
+  std::string_view buf = packedNow ? PackFromInput(scratch) : Content();
+  if (packedNow) buf.remove_suffix(2);
   const std::size_t end = buf.size();
   if (end == 0) return finish();
   const bool header = IsHeaderTag(GetTag());

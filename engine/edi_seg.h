@@ -19,10 +19,14 @@
 // Whatever changes the values, the tag, or moves the segment to an interchange of another pool
 // first gives the segment its own packed copy (OwnValues).
 //
-// Packed values: each value's bytes (never NUL) followed by a separator of a
-// NUL and a level byte, the whole ended by NUL NUL:
+// Packed values, as the changing calls take them and GetBuffer gives them: each value's bytes
+// (never NUL) followed by a separator of a NUL and a level byte, the whole ended by NUL NUL:
 //   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
 //   NUL 4 next repeat of the same element.
+// A segment keeps its own values narrower when it can: each separator as its level byte alone
+// (1 to 4), ended by NUL NUL, which holds every value that has no byte from 1 to 4 (nearly all:
+// those are control bytes). A segment with such a byte in a value keeps the form above. Both
+// are read through the same calls; GetBuffer gives the form above either way.
 // Elements count from 0 (the first data element after the tag). A value is
 // addressed by element, component, sub-component and repeat; a repeat of -1
 // reads the first repeat but lets component counting run across repeats.
@@ -60,7 +64,8 @@ inline constexpr std::size_t kMaxBytes = (std::size_t{1} << 29) - 3;
 }  // namespace EDIPacked
 
 // What each byte of the text a segment keeps its values in is to the reader that read it: a
-// value byte (0), a separator (its EDIPacked level) or the terminator (kEnd).
+// value byte (0), a separator (its EDIPacked level) or the terminator (kEnd). Values packed one
+// byte a separator are read by a table of their own (NarrowKinds).
 struct EDIByteKinds {
   static constexpr char kEnd = 8;
   char kind[256] = {};
@@ -147,7 +152,7 @@ class CEDISeg {
   // or (values kept in the bytes read) made in `scratch`; valid until the segment changes or
   // `scratch` does.
   std::string_view GetBuffer(std::string& scratch) const {
-    if (m_inInput) [[unlikely]]
+    if (m_inInput | m_narrow) [[likely]]
       return PackFromInput(scratch);
     const char* data = Data();
     if (!data) return std::string_view("\0\0", 2);
@@ -156,13 +161,26 @@ class CEDISeg {
   }
   // True while the values are read from the bytes the segment was parsed from.
   bool ValuesInInput() const { return m_inInput; }
-  // For a segment whose values are read from the bytes it was parsed from, for readers that take
-  // one pass over them: that text (from after the tag's separator up to the terminator) and what
-  // each of its bytes is. A text without separators is the packed value itself. False (nothing
-  // set) for a segment holding its own packed values.
+  // True while the segment keeps its own values one byte a separator.
+  bool ValuesNarrow() const { return m_narrow; }
+  // The bytes the record keeps its own values in, in the form it keeps them (ValuesNarrow), their
+  // NUL NUL end included; empty for none, or values read from the bytes parsed.
+  std::string_view OwnBytes() const {
+    const char* data = m_inInput ? nullptr : Data();
+    return data ? std::string_view(data, DataSize()) : std::string_view();
+  }
+  // For readers that take one pass over the values: their text and what each of its bytes is,
+  // for a segment whose values are read from the bytes it was parsed from (that text, from after
+  // the tag's separator up to the terminator) or kept one byte a separator (its own values). A
+  // text without separators is the packed value itself. False (nothing set) for a segment
+  // holding its values in the two-byte form GetBuffer gives.
   bool GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const;
-  // Gives a segment whose values are read from the bytes it was parsed from its own copy of
-  // them (from its interchange's pool); nothing for any other.
+  // The table by which values kept one byte a separator are read.
+  static const EDIByteKinds& NarrowKinds();
+  // Gives a segment the two-byte form of its values as its own, to be written in place: a
+  // segment whose values are read from the bytes it was parsed from takes its copy (from its
+  // interchange's pool), one keeping them one byte a separator widens them; nothing for any
+  // other. The next change packs them narrow again where it can.
   void OwnValues();
 
   // --- Changing values ---
@@ -235,23 +253,34 @@ class CEDISeg {
   // terminator), the packed form made from it, a move to another parent.
   const EDIValueSource* InputSource() const;  // null unless the values are kept in the input
   std::string_view InputText() const;
+  // Values read through a table of byte kinds (kept in the input, or narrow): the table (null
+  // for the two-byte form) and the text (without the terminator or the NUL NUL end).
+  const EDIByteKinds* Kinds() const;
+  std::string_view KindsText() const;
+  // Repacks the segment's own two-byte values one byte a separator, in place, when no value
+  // holds a byte from 1 to 4.
+  void Narrow();
   // A record without a parent holding this one's values packed: what the readers that build
   // texts read from (the values kept in the input only).
   std::unique_ptr<CEDISeg> PackedTwin() const;
   std::string_view PackFromInput(std::string& scratch) const;
   void MoveFromInput(CEDIParseObject* parent);
   // Leaves the values in the input: true when the bytes read ([text, text + size), the
-  // terminator behind them) give `packed` back and the pool's source takes them.
-  bool KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, const std::uint64_t key,
-                   const int (&kinds)[5]);
-  std::string_view Content() const;  // packed bytes without the final NUL NUL
+  // terminator behind them) give `packed` (one byte a separator when `narrow`) back and the
+  // pool's source takes them.
+  bool KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, bool narrow,
+                   const std::uint64_t key, const int (&kinds)[5]);
+  // The segment's own bytes without the final NUL NUL, in the form it keeps them (m_narrow).
+  std::string_view Content() const;
   std::size_t HeldBytes() const;     // bytes of the values: values, NUL NUL and a tag kept there
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
   void Store(std::string_view content, std::string_view tag);
   void Store(std::string_view content);  // keeps the tag
-  // The same with the tag's number (0: the tag's text, kept with the values).
-  void StoreNumbered(std::string_view content, int tagId, std::string_view tag);
+  // The same with the tag's number (0: the tag's text, kept with the values); `content` is one
+  // byte a separator when `narrow`.
+  void StoreNumbered(std::string_view content, int tagId, std::string_view tag, bool narrow = false);
+  void StoreAs(std::string_view content, bool narrow);  // keeps the tag
   void FreeBytes();
   CEDISegPool* BytePool() const;
   // The packed values (null: none) and their size, the final NUL NUL included.
@@ -311,7 +340,7 @@ class CEDISeg {
   // take no bytes of their own. A tag of two or three letters and digits gets
   // a number for the life of the process (while numbers last) and the record
   // holds the number; other tags follow the values.
-  static constexpr std::uint8_t kCountOnDemand = 255;  // m_elementCount: too many to hold, counted
+  static constexpr std::uint8_t kCountOnDemand = 127;  // m_elementCount: too many to hold, counted
   static char s_tagNames[256][9];                       // by number; [0] is the empty text
   // m_dataDistance: the values' distance from the record in bytes, signed, within 128 MB either
   // way; 0: no values; kFarData: kept in the far table (a record on the stack, heap bytes far
@@ -337,7 +366,8 @@ class CEDISeg {
   std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
   std::uint32_t m_inInput : 1 = 0;     // the values are read from the pool's value source
   std::uint32_t m_definition = 0;  // CEDIDefinition::GetHandle of the bound definition; 0: none
-  std::uint8_t m_elementCount = 0;  // kCountOnDemand and up: counted when asked
+  std::uint8_t m_elementCount : 7 = 0;  // kCountOnDemand and up: counted when asked
+  std::uint8_t m_narrow : 1 = 0;        // own values kept one byte a separator
   std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag follows the values
   std::int16_t m_rowIndex = -1;
 };

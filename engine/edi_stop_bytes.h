@@ -1,9 +1,9 @@
 #pragma once
 // EDIStopBytes: how the segment reader looks at the bytes of a segment. Each
 // byte is ordinary (stored as it is), the terminator, a separator that becomes
-// NUL and its level in the packed values (element, component, repeat), or a
-// byte that needs the reader's decision (NUL, CR, LF and the other control
-// bytes up to CR, the release and sub-component characters). Pack copies
+// its level byte in the values packed one byte a separator (element, component,
+// repeat), or a byte that needs the reader's decision (NUL, CR, LF and the other
+// control bytes up to CR, the release and sub-component characters). Pack copies
 // ordinary bytes and writes separators until the terminator or a byte that
 // needs a decision. On x86-64 it looks at sixteen bytes at a time (SSE2, always
 // there); elsewhere, or when asked to (tests), byte by byte through a table.
@@ -30,10 +30,13 @@ class EDIStopBytes {
   static constexpr std::size_t kPackRoom = 64;
 
   struct Packed {
-    std::size_t in = 0;   // input bytes taken (the terminator included when `ended`)
-    std::size_t out = 0;  // bytes written
-    int elements = 0;     // element separators written
-    bool ended = false;   // the terminator was met
+    std::size_t in = 0;          // input bytes taken (the terminator included when `ended`)
+    std::size_t out = 0;         // bytes written
+    std::size_t separators = 0;  // separators written (one byte each)
+    int elements = 0;            // element separators written
+    bool ended = false;          // the terminator was met
+    // The bytes the same values take with two bytes a separator, which the room is counted in.
+    std::size_t WideOut() const { return out + separators; }
   };
 
   // Delimiters as bytes 0-255; a negative one is none. Where two are the same byte the one
@@ -67,9 +70,10 @@ class EDIStopBytes {
 
   Kind KindOf(unsigned char b) const { return static_cast<Kind>(m_kind[b]); }
 
-  // Packs src[0, avail) into dst (room bytes): ordinary bytes as they are, each separator as NUL
-  // and its level, until the terminator, a byte that needs a decision (not taken), fewer than
-  // kPackInput bytes left or less room than kPackRoom. dst[0, room) may be written beyond `out`.
+  // Packs src[0, avail) into dst (room bytes): ordinary bytes as they are, each separator as its
+  // level byte, until the terminator, a byte that needs a decision (not taken), fewer than
+  // kPackInput bytes left or less room than kPackRoom, the room counted as the two-byte form
+  // would take it (WideOut). dst[0, room) may be written beyond `out`.
   Packed Pack(char* dst, std::size_t room, const unsigned char* src, std::size_t avail) const {
 #ifdef EDI_STOP_BYTES_SSE2
     if (!s_portable.load(std::memory_order_relaxed)) return PackSse2(dst, room, src, avail);
@@ -80,7 +84,7 @@ class EDIStopBytes {
   // Byte by byte through the table.
   Packed PackPortable(char* dst, std::size_t room, const unsigned char* src, std::size_t avail) const {
     Packed r;
-    while (avail - r.in >= kPackInput && room - r.out >= kPackRoom) {
+    while (avail - r.in >= kPackInput && room - r.WideOut() >= kPackRoom) {
       const unsigned char b = src[r.in];
       const unsigned char kind = m_kind[b];
       if (kind == kOrdinary) {
@@ -94,9 +98,8 @@ class EDIStopBytes {
         return r;
       }
       if (kind == kDecide) return r;
-      dst[r.out] = 0;
-      dst[r.out + 1] = static_cast<char>(kind);
-      r.out += 2;
+      dst[r.out++] = static_cast<char>(kind);
+      ++r.separators;
       ++r.in;
       r.elements += kind == kElement;
     }
@@ -104,12 +107,12 @@ class EDIStopBytes {
   }
 
 #ifdef EDI_STOP_BYTES_SSE2
-  // Sixteen bytes at a time: each block is stored whole, then each stop in it is handled in turn
-  // and the bytes after it stored again behind its separator.
+  // Sixteen bytes at a time: each block is stored whole, then each stop in it is handled in turn;
+  // a separator takes its byte's place, so the bytes around it stand where the block put them.
   Packed PackSse2(char* dst, std::size_t room, const unsigned char* src, std::size_t avail) const {
     const __m128i controls = _mm_set1_epi8(static_cast<char>(kControlsUpTo));
     Packed r;
-    while (avail - r.in >= kPackInput && room - r.out >= kPackRoom) {
+    while (avail - r.in >= kPackInput && room - r.WideOut() >= kPackRoom) {
       const unsigned char* block = src + r.in;
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r.out), v);
@@ -121,29 +124,26 @@ class EDIStopBytes {
       hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, m_vectors[4]));
       hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, m_vectors[5]));
       unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-      std::size_t pos = 0;  // bytes of the block handled
       while (mask) {
         const auto k = static_cast<std::size_t>(__builtin_ctz(mask));
-        r.out += k - pos;
         const unsigned char kind = m_kind[block[k]];
         if (kind == kEnd) {
+          r.out += k;
           r.in += k + 1;
           r.ended = true;
           return r;
         }
         if (kind == kDecide) {
+          r.out += k;
           r.in += k;
           return r;
         }
-        dst[r.out] = 0;
-        dst[r.out + 1] = static_cast<char>(kind);
-        r.out += 2;
+        dst[r.out + k] = static_cast<char>(kind);
+        ++r.separators;
         r.elements += kind == kElement;
-        pos = k + 1;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + r.out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pos)));
         mask &= mask - 1;
       }
-      r.out += 16 - pos;
+      r.out += 16;
       r.in += 16;
     }
     return r;

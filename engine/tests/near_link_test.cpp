@@ -16,11 +16,11 @@
 
 namespace {
 
-// The packed values of a segment that keeps its own: a view of the record's bytes.
-std::string_view OwnPacked(const CEDISeg& seg) {
-  std::string unused;
+// The packed values of a segment that keeps its own.
+std::string OwnPacked(const CEDISeg& seg) {
+  std::string scratch;
   EXPECT_FALSE(seg.ValuesInInput());
-  return seg.GetBuffer(unused);
+  return std::string(seg.GetBuffer(scratch));
 }
 
 

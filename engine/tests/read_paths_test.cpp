@@ -23,11 +23,11 @@
 
 namespace {
 
-// The packed values of a segment that keeps its own: a view of the record's bytes.
-std::string_view OwnPacked(const CEDISeg& seg) {
-  std::string unused;
+// The packed values of a segment that keeps its own.
+std::string OwnPacked(const CEDISeg& seg) {
+  std::string scratch;
   EXPECT_FALSE(seg.ValuesInInput());
-  return seg.GetBuffer(unused);
+  return std::string(seg.GetBuffer(scratch));
 }
 
 
@@ -83,12 +83,9 @@ Walk WalkBytes(const EDIStopBytes& stops, const std::string& src) {
       w.stop = kind;
       return w;
     }
-    if (kind == Kind::kOrdinary) {
-      w.out += static_cast<char>(b);
-    } else {
-      w.out += '\0';
-      w.out += static_cast<char>(kind);
-    }
+    // A separator is its level byte alone (ordinary bytes are never one: the control bytes
+    // from 1 to 4 need a decision unless they are delimiters).
+    w.out += static_cast<char>(kind == Kind::kOrdinary ? b : kind);
   }
   return w;
 }
@@ -111,17 +108,23 @@ void CheckPack(const EDIStopBytes& stops, PackFn pack, const std::string& src, s
   const Walk part = WalkBytes(stops, took);
   EXPECT_EQ(std::string(dst.data(), r.out), part.out);
   int elements = 0;
-  for (std::size_t i = 0; i + 1 < part.out.size(); ++i)
-    if (part.out[i] == 0 && part.out[i + 1] == EDIStopBytes::kElement) ++elements, ++i;
+  std::size_t separators = 0;
+  for (std::size_t i = 0; i < part.out.size(); ++i) {
+    if (static_cast<unsigned char>(part.out[i]) - 1u >= 4u) continue;
+    ++separators;
+    if (part.out[i] == EDIStopBytes::kElement) ++elements;
+  }
   EXPECT_EQ(r.elements, elements) << "elements";
+  EXPECT_EQ(r.separators, separators) << "separators";
+  EXPECT_LE(r.WideOut(), room);
   if (r.ended) {
     EXPECT_EQ(w.stop, Kind::kEnd);
     EXPECT_EQ(r.in, w.in + 1);
   } else if (r.in != w.in || w.stop != Kind::kDecide) {
     // Stopped short of the walk's stop (not at a byte that needs a decision, which it leaves
     // untaken): only for want of input or room.
-    EXPECT_TRUE(src.size() - r.in < EDIStopBytes::kPackInput || room - r.out < EDIStopBytes::kPackRoom)
-        << "in " << r.in << " of " << src.size() << ", out " << r.out << " of " << room;
+    EXPECT_TRUE(src.size() - r.in < EDIStopBytes::kPackInput || room - r.WideOut() < EDIStopBytes::kPackRoom)
+        << "in " << r.in << " of " << src.size() << ", out " << r.WideOut() << " of " << room;
   }
 }
 

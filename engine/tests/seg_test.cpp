@@ -13,11 +13,11 @@
 
 namespace {
 
-// The packed values of a segment that keeps its own: a view of the record's bytes.
-std::string_view OwnPacked(const CEDISeg& seg) {
-  std::string unused;
+// The packed values of a segment that keeps its own.
+std::string OwnPacked(const CEDISeg& seg) {
+  std::string scratch;
   EXPECT_FALSE(seg.ValuesInInput());
-  return seg.GetBuffer(unused);
+  return std::string(seg.GetBuffer(scratch));
 }
 
 
@@ -648,14 +648,14 @@ TEST(SegPool, ReleasedRecordGivesBackItsLatestBytes) {
     older->SetElement(0, "PO*SENDER");
     CEDISeg* latest = pool.Allocate(c.releasedTag, &env);
     latest->SetElement(0, "RECEIVER");
-    ASSERT_EQ(OwnPacked(*latest).data(), OwnPacked(*older).data() + OwnPacked(*older).size() +
-                                              (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
+    ASSERT_EQ(latest->OwnBytes().data(), older->OwnBytes().data() + older->OwnBytes().size() +
+                                             (std::string_view(c.releasedTag).size() == 2 ? 0 : 5));
     CEDISeg* released = c.releaseOlder ? older : latest;
-    const char* bytes = OwnPacked(*released).data();
+    const char* bytes = released->OwnBytes().data();
     ASSERT_EQ(pool.Release(released), 1);
     CEDISeg* next = pool.Allocate("BEG", &env);
     next->SetElement(0, "00");
-    EXPECT_EQ(OwnPacked(*next).data() == bytes, c.reused);
+    EXPECT_EQ(next->OwnBytes().data() == bytes, c.reused);
     EXPECT_EQ(kept->GetElement(0), "850");
     EXPECT_STREQ(kept->GetTag(), "ST");
     CEDISeg* other = c.releaseOlder ? latest : older;
