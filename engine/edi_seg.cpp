@@ -178,6 +178,18 @@ constexpr EDIByteKinds kNarrowKinds = MakeNarrowKinds();
 
 inline bool IsLevelByte(char c) { return static_cast<unsigned char>(c) - 1u < 4u; }  // 1 to 4
 
+// Rewrites buf[0, n), packed one byte a separator with `separators` separators, two bytes a
+// separator in place (the buffer holds the n + separators bytes); the new size.
+[[gnu::noinline]] std::size_t WidenInPlace(char* buf, std::size_t n, std::size_t separators) {
+  const std::size_t wide = n + separators;
+  for (std::size_t from = n, to = wide; from > 0;) {
+    const char c = buf[--from];
+    buf[--to] = c;
+    if (IsLevelByte(c)) buf[--to] = 0;
+  }
+  return wide;
+}
+
 // Narrow values walked value by value from their start to their NUL end.
 struct NarrowCursor {
   const char* p;
@@ -515,6 +527,7 @@ std::size_t CEDISeg::DataSize() const {
   const char* data = Data();
   if (!data) return 0;
   if (const std::size_t known = KnownDataSize()) return known;
+  if (m_narrow) return std::strlen(data) + 1;  // narrow values hold no NUL but their end
   return FindNulNul(data) + 2;
 }
 
@@ -582,7 +595,7 @@ void CEDISeg::SetTag(std::string_view tag) {
 std::string_view CEDISeg::Content() const {
   const char* data = Data();
   if (!data) return {};
-  return std::string_view(data, DataSize() - 2);
+  return std::string_view(data, DataSize() - EndBytes());
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -869,24 +882,37 @@ bool CEDISeg::GetInputValues(std::string_view& text, const EDIByteKinds*& kinds)
 }
 
 std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
-  const EDIByteKinds* kinds = Kinds();
   const std::string_view text = KindsText();
-  // At most two bytes a byte of text and the end: written in place, then cut to size.
-  scratch.resize(2 * text.size() + 2);
-  char* out = scratch.data();
-  for (char c : text) {
-    const char level = kinds->Of(c);
-    if (!level) [[likely]] {
+  // At most two bytes a byte of text and the end, written in place; the scratch only grows, so
+  // that a reader going through many segments with one scratch does not fill it again each time.
+  const std::size_t most = 2 * text.size() + 2;
+  if (scratch.size() < most) scratch.resize(std::max(most, 2 * scratch.size()));
+  char* const start = scratch.data();
+  char* out = start;
+  if (m_narrow) [[likely]] {
+    for (char c : text) {
+      if (!IsLevelByte(c)) [[likely]] {
+        *out++ = c;
+        continue;
+      }
+      *out++ = 0;
       *out++ = c;
-      continue;
     }
-    *out++ = 0;
-    *out++ = level;
+  } else {
+    const EDIByteKinds* kinds = Kinds();
+    for (char c : text) {
+      const char level = kinds->Of(c);
+      if (!level) [[likely]] {
+        *out++ = c;
+        continue;
+      }
+      *out++ = 0;
+      *out++ = level;
+    }
   }
   *out++ = 0;
   *out++ = 0;
-  scratch.resize(static_cast<std::size_t>(out - scratch.data()));
-  return scratch;
+  return std::string_view(start, static_cast<std::size_t>(out - start));
 }
 
 std::unique_ptr<CEDISeg> CEDISeg::PackedTwin() const {
@@ -898,15 +924,13 @@ std::unique_ptr<CEDISeg> CEDISeg::PackedTwin() const {
   return twin;
 }
 
-void CEDISeg::OwnValues() {
+void CEDISeg::OwnValuesNow() {
   if (m_narrow) {
     std::string scratch;
     const std::string_view packed = PackFromInput(scratch);
     StoreAs(packed.substr(0, packed.size() - 2), false);
     return;
   }
-  if (!m_inInput) [[likely]]
-    return;
   std::string scratch;
   const std::string_view packed = PackFromInput(scratch);
   const std::uint8_t count = m_elementCount;
@@ -1010,7 +1034,7 @@ void CEDISeg::Narrow() {
   if (m_narrow || m_inInput) return;
   char* data = Data();
   if (!data) return;
-  const std::size_t size = DataSize() - 2;
+  const std::size_t size = DataSize() - 2;  // two-byte values ended by NUL NUL
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0) ++i;  // a separator
     else if (IsLevelByte(data[i])) return;  // a value holds a level byte: stays as it is
@@ -1018,9 +1042,9 @@ void CEDISeg::Narrow() {
   const std::size_t held = HeldBytes();
   std::size_t j = 0;
   for (std::size_t i = 0; i < size; ++i) data[j++] = data[i] == 0 ? data[++i] : data[i];
-  data[j] = data[j + 1] = 0;
-  if (!m_tagId) std::memmove(data + j + 2, data + size + 2, std::strlen(data + size + 2) + 1);
-  NoteDataSize(j + 2);
+  data[j] = 0;
+  if (!m_tagId) std::memmove(data + j + 1, data + size + 2, std::strlen(data + size + 2) + 1);
+  NoteDataSize(j + 1);
   m_narrow = 1;
   // The pool takes the bytes freed back when they are its latest.
   if (CEDISegPool* pool = m_heapBytes ? nullptr : BytePool()) {
@@ -1047,7 +1071,8 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   }
   if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
   const std::size_t tagBytes = tagId ? 0 : tagLength + 1;
-  const std::size_t need = content.size() + 2 + tagBytes;
+  const std::size_t end = narrow ? 1 : 2;  // the end: NUL, or NUL NUL for two-byte values
+  const std::size_t need = content.size() + end + tagBytes;
   const std::size_t have = HeldBytes();
   if (!data || need > have) {
     char* fresh;
@@ -1070,9 +1095,9 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
     std::memmove(data, content.data(), content.size());
   }
   data[content.size()] = 0;
-  data[content.size() + 1] = 0;
-  if (tagBytes) std::memcpy(data + content.size() + 2, name, tagBytes);
-  NoteDataSize(content.size() + 2);
+  if (!narrow) data[content.size() + 1] = 0;
+  if (tagBytes) std::memcpy(data + content.size() + end, name, tagBytes);
+  NoteDataSize(content.size() + end);
   m_tagId = static_cast<std::uint8_t>(tagId);
   m_narrow = narrow ? 1 : 0;
 }
@@ -1402,25 +1427,13 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   std::size_t n = 0;
   std::size_t narrowSeps = 0;  // separators written one byte each
   bool narrow = true;
-  auto widen = [&] {
-    const std::size_t wide = n + narrowSeps;
-    for (std::size_t from = n, to = wide; from > 0;) {
-      const char c = buf[--from];
-      if (IsLevelByte(c)) {
-        buf[--to] = c;
-        buf[--to] = 0;
-      } else {
-        buf[--to] = c;
-      }
-    }
-    n = wide;
-    narrowSeps = 0;
-    narrow = false;
-  };
   auto storeChar = [&](int c) {
     if (c == 0) return;  // a NUL byte cannot be held in a value
-    if (narrow && IsLevelByte(static_cast<char>(c))) [[unlikely]]
-      widen();
+    if (narrow && IsLevelByte(static_cast<char>(c))) [[unlikely]] {
+      n = WidenInPlace(buf, n, narrowSeps);
+      narrowSeps = 0;
+      narrow = false;
+    }
     buf[n++] = static_cast<char>(c);
   };
   int elementSeps = 0;
@@ -1544,12 +1557,14 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       KeepInInput(stream, start, std::string_view(buf, n), narrow, key, kinds)) {
     // the values stay in the bytes read
   } else if (pool) {
-    char* data = pool->AllocateBytes(n + 2);
+    const std::size_t end = narrow ? 1 : 2;  // the end: NUL, or NUL NUL for two-byte values
+    char* data = pool->AllocateBytes(n + end);
     std::memcpy(data, buf, n);
-    data[n] = data[n + 1] = 0;
+    data[n] = 0;
+    if (!narrow) data[n + 1] = 0;
     m_heapBytes = 0;
     SetData(data);
-    NoteDataSize(n + 2);
+    NoteDataSize(n + end);
     m_narrow = narrow ? 1 : 0;
   } else {
     StoreAs(std::string_view(buf, n), narrow && n > 0);

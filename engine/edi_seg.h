@@ -7,7 +7,7 @@
 // neighbours are 12-bit distances and the parent a four-byte one
 // (EDINearLink), the packed values are found by their distance from the record
 // and their size is kept in the bits beside the neighbours (measured by their
-// NUL NUL end when it is 256 or more), the definition is named by its handle, a
+// end when it is 256 or more), the definition is named by its handle, a
 // tag without a number is stored behind the packed values in the same bytes,
 // and the rarely used parts (messages, binary flags) live out of line, made
 // when first needed.
@@ -24,7 +24,7 @@
 //   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
 //   NUL 4 next repeat of the same element.
 // A segment keeps its own values narrower when it can: each separator as its level byte alone
-// (1 to 4), ended by NUL NUL, which holds every value that has no byte from 1 to 4 (nearly all:
+// (1 to 4), ended by one NUL, which holds every value that has no byte from 1 to 4 (nearly all:
 // those are control bytes). A segment with such a byte in a value keeps the form above. Both
 // are read through the same calls; GetBuffer gives the form above either way.
 // Elements count from 0 (the first data element after the tag). A value is
@@ -148,9 +148,9 @@ class CEDISeg {
   int GetComponentRepeatCount(int element, int component) const;
   int GetSubComponentRepeatCount(int element, int component, int subComponent) const;
 
-  // The packed bytes, ending with NUL NUL ("\0\0" when there are no values): the segment's own,
-  // or (values kept in the bytes read) made in `scratch`; valid until the segment changes or
-  // `scratch` does.
+  // The packed bytes, ending with NUL NUL ("\0\0" when there are no values): the segment's own
+  // (two bytes a separator), or made in `scratch` (values kept in the bytes read, or narrow),
+  // which then only grows; valid until the segment changes or `scratch` does.
   std::string_view GetBuffer(std::string& scratch) const {
     if (m_inInput | m_narrow) [[likely]]
       return PackFromInput(scratch);
@@ -164,7 +164,8 @@ class CEDISeg {
   // True while the segment keeps its own values one byte a separator.
   bool ValuesNarrow() const { return m_narrow; }
   // The bytes the record keeps its own values in, in the form it keeps them (ValuesNarrow), their
-  // NUL NUL end included; empty for none, or values read from the bytes parsed.
+  // end included (NUL, or NUL NUL for two bytes a separator); empty for none, or values read from
+  // the bytes parsed.
   std::string_view OwnBytes() const {
     const char* data = m_inInput ? nullptr : Data();
     return data ? std::string_view(data, DataSize()) : std::string_view();
@@ -181,7 +182,10 @@ class CEDISeg {
   // segment whose values are read from the bytes it was parsed from takes its copy (from its
   // interchange's pool), one keeping them one byte a separator widens them; nothing for any
   // other. The next change packs them narrow again where it can.
-  void OwnValues();
+  void OwnValues() {
+    if (m_narrow | m_inInput) [[unlikely]]
+      OwnValuesNow();
+  }
 
   // --- Changing values ---
   void SetValue(int element, int component, int subComponent, std::string_view text);
@@ -249,12 +253,13 @@ class CEDISeg {
   Extra& MakeExtra();
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
+  void OwnValuesNow();  // OwnValues for values narrow or kept in the input
   // Values kept in the bytes read: the source that reads them, their text (without the
   // terminator), the packed form made from it, a move to another parent.
   const EDIValueSource* InputSource() const;  // null unless the values are kept in the input
   std::string_view InputText() const;
   // Values read through a table of byte kinds (kept in the input, or narrow): the table (null
-  // for the two-byte form) and the text (without the terminator or the NUL NUL end).
+  // for the two-byte form) and the text (without the terminator or the end).
   const EDIByteKinds* Kinds() const;
   std::string_view KindsText() const;
   // Repacks the segment's own two-byte values one byte a separator, in place, when no value
@@ -270,9 +275,10 @@ class CEDISeg {
   // pool's source takes them.
   bool KeepInInput(CFileStream& stream, std::int64_t start, std::string_view packed, bool narrow,
                    const std::uint64_t key, const int (&kinds)[5]);
-  // The segment's own bytes without the final NUL NUL, in the form it keeps them (m_narrow).
+  // The segment's own bytes without their end, in the form it keeps them (m_narrow).
   std::string_view Content() const;
-  std::size_t HeldBytes() const;     // bytes of the values: values, NUL NUL and a tag kept there
+  std::size_t EndBytes() const { return m_narrow ? 1 : 2; }  // NUL, or NUL NUL
+  std::size_t HeldBytes() const;     // bytes of the values: values, their end and a tag kept there
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
   void Store(std::string_view content, std::string_view tag);
@@ -283,7 +289,7 @@ class CEDISeg {
   void StoreAs(std::string_view content, bool narrow);  // keeps the tag
   void FreeBytes();
   CEDISegPool* BytePool() const;
-  // The packed values (null: none) and their size, the final NUL NUL included.
+  // The packed values (null: none) and their size, their end included.
   char* Data() const {
     const std::int32_t distance = DataDistance();
     if (distance == 0) return nullptr;
@@ -357,7 +363,7 @@ class CEDISeg {
   NeighbourLink m_next;
   NeighbourLink m_prev;
   EDINearLink<CEDIParseObject> m_parent;
-  // Packed values, their final NUL NUL, then (for a tag without a number) the
+  // Packed values, their end, then (for a tag without a number) the
   // tag and a NUL. From the parent's pool for pool records, else owned here
   // (m_heapBytes).
   std::uint32_t m_dataDistance : kDataDistanceBits = 0;

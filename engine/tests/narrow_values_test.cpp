@@ -206,9 +206,14 @@ TEST(NarrowValues, ChangesPackNarrowAgainWhereTheyCan) {
       EXPECT_STREQ(copy.GetTag(), seg->GetTag());
       std::string a, b;
       EXPECT_EQ(copy.GetBuffer(a), seg->GetBuffer(b));
+      // Narrow values end at one NUL, two-byte ones at NUL NUL.
       const std::string_view own = seg->OwnBytes();
-      ASSERT_GE(own.size(), 2u);
-      EXPECT_EQ(own.substr(own.size() - 2), std::string_view("\0\0", 2));
+      const std::size_t end = c.narrow ? 1 : 2;
+      ASSERT_GE(own.size(), end);
+      EXPECT_EQ(own.substr(own.size() - end), std::string_view("\0\0", end));
+      if (c.narrow && own.size() >= 2) {
+        EXPECT_NE(own[own.size() - 2], 0);
+      }
     }
     env.SegmentPool().Release(pooled);
   }

@@ -85,7 +85,7 @@ Walk WalkBytes(const EDIStopBytes& stops, const std::string& src) {
     }
     // A separator is its level byte alone (ordinary bytes are never one: the control bytes
     // from 1 to 4 need a decision unless they are delimiters).
-    w.out += static_cast<char>(kind == Kind::kOrdinary ? b : kind);
+    w.out += static_cast<char>(kind == Kind::kOrdinary ? b : static_cast<unsigned char>(kind));
   }
   return w;
 }
