@@ -220,22 +220,36 @@ struct Piece {
   std::string_view text;
 };
 
-// The packed values of one element, `p[start, end)` (p[end] is NUL): its pieces in
-// component order, and for each component its repeats in order.
+// How the scans below see a segment's values: packed two bytes a separator (a NUL and its level,
+// ended by NUL NUL), or one (the level byte alone, ended by NUL; CEDISeg::NarrowKinds). Either
+// way the end reads as a separator of level 0.
+template <bool kNarrow>
+struct PackedScan {
+  static constexpr std::size_t kWidth = kNarrow ? 1 : 2;
+  static bool Separator(const char* p, std::size_t i) {
+    if constexpr (kNarrow) return static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(EDIPacked::kRepeat);
+    return p[i] == 0;
+  }
+  static char Level(const char* p, std::size_t i) { return kNarrow ? p[i] : p[i + 1]; }
+};
+
+// The packed values of one element, `p[start, end)` (a separator or the end at p[end]): its
+// pieces in component order, and for each component its repeats in order.
+template <class Scan>
 void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element,
                             std::vector<Piece>& pieces) {
   pieces.clear();
   int repeat = 0, component = 0;
-  for (std::size_t i = start, from = start;; i += 2, from = i) {
-    while (p[i] != 0) ++i;
-    while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
-      i += 2;
-      while (p[i] != 0) ++i;
+  for (std::size_t i = start, from = start;; i += Scan::kWidth, from = i) {
+    while (!Scan::Separator(p, i)) ++i;
+    while (i < end && Scan::Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+      i += Scan::kWidth;
+      while (!Scan::Separator(p, i)) ++i;
     }
     if (i > from) pieces.push_back({element, repeat, component, 1, std::string_view(p + from, i - from)});
     if (i >= end) break;
-    if (p[i + 1] == EDIPacked::kComponent) ++component;
-    else if (p[i + 1] == EDIPacked::kRepeat) ++repeat, component = 0;
+    if (Scan::Level(p, i) == EDIPacked::kComponent) ++component;
+    else if (Scan::Level(p, i) == EDIPacked::kRepeat) ++repeat, component = 0;
   }
   // Components outer, repeats inner; a stable order keeps the repeats in order.
   std::stable_sort(pieces.begin(), pieces.end(),
@@ -522,6 +536,9 @@ class XmlWriter {
   void SelectSegment(const CEDISeg& seg, RowPlan* plan);
   void SegmentBody(const CEDISeg& seg);
   void ElementLines(const CEDISeg& seg);
+  // The element lines of values `p[0, n)` as Scan reads them (p[n] is their end).
+  template <class Scan>
+  void ElementLinesOf(const CEDISeg& seg, const char* p, std::size_t n);
   const std::string& Describe(ElementHead& head, std::string_view code);
   [[gnu::always_inline]] inline void ElementLine(const CEDISeg& seg, const Piece& piece);
   const LoopLevel* LoopNamed(std::string_view name);
@@ -884,6 +901,15 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
 // and within a component by repeat. An element without repeats is written as its values are
 // read; one with repeats is gathered and ordered first.
 void XmlWriter::ElementLines(const CEDISeg& seg) {
+  // Values kept one byte a separator are read where they are, but for a sub-component separator
+  // (HL7), which stays inside a piece as the two-byte form has it.
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (seg.GetInputValues(text, kinds) && kinds == &CEDISeg::NarrowKinds() &&
+      !std::memchr(text.data(), EDIPacked::kSubComponent, text.size())) {
+    if (!text.empty()) ElementLinesOf<PackedScan<true>>(seg, text.data(), text.size());
+    return;
+  }
   std::string_view buf = seg.GetBuffer(m_packed);
   if (buf.size() <= 2) return;
   buf.remove_suffix(2);  // the final NUL NUL
@@ -894,35 +920,40 @@ void XmlWriter::ElementLines(const CEDISeg& seg) {
     m_ended.append(2, '\0');
     p = m_ended.data();
   }
+  ElementLinesOf<PackedScan<false>>(seg, p, n);
+}
+
+template <class Scan>
+void XmlWriter::ElementLinesOf(const CEDISeg& seg, const char* p, std::size_t n) {
   for (std::size_t start = 0, element = 0;; ++element) {
     // The element's end (its separator or the final NUL) and whether it holds repeats.
     std::size_t end = start;
     bool repeated = false;
     for (;;) {
-      while (p[end] != 0) ++end;
-      if (end >= n || p[end + 1] == EDIPacked::kElement) break;
-      repeated |= p[end + 1] == EDIPacked::kRepeat;
-      end += 2;
+      while (!Scan::Separator(p, end)) ++end;
+      if (end >= n || Scan::Level(p, end) == EDIPacked::kElement) break;
+      repeated |= Scan::Level(p, end) == EDIPacked::kRepeat;
+      end += Scan::kWidth;
     }
     const int number = static_cast<int>(element);
     if (repeated) {
-      CollectRepeatedElement(p, start, end, number, m_pieces);
+      CollectRepeatedElement<Scan>(p, start, end, number, m_pieces);
       for (const Piece& piece : m_pieces) ElementLine(seg, piece);
     } else {
       int component = 0;
-      for (std::size_t i = start, from = start;; i += 2, from = i) {
-        while (p[i] != 0) ++i;
-        while (i < end && p[i + 1] == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
-          i += 2;
-          while (p[i] != 0) ++i;
+      for (std::size_t i = start, from = start;; i += Scan::kWidth, from = i) {
+        while (!Scan::Separator(p, i)) ++i;
+        while (i < end && Scan::Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+          i += Scan::kWidth;
+          while (!Scan::Separator(p, i)) ++i;
         }
         if (i > from) ElementLine(seg, {number, 0, component, 1, std::string_view(p + from, i - from)});
         if (i >= end) break;
-        component += p[i + 1] == EDIPacked::kComponent;
+        component += Scan::Level(p, i) == EDIPacked::kComponent;
       }
     }
     if (end >= n) break;
-    start = end + 2;
+    start = end + Scan::kWidth;
   }
 }
 

@@ -858,11 +858,11 @@ std::string_view CEDISeg::InputText() const {
   return {text, static_cast<std::size_t>(static_cast<const char*>(end) - text)};
 }
 
-const EDIByteKinds& CEDISeg::NarrowKinds() { return kNarrowKinds; }
+constinit const EDIByteKinds CEDISeg::s_narrowKinds = kNarrowKinds;
 
 const EDIByteKinds* CEDISeg::Kinds() const {
   if (m_narrow) [[likely]]
-    return &kNarrowKinds;
+    return &s_narrowKinds;
   const EDIValueSource* source = InputSource();
   return source ? &source->kinds : nullptr;
 }
@@ -873,7 +873,7 @@ std::string_view CEDISeg::KindsText() const {
   return Content();
 }
 
-bool CEDISeg::GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
+bool CEDISeg::GetInputValuesSlow(std::string_view& text, const EDIByteKinds*& kinds) const {
   kinds = Kinds();
   if (!kinds) [[unlikely]]
     return false;
@@ -890,13 +890,12 @@ std::string_view CEDISeg::PackFromInput(std::string& scratch) const {
   char* const start = scratch.data();
   char* out = start;
   if (m_narrow) [[likely]] {
+    // Without a branch a byte: a NUL goes before a level byte, a value byte overwrites it.
     for (char c : text) {
-      if (!IsLevelByte(c)) [[likely]] {
-        *out++ = c;
-        continue;
-      }
-      *out++ = 0;
-      *out++ = c;
+      const std::size_t level = IsLevelByte(c) ? 1 : 0;
+      out[0] = 0;
+      out[level] = c;
+      out += 1 + level;
     }
   } else {
     const EDIByteKinds* kinds = Kinds();

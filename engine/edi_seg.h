@@ -175,9 +175,17 @@ class CEDISeg {
   // the tag's separator up to the terminator) or kept one byte a separator (its own values). A
   // text without separators is the packed value itself. False (nothing set) for a segment
   // holding its values in the two-byte form GetBuffer gives.
-  bool GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const;
+  bool GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
+    if (m_narrow) [[likely]] {
+      kinds = &s_narrowKinds;
+      const std::size_t known = KnownDataSize();
+      text = std::string_view(Data(), (known ? known : DataSize()) - 1);
+      return true;
+    }
+    return GetInputValuesSlow(text, kinds);
+  }
   // The table by which values kept one byte a separator are read.
-  static const EDIByteKinds& NarrowKinds();
+  static const EDIByteKinds& NarrowKinds() { return s_narrowKinds; }
   // Gives a segment the two-byte form of its values as its own, to be written in place: a
   // segment whose values are read from the bytes it was parsed from takes its copy (from its
   // interchange's pool), one keeping them one byte a separator widens them; nothing for any
@@ -254,6 +262,8 @@ class CEDISeg {
   void DropExtra();
   void ForgetSeparatorBeforeLineEnd();
   void OwnValuesNow();  // OwnValues for values narrow or kept in the input
+  bool GetInputValuesSlow(std::string_view& text, const EDIByteKinds*& kinds) const;
+  static const EDIByteKinds s_narrowKinds;
   // Values kept in the bytes read: the source that reads them, their text (without the
   // terminator), the packed form made from it, a move to another parent.
   const EDIValueSource* InputSource() const;  // null unless the values are kept in the input

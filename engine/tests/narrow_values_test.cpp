@@ -79,9 +79,10 @@ std::vector<Case> Cases() {
        "MSH|^~\\&|APP|FAC|APP2|FAC2|20210101||ADT^A01|1|P|2.5\r"
        "PID|1||123^^^HOSP&1.2&ISO~456~~||DOE^JOHN\\S\\X\\F\\Y||19700101|M\r"
        "OBX|1|ST|A^B||te\x04xt|\r"
-       "NTE|1||plain note\r",
+       "NTE|1||plain note\r"
+       "NK1|1|A~B~~C^D|E\r",
        {"OBX"},
-       {{"PID", 4, 0, 0, "DOE"}, {"PID", 4, 1, 0, "JOHN\\S\\X\\F\\Y"}, {"PID", 2, 3, 0, "HOSP"}, {"PID", 2, 3, 0, "1.2", 1}, {"PID", 2, 3, 0, "ISO", 2},
+       {{"NK1", 1, 0, 1, "B"}, {"NK1", 1, 0, 2, ""}, {"NK1", 1, 1, 3, "D"}, {"PID", 4, 0, 0, "DOE"}, {"PID", 4, 1, 0, "JOHN\\S\\X\\F\\Y"}, {"PID", 2, 3, 0, "HOSP"}, {"PID", 2, 3, 0, "1.2", 1}, {"PID", 2, 3, 0, "ISO", 2},
         {"PID", 2, 0, 1, "456"}, {"OBX", 4, 0, 0, "te\x04xt"}},
        true},
       {"tradacoms: released delimiters",
