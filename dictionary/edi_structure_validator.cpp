@@ -4,9 +4,11 @@
 #include "dictionary/edi_structure_validator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "dictionary/edi_bound_definitions.h"
@@ -138,6 +140,13 @@ bool CEDIValidator::StrictHere(const CEDISeg& segment) const {
   const int row = segment.GetRowIndex();
   if (row < 0 || row >= RowCount()) return true;
   return StrictOnKey(m_definition->GetRowPath(row), segment.GetTag());
+}
+
+const std::string& CEDIValidator::RowPathOf(const CEDISeg& segment) const {
+  if (segment.GetParent() != m_txn || !m_walksOwnDefinition) return segment.GetTableKey();
+  const int row = segment.GetRowIndex();
+  if (row < 0 || row >= RowCount()) return EDIEmptyText();
+  return m_definition->GetRowPath(row);
 }
 
 bool CEDIValidator::StrictOnKey(const std::string& key, std::string_view tag) {
@@ -378,7 +387,75 @@ bool CEDIValidator::NextFits(int row, CEDISeg* segment, CEDISeg* next, bool next
   return NextRowAfter(row, segment, next, nextStrict) != -1;
 }
 
+namespace {
+
+// The answers of look-ahead probes of this thread (CEDIValidator::NextRowAfter), by everything a
+// probe reads: the definition's rows (by their serial), the next segment's tag and strictness,
+// the row the segment would stand on, the open loops (each one's first row and end), the use
+// count of the last row, the standard and whether the segment is an "LS". A probe changes nothing
+// but the note that strictness mattered, which is kept with the answer. A slot holds the question
+// last asked of it. (Deeper walks, and walks with a segment noted out of place, are not kept.)
+constexpr int kProbeLevels = 8;
+struct ProbeAnswer {
+  std::uint64_t serial = 0;  // 0: empty
+  std::uint64_t nextTag = 0;
+  std::uint64_t shape = 0;  // the row, the use count, the depth, the standard, strictness and "LS"
+  std::array<std::uint64_t, kProbeLevels> levels{};  // each open loop's first row and end
+  int answer = -1;
+  bool strictnessMattered = false;
+};
+constexpr int kProbeSlots = 2048;
+thread_local ProbeAnswer t_probes[kProbeSlots];
+thread_local bool t_rememberProbes = true;
+thread_local std::uint64_t t_probesRemembered = 0;
+
+}  // namespace
+
+bool EDIRememberLookAheadProbes(bool on) { return std::exchange(t_rememberProbes, on); }
+
+std::uint64_t EDIRememberedLookAheadProbes() { return t_probesRemembered; }
+
 int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
+  const std::uint64_t serial = m_definition->GetRowsSerial();
+  const std::string_view tag = next->GetTag();
+  const int depth = m_depth;
+  if (!t_rememberProbes || serial == 0 || depth <= 0 || depth > kProbeLevels ||
+      m_levels.size() < static_cast<std::size_t>(depth) || tag.size() > 8 || !m_outOfPlace.empty())
+    return ProbeNextRow(row, segment, next, nextStrict);
+  const std::uint64_t nextTag = EDITagKey(tag);
+  const std::uint64_t shape = static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) |
+                              static_cast<std::uint64_t>(static_cast<std::uint16_t>(m_useCount)) << 32 |
+                              static_cast<std::uint64_t>(depth) << 48 |
+                              static_cast<std::uint64_t>(static_cast<std::uint8_t>(m_standard)) << 52 |
+                              (nextStrict ? std::uint64_t{1} << 62 : 0) |
+                              (TagIs(segment, "LS") ? std::uint64_t{1} << 63 : 0);
+  std::array<std::uint64_t, kProbeLevels> levels{};
+  std::uint64_t h = (serial * 0x9E3779B97F4A7C15ull ^ nextTag) * 0xC2B2AE3D27D4EB4Full ^ shape;
+  for (int i = 0; i < depth; ++i) {
+    const Level& level = m_levels[static_cast<std::size_t>(i)];
+    const std::uint64_t packed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(level.first)) << 32 |
+                                 static_cast<std::uint32_t>(level.end);
+    levels[static_cast<std::size_t>(i)] = packed;
+    h = (h ^ packed) * 0x165667B19E3779F9ull;
+  }
+  h *= 0x9E3779B97F4A7C15ull;
+  static_assert((kProbeSlots & (kProbeSlots - 1)) == 0, "a power of two");
+  ProbeAnswer& slot = t_probes[(h >> 40) & (kProbeSlots - 1)];
+  // (a use count above the 16 bits kept is not remembered: the shape would not tell it)
+  const bool keyed = m_useCount >= 0 && m_useCount <= 0xFFFF;
+  if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape && slot.levels == levels) {
+    ++t_probesRemembered;
+    if (slot.strictnessMattered) m_strictnessMattered = true;
+    return slot.answer;
+  }
+  const bool mattered = std::exchange(m_strictnessMattered, false);
+  const int answer = ProbeNextRow(row, segment, next, nextStrict);
+  if (keyed) slot = ProbeAnswer{serial, nextTag, shape, levels, answer, m_strictnessMattered};
+  m_strictnessMattered = m_strictnessMattered || mattered;
+  return answer;
+}
+
+int CEDIValidator::ProbeNextRow(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
   const int savedDepth = m_depth;
   const int savedLast = m_lastRow;
   m_lastRow = row;
@@ -600,10 +677,10 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
 void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   if (!segment || !anchor) return;
   // (the segment's path is read only after a heading anchor: most anchors are not)
-  if (!StartsWith(anchor->GetTableKey(), "H.")) return;
+  if (!StartsWith(RowPathOf(*anchor), "H.")) return;
   const std::string& now = m_definition->GetRowPath(m_currentRow);
-  const std::string& s =
-      segment->GetRowIndex() >= 0 && !segment->GetTableKey().empty() ? segment->GetTableKey() : now;
+  const std::string& held = segment->GetRowIndex() >= 0 ? RowPathOf(*segment) : now;
+  const std::string& s = held.empty() ? now : held;
   // A row the segment holds from before (an earlier walk, or an earlier pass of this one that
   // tried another usage) decides here when it stands in another area than the row taken now:
   // a walk over the same data from other rows could decide otherwise.

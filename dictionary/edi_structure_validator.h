@@ -124,8 +124,11 @@ class CEDIValidator {
   bool RepeatsFirstRow(int row, int uses) const;
   // Whether the next segment finds a row once the segment stands on `row`.
   bool NextFits(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
-  // The row the next segment finds once the segment stands on `row`; -1 when none.
+  // The row the next segment finds once the segment stands on `row`; -1 when none. (Answered
+  // from this thread's probes where the same question was asked before: ProbeNextRow.)
   int NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
+  // NextRowAfter, probing.
+  int ProbeNextRow(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict);
   // TRADACOMS: a later message loop of the same level, opened by the segment's tag, whose own
   // rows take the next segment when the loop the segment opens does not (a trailer message's
   // MHD after the detail messages); -1 when none.
@@ -137,6 +140,9 @@ class CEDIValidator {
   // IsStrict, reading the row's path from the walk's definition for a segment of the transaction
   // walked (the definition the transaction is bound to).
   bool StrictHere(const CEDISeg& segment) const;
+  // A segment's row path (its table key), read from the walk's definition for a segment of the
+  // transaction walked (no look-up of the transaction's definition).
+  const std::string& RowPathOf(const CEDISeg& segment) const;
   // True when the last walk found nothing (no finding of its own, none of the
   // segment checks) and a walk over the same data that starts from the rows
   // this one left makes every decision this one made: it finds nothing again.
@@ -362,3 +368,9 @@ int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition
 // The structure walks this thread's structure check has run (one per transaction walked; a
 // check answered from the memo of a clean walk is none).
 std::uint64_t EDIStructureWalks();
+// Whether this thread's walks remember the answers of their look-ahead probes (on unless turned
+// off): the row a next segment finds after a segment, asked again with the same rows, open loops
+// and tags, is answered without searching. Answers the setting before. Tests walk both ways.
+bool EDIRememberLookAheadProbes(bool on);
+// The look-ahead probes this thread's walks answered from what they remembered.
+std::uint64_t EDIRememberedLookAheadProbes();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_group_checks.h"
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/shipped_fixture.h"
@@ -272,6 +274,80 @@ TEST_F(FaultInjectionTest, WalksThatMoveSegmentsToLaterUsagesAreRemembered) {
       EXPECT_EQ(remembered, 0) << text;  // a walk with findings leaves no memo
     }
   }
+}
+
+// A change made to every transaction of an opened file (as an edit in the window makes it):
+// segment `index` gets `tag`, or its first element `first` where given.
+struct Edit {
+  int index;
+  const char* tag;
+  const char* first;
+};
+
+void ApplyEdits(CEDIFile& file, const std::vector<Edit>& edits) {
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (CEDITxn* txn : grp->Transactions())
+        for (const Edit& e : edits) {
+          CEDISeg* seg = txn->GetFirstSegment();
+          for (int i = 0; seg && i < e.index; ++i) seg = seg->GetNext();
+          ASSERT_NE(seg, nullptr) << e.index;
+          if (e.tag) seg->SetTag(e.tag);
+          if (e.first) seg->SetElement(0, e.first);
+        }
+}
+
+// The walks remember the answers of their look-ahead probes (the row the next segment finds once
+// a segment stands on a row) and answer the same question from them later, in this walk or
+// another. Opened and validated with them and without, each base, clean or with a fault (segments
+// moved to later usages, dropped, given another qualifier or out of order), tells the sink, the
+// rows and the model the same; so does each file edited after its first validation (tags and
+// qualifiers changed), validated again.
+TEST_F(FaultInjectionTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
+  struct Case {
+    std::string base;
+    Fault fault;
+    std::vector<Edit> edits;
+  };
+  const std::vector<Case> cases = {
+      {"837p-claims.edi", {"clean", "", "", {}}, {}},
+      {"837p-claims.edi", {"claim REF with a qualifier no usage takes", "REF*EA*", "REF*ZZ*", {}}, {}},
+      {"837p-claims.edi", {"claim without its service lines' dates", "DTP*472*D8*", "DTP*999*D8*", {}}, {}},
+      {"837p-claims.edi", {"N3 missing in 2010AA", "N3*8557 ELM ST~\n", "", {}}, {}},
+      {"837p-claims.edi", {"REF before its DTP", "DTP*431*D8*20260506~\nREF*G1*1596956922~",
+                           "REF*G1*1596956922~\nDTP*431*D8*20260506~", {}}, {}},
+      {"837p-claims.edi", {"clean, edited", "", "", {}}, {{26, nullptr, "EA"}, {14, "N3", nullptr}, {35, "REF", nullptr}}},
+      {"837p-claims.edi", {"clean, other edits", "", "", {}}, {{25, nullptr, "472"}, {36, "LX", nullptr}}},
+      {"837p.edi", {"clean", "", "", {}}, {}},
+      {"837p.edi", {"NM108 'QQ'", "****MI*1434", "****QQ*1434", {}}, {}},
+      {"837p.edi", {"clean, edited", "", "", {}}, {{9, "REF", nullptr}, {12, nullptr, "XX"}}},
+      {"850.edi", {"N4 before N3", "N3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~",
+                   "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~", {}}, {}},
+      {"850.edi", {"clean, edited", "", "", {}}, {{5, "N4", nullptr}, {3, "PER", nullptr}}},
+      {"orders.edi", {"clean", "", "", {}}, {}},
+  };
+  const std::uint64_t answeredBefore = EDIRememberedLookAheadProbes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base + ": " + c.fault.name);
+    CEDIFile remembered, probed;
+    Open(c.base, c.fault, remembered);
+    const bool was = EDIRememberLookAheadProbes(false);
+    Open(c.base, c.fault, probed);
+    std::string expected = ValidationTranscript(probed);
+    if (!c.edits.empty()) {
+      ApplyEdits(probed, c.edits);
+      expected += ValidationTranscript(probed);
+    }
+    EDIRememberLookAheadProbes(was);
+    std::string text = ValidationTranscript(remembered);
+    if (!c.edits.empty()) {
+      ApplyEdits(remembered, c.edits);
+      text += ValidationTranscript(remembered);
+    }
+    EXPECT_EQ(text, expected);
+  }
+  // (the walks did answer from what they remembered)
+  EXPECT_GT(EDIRememberedLookAheadProbes(), answeredBefore);
 }
 
 const std::string k23(23, 'P');

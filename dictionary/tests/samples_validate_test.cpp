@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_group_checks.h"
+#include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "dictionary/tests/model_errors.h"
@@ -250,6 +252,35 @@ TEST_F(SamplesValidateTest, RememberedWalksTellWhatFullWalksTell) {
   }
   EXPECT_GT(compared, 0);
   EXPECT_GT(remembered, 0);  // some walks were answered from their memo
+}
+
+// The walks remember the answers of their look-ahead probes and answer the same question from
+// them later (in the same walk, a later one, another file's). Every sample opened and validated
+// with them and without (every walk run, the binding's and validation's) shows its sink, its rows
+// and its model the same.
+TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
+  const fs::path dir = SamplesDir();
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
+  const std::uint64_t answeredBefore = EDIRememberedLookAheadProbes();
+  int compared = 0;
+  for (const std::string& name : ManifestFiles(dir)) {
+    SCOPED_TRACE(name);
+    CEDIFile remembered, probed;
+    remembered.ParseFile((dir / name).string());
+    const bool bound = BindShippedDictionaries(remembered);
+    ForgetStructureMemos(remembered);
+    const std::string text = ValidationTranscript(remembered);
+    const bool was = EDIRememberLookAheadProbes(false);
+    probed.ParseFile((dir / name).string());
+    BindShippedDictionaries(probed);
+    ForgetStructureMemos(probed);
+    const std::string expected = ValidationTranscript(probed);
+    EDIRememberLookAheadProbes(was);
+    EXPECT_EQ(text, expected);
+    if (bound) ++compared;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(EDIRememberedLookAheadProbes(), answeredBefore);  // the walks did answer from them
 }
 
 // The sample the program opens on its first start: two 850s of X12 4010, bound to the shipped
