@@ -31,7 +31,9 @@ function(tarnix_tests name)
   target_compile_definitions(${name} PRIVATE
     TARNIX_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
     TARNIX_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # A suite named ...ChildEntry holds what a test runs in a child process of its own (one to end
+  # or signal): started by that test, it is no test of its own and is not listed.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*ChildEntry.*"
     PROPERTIES ENVIRONMENT "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry" ${T_PROPERTIES})
   # The whole program once more, in one process and a shuffled order: a case that passes alone
   # but fails after another one (state left behind in the process) shows here. The seed is

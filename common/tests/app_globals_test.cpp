@@ -242,8 +242,9 @@ TEST(Themes, TableEndsBehindTheLastEntrySet) {
   EXPECT_EQ(FindThemePalette("nothing"), nullptr);
 }
 
-// The child side of the exit tests: runs only when the parent test starts it.
-TEST(AppGlobalsChild, RecordTempFilesThenEnd) {
+// The child side of the exit tests: runs only when the parent test starts it (CTest does not
+// list it; a whole run of the program passes it over).
+TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
   const char* mode = std::getenv("TARNIX_TEMP_CHILD");
   const char* list = std::getenv("TARNIX_TEMP_CHILD_LIST");
   if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
@@ -289,7 +290,7 @@ std::vector<std::string> RunChild(const std::string& mode, const ScratchDir& dir
   ::setenv("TARNIX_TEMP_CHILD", mode.c_str(), 1);
   ::setenv("TARNIX_TEMP_CHILD_LIST", list.c_str(), 1);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=AppGlobalsChild.*";
+  std::string filter = "--gtest_filter=AppGlobalsChildEntry.*";
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
