@@ -92,22 +92,38 @@ Shown Fresh(CEDIDictionary& dict, int record) {
 
 class MarkPlan : public CEDIDictDerived {};
 
-TEST(SegmentContextUsage, MovingBetweenUsagesGivesWhatAFreshInstallGives) {
-  auto dict = LoadGuide();
+// The guide and its NM1 definition, released at the end of the test.
+class SegmentContextUsage : public testing::Test {
+ protected:
+  void SetUp() override {
+    dict = LoadGuide();
+    def = dict->GetSegment("NM1");
+    ASSERT_NE(def, nullptr);
+  }
+  void TearDown() override {
+    if (def) def->Release();
+  }
+  // The claim's first `most` NM1 usages, by a pass over the table.
+  std::vector<int> ClaimUsages(std::size_t most) const {
+    std::vector<int> usages;
+    CEDIDictSegContext r;
+    for (int n = 0; usages.size() < most && dict->GetSegmentContextRecord(n, r); ++n)
+      if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+    return usages;
+  }
+
+  std::unique_ptr<CEDIDictionary> dict;
+  CEDIDictSeg* def = nullptr;
+};
+
+TEST_F(SegmentContextUsage, MovingBetweenUsagesGivesWhatAFreshInstallGives) {
   std::vector<int> usages;  // the NM1 usages of the claim
   for (int n = dict->FindSegmentContext("NM1", "837", "", "", 0); n >= 0 && usages.size() < 4;
        n = dict->FindSegmentContext("NM1", "837", "", "", n + 1))
     usages.push_back(n);
-  if (usages.size() < 3) {
-    // The guide's NM1 usages carry group keys: take those of the first NM1 record's group.
-    usages.clear();
-    CEDIDictSegContext r;
-    for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 4; ++n)
-      if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
-  }
+  // The guide's NM1 usages carry group keys: take those of the first NM1 record's group.
+  if (usages.size() < 3) usages = ClaimUsages(4);
   ASSERT_GE(usages.size(), 3u);
-  CEDIDictSeg* def = dict->GetSegment("NM1");
-  ASSERT_NE(def, nullptr);
   auto install = [&](int record) {
     const CEDIDictSegContextView& r = *dict->GetSegmentContext(record);
     EXPECT_TRUE(def->InstallContextUsage(record, r.firstKey, r.otherKey, r.txnId));
@@ -141,19 +157,12 @@ TEST(SegmentContextUsage, MovingBetweenUsagesGivesWhatAFreshInstallGives) {
   install(a);
   EXPECT_EQ(Show(*def), Fresh(*dict, a));
   EXPECT_EQ(def->GetCheckPlan(), nullptr);
-  def->Release();
 }
 
-TEST(SegmentContextUsage, BindingAgainWithTheSameKeysChangesNothing) {
-  auto dict = LoadGuide();
-  CEDIDictSeg* def = dict->GetSegment("NM1");
-  ASSERT_NE(def, nullptr);
-  CEDIDictSegContext r;
-  int usage = -1;
-  for (int n = 0; usage < 0 && dict->GetSegmentContextRecord(n, r); ++n)
-    if (r.tag == "NM1" && r.txnId == "837") usage = n;
-  ASSERT_GE(usage, 0);
-  const CEDIDictSegContextView& keys = *dict->GetSegmentContext(usage);
+TEST_F(SegmentContextUsage, BindingAgainWithTheSameKeysChangesNothing) {
+  const std::vector<int> usages = ClaimUsages(1);
+  ASSERT_EQ(usages.size(), 1u);
+  const CEDIDictSegContextView& keys = *dict->GetSegmentContext(usages[0]);
   def->BindContextElements(keys.firstKey, keys.otherKey, keys.txnId);
   const auto revision = def->GetRevision();
   const Shown bound = Show(*def);
@@ -163,22 +172,15 @@ TEST(SegmentContextUsage, BindingAgainWithTheSameKeysChangesNothing) {
   // Other keys bind again.
   def->BindContextElements("XX", keys.otherKey, keys.txnId);
   EXPECT_NE(def->GetRevision(), revision);
-  def->Release();
 }
 
 // Installing a usage through its record alone gives what installing it with its keys gives,
 // whatever was done to the definition in between: another usage, the same record with other
 // keys, other keys bound, a position changed.
-TEST(SegmentContextUsage, InstallingThroughTheRecordGivesWhatTheKeysGive) {
-  auto dict = LoadGuide();
-  std::vector<int> usages;
-  CEDIDictSegContext r;
-  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 3; ++n)
-    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+TEST_F(SegmentContextUsage, InstallingThroughTheRecordGivesWhatTheKeysGive) {
+  const std::vector<int> usages = ClaimUsages(3);
   ASSERT_EQ(usages.size(), 3u);
   const int a = usages[0], b = usages[1], c = usages[2];
-  CEDIDictSeg* def = dict->GetSegment("NM1");
-  ASSERT_NE(def, nullptr);
   const CEDIDictSegContextView& keysA = *dict->GetSegmentContext(a);
   struct Step {
     const char* name;
@@ -210,23 +212,16 @@ TEST(SegmentContextUsage, InstallingThroughTheRecordGivesWhatTheKeysGive) {
   // A record the dictionary lacks installs nothing.
   EXPECT_FALSE(def->InstallContextUsage(dict->GetRecordCount(kDctSegmentContexts)));
   EXPECT_FALSE(def->InstallContextUsage(-1));
-  def->Release();
 }
 
 // A definition kept aside (Hold) and put back after other usages were installed on it reads as
 // it did, whatever it held: a usage, a usage with other keys bound, a changed position. Which
 // usage it holds comes back too: installing that usage again is still nothing to do, and one it
 // did not hold is installed afresh.
-TEST(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
-  auto dict = LoadGuide();
-  std::vector<int> usages;
-  CEDIDictSegContext r;
-  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 3; ++n)
-    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+TEST_F(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
+  const std::vector<int> usages = ClaimUsages(3);
   ASSERT_EQ(usages.size(), 3u);
   const int a = usages[0], b = usages[1], c = usages[2];
-  CEDIDictSeg* def = dict->GetSegment("NM1");
-  ASSERT_NE(def, nullptr);
   const CEDIDictSegContextView& keysA = *dict->GetSegmentContext(a);
   struct State {
     const char* name;
@@ -276,21 +271,14 @@ TEST(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
     EXPECT_EQ(Show(*def), Fresh(*dict, a));
     EXPECT_TRUE(def->HoldsContextUsage(a));
   }
-  def->Release();
 }
 
 // Moving between usages keeps the element definitions' reference counts as releasing every
 // position and taking every one anew keeps them: back on a usage, each element counts what it
 // counted there before, and the usages' elements differ (so a count left wrong would show).
-TEST(SegmentContextUsage, MovingBetweenUsagesKeepsTheElementsCounts) {
-  auto dict = LoadGuide();
-  std::vector<int> usages;
-  CEDIDictSegContext r;
-  for (int n = 0; dict->GetSegmentContextRecord(n, r) && usages.size() < 4; ++n)
-    if (r.tag == "NM1" && r.txnId == "837") usages.push_back(n);
+TEST_F(SegmentContextUsage, MovingBetweenUsagesKeepsTheElementsCounts) {
+  const std::vector<int> usages = ClaimUsages(4);
   ASSERT_EQ(usages.size(), 4u);
-  CEDIDictSeg* def = dict->GetSegment("NM1");
-  ASSERT_NE(def, nullptr);
   std::vector<const CEDIDictElem*> elements;  // every element of the usages
   for (int record : usages) {
     ASSERT_TRUE(def->InstallContextUsage(record));
@@ -320,7 +308,6 @@ TEST(SegmentContextUsage, MovingBetweenUsagesKeepsTheElementsCounts) {
     }
     EXPECT_EQ(counts(), on[static_cast<std::size_t>(k)]) << "usage " << k;
   }
-  def->Release();
 }
 
 }  // namespace

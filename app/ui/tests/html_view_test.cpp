@@ -40,6 +40,8 @@
 namespace tarn::ui::test {
 namespace {
 
+struct LongOrderShown;
+
 class HtmlViewTest : public DocumentWindowTest {
  protected:
   HtmlViewTest() : DocumentWindowTest(0) {}
@@ -93,6 +95,9 @@ class HtmlViewTest : public DocumentWindowTest {
     }
     return true;
   }
+
+  // Opens an order of `lines` lines and clicks its transaction in the tree.
+  void OpenLongOrderAndClickIt(int lines, LongOrderShown& shown);
 
   static void Select(CEDITreeView* tree, const CEDIParseObject* object) {
     const wxTreeItemId item = tree->FindObjectItem(object);
@@ -329,20 +334,35 @@ std::string LongOrder(int lines) {
          segments + "GE*1*1~\nIEA*1*000000101~\n";
 }
 
+// A long order opened and its transaction clicked in the tree.
+struct LongOrderShown {
+  CChildFrame* child = nullptr;
+  CHTMLView* view = nullptr;
+  CEDITreeView* tree = nullptr;
+  CEDITxn* txn = nullptr;
+};
+
+void HtmlViewTest::OpenLongOrderAndClickIt(int lines, LongOrderShown& shown) {
+  shown.child = OpenFile("long-order.edi", LongOrder(lines));
+  ASSERT_NE(shown.child, nullptr);
+  shown.view = dynamic_cast<CHTMLView*>(shown.child->GetSecondView());
+  ASSERT_NE(shown.view, nullptr);
+  shown.tree = shown.child->GetTreeView();
+  shown.txn =
+      shown.child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  const wxTreeItemId item = shown.tree->FindObjectItem(shown.txn);
+  ASSERT_TRUE(item.IsOk());
+  ClickTreeItem(shown.tree, item);
+  ASSERT_EQ(shown.child->GetActiveNode(), shown.txn);
+}
+
 // The browser lays out a long page's segments when they are scrolled to: the page's text and
 // the find bar still reach every segment, down to the last, in the order they stand.
 TEST_F(HtmlViewTest, ALongTransactionsPageHoldsEverySegmentForItsTextAndTheFindBar) {
   constexpr int kLines = 400;
-  CChildFrame* child = OpenFile("long-order.edi", LongOrder(kLines));
-  ASSERT_NE(child, nullptr);
-  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
-  ASSERT_NE(view, nullptr);
-  CEDITreeView* tree = child->GetTreeView();
-  CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
-  const wxTreeItemId item = tree->FindObjectItem(txn);
-  ASSERT_TRUE(item.IsOk());
-  ClickTreeItem(tree, item);
-  ASSERT_EQ(child->GetActiveNode(), txn);
+  LongOrderShown shown;
+  ASSERT_NO_FATAL_FAILURE(OpenLongOrderAndClickIt(kLines, shown));
+  const auto [child, view, tree, txn] = shown;
   const std::string text = PageText(view);
   Shot("html-long-order");
   std::string::size_type at = 0;
@@ -385,16 +405,9 @@ std::string PageBoxes(CBrowserView* view) {
 
 TEST_F(HtmlViewTest, ALongTransactionsPageIsDrawnFromItsTopAndThenWhole) {
   constexpr int kLines = 400;
-  CChildFrame* child = OpenFile("long-order.edi", LongOrder(kLines));
-  ASSERT_NE(child, nullptr);
-  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
-  ASSERT_NE(view, nullptr);
-  CEDITreeView* tree = child->GetTreeView();
-  CEDITxn* txn = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
-  const wxTreeItemId item = tree->FindObjectItem(txn);
-  ASSERT_TRUE(item.IsOk());
-  ClickTreeItem(tree, item);
-  ASSERT_EQ(child->GetActiveNode(), txn);
+  LongOrderShown shown;
+  ASSERT_NO_FATAL_FAILURE(OpenLongOrderAndClickIt(kLines, shown));
+  const auto [child, view, tree, txn] = shown;
   ASSERT_TRUE(WaitForPage(view));
   // The heading and a box per segment (ST, BEG, a PO1 and a PID a line, CTT, SE), every one of
   // them on the screen once the page is in.

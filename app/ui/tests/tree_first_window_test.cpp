@@ -61,6 +61,16 @@ class TreeFirstWindowTest : public DocumentWindowTest {
     return done();
   }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
+  // Clicks the third transaction of the first interchange in the tree and waits for its page in
+  // the view; `txn` is the transaction clicked.
+  static void ClickThirdTransaction(CChildFrame* child, CBrowserView* view, CEDITxn*& txn) {
+    txn = EnvAt(*child->GetDocument(), 0)->GetFirstGroup()->GetFirstTransaction()->GetNext()->GetNext();
+    const wxTreeItemId item = child->GetTreeView()->FindObjectItem(txn);
+    ASSERT_TRUE(item.IsOk());
+    ClickTreeItem(child->GetTreeView(), item);
+    ASSERT_EQ(child->GetActiveNode(), txn);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  }
 };
 
 class TreeFirstHtmlWindowTest : public TreeFirstWindowTest {
@@ -105,12 +115,8 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   EXPECT_EQ(view->GetRenderedCount(), 1);
   // A click on the third transaction shows its page in the browser made for the first.
   wxWebView* browser = view->GetBrowser();
-  CEDITxn* txn = EnvAt(*child->GetDocument(), 0)->GetFirstGroup()->GetFirstTransaction()->GetNext()->GetNext();
-  const wxTreeItemId item = child->GetTreeView()->FindObjectItem(txn);
-  ASSERT_TRUE(item.IsOk());
-  ClickTreeItem(child->GetTreeView(), item);
-  ASSERT_EQ(child->GetActiveNode(), txn);
-  ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  CEDITxn* txn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ClickThirdTransaction(child, view, txn));
   EXPECT_EQ(view->GetBrowser(), browser);
   const std::string text = view->GetPageText();
   EXPECT_NE(text.find("0003"), std::string::npos) << text.substr(0, 400);
@@ -154,12 +160,8 @@ TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewHasItsWebViewMadeWhileI
   EXPECT_EQ(CountWebViews(frame_), 1);
   EXPECT_NE(view->GetPageText().find("Interchange 000000007"), std::string::npos) << view->GetPageText().substr(0, 400);
   // A click on the third transaction, then Down in the tree: each page in turn, in the same web view.
-  CEDITxn* third = EnvAt(*child->GetDocument(), 0)->GetFirstGroup()->GetFirstTransaction()->GetNext()->GetNext();
-  const wxTreeItemId item = child->GetTreeView()->FindObjectItem(third);
-  ASSERT_TRUE(item.IsOk());
-  ClickTreeItem(child->GetTreeView(), item);
-  ASSERT_EQ(child->GetActiveNode(), third);
-  ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }, 3000));
+  CEDITxn* third = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ClickThirdTransaction(child, view, third));
   std::string text = view->GetPageText();
   EXPECT_NE(text.find("PO000003"), std::string::npos) << text.substr(0, 400);
   PressKey(WXK_DOWN);
