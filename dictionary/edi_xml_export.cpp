@@ -220,36 +220,40 @@ struct Piece {
   std::string_view text;
 };
 
-// How the scans below see a segment's values: packed two bytes a separator (a NUL and its level,
-// ended by NUL NUL), or one (the level byte alone, ended by NUL; CEDISeg::NarrowKinds). Either
-// way the end reads as a separator of level 0.
-template <bool kNarrow>
+// How the scans below see a segment's values. The two-byte form GetBuffer gives: a NUL and the
+// separator's level, ended by NUL NUL, so that the end reads as a separator of level 0.
 struct PackedScan {
-  static constexpr std::size_t kWidth = kNarrow ? 1 : 2;
-  static bool Separator(const char* p, std::size_t i) {
-    if constexpr (kNarrow) return static_cast<unsigned char>(p[i]) <= static_cast<unsigned char>(EDIPacked::kRepeat);
-    return p[i] == 0;
-  }
-  static char Level(const char* p, std::size_t i) { return kNarrow ? p[i] : p[i + 1]; }
+  static constexpr std::size_t kWidth = 2;
+  static bool Separator(const char* p, std::size_t i) { return p[i] == 0; }
+  static char Level(const char* p, std::size_t i) { return p[i + 1]; }
+};
+// Values read through the table of byte kinds the segment hands out with them (a byte is a value
+// byte or a separator of its level); the end of the text reads as a separator.
+struct KindsScan {
+  static constexpr std::size_t kWidth = 1;
+  const char* kind;  // EDIByteKinds::kind
+  std::size_t size;  // of the text
+  bool Separator(const char* p, std::size_t i) const { return i >= size || Level(p, i) != 0; }
+  char Level(const char* p, std::size_t i) const { return kind[static_cast<unsigned char>(p[i])]; }
 };
 
 // The packed values of one element, `p[start, end)` (a separator or the end at p[end]): its
 // pieces in component order, and for each component its repeats in order.
 template <class Scan>
-void CollectRepeatedElement(const char* p, std::size_t start, std::size_t end, int element,
+void CollectRepeatedElement(const Scan& scan, const char* p, std::size_t start, std::size_t end, int element,
                             std::vector<Piece>& pieces) {
   pieces.clear();
   int repeat = 0, component = 0;
   for (std::size_t i = start, from = start;; i += Scan::kWidth, from = i) {
-    while (!Scan::Separator(p, i)) ++i;
-    while (i < end && Scan::Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+    while (!scan.Separator(p, i)) ++i;
+    while (i < end && scan.Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
       i += Scan::kWidth;
-      while (!Scan::Separator(p, i)) ++i;
+      while (!scan.Separator(p, i)) ++i;
     }
     if (i > from) pieces.push_back({element, repeat, component, 1, std::string_view(p + from, i - from)});
     if (i >= end) break;
-    if (Scan::Level(p, i) == EDIPacked::kComponent) ++component;
-    else if (Scan::Level(p, i) == EDIPacked::kRepeat) ++repeat, component = 0;
+    if (scan.Level(p, i) == EDIPacked::kComponent) ++component;
+    else if (scan.Level(p, i) == EDIPacked::kRepeat) ++repeat, component = 0;
   }
   // Components outer, repeats inner; a stable order keeps the repeats in order.
   std::stable_sort(pieces.begin(), pieces.end(),
@@ -418,7 +422,7 @@ class XmlWriter {
   void Text(std::string_view s) { Escaped(s, m_ends.textMask, m_subComponent); }
   void AttrText(std::string_view s) { Escaped(s, kAttrMask, -1); }
   // A value as a reader sees it: HL7 escape sequences decoded.
-  void ValueText(std::string_view s) {
+  [[gnu::always_inline]] void ValueText(std::string_view s) {
     if (!m_hl7) [[likely]] {
       if (s.size() * kMaxEscaped <= Room()) [[likely]] {
         m_pos = EscapeTo(s, m_pos, m_ends.textMask, m_subComponent);
@@ -536,9 +540,16 @@ class XmlWriter {
   void SelectSegment(const CEDISeg& seg, RowPlan* plan);
   void SegmentBody(const CEDISeg& seg);
   void ElementLines(const CEDISeg& seg);
-  // The element lines of values `p[0, n)` as Scan reads them (p[n] is their end).
+  // The element lines of values `p[0, n)` as the scan reads them (which sees their end at n).
   template <class Scan>
-  void ElementLinesOf(const CEDISeg& seg, const char* p, std::size_t n);
+  [[gnu::always_inline]] inline void ElementLinesOf(const Scan& scan, const CEDISeg& seg, const char* p,
+                                                    std::size_t n);
+  // The element lines of the two-byte form of the values (out of line: most segments' values are
+  // read where they are).
+  [[gnu::noinline]] void PackedElementLines(const CEDISeg& seg);
+  // Whether values read through `kinds` hold a sub-component separator.
+  bool HoldsSubComponents(const EDIByteKinds& kinds, std::string_view text);
+  [[gnu::noinline]] void NoteKinds(const EDIByteKinds& kinds);
   const std::string& Describe(ElementHead& head, std::string_view code);
   [[gnu::always_inline]] inline void ElementLine(const CEDISeg& seg, const Piece& piece);
   const LoopLevel* LoopNamed(std::string_view name);
@@ -575,6 +586,10 @@ class XmlWriter {
   std::vector<Piece> m_pieces;
   std::string m_packed;  // the packed values of a segment that keeps them in the bytes read
   std::string m_ended;   // packed values given without their final NUL NUL, with it
+  // The table of byte kinds last handed out with values, and the byte it reads as a sub-component
+  // separator (-1 for none).
+  const EDIByteKinds* m_kinds = nullptr;
+  int m_subComponentByte = -1;
 };
 
 void XmlWriter::Flush() {
@@ -901,15 +916,18 @@ void XmlWriter::ElementLine(const CEDISeg& seg, const Piece& piece) {
 // and within a component by repeat. An element without repeats is written as its values are
 // read; one with repeats is gathered and ordered first.
 void XmlWriter::ElementLines(const CEDISeg& seg) {
-  // Values kept one byte a separator are read where they are, but for a sub-component separator
-  // (HL7), which stays inside a piece as the two-byte form has it.
+  // Values the segment hands out with their table of byte kinds are read where they are, but for
+  // a sub-component separator (HL7), which stays inside a piece as the two-byte form has it.
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
-  if (seg.GetInputValues(text, kinds) && kinds == &CEDISeg::NarrowKinds() &&
-      !std::memchr(text.data(), EDIPacked::kSubComponent, text.size())) {
-    if (!text.empty()) ElementLinesOf<PackedScan<true>>(seg, text.data(), text.size());
+  if (seg.GetInputValues(text, kinds) && !HoldsSubComponents(*kinds, text)) {
+    if (!text.empty()) ElementLinesOf(KindsScan{kinds->kind, text.size()}, seg, text.data(), text.size());
     return;
   }
+  PackedElementLines(seg);
+}
+
+void XmlWriter::PackedElementLines(const CEDISeg& seg) {
   std::string_view buf = seg.GetBuffer(m_packed);
   if (buf.size() <= 2) return;
   buf.remove_suffix(2);  // the final NUL NUL
@@ -920,36 +938,52 @@ void XmlWriter::ElementLines(const CEDISeg& seg) {
     m_ended.append(2, '\0');
     p = m_ended.data();
   }
-  ElementLinesOf<PackedScan<false>>(seg, p, n);
+  ElementLinesOf(PackedScan{}, seg, p, n);
+}
+
+bool XmlWriter::HoldsSubComponents(const EDIByteKinds& kinds, std::string_view text) {
+  if (&kinds != m_kinds) [[unlikely]]
+    NoteKinds(kinds);
+  return m_subComponentByte >= 0 && std::memchr(text.data(), m_subComponentByte, text.size());
+}
+
+void XmlWriter::NoteKinds(const EDIByteKinds& kinds) {
+  m_kinds = &kinds;
+  const auto* found = std::find(std::begin(kinds.kind), std::end(kinds.kind), EDIPacked::kSubComponent);
+  m_subComponentByte = found == std::end(kinds.kind) ? -1 : static_cast<int>(found - std::begin(kinds.kind));
 }
 
 template <class Scan>
-void XmlWriter::ElementLinesOf(const CEDISeg& seg, const char* p, std::size_t n) {
+void XmlWriter::ElementLinesOf(const Scan& scan, const CEDISeg& seg, const char* p, std::size_t n) {
   for (std::size_t start = 0, element = 0;; ++element) {
-    // The element's end (its separator or the final NUL) and whether it holds repeats.
+    // The element's end (its separator or the end), whether it holds deeper separators and
+    // whether repeats are among them.
     std::size_t end = start;
-    bool repeated = false;
+    bool deeper = false, repeated = false;
     for (;;) {
-      while (!Scan::Separator(p, end)) ++end;
-      if (end >= n || Scan::Level(p, end) == EDIPacked::kElement) break;
-      repeated |= Scan::Level(p, end) == EDIPacked::kRepeat;
+      while (!scan.Separator(p, end)) ++end;
+      if (end >= n || scan.Level(p, end) == EDIPacked::kElement) break;
+      deeper = true;
+      repeated |= scan.Level(p, end) == EDIPacked::kRepeat;
       end += Scan::kWidth;
     }
     const int number = static_cast<int>(element);
-    if (repeated) {
-      CollectRepeatedElement<Scan>(p, start, end, number, m_pieces);
+    if (!deeper) {  // one value, as most are
+      if (end > start) ElementLine(seg, {number, 0, 0, 1, std::string_view(p + start, end - start)});
+    } else if (repeated) {
+      CollectRepeatedElement(scan, p, start, end, number, m_pieces);
       for (const Piece& piece : m_pieces) ElementLine(seg, piece);
     } else {
       int component = 0;
       for (std::size_t i = start, from = start;; i += Scan::kWidth, from = i) {
-        while (!Scan::Separator(p, i)) ++i;
-        while (i < end && Scan::Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
+        while (!scan.Separator(p, i)) ++i;
+        while (i < end && scan.Level(p, i) == EDIPacked::kSubComponent) {  // a sub-component separator stays inside
           i += Scan::kWidth;
-          while (!Scan::Separator(p, i)) ++i;
+          while (!scan.Separator(p, i)) ++i;
         }
         if (i > from) ElementLine(seg, {number, 0, component, 1, std::string_view(p + from, i - from)});
         if (i >= end) break;
-        component += Scan::Level(p, i) == EDIPacked::kComponent;
+        component += scan.Level(p, i) == EDIPacked::kComponent;
       }
     }
     if (end >= n) break;

@@ -525,3 +525,78 @@ TEST(XmlExport, Hl7SubComponentsTakeTheSeparatorEscaped) {
     EXPECT_EQ(WritePieces(file), xml_test::EveryLfAsCrLf(lf));
   }
 }
+
+namespace {
+
+// The segments of a parsed file whose values stay in the bytes read: they hand them out with
+// the table of byte kinds of the interchange's delimiters, not the one of values held narrow.
+int SegmentsReadFromInput(const CEDIFile& file) {
+  int count = 0;
+  auto note = [&](const CEDISeg* seg) {
+    std::string_view text;
+    const EDIByteKinds* kinds = nullptr;
+    if (seg && seg->GetInputValues(text, kinds) && kinds != &CEDISeg::NarrowKinds()) ++count;
+  };
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) note(seg);
+  return count;
+}
+
+}  // namespace
+
+// Values the export reads where the file's bytes hold them, through the table of byte kinds
+// their segment hands out, are written as the same values held packed: components, repeats,
+// empty values, released delimiters, HL7 sub-components and escapes.
+TEST(XmlExport, ValuesKeptInTheReadBytesExportAsHeldOnes) {
+  const std::string x12 =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1200*^*00501*000000101*0*P*>~"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*005010~ST*850*0001~BEG*00*SA*PO1**20261213~"
+      "REF*ZZ*A^B^^C*X>Y>>Z^P>Q~N1*ST*A&B <C>**92*\"1\"~PO1*1*2*EA*3.5**VN*ITEM1~SE*6*0001~GE*1*1~"
+      "IEA*1*000000101~";
+  const std::string edifact =
+      "UNA:+.? 'UNB+UNOA:3+SENDER+RECEIVER+261213:1200+REF1'UNH+1+ORDERS:D:96A:UN'"
+      "BGM+220+PO?+1+9'FTX+AAA+++ONE?:TWO:THREE?'S::FOUR'NAD+BY+++A&B <C>'UNT+4+1'UNZ+1+REF1'";
+  const std::string hl7 =
+      "MSH|^~\\&|APP|FAC|RAPP|RFAC|202311141200||ADT^A01|MSG1|P|2.5\r"
+      "EVN|A01|202311141200\r"
+      "PID|1||A&B<1>&C~D^E&F||SMITH^JO&&E||X~~Y\r"
+      "NK1|1|DOE^JANE|SPO~FRI||\r"
+      "NTE|1||SMITH \\T\\ SONS\r";
+  const struct {
+    const std::string* text;
+    const char* lines;  // of a value with components, repeats or released delimiters
+  } cases[] = {
+      {&x12,
+       "<Element loc=\"REF03\">X</Element>\n<Element loc=\"REF03\">P</Element>\n"
+       "<Element loc=\"REF03\">Y</Element>\n<Element loc=\"REF03\">Q</Element>\n"
+       "<Element loc=\"REF03\">Z</Element>\n"},
+      {&edifact,
+       "<Element loc=\"FTX04\">ONE:TWO</Element>\n<Element loc=\"FTX04\">THREE'S</Element>\n"
+       "<Element loc=\"FTX04\">FOUR</Element>\n"},
+      {&hl7,
+       "<Element loc=\"PID03\">A&amp;B&lt;1&gt;&amp;C</Element>\n<Element loc=\"PID03\">D</Element>\n"
+       "<Element loc=\"PID03\">E&amp;F</Element>\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string* text = c.text;
+    SCOPED_TRACE(*text);
+    CFileStream packedIn;
+    packedIn.OpenMemory(*text);
+    CEDIFile packed;
+    packed.Parse(packedIn, -1);
+    CFileStream keptIn;
+    keptIn.OpenHeldMemory(std::make_shared<const std::string>(*text));
+    CEDIFile kept;
+    kept.Parse(keptIn, -1);
+    ASSERT_EQ(kept.GetEnvelopeCount(), 1);
+    EXPECT_EQ(SegmentsReadFromInput(packed), 0);
+    EXPECT_GE(SegmentsReadFromInput(kept), 3);
+    const std::string lf = WriteDocument(packed);
+    EXPECT_NE(lf.find(c.lines), std::string::npos) << lf;
+    EXPECT_EQ(WriteDocument(kept), lf);
+    EXPECT_EQ(WritePieces(kept), xml_test::EveryLfAsCrLf(lf));
+    EXPECT_TRUE(WellFormed(lf)) << lf;
+  }
+}
