@@ -15,6 +15,7 @@
 #include "common/app_folders.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
+#include "common/string_util.h"
 
 namespace tarn {
 
@@ -53,26 +54,6 @@ std::string Resource(const std::string& folder, const char* name) { return FileU
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
   return out;
 }
 
@@ -288,7 +269,7 @@ WelcomeLink ClassifyWelcomeLink(std::string_view url) {
     std::string_view rest = url.substr(12);
     if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
     result.action = WelcomeAction::OpenPath;
-    result.path = Unescape(rest);
+    result.path = PercentDecoded(rest);
   } else if (copy.rfind("res:", 0) == 0) {
     result.action = WelcomeAction::Ignore;
   }

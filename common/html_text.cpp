@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/string_util.h"
+
 namespace tarn {
 
 void AppendEscapedHtml(std::string_view text, std::string& out, bool attribute) {
@@ -44,13 +46,6 @@ std::string FormatColorHex(ColorValue color) {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads `count` groups of `width` hexadecimal digits after the "#".
 bool ReadHexGroups(std::string_view text, int width, int (&parts)[3]) {
   if (text.empty() || text[0] != '#') return false;
@@ -58,7 +53,7 @@ bool ReadHexGroups(std::string_view text, int width, int (&parts)[3]) {
   for (int& part : parts) {
     part = 0;
     for (int k = 0; k < width; ++k, ++pos) {
-      const int d = HexDigit(text[pos]);
+      const int d = HexDigitValue(text[pos]);
       if (d < 0) return false;
       part = part * 16 + d;
     }

@@ -1,6 +1,7 @@
 #include "common/registry_store.h"
 
 #include "common/file_util.h"
+#include "common/string_util.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -219,13 +220,6 @@ std::string Serialize(const Key& root, const char* rootName) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads one hive file's text; on failure `problem` says what is wrong on line `line`.
 class Parser {
  public:
@@ -301,9 +295,9 @@ class Parser {
         if (e == '\\' || e == '"') {
           out += e;
           i += 2;
-        } else if (e == 'x' && i + 3 < s.size() && HexDigit(s[i + 2]) >= 0 &&
-                   HexDigit(s[i + 3]) >= 0) {
-          out += static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3]));
+        } else if (e == 'x' && i + 3 < s.size() && HexDigitValue(s[i + 2]) >= 0 &&
+                   HexDigitValue(s[i + 3]) >= 0) {
+          out += static_cast<char>(HexDigitValue(s[i + 2]) * 16 + HexDigitValue(s[i + 3]));
           i += 4;
         } else {
           return Fail(kBadEscape);
@@ -319,8 +313,8 @@ class Parser {
 
   bool HexBytes(std::string_view s, std::string& out) {
     while (!s.empty()) {
-      if (s.size() < 2 || HexDigit(s[0]) < 0 || HexDigit(s[1]) < 0) return Fail(kBadHex);
-      out += static_cast<char>(HexDigit(s[0]) * 16 + HexDigit(s[1]));
+      if (s.size() < 2 || HexDigitValue(s[0]) < 0 || HexDigitValue(s[1]) < 0) return Fail(kBadHex);
+      out += static_cast<char>(HexDigitValue(s[0]) * 16 + HexDigitValue(s[1]));
       s.remove_prefix(2);
       if (s.empty()) break;
       if (s.front() != ',' || s.size() == 1) return Fail(kBadHex);
@@ -352,8 +346,8 @@ class Parser {
       if (s.empty() || s.size() > 8) return Fail(kBadDword);
       std::uint32_t n = 0;
       for (char c : s) {
-        if (HexDigit(c) < 0) return Fail(kBadDword);
-        n = n * 16 + static_cast<std::uint32_t>(HexDigit(c));
+        if (HexDigitValue(c) < 0) return Fail(kBadDword);
+        n = n * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
       }
       data.assign(reinterpret_cast<const char*>(&n), 4);
       type = REG_DWORD;
@@ -364,8 +358,8 @@ class Parser {
         if (close == std::string_view::npos || close == 4 || close > 12) return Fail(kBadType);
         type = 0;
         for (char c : s.substr(4, close - 4)) {
-          if (HexDigit(c) < 0) return Fail(kBadType);
-          type = type * 16 + static_cast<std::uint32_t>(HexDigit(c));
+          if (HexDigitValue(c) < 0) return Fail(kBadType);
+          type = type * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
         }
         s.remove_prefix(close + 2);
       } else {

@@ -28,6 +28,11 @@ bool IsNumberString(std::string_view text);
 std::size_t Utf8CharCount(std::string_view text);
 // Index of the first character of text not in set; -1 when there is none.
 int FindFirstCharNotIn(std::string_view text, std::string_view set);
+// The value of a hexadecimal digit, either case; -1 for any other character.
+int HexDigitValue(char c);
+// The text with each "%" and the two hexadecimal digits behind it made the byte they give; a
+// "%" without them stays as it is.
+std::string PercentDecoded(std::string_view text);
 
 // Replaces the first `open` and the first `close` behind it by the new texts, keeping
 // what lies between. False, text unchanged, when either is missing.

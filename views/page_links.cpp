@@ -4,6 +4,7 @@
 
 #include "app/doc_util.h"
 #include "common/control_logic.h"
+#include "common/string_util.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
 #include "views/view_texts.h"
@@ -11,27 +12,11 @@
 namespace tarn {
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path of a "file://" address: escapes decoded, the fragment and query cut off.
 std::string FilePathOf(std::string_view url) {
   url.remove_prefix(7);  // "file://"
   if (const auto cut = url.find_first_of("#?"); cut != std::string_view::npos) url = url.substr(0, cut);
-  std::string path;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && HexDigit(url[i + 1]) >= 0 && HexDigit(url[i + 2]) >= 0) {
-      path += static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2]));
-      i += 2;
-    } else {
-      path += url[i];
-    }
-  }
-  return path;
+  return PercentDecoded(url);
 }
 
 struct SheetRow {

@@ -44,6 +44,37 @@ TEST(StringUtil, FindFirstCharNotIn) {
   EXPECT_EQ(FindFirstCharNotIn("xA", "A"), 0);
 }
 
+TEST(StringUtil, HexDigitsAndPercentEscapes) {
+  for (char c = 0; c < 127; ++c) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const int want = c >= '0' && c <= '9'   ? c - '0'
+                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                            : -1;
+    EXPECT_EQ(HexDigitValue(c), want);
+  }
+  EXPECT_EQ(HexDigitValue('\xC1'), -1);
+  const struct {
+    std::string_view text;
+    std::string_view decoded;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"a%20b", "a b"},
+      {"%41%6a%4A", "AjJ"},
+      {"%2", "%2"},           // too short at the end
+      {"x%4", "x%4"},
+      {"%41", "A"},           // the last three bytes
+      {"%G1%1G%%41", "%G1%1G%A"},  // not hexadecimal: the "%" stays
+      {"%00%FF", std::string_view("\0\xFF", 2)},
+      {"/tmp/a%23b%3Fc.htm", "/tmp/a#b?c.htm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PercentDecoded(c.text), c.decoded);
+  }
+}
+
 TEST(StringUtil, ReplaceBetween) {
   std::string t = "a(b)c)";
   EXPECT_TRUE(ReplaceBetween(t, "(", "[", ")", "]"));
