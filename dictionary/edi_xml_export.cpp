@@ -949,8 +949,9 @@ bool XmlWriter::HoldsSubComponents(const EDIByteKinds& kinds, std::string_view t
 
 void XmlWriter::NoteKinds(const EDIByteKinds& kinds) {
   m_kinds = &kinds;
-  const auto* found = std::find(std::begin(kinds.kind), std::end(kinds.kind), EDIPacked::kSubComponent);
-  m_subComponentByte = found == std::end(kinds.kind) ? -1 : static_cast<int>(found - std::begin(kinds.kind));
+  // Cheap enough to do again where segments of two tables alternate.
+  const void* found = std::memchr(kinds.kind, EDIPacked::kSubComponent, sizeof kinds.kind);
+  m_subComponentByte = found ? static_cast<int>(static_cast<const char*>(found) - kinds.kind) : -1;
 }
 
 template <class Scan>
