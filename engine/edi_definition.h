@@ -2,8 +2,9 @@
 // CEDIDefinition: what a transaction or a segment is bound to. The dictionary layer makes the
 // definitions (CEDIDictItem and its kinds, dictionary/edi_dictionary.h) and reads them; the model
 // only keeps them. It counts the references its transactions and segments hold (a copy adds one),
-// names a segment's definition by a handle (a segment record has four bytes for it, not eight),
-// and reads through the few virtual functions below what its own operations need: the rows of a
+// names a segment's definition by a handle (four bytes, not eight; a segment record keeps the
+// handle and its row as one number of two bytes), and reads through the few virtual functions
+// below what its own operations need: the rows of a
 // transaction definition (row paths, segment paths, row order, the rows a segment may go to),
 // the functional group code written to an empty GS01, whether the version's ST names its guide,
 // and an element's maximum length (free-text blocks). A definition of another kind answers as
@@ -48,7 +49,7 @@ class CEDIDefinition {
   virtual int GetElementMaxLength(int /*element*/) const { return -1; }
 
   // --- Handles ---
-  // A number naming this definition (segment records keep it for a pointer), made on first use;
+  // A number naming this definition (segment records name it for a pointer), made on first use;
   // it reads null once the definition is gone (its slot's next 1023 uses give other numbers).
   // 0: 4 million held at once.
   std::uint32_t GetHandle() const;

@@ -343,8 +343,11 @@ struct CEDISeg::Extra {
   // line end), which the values leave out so that it counts as no field; written back until
   // the segment changes.
   bool separatorBeforeLineEnd = false;
+  // The definition's handle and the row (CEDISeg::Pair) of a record bound after the binding
+  // numbers ran out (m_binding == kBindingOutOfLine); 0 otherwise.
+  std::uint64_t binding = 0;
 
-  bool Empty() const { return !binaryFlags && !separatorBeforeLineEnd && !messages.GetFirst(); }
+  bool Empty() const { return !binaryFlags && !separatorBeforeLineEnd && !messages.GetFirst() && !binding; }
 };
 
 namespace {
@@ -436,26 +439,45 @@ CEDISeg::CEDISeg(const char* tag) {
 }
 
 CEDISeg::~CEDISeg() {
-  DropDefinition();
+  ReleaseHeldDefinition();
   DropExtra();
   FreeBytes();
 }
 
-void CEDISeg::DropDefinition() {
+CEDIDefinition* CEDISeg::GetDefinition() const {
+  // The number kept for a pair out of line is never given: its slot reads as no definition.
+  if (const std::uint32_t handle = HandleOf(s_bindings[m_binding].load(std::memory_order_acquire)))
+    return CEDIDefinition::FromHandle(handle);
+  if (m_binding == kBindingOutOfLine) [[unlikely]]
+    return OutOfLineDefinition();
+  return nullptr;
+}
+
+CEDIDefinition* CEDISeg::OutOfLineDefinition() const {
+  const std::uint32_t handle = HandleOf(OutOfLineBinding());
+  return handle ? CEDIDefinition::FromHandle(handle) : nullptr;
+}
+
+void CEDISeg::ReleaseDefinition(CEDIDefinition* definition) const {
   // The reference goes back through the parent's dictionary when there is one;
   // otherwise it is just dropped.
   CEDIParseObject* parent = GetParent();
-  CEDIDefinition* definition = GetDefinition();
   if (definition && parent && parent->GetDictionary()) definition->Release();
-  m_definition = 0;
 }
 
-CEDIDefinition* CEDISeg::GetDefinition() const {
-  return m_definition ? CEDIDefinition::FromHandle(m_definition) : nullptr;
+std::uint64_t CEDISeg::OutOfLineBinding() const {
+  const Extra* extra = FindExtra();
+  return extra ? extra->binding : 0;
 }
 
-void CEDISeg::StoreDefinition(CEDIDefinition* definition) {
-  m_definition = definition ? definition->GetHandle() : 0;
+void CEDISeg::BindOutOfLine(std::uint64_t pair, std::uint16_t number) {
+  if (number == kBindingOutOfLine) {
+    MakeExtra().binding = pair;
+  } else if (Extra* extra = FindExtra()) {
+    extra->binding = 0;
+    if (extra->Empty()) DropExtra();
+  }
+  m_binding = number;
 }
 
 void CEDISeg::FreeBytes() {
@@ -544,7 +566,7 @@ std::size_t CEDISeg::HeldBytes() const {
 }
 
 void CEDISeg::Reset() {
-  DropDefinition();
+  ReleaseHeldDefinition();
   DropExtra();
   FreeBytes();  // pool bytes stay with the pool
   m_parent.Set(nullptr);
@@ -552,7 +574,7 @@ void CEDISeg::Reset() {
   m_prev.Set(nullptr);
   m_elementCount = 0;
   m_tagId = 0;
-  m_rowIndex = -1;
+  m_binding = 0;
 }
 
 void CEDISeg::SetTag(std::string_view tag) {
@@ -1337,11 +1359,10 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   }
   if (other.HasSeparatorBeforeLineEnd()) MakeExtra().separatorBeforeLineEnd = true;
   else ForgetSeparatorBeforeLineEnd();
-  DropDefinition();
+  ReleaseHeldDefinition();
   CEDIDefinition* definition = other.GetDefinition();
-  StoreDefinition(definition);
+  Bind(Pair(definition ? definition->GetHandle() : 0, other.GetRowIndex()));
   if (definition) definition->AddRef();
-  m_rowIndex = other.m_rowIndex;
   m_next.Set(nullptr);
   m_prev.Set(nullptr);
 }
@@ -1349,20 +1370,24 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
 // --- Dictionary binding --------------------------------------------------
 
 void CEDISeg::SetDefinition(CEDIDefinition* definition) {
-  if (definition && definition == GetDefinition()) {
-    if (definition) definition->Release();  // the segment already holds one reference
+  const std::uint64_t pair = CurrentBinding();
+  CEDIDefinition* held = HandleOf(pair) ? CEDIDefinition::FromHandle(HandleOf(pair)) : nullptr;
+  if (definition && definition == held) {
+    definition->Release();  // the segment already holds one reference
     return;
   }
-  DropDefinition();
-  StoreDefinition(definition);
+  ReleaseDefinition(held);
+  const std::uint64_t bound = Pair(definition ? definition->GetHandle() : 0, RowOf(pair));
+  if (bound != pair) Bind(bound);
 }
 
 const std::string& CEDISeg::GetTableKey() const {
   CEDIParseObject* parent = GetParent();
   if (!parent || parent->GetKind() != CEDINodeKind::Transaction) return EDIEmptyText();
   const CEDIDefinition* definition = static_cast<CEDITxn*>(parent)->GetDefinition();
-  if (!definition || m_rowIndex < 0 || m_rowIndex >= definition->GetRowCount()) return EDIEmptyText();
-  return definition->GetRowPath(m_rowIndex);
+  const int row = GetRowIndex();
+  if (!definition || row < 0 || row >= definition->GetRowCount()) return EDIEmptyText();
+  return definition->GetRowPath(row);
 }
 
 std::function<int(std::string_view line)> EDICodeListCollector(std::string& buffer) {
@@ -1691,7 +1716,7 @@ constexpr std::size_t kMaxByteChunk = 64 * 1024;
 constexpr std::size_t kBigByteRequest = 8 * 1024;
 // A byte more in a record is a byte more for each segment of a file (8 MB for
 // the 8 million segments of a 150 MB EDIFACT file).
-static_assert(sizeof(CEDISeg) <= 20, "segment records are kept small");
+static_assert(sizeof(CEDISeg) <= 16, "segment records are kept small");
 }  // namespace
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }

@@ -3,14 +3,15 @@
 // CEDISegPool: the block allocator of an interchange's segment records and
 // their value bytes.
 //
-// A record is kept small (20 bytes) because a big file holds millions: the
+// A record is kept small (16 bytes) because a big file holds millions: the
 // neighbours are 12-bit distances and the parent a four-byte one
 // (EDINearLink), the packed values are found by their distance from the record
 // and their size is kept in the bits beside the neighbours (measured by their
-// end when it is 256 or more), the definition is named by its handle, a
-// tag without a number is stored behind the packed values in the same bytes,
-// and the rarely used parts (messages, binary flags) live out of line, made
-// when first needed.
+// end when it is 256 or more), the definition and the row it is placed at are
+// one number of two bytes naming that pair for the process (a pair bound
+// after the numbers ran out is kept out of line), a tag without a number is
+// stored behind the packed values in the same bytes, and the rarely used
+// parts (messages, binary flags) live out of line, made when first needed.
 //
 // Values read from bytes the parse was given to hold (CFileStream::OpenHeldMemory) stay there
 // when they read back exactly as packed values would: the record then keeps where the
@@ -34,6 +35,7 @@
 // and stay valid until the next change of the segment. After every change
 // (and when written) trailing empty positions are cut away.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,10 +45,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_definition.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
-class CEDIDefinition;
 class CEDISegPool;
 class CFileStream;
 struct CEDIDelimiters;
@@ -230,8 +232,18 @@ class CEDISeg {
   CEDIDefinition* GetDefinition() const;
   // Takes over one reference of the definition the caller got from a dictionary.
   void SetDefinition(CEDIDefinition* definition);
-  int GetRowIndex() const { return m_rowIndex; }
-  void SetRowIndex(int row) { m_rowIndex = static_cast<std::int16_t>(row); }
+  // The row of the owning transaction's definition the segment is placed at; -1: none. A row is
+  // kept as a 16-bit number (SetRowIndex keeps the row's lower 16 bits, signed).
+  int GetRowIndex() const {
+    if (m_binding == kBindingOutOfLine) [[unlikely]]
+      return RowOf(OutOfLineBinding());
+    return RowOf(s_bindings[m_binding].load(std::memory_order_acquire));
+  }
+  void SetRowIndex(int row) {
+    const std::uint64_t current = CurrentBinding();
+    const std::uint64_t pair = Pair(HandleOf(current), row);
+    if (pair != current) Bind(pair);
+  }
   // The path of the bound row in the owning transaction's definition
   // ("B.N1.N3"); the empty text without an owning transaction or a row.
   const std::string& GetTableKey() const;
@@ -255,8 +267,30 @@ class CEDISeg {
 
  private:
   void Reset();
-  void DropDefinition();
-  void StoreDefinition(CEDIDefinition* definition);  // the handle of `definition`, or none
+  // Gives back the reference the record holds on `definition` (its own, or the one it held).
+  void ReleaseDefinition(CEDIDefinition* definition) const;
+  void ReleaseHeldDefinition() const {
+    if (const std::uint32_t handle = HandleOf(CurrentBinding())) ReleaseDefinition(CEDIDefinition::FromHandle(handle));
+  }
+  // The definition's handle and the row, as one number (Pair) the record keeps by its binding
+  // number (BindingNumber) or, once the numbers are all given, out of line.
+  static std::uint64_t Pair(std::uint32_t handle, int row) {
+    return std::uint64_t{handle} << 16 | static_cast<std::uint16_t>(static_cast<std::int16_t>(row) + 1);
+  }
+  static std::uint32_t HandleOf(std::uint64_t pair) { return static_cast<std::uint32_t>(pair >> 16); }
+  static int RowOf(std::uint64_t pair) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(pair) - 1); }
+  std::uint64_t CurrentBinding() const {
+    if (m_binding == kBindingOutOfLine) [[unlikely]]
+      return OutOfLineBinding();
+    return s_bindings[m_binding].load(std::memory_order_acquire);
+  }
+  std::uint64_t OutOfLineBinding() const;
+  [[gnu::noinline]] CEDIDefinition* OutOfLineDefinition() const;  // GetDefinition's rare case
+  void Bind(std::uint64_t pair);
+  void BindOutOfLine(std::uint64_t pair, std::uint16_t number);  // Bind to or from out of line
+  // The number of a pair not 0, given now when it has none (and remembered by the thread);
+  // kBindingOutOfLine once all are given.
+  static std::uint16_t BindingNumber(std::uint64_t pair);
   Extra* FindExtra() const;
   Extra& MakeExtra();
   void DropExtra();
@@ -352,7 +386,7 @@ class CEDISeg {
   bool ElementRange(int element, std::size_t& begin, std::size_t& end) const;
   bool RepeatRange(int element, int repeat, std::size_t& begin, std::size_t& end) const;
 
-  // A big file makes millions of records: 20 bytes each, and the common tags
+  // A big file makes millions of records: 16 bytes each, and the common tags
   // take no bytes of their own. A tag of two or three letters and digits gets
   // a number for the life of the process (while numbers last) and the record
   // holds the number; other tags follow the values.
@@ -379,13 +413,25 @@ class CEDISeg {
   std::uint32_t m_dataDistance : kDataDistanceBits = 0;
   std::uint32_t m_inUse : 1 = 0;       // a pool record handed out
   std::uint32_t m_heapBytes : 1 = 0;   // the values are owned by the record
-  std::uint32_t m_hasExtra : 1 = 0;    // messages or binary flags out of line
+  std::uint32_t m_hasExtra : 1 = 0;    // messages, binary flags or the binding out of line
   std::uint32_t m_inInput : 1 = 0;     // the values are read from the pool's value source
-  std::uint32_t m_definition = 0;  // CEDIDefinition::GetHandle of the bound definition; 0: none
+  // The definition (CEDIDefinition::GetHandle; 0: none) and the row (-1: none) as the number of
+  // their pair: s_bindings holds the pair of each number given, 0 the pair of none and no row.
+  // Numbers are given for the life of the process while they last (a file binds a few hundred
+  // pairs); kBindingOutOfLine: the pair is kept with the out-of-line parts.
+  std::uint16_t m_binding = 0;
   std::uint8_t m_elementCount : 7 = 0;  // kCountOnDemand and up: counted when asked
   std::uint8_t m_narrow : 1 = 0;        // own values kept one byte a separator
   std::uint8_t m_tagId = 0;         // the tag's number; 0: none, or the tag follows the values
-  std::int16_t m_rowIndex = -1;
+
+ public:
+  static constexpr std::size_t kBindingNumbers = std::size_t{1} << 16;
+  static constexpr std::uint16_t kBindingOutOfLine = static_cast<std::uint16_t>(kBindingNumbers - 1);
+  // The binding numbers given so far, 0 (no definition, no row) included (for tests).
+  static int BindingNumbersGiven();
+
+ private:
+  static std::atomic<std::uint64_t> s_bindings[kBindingNumbers];
 };
 
 // The length the length checks count: for the data types 'R' and 'N' a minus

@@ -63,6 +63,10 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   EXPECT_LE(EDIProperties::OverlayBytes(2), 80u);
 }
 
+// A big file holds millions of segment records: 16 bytes each (the definition and the row are one
+// number of two bytes).
+TEST_F(TxnTest, SegmentRecordKeepsItsSize) { EXPECT_LE(sizeof(CEDISeg), 16u); }
+
 // Control numbers read, compare and write as set, whether held once for the process (short
 // ones met before) or by each transaction (long ones, every one different), and a change from
 // the transaction's own text keeps the trailer's number.

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/edi_binder.h"
@@ -287,6 +290,167 @@ TEST_F(DefinitionTest, TheGroupCodeAndTheGuideOfTheHeaderComeFromTheDefinition) 
     const std::string written = Written(*txn);
     EXPECT_EQ(written.substr(0, written.find('~') + 1), c.header);
   }
+}
+
+// A segment keeps its definition and its row as one number of the pair: every pairing reads back
+// as set, whichever of the two changes, through copies and a release to the pool.
+TEST(SegmentBinding, DefinitionAndRowReadBackInEveryPairing) {
+  TestSegDefinition n1, n3;
+  struct Case {
+    const char* name;
+    CEDIDefinition* definition;
+    int row;
+    int readRow;  // rows are kept in 16 bits, signed
+  } cases[] = {
+      {"no definition, no row", nullptr, -1, -1},
+      {"a row without a definition", nullptr, 3, 3},
+      {"the row's own definition", &n1, 3, 3},
+      {"another definition at the same row", &n3, 3, 3},
+      {"the same definition at another row", &n1, 4, 4},
+      {"a definition without a row", &n3, -1, -1},
+      {"the first row", &n1, 0, 0},
+      {"the last row a record keeps", &n1, 32767, 32767},
+      {"the lowest number", &n3, -32768, -32768},
+      {"a row beyond 16 bits keeps its lower 16", &n3, 65536 + 7, 7},
+      {"and their sign", &n1, 40000, 40000 - 65536},
+  };
+  std::vector<std::unique_ptr<CEDISeg>> segs;
+  for (const Case& c : cases) {
+    auto seg = std::make_unique<CEDISeg>("N1");
+    if (c.definition) {
+      c.definition->AddRef();
+      seg->SetDefinition(c.definition);
+    }
+    seg->SetRowIndex(c.row);
+    segs.push_back(std::move(seg));
+  }
+  for (std::size_t n = 0; n < segs.size(); ++n) {  // read after all were set: none disturbs another
+    SCOPED_TRACE(cases[n].name);
+    EXPECT_EQ(segs[n]->GetDefinition(), cases[n].definition);
+    EXPECT_EQ(segs[n]->GetRowIndex(), cases[n].readRow);
+    CEDISeg copy("N3");
+    copy.CopyFrom(*segs[n]);
+    EXPECT_EQ(copy.GetDefinition(), cases[n].definition);
+    EXPECT_EQ(copy.GetRowIndex(), cases[n].readRow);
+  }
+
+  // Either half changes alone.
+  CEDISeg& seg = *segs[2];
+  n3.AddRef();
+  seg.SetDefinition(&n3);
+  EXPECT_EQ(seg.GetRowIndex(), 3);
+  seg.SetRowIndex(5);
+  EXPECT_EQ(seg.GetDefinition(), &n3);
+  seg.SetDefinition(nullptr);
+  EXPECT_EQ(seg.GetRowIndex(), 5);
+  EXPECT_EQ(seg.GetDefinition(), nullptr);
+
+  // A definition gone reads as none; the row stays.
+  {
+    TestSegDefinition gone;
+    gone.AddRef();
+    seg.SetDefinition(&gone);
+    EXPECT_EQ(seg.GetDefinition(), &gone);
+  }
+  EXPECT_EQ(seg.GetDefinition(), nullptr);
+  EXPECT_EQ(seg.GetRowIndex(), 5);
+
+  // A released record comes back with neither.
+  CEDISegPool pool;
+  CEDISeg* pooled = pool.Allocate("N1");
+  n1.AddRef();
+  pooled->SetDefinition(&n1);
+  pooled->SetRowIndex(9);
+  ASSERT_EQ(pool.Release(pooled), 1);
+  CEDISeg* again = pool.Allocate("N1");
+  ASSERT_EQ(again, pooled);
+  EXPECT_EQ(again->GetDefinition(), nullptr);
+  EXPECT_EQ(again->GetRowIndex(), -1);
+}
+
+// The pairs are numbered once for the process: binding many segments to a few pairs gives a few
+// numbers, from any thread, and each thread reads what another bound.
+TEST(SegmentBinding, AFewPairsTakeAFewNumbersFromEveryThread) {
+  TestSegDefinition a, b;
+  const int before = CEDISeg::BindingNumbersGiven();
+  std::vector<CEDISeg> segs(4000);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 4000; i += 4) {
+        CEDIDefinition* definition = i % 3 ? static_cast<CEDIDefinition*>(&a) : &b;
+        segs[i].SetDefinition(definition);  // no parent: no reference is counted
+        segs[i].SetRowIndex(i % 50);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 4000; ++i) {
+    ASSERT_EQ(segs[i].GetDefinition(), i % 3 ? static_cast<CEDIDefinition*>(&a) : &b) << i;
+    ASSERT_EQ(segs[i].GetRowIndex(), i % 50) << i;
+  }
+  // 100 pairs, and those with each definition at row -1 met on the way; nothing more.
+  EXPECT_LE(CEDISeg::BindingNumbersGiven() - before, 102);
+  EXPECT_GE(CEDISeg::BindingNumbersGiven() - before, 0);
+}
+
+// Once every number is given, a segment bound to a new pair keeps it out of line, reads it back
+// alike beside its messages, and drops it when it comes back to a numbered pair. Run in a child
+// process: the numbers are the process's.
+TEST(SegmentBinding, PairsBeyondTheNumbersAreKeptOutOfLine) {
+  auto check = [] {
+    bool ok = true;
+    auto expect = [&ok](bool holds, const char* what) {
+      if (!holds) std::fprintf(stderr, "failed: %s\n", what);
+      ok = ok && holds;
+    };
+    TestSegDefinition numbered, late;
+    CEDISeg early("N1");
+    numbered.AddRef();
+    early.SetDefinition(&numbered);
+    early.SetRowIndex(2);  // numbered before the numbers ran out
+    CEDISeg filler("N1");
+    for (int row = -32768; row <= 32767 && CEDISeg::BindingNumbersGiven() < 0xFFFF; ++row) filler.SetRowIndex(row);
+    expect(CEDISeg::BindingNumbersGiven() == 0xFFFF, "every number given");
+
+    std::vector<CEDISeg> segs(300);
+    for (int i = 0; i < 300; ++i) {
+      if (i % 2) segs[i].Messages().AddErrorF(301, "%d", i);
+      segs[i].SetDefinition(&late);
+      segs[i].SetRowIndex(i);
+    }
+    for (int i = 0; i < 300; ++i) {
+      expect(segs[i].GetDefinition() == &late, "a definition out of line");
+      expect(segs[i].GetRowIndex() == i, "a row out of line");
+      expect(segs[i].GetErrorCount() == i % 2, "messages beside it");
+    }
+    CEDISeg copy("N1");
+    copy.CopyFrom(segs[7]);
+    expect(copy.GetDefinition() == &late && copy.GetRowIndex() == 7, "a copy");
+    segs[7].ClearMessages();
+    expect(segs[7].GetDefinition() == &late && segs[7].GetRowIndex() == 7, "kept when the messages go");
+    // Back to numbered pairs: the pair read is the numbered one, the messages stay.
+    segs[9].SetDefinition(&numbered);
+    segs[9].SetRowIndex(2);
+    expect(segs[9].GetDefinition() == &numbered && segs[9].GetRowIndex() == 2, "numbered again");
+    expect(segs[9].GetErrorCount() == 1, "its messages kept");
+    segs[8].SetDefinition(nullptr);
+    segs[8].SetRowIndex(-1);
+    expect(segs[8].GetDefinition() == nullptr && segs[8].GetRowIndex() == -1, "unbound again");
+    expect(early.GetDefinition() == &numbered && early.GetRowIndex() == 2, "earlier numbers unchanged");
+    expect(CEDISeg::BindingNumbersGiven() == 0xFFFF, "no number given beyond the last");
+    // A pool record bound out of line comes back fresh.
+    CEDISegPool pool;
+    CEDISeg* pooled = pool.Allocate("N1");
+    pooled->SetDefinition(&late);
+    pooled->SetRowIndex(1234);
+    expect(pooled->GetRowIndex() == 1234, "a pool record out of line");
+    pool.Release(pooled);
+    CEDISeg* again = pool.Allocate("N1");
+    expect(again == pooled && again->GetDefinition() == nullptr && again->GetRowIndex() == -1, "released fresh");
+    return ok;
+  };
+  EXPECT_EXIT(std::_Exit(check() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
