@@ -509,10 +509,31 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
 namespace {
 
 // Bit p set for each note position p (1 to 25) whose element's first value is
-// not empty: one pass over the segment serves all its notes.
+// not empty: one pass over the segment serves all its notes. Values read through a table of
+// byte kinds (kept in the bytes read, or narrow) are read where they stand.
+std::uint32_t FilledPositionsIn(std::string_view text, const EDIByteKinds& kinds) {
+  std::uint32_t filled = 0;
+  int position = 1;
+  bool atStart = true;
+  for (const char c : text) {
+    const char kind = kinds.Of(c);
+    if (atStart && !kind) filled |= std::uint32_t{1} << position;
+    atStart = false;
+    if (kind == EDIByteKinds::kEnd) break;
+    if (kind == EDIPacked::kElement) {
+      if (++position > kMaxNotePosition) break;
+      atStart = true;
+    }
+  }
+  return filled;
+}
+
 std::uint32_t FilledPositions(const CEDISeg& seg) {
-  thread_local std::string scratch;  // read through before anything else asks for it
-  const std::string_view buffer = seg.GetBuffer(scratch);
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (seg.GetInputValues(text, kinds)) return FilledPositionsIn(text, *kinds);
+  std::string unused;  // the two-byte form is the segment's own: nothing is copied into it
+  const std::string_view buffer = seg.GetBuffer(unused);
   std::uint32_t filled = 0;
   int position = 1;
   bool atStart = true;
@@ -757,6 +778,20 @@ class InputElements {
   bool m_more = true;
 };
 
+// Whether replacing invalid characters would change nothing in values read through a table of
+// byte kinds: every value holds only characters the character checks take (what they would
+// replace is a byte of a value, never a separator).
+bool NothingToReplace(std::string_view text, const EDIByteKinds& kinds, const CEDIDelimiters& d) {
+  const bool restricted = d.restrictExtended != 0;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    if (k < text.size() && !kinds.Of(text[k])) continue;
+    if (k > begin && !IsValidCharacterSet(text.substr(begin, k - begin), d.standard, restricted)) return false;
+    begin = k + 1;
+  }
+  return true;
+}
+
 // The checks of one segment, ordinary or in context. A silent run (context
 // probe) stops at its first failure.
 class SegmentCheck {
@@ -915,14 +950,16 @@ bool SegmentCheck::Run() {
   const int elements = m_seg.GetElementCount();
   if (elements > positions) Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kTooManyElements, m_tag);
   // One pass over the values: each element's range up to the next element separator, noting
-  // whether deeper separators stand in it. Values kept in the bytes read are walked there, but
-  // for replacing invalid characters, which writes into the values checked (a copy for those).
+  // whether deeper separators stand in it. Values kept in the bytes read (or narrow) are walked
+  // there, but for replacing invalid characters where a value holds one: that writes into the
+  // values checked, the segment's own two-byte form for those.
   const int present = std::min(positions, elements);
   std::uint32_t filled = 0;  // as FilledPositions gives, for the positions walked
   int i = 0;
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
-  if (!m_settings.d.replaceInvalid && m_seg.GetInputValues(text, kinds)) {
+  if (m_seg.GetInputValues(text, kinds) &&
+      (!m_settings.d.replaceInvalid || NothingToReplace(text, *kinds, m_settings.d))) {
     m_valuesWritable = false;
     InputElements walk(text, *kinds);
     CheckPresent(walk, present, i, filled);
@@ -930,8 +967,8 @@ bool SegmentCheck::Run() {
     // Replacing writes into the values checked: a segment still reading its values from the
     // file's bytes takes its own copy first, so that the change the finding reports is kept.
     if (m_settings.d.replaceInvalid) m_seg.OwnValues();
-    std::string scratch;
-    const std::string_view buffer = m_seg.GetBuffer(scratch);
+    std::string unused;  // the two-byte form is the segment's own: nothing is copied into it
+    const std::string_view buffer = m_seg.GetBuffer(unused);
     PackedElements walk(buffer.substr(0, buffer.size() - 2));
     CheckPresent(walk, present, i, filled);
   }

@@ -6,6 +6,8 @@
 // escapes, repeats, components and sub-components, with faults inside them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "dictionary/tests/model_errors.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
@@ -189,6 +192,105 @@ TEST_F(ChecksInInputTest, ReplacedInvalidCharactersAreKeptInTheModel) {
     file->WriteReadingBackTheSame(bytes);
     EXPECT_NE(bytes.find("BEG*00*SA*P?1**20210101~"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find('\x01'), std::string::npos);
+  }
+}
+
+// The form a segment keeps its values in.
+enum class Form { kInInput, kNarrow, kWide };
+
+Form FormOf(const CEDISeg& seg) {
+  return seg.ValuesInInput() ? Form::kInInput : seg.ValuesNarrow() ? Form::kNarrow : Form::kWide;
+}
+
+std::vector<Form> FormsOf(CEDITxn& txn) {
+  std::vector<Form> forms;
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) forms.push_back(FormOf(*seg));
+  return forms;
+}
+
+// Replacing invalid characters changes only the segments that hold one: every other segment is
+// checked where its values stand and keeps the form it was read in, while the one with the
+// invalid character (a byte a narrow segment can hold) keeps its replacement in the model.
+TEST_F(ChecksInInputTest, ReplacingLeavesSegmentsWithoutInvalidCharactersAsTheyWereRead) {
+  std::string text = kX12;
+  const std::size_t order = text.find("BEG*00*SA*PO1");
+  ASSERT_NE(order, std::string::npos);
+  text[order + 11] = '\x7F';  // BEG03 P\x7F1
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held bytes" : "copy");
+    auto file = std::make_unique<CEDIFile>();
+    CFileStream stream;
+    if (held) {
+      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
+    } else {
+      stream.OpenMemory(text);
+    }
+    file->Parse(stream, -1);
+    CEDIEnv* env = file->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    env->Delimiters().SetReplaceInvalid(1);
+    env->Delimiters().SetReplacement('?');
+    CEDITxn* txn = *env->GetFirstGroup()->Transactions().begin();
+    CEDISeg* beg = txn->FindSegment("BEG");
+    ASSERT_NE(beg, nullptr);
+    const Form read = held ? Form::kInInput : Form::kNarrow;
+    ASSERT_EQ(FormOf(*beg), read);
+    std::vector<Form> expected = FormsOf(*txn);
+    EXPECT_GE(std::count(expected.begin(), expected.end(), read), 8);
+    LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
+    ValidationTranscript(*file);
+    EXPECT_EQ(std::string(beg->GetComponent(2, 0)), "P?1");
+    ASSERT_NE(beg->Messages().GetFirst(), nullptr);
+    EXPECT_NE(beg->Messages().GetFirst()->GetText().find("changed to '?'"), std::string::npos);
+    // The segment replaced in holds its own values now; every other one is as it was read.
+    int at = 0;
+    for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext(), ++at) {
+      if (seg == beg) expected[static_cast<std::size_t>(at)] = FormOf(*seg);
+    }
+    EXPECT_NE(FormOf(*beg), Form::kInInput);
+    EXPECT_EQ(FormsOf(*txn), expected);
+    std::string bytes;
+    file->WriteReadingBackTheSame(bytes);
+    EXPECT_NE(bytes.find("BEG*00*SA*P?1**20210101~"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find('\x7F'), std::string::npos);
+  }
+}
+
+// The syntax notes read which elements have a first value the same in every form of the values:
+// kept in the bytes read, narrow, and the two-byte form. Elements opening with a component or a
+// repeat separator have none; positions after 25 are not named by notes.
+TEST_F(ChecksInInputTest, SyntaxNotesReadTheFilledPositionsOfEveryForm) {
+  std::string segment = "MSG*A*:B*^C**D";
+  for (int p = 6; p <= 26; ++p) segment += p == 24 ? "*X:Y" : p == 25 ? "*Z" : p == 26 ? "*W" : "*";
+  const std::string text = std::string(kX12).insert(std::string(kX12).find("CTT*"), segment + "~");
+  const std::vector<int> filled = {1, 5, 24, 25};
+  for (const Form form : {Form::kInInput, Form::kNarrow, Form::kWide}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    auto file = std::make_unique<CEDIFile>();
+    CFileStream stream;
+    if (form == Form::kInInput) {
+      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
+    } else {
+      stream.OpenMemory(text);
+    }
+    file->Parse(stream, -1);
+    CEDIEnv* env = file->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    CEDISeg* seg = (*env->GetFirstGroup()->Transactions().begin())->FindSegment("MSG");
+    ASSERT_NE(seg, nullptr);
+    if (form == Form::kWide) seg->OwnValues();
+    ASSERT_EQ(FormOf(*seg), form);
+    ASSERT_EQ(seg->GetElementCount(), 26);
+    for (int p = 1; p <= 25; ++p) {
+      SCOPED_TRACE(p);
+      char note[8];
+      std::snprintf(note, sizeof note, "R%02d", p);
+      const bool expected = std::find(filled.begin(), filled.end(), p) != filled.end();
+      EXPECT_EQ(CheckSegmentSyntaxNotes(*seg, note, nullptr, false), expected);
+    }
+    // Two positions in one note, one past the segment's count of note positions.
+    EXPECT_TRUE(CheckSegmentSyntaxNotes(*seg, "P0125", nullptr, false));
+    EXPECT_FALSE(CheckSegmentSyntaxNotes(*seg, "P0124|P0102", nullptr, false));
   }
 }
 
