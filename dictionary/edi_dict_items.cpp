@@ -283,6 +283,7 @@ void CEDIDictTxn::BuildRowPaths() {
   };
   std::array<std::string, kMaxRowLevel + 1> slots;  // a fresh level table per transaction
   m_paths.clear();
+  m_areaLetters.clear();
   for (const Row& r : m_rows) {
     int level = std::clamp(r.level, 0, kMaxRowLevel);
     slots[0] = areaName(r.area);
@@ -291,6 +292,7 @@ void CEDIDictTxn::BuildRowPaths() {
     for (int i = 0; i <= level; ++i)
       if (!slots[i].empty()) path += slots[i] + ".";
     path += r.tag.data();
+    m_areaLetters.push_back(EDIAreaLetterOf(path));
     m_paths.push_back(std::move(path));
   }
 }

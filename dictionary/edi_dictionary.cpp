@@ -479,11 +479,6 @@ bool CEDIDictionary::GetSegmentContextRecord(int n, CEDIDictSegContext& out) con
   return true;
 }
 
-const CEDIDictSegContextView* CEDIDictionary::GetSegmentContext(int n) const {
-  return n >= 0 && static_cast<std::size_t>(n) < m_segContexts.size() ? &m_segContexts[static_cast<std::size_t>(n)]
-                                                                       : nullptr;
-}
-
 std::size_t CEDIDictionary::SegContextKeyHash::operator()(const SegContextKey& k) const {
   std::size_t h = std::hash<std::string_view>{}(k.tag);
   for (std::string_view part : {k.txnId, k.groupKey, k.groupKey2})
@@ -506,12 +501,6 @@ void CEDIDictionary::IndexSegmentContexts() {
   for (const auto& [key, records] : m_segContextsByKey)
     for (std::size_t i = 0; i + 1 < records.size(); ++i)
       m_nextSameSegContext[static_cast<std::size_t>(records[i])] = records[i + 1];
-}
-
-int CEDIDictionary::NextSegmentContext(int n) const {
-  return n >= 0 && static_cast<std::size_t>(n) < m_nextSameSegContext.size()
-             ? m_nextSameSegContext[static_cast<std::size_t>(n)]
-             : -1;
 }
 
 int CEDIDictionary::FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,

@@ -112,6 +112,14 @@ class CEDIDictItem : public CEDIDefinition {
 };
 
 // A transaction (message) definition with its segment rows.
+// The area a row path ("H.BEG", "B.N1.N1") names first: its letter when one letter stands before
+// the first "." ('H', 'B', 'T'), '-' for another name ("B2."), 0 for the empty path. A path
+// starts with "H." exactly when this is 'H' (and so for the others).
+inline char EDIAreaLetterOf(std::string_view path) {
+  if (path.empty()) return 0;
+  return path.size() >= 2 && path[1] == '.' ? path[0] : '-';
+}
+
 class CEDIDictTxn final : public CEDIDictItem {
  public:
   explicit CEDIDictTxn(CEDIDictionary* dict) : CEDIDictItem(dict, 'T') {}
@@ -136,6 +144,9 @@ class CEDIDictTxn final : public CEDIDictItem {
   // The row's path (area name, open loop identifiers, tag joined by "."); throws
   // std::invalid_argument for a row outside the table.
   const std::string& GetRowPath(int n) const override;
+  // The area a row's path names first, read without the path: 'H' for a path starting "H.",
+  // 'B' for "B.", 'T' for "T.", '-' for another area ("B2."); 0 for a row outside the table.
+  char GetRowAreaLetter(int n) const { return RowAt(n) ? m_areaLetters[static_cast<std::size_t>(n)] : 0; }
   int GetLoopEndRow(int n) const override;
   // The rows of a tag in row order (none for an empty or unknown tag).
   const std::vector<int>& GetRowsOfTag(std::string_view tag) const;
@@ -172,6 +183,7 @@ class CEDIDictTxn final : public CEDIDictItem {
   std::string m_group;
   std::vector<Row> m_rows;
   std::vector<std::string> m_paths;
+  std::vector<char> m_areaLetters;  // GetRowAreaLetter of each row
   // The rows of each tag, by the tag's bytes packed into a number; sorted.
   std::vector<std::pair<std::uint64_t, std::vector<int>>> m_rowsByTag;
   std::vector<int> m_loopEnds;  // GetLoopEndRow of each row
@@ -440,15 +452,23 @@ class CEDIDictionary {
   bool GetCompositeContextRecord(int n, CEDIDictElemContext& out) const;
   // Index of the first segment context record of a transaction; -1 when it has none.
   int FindExtendedSegment(std::string_view txnId) const;
-  // Segment context record n read in place; null outside the table.
-  const CEDIDictSegContextView* GetSegmentContext(int n) const;
+  // Segment context record n read in place; null outside the table. (Inline: the context walk
+  // reads records at every step.)
+  const CEDIDictSegContextView* GetSegmentContext(int n) const {
+    return n >= 0 && static_cast<std::size_t>(n) < m_segContexts.size() ? &m_segContexts[static_cast<std::size_t>(n)]
+                                                                         : nullptr;
+  }
   // The first segment context record at or after `from` with this tag, transaction and group
   // keys (one lookup, no pass over the table); -1 when there is none.
   int FindSegmentContext(std::string_view tag, std::string_view txnId, std::string_view groupKey,
                          std::string_view groupKey2, int from) const;
   // The next segment context record after record n with its tag, transaction and group keys
   // (FindSegmentContext with n's keys from n + 1, read from an index); -1 when there is none.
-  int NextSegmentContext(int n) const;
+  int NextSegmentContext(int n) const {
+    return n >= 0 && static_cast<std::size_t>(n) < m_nextSameSegContext.size()
+               ? m_nextSameSegContext[static_cast<std::size_t>(n)]
+               : -1;
+  }
 
   // Cached definitions; each call adds one reference.
   CEDIDictTxn* GetTransaction(std::string_view id);

@@ -26,7 +26,7 @@
 namespace {
 
 // (Compared here rather than by strcmp: the walk asks it of every segment, with short tags.)
-bool TagIs(const CEDISeg* seg, const char* tag) {
+[[gnu::always_inline]] inline bool TagIs(const CEDISeg* seg, const char* tag) {
   if (!seg) return false;
   const char* t = seg->GetTag();
   for (; *tag != 0; ++t, ++tag)
@@ -34,7 +34,14 @@ bool TagIs(const CEDISeg* seg, const char* tag) {
   return *t == 0;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// Whether a record's tag is the segment's `tag` (read to its end without measuring it first).
+bool SameTag(std::string_view recordTag, const char* tag) {
+  for (const char c : recordTag) {
+    if (c == 0 || *tag != c) return false;
+    ++tag;
+  }
+  return *tag == 0;
+}
 
 // A segment whose row is a floating one ('F'); a segment without a row is not.
 bool OnFloatingRow(const CEDISeg& seg, const CEDIDictTxn& def) {
@@ -142,11 +149,11 @@ bool CEDIValidator::StrictHere(const CEDISeg& segment) const {
   return StrictOnKey(m_definition->GetRowPath(row), segment.GetTag());
 }
 
-const std::string& CEDIValidator::RowPathOf(const CEDISeg& segment) const {
-  if (segment.GetParent() != m_txn || !m_walksOwnDefinition) return segment.GetTableKey();
+char CEDIValidator::AreaOf(const CEDISeg& segment) const {
+  if (segment.GetParent() != m_txn || !m_walksOwnDefinition) return EDIAreaLetterOf(segment.GetTableKey());
   const int row = segment.GetRowIndex();
-  if (row < 0 || row >= RowCount()) return EDIEmptyText();
-  return m_definition->GetRowPath(row);
+  if (row < 0 || row >= RowCount()) return 0;
+  return m_definition->GetRowAreaLetter(row);
 }
 
 bool CEDIValidator::StrictOnKey(const std::string& key, std::string_view tag) {
@@ -676,18 +683,19 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
 
 void CEDIValidator::CheckBodyPresent(CEDISeg* segment, CEDISeg* anchor) {
   if (!segment || !anchor) return;
-  // (the segment's path is read only after a heading anchor: most anchors are not)
-  if (!StartsWith(RowPathOf(*anchor), "H.")) return;
-  const std::string& now = m_definition->GetRowPath(m_currentRow);
-  const std::string& held = segment->GetRowIndex() >= 0 ? RowPathOf(*segment) : now;
-  const std::string& s = held.empty() ? now : held;
+  // (the segment's area is read only after a heading anchor: most anchors are not; the areas
+  // are the first names of the rows' paths, read without the paths)
+  if (AreaOf(*anchor) != 'H') return;
+  const char now = m_definition->GetRowAreaLetter(m_currentRow);
+  const char held = segment->GetRowIndex() >= 0 ? AreaOf(*segment) : now;
+  const char s = held == 0 ? now : held;
   // A row the segment holds from before (an earlier walk, or an earlier pass of this one that
   // tried another usage) decides here when it stands in another area than the row taken now:
   // a walk over the same data from other rows could decide otherwise.
-  if (StartsWith(s, "T.") != StartsWith(now, "T.")) m_bindingsMattered = true;
-  if (!StartsWith(s, "T.")) return;
+  if ((s == 'T') != (now == 'T')) m_bindingsMattered = true;
+  if (s != 'T') return;
   for (int r = 0; r < m_currentRow; ++r) {
-    if (StartsWith(m_definition->GetRowPath(r), "B.") && m_definition->GetRowRequirement(r) == 'M' &&
+    if (m_definition->GetRowAreaLetter(r) == 'B' && m_definition->GetRowRequirement(r) == 'M' &&
         RowLevel(r) == 1) {
       // (named already as a loop the segment passed by)
       if (std::find(m_passedRows.begin(), m_passedRows.end(), r) != m_passedRows.end()) return;
@@ -1073,7 +1081,7 @@ int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool
   const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
   if (!at) return -1;
   // The usage after a record of the segment's own tag: the next of the record's keys.
-  if (exclude && at->tag == segment.GetTag()) return dict->NextSegmentContext(index);
+  if (exclude && SameTag(at->tag, segment.GetTag())) return dict->NextSegmentContext(index);
   return dict->FindSegmentContext(segment.GetTag(), at->txnId, at->groupKey, at->groupKey2,
                                   exclude ? index + 1 : index);
 }

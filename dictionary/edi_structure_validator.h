@@ -140,9 +140,10 @@ class CEDIValidator {
   // IsStrict, reading the row's path from the walk's definition for a segment of the transaction
   // walked (the definition the transaction is bound to).
   bool StrictHere(const CEDISeg& segment) const;
-  // A segment's row path (its table key), read from the walk's definition for a segment of the
-  // transaction walked (no look-up of the transaction's definition).
-  const std::string& RowPathOf(const CEDISeg& segment) const;
+  // The area a segment's row path (its table key) names first (EDIAreaLetterOf), read from the
+  // walk's definition for a segment of the transaction walked (no look-up of the transaction's
+  // definition, no path read).
+  char AreaOf(const CEDISeg& segment) const;
   // True when the last walk found nothing (no finding of its own, none of the
   // segment checks) and a walk over the same data that starts from the rows
   // this one left makes every decision this one made: it finds nothing again.
@@ -179,9 +180,9 @@ class CEDIValidator {
   enum class Mandatory { Pass, Retry, Failed, Misplaced };
   enum class ContextCheck { Placed, Relocate, Done };
 
-  // Level `level` (0 below 0); grows the stack on demand. (Inline: the walk asks for levels at
-  // every step; the growth stays out of line.)
-  Level& At(int level) {
+  // Level `level` (0 below 0); grows the stack on demand. (Always inline: the walk asks for
+  // levels at every step, and a call costs more than the look-up; the growth stays out of line.)
+  [[gnu::always_inline]] Level& At(int level) {
     const auto n = static_cast<std::size_t>(level < 0 ? 0 : level);
     if (n < m_levels.size()) [[likely]]
       return m_levels[n];
