@@ -271,6 +271,22 @@ class SegmentPlan : public CEDIDictDerived {
   std::vector<NotePlan> notes;
   int lastDefined = -1;    // the last position with an element definition
   int lastMandatory = -1;  // the last mandatory position
+  // Every note names each of its positions once: with the masks (not a custom dictionary's
+  // notes), whether the notes hold depends on nothing but the positions filled that the segment
+  // reaches (NoteHolds).
+  bool notesByMasks = std::all_of(notes.begin(), notes.end(), [](const NotePlan& n) { return n.distinct; });
+  // Patterns of filled and reached positions every note was found to hold for (0 bit: none
+  // kept; the pattern's bit 0 is never set), newest first.
+  static constexpr std::size_t kHoldingPatterns = 2;
+  mutable std::array<std::uint32_t, kHoldingPatterns> notesHoldFor{};
+  bool NotesHoldFor(std::uint32_t reached) const {
+    const std::uint32_t key = reached | 1u;
+    return std::find(notesHoldFor.begin(), notesHoldFor.end(), key) != notesHoldFor.end();
+  }
+  void NoteNotesHold(std::uint32_t reached) const {
+    std::copy_backward(notesHoldFor.begin(), notesHoldFor.end() - 1, notesHoldFor.end());
+    notesHoldFor[0] = reached | 1u;
+  }
 };
 
 const SegmentPlan& PlanOf(const CEDIDictSeg& def) {
@@ -558,6 +574,10 @@ std::uint32_t ReachedPositions(int elements) {
                                      : ((std::uint32_t{1} << (elements + 1)) - 2);
 }
 
+// Whether a definition is of a custom dictionary (whose notes count only the optional positions
+// that are filled).
+bool IsCustom(const CEDIDictSeg* def) { return def && def->GetDictionary() && def->GetDictionary()->IsCustom(); }
+
 // Whether a note holds for the segment (`filledPositions` as FilledPositions gives; `filledReached`
 // the same limited to the positions the segment reaches). `def`: the segment's definition;
 // `custom`: it is from a custom dictionary.
@@ -616,7 +636,7 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
 bool CheckNotes(CEDISeg& seg, const CEDIDictSeg* def, const std::vector<NotePlan>& notes, std::uint32_t filled,
                 CEDIValidateContext* sink, bool report) {
   bool ok = true;
-  const bool custom = def && def->GetDictionary() && def->GetDictionary()->IsCustom();
+  const bool custom = IsCustom(def);
   const std::uint32_t filledReached = filled & ReachedPositions(seg.GetElementCount());
   for (const NotePlan& note : notes) {
     if (NoteHolds(seg, def, note, filled, filledReached, custom)) continue;
@@ -854,6 +874,9 @@ class SegmentCheck {
       m_stop = true;
     }
   }
+  // Whether the plan's syntax notes hold (`filled` as FilledPositions gives), reporting those
+  // that do not.
+  bool NotesHold(std::uint32_t filled, int elements);
   // Whether a value that is there passes every check of component k of the position: true only
   // where CheckElementImpl would find nothing and change nothing; false leaves it to those checks.
   bool PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const;
@@ -892,6 +915,17 @@ class SegmentCheck {
   bool m_foreignAgency = false;  // the composite under check names a code list agency other than UN
   bool m_valuesWritable = true;  // false while the values are read in the file's bytes (never written)
 };
+
+bool SegmentCheck::NotesHold(std::uint32_t filled, int elements) {
+  // The notes read by their masks hold or not by the pattern alone: a pattern they held for
+  // holds again (nothing told, nothing added), one they did not is checked to report.
+  const bool byPattern = t_plainValueShortcut && m_plan->notesByMasks && !IsCustom(m_def);
+  const std::uint32_t reached = filled & ReachedPositions(elements);
+  if (byPattern && m_plan->NotesHoldFor(reached)) return true;
+  const bool hold = CheckNotes(m_seg, m_def, m_plan->notes, filled, m_sink, m_mode.report);
+  if (hold && byPattern) m_plan->NoteNotesHold(reached);
+  return hold;
+}
 
 bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
   const PartPlan& part = at.parts[static_cast<std::size_t>(k)];
@@ -977,7 +1011,7 @@ bool SegmentCheck::Run() {
   if (!m_plan->notes.empty()) {
     // Positions past the definition's count only a segment with too many elements has.
     if (elements > present) filled = FilledPositions(m_seg);
-    if (!CheckNotes(m_seg, m_def, m_plan->notes, filled, m_sink, m_mode.report)) m_ok = false;
+    if (!NotesHold(filled, elements)) m_ok = false;
   }
   if (m_sink && m_mode.report) {
     m_sink->End(EDIValidateKind::kSegment);

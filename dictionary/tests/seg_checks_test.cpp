@@ -2,7 +2,9 @@
 // text and against the build's test dictionaries.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
@@ -354,6 +356,42 @@ TEST_F(SegChecksTest, SyntaxNotesByPositions) {
     Check(c.segment);
     EXPECT_EQ(CheckSegmentSyntaxNotes(*seg, c.notes, nullptr, false), c.holds);
   }
+}
+
+// The notes of a segment's checks are answered from the positions filled where they held for
+// the same positions before: a segment that breaks a note is still reported, whether it is
+// checked after segments that kept the notes or changed in place after its own check. Each
+// answer is what the checks give without the shortcuts.
+TEST_F(SegChecksTest, NotesKeptBeforeAnswerOnlyTheSamePositions) {
+  const char* const sequence[] = {"NTS*A",    "NTS*A*B", "NTS*A",    "NTS*A*B", "NTS**B", "NTS**B*C",
+                                  "NTS**B",   "NTS*A",   "NTS**B*C", "NTS*A*B*C", "NTS*A", "NTS**B**D"};
+  const bool holds[] = {true, false, true, false, false, true, false, true, true, false, true, true};
+  auto run = [&](bool shortcuts) {
+    const bool before = EDIUsePlainValueShortcut(shortcuts);
+    std::vector<Texts> told;
+    for (std::size_t n = 0; n < std::size(sequence); ++n) {
+      SCOPED_TRACE(sequence[n]);
+      EXPECT_EQ(Check(sequence[n]), holds[n]);
+      told.push_back(MessageTexts(seg->Messages()));
+      EXPECT_EQ(told.back().empty(), holds[n]);
+    }
+    // A segment changed after its check is checked by what it holds now.
+    Check("NTS*A");
+    told.push_back(MessageTexts(seg->Messages()));
+    seg->SetElement(1, "B");
+    seg->ClearMessages();
+    EXPECT_FALSE(ValidateSegment(*seg, nullptr, false));
+    told.push_back(MessageTexts(seg->Messages()));
+    seg->SetElement(0, "");
+    seg->ClearMessages();
+    EXPECT_FALSE(ValidateSegment(*seg, nullptr, false));  // NTS02 without NTS03 or NTS04
+    told.push_back(MessageTexts(seg->Messages()));
+    EDIUsePlainValueShortcut(before);
+    return told;
+  };
+  const std::vector<Texts> checked = run(false);
+  EXPECT_EQ(run(true), checked);
+  EXPECT_EQ(run(true), checked);  // and again with every pattern kept from the run before
 }
 
 // Coded values are looked up exactly as written: no trimming, no case folding.
