@@ -365,6 +365,37 @@ TEST(DictionaryTransaction, MandatoryRowsOfEveryRange) {
   }
 }
 
+// The area letter a row keeps is what its path starts with: the walk reads it instead of the path.
+TEST(DictionaryTransaction, AreaLettersTellWhereThePathsStart) {
+  EXPECT_EQ(EDIAreaLetterOf(""), 0);
+  EXPECT_EQ(EDIAreaLetterOf("H.BEG"), 'H');
+  EXPECT_EQ(EDIAreaLetterOf("T.SE"), 'T');
+  EXPECT_EQ(EDIAreaLetterOf("B.N1.N1"), 'B');
+  EXPECT_EQ(EDIAreaLetterOf("B2.LX.SV1"), '-');
+  EXPECT_EQ(EDIAreaLetterOf("H"), '-');
+  std::string seen;
+  for (const auto& [file, type] : {std::pair{"ansi4010.dct", "850"}, std::pair{"ansi4010.dct", "820"},
+                                   std::pair{"ansi5010x222a1.dct", "837"}, std::pair{"und96a.dct", "ORDERS"}}) {
+    SCOPED_TRACE(std::string(file) + " " + type);
+    auto dict = LoadBuilt(file);
+    CEDIDictTxn* txn = dict->GetTransaction(type);
+    ASSERT_NE(txn, nullptr);
+    const int n = txn->GetRowCount();
+    ASSERT_GT(n, 5);
+    for (int r = 0; r < n; ++r) {
+      const std::string& path = txn->GetRowPath(r);
+      const char letter = txn->GetRowAreaLetter(r);
+      for (const char area : {'H', 'B', 'T'})
+        EXPECT_EQ(letter == area, path.rfind(std::string{area, '.'}, 0) == 0) << path;
+      if (seen.find(letter) == std::string::npos) seen += letter;
+    }
+    EXPECT_EQ(txn->GetRowAreaLetter(-1), 0);
+    EXPECT_EQ(txn->GetRowAreaLetter(n), 0);
+  }
+  // (every area the walk asks about stood in some row, and one it does not: "B1." of the 820)
+  for (const char area : {'H', 'B', 'T', '-'}) EXPECT_NE(seen.find(area), std::string::npos) << area;
+}
+
 }  // namespace
 
 // What the model reads of a definition it holds only as its base: the same rows, the group code,
