@@ -857,19 +857,26 @@ class SegmentCheck {
   // `plain`: the repeat holds no separator at all.
   bool CheckRepeat(int i, int j, std::string_view repeat, bool exists, int components, bool plain);
   void CheckValue(std::string_view value, const PositionPlan& at, int i, int k) {
-    const PartPlan* part = &at.parts[static_cast<std::size_t>(k)];
-    // A code of a list another agency keeps (3055 not 6, UN/ECE) is not looked up in UN's list:
-    // it is checked as text (ISO 6346 container types in EQD).
-    PartPlan foreign;
-    if (m_foreignAgency && part->type == 'I' && k != at.agencyComponent) {
-      foreign = *part;
-      foreign.type = 'A';
-      part = &foreign;
+    const PartPlan& part = at.parts[static_cast<std::size_t>(k)];
+    if (m_foreignAgency && part.type == 'I' && k != at.agencyComponent) [[unlikely]] {
+      CheckForeignCode(value, at, i, k);
+      return;
     }
+    CheckValueAs(value, at, i, k, part);
+  }
+  // A code of a list another agency keeps (3055 not 6, UN/ECE) is not looked up in UN's list:
+  // it is checked as text (ISO 6346 container types in EQD).
+  [[gnu::noinline]] void CheckForeignCode(std::string_view value, const PositionPlan& at, int i, int k) {
+    PartPlan foreign = at.parts[static_cast<std::size_t>(k)];
+    foreign.type = 'A';
+    CheckValueAs(value, at, i, k, foreign);
+  }
+  // CheckValue with the part's plan as it is checked.
+  void CheckValueAs(std::string_view value, const PositionPlan& at, int i, int k, const PartPlan& part) {
     if (m_quickValues && !value.empty() && PassesAtOnce(value, at, k)) return;
     char* writable = value.empty() || !m_valuesWritable ? nullptr : const_cast<char*>(value.data());
     const CheckedValue checked{value, writable, i, k};
-    if (!CheckElementImpl(m_seg, checked, *at.def, *part, m_settings, m_sink, m_mode)) {
+    if (!CheckElementImpl(m_seg, checked, *at.def, part, m_settings, m_sink, m_mode)) {
       m_ok = false;
       m_stop = true;
     }
