@@ -475,7 +475,7 @@ void CEDIDictSeg::BindContextElements(std::string_view firstKey, std::string_vie
     m_elems[p]->Release();
     m_elems[p] = bound;
   }
-  m_bound = {std::string(firstKey), std::string(otherKey), std::string(txnId), m_revision, true};
+  m_bound = {std::string(firstKey), std::string(otherKey), std::string(txnId), nullptr, m_revision, true};
 }
 
 bool CEDIDictSeg::InstallContextUsage(int record, std::string_view firstKey, std::string_view otherKey,
@@ -587,10 +587,8 @@ void CEDIDictSeg::RestoreUsage(int record, Usage& u) {
   m_elemIndex = u.elemIndex;
   m_elems = u.elems;
   m_checkPlan = std::move(u.plan);
-  // (in place: the keys' buffers are reused, no strings are made)
-  m_bound.firstKey.assign(u.firstKey);
-  m_bound.otherKey.assign(u.otherKey);
-  m_bound.txnId.assign(u.txnId);
+  // (the keys are read where the usage keeps them: no strings are copied)
+  m_bound.from = &u;
   m_bound.revision = m_revision;
   m_bound.set = true;
   m_usage = record;
@@ -606,7 +604,7 @@ std::unique_ptr<CEDIDictSeg::Held> CEDIDictSeg::Hold() const {
   held->state.notesOffset = m_notesOffset;
   held->state.elemIndex = m_elemIndex;
   held->state.elems = m_elems;
-  held->bound = m_bound;
+  held->bound = m_bound.Owned();
   held->bound.set = m_bound.set && m_bound.revision == m_revision;
   held->usage = m_usage >= 0 && m_usageRevision == m_revision ? m_usage : -1;
   held->keysRecord = m_keysRecord >= 0 && m_keysRevision == m_revision ? m_keysRecord : -1;

@@ -275,17 +275,6 @@ class CEDIDictSeg final : public CEDIDictItem {
   mutable std::unique_ptr<CEDIDictDerived> m_checkPlan;
   std::uint32_t m_revision = 0;
 
-  // The keys the positions were last bound with; they still stand while the revision is the one
-  // the binding left.
-  struct BoundKeys {
-    std::string firstKey, otherKey, txnId;
-    std::uint32_t revision = 0;
-    bool set = false;
-    bool Stand(std::uint32_t now, std::string_view first, std::string_view other, std::string_view txn) const {
-      return set && revision == now && firstKey == first && otherKey == other && txnId == txn;
-    }
-  };
-  BoundKeys m_bound;
   // What installing a context usage made, kept per usage (the record number). The element
   // definitions belong to the dictionary, which outlives this definition.
   struct Usage {
@@ -300,6 +289,27 @@ class CEDIDictSeg final : public CEDIDictItem {
     // stay what they are: InstallContextUsage(record) need not compare them.
     bool recordKeys = false;
   };
+  // The keys the positions were last bound with; they still stand while the revision is the one
+  // the binding left. A usage put back is bound with the keys it was kept with: those are read
+  // where it keeps them (`from`; a usage's keys change only when it is kept again, after the
+  // positions were bound anew), not copied.
+  struct BoundKeys {
+    std::string firstKey, otherKey, txnId;
+    const Usage* from = nullptr;
+    std::uint32_t revision = 0;
+    bool set = false;
+    std::string_view First() const { return from ? from->firstKey : firstKey; }
+    std::string_view Other() const { return from ? from->otherKey : otherKey; }
+    std::string_view Txn() const { return from ? from->txnId : txnId; }
+    bool Stand(std::uint32_t now, std::string_view first, std::string_view other, std::string_view txn) const {
+      return set && revision == now && First() == first && Other() == other && Txn() == txn;
+    }
+    // The same keys held as its own texts (to be kept aside).
+    BoundKeys Owned() const {
+      return BoundKeys{std::string(First()), std::string(Other()), std::string(Txn()), nullptr, revision, set};
+    }
+  };
+  BoundKeys m_bound;
   // By record number, in the order first kept (a definition has a few dozen usages at most, which
   // a pass over the numbers finds sooner than a hash); never erased from: a usage stays where it is.
   std::vector<std::pair<int, std::unique_ptr<Usage>>> m_usages;
