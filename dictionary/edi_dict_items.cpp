@@ -259,13 +259,16 @@ bool CEDIDictTxn::Load(CEDIDictionary* dict, std::string_view id) {
   m_mandatoryPlainRows.clear();
   m_mandatoryRows.clear();
   m_mandatoryFrom.clear();
+  m_mandatoryPlainFrom.clear();
   for (int r = 0; r < GetRowCount(); ++r) {
     m_mandatoryFrom.push_back(static_cast<int>(m_mandatoryRows.size()));
+    m_mandatoryPlainFrom.push_back(static_cast<int>(m_mandatoryPlainRows.size()));
     if (GetRowRequirement(r) != 'M') continue;
     m_mandatoryRows.push_back(r);
     if (GetRowLoopRepeat(r) <= 0) m_mandatoryPlainRows.push_back(r);
   }
   m_mandatoryFrom.push_back(static_cast<int>(m_mandatoryRows.size()));
+  m_mandatoryPlainFrom.push_back(static_cast<int>(m_mandatoryPlainRows.size()));
   static std::atomic<std::uint64_t> s_rowsLoaded{0};
   m_rowsSerial = ++s_rowsLoaded;
   return true;

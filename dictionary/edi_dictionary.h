@@ -157,12 +157,11 @@ class CEDIDictTxn final : public CEDIDictItem {
   // The mandatory rows from row `first` up to row `end` (not included), in row order: a part of
   // GetMandatoryRows found without a search (rows outside the table are clamped to it).
   std::span<const int> GetMandatoryRowsIn(int first, int end) const {
-    const int n = GetRowCount();
-    first = first < 0 ? 0 : first > n ? n : first;
-    end = end < first ? first : end > n ? n : end;
-    const int from = m_mandatoryFrom[static_cast<std::size_t>(first)];
-    const int to = m_mandatoryFrom[static_cast<std::size_t>(end)];
-    return std::span<const int>(m_mandatoryRows.data() + from, static_cast<std::size_t>(to - from));
+    return RowsIn(m_mandatoryRows, m_mandatoryFrom, first, end);
+  }
+  // The same of GetMandatoryPlainRows.
+  std::span<const int> GetMandatoryPlainRowsIn(int first, int end) const {
+    return RowsIn(m_mandatoryPlainRows, m_mandatoryPlainFrom, first, end);
   }
   // A number no other loading of rows into any definition of this process had (0: no rows
   // loaded): what is derived from the rows and their tag lists holds while it stays the same.
@@ -178,6 +177,16 @@ class CEDIDictTxn final : public CEDIDictItem {
   void BuildRowPaths();
   void IndexRowsByTag();
   void FindLoopEnds();
+  // The rows of `rows` from row `first` up to row `end` by `from`, the index in `rows` of the
+  // first row at or after each row (and one past the last).
+  std::span<const int> RowsIn(const std::vector<int>& rows, const std::vector<int>& from, int first, int end) const {
+    const int n = GetRowCount();
+    first = first < 0 ? 0 : first > n ? n : first;
+    end = end < first ? first : end > n ? n : end;
+    const int a = from[static_cast<std::size_t>(first)];
+    const int b = from[static_cast<std::size_t>(end)];
+    return std::span<const int>(rows.data() + a, static_cast<std::size_t>(b - a));
+  }
   const Row* RowAt(int n) const { return n >= 0 && n < GetRowCount() ? &m_rows[static_cast<std::size_t>(n)] : nullptr; }
 
   std::string m_group;
@@ -192,6 +201,7 @@ class CEDIDictTxn final : public CEDIDictItem {
   // For each row and one past the last, the index in m_mandatoryRows of the first mandatory row
   // at or after it.
   std::vector<int> m_mandatoryFrom = {0};
+  std::vector<int> m_mandatoryPlainFrom = {0};  // the same for m_mandatoryPlainRows
   std::uint64_t m_rowsSerial = 0;
 };
 

@@ -651,11 +651,10 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
     return !(nested && std::strcmp(tag, segment->GetTag()) == 0) && m_outOfPlace != tag;
   };
   // Only mandatory rows that open no loop can be skipped ones.
-  const std::vector<int>& mandatory = m_definition->GetMandatoryPlainRows();
-  const auto from = std::upper_bound(mandatory.begin(), mandatory.end(), m_lastRow);
+  // (those after the last placed row and before the segment's: a slice found without a search)
+  const std::span<const int> between = m_definition->GetMandatoryPlainRowsIn(m_lastRow + 1, m_currentRow);
   bool anySkipped = false;
-  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
-    const int r = *it;
+  for (const int r : between) {
     if (!skipped(r)) continue;
     anySkipped = true;
     if (strict && !jump) {
@@ -668,8 +667,7 @@ CEDIValidator::Mandatory CEDIValidator::CheckMandatorySegments(CEDISeg* segment,
   }
   if (!anySkipped) return Mandatory::Pass;
   bool failed = false;
-  for (auto it = from; it != mandatory.end() && *it < m_currentRow; ++it) {
-    const int r = *it;
+  for (const int r : between) {
     if (!skipped(r)) continue;
     if (m_deferMandatory) {
       m_skippedRows.push_back(r);  // the driver's result is set when they are reported

@@ -348,19 +348,29 @@ TEST(DictionaryTransaction, MandatoryRowsOfEveryRange) {
   ASSERT_NE(po, nullptr);
   const int n = po->GetRowCount();
   ASSERT_GT(n, 10);
-  std::vector<int> all;
-  for (int r = 0; r < n; ++r)
-    if (po->GetRowRequirement(r) == 'M') all.push_back(r);
+  std::vector<int> all, plain;
+  for (int r = 0; r < n; ++r) {
+    if (po->GetRowRequirement(r) != 'M') continue;
+    all.push_back(r);
+    if (po->GetRowLoopRepeat(r) <= 0) plain.push_back(r);
+  }
   ASSERT_FALSE(all.empty());
   ASSERT_LT(all.size(), static_cast<std::size_t>(n));  // (optional rows are left out: the test can fail)
+  ASSERT_FALSE(plain.empty());
+  ASSERT_LT(plain.size(), all.size());  // (mandatory loops are left out of the plain rows)
   EXPECT_EQ(po->GetMandatoryRows(), all);
+  EXPECT_EQ(po->GetMandatoryPlainRows(), plain);
   for (int first = -2; first <= n + 2; ++first) {
     for (int end = -2; end <= n + 2; ++end) {
-      std::vector<int> want;
+      std::vector<int> want, wantPlain;
       for (int r : all)
         if (r >= first && r < end) want.push_back(r);
+      for (int r : plain)
+        if (r >= first && r < end) wantPlain.push_back(r);
       const std::span<const int> got = po->GetMandatoryRowsIn(first, end);
       EXPECT_EQ(std::vector<int>(got.begin(), got.end()), want) << first << " to " << end;
+      const std::span<const int> gotPlain = po->GetMandatoryPlainRowsIn(first, end);
+      EXPECT_EQ(std::vector<int>(gotPlain.begin(), gotPlain.end()), wantPlain) << first << " to " << end;
     }
   }
 }
