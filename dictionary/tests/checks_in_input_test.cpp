@@ -84,16 +84,23 @@ int CountInInput(const CEDIFile& file) {
 }
 
 // Parsed from bytes held with the stream (values kept there where they read back alike) or from
-// a copy (values packed), then bound to the shipped dictionaries as opening does.
-Parsed ParseAndBind(const std::string& text, bool held) {
-  Parsed p;
+// a copy (values packed).
+std::unique_ptr<CEDIFile> ParsedFrom(const std::string& text, bool held) {
+  auto file = std::make_unique<CEDIFile>();
   CFileStream stream;
   if (held) {
     stream.OpenHeldMemory(std::make_shared<const std::string>(text));
   } else {
     stream.OpenMemory(text);
   }
-  p.file->Parse(stream, -1);
+  file->Parse(stream, -1);
+  return file;
+}
+
+// Parsed as ParsedFrom, then bound to the shipped dictionaries as opening does.
+Parsed ParseAndBind(const std::string& text, bool held) {
+  Parsed p;
+  p.file = ParsedFrom(text, held);
   p.inInput = CountInInput(*p.file);
   LoadFileDictionaries(CEDIDictionaryManager::Instance(), *p.file, 0);
   return p;
@@ -158,28 +165,39 @@ TEST_F(ChecksInInputTest, FilesWhoseValuesDifferBetweenTheFormsCheckAlike) {
   }
 }
 
+// The order with `invalid` in place of BEG03's second character ("P?1" once replaced).
+std::string OrderWithInvalidInBeg03(char invalid) {
+  std::string text = kX12;
+  const std::size_t order = text.find("BEG*00*SA*PO1");
+  if (order == std::string::npos) {
+    ADD_FAILURE() << "the order has no BEG*00*SA*PO1";
+  } else {
+    text[order + 11] = invalid;
+  }
+  return text;
+}
+
+// Parsed as ParsedFrom, its first envelope with the partner's "replace invalid characters" on
+// and '?' in their place (none when the text gave no envelope).
+std::unique_ptr<CEDIFile> ParsedReplacingInvalid(const std::string& text, bool held) {
+  auto file = ParsedFrom(text, held);
+  if (CEDIEnv* env = file->GetFirstEnvelope()) {
+    env->Delimiters().SetReplaceInvalid(1);
+    env->Delimiters().SetReplacement('?');
+  }
+  return file;
+}
+
 // With the partner's "replace invalid characters" on, the checks overwrite an invalid character
 // in the value checked and say it was changed: the model keeps the replacement and writes it,
 // whether the segment read its values from the file's bytes or from a copy.
 TEST_F(ChecksInInputTest, ReplacedInvalidCharactersAreKeptInTheModel) {
-  std::string text = kX12;
-  const std::size_t order = text.find("BEG*00*SA*PO1");
-  ASSERT_NE(order, std::string::npos);
-  text[order + 11] = '\x01';  // BEG03 P\x011
+  const std::string text = OrderWithInvalidInBeg03('\x01');  // BEG03 P\x011
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held ? "held bytes" : "copy");
-    auto file = std::make_unique<CEDIFile>();
-    CFileStream stream;
-    if (held) {
-      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
-    } else {
-      stream.OpenMemory(text);
-    }
-    file->Parse(stream, -1);
+    auto file = ParsedReplacingInvalid(text, held);
     CEDIEnv* env = file->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
-    env->Delimiters().SetReplaceInvalid(1);
-    env->Delimiters().SetReplacement('?');
     LoadFileDictionaries(CEDIDictionaryManager::Instance(), *file, 0);
     ValidationTranscript(*file);
     CEDITxn* txn = *env->GetFirstGroup()->Transactions().begin();
@@ -212,24 +230,12 @@ std::vector<Form> FormsOf(CEDITxn& txn) {
 // checked where its values stand and keeps the form it was read in, while the one with the
 // invalid character (a byte a narrow segment can hold) keeps its replacement in the model.
 TEST_F(ChecksInInputTest, ReplacingLeavesSegmentsWithoutInvalidCharactersAsTheyWereRead) {
-  std::string text = kX12;
-  const std::size_t order = text.find("BEG*00*SA*PO1");
-  ASSERT_NE(order, std::string::npos);
-  text[order + 11] = '\x7F';  // BEG03 P\x7F1
+  const std::string text = OrderWithInvalidInBeg03('\x7F');  // BEG03 P\x7F1
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held ? "held bytes" : "copy");
-    auto file = std::make_unique<CEDIFile>();
-    CFileStream stream;
-    if (held) {
-      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
-    } else {
-      stream.OpenMemory(text);
-    }
-    file->Parse(stream, -1);
+    auto file = ParsedReplacingInvalid(text, held);
     CEDIEnv* env = file->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
-    env->Delimiters().SetReplaceInvalid(1);
-    env->Delimiters().SetReplacement('?');
     CEDITxn* txn = *env->GetFirstGroup()->Transactions().begin();
     CEDISeg* beg = txn->FindSegment("BEG");
     ASSERT_NE(beg, nullptr);
@@ -266,14 +272,7 @@ TEST_F(ChecksInInputTest, SyntaxNotesReadTheFilledPositionsOfEveryForm) {
   const std::vector<int> filled = {1, 5, 24, 25};
   for (const Form form : {Form::kInInput, Form::kNarrow, Form::kWide}) {
     SCOPED_TRACE(static_cast<int>(form));
-    auto file = std::make_unique<CEDIFile>();
-    CFileStream stream;
-    if (form == Form::kInInput) {
-      stream.OpenHeldMemory(std::make_shared<const std::string>(text));
-    } else {
-      stream.OpenMemory(text);
-    }
-    file->Parse(stream, -1);
+    auto file = ParsedFrom(text, form == Form::kInInput);
     CEDIEnv* env = file->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     CEDISeg* seg = (*env->GetFirstGroup()->Transactions().begin())->FindSegment("MSG");
