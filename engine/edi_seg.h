@@ -234,11 +234,7 @@ class CEDISeg {
   void SetDefinition(CEDIDefinition* definition);
   // The row of the owning transaction's definition the segment is placed at; -1: none. A row is
   // kept as a 16-bit number (SetRowIndex keeps the row's lower 16 bits, signed).
-  int GetRowIndex() const {
-    if (m_binding == kBindingOutOfLine) [[unlikely]]
-      return RowOf(OutOfLineBinding());
-    return RowOf(s_bindings[m_binding].load(std::memory_order_acquire));
-  }
+  int GetRowIndex() const { return RowOf(CurrentBinding()); }
   void SetRowIndex(int row) {
     const std::uint64_t current = CurrentBinding();
     const std::uint64_t pair = Pair(HandleOf(current), row);
