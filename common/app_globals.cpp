@@ -120,16 +120,17 @@ namespace {
 // The recorded paths again, for the signal handler: a fixed table it can read without taking a
 // lock or touching the heap. A slot is 0 free, 1 being written, 2 holding a path: in the slot,
 // or for a path too long for it in a block made when it was recorded (read, never freed, by the
-// handler).
+// handler). Built by the compiler, not at start: a loop at start would write all of its half
+// megabyte into every process's memory, though a job holds a few paths at most.
 constexpr std::size_t kSignalSlots = 1024;
 constexpr std::size_t kSignalPathMax = 512;
 struct SignalSlot {
   std::atomic<int> state{0};
-  char path[kSignalPathMax];
+  char path[kSignalPathMax]{};
   char* longPath = nullptr;
   const char* Path() const { return longPath ? longPath : path; }
 };
-SignalSlot g_signalSlots[kSignalSlots];
+constinit SignalSlot g_signalSlots[kSignalSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
 
 int RememberForSignals(const std::string& path) {
