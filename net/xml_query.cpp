@@ -1,5 +1,7 @@
 #include "net/xml_query.h"
 
+#include "net/xml_on_demand.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -147,7 +149,7 @@ xmlDocPtr StripNamespaces(xmlDocPtr doc) {
     if (xsltSaveResultToString(&text, &len, result, style) == 0 && text) {
       reloaded = ParseText(std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(len)));
     }
-    xmlFree(text);
+    FreeXmlText(text);
     xmlFreeDoc(result);
   }
   if (tctxt) xsltFreeTransformContext(tctxt);
@@ -186,7 +188,7 @@ std::string NodeValue(xmlNodePtr n) {
     case XML_ATTRIBUTE_NODE: {
       xmlChar* v = xmlNodeGetContent(n);
       std::string out = ToSingleByte(v);
-      xmlFree(v);
+      FreeXmlText(v);
       return out;
     }
     default:
@@ -314,7 +316,7 @@ std::string CXMLQuery::GetNodeFullText(int index) const {
   if (!node) return {};
   xmlChar* text = xmlNodeGetContent(node);
   std::string out = ToSingleByte(text);
-  xmlFree(text);
+  FreeXmlText(text);
   return out;
 }
 

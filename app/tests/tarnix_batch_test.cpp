@@ -830,22 +830,33 @@ TEST_F(Tarnix, TheBatchProgramLoadsNoWindowToolkit) {
 }
 
 // A job that never connects does not load the network library, nor the TLS, Kerberos and LDAP
-// libraries it brings, nor the mail client's TLS library (their pages would count in every job's
-// memory); the loader's own list of the files it opens is read.
-TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkLibrary) {
+// libraries it brings, nor the mail client's TLS library; a job that reads no reply of a server
+// and no partner database loads neither the XML and XSLT libraries (with the Unicode library they
+// bring) nor the ODBC driver manager. Their pages would count in every job's memory. The loader's
+// own list of the files it opens is read.
+TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkXmlOrDatabaseLibrary) {
   extraEnv_.push_back("LD_DEBUG=files");
   const std::string xml = dir_ / "out.xml";
-  const std::vector<std::vector<std::string>> jobs = {
-      {Fixture("good.x12.edi"), "/VALIDATE"},
-      {Fixture("good.x12.edi"), "/PRINT:XML", "/target:" + xml},
+  const std::string ack = dir_ / "ack.edi";
+  const struct {
+    std::vector<std::string> words;
+    int exitCode;
+  } jobs[] = {
+      {{Fixture("good.x12.edi"), "/VALIDATE"}, 0},
+      {{Fixture("bad.x12.edi"), "/VALIDATE", "/VERBOSE"}, kFailed},
+      {{Fixture("good.x12.edi"), "/FA:" + ack}, 0},
+      {{Fixture("good.x12.edi"), "/PRINT:XML", "/target:" + xml}, 0},
   };
   for (const auto& job : jobs) {
-    SCOPED_TRACE(job[1]);
-    EXPECT_EQ(Run(job), 0) << output_;
+    SCOPED_TRACE(job.words[0] + " " + job.words[1]);
+    EXPECT_EQ(Run(job.words), job.exitCode) << output_;
     EXPECT_NE(errors_.find("file=libc.so.6"), std::string::npos) << errors_;
-    for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap", "libssl.so", "libcrypto.so"})
+    for (const char* library : {"libcurl.so", "libgnutls.so", "libkrb5.so", "libldap", "libssl.so", "libcrypto.so",
+                                "libxml2.so", "libxslt.so", "libicuuc.so", "libodbc.so", "libltdl.so"})
       EXPECT_EQ(errors_.find(library), std::string::npos) << library << "\n" << errors_;
   }
+  EXPECT_NE(ReadAll(ack).find("ISA*"), std::string::npos) << "the acknowledgement was written";
+  EXPECT_NE(ReadAll(xml).find("<?xml"), std::string::npos) << "the XML export wrote its file";
 }
 
 // Started on its own, the window program makes the same start: its desktop entry names the
