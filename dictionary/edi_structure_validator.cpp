@@ -43,6 +43,18 @@ bool SameTag(std::string_view recordTag, const char* tag) {
   return *tag == 0;
 }
 
+// A table of answers this thread remembers, made when the thread first asks. Held in the
+// thread's own storage instead, every thread of the process would carry all of them from its
+// start (a quarter of a megabyte, most of it the look-ahead's probes), and the process the
+// probes' initial values in its image besides: the window's many threads never walk a
+// transaction, nor do a batch job's until it validates.
+template <class Slot, int kSlots>
+std::array<Slot, kSlots>& ThreadTable() {
+  thread_local std::unique_ptr<std::array<Slot, kSlots>> table;
+  if (!table) table = std::make_unique<std::array<Slot, kSlots>>();
+  return *table;
+}
+
 // A segment whose row is a floating one ('F'); a segment without a row is not.
 bool OnFloatingRow(const CEDISeg& seg, const CEDIDictTxn& def) {
   return seg.GetRowIndex() >= 0 && def.GetRowRequirement(seg.GetRowIndex()) == 'F';
@@ -190,7 +202,6 @@ struct RowSearch {
   }
 };
 constexpr int kRowSearchSlots = 1024;
-thread_local RowSearch t_rowSearches[kRowSearchSlots];
 
 RowSearch& RowSearchSlot(std::uint64_t serial, const int* rows, int start, int end, int level) {
   std::uint64_t h = serial * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(rows);
@@ -198,7 +209,7 @@ RowSearch& RowSearchSlot(std::uint64_t serial, const int* rows, int start, int e
   h = (h ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(end)) << 20) ^ static_cast<std::uint32_t>(level)) *
       0x165667B19E3779F9ull;
   static_assert((kRowSearchSlots & (kRowSearchSlots - 1)) == 0, "a power of two");
-  return t_rowSearches[(h >> 40) & (kRowSearchSlots - 1)];
+  return ThreadTable<RowSearch, kRowSearchSlots>()[(h >> 40) & (kRowSearchSlots - 1)];
 }
 
 }  // namespace
@@ -264,7 +275,6 @@ struct TagRowsMemo {
   const std::vector<int>* rows = nullptr;
 };
 constexpr int kTagRowsMemoSlots = 256;
-thread_local TagRowsMemo t_tagRowsMemo[kTagRowsMemoSlots];
 
 }  // namespace
 
@@ -274,7 +284,7 @@ const std::vector<int>& CEDIValidator::RowsOfTag(std::string_view tag) const {
     const std::uint64_t key = EDITagKey(tag);
     const std::uint64_t h = (key ^ serial * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
     static_assert((kTagRowsMemoSlots & (kTagRowsMemoSlots - 1)) == 0, "a power of two");
-    TagRowsMemo& slot = t_tagRowsMemo[(h >> 40) & (kTagRowsMemoSlots - 1)];
+    TagRowsMemo& slot = ThreadTable<TagRowsMemo, kTagRowsMemoSlots>()[(h >> 40) & (kTagRowsMemoSlots - 1)];
     if (slot.serial != serial || slot.key != key) slot = {serial, key, &m_definition->GetRowsOfTag(tag)};
     return *slot.rows;
   }
@@ -412,7 +422,6 @@ struct ProbeAnswer {
   bool strictnessMattered = false;
 };
 constexpr int kProbeSlots = 2048;
-thread_local ProbeAnswer t_probes[kProbeSlots];
 thread_local bool t_rememberProbes = true;
 thread_local std::uint64_t t_probesRemembered = 0;
 
@@ -447,7 +456,7 @@ int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool n
   }
   h *= 0x9E3779B97F4A7C15ull;
   static_assert((kProbeSlots & (kProbeSlots - 1)) == 0, "a power of two");
-  ProbeAnswer& slot = t_probes[(h >> 40) & (kProbeSlots - 1)];
+  ProbeAnswer& slot = ThreadTable<ProbeAnswer, kProbeSlots>()[(h >> 40) & (kProbeSlots - 1)];
   // (a use count above the 16 bits kept is not remembered: the shape would not tell it)
   const bool keyed = m_useCount >= 0 && m_useCount <= 0xFFFF;
   if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape && slot.levels == levels) {

@@ -4,6 +4,7 @@
 // these tests, rather than tests that pass without running.
 #ifdef TARNIX_PROGRAM_BUILT
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,12 +14,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -857,6 +861,36 @@ TEST_F(Tarnix, JobsThatNeverConnectLoadNoNetworkXmlOrDatabaseLibrary) {
   }
   EXPECT_NE(ReadAll(ack).find("ISA*"), std::string::npos) << "the acknowledgement was written";
   EXPECT_NE(ReadAll(xml).find("<?xml"), std::string::npos) << "the XML export wrote its file";
+}
+
+// The storage a program gives every thread at its start: its thread-local variables, as the
+// image's thread-storage header (PT_TLS) sizes them; nullopt when the image has none or is no
+// 64-bit ELF image.
+std::optional<std::uint64_t> ThreadStorageOf(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64)
+    return std::nullopt;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr entry{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + std::uint64_t{i} * header.e_phentsize));
+    if (!in.read(reinterpret_cast<char*>(&entry), sizeof entry)) return std::nullopt;
+    if (entry.p_type == PT_TLS) return entry.p_memsz;
+  }
+  return std::nullopt;
+}
+
+// Tables a thread fills only when it walks a transaction are made then: a batch job's thread
+// that parses or writes XML, and the window's many threads, start without them (they were a
+// quarter of a megabyte a thread, and their initial values as much again in the image).
+TEST(TarnixImage, EveryThreadStartsWithLittleStorageOfItsOwn) {
+  for (const char* program : {"tarnix", "tarnix-window"}) {
+    SCOPED_TRACE(program);
+    const std::optional<std::uint64_t> bytes = ThreadStorageOf(std::string(TARNIX_BIN_DIR) + "/" + program);
+    ASSERT_TRUE(bytes.has_value()) << "no thread storage header read";
+    EXPECT_LE(*bytes, 16u * 1024);
+  }
 }
 
 // Started on its own, the window program makes the same start: its desktop entry names the
