@@ -195,6 +195,9 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
                                                        MessageToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job,
                                                        showAfterMs);
     job.Wait();
+    // A web view made meanwhile stays for the file's views made next; none is left if the
+    // open was cancelled or its file shows in another view.
+    ReleasePreparedWebView();
     return done;
   });
   // A large file shows its tree once parsed; its interchanges are bound afterwards (the

@@ -24,6 +24,8 @@
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
+#include "views/ui/browser_view.h"
+#include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
 
@@ -39,6 +41,8 @@ class CTarnixApp : public wxApp {
         information_url_(std::move(informationUrl)) {}
 
   bool OnInit() override {
+    ToolkitStarted();
+    DrawTreeButtonsWithoutIconFiles();
     SetAppName("tarnix");
     SetAppDisplayName(kAppTitle);
     SetClipboard(GetWxClipboard());
@@ -112,6 +116,7 @@ int RunInteractive(int argc, char** argv, CVeltraApp& app, bool instanceOwner) {
     return wxMessageBox(ToWx(question), kAppTitle, wxYES_NO | wxICON_QUESTION) == wxYES;
   });
   wxApp::SetInstance(new CTarnixApp(app, instanceOwner, app.IsWelcomeEnabled(), app.GetUrlOverride()));
+  DrawWebPagesInSoftware();
   return wxEntry(argc, argv);
 }
 

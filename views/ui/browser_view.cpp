@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -29,17 +32,48 @@ WebKitWebView* NativeOf(wxWebView* browser) {
   return browser ? static_cast<WebKitWebView*>(browser->GetNativeBackend()) : nullptr;
 }
 
-}  // namespace
+// Settings the toolkit and the web engine read once, when each starts, for the web view to draw
+// its pages in software (see DrawWebPagesInSoftware). Each is set only where the user has not
+// set it, and taken back once read, so that the programs the window starts do not inherit it.
+struct DrawingSetting {
+  const char* name;
+  const char* value;
+  bool ours;
+};
 
-void DisablePageScripts(wxWebView* browser) {
-  WebKitWebView* native = NativeOf(browser);
-  if (!native) return;
-  WebKitSettings* settings = webkit_web_view_get_settings(native);
-  webkit_settings_set_enable_javascript_markup(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+DrawingSetting& ToolkitGlSetting() {
+  // GDK opens GLX with the display to choose its visuals; the window draws with no GL context.
+  static DrawingSetting setting{"GDK_GL", "disable", false};
+  return setting;
 }
 
-namespace {
+std::array<DrawingSetting, 2>& WebEngineSettings() {
+  // No DMA-BUF renderer (the engine's pages reach the window as shared-memory images), and a
+  // render device named, so that the engine does not open EGL in the window's process to ask
+  // for one (it would be used only by that renderer).
+  static std::array<DrawingSetting, 2> settings{{{"WEBKIT_DISABLE_DMABUF_RENDERER", "1", false},
+                                                 {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", false}}};
+  return settings;
+}
+
+void SetIfUnset(DrawingSetting& setting) {
+  const char* now = std::getenv(setting.name);
+  if (now && *now) return;
+  setting.ours = setenv(setting.name, setting.value, 1) == 0;
+}
+
+void TakeBack(DrawingSetting& setting) {
+  if (!setting.ours) return;
+  unsetenv(setting.name);
+  setting.ours = false;
+}
+
+// The web engine draws no page with the GPU: the view's pages are tables and text.
+void DrawWithoutAcceleration(wxWebView* browser) {
+  if (WebKitWebView* native = NativeOf(browser))
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(native),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
 
 // A page of many segments is drawn from its top first: until the engine has loaded the whole page,
 // the boxes of a transaction after its first forty (more than a screen holds) are left out of
@@ -85,26 +119,93 @@ wxWeakRef<wxWebView>& Prepared() {
   return prepared;
 }
 
+// Whether the open that asked for the web view made ahead may still show a page in it (its
+// parse has not ended), and how many browser views wait to make or take their browser control.
+bool& PreparedHeld() {
+  static bool held = false;
+  return held;
+}
+
+int& ViewsWaitingForBrowser() {
+  static int waiting = 0;
+  return waiting;
+}
+
+// A web view made ahead that nothing will take goes: the open that asked for it has ended (its
+// file cancelled, failed or shown in another view) and no browser view waits for one.
+void DropUnwantedWebView() {
+  wxWebView* prepared = Prepared();
+  if (!prepared || PreparedHeld() || ViewsWaitingForBrowser() > 0) return;
+  Prepared() = nullptr;
+  prepared->Destroy();
+}
+
+// Once the event at hand is handled: a view put in place of another (a switch of the view mode)
+// is made after the one it replaces is gone.
+void DropUnwantedWebViewLater() {
+  if (Prepared() && wxTheApp) wxTheApp->CallAfter([] { DropUnwantedWebView(); });
+}
+
 // A web view that is not shown: the toolkit neither draws nor realises it until it is shown.
 wxWebView* MakeHiddenWebView(wxWindow* parent) {
   wxWebView* browser = wxWebView::New();
   if (!browser) return nullptr;
   browser->Hide();
-  if (!browser->Create(parent, kBrowserId, wxWebViewDefaultURLStr)) {
+  const bool made = browser->Create(parent, kBrowserId, wxWebViewDefaultURLStr);
+  // The engine has read its settings with its first view and the start of its page process.
+  for (DrawingSetting& setting : WebEngineSettings()) TakeBack(setting);
+  if (!made) {
     delete browser;
     return nullptr;
   }
+  DrawWithoutAcceleration(browser);
   return browser;
 }
 
+// The page's text as shown, also of the parts below the screen that the browser has not laid out
+// yet (the segment boxes are laid out when scrolled to, and the text of one not laid out is
+// left out of the shown text): every box is laid out for the reading and left as it was after.
+constexpr const char* kPageTextScript =
+    "(function() {"
+    " if (!document.body) return '';"
+    " var all = document.createElement('style');"
+    " all.textContent = '* { content-visibility: visible !important; }';"
+    " (document.head || document.documentElement).appendChild(all);"
+    " var text = document.body.innerText;"
+    " all.remove();"
+    " return text;"
+    "})()";
+
 }  // namespace
+
+void DrawWebPagesInSoftware() {
+  SetIfUnset(ToolkitGlSetting());
+  for (DrawingSetting& setting : WebEngineSettings()) SetIfUnset(setting);
+}
+
+void ToolkitStarted() { TakeBack(ToolkitGlSetting()); }
+
+void DisablePageScripts(wxWebView* browser) {
+  WebKitWebView* native = NativeOf(browser);
+  if (!native) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(native);
+  webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+}
 
 void PrepareWebView(wxWindow* parent) {
   if (!parent || Prepared()) return;
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-prepare-asked");
   Prepared() = MakeHiddenWebView(parent);
+  PreparedHeld() = Prepared() != nullptr;
   if (times) times->Mark("web-view-prepared");
+}
+
+void ReleasePreparedWebView() {
+  if (!PreparedHeld()) return;
+  PreparedHeld() = false;
+  DropUnwantedWebViewLater();
 }
 
 wxWebView* GetPreparedWebView() { return Prepared(); }
@@ -137,6 +238,7 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   sizer->Add(find_bar_, 0, wxEXPAND);
   SetSizer(sizer);
   Bind(wxEVT_IDLE, &CBrowserView::OnIdleLoad, this);
+  ++ViewsWaitingForBrowser();
   // The first page comes with the first update; a view put in place without one (a switch of
   // the view mode) shows its page once it is in place.
   CallAfter([this] {
@@ -144,10 +246,21 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   });
 }
 
-CBrowserView::~CBrowserView() { EndWait(); }
+CBrowserView::~CBrowserView() {
+  EndWait();
+  StopWaitingForBrowser();
+  DropUnwantedWebViewLater();
+}
+
+void CBrowserView::StopWaitingForBrowser() {
+  if (!waits_for_browser_) return;
+  waits_for_browser_ = false;
+  --ViewsWaitingForBrowser();
+}
 
 void CBrowserView::MakeBrowser() {
   if (browser_) return;
+  StopWaitingForBrowser();
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-asked");
   // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
@@ -261,24 +374,6 @@ void CBrowserView::ShowBrowser() {
 }
 
 bool CBrowserView::IsLoading() const { return load_pending_ || waiting_ || (browser_ && browser_->IsBusy()); }
-
-namespace {
-
-// The page's text as shown, also of the parts below the screen that the browser has not laid out
-// yet (the segment boxes are laid out when scrolled to, and the text of one not laid out is
-// left out of the shown text): every box is laid out for the reading and left as it was after.
-constexpr const char* kPageTextScript =
-    "(function() {"
-    " if (!document.body) return '';"
-    " var all = document.createElement('style');"
-    " all.textContent = '* { content-visibility: visible !important; }';"
-    " (document.head || document.documentElement).appendChild(all);"
-    " var text = document.body.innerText;"
-    " all.remove();"
-    " return text;"
-    "})()";
-
-}  // namespace
 
 std::string CBrowserView::GetPageText() const {
   // Asked of the page through WebKit's own call, which runs also with page scripts off (the

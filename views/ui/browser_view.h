@@ -88,6 +88,8 @@ class CBrowserView : public wxPanel, public CContentView {
   // Makes the browser control and loads the page waiting for it, once the view is on the screen.
   void OnIdleLoad(wxIdleEvent& event);
   void MakeBrowser();
+  // The view no longer counts among those a web view made ahead is kept for.
+  void StopWaitingForBrowser();
   void LoadShownFile();
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
@@ -111,18 +113,33 @@ class CBrowserView : public wxPanel, public CContentView {
   bool waiting_ = false;
   bool load_pending_ = false;  // a page waits for the browser control
   bool accept_drops_ = false;
+  bool waits_for_browser_ = true;  // no browser control made or taken yet
 };
 
 // Makes a web view ahead of need, hidden in `parent`, at a moment the window thread would only
 // wait (an open waiting for its parse): the next browser view to show a page takes it instead of
 // making its own, so the engine's set-up and the start of its page process are not paid while
-// the user works in the window. Does nothing while one made ahead waits to be taken.
+// the user works in the window. Does nothing while one made ahead waits to be taken. It is kept
+// for the open that asked for it until ReleasePreparedWebView, and after that only while a
+// browser view waits to make its browser control: a file whose open was cancelled, or that the
+// user put in the Text or Hex view before its page came, leaves none behind.
 void PrepareWebView(wxWindow* parent);
+// The open that asked for the web view made ahead has ended (its views, if any, are made).
+void ReleasePreparedWebView();
 // The web view made ahead and not taken yet (null: none).
 wxWebView* GetPreparedWebView();
 
 // Scripts of the page are off: no <script> element, event attribute or "javascript:" address
 // runs. The program's own calls (reading the page text) still work.
 void DisablePageScripts(wxWebView* browser);
+
+// The web view's pages are tables and text: the web engine draws them in software, so that
+// neither the toolkit nor the engine loads the GL drivers in the window's process (on a machine
+// without a GPU, Mesa's software driver with LLVM: more memory than the model of a large file).
+// Call before the toolkit opens its display, and ToolkitStarted once it has; the settings this
+// makes for the toolkit and the engine are taken back once they are read, so the programs the
+// window starts do not inherit them. A setting the user made is left as it is.
+void DrawWebPagesInSoftware();
+void ToolkitStarted();
 
 }  // namespace tarn::ui

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -121,7 +123,21 @@ int ContainerKindOf(std::int32_t storedKind) {
   return storedKind == kStoredGroups ? 'E' : storedKind == kStoredTransactions ? 'G' : 0;
 }
 
+// The toolkit's own triangle for a tree item's button (the theme's is an icon it reads from a
+// scalable image at the button's size, for which it loads the SVG library).
+constexpr const char* kBuiltinExpanderStyle = "treeview.view.expander { -gtk-icon-source: builtin; }";
+
 }  // namespace
+
+void DrawTreeButtonsWithoutIconFiles() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(provider, kBuiltinExpanderStyle, -1, nullptr))
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
 
 // The tree's drop target: a drag record from any tree of this process, or files from
 // elsewhere, which open as documents.

@@ -297,4 +297,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   std::shared_ptr<int> model_token_ = std::make_shared<int>(0);
 };
 
+// The trees' item buttons are the toolkit's own triangles, drawn without the icon theme's
+// scalable images (their loader, the SVG library, would take 6 MiB of the window). Call once
+// the toolkit has opened its display.
+void DrawTreeButtonsWithoutIconFiles();
+
 }  // namespace tarn::ui

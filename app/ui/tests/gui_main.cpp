@@ -15,6 +15,8 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
+#include "views/ui/browser_view.h"
+#include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {
 
@@ -60,10 +62,14 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   wxSetAssertHandler(OnAssert);
   wxApp::SetInstance(new CTestApp);
+  // The web views draw as the program's do.
+  tarn::ui::DrawWebPagesInSoftware();
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "gui_tests: the toolkit could not start (no display?)\n");
     return 1;
   }
+  tarn::ui::ToolkitStarted();
+  tarn::ui::DrawTreeButtonsWithoutIconFiles();
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxTheApp->CallOnInit();
   tarn::SetQuietFlag(1);

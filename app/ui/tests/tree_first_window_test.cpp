@@ -3,7 +3,13 @@
 // and view commands do not make the window wait for the whole Errors pane, a selection path
 // reaches a transaction of a closed group, and the status bar ends in "Ready".
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
@@ -26,6 +32,7 @@
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/html_view.h"
+#include "views/ui/text_view.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -36,6 +43,55 @@ std::string ManyFindings() {
   std::string text;
   for (int i = 1; i <= 120; ++i) text += testing::Interchange(i, 50, "004010", 1);
   return text;
+}
+
+// The libraries of those named (parts of their file names) mapped in this process, one a line.
+std::string MappedLibraries(std::initializer_list<const char*> names) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  std::string found;
+  for (const char* driver : names) {
+    maps.clear();
+    maps.seekg(0);
+    while (std::getline(maps, line))
+      if (line.find(driver) != std::string::npos) {
+        found += line.substr(line.rfind(' ') + 1) + "\n";
+        break;
+      }
+  }
+  return found;
+}
+
+// The pixels of a tree view's (closed) item button as GTK draws it with the screen's styles and,
+// if given, one more style over them.
+std::vector<unsigned char> DrawnExpander(const char* style) {
+  GtkWidget* tree = gtk_tree_view_new();
+  g_object_ref_sink(tree);
+  GtkStyleContext* context = gtk_widget_get_style_context(tree);
+  GtkCssProvider* provider = nullptr;
+  if (style) {
+    provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, style, -1, nullptr);
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_USER + 1);
+  }
+  constexpr int kSize = 16;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+  cairo_t* cr = cairo_create(surface);
+  gtk_style_context_save(context);
+  gtk_style_context_add_class(context, GTK_STYLE_CLASS_EXPANDER);
+  gtk_render_expander(context, cr, 0, 0, kSize, kSize);
+  gtk_style_context_restore(context);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * kSize);
+  cairo_surface_destroy(surface);
+  if (provider) {
+    gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(provider));
+    g_object_unref(provider);
+  }
+  g_object_unref(tree);
+  return pixels;
 }
 
 CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
@@ -121,6 +177,19 @@ TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTrans
   const std::string text = view->GetPageText();
   EXPECT_NE(text.find("0003"), std::string::npos) << text.substr(0, 400);
   EXPECT_NE(text.find("PO000003"), std::string::npos) << text.substr(0, 400);
+  // The pages were drawn in software: no GL driver is loaded in the window's process, and the
+  // settings that asked the toolkit and the web engine for it are gone from the environment
+  // the programs the window starts inherit.
+  EXPECT_EQ(MappedLibraries({"libLLVM", "_dri.so", "libGLX_mesa", "libEGL_mesa"}), "");
+  for (const char* name : {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"})
+    EXPECT_EQ(std::getenv(name), nullptr) << name;
+  // The tree's item buttons are GTK's own triangles, not the theme's icon (whose scalable image
+  // loads the SVG library): drawn as the tree draws them, they are the builtin ones, and not
+  // what the theme's icon draws.
+  Shot("tree-buttons");
+  const std::vector<unsigned char> drawn = DrawnExpander(nullptr);
+  EXPECT_EQ(drawn, DrawnExpander("treeview.view.expander { -gtk-icon-source: builtin; }"));
+  EXPECT_NE(drawn, DrawnExpander("treeview.view.expander { -gtk-icon-source: -gtk-icontheme(\"pan-end-symbolic\"); }"));
 }
 
 // The web views anywhere in the main frame (shown or not).
@@ -182,6 +251,69 @@ TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewHasItsWebViewMadeWhileI
   ASSERT_TRUE(PumpUntil([&] { return secondView->GetBrowser() != nullptr && !secondView->IsLoading(); }, 3000));
   EXPECT_EQ(secondView->GetBrowser(), next);
   EXPECT_EQ(CountWebViews(frame_), 2);
+}
+
+// The user picks View > Data (Text) with the keys while the file is parsed: the keys come
+// through the display server and are handled once the open is done, before the window's idle
+// time in which the HTML view would have taken the web view made meanwhile. The HTML view goes
+// without it, and so does the web view: none stays hidden in the main window.
+TEST_F(TreeFirstHtmlWindowTest, AFileSwitchedToTheTextViewBeforeItsPageLeavesNoWebViewBehind) {
+  PrepareWebViewAtOnce atOnce;
+  const std::string bytes = testing::Interchange(7, 4, "004010", 0);
+  frame_->Raise();
+  Settle(20);
+  bool pressed = false;
+  wxWebView* prepared = nullptr;
+  SetOpenJobRunner([&](CBackgroundJob& job) {
+    prepared = GetPreparedWebView();
+    pressed = std::system("xdotool key --delay 60 alt+v t") == 0;
+    job.Wait();
+    return !job.IsCancelled();
+  });
+  CChildFrame* child = OpenNow("orders.edi", bytes);
+  SetOpenJobRunner(nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(pressed);
+  ASSERT_NE(prepared, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  ASSERT_TRUE(PumpUntil([&] { return doc->GetViewMode() == kViewText && GetPreparedWebView() == nullptr; }, 2000))
+      << "view mode " << doc->GetViewMode();
+  Settle(20);
+  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(GetPreparedWebView(), nullptr);
+  EXPECT_EQ(CountWebViews(frame_), 0);
+  // The file is the same, shown in the Text view and written back byte for byte.
+  EXPECT_NE(text->GetTextBytes().find("BEG*00*SA*PO000001"), std::string::npos) << text->GetTextBytes().substr(0, 300);
+  EXPECT_EQ(doc->WriteModel(), bytes);
+  // The next file opening in the HTML view has its own made while it is parsed, and takes it.
+  CChildFrame* second = OpenNow("more.edi", testing::Interchange(8, 2, "004010", 0));
+  ASSERT_NE(second, nullptr);
+  wxWebView* next = GetPreparedWebView();
+  ASSERT_NE(next, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(second->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
+  EXPECT_EQ(view->GetBrowser(), next);
+  EXPECT_EQ(CountWebViews(frame_), 1);
+}
+
+// An open cancelled while its file is parsed leaves no web view made for it.
+TEST_F(TreeFirstHtmlWindowTest, ACancelledOpenLeavesNoWebViewBehind) {
+  PrepareWebViewAtOnce atOnce;
+  wxWebView* prepared = nullptr;
+  SetOpenJobRunner([&](CBackgroundJob& job) {
+    prepared = GetPreparedWebView();
+    job.Cancel();
+    job.Wait();
+    return false;
+  });
+  EXPECT_EQ(OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0)), nullptr);
+  SetOpenJobRunner(nullptr);
+  EXPECT_TRUE(frame_->WasOpenCancelled());
+  ASSERT_NE(prepared, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetPreparedWebView() == nullptr; }, 200));
+  EXPECT_EQ(CountWebViews(frame_), 0);
 }
 
 TEST_F(TreeFirstWindowTest, AFileOpeningInTheSegmentListMakesNoWebView) {
