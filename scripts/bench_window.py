@@ -2,6 +2,7 @@
 """scripts/bench window: the window on a large file, from start to a page of a large transaction.
 
 usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange] [--findings] [--show start|tree|page]
+                           [--program PATH]
 
 Makes the 100 MB 850 with scripts/gen-edi where it is missing (the folder `scripts/bench targets`
 uses; its findings are 3.2 million lines of the Errors pane by `tarnix-bench errors`) and writes
@@ -27,7 +28,8 @@ Printed per run and as medians:
 With --one-interchange the 850 is first made one interchange (first ISA, last IEA). With
 --findings the first line item of every 850 has a unit of one letter (140,000 findings).
 --show sets how far the window goes: the start page alone (no file), the file with its tree and
-findings, or (the default) the large transaction's page too.
+findings, or (the default) the large transaction's page too. --program runs another tarnix-window
+(an older tree's optimised build, say) instead of building this one.
 """
 import argparse
 import os
@@ -294,12 +296,14 @@ def main(argv):
     parser.add_argument("--one-interchange", action="store_true")
     parser.add_argument("--findings", action="store_true")
     parser.add_argument("--show", choices=sorted(LAST_STAGE), default="page")
+    parser.add_argument("--program", type=Path, default=None)
     args = parser.parse_args(argv[1:])
     cache = os.environ.get("XDG_CACHE_HOME")
     folder = args.files or (Path(cache) / "tarnix-bench" / "files" if cache
                             else Path(tempfile.gettempdir()) / "tarnix-bench-files")
     path = make_file(folder, args.one_interchange, args.findings)
-    program = build()
+    program = args.program.resolve() if args.program else build()
+    bench_targets.log("program: %s" % program)
     bench_targets.log("load at start: %s" % os.getloadavg()[0])
     results = []
     for i in range(args.runs):
