@@ -29,7 +29,8 @@ With --one-interchange the 850 is first made one interchange (first ISA, last IE
 --findings the first line item of every 850 has a unit of one letter (140,000 findings).
 --show sets how far the window goes: the start page alone (no file), the file with its tree and
 findings, or (the default) the large transaction's page too. --program runs another tarnix-window
-(an older tree's optimised build, say) instead of building this one.
+(an older tree's optimised build, say) instead of building this one; keep such a copy in
+build/release/bin, since the window finds its data folder (the HTML page's scripts) beside it.
 """
 import argparse
 import os
