@@ -93,7 +93,10 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
     return "mousemove " + std::to_string(from.x + (to.x - from.x) * i / kSteps + (i % 2)) + " " +
            std::to_string(from.y + (to.y - from.y) * i / kSteps);
   };
-  std::vector<std::string> pressing{step(0), "sleep 0.2"};
+  // The press comes well after any click the caller made at `from` (the toolkit's double-click
+  // time is 400 ms unless set otherwise): a second press within it is a double click, which
+  // opens the item's properties in a modal dialog instead of starting a drag.
+  std::vector<std::string> pressing{step(0), "sleep 0.7"};
   if (!modifier.empty()) pressing.insert(pressing.end(), {"keydown " + modifier, "sleep 0.1"});
   pressing.push_back("mousedown 1");
   for (int i = 1; i <= kSteps / 2; ++i) pressing.insert(pressing.end(), {"sleep 0.08", step(i)});
