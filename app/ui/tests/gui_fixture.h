@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -39,6 +42,36 @@ inline void Pump(int rounds = 6) {
   }
 }
 
+// Clicks the tests send on one place come more than the toolkit's double-click time apart
+// (400 ms unless set otherwise): two single clicks one after the other there would otherwise
+// make a double click whenever the machine runs the steps between them quickly, and a double
+// click opens an item's properties or a segment's editor. Each click helper waits until its
+// click is due and notes the time and place of its own.
+struct LastClick {
+  std::chrono::steady_clock::time_point time;
+  wxPoint at{-1000, -1000};  // on the screen
+};
+inline LastClick& LastClickMade() {
+  static LastClick last;
+  return last;
+}
+inline bool ClickDue(const wxPoint& at = wxGetMousePosition()) {
+  const LastClick& last = LastClickMade();
+  const wxPoint moved = at - last.at;
+  return std::abs(moved.x) > 8 || std::abs(moved.y) > 8 ||
+         std::chrono::steady_clock::now() >= last.time + std::chrono::milliseconds(600);
+}
+inline void NoteClick(const wxPoint& at = wxGetMousePosition()) {
+  LastClickMade() = {std::chrono::steady_clock::now(), at};
+}
+// Handles events until a click at `at` is due.
+inline void AwaitClickDue(const wxPoint& at = wxGetMousePosition()) {
+  while (!ClickDue(at)) {
+    Pump(1);
+    wxMilliSleep(10);
+  }
+}
+
 // Clicks a tree item as the user does, through the display server, and waits until the tree
 // has taken it as its focused item.
 inline void ClickTreeItem(wxTreeCtrl* tree, const wxTreeItemId& item) {
@@ -49,7 +82,9 @@ inline void ClickTreeItem(wxTreeCtrl* tree, const wxTreeItemId& item) {
   wxUIActionSimulator sim;
   sim.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(4, rect.height / 2)));
   Pump();
+  AwaitClickDue();
   sim.MouseClick();
+  NoteClick();
   for (int i = 0; i < 50 && tree->GetFocusedItem() != item; ++i) Pump(1);
 }
 

@@ -56,12 +56,19 @@ inline void MoveTo(wxWindow* window, const wxPoint& client) {
   Settle(3);
 }
 
+// A click (or double click) sent now, noted for the next one's spacing.
+inline void Click(wxUIActionSimulator& sim, bool twice) {
+  if (twice) sim.MouseDblClick();
+  else sim.MouseClick();
+  NoteClick();
+}
+
 // A left click (or double click) at a client point of a window.
 inline void ClickAt(wxWindow* window, const wxPoint& client, bool twice = false) {
   MoveTo(window, client);
+  AwaitClickDue();
   wxUIActionSimulator sim;
-  if (twice) sim.MouseDblClick();
-  else sim.MouseClick();
+  Click(sim, twice);
   Settle();
 }
 
@@ -93,10 +100,8 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
     return "mousemove " + std::to_string(from.x + (to.x - from.x) * i / kSteps + (i % 2)) + " " +
            std::to_string(from.y + (to.y - from.y) * i / kSteps);
   };
-  // The press comes well after any click the caller made at `from` (the toolkit's double-click
-  // time is 400 ms unless set otherwise): a second press within it is a double click, which
-  // opens the item's properties in a modal dialog instead of starting a drag.
-  std::vector<std::string> pressing{step(0), "sleep 0.7"};
+  AwaitClickDue(from);  // the press must not make a double click with the click that marked the item
+  std::vector<std::string> pressing{step(0), "sleep 0.2"};
   if (!modifier.empty()) pressing.insert(pressing.end(), {"keydown " + modifier, "sleep 0.1"});
   pressing.push_back("mousedown 1");
   for (int i = 1; i <= kSteps / 2; ++i) pressing.insert(pressing.end(), {"sleep 0.08", step(i)});
@@ -131,6 +136,7 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
   }
   back = true;
   input.join();
+  NoteClick(to);
   Settle(20);
   return failed;
 }
@@ -195,20 +201,21 @@ inline std::vector<InputScript::Step> ClickOn(std::function<wxWindow*()> find, b
             const wxSize size = (*target)->GetSize();
             sim->MouseMove((*target)->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
           }),
-          Pause(2), Do([sim, twice] { twice ? sim->MouseDblClick() : sim->MouseClick(); }), Pause(4)};
+          Pause(2), Until([] { return ClickDue(); }), Do([sim, twice] { Click(*sim, twice); }), Pause(4)};
 }
 // Moves to the middle of a window and clicks it, all in one step.
 inline void ClickNow(wxWindow* window) {
   wxUIActionSimulator sim;
   const wxSize size = window->GetSize();
   sim.MouseMove(window->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
-  sim.MouseClick();
+  while (!ClickDue()) wxMilliSleep(10);  // (run from a step: the loop delivers events after it)
+  Click(sim, false);
 }
 inline std::vector<InputScript::Step> ClickAtStep(wxWindow* window, const wxPoint& client, bool twice = false) {
   auto sim = std::make_shared<wxUIActionSimulator>();
   const wxPoint screen = window->ClientToScreen(client);
-  return {Do([sim, screen] { sim->MouseMove(screen); }), Pause(3),
-          Do([sim, twice] { twice ? sim->MouseDblClick() : sim->MouseClick(); }), Pause(4)};
+  return {Do([sim, screen] { sim->MouseMove(screen); }), Pause(3), Until([] { return ClickDue(); }),
+          Do([sim, twice] { Click(*sim, twice); }), Pause(4)};
 }
 inline std::vector<InputScript::Step> KeyPress(int key, int modifiers = wxMOD_NONE) {
   auto sim = std::make_shared<wxUIActionSimulator>();
