@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -68,9 +69,12 @@ const char* CEDIDictItem::GetTitle() {
 
 // ---- the cache ----
 
-std::size_t CEDIDictionary::Chain(char kind, std::string_view key) {
+std::size_t CEDIDictionary::Chain(char kind, std::string_view key) { return Chain(kind, {key}); }
+
+std::size_t CEDIDictionary::Chain(char kind, std::initializer_list<std::string_view> parts) {
   std::size_t sum = static_cast<unsigned char>(kind);
-  for (char c : key) sum += static_cast<unsigned char>(c);
+  for (const std::string_view part : parts)
+    for (const char c : part) sum += static_cast<unsigned char>(c);
   return sum % kChains;
 }
 
@@ -81,11 +85,11 @@ CEDIDictItem* CEDIDictionary::FindItem(char kind, std::string_view id) const {
   return nullptr;
 }
 
-CEDIDictItem* CEDIDictionary::FindContextItem(std::string_view id, std::string_view cacheKey,
+CEDIDictItem* CEDIDictionary::FindContextItem(std::size_t chain, std::string_view id,
                                               std::string_view firstKey, int position,
                                               std::string_view otherKey, std::string_view txnId) const {
-  const auto& chain = m_chains[Chain('L', cacheKey)];
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+  const auto& items = m_chains[chain];
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
     const CEDIDictItem& item = **it;
     if (item.m_kind == 'L' && item.m_ctxPosition == position && id == item.GetId() &&
         item.m_ctxFirst == firstKey && item.m_ctxOther == otherKey && item.m_ctxTxn == txnId)
@@ -151,11 +155,13 @@ CEDIDictElem* CEDIDictionary::GetElementSet(std::string_view id) {
 CEDIDictElem* CEDIDictionary::GetContextElement(std::string_view id, std::string_view firstKey,
                                                 int position, std::string_view otherKey,
                                                 std::string_view txnId) {
+  // The element's key is its identifier, transaction, first key, position and other key joined
+  // by "_"; Chain adds up the key's bytes, so the parts are added up without joining them.
   char pos[16];
-  std::snprintf(pos, sizeof pos, "%d", position);
-  std::string key = std::string(id) + "_" + std::string(txnId) + "_" + std::string(firstKey) + "_" +
-                    pos + "_" + std::string(otherKey);
-  if (auto* item = FindContextItem(id, key, firstKey, position, otherKey, txnId)) {
+  const char* end = std::to_chars(pos, pos + sizeof pos, position).ptr;
+  const std::string_view digits(pos, static_cast<std::size_t>(end - pos));
+  const std::size_t chain = Chain('L', {id, "_", txnId, "_", firstKey, "_", digits, "_", otherKey});
+  if (auto* item = FindContextItem(chain, id, firstKey, position, otherKey, txnId)) {
     item->AddRef();
     return static_cast<CEDIDictElem*>(item);
   }
@@ -166,7 +172,7 @@ CEDIDictElem* CEDIDictionary::GetContextElement(std::string_view id, std::string
   elem->m_ctxPosition = position;
   elem->LoadInContext(this, id, firstKey, position, otherKey, txnId);
   CEDIDictElem* p = elem.get();
-  m_chains[Chain('L', key)].push_back(std::move(elem));
+  m_chains[chain].push_back(std::move(elem));
   p->AddRef();
   return p;
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -507,11 +508,14 @@ class CEDIDictionary {
 
   void Clear();
   CEDIDictItem* FindItem(char kind, std::string_view id) const;
-  CEDIDictItem* FindContextItem(std::string_view id, std::string_view cacheKey,
-                                std::string_view firstKey, int position,
-                                std::string_view otherKey, std::string_view txnId) const;
+  // The context element of those keys in chain `chain` (null when none is kept).
+  CEDIDictItem* FindContextItem(std::size_t chain, std::string_view id, std::string_view firstKey,
+                                int position, std::string_view otherKey, std::string_view txnId) const;
   void AddItem(std::unique_ptr<CEDIDictItem> item, std::string_view key);
+  // The chain an item of `kind` is kept in by its key: the sum of its bytes (of the key's parts,
+  // one after the other, as the key joined from them).
   static std::size_t Chain(char kind, std::string_view key);
+  static std::size_t Chain(char kind, std::initializer_list<std::string_view> parts);
   const unsigned char* ElementRecord(int index) const;  // null outside table 4
   // Reads table 6 once into m_segContexts and its indexes (after the image is in place).
   void IndexSegmentContexts();

@@ -887,6 +887,10 @@ class SegmentCheck {
   // Whether a value that is there passes every check of component k of the position: true only
   // where CheckElementImpl would find nothing and change nothing; false leaves it to those checks.
   bool PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const;
+  // A number of type N or R (`part`) that passes its checks: digits alone, or for a real number
+  // digits with one decimal mark among them, as many digits as its lengths allow. False leaves
+  // anything else (a sign, another character, a length out of bounds) to the checks.
+  static bool IsPlainNumber(std::string_view value, const PartPlan& part, const CEDIDelimiters& d);
   bool IsEncodingCharacters(std::string_view value) const;
   // The first mandatory component from `k` on, -1 when none.
   static int MandatoryComponentFrom(int k, const PositionPlan& at) {
@@ -937,7 +941,7 @@ bool SegmentCheck::NotesHold(std::uint32_t filled, int elements) {
 bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
   const PartPlan& part = at.parts[static_cast<std::size_t>(k)];
   const std::size_t length = value.size();
-  // (numbers do not count their signs and decimal marks: their lengths are left to the checks)
+  // (a number's sign and decimal mark do not count: IsPlainNumber counts its digits again)
   if (length < static_cast<std::size_t>(part.shortBelow) || length > static_cast<std::size_t>(part.longAbove))
     return false;
   const CEDIDelimiters& d = m_settings.d;
@@ -957,10 +961,29 @@ bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, 
       return IsValidTime(value);
     case 'N':
     case 'R':
-      return false;
+      return IsPlainNumber(value, part, d);
     default:
       return true;
   }
+}
+
+bool SegmentCheck::IsPlainNumber(std::string_view value, const PartPlan& part, const CEDIDelimiters& d) {
+  // (a decimal mark that is a digit takes a digit out of every length that holds it)
+  if (d.decimal >= '0' && d.decimal <= '9') return false;
+  // A type N number of EDIFACT and TRADACOMS, and every type R one, is read as a real one.
+  const bool real =
+      part.type == 'R' || d.standard == EDIStandard::EDIFACT || d.standard == EDIStandard::TRADACOMS;
+  const char mark = real ? d.decimal : '\0';
+  std::size_t marks = 0;
+  for (const char c : value) {
+    if (c >= '0' && c <= '9') continue;
+    if (c != mark || c == 0 || marks != 0) return false;
+    ++marks;
+  }
+  // (the length the checks count: the digits, not the mark)
+  const std::size_t digits = value.size() - marks;
+  return digits >= 1 && digits >= static_cast<std::size_t>(part.shortBelow) &&
+         digits <= static_cast<std::size_t>(part.longAbove);
 }
 
 bool SegmentCheck::Run() {

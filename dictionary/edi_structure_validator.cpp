@@ -422,6 +422,18 @@ struct ProbeAnswer {
   bool strictnessMattered = false;
 };
 constexpr int kProbeSlots = 2048;
+
+// EDITagKey of a tag of at most 8 characters, read up to its end without measuring it first;
+// false for a longer tag (which no key tells apart).
+bool ShortTagKey(const char* tag, std::uint64_t& key) {
+  key = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (tag[k] == 0) return true;
+    key |= std::uint64_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  }
+  return tag[8] == 0;
+}
+
 thread_local bool t_rememberProbes = true;
 thread_local std::uint64_t t_probesRemembered = 0;
 
@@ -433,12 +445,12 @@ std::uint64_t EDIRememberedLookAheadProbes() { return t_probesRemembered; }
 
 int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool nextStrict) {
   const std::uint64_t serial = m_definition->GetRowsSerial();
-  const std::string_view tag = next->GetTag();
+  std::uint64_t nextTag = 0;
   const int depth = m_depth;
   if (!t_rememberProbes || serial == 0 || depth <= 0 || depth > kProbeLevels ||
-      m_levels.size() < static_cast<std::size_t>(depth) || tag.size() > 8 || !m_outOfPlace.empty())
+      m_levels.size() < static_cast<std::size_t>(depth) || !ShortTagKey(next->GetTag(), nextTag) ||
+      !m_outOfPlace.empty())
     return ProbeNextRow(row, segment, next, nextStrict);
-  const std::uint64_t nextTag = EDITagKey(tag);
   const std::uint64_t shape = static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) |
                               static_cast<std::uint64_t>(static_cast<std::uint16_t>(m_useCount)) << 32 |
                               static_cast<std::uint64_t>(depth) << 48 |
@@ -459,7 +471,9 @@ int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool n
   ProbeAnswer& slot = ThreadTable<ProbeAnswer, kProbeSlots>()[(h >> 40) & (kProbeSlots - 1)];
   // (a use count above the 16 bits kept is not remembered: the shape would not tell it)
   const bool keyed = m_useCount >= 0 && m_useCount <= 0xFFFF;
-  if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape && slot.levels == levels) {
+  // (the levels past the depth, which the shape holds, are 0 in both)
+  if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape &&
+      std::equal(levels.begin(), levels.begin() + depth, slot.levels.begin())) {
     ++t_probesRemembered;
     if (slot.strictnessMattered) m_strictnessMattered = true;
     return slot.answer;
@@ -575,9 +589,15 @@ bool CEDIValidator::NextFitsWhereWalkStands(CEDISeg* previous, CEDISeg* next, bo
 }
 
 bool CEDIValidator::StrandsNext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next) {
+  const FitsHere asked = std::exchange(m_fitsHere, FitsHere{});
   if (!next || TagIs(next, "NTE") || !DefinitionOf(*next)) return false;
   const bool nextStrict = StrictHere(*next);
-  return !NextFits(m_currentRow, segment, next, nextStrict) && NextFitsWhereWalkStands(previous, next, nextStrict);
+  // The context look-ahead asked this already where the walk stands (nothing changed since).
+  const bool fits = asked.segment == segment && asked.next == next && asked.row == m_currentRow &&
+                            asked.nextStrict == nextStrict
+                        ? asked.fits
+                        : NextFits(m_currentRow, segment, next, nextStrict);
+  return !fits && NextFitsWhereWalkStands(previous, next, nextStrict);
 }
 
 bool CEDIValidator::CameLate(CEDISeg* segment, CEDISeg* previous) {
@@ -874,10 +894,11 @@ std::span<const int> CEDIValidator::MandatoryRowsIn(int first, int end) const {
 
 bool CEDIValidator::MustMeet(int r, int level) const {
   if (m_definition->GetRowRequirement(r) != 'M') return false;
-  if (m_outOfPlace == m_definition->GetRowTag(r)) return false;  // it was there, out of place
-  if (!OpensLoop(r)) return RowLevel(r) == level;
   // HL7 groups and TRADACOMS messages have no requirement of their own in the dictionaries.
-  return !IsHL7() && !IsTradacoms() && RowLevel(r) == level + 1;
+  const bool met =
+      OpensLoop(r) ? !IsHL7() && !IsTradacoms() && RowLevel(r) == level + 1 : RowLevel(r) == level;
+  // (the tag compared last: most rows are of another level)
+  return met && m_outOfPlace != m_definition->GetRowTag(r);  // one reported out of place was there
 }
 
 void CEDIValidator::MissingRow(int r) {
@@ -1061,6 +1082,7 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
 }
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
+  m_fitsHere = FitsHere{};
   if (TagIs(next, "NTE")) return m_currentRow;
   // A later usage of the segment after which the next one fits; when none, the segment stays
   // (a usage the next segment cannot follow either would only move the fault). A segment with
@@ -1068,7 +1090,10 @@ int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next)
   const int later = FindNextContextRecord(*segment, m_base + m_currentRow, true);
   if (later < 0) return m_currentRow;
   const bool nextStrict = StrictHere(*next);
-  if (NextFits(m_currentRow, segment, next, nextStrict)) return m_currentRow;
+  const bool fits = NextFits(m_currentRow, segment, next, nextStrict);
+  // (kept for StrandsNext, which asks the same next; not while probes are asked afresh)
+  if (t_rememberProbes) m_fitsHere = FitsHere{segment, next, m_currentRow, nextStrict, fits};
+  if (fits) return m_currentRow;
   for (int alt = later; alt >= 0; alt = FindNextContextRecord(*segment, alt, true)) {
     if (NextFits(alt - m_base, segment, next, nextStrict)) return alt - m_base;
   }

@@ -347,6 +347,17 @@ class CEDIValidator {
   };
   bool ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictSeg* def, int ctx) const;
   Relocated m_relocated;
+  // Whether the next segment fits once the segment stands on the row the context look-ahead
+  // found it on, as it asked (NextFits); read once by StrandsNext right after it, in the same
+  // pass, where the walk has not moved: the same question is not asked twice.
+  struct FitsHere {
+    const CEDISeg* segment = nullptr;
+    const CEDISeg* next = nullptr;
+    int row = -1;
+    bool nextStrict = false;
+    bool fits = false;
+  };
+  FitsHere m_fitsHere;
   // A strict and a loose search (or mandatory check) answered differently since last noted.
   mutable bool m_strictnessMattered = false;
   std::vector<std::pair<const CEDISeg*, bool>> m_strictnessUsed;

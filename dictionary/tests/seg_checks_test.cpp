@@ -68,6 +68,10 @@ end
 segment TXT Text
   pos 93 O 1
 end
+segment QTY Quantity
+  pos 380 M 1
+  pos 554 O 1
+end
 segment RPT Repeated
   pos 93 O 2
 end
@@ -108,10 +112,14 @@ end
 element 374 ID 3 3 Date/Time Qualifier
   code 002=Delivery Requested
 end
+element 380 R 2 5 Quantity
+end
 element 522 ID 1 3 Amount Qualifier Code
   code TT=Total
 end
 element 782 R 1 18 Monetary Amount
+end
+element 554 N0 2 4 Assigned Number
 end
 element 784 N0 1 15 Length of Binary Data
 end
@@ -651,6 +659,43 @@ TEST_F(ShortcutTest, ValuesPassingAtOnceAreCheckedAsTheGeneralStepsCheckThem) {
   // Both kinds under every setting.
   EXPECT_GT(withFindings, 5 * 20);
   EXPECT_GT(clean, 5 * 6);
+}
+
+// Numbers (AMT02 a real number of 1 to 18 digits, AMT03 an integer of 1 to 3, QTY01 a real
+// number of 2 to 5 digits, QTY02 an integer of 2 to 4) are answered at once only where the
+// general checks find nothing: signs, decimal marks (one, several, alone, first or last), other
+// characters and lengths counted without the mark, with the decimal mark a point, a comma, a
+// digit or none, and read as real numbers where the standard reads them so.
+TEST_F(ShortcutTest, NumbersAreCheckedAsTheGeneralStepsCheckThem) {
+  const char* const numbers[] = {
+      "0",    "7",     "0012", "1234567890", "12345678901", "123456789012345678", "1234567890123456789",
+      "12.5", "12.",   ".5",   ".",          "1.2.3",       "..",                 "-1",
+      "-1.5", "1-",    "1,5",  "1,2,5",      ",5",          "+1",                 "1e5",
+      " 1",   "15",    "155",  "5.5",        "5.",          "1.",                 "12.3",
+      "1234.5", "12345.6", "123456789.0", "1234567890.5", "12345678901234567.8"};
+  const char marks[] = {'.', ',', '5', '\0'};
+  const int standards[] = {EDIStandard::X12, EDIStandard::EDIFACT, EDIStandard::TRADACOMS};
+  int withFindings = 0, clean = 0;
+  for (const int standard : standards) {
+    for (const char mark : marks) {
+      SCOPED_TRACE(testing::Message() << "standard " << standard << ", mark " << static_cast<int>(mark));
+      x12.Delimiters().standard = standard;
+      x12.Delimiters().decimal = mark;
+      for (const char* number : numbers) {
+        for (const std::string& segment : {std::string("AMT*TT*") + number + "*" + number,
+                                          std::string("QTY*") + number + "*" + number}) {
+          SCOPED_TRACE(segment);
+          const auto [fast, general] = BothWays(segment);
+          EXPECT_EQ(fast, general);
+          ++(general.codes.empty() ? clean : withFindings);
+        }
+      }
+    }
+  }
+  x12.Delimiters().standard = EDIStandard::X12;
+  x12.Delimiters().decimal = '.';
+  EXPECT_GT(withFindings, 3 * 4 * 20);
+  EXPECT_GT(clean, 3 * 4 * 4);
 }
 
 }  // namespace
