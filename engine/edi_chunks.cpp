@@ -32,12 +32,15 @@ struct Carving {
 };
 
 constexpr std::size_t kKeptPartials = 64;
+// Bytes of a region mapped on demand made present at a time.
+constexpr std::size_t kPresentStep = 128 * 1024;
 constexpr std::size_t kUsefulRest = 4 * 1024;
 
 struct State {
   std::mutex mutex;
   char* current = nullptr;  // the region chunks are carved from
   std::size_t used = 0;     // bytes of it carved, the header included
+  std::size_t present = 0;  // bytes of it made present (the rest is taken on first touch)
   // Free bytes elsewhere, for requests that fit there.
   std::vector<Carving> partial;
   std::size_t regions = 0;
@@ -78,11 +81,12 @@ State& Chunks() {
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-// A mapping of `size` bytes (a multiple of the region size) aligned to the
-// region size, with huge pages asked for and its pages made present now: one
-// call instead of a page fault per page. Kernels without these hints give
-// ordinary pages, taken on first touch.
-char* MapRegion(std::size_t size) {
+// A mapping of `size` bytes (a multiple of the region size) aligned to the region size, of small
+// pages. Huge pages are not asked for: a huge page needs 2 MB free in one piece, and under a
+// virtual machine that gives its free memory back to the host such pieces are the ones given
+// back, so each is faulted in and zeroed again by the host as well (seconds of system time for a
+// large parse), while small pages come from the memory the system has at hand.
+char* MapAligned(std::size_t size) {
   void* raw = mmap(nullptr, size + kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto base = reinterpret_cast<std::uintptr_t>(raw);
@@ -91,23 +95,48 @@ char* MapRegion(std::size_t size) {
   const std::uintptr_t end = base + size + kRegionSize;
   if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
   char* region = reinterpret_cast<char*>(aligned);
-#ifdef MADV_HUGEPAGE
-  madvise(region, size, MADV_HUGEPAGE);
+#ifdef MADV_NOHUGEPAGE
+  madvise(region, size, MADV_NOHUGEPAGE);
 #endif
-  madvise(region, size, MADV_POPULATE_WRITE);
+  return region;
+}
+
+// Makes [from, to) of a mapping present now: one call instead of a page fault per page. Kernels
+// without the hint take the pages on first touch.
+void MakePresent(char* from, char* to) {
+  if (to > from) madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE);
+}
+
+// A mapping made present whole (a region made ahead, a chunk of its own).
+char* MapRegion(std::size_t size) {
+  char* region = MapAligned(size);
+  MakePresent(region, region + size);
   return region;
 }
 
 // The region made present ahead when there is one (waiting for the helper when
 // it is making it now), else one mapped here. The lock is let go while waiting.
-char* TakeRegion(State& s, std::unique_lock<std::mutex>& lock) {
+// `present` tells how much of it is present: a region made ahead is present whole, one mapped
+// here is made present step by step as it is carved (MakeCarvedPresent), so that a small input's
+// model holds the pages it uses, not a whole region.
+char* TakeRegion(State& s, std::unique_lock<std::mutex>& lock, std::size_t& present) {
   if (!s.ready && s.making > 0) s.made.wait(lock, [&s] { return s.making == 0; });
   if (char* region = s.ready) {
     s.ready = nullptr;
+    present = kRegionSize;
     return region;
   }
   s.wanted = false;  // not started yet: made here, the helper is asked again for the next
-  return MapRegion(kRegionSize);
+  present = 0;
+  return MapAligned(kRegionSize);
+}
+
+// Makes the current region present up to the end of what is carved, a step at a time.
+void MakeCarvedPresent(State& s) {
+  if (s.used <= s.present) return;
+  const std::size_t to = std::min(RoundUp(s.used, kPresentStep), kRegionSize);
+  MakePresent(s.current + s.present, s.current + to);
+  s.present = to;
 }
 
 // The helper thread of run `run`: makes a region present whenever one is
@@ -203,17 +232,21 @@ void* Allocate(std::size_t size) {
     return chunk;
   }
   if (!s.current || s.used + size > kRegionSize) {
-    char* region = TakeRegion(s, lock);
+    std::size_t present = 0;
+    char* region = TakeRegion(s, lock, present);
     // The rest of the current region waits for smaller requests.
     if (s.current) KeepRest(s, s.current + s.used, s.current + kRegionSize);
     s.current = region;
-    new (s.current) Region{0};
+    s.present = present;
     s.used = kHeader;
+    MakeCarvedPresent(s);
+    new (s.current) Region{0};
     ++s.regions;
     AheadAccess::AskForNext(s);
   }
   char* chunk = s.current + s.used;
   s.used += size;
+  MakeCarvedPresent(s);
   ++reinterpret_cast<Region*>(s.current)->live;
   return chunk;
 }

@@ -2,9 +2,11 @@
 // Memory chunks for the segment pools. A model of a big file is built from
 // millions of small records; taking their memory page by page costs one page
 // fault per 4 KB, which dominates the parse. Chunks are therefore carved from
-// 2 MB regions that are mapped whole, with huge pages asked for and every page
-// made present at once. A region goes back to the system when its last chunk
-// is freed. Chunks of more than a region get a mapping of their own.
+// 2 MB regions of small pages made present many pages in one call: a region
+// made ahead whole, a region mapped on demand a step at a time as it is
+// carved (a small file's model holds the pages it uses). A region goes back
+// to the system when its last chunk is freed. Chunks of more than a region
+// get a mapping of their own.
 //
 // Thread-safe. Chunk memory is not zero-filled when a region is reused.
 //

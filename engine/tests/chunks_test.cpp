@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +67,52 @@ TEST(Chunks, UsageCountsMappingsUntilTheyAreFreed) {
   EXPECT_EQ(EDIChunks::CurrentUsage().regionBytes,
             (EDIChunks::RegionCount() + EDIChunks::RegionsReady()) * EDIChunks::kRegionSize);
   for (void* c : chunks) EDIChunks::Free(c, size);
+}
+
+// The pages that hold bytes [from, to): how many there are, and how many are in memory now.
+struct Pages {
+  std::size_t spanned = 0;
+  std::size_t inMemory = 0;
+};
+Pages PagesOf(const char* from, const char* to) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(from) / page * page;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(to) + page - 1) / page * page;
+  std::vector<unsigned char> in((end - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, in.data()) != 0) return {in.size(), 0};
+  return {in.size(), static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char b) { return b & 1; }))};
+}
+
+// Exit code of the check below: 0 when every expectation holds.
+int RegionMappedOnDemandIsMadePresentAsCarved() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t atMost = EDIChunks::kRegionSize / 8 / page;  // a step of pages made present
+  char* small = static_cast<char*>(EDIChunks::Allocate(1000));
+  const char* region =
+      reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(small) & ~(EDIChunks::kRegionSize - 1));
+  const char* regionEnd = region + EDIChunks::kRegionSize;
+  // Nothing was written to the chunk, yet its pages are present; the region's far end is not.
+  const Pages chunk = PagesOf(region, small + 1000);
+  if (chunk.inMemory != chunk.spanned) return 1;
+  if (PagesOf(region, regionEnd).inMemory > atMost) return 2;
+  // Carving on makes the pages carved present, and only about them.
+  const std::size_t size = 600 * 1024;
+  char* a = static_cast<char*>(EDIChunks::Allocate(size));
+  char* b = static_cast<char*>(EDIChunks::Allocate(size));
+  if (a < region || b + size > regionEnd) return 3;  // the same region
+  const Pages carved = PagesOf(a, b + size);
+  if (carved.inMemory != carved.spanned) return 4;
+  if (PagesOf(b + size, regionEnd).inMemory > atMost) return 5;
+  std::memset(b, 7, size);  // the bytes are usable
+  return b[size - 1] == 7 ? 0 : 6;
+}
+
+// A region the parse maps when none was made ahead is made present a step at a time as it is
+// carved: a small file's model holds the pages it uses, not a whole region. Run in a process of
+// its own so that the region is a fresh one.
+TEST(Chunks, RegionMappedOnDemandIsMadePresentAsItIsCarved) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RegionMappedOnDemandIsMadePresentAsCarved()), ::testing::ExitedWithCode(0), "");
 }
 
 // Small chunks (a small interchange's record block and values) are rounded to 32 bytes only:
