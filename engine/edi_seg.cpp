@@ -1586,8 +1586,10 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
     std::memcpy(data, buf, n);
     data[n] = 0;
     if (!narrow) data[n + 1] = 0;
-    m_heapBytes = 0;
+    // The distance first: clearing the flag beside it before would make SetData's read of their
+    // word wait for that one byte's store.
     SetData(data);
+    m_heapBytes = 0;
     NoteDataSize(n + end);
     m_narrow = narrow ? 1 : 0;
   } else {
