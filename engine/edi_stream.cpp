@@ -108,7 +108,7 @@ void CFileStream::FlushWriteBuffer() {
   m_writeBuffer.clear();
 }
 
-std::int64_t CFileStream::Tell() const {
+std::int64_t CFileStream::TellSlow() const {
   if (m_file && m_out == &m_writeBuffer)
     return std::ftell(m_file) + static_cast<std::int64_t>(m_writeBuffer.size());
   if (m_out) return static_cast<std::int64_t>(m_out->size());

@@ -76,8 +76,13 @@ class CFileStream {
     if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }
 
-  // Position of the next byte read (or written) from the start.
-  std::int64_t Tell() const;
+  // Position of the next byte read (or written) from the start. Reading from a buffer (a parse
+  // asks at every segment) is answered here.
+  std::int64_t Tell() const {
+    if (!m_out && (m_buffer || !m_file)) [[likely]]
+      return m_base + (m_pos - m_begin);
+    return TellSlow();
+  }
   // Bytes of the data read: the memory's size, or the size of a regular file
   // when it was opened; -1 when not known (a pipe, a stream for writing).
   std::int64_t Size() const { return m_size; }
@@ -99,6 +104,7 @@ class CFileStream {
   static constexpr std::size_t kWriteBufferSize = 1 << 16;
 
   bool Refill();
+  std::int64_t TellSlow() const;  // writing, or a file read without a buffer
   void WriteFile(const char* p, std::size_t n);
   void FlushWriteBuffer();
 
