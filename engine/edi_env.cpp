@@ -79,13 +79,14 @@ void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
 }
 
 void CEDIEnv::DestroyGroups() {
-  CEDIGrp* group = m_firstGroup;
+  CEDIGrp* group = m_firstGroup.Get();
   while (group) {
     CEDIGrp* next = group->GetNext();
     delete group;
     group = next;
   }
-  m_firstGroup = m_lastGroup = nullptr;
+  m_firstGroup.Set(nullptr);
+  m_lastGroup.Set(nullptr);
   m_ownCount = 0;
 }
 
@@ -94,18 +95,22 @@ void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
   group->SetParent(this);
   group->SetDelimiters(&m_delimiterRecord);
   group->SetNext(nullptr);
-  if (m_lastGroup) {
-    m_lastGroup->SetNext(group);
+  if (CEDIGrp* last = m_lastGroup.Get()) {
+    last->SetNext(group);
   } else {
-    m_firstGroup = group;
+    m_firstGroup.Set(group);
   }
-  m_lastGroup = group;
+  m_lastGroup.Set(group);
   ++m_ownCount;
 }
 
 void CEDIEnv::RemoveGroup(CEDIGrp* group) {
-  if (EDIUnlinkNode(m_firstGroup, m_lastGroup, m_ownCount, group, [](CEDIGrp* g) { return g->GetNext(); }))
-    delete group;
+  CEDIGrp* first = m_firstGroup.Get();
+  CEDIGrp* last = m_lastGroup.Get();
+  if (!EDIUnlinkNode(first, last, m_ownCount, group, [](CEDIGrp* g) { return g->GetNext(); })) return;
+  m_firstGroup.Set(first);
+  m_lastGroup.Set(last);
+  delete group;
 }
 
 void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
@@ -144,18 +149,18 @@ void CEDIEnv::SetStandard(int standard) {
 
 void CEDIEnv::ClearMessages() {
   m_messages.Clear();
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) g->ClearMessages();
+  for (CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) g->ClearMessages();
 }
 
 int CEDIEnv::GetErrorCount() const {
   int count = m_messages.GetErrorCount();
-  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetErrorCount();
+  for (const CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) count += g->GetErrorCount();
   return count;
 }
 
 int CEDIEnv::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
-  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetFlaggedCount();
+  for (const CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) count += g->GetFlaggedCount();
   return count;
 }
 
@@ -188,7 +193,7 @@ void CEDIEnv::SetVersion(std::string_view version) { SetProperty(EDIKey::kVersio
 
 int CEDIEnv::GetSegmentCount() const {
   int count = 2;
-  for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+  for (const CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) {
     if (g->IsVisible()) count += 2;
     for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) count += t->GetSegmentCount();
   }
@@ -221,7 +226,7 @@ CEDIEnv* CEDIEnv::CopyHeaderFrom(const CEDIEnv& source) {
 CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
   DestroyGroups();
   CopySyntaxFrom(source);
-  for (const CEDIGrp* g = source.m_firstGroup; g; g = g->GetNext()) {
+  for (const CEDIGrp* g = source.GetFirstGroup(); g; g = g->GetNext()) {
     auto copy = std::make_unique<CEDIGrp>(nullptr, nullptr);
     copy->SetDelimiters(&m_delimiterRecord);
     copy->CopyFrom(*g);
@@ -237,8 +242,8 @@ CEDIEnv* CEDIEnv::CopyFrom(const CEDIEnv& source) {
 
 void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
   SharePropertiesAlike(neighbour);
-  const CEDIGrp* other = neighbour.m_firstGroup;
-  for (CEDIGrp* group = m_firstGroup; group && other; group = group->GetNext()) {
+  const CEDIGrp* other = neighbour.GetFirstGroup();
+  for (CEDIGrp* group = GetFirstGroup(); group && other; group = group->GetNext()) {
     group->SharePropertiesAlike(*other);
     group->ShareHeaderAsReadWith(*other);
     if (const CEDITxn* model = other->GetFirstTransaction())
@@ -246,6 +251,9 @@ void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
     if (other->GetNext()) other = other->GetNext();
   }
 }
+
+// A file of many small interchanges holds an interchange and a group for each.
+static_assert(sizeof(CEDIEnv) <= 192, "interchanges are kept small");
 
 namespace {
 

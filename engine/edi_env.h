@@ -54,12 +54,12 @@ class CEDIEnv : public CEDIParseObject {
   int GetFlaggedCount() const override;
 
   // The file's list of interchanges runs through this link.
-  CEDIEnv* GetNext() const { return m_next; }
-  void SetNext(CEDIEnv* next) { m_next = next; }
+  CEDIEnv* GetNext() const { return m_next.Get(); }
+  void SetNext(CEDIEnv* next) { m_next.Set(next); }
 
   // Groups: owned, linked through each group's next field.
-  CEDIGrp* GetFirstGroup() const { return m_firstGroup; }
-  CEDIGrp* GetLastGroup() const { return m_lastGroup; }
+  CEDIGrp* GetFirstGroup() const { return m_firstGroup.Get(); }
+  CEDIGrp* GetLastGroup() const { return m_lastGroup.Get(); }
   int GetGroupCount() const { return m_ownCount; }
   // Appends a group: its parent becomes the interchange, its delimiters the interchange's record.
   void AddGroup(std::unique_ptr<CEDIGrp> group);
@@ -287,10 +287,13 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
+  // 192 bytes an interchange (a file of small interchanges holds one for each): the link to the
+  // next sits in the four bytes the base leaves at its end, the links to the groups are near
+  // ones (the model's objects are carved from its regions).
+  EDINearLink<CEDIEnv> m_next;
   CEDIDelimiters m_delimiterRecord;
-  CEDIEnv* m_next = nullptr;
-  CEDIGrp* m_firstGroup = nullptr;
-  CEDIGrp* m_lastGroup = nullptr;  // the number of groups is the base's own count
+  EDINearLink<CEDIGrp> m_firstGroup;
+  EDINearLink<CEDIGrp> m_lastGroup;  // the number of groups is the base's own count
   // Owned: the header as read (an EDIFACT or TRADACOMS interchange), or (low bit set) the Rare
   // part, which then holds it; 0: neither.
   std::uintptr_t m_extra = 0;

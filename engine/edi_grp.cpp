@@ -24,6 +24,9 @@
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
 
+// A file of many small interchanges holds an interchange and a group for each.
+static_assert(sizeof(CEDIGrp) <= 80, "groups are kept small");
+
 namespace {
 
 const char* const kGSKeys[] = {EDIKey::kGroup, EDIKey::kSender,  EDIKey::kReceiver, EDIKey::kDate,
@@ -68,12 +71,12 @@ CEDIGrp::~CEDIGrp() {
 }
 
 void CEDIGrp::DestroyAll() {
-  for (CEDITxn* txn = m_first; txn;) {
+  for (CEDITxn* txn = m_first.Get(); txn;) {
     CEDITxn* next = NextOf(txn);
     std::unique_ptr<CEDITxn> owned(txn);
     txn = next;
   }
-  m_first = nullptr;
+  m_first.Set(nullptr);
   SetLast(nullptr);
   m_ownCount = 0;
 }
@@ -86,23 +89,23 @@ void CEDIGrp::SetStandard(int standard) {
     else if (standard == EDIStandard::EDIFACT) m_properties.Set(EDIKey::kStandard, "UN");
   }
   CEDIParseObject::SetStandard(standard);
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->SetStandard(standard);
+  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->SetStandard(standard);
 }
 
 void CEDIGrp::ClearMessages() {
   m_messages.Clear();
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->ClearMessages();
+  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->ClearMessages();
 }
 
 int CEDIGrp::GetErrorCount() const {
   int count = m_messages.GetErrorCount();
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) count += txn->GetErrorCount();
+  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) count += txn->GetErrorCount();
   return count;
 }
 
 int CEDIGrp::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) count += txn->GetFlaggedCount();
+  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) count += txn->GetFlaggedCount();
   return count;
 }
 
@@ -242,13 +245,13 @@ int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const 
 
 int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
   CEDITxn* previous = nullptr;
-  if (txn == m_last && txn) {
+  if (txn == m_last.Get() && txn) {
     m_ownFlags |= kLastAddedAgain;  // the list stays as it is
   } else {
-    previous = m_last;
+    previous = m_last.Get();
     txn->SetNext(nullptr);
-    if (m_last) m_last->SetNext(txn);
-    else m_first = txn;
+    if (previous) previous->SetNext(txn);
+    else m_first.Set(txn);
     SetLast(txn);
     ++m_ownCount;
   }
@@ -267,23 +270,25 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* bind
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  CEDITxn* last = m_last;
-  if (!EDIUnlinkNode(m_first, last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) return;
-  if (last != m_last) SetLast(last);
+  CEDITxn* first = m_first.Get();
+  CEDITxn* last = m_last.Get();
+  if (!EDIUnlinkNode(first, last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) return;
+  m_first.Set(first);
+  if (last != m_last.Get()) SetLast(last);
   delete txn;
 }
 
 void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
   txn->SetNext(NextOf(anchor));
   anchor->SetNext(txn);
-  if (anchor == m_last) SetLast(txn);
+  if (anchor == m_last.Get()) SetLast(txn);
   ++m_ownCount;
   Adopt(txn, binder);
 }
 
 int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
   CEDITxn* prev = nullptr;
-  CEDITxn* cur = m_first;
+  CEDITxn* cur = m_first.Get();
   while (cur && cur != anchor) {
     prev = cur;
     cur = NextOf(cur);
@@ -291,7 +296,7 @@ int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder)
   if (!cur) return 0;
   txn->SetNext(anchor);
   if (prev) prev->SetNext(txn);
-  else m_first = txn;
+  else m_first.Set(txn);
   ++m_ownCount;
   Adopt(txn, binder);
   return 1;
@@ -387,7 +392,7 @@ int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
       default: break;
     }
   }
-  for (CEDITxn* txn = m_first; txn; txn = NextOf(txn)) txn->Write(stream, messagesWritten);
+  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->Write(stream, messagesWritten);
   if (!header || IsTrailerMissing()) return 1;
   if (standard == EDIStandard::TRADACOMS) WriteEOB(stream);
   else WriteTrailer(stream);
@@ -400,8 +405,8 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
   // empty group code is taken from the first transaction's definition.
   auto form = [&](const char* key, std::string value, bool changed) {
     if (key == EDIKey::kDate && changed && value.size() == 8 && GetDateLength() == 6) value.erase(0, 2);
-    if (key == EDIKey::kGroup && value.empty() && m_first && m_first->GetDefinition()) {
-      value = m_first->GetDefinition()->GetFunctionalGroupId();
+    if (key == EDIKey::kGroup && value.empty() && m_first.Get() && m_first.Get()->GetDefinition()) {
+      value = m_first.Get()->GetDefinition()->GetFunctionalGroupId();
     }
     return value;
   };
@@ -507,8 +512,8 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
 void CEDIGrp::WriteEOB(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
   int count = 0;
-  if (m_first) {
-    for (CEDISeg* seg = m_first->GetFirstSegment(); seg; seg = seg->GetNext()) {
+  if (const CEDITxn* first = m_first.Get()) {
+    for (CEDISeg* seg = first->GetFirstSegment(); seg; seg = seg->GetNext()) {
       if (std::string_view(seg->GetTag()) == "MHD") ++count;
     }
   }
@@ -535,14 +540,14 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
   m_messages.SetKind(source.GetKind());
   m_dictionary = source.m_dictionary;
   m_standard = source.m_standard;
-  for (CEDITxn* txn = source.m_first; txn; txn = NextOf(txn)) {
+  for (CEDITxn* txn = source.m_first.Get(); txn; txn = NextOf(txn)) {
     auto copy = std::make_unique<CEDITxn>("NONAME", m_dictionary, m_delimiters);
     copy->CopyFrom(*txn);
     copy->SetDelimiters(m_delimiters);
     copy->SetParent(this);
     CEDITxn* raw = copy.release();
-    if (m_last) m_last->SetNext(raw);
-    else m_first = raw;
+    if (CEDITxn* last = m_last.Get()) last->SetNext(raw);
+    else m_first.Set(raw);
     SetLast(raw);
     ++m_ownCount;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/edi_control_set.h"
+#include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
 class CEDIHeaderAsRead;
@@ -89,8 +90,8 @@ class CEDIGrp : public CEDIParseObject {
   bool LastAddedAgain() const { return (m_ownFlags & kLastAddedAgain) != 0; }
   // Unlinks and destroys a transaction of the list; others are left alone.
   void RemoveTransaction(CEDITxn* txn);
-  CEDITxn* GetFirstTransaction() const { return m_first; }
-  CEDITxn* GetLastTransaction() const { return m_last; }
+  CEDITxn* GetFirstTransaction() const { return m_first.Get(); }
+  CEDITxn* GetLastTransaction() const { return m_last.Get(); }
   int GetTransactionCount() const { return m_ownCount; }
   // The successor of a transaction in the list; null at the end.
   static CEDITxn* NextOf(const CEDITxn* txn);
@@ -119,10 +120,10 @@ class CEDIGrp : public CEDIParseObject {
    private:
     CEDITxn* m_first;
   };
-  TransactionRange Transactions() const { return TransactionRange(m_first); }
+  TransactionRange Transactions() const { return TransactionRange(m_first.Get()); }
 
-  CEDIGrp* GetNext() const { return m_next; }
-  void SetNext(CEDIGrp* next) { m_next = next; }
+  CEDIGrp* GetNext() const { return m_next.Get(); }
+  void SetNext(CEDIGrp* next) { m_next.Set(next); }
 
   // The dictionary name of the group's version; empty when it has none (a
   // message is added for an unknown X12 agency).
@@ -158,14 +159,17 @@ class CEDIGrp : public CEDIParseObject {
   std::string HeaderText();
   void DestroyAll();
 
-  CEDITxn* m_first = nullptr;  // owned: every transaction of the list
-  CEDITxn* m_last = nullptr;
-  CEDIGrp* m_next = nullptr;
+  // 80 bytes a group (a small interchange's group is one of many): the link to the next sits in
+  // the four bytes the base leaves at its end, the links to the transactions are near ones (the
+  // model's objects are carved from its regions).
+  EDINearLink<CEDIGrp> m_next;
+  EDINearLink<CEDITxn> m_first;  // owned: every transaction of the list
+  EDINearLink<CEDITxn> m_last;
   // The last transaction was added again since it became the last (LastAddedAgain): a flag
-  // rather than a pointer. A small interchange's group is one of many: it fits 96 bytes.
+  // rather than a pointer.
   static constexpr std::uint8_t kLastAddedAgain = 1;
   void SetLast(CEDITxn* txn) {
-    m_last = txn;
+    m_last.Set(txn);
     m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
   }
   // The transactions' control numbers met by the last validation are kept beside the groups,

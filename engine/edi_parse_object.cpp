@@ -62,7 +62,7 @@ std::unique_ptr<CEDIParseMessage> CEDIParseMessage::FormatAt(int code, int posit
 
 void CEDIMessageList::Init() {
   Clear();
-  m_parent = nullptr;
+  m_parent.Set(nullptr);
 }
 
 namespace {
@@ -261,7 +261,7 @@ NumberedTexts& CommonTexts() {
 
 // The number of a common text: 0 for the empty text, kNotCommon when it is too long or the
 // table is full.
-constexpr std::uint32_t kNotCommon = ~std::uint32_t{0};
+constexpr std::uint32_t kNotCommon = kEDINotCommon;
 std::uint32_t CommonTextNumber(std::string_view text) {
   if (text.empty()) return 0;
   if (text.size() > EDICommonText::kLongestText) return kNotCommon;
@@ -374,65 +374,9 @@ void EDICommonText::DropOwn() {
   m_bits = 0;
 }
 
-// --- Pairs of common texts -------------------------------------------------------
+std::uint32_t EDICommonTextNumber(std::string_view text) { return CommonTextNumber(text); }
 
-// Both texts, when either is not common.
-struct EDICommonTextPair::Own {
-  static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
-  static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
-  std::string text[2];
-};
-
-EDICommonTextPair::EDICommonTextPair(const EDICommonTextPair& other) { *this = other; }
-
-EDICommonTextPair& EDICommonTextPair::operator=(const EDICommonTextPair& other) {
-  if (this == &other) return *this;
-  if (const Own* own = other.GetOwn()) {
-    auto copy = std::make_unique<Own>(*own);
-    Drop();
-    m_bits = reinterpret_cast<std::uintptr_t>(copy.release()) | 1;
-  } else {
-    Drop();
-    m_bits = other.m_bits;
-  }
-  return *this;
-}
-
-const std::string& EDICommonTextPair::Get(int which) const {
-  if (const Own* own = GetOwn()) return own->text[which];
-  return CommonTextOf(Number(which));
-}
-
-void EDICommonTextPair::Set(int which, std::string_view text) {
-  const std::uint32_t number = CommonTextNumber(text);
-  std::uint32_t numbers[2] = {kNotCommon, kNotCommon};
-  if (number != kNotCommon) {
-    numbers[which] = number;
-    numbers[1 - which] = GetOwn() ? CommonTextNumber(Get(1 - which)) : Number(1 - which);
-  }
-  if (numbers[0] != kNotCommon && numbers[1] != kNotCommon && numbers[0] < (std::uint32_t{1} << 31)) {
-    Drop();
-    m_bits = std::uintptr_t{numbers[0]} << 1 | std::uintptr_t{numbers[1]} << 32;
-    return;
-  }
-  if (Own* own = GetOwn()) {
-    own->text[which].assign(text.data(), text.size());  // `text` may be a view of it: assign copes
-    return;
-  }
-  auto own = std::make_unique<Own>();
-  own->text[which].assign(text.data(), text.size());
-  own->text[1 - which] = Get(1 - which);
-  m_bits = reinterpret_cast<std::uintptr_t>(own.release()) | 1;
-}
-
-std::uint32_t EDICommonTextPair::Number(int which) const {
-  return which == 0 ? static_cast<std::uint32_t>(m_bits) >> 1 : static_cast<std::uint32_t>(m_bits >> 32);
-}
-
-void EDICommonTextPair::Drop() {
-  delete GetOwn();
-  m_bits = 0;
-}
+const std::string& EDICommonTextOf(std::uint32_t number) { return CommonTextOf(number); }
 
 // --- Overlays ------------------------------------------------------------------
 

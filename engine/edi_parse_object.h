@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "engine/edi_chunks.h"
+#include "engine/edi_near_link.h"
 
 class CEDIDictionary;
 class CEDIParseObject;
@@ -117,8 +118,8 @@ class CEDIMessageList {
 
   CEDINodeKind GetKind() const { return m_kind; }
   void SetKind(CEDINodeKind kind) { m_kind = kind; }
-  CEDIParseObject* GetParent() const { return m_parent; }
-  void SetParent(CEDIParseObject* parent) { m_parent = parent; }
+  CEDIParseObject* GetParent() const { return m_parent.Get(); }
+  void SetParent(CEDIParseObject* parent) { m_parent.Set(parent); }
 
  private:
   bool Append(std::unique_ptr<CEDIParseMessage> message, bool flagged);
@@ -136,7 +137,8 @@ class CEDIMessageList {
   CEDIParseMessage* IndexedFirst() const;
 
   std::uintptr_t m_head = 0;  // owned: the first message, or the index (see above)
-  CEDIParseObject* m_parent = nullptr;
+  // The objects of a model and their parents are carved from the model's regions: a near link.
+  EDINearLink<CEDIParseObject> m_parent;
   std::int32_t m_errorCount = 0;
   std::int32_t m_flaggedCount = 0;
   CEDINodeKind m_kind;  // last: an owner may place small fields in the padding behind it
@@ -184,32 +186,13 @@ class EDICommonText {
   std::uintptr_t m_bits = 0;  // the table's text, or (low bit set) an own one; 0: the empty text
 };
 
-// Two short texts that many objects hold alike (a transaction's type and its trailer's segment
-// count) in 8 bytes: each the number of the process's copy in the table EDICommonText uses, or,
-// when either is long or new to a full table, both held by the holder as its own copies. A text
-// read stays valid until the pair changes or goes.
-class EDICommonTextPair {
- public:
-  EDICommonTextPair() = default;
-  EDICommonTextPair(const EDICommonTextPair& other);
-  EDICommonTextPair& operator=(const EDICommonTextPair& other);
-  ~EDICommonTextPair() { Drop(); }
-
-  const std::string& Get(int which) const;
-  // Stores text 0 or 1 (it may be a view of either text held here).
-  void Set(int which, std::string_view text);
-  // Whether both texts are the process's copies (for tests).
-  bool IsCommon() const { return (m_bits & 1) == 0; }
-
- private:
-  struct Own;
-  const Own* GetOwn() const { return (m_bits & 1) ? reinterpret_cast<const Own*>(m_bits & ~std::uintptr_t{1}) : nullptr; }
-  Own* GetOwn() { return (m_bits & 1) ? reinterpret_cast<Own*>(m_bits & ~std::uintptr_t{1}) : nullptr; }
-  std::uint32_t Number(int which) const;
-  void Drop();
-  // The two texts' numbers (0: the empty text; the first shifted by one), or (low bit set) Own.
-  std::uint64_t m_bits = 0;
-};
+// The number of a common text in the process's table EDICommonText uses (1 on, at most
+// EDICommonText::kMostTexts): 0 for the empty text, kEDINotCommon for a text that is long or new
+// to a full table. A holder may keep the number where a pointer would take more.
+inline constexpr std::uint32_t kEDINotCommon = ~std::uint32_t{0};
+std::uint32_t EDICommonTextNumber(std::string_view text);
+// The text of a number EDICommonTextNumber gave (0: the empty text); valid for the process.
+const std::string& EDICommonTextOf(std::uint32_t number);
 
 struct EDIPropertyOverlay;
 
@@ -403,15 +386,17 @@ class CEDIParseObject : public CEDISimpleParseObject {
 
  protected:
   // A big file makes many of these objects: the two bytes below sit in the
-  // padding at the end of the message list.
+  // padding at the end of the message list, and the count last leaves four bytes
+  // at the end of the base, where a derived object's first member of four bytes
+  // goes (a transaction's link to the next).
   [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
   std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself, and kTrailerMissing
   static constexpr std::uint8_t kTrailerMissing = 0x80;
-  std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself (in padding otherwise)
   CEDIDictionary* m_dictionary;
   EDIProperties m_properties;
   CEDIDelimiters* m_delimiters;
+  std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself
 };
 
 // The byte value of a delimiter given as text: one character stands for

@@ -305,7 +305,7 @@ const char* TitleTablePrefix(int standard) {
 // ---- Transaction searches ----
 
 CEDISeg* CEDITxn::GetFirstBodySegment() const {
-  CEDISeg* first = m_first;
+  CEDISeg* first = m_first.Get();
   if (!first) return nullptr;
   const std::string_view tag = first->GetTag();
   for (const char* header : {"ST", "UNH", "MHD", "MSH"}) {
@@ -353,7 +353,7 @@ CEDISeg* CEDITxn::FindSegmentWhere(std::string_view tag, const std::vector<std::
                                    std::string_view qualifierTag, int qualifierPosition,
                                    std::string_view qualifierValue) const {
   const bool qualified = qualifierTag == tag;
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) {
     if (tag != seg->GetTag()) continue;
     if (seg->GetElementCount() < static_cast<int>(values.size())) continue;
     bool all = true;
@@ -518,7 +518,7 @@ void StripSegmentPattern(std::string_view pattern, std::string& out) {
 
 int CEDITxn::GetTextBlock(std::string_view pattern, std::string& out, int element) const {
   const SegmentPattern p = ReadSegmentPattern(pattern);
-  CEDISeg* seg = m_first;
+  CEDISeg* seg = m_first.Get();
   if (!p.anchor.empty()) {
     CEDISeg* anchor = FindSegment(p.anchor);
     if (!anchor) return 0;
@@ -537,7 +537,7 @@ int CEDITxn::GetTextBlock(std::string_view pattern, std::string& out, int elemen
 int CEDITxn::SetTextBlock(std::string_view pattern, std::string_view text, int element,
                           std::string_view firstValue, const IEDIBinder* binder) {
   const SegmentPattern p = ReadSegmentPattern(pattern);
-  CEDISeg* start = m_first;
+  CEDISeg* start = m_first.Get();
   if (!p.anchor.empty()) {
     CEDISeg* anchor = FindSegment(p.anchor);
     if (!anchor) return 0;

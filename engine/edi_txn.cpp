@@ -133,31 +133,33 @@ const EDIProperties& NewTxnProperties() {
 
 CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters) {
-  m_typeAndCount.Set(kType, type);
-  m_control.Set(EDIClockControl());
+  SetText(kType, type);
+  SetText(kControl, EDIClockControl());
   m_properties.Share(NewTxnProperties());
 }
 
 void CEDITxn::SetDelimiters(CEDIDelimiters* delimiters) {
   const CEDISegPool* now = m_delimiters ? m_delimiters->segPool : nullptr;
   if (!delimiters || delimiters->segPool != now)
-    for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) seg->OwnValues();
+    for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) seg->OwnValues();
   CEDIParseObject::SetDelimiters(delimiters);
 }
 
 CEDITxn::~CEDITxn() {
   ReleaseAllSegments();
   SetDefinition(nullptr);
+  DropOwn();
 }
 
 void CEDITxn::ReleaseAllSegments() {
   CEDISegPool* pool = Pool();
-  for (CEDISeg* seg = m_first; seg;) {
+  for (CEDISeg* seg = m_first.Get(); seg;) {
     CEDISeg* next = seg->GetNext();
     if (pool) pool->Release(seg);
     seg = next;
   }
-  m_first = m_last = nullptr;
+  m_first.Set(nullptr);
+  m_last.Set(nullptr);
   m_ownCount = 0;
 }
 
@@ -196,17 +198,17 @@ void CEDITxn::SetStandard(int standard) {
 }
 
 const std::string& CEDITxn::GetProperty(std::string_view key) const {
-  if (key == EDIKey::kTxn) return m_typeAndCount.Get(kType);
-  if (key == EDIKey::kControl) return m_control.Get();
+  if (key == EDIKey::kTxn) return Text(kType);
+  if (key == EDIKey::kControl) return Text(kControl);
   if (key == EDIKey::kTrailerControl) return TrailerControl();
-  if (key == EDIKey::kTrailerCount) return m_typeAndCount.Get(kTrailerCount);
-  if (key == EDIKey::kMessageCount) return m_rare ? m_rare->messageCount : EDIEmptyText();
+  if (key == EDIKey::kTrailerCount) return Text(kTrailerCount);
+  if (key == EDIKey::kMessageCount) return GetRare() ? GetRare()->messageCount : EDIEmptyText();
   return CEDIParseObject::GetProperty(key);
 }
 
 void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   if (key == EDIKey::kTxn) {
-    m_typeAndCount.Set(kType, value);
+    SetText(kType, value);
     UpdateHeaderSegment(key, value);
   } else if (key == EDIKey::kControl) {
     SetControl(value);
@@ -214,7 +216,7 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   } else if (key == EDIKey::kTrailerControl) {
     SetTrailerControl(value);
   } else if (key == EDIKey::kTrailerCount) {
-    m_typeAndCount.Set(kTrailerCount, value);
+    SetText(kTrailerCount, value);
     m_ownFlags |= kTrailerCountSet;
   } else if (key == EDIKey::kMessageCount) {
     MakeRare().messageCount.assign(value.data(), value.size());
@@ -223,29 +225,85 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
   }
 }
 
+// The texts of a transaction out of line: each the process's copy where it can be.
+struct CEDITxn::Own {
+  static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
+  static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
+  EDICommonText text[3];
+  std::unique_ptr<Rare> rare;  // null: no message count, no trailer control of its own
+};
+
+// A big file makes many transactions (tens of thousands in a 20 MB 837P, a third of a
+// million in a 150 MB EDIFACT file): every byte more is that many times more.
+static_assert(sizeof(CEDITxn) <= 96, "transactions are kept small");
+
+namespace {
+constexpr int kTextBits = 21;
+constexpr std::uint64_t kTextMask = (std::uint64_t{1} << kTextBits) - 1;
+static_assert(EDICommonText::kMostTexts <= kTextMask, "a common text's number fits its bits");
+int TextShift(int which) { return 1 + which * kTextBits; }
+}  // namespace
+
+const std::string& CEDITxn::Text(int which) const {
+  if (const Own* own = GetOwn()) return own->text[which].Get();
+  return EDICommonTextOf(static_cast<std::uint32_t>((m_texts >> TextShift(which)) & kTextMask));
+}
+
+void CEDITxn::SetText(int which, std::string_view text) {
+  if (Own* own = GetOwn()) {
+    own->text[which].Set(text);  // `text` may be a view of it: Set copes
+    return;
+  }
+  const std::uint32_t number = EDICommonTextNumber(text);
+  if (number != kEDINotCommon) {
+    m_texts = (m_texts & ~(kTextMask << TextShift(which))) | std::uint64_t{number} << TextShift(which);
+    return;
+  }
+  MakeOwn().text[which].Set(text);
+}
+
+CEDITxn::Own& CEDITxn::MakeOwn() {
+  if (Own* own = GetOwn()) return *own;
+  auto own = std::make_unique<Own>();
+  for (int which = 0; which < 3; ++which) own->text[which].Set(Text(which));
+  m_texts = reinterpret_cast<std::uintptr_t>(own.release()) | 1;
+  return *GetOwn();
+}
+
+void CEDITxn::DropOwn() {
+  delete GetOwn();
+  m_texts = 0;
+}
+
+CEDITxn::Rare* CEDITxn::GetRare() const {
+  const Own* own = GetOwn();
+  return own ? own->rare.get() : nullptr;
+}
+
 CEDITxn::Rare& CEDITxn::MakeRare() {
-  if (!m_rare) m_rare = std::make_unique<Rare>();
-  return *m_rare;
+  Own& own = MakeOwn();
+  if (!own.rare) own.rare = std::make_unique<Rare>();
+  return *own.rare;
 }
 
 const std::string& CEDITxn::TrailerControl() const {
-  if (m_ownFlags & kTrailerIsControl) return m_control.Get();
-  return m_rare ? m_rare->trailerControl : EDIEmptyText();
+  if (m_ownFlags & kTrailerIsControl) return Text(kControl);
+  return GetRare() ? GetRare()->trailerControl : EDIEmptyText();
 }
 
 void CEDITxn::SetControl(std::string_view control) {
   if (m_ownFlags & kTrailerIsControl) {
     // The trailer keeps the number it had.
-    MakeRare().trailerControl = m_control.Get();
+    MakeRare().trailerControl = Text(kControl);
     m_ownFlags &= static_cast<std::uint8_t>(~kTrailerIsControl);
   }
-  m_control.Set(control);
+  SetText(kControl, control);
 }
 
 void CEDITxn::SetTrailerControl(std::string_view control) {
-  if (control == m_control.Get()) {
+  if (control == Text(kControl)) {
     m_ownFlags |= kTrailerIsControl;
-    if (m_rare) m_rare->trailerControl.clear();
+    if (Rare* rare = GetRare()) rare->trailerControl.clear();
   } else {
     MakeRare().trailerControl.assign(control.data(), control.size());
     m_ownFlags &= static_cast<std::uint8_t>(~kTrailerIsControl);
@@ -254,28 +312,29 @@ void CEDITxn::SetTrailerControl(std::string_view control) {
 
 // Keeps a stored header segment (the first segment) in step with "control" and "txn".
 void CEDITxn::UpdateHeaderSegment(std::string_view key, std::string_view value) {
-  if (!m_first) return;
+  CEDISeg* first = m_first.Get();
+  if (!first) return;
   for (const HeaderPlace& place : kHeaderPlaces) {
-    if (key == place.key && SameNoCase(m_first->GetTag(), place.tag)) {
-      m_first->SetValue(place.element, place.component, 0, value);
+    if (key == place.key && SameNoCase(first->GetTag(), place.tag)) {
+      first->SetValue(place.element, place.component, 0, value);
     }
   }
 }
 
 void CEDITxn::ClearMessages() {
   m_messages.Clear();
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) seg->ClearMessages();
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) seg->ClearMessages();
 }
 
 int CEDITxn::GetErrorCount() const {
   int count = m_messages.GetErrorCount();
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) count += seg->GetErrorCount();
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) count += seg->GetErrorCount();
   return count;
 }
 
 int CEDITxn::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) count += seg->GetFlaggedCount();
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) count += seg->GetFlaggedCount();
   return count;
 }
 
@@ -292,7 +351,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      m_typeAndCount.Set(kType, header.GetSimpleElement(0, m_delimiters));
+      SetText(kType, header.GetSimpleElement(0, m_delimiters));
       SetControl(header.GetSimpleElement(1, m_delimiters));
       if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
       return 1;
@@ -313,7 +372,7 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
       return 1;
     case EDIStandard::TRADACOMS:
       SetControl(header.GetElement(0));
-      m_typeAndCount.Set(kType, header.GetComponent(1, 0));
+      SetText(kType, header.GetComponent(1, 0));
       m_properties.Set(EDIKey::kVersion, header.GetComponent(1, 1));
       return 1;
     default: return 0;
@@ -325,13 +384,13 @@ void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {
   const std::string& version = GetProperty(EDIKey::kVersion);
   if (icRef.empty() && version.size() >= 7 && SameNoCase(std::string_view(version).substr(0, 7), "005010X") &&
       m_definition && m_definition->IsGuideInHeader()) {
-    icRef = m_typeAndCount.Get(kType) == "999" ? "005010X231" : version;
+    icRef = Text(kType) == "999" ? "005010X231" : version;
   }
   stream.Write("ST");
   stream.PutByte(d.element);
-  stream.Write(m_typeAndCount.Get(kType));
+  stream.Write(Text(kType));
   stream.PutByte(d.element);
-  stream.Write(m_control.Get());
+  stream.Write(Text(kControl));
   if (!icRef.empty()) {
     stream.PutByte(d.element);
     stream.Write(icRef);
@@ -344,7 +403,7 @@ void CEDITxn::WriteUNH(CFileStream& stream, const CEDIDelimiters& d) {
   // held after reading (a component it lacks left the property at its default); only properties
   // changed since are put in, so a UNH without agency or with trailing empty parts stays so.
   const CEDISeg* read =
-      (m_ownFlags & kHeaderRead) && m_first && std::string_view(m_first->GetTag()) == "UNH" ? m_first : nullptr;
+      (m_ownFlags & kHeaderRead) && m_first.Get() && std::string_view(m_first.Get()->GetTag()) == "UNH" ? m_first.Get() : nullptr;
   auto asRead = [&](int element, int component, const char* key) -> std::string_view {
     if (element < read->GetElementCount() && component < read->GetComponentCount(element))
       return read->GetComponent(element, component);
@@ -382,7 +441,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
   int counter = 1;
   int headers = 0;
   if (standard == EDIStandard::TRADACOMS) headers = messagesWritten ? *messagesWritten : MessagesBefore(*this);
-  for (CEDISeg* seg = m_first; seg; seg = seg->GetNext()) {
+  for (CEDISeg* seg = m_first.Get(); seg; seg = seg->GetNext()) {
     std::string_view tag = seg->GetTag();
     if (standard == EDIStandard::TRADACOMS && tag == "MHD") {
       SetElementIfDifferent(*seg, 0, std::to_string(++headers));
@@ -390,7 +449,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
     } else if (standard == EDIStandard::TRADACOMS && tag == "MTR") {
       SetElementIfDifferent(*seg, 0, std::to_string(counter + 1));
     } else if (standard == EDIStandard::HL7 && tag == "MSH") {
-      SetElementIfDifferent(*seg, 9, m_control.Get());
+      SetElementIfDifferent(*seg, 9, Text(kControl));
       d.standard = EDIStandard::HL7;
     }
     if (IsHeaderOrTrailer(standard, tag)) continue;
@@ -406,7 +465,7 @@ int CEDITxn::Write(CFileStream& stream, int* messagesWritten) {
     text += d.element;
     EDIAppendReleased(text, std::to_string(counter), d);
     text += d.element;
-    EDIAppendReleased(text, m_control.Get(), d);
+    EDIAppendReleased(text, Text(kControl), d);
     stream.Write(text);
     EDIWriteEnd(stream, d);
   }
@@ -457,10 +516,11 @@ CEDISeg* CEDITxn::AddSegment(std::string_view key, const IEDIBinder* binder) {
 void CEDITxn::AppendSegment(CEDISeg* segment) {
   segment->SetParent(this);
   segment->SetNext(nullptr);
-  segment->SetPrev(m_last);
-  if (m_last) m_last->SetNext(segment);
-  else m_first = segment;
-  m_last = segment;
+  CEDISeg* last = m_last.Get();
+  segment->SetPrev(last);
+  if (last) last->SetNext(segment);
+  else m_first.Set(segment);
+  m_last.Set(segment);
   ++m_ownCount;
 }
 
@@ -468,10 +528,11 @@ int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
   if (!after) {
     segment->SetParent(this);
     segment->SetPrev(nullptr);
-    segment->SetNext(m_first);
-    if (m_first) m_first->SetPrev(segment);
-    else m_last = segment;
-    m_first = segment;
+    CEDISeg* first = m_first.Get();
+    segment->SetNext(first);
+    if (first) first->SetPrev(segment);
+    else m_last.Set(segment);
+    m_first.Set(segment);
     ++m_ownCount;
     return 1;
   }
@@ -486,7 +547,7 @@ int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
   CEDISeg* following = after->GetNext();
   end->SetNext(following);
   if (following) following->SetPrev(end);
-  else m_last = end;
+  else m_last.Set(end);
   after->SetNext(segment);
   segment->SetPrev(after);
   m_ownCount += inserted;
@@ -494,15 +555,15 @@ int CEDITxn::InsertSegment(CEDISeg* segment, CEDISeg* after) {
 }
 
 int CEDITxn::DeleteSegment(CEDISeg* segment) {
-  CEDISeg* seg = m_first;
+  CEDISeg* seg = m_first.Get();
   while (seg && seg != segment) seg = seg->GetNext();
   if (!seg) return 0;
   CEDISeg* prev = seg->GetPrev();
   CEDISeg* next = seg->GetNext();
   if (prev) prev->SetNext(next);
-  else m_first = next;
+  else m_first.Set(next);
   if (next) next->SetPrev(prev);
-  else m_last = prev;
+  else m_last.Set(prev);
   seg->SetNext(nullptr);
   seg->SetPrev(nullptr);
   --m_ownCount;
@@ -512,7 +573,7 @@ int CEDITxn::DeleteSegment(CEDISeg* segment) {
 
 CEDISeg* CEDITxn::FindSegment(std::string_view tag, CEDISeg* start) const {
   if (tag.find('.') != std::string_view::npos) return CSegmentPath(tag).Find(*this, start);
-  for (CEDISeg* seg = start ? start : m_first; seg; seg = seg->GetNext()) {
+  for (CEDISeg* seg = start ? start : m_first.Get(); seg; seg = seg->GetNext()) {
     if (tag == seg->GetTag()) return seg;
   }
   return nullptr;
@@ -523,7 +584,7 @@ void CEDITxn::InsertSegmentByRow(CEDISeg* segment, CEDISeg* start) {
   const bool opensLoop = m_definition && m_definition->GetRowLoopRepeat(row) > 0;
   const int loopEnd = opensLoop ? m_definition->GetLoopEndRow(row) : -1;
   CEDISeg* passed = nullptr;
-  CEDISeg* cur = start ? start : m_first;
+  CEDISeg* cur = start ? start : m_first.Get();
   while (cur && (cur->GetRowIndex() < row || (opensLoop && cur->GetRowIndex() <= loopEnd))) {
     passed = cur;
     cur = cur->GetNext();
@@ -556,17 +617,24 @@ int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDI
 
 void CEDITxn::CopyFrom(const CEDITxn& other) {
   m_messages.SetKind(other.GetKind());
-  m_typeAndCount = other.m_typeAndCount;
-  m_control = other.m_control;
+  DropOwn();
+  if (const Own* own = other.GetOwn()) {
+    Own& mine = MakeOwn();
+    for (int which = 0; which < 3; ++which) mine.text[which] = own->text[which];
+    if (own->rare) {
+      mine.rare = std::make_unique<Rare>(*own->rare);
+      mine.rare->linesBefore.clear();
+    }
+  } else {
+    m_texts = other.m_texts;
+  }
   m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~(kHeaderRead | kTrailerMissing));
-  m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
-  if (m_rare) m_rare->linesBefore.clear();
   m_dictionary = other.m_dictionary;
   m_standard = other.m_standard;
   if (other.m_definition) other.m_definition->AddRef();
   SetDefinition(other.m_definition);
   ReleaseAllSegments();
-  for (CEDISeg* seg = other.m_first; seg; seg = seg->GetNext()) {
+  for (CEDISeg* seg = other.m_first.Get(); seg; seg = seg->GetNext()) {
     CEDISeg* copy = CloneSegment(*seg);
     if (copy) AppendSegment(copy);
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
 class CEDIDefinition;
@@ -35,7 +36,7 @@ class CEDITxn : public CEDIParseObject {
   int GetErrorCount() const override;
   int GetFlaggedCount() const override;
 
-  void SetType(std::string_view type) { m_typeAndCount.Set(kType, type); }
+  void SetType(std::string_view type) { SetText(kType, type); }
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
   // Header, segments and trailer (counts and control computed from the model); 1.
@@ -66,12 +67,12 @@ class CEDITxn : public CEDIParseObject {
   int InsertSegment(CEDISeg* segment, CEDISeg* after);
   // Unlinks the segment and gives it back to the pool; 0 when it is not in the list.
   int DeleteSegment(CEDISeg* segment);
-  CEDISeg* GetFirstSegment() const { return m_first; }
+  CEDISeg* GetFirstSegment() const { return m_first.Get(); }
   // The interchange's delimiter record. A transaction put into an interchange of another segment
   // pool first gives segments that read their values from the bytes they were parsed from their
   // own copies (those bytes are read through the pool).
   void SetDelimiters(CEDIDelimiters* delimiters);
-  CEDISeg* GetLastSegment() const { return m_last; }
+  CEDISeg* GetLastSegment() const { return m_last.Get(); }
   int GetSegmentCount() const { return m_ownCount; }
   // The first segment with the tag from `start` (or the first segment) on; a
   // key holding a "." is a segment path (CSegmentPath, edi_search.h). Null
@@ -85,8 +86,8 @@ class CEDITxn : public CEDIParseObject {
 
   // --- Order in the group ---
   // The next transaction of the group; null for the last.
-  CEDITxn* GetNext() const { return m_next; }
-  void SetNext(CEDITxn* next) { m_next = next; }
+  CEDITxn* GetNext() const { return m_next.Get(); }
+  void SetNext(CEDITxn* next) { m_next.Set(next); }
   // Links another transaction before / after this one in this one's group; 0
   // when this one is not in a group (or, before, not found in it). The group
   // takes ownership on success; on failure `other` is left as it was. With a binder, `other`
@@ -126,7 +127,7 @@ class CEDITxn : public CEDIParseObject {
 
   void CopyFrom(const CEDITxn& other);
   int GetTrailerSegmentCount() const {
-    return (m_ownFlags & kTrailerCountSet) ? std::atoi(m_typeAndCount.Get(kTrailerCount).c_str()) : -1;
+    return (m_ownFlags & kTrailerCountSet) ? std::atoi(Text(kTrailerCount).c_str()) : -1;
   }
   // True for the stored header and trailer tags the writer writes itself.
   static bool IsHeaderOrTrailer(int standard, std::string_view tag);
@@ -137,9 +138,9 @@ class CEDITxn : public CEDIParseObject {
   void NoteHeaderRead() { m_ownFlags |= kHeaderRead; }
   // Empty lines that stood before an HL7 message in its file (their line-end bytes), written
   // back in front of it. Copies leave them.
-  const std::string& GetLinesBefore() const { return m_rare ? m_rare->linesBefore : EDIEmptyText(); }
+  const std::string& GetLinesBefore() const { return GetRare() ? GetRare()->linesBefore : EDIEmptyText(); }
   void SetLinesBefore(std::string_view lines) {
-    if (!lines.empty() || m_rare) MakeRare().linesBefore.assign(lines.data(), lines.size());
+    if (!lines.empty() || GetRare()) MakeRare().linesBefore.assign(lines.data(), lines.size());
   }
 
  private:
@@ -163,24 +164,39 @@ class CEDITxn : public CEDIParseObject {
   static constexpr std::uint8_t kTrailerIsControl = 1;
   static constexpr std::uint8_t kHeaderRead = 2;  // the header segment came from a file
   static constexpr std::uint8_t kTrailerCountSet = 4;  // the trailer's count was given (it may be empty)
+  Rare* GetRare() const;
   Rare& MakeRare();
   const std::string& TrailerControl() const;
   void SetControl(std::string_view control);
   void SetTrailerControl(std::string_view control);
 
-  // The type, the control number and the trailer's segment count are alike in most
-  // transactions of a file (a group of small interchanges numbers each "0001"): held once for
-  // the process while the table of such texts has room. The segment count is the base's own
-  // count, the trailer's count as a number is read from its text: a transaction of 144 bytes.
-  // The type and the trailer's segment count as read ("850", "3"): alike in most transactions.
+  // The type, the trailer's segment count and the control number as read ("850", "3", "0001")
+  // are alike in most transactions of a file (a group of small interchanges numbers each
+  // "0001"): while the process's table of such texts (EDICommonText) has room for them, one
+  // word holds the three numbers of their copies, 21 bits each. A text that is long or new to a
+  // full table, or a rare value (Rare), moves all of them out of line (Own), where each is
+  // still the process's copy when it can be. The segment count is the base's own count, the
+  // trailer's count as a number is read from its text.
   static constexpr int kType = 0;
   static constexpr int kTrailerCount = 1;
-  EDICommonTextPair m_typeAndCount;
-  EDICommonText m_control;
-  std::unique_ptr<Rare> m_rare;  // null: no message count, no trailer control of its own
-  CEDISeg* m_first = nullptr;
-  CEDISeg* m_last = nullptr;
-  CEDITxn* m_next = nullptr;  // not owned: the group owns its transactions
+  static constexpr int kControl = 2;
+  struct Own;
+  Own* GetOwn() const {
+    return (m_texts & 1) ? reinterpret_cast<Own*>(static_cast<std::uintptr_t>(m_texts & ~std::uint64_t{1})) : nullptr;
+  }
+  Own& MakeOwn();
+  void DropOwn();
+  const std::string& Text(int which) const;
+  void SetText(int which, std::string_view text);
+
+  // 96 bytes a transaction: the link to the next one sits in the four bytes the base leaves at
+  // its end, the segment links are near ones (the segments and the transactions are carved from
+  // the model's regions).
+  EDINearLink<CEDITxn> m_next;  // not owned: the group owns its transactions
+  std::uint64_t m_texts = 0;    // three numbers (the low bit clear), or Own (the low bit set)
+  EDINearLink<CEDISeg> m_first;
+  EDINearLink<CEDISeg> m_last;
   CEDIDefinition* m_definition = nullptr;
   std::uint64_t m_structureMemo = 0;
 };
+

@@ -130,7 +130,7 @@ int CEDIEnv::Write(CFileStream& stream) {
 
 int CEDIEnv::WriteInterchange(CFileStream& stream) {
   const int standard = GetStandard();
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+  for (CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) {
     g->SetStandard(standard);
     for (CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) t->SetStandard(standard);
   }
@@ -163,7 +163,7 @@ int CEDIEnv::WriteInterchange(CFileStream& stream) {
   if (HasRawBody()) stream.Write(GetRawBody());
   int groupsWritten = 0;
   int messagesWritten = 0;  // TRADACOMS message numbers run through the transmission
-  for (CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) {
+  for (CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) {
     g->Write(stream, &messagesWritten);
     if (standard == EDIStandard::X12) WriteServiceSegments(stream, ++groupsWritten);
   }
@@ -348,9 +348,9 @@ void CEDIEnv::WriteUNZ(CFileStream& stream) {
   // Messages without UNG stand in implicit groups: UNZ counts the messages, of every such
   // group (an acknowledgement of several groups holds one implicit group per reply).
   int count = m_ownCount;
-  if (m_firstGroup && !m_firstGroup->IsVisible()) {
+  if (GetFirstGroup() && !GetFirstGroup()->IsVisible()) {
     count = 0;
-    for (const CEDIGrp* g = m_firstGroup; g; g = g->GetNext()) count += g->GetTransactionCount();
+    for (const CEDIGrp* g = GetFirstGroup(); g; g = g->GetNext()) count += g->GetTransactionCount();
   }
   std::string text = "UNZ";
   text += d.element;
@@ -404,7 +404,7 @@ void CEDIEnv::WriteEND(CFileStream& stream) {
 }
 
 bool CEDIEnv::IsReconciliationFile() const {
-  const CEDITxn* txn = m_firstGroup ? m_firstGroup->GetFirstTransaction() : nullptr;
+  const CEDITxn* txn = GetFirstGroup() ? GetFirstGroup()->GetFirstTransaction() : nullptr;
   const CEDISeg* last = txn ? txn->GetLastSegment() : nullptr;
   const CEDISeg* before = last ? last->GetPrev() : nullptr;
   return before && std::string_view(before->GetTag()) == "RSG";

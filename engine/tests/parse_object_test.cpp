@@ -442,56 +442,28 @@ TEST(ParseObject, CommonTextsReadAsStored) {
   EXPECT_TRUE(EDICommonText("850").IsCommon());  // texts already held still are
 }
 
-// A pair of common texts (a transaction's type and trailer count) holds two numbers while both
-// texts are the process's copies and both texts of its own once either is long; it goes back to
-// numbers when both are short again. Each text reads as stored, also when stored from either of
-// the pair's own texts, and a copy keeps what it copied.
-TEST(ParseObject, CommonTextPairsReadAsStored) {
-  const std::string longText(EDICommonText::kLongestText + 1, '7');
-  struct Step {
-    int which;
-    std::string text;
-  };
-  const Step steps[] = {
-      {0, "850"}, {1, "3"},       {1, longText}, {0, "810"}, {1, "12"},       {0, longText + "x"},
-      {1, ""},    {0, ""},        {1, "4"},      {0, "856"}, {0, longText},   {0, "997"},
-  };
-  auto common = [](const std::string& text) { return text.empty() || EDICommonText(text).IsCommon(); };
-  EDICommonTextPair pair;
-  std::string expected[2];
-  EXPECT_EQ(pair.Get(0), "");
-  EXPECT_EQ(pair.Get(1), "");
-  EXPECT_TRUE(pair.IsCommon());
-  for (const Step& step : steps) {
-    SCOPED_TRACE(std::to_string(step.which) + "=" + step.text);
-    const EDICommonTextPair before(pair);
-    pair.Set(step.which, step.text);
-    const std::string was[2] = {expected[0], expected[1]};
-    expected[step.which] = step.text;
-    EXPECT_EQ(pair.Get(0), expected[0]);
-    EXPECT_EQ(pair.Get(1), expected[1]);
-    EXPECT_EQ(pair.IsCommon(), common(expected[0]) && common(expected[1]));
-    EXPECT_EQ(before.Get(0), was[0]);  // the copy made before keeps its texts
-    EXPECT_EQ(before.Get(1), was[1]);
-    // Stored from its own texts: each from the other, then each from itself.
-    EDICommonTextPair swapped(pair);
-    const std::string first = swapped.Get(0);
-    swapped.Set(0, swapped.Get(1));
-    swapped.Set(1, first);
-    EXPECT_EQ(swapped.Get(0), expected[1]);
-    EXPECT_EQ(swapped.Get(1), expected[0]);
-    swapped.Set(0, std::string_view(swapped.Get(0)).substr(swapped.Get(0).empty() ? 0 : 1));
-    EXPECT_EQ(swapped.Get(0), expected[1].empty() ? "" : expected[1].substr(1));
-    EXPECT_EQ(pair.Get(0), expected[0]);
-    swapped = pair;
-    EXPECT_EQ(swapped.Get(0), expected[0]);
-    EXPECT_EQ(swapped.Get(1), expected[1]);
+// A common text's number reads back the process's one copy of the text (the one EDICommonText
+// holds); the empty text is 0, a long text has none, and a text new to a full table has none.
+TEST(ParseObject, CommonTextNumbersReadBackTheirTexts) {
+  EXPECT_EQ(EDICommonTextNumber(""), 0u);
+  EXPECT_EQ(EDICommonTextOf(0), "");
+  EXPECT_EQ(EDICommonTextNumber(std::string(EDICommonText::kLongestText + 1, '7')), kEDINotCommon);
+  const std::string longest(EDICommonText::kLongestText, '8');
+  for (const char* text : {"850", "ORDERS", "0001", longest.c_str()}) {
+    SCOPED_TRACE(text);
+    const std::uint32_t number = EDICommonTextNumber(text);
+    if (number == kEDINotCommon) {  // new to a table another test filled: held by its holder alike
+      EXPECT_FALSE(EDICommonText(text).IsCommon());
+      continue;
+    }
+    EXPECT_GT(number, 0u);
+    EXPECT_LE(number, EDICommonText::kMostTexts);
+    EXPECT_EQ(EDICommonTextNumber(std::string(text)), number);  // the same text, the same number
+    EXPECT_EQ(EDICommonTextOf(number), text);
+    EXPECT_EQ(&EDICommonTextOf(number), &EDICommonText(text).Get());
   }
-  EDICommonTextPair a, b;
-  a.Set(0, "ORDERS");
-  b.Set(0, "ORDERS");
-  EXPECT_EQ(&a.Get(0), &b.Get(0));  // the process's one copy
-  EXPECT_EQ(&a.Get(0), &EDICommonText("ORDERS").Get());
+  const std::uint32_t a = EDICommonTextNumber("850"), b = EDICommonTextNumber("810");
+  if (a != kEDINotCommon && b != kEDINotCommon) EXPECT_NE(a, b);
 }
 
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {

@@ -53,10 +53,12 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   EXPECT_LE(sizeof(CEDISegPool), 80u);
   // The reader's state and the flags of what was read lie in the base's flags and the delimiter
   // record's spare bytes; the header as read shares one word with the rare part.
-  EXPECT_LE(sizeof(CEDIEnv), 208u);
-  EXPECT_LE(sizeof(CEDIGrp), 96u);
-  // The type and the trailer's count are numbers of the process's texts, 4 bytes each.
-  EXPECT_LE(sizeof(CEDITxn), 128u);
+  // Each links to its next in the base's last four bytes and to its children by near links.
+  EXPECT_LE(sizeof(CEDIEnv), 192u);
+  EXPECT_LE(sizeof(CEDIGrp), 80u);
+  // The type, the trailer's count and the control number are numbers of the process's texts in
+  // one word, the segment links near ones, the link to the next in the base's last four bytes.
+  EXPECT_LE(sizeof(CEDITxn), 96u);
   // An interchange and its group hold the control numbers that differ from their neighbour's
   // over its property array: one value in 48 bytes.
   EXPECT_LE(EDIProperties::OverlayBytes(1), 48u);
@@ -94,6 +96,61 @@ TEST_F(TxnTest, ControlNumbersReadAndWriteAsSetWhenAllDiffer) {
   CEDITxn copy("NONAME", nullptr, &env.Delimiters());
   copy.CopyFrom(last);
   EXPECT_EQ(copy.GetProperty(EDIKey::kControl), controls.back().substr(8));
+}
+
+// The type, the trailer's count and the control number are held as numbers of the process's
+// texts in one word while all are short, and out of line (each still the process's copy where it
+// can be) once one is long or a rare value (a trailer control of its own, a message count) is
+// held. Whichever way, each reads as set, also when set from another's text or its own; a copy
+// made before keeps what it had, a copy made after reads alike, and rare values stay through
+// every change of the texts.
+TEST_F(TxnTest, TypeCountAndControlReadAsSetInAndOutOfLine) {
+  const std::string longText(EDICommonText::kLongestText + 1, '7');
+  const char* keys[3] = {EDIKey::kTxn, EDIKey::kTrailerCount, EDIKey::kControl};
+  struct Step {
+    int which;  // 0 type, 1 trailer count, 2 control; 3 a message count, 4 a trailer control
+    std::string text;
+  };
+  const Step steps[] = {
+      {0, "850"}, {1, "3"},  {2, "0001"}, {2, longText}, {2, "0002"}, {3, "5"},       {0, "810"},
+      {4, "77"},  {1, ""},   {0, ""},     {1, longText + "1"}, {0, "856"}, {2, ""}, {3, ""}, {4, "0001"},
+  };
+  auto txn = MakeTxn("999");
+  txn->SetProperty(EDIKey::kControl, "9");
+  txn->SetProperty(EDIKey::kTrailerControl, "9");
+  std::string expected[5] = {"999", "", "9", "", "9"};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.which) + "=" + step.text);
+    CEDITxn before("NONAME", nullptr, &env.Delimiters());
+    before.CopyFrom(*txn);
+    const std::string was[5] = {expected[0], expected[1], expected[2], expected[3], expected[4]};
+    if (step.which < 3) {
+      txn->SetProperty(keys[step.which], step.text);
+    } else {
+      txn->SetProperty(step.which == 3 ? EDIKey::kMessageCount : EDIKey::kTrailerControl, step.text);
+    }
+    expected[step.which] = step.text;
+    const auto check = [&](const CEDITxn& t, const std::string (&texts)[5]) {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(t.GetProperty(keys[k]), texts[k]) << keys[k];
+      EXPECT_EQ(t.GetProperty(EDIKey::kMessageCount), texts[3]);
+      EXPECT_EQ(t.GetProperty(EDIKey::kTrailerControl), texts[4]);
+    };
+    check(*txn, expected);
+    check(before, was);
+    CEDITxn after("NONAME", nullptr, &env.Delimiters());
+    after.CopyFrom(*txn);
+    check(after, expected);
+    // Set from its own texts: the control from the type, then the type from a part of itself.
+    after.SetProperty(EDIKey::kControl, after.GetProperty(EDIKey::kTxn));
+    EXPECT_EQ(after.GetProperty(EDIKey::kControl), expected[0]);
+    after.SetProperty(EDIKey::kTxn, std::string_view(after.GetProperty(EDIKey::kTxn)).substr(expected[0].empty() ? 0 : 1));
+    EXPECT_EQ(after.GetProperty(EDIKey::kTxn), expected[0].empty() ? "" : expected[0].substr(1));
+    EXPECT_EQ(after.GetProperty(EDIKey::kMessageCount), expected[3]);
+    check(*txn, expected);
+  }
+  // Short texts are the process's one copy.
+  auto other = MakeTxn("ORDERS");
+  EXPECT_EQ(&other->GetProperty(EDIKey::kTxn), &EDICommonText("ORDERS").Get());
 }
 
 // The type and the trailer count read as set, short (one copy for the process) or long (held by
