@@ -1719,6 +1719,9 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 // A byte more in a record is a byte more for each segment of a file (8 MB for
 // the 8 million segments of a 150 MB EDIFACT file).
 static_assert(sizeof(CEDISeg) <= 16, "segment records are kept small");
+// The sizes of the first chunk and of the bytes left of a chunk as the pool keeps them.
+static_assert(kBigByteRequest <= UINT16_MAX && kMaxByteChunk <= UINT32_MAX && kMostFirstValueBytes <= kBigByteRequest);
+static_assert(sizeof(CEDISegPool) <= 64, "every interchange holds a pool");
 }  // namespace
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }
@@ -1756,8 +1759,15 @@ void CEDISegPool::MakeFirstBlockLike(const CEDISegPool& neighbour) {
 }
 
 std::size_t CEDISegPool::FirstValueBytes() const {
-  if (m_lastChunk || m_lastBig) return 0;  // a bigger interchange: its values grow by chunks
+  if (m_lastChunk || LastBig()) return 0;  // a bigger interchange: its values grow by chunks
   return m_firstMost;
+}
+
+bool CEDISegPool::FirstBytesInBlock() const {
+  if (!m_firstBytes) return false;
+  for (const Block* b = m_first; b; b = b->next)  // only the first block made may hold values
+    if (b->holdsValues) return true;
+  return false;
 }
 
 int CEDISegPool::RecordCapacity() const {
@@ -1777,9 +1787,8 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
   for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
   if (valueBytes > 0) {
     m_firstBytes = m_bytePos = chunk + recordEnd;
-    m_firstBytesSize = static_cast<std::uint32_t>(valueBytes);
-    m_firstInBlock = 1;
-    m_byteLeft = valueBytes;
+    m_firstBytesSize = static_cast<std::uint16_t>(valueBytes);
+    m_byteLeft = static_cast<std::uint32_t>(valueBytes);
   }
   if (Index()) {
     m_rare->blockIndex.emplace(records, m_first);
@@ -1821,6 +1830,7 @@ int CEDISegPool::Release(CEDISeg* record) {
 
 void CEDISegPool::FreeAll() {
   m_free = m_fresh = nullptr;
+  if (FirstBytesInBlock()) m_firstBytes = nullptr;  // values made ahead die with their block
   while (Block* block = m_first) {
     m_first = block->next;
     CEDISeg* records = block->Records();
@@ -1853,16 +1863,16 @@ void CEDISegPool::Trim() {
     const std::size_t keep = m_lastChunk->size - m_byteLeft;
     EDIChunks::Trim(m_lastChunk, m_lastChunk->size, keep);
     m_lastChunk->size = keep;
-  } else if (m_byteLeft > 0 && m_firstBytes && !m_firstInBlock) {
+  } else if (m_byteLeft > 0 && m_firstBytes && !FirstBytesInBlock()) {
     const std::size_t keep = m_firstBytesSize - m_byteLeft;
     EDIChunks::Trim(m_firstBytes, m_firstBytesSize, keep);
-    m_firstBytesSize = static_cast<std::uint32_t>(keep);
+    m_firstBytesSize = static_cast<std::uint16_t>(keep);
   } else if (m_byteLeft > 0 && m_firstBytes && m_first->holdsValues) {
     // The values made ahead are the only ones, behind the records of the only block.
     const std::size_t keep = m_first->bytes - m_byteLeft;
     EDIChunks::Trim(m_first, m_first->bytes, keep);
     m_first->bytes = static_cast<std::uint32_t>(keep);
-    m_firstBytesSize -= static_cast<std::uint32_t>(m_byteLeft);
+    m_firstBytesSize = static_cast<std::uint16_t>(m_firstBytesSize - m_byteLeft);
   }
   m_bytePos = nullptr;
   m_byteLeft = 0;
@@ -1873,13 +1883,13 @@ void CEDISegPool::FreeChunks() {
     m_lastChunk = chunk->before;
     EDIChunks::Free(chunk, chunk->size);
   }
-  if (m_firstBytes && !m_firstInBlock) EDIChunks::Free(m_firstBytes, m_firstBytesSize);
-  m_firstBytes = nullptr;  // values made ahead died with their block
+  // Bytes behind the first block's records went with it (FreeAll).
+  if (m_firstBytes) EDIChunks::Free(m_firstBytes, m_firstBytesSize);
+  m_firstBytes = nullptr;
   m_firstBytesSize = 0;
   m_firstMost = 0;
-  m_firstInBlock = 0;
-  while (Chunk* big = m_lastBig) {
-    m_lastBig = big->before;
+  while (Chunk* big = LastBig()) {
+    m_rare->lastBig = big->before;
     ::operator delete(big);
   }
   m_bytePos = nullptr;
@@ -1889,14 +1899,15 @@ void CEDISegPool::FreeChunks() {
 char* CEDISegPool::AllocateBytes(std::size_t size) {
   if (size >= kBigByteRequest) {  // big items get an allocation of their own
     const std::size_t bytes = sizeof(Chunk) + size;
-    m_lastBig = new (::operator new(bytes)) Chunk{m_lastBig, bytes};
-    return m_lastBig->Bytes();
+    Rare& rare = MakeRare();
+    rare.lastBig = new (::operator new(bytes)) Chunk{rare.lastBig, bytes};
+    return rare.lastBig->Bytes();
   }
   if (size > m_byteLeft) {
     // Chunks grow with the pool: a small interchange takes little memory, a
     // big one few chunks.
     if (!m_firstBytes) {
-      m_firstBytesSize = static_cast<std::uint32_t>(std::max(kFirstByteChunk, size));
+      m_firstBytesSize = static_cast<std::uint16_t>(std::max(kFirstByteChunk, size));
       m_firstBytes = static_cast<char*>(EDIChunks::Allocate(m_firstBytesSize));
       m_bytePos = m_firstBytes;
       m_byteLeft = m_firstBytesSize;
@@ -1906,12 +1917,12 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
       chunk = std::max(chunk, sizeof(Chunk) + size);
       m_lastChunk = new (EDIChunks::Allocate(chunk)) Chunk{m_lastChunk, chunk};
       m_bytePos = m_lastChunk->Bytes();
-      m_byteLeft = chunk - sizeof(Chunk);
+      m_byteLeft = static_cast<std::uint32_t>(chunk - sizeof(Chunk));
     }
   }
   char* p = m_bytePos;
   m_bytePos += size;
-  m_byteLeft -= size;
+  m_byteLeft -= static_cast<std::uint32_t>(size);
   if (!m_lastChunk) {  // the first bytes: how many the interchange needed at once
     const std::size_t used = m_firstBytesSize - m_byteLeft;
     if (used > m_firstMost) m_firstMost = static_cast<std::uint16_t>(std::min<std::size_t>(used, UINT16_MAX));
@@ -1922,7 +1933,7 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
 void CEDISegPool::ReleaseBytes(char* bytes, std::size_t size) {
   if (bytes && bytes + size == m_bytePos) {
     m_bytePos = bytes;
-    m_byteLeft += size;
+    m_byteLeft += static_cast<std::uint32_t>(size);
   }
 }
 

@@ -506,10 +506,12 @@ class CEDISegPool {
   static constexpr int kIndexedBlocks = 8;
   using BlockIndex = std::map<const void*, Block*>;  // by the address of their records
   // What few pools have, out of line so that every interchange's pool stays small: the block
-  // index of a pool of many blocks and the value source of one read from held bytes.
+  // index of a pool of many blocks, the value source of one read from held bytes and the big
+  // value requests (one allocation each).
   struct Rare {
     BlockIndex blockIndex;             // empty below kIndexedBlocks blocks
     EDIValueSource* source = nullptr;  // owned
+    Chunk* lastBig = nullptr;          // the newest big request; null: none
   };
   Rare& MakeRare();
   const BlockIndex* Index() const { return m_rare && !m_rare->blockIndex.empty() ? &m_rare->blockIndex : nullptr; }
@@ -521,12 +523,15 @@ class CEDISegPool {
   // The first byte chunk, without a header (a small interchange's only one: its few bytes
   // would not leave room for one within the chunk's rounding), or the values made ahead behind
   // the first block's records; and those after it.
+  // The first chunk is below a big request (a few KB), every chunk at most 64 KB: their sizes
+  // take 16 and 32 bits. A pool of 64 bytes (a file of small interchanges holds one for each).
   char* m_firstBytes = nullptr;
-  std::uint32_t m_firstBytesSize = 0;
-  std::uint16_t m_firstMost = 0;     // the most bytes of the first chunk handed out at once
-  std::uint16_t m_firstInBlock = 0;  // m_firstBytes lie in the first block
+  std::uint16_t m_firstBytesSize = 0;
+  std::uint16_t m_firstMost = 0;  // the most bytes of the first chunk handed out at once
+  std::uint32_t m_byteLeft = 0;
   Chunk* m_lastChunk = nullptr;  // the newest byte chunk after the first; null: none
-  Chunk* m_lastBig = nullptr;    // the newest big request, one allocation each
   char* m_bytePos = nullptr;
-  std::size_t m_byteLeft = 0;
+  // Whether m_firstBytes lie in the first block, behind its records (MakeFirstBlock).
+  bool FirstBytesInBlock() const;
+  Chunk* LastBig() const { return m_rare ? m_rare->lastBig : nullptr; }
 };

@@ -463,7 +463,9 @@ TEST(ParseObject, CommonTextNumbersReadBackTheirTexts) {
     EXPECT_EQ(&EDICommonTextOf(number), &EDICommonText(text).Get());
   }
   const std::uint32_t a = EDICommonTextNumber("850"), b = EDICommonTextNumber("810");
-  if (a != kEDINotCommon && b != kEDINotCommon) EXPECT_NE(a, b);
+  if (a != kEDINotCommon && b != kEDINotCommon) {
+    EXPECT_NE(a, b);
+  }
 }
 
 TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
