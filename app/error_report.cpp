@@ -69,6 +69,10 @@ void CErrorReport::Add(const ErrorLine& line) {
   sink_.AddLine(line);
 }
 
+void CErrorReport::EndPart() {
+  if (parts_told_) sink_.EndPart();
+}
+
 const std::string& CErrorReport::LabelOf(const CEDIParseObject& object) {
   if (labelOf_ != &object) {
     label_ = NodeLabel(object);
@@ -133,7 +137,9 @@ void CErrorReport::Report(const CEDIParseObject& object, bool top, const CEDIPar
   if (!ReportHead(object, top, owner, html)) return;
   if (object.GetKind() == CEDINodeKind::Transaction) {
     ReportSegments(static_cast<const CEDITxn&>(object), html);
+    EndPart();
   } else {
+    EndPart();
     bool afterPart = false;
     for (CEDIParseObject* child : ChildNodes(object)) ReportChild(object, *child, afterPart, html);
   }
@@ -201,6 +207,7 @@ bool CErrorReport::ReportHead(const CEDIParseObject& object, bool top, const CED
     header.objectLabel = LabelOf(object);
     header.object = &object;
   }
+  if (parts_told_) sink_.BeginPart(object, owner);
   Add(header);
   if (owner) html += Messages(object.Messages(), prefix, *owner, 0);
   // The file's own findings (text that is no EDI, a start that could not be read, an envelope cut
@@ -220,8 +227,10 @@ bool CErrorReport::StartLines(const CEDIParseObject* object) {
   if (!object || !ReportHead(*object, true, nullptr, html)) return false;
   if (object->GetKind() == CEDINodeKind::Transaction) {
     ReportSegments(static_cast<const CEDITxn&>(*object), html);  // a transaction comes whole
+    EndPart();
     return true;
   }
+  EndPart();
   parts_of_ = object;
   parts_ = ChildNodes(*object);
   return true;
@@ -233,6 +242,19 @@ bool CErrorReport::NextLines() {
     ReportChild(*parts_of_, *parts_[next_part_++], after_part_, html);
   }
   return parts_of_ && next_part_ < parts_.size();
+}
+
+void CErrorReport::PartLines(const CEDIParseObject& object, const CEDIParseObject* owner) {
+  const bool html = html_;
+  html_ = false;
+  parts_told_ = false;
+  labelOf_ = nullptr;
+  std::string none;
+  // A part's header says nothing of `top` without HTML: the lines are those of any place.
+  if (ReportHead(object, false, owner, none) && object.GetKind() == CEDINodeKind::Transaction)
+    ReportSegments(static_cast<const CEDITxn&>(object), none);
+  parts_told_ = true;
+  html_ = html;
 }
 
 std::string CErrorReport::ReportSegment(const CEDISeg& segment, bool top,

@@ -44,6 +44,12 @@ class IErrorReportSink {
  public:
   virtual ~IErrorReportSink() = default;
   virtual void AddLine(const ErrorLine& line) = 0;
+  // The lines that follow, up to EndPart, are one object's part of the report: its header and
+  // its own messages, and for a transaction its segments' lines too. `owner` is what the part's
+  // own messages link to (null: they are not listed). A sink may keep the part rather than its
+  // lines and have them made again (CErrorReport::PartLines) while the model stays as it is.
+  virtual void BeginPart(const CEDIParseObject& /*object*/, const CEDIParseObject* /*owner*/) {}
+  virtual void EndPart() {}
 };
 
 // Texts of the report.
@@ -72,6 +78,9 @@ class CErrorReport {
   // gives it. The object must not change in between.
   bool StartLines(const CEDIParseObject* object);
   bool NextLines();
+  // The lines of one part again, as the sink got them between BeginPart and EndPart (no part is
+  // begun or ended for them).
+  void PartLines(const CEDIParseObject& object, const CEDIParseObject* owner);
   // The whole page for a report body (with "No errors..." when the body is empty).
   static std::string Page(const std::string& body, const std::string& validation);
 
@@ -96,6 +105,7 @@ class CErrorReport {
   // The object's tree label, made once for the lines of one object in a row.
   const std::string& LabelOf(const CEDIParseObject& object);
   void Add(const ErrorLine& line);
+  void EndPart();
 
   IErrorReportSink& sink_;
   bool html_ = true;
@@ -109,6 +119,7 @@ class CErrorReport {
   std::vector<CEDIParseObject*> parts_;
   std::size_t next_part_ = 0;
   bool after_part_ = false;
+  bool parts_told_ = true;  // the sink is told where parts begin and end
 };
 
 }  // namespace tarn

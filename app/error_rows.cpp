@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/edi_grp.h"
+#include "engine/edi_parse_object.h"
+#include "engine/edi_txn.h"
+#include "views/edi_nodes.h"
+
 namespace tarn {
 
 namespace {
@@ -10,10 +15,49 @@ namespace {
 // Texts this short cost less than finding them again.
 constexpr std::size_t kShortestShared = 8;
 
+// The transaction after `txn` in its group that has findings; null when none.
+const CEDITxn* NextFaulty(const CEDITxn* txn) {
+  do txn = CEDIGrp::NextOf(txn);
+  while (txn && !HasMessagesBelow(*txn, true));
+  return txn;
+}
+
 }  // namespace
+
+// Makes a part's lines again, placed as the report's lines were: under the rows of the branch
+// the part's header went under.
+class CErrorRows::CPartLines : public IErrorReportSink {
+ public:
+  CPartLines(std::vector<int> branch, int first, std::vector<Line>& lines)
+      : branch_(std::move(branch)), next_(first), lines_(lines) {}
+  void AddLine(const ErrorLine& line) override {
+    const int depth = branch_.empty() || line.parentDepth <= 0
+                          ? 0
+                          : static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(line.parentDepth), branch_.size()));
+    Line made;
+    made.text = line.text;
+    made.image = static_cast<std::uint8_t>(line.image);
+    made.object = line.linked ? line.object : nullptr;
+    made.segmentRow = line.row;
+    made.depth = static_cast<std::uint16_t>(depth);
+    made.parent = depth == 0 ? kNone : branch_[static_cast<std::size_t>(depth) - 1];
+    branch_.resize(static_cast<std::size_t>(depth));
+    branch_.push_back(next_++);
+    lines_.push_back(std::move(made));
+  }
+
+ private:
+  std::vector<int> branch_;
+  int next_;
+  std::vector<Line>& lines_;
+};
 
 void CErrorRows::Clear() {
   rows_.clear();
+  parts_.clear();
+  size_ = 0;
+  in_part_ = false;
+  for (MadePart& made : made_) made = MadePart();
   texts_.clear();
   links_.clear();
   lastAt_.clear();
@@ -34,16 +78,26 @@ std::uint64_t CErrorRows::PlaceText(std::string_view text) {
   return end;
 }
 
-int CErrorRows::Add(int parent, std::string_view text, int image, const CEDIParseObject* object,
-                    int segmentRow, std::unique_ptr<ErrorRowLink> link) {
-  if (!Valid(parent)) parent = kNone;
+void CErrorRows::Placed(int index, int parent, int depth) {
+  // The new row ends the outline's last branch: nothing deeper follows it yet. A row added
+  // under an earlier parent (by hand) leaves the branch as it is.
+  const size_t at = static_cast<size_t>(depth);
+  if (at <= lastAt_.size() && (at == 0 || lastAt_[at - 1] == parent)) {
+    lastAt_.resize(at);
+    lastAt_.push_back(index);
+  }
+  ++size_;
+}
+
+int CErrorRows::AddWhole(int parent, int depth, std::string_view text, int image, const CEDIParseObject* object,
+                         int segmentRow, std::unique_ptr<ErrorRowLink> link) {
   Row row;
   const std::uint64_t offset = PlaceText(text);
   row.textOffset = static_cast<std::uint32_t>(offset);
   row.textOffsetHigh = static_cast<std::uint8_t>(offset >> 32);
   row.textLength = static_cast<std::uint32_t>(text.size());
   row.parent = parent;
-  row.depth = static_cast<std::uint16_t>(parent == kNone ? 0 : rows_[parent].depth + 1);
+  row.depth = static_cast<std::uint16_t>(depth);
   row.image = static_cast<std::uint8_t>(image);
   row.object = object;
   row.segmentRow = segmentRow;
@@ -51,20 +105,68 @@ int CErrorRows::Add(int parent, std::string_view text, int image, const CEDIPars
     row.link = static_cast<std::int32_t>(links_.size());
     links_.push_back(std::move(link));
   }
-  const int index = Size();
-  rows_.push_back(row);
-  // The new row ends the outline's last branch: nothing deeper follows it yet. A row added
-  // under an earlier parent (by hand) leaves the branch as it is.
-  const size_t depth = row.depth;
-  if (depth <= lastAt_.size() && (depth == 0 || lastAt_[depth - 1] == parent)) {
-    lastAt_.resize(depth);
-    lastAt_.push_back(index);
+  // Whole rows that follow each other share a run.
+  if (parts_.empty() || parts_.back().object || in_part_) {
+    Part run;
+    run.first = static_cast<std::uint32_t>(size_);
+    run.under = static_cast<std::int32_t>(rows_.size());
+    parts_.push_back(run);
   }
+  const int index = size_;
+  rows_.push_back(row);
+  Placed(index, parent, depth);
   return index;
 }
 
+int CErrorRows::Add(int parent, std::string_view text, int image, const CEDIParseObject* object,
+                    int segmentRow, std::unique_ptr<ErrorRowLink> link) {
+  if (!Valid(parent)) parent = kNone;
+  in_part_ = false;
+  return AddWhole(parent, parent == kNone ? 0 : Depth(parent) + 1, text, image, object, segmentRow, std::move(link));
+}
+
+void CErrorRows::BeginPart(const CEDIParseObject& object, const CEDIParseObject* owner) {
+  // A part is made again with its owner found from its object; any other owner keeps its rows whole.
+  in_part_ = false;
+  std::uint32_t code = kNoOwner;
+  if (!owner) code = kNoOwner;
+  else if (owner == &object) code = kOwnSelf;
+  else if (owner == object.GetParent()) code = kOwnParent;
+  else return;
+  if (size_ > static_cast<int>(kMostRows)) return;
+  in_part_ = true;
+  // The next faulty transaction of the group the last part's are in joins them.
+  if (!parts_.empty() && object.GetKind() == CEDINodeKind::Transaction && code == kOwnParent) {
+    Part& last = parts_.back();
+    if (last.object && last.object->GetKind() == CEDINodeKind::Transaction && last.owner == kOwnParent &&
+        last.object->GetParent() == object.GetParent() && last.more < kMostMore) {
+      ++last.more;
+      return;
+    }
+  }
+  Part part;
+  part.object = &object;
+  part.first = static_cast<std::uint32_t>(size_);
+  part.owner = code;
+  parts_.push_back(part);
+}
+
+void CErrorRows::EndPart() { in_part_ = false; }
+
 void CErrorRows::AddLine(const ErrorLine& line) {
   const int parent = LastAtDepth(line.parentDepth);
+  // The report places a line under a row of the last branch: its depth is that row's plus one.
+  const int depth = parent == kNone ? 0 : static_cast<int>(std::min<size_t>(static_cast<size_t>(line.parentDepth), lastAt_.size()));
+  if (in_part_) {
+    // The header says where its part goes; the rest is made again when read. The last part,
+    // read while it grows, is made again when next read.
+    if (size_ == static_cast<int>(parts_.back().first)) parts_.back().under = parent;
+    const int last = static_cast<int>(parts_.size()) - 1;
+    for (MadePart& made : made_)
+      if (made.part == last) made.part = kNone;
+    Placed(size_, parent, depth);
+    return;
+  }
   std::unique_ptr<ErrorRowLink> link;
   // A business-validation line keeps its result's label, and links through it when linked.
   if (line.validation) {
@@ -73,7 +175,7 @@ void CErrorRows::AddLine(const ErrorLine& line) {
     link->byLabel = line.linked && !line.object;
     link->text = line.objectLabel;
   }
-  Add(parent, line.text, line.image, line.linked ? line.object : nullptr, line.row, std::move(link));
+  AddWhole(parent, depth, line.text, line.image, line.linked ? line.object : nullptr, line.row, std::move(link));
 }
 
 int CErrorRows::LastAtDepth(int depth) const {
@@ -81,21 +183,126 @@ int CErrorRows::LastAtDepth(int depth) const {
   return lastAt_[std::min<size_t>(static_cast<size_t>(depth), lastAt_.size()) - 1];
 }
 
-std::string_view CErrorRows::Text(int row) const {
-  if (!Valid(row)) return {};
-  const Row& r = rows_[row];
-  return std::string_view(texts_).substr(std::uint64_t{r.textOffsetHigh} << 32 | r.textOffset, r.textLength);
+int CErrorRows::PartOf(int row) const {
+  if (!Valid(row)) return kNone;
+  auto it = std::upper_bound(parts_.begin(), parts_.end(), static_cast<std::uint32_t>(row),
+                             [](std::uint32_t r, const Part& part) { return r < part.first; });
+  return static_cast<int>(it - parts_.begin()) - 1;
 }
 
-int CErrorRows::Image(int row) const { return Valid(row) ? rows_[row].image : -1; }
-int CErrorRows::Depth(int row) const { return Valid(row) ? rows_[row].depth : -1; }
-int CErrorRows::Parent(int row) const { return Valid(row) ? rows_[row].parent : kNone; }
-const CEDIParseObject* CErrorRows::Object(int row) const {
-  return Valid(row) ? rows_[row].object : nullptr;
+const CErrorRows::Row* CErrorRows::Whole(int row) const {
+  const int at = PartOf(row);
+  if (at == kNone || parts_[static_cast<size_t>(at)].object) return nullptr;
+  const Part& run = parts_[static_cast<size_t>(at)];
+  return &rows_[static_cast<size_t>(run.under) + (static_cast<size_t>(row) - run.first)];
 }
-int CErrorRows::SegmentRow(int row) const { return Valid(row) ? rows_[row].segmentRow : 0; }
+
+const CEDIParseObject* CErrorRows::OwnerOf(const CEDIParseObject& object, std::uint32_t owner) {
+  switch (owner) {
+    case kOwnSelf: return &object;
+    case kOwnParent: return object.GetParent();
+    default: return nullptr;
+  }
+}
+
+const CErrorRows::MadePart& CErrorRows::Make(int part) const {
+  for (const MadePart& made : made_)
+    if (made.part == part) return made;
+  const Part& p = parts_[static_cast<size_t>(part)];
+  // The branch the header went under: its row and the rows above it.
+  std::vector<int> branch;
+  for (int up = p.under; up != kNone; up = Parent(up)) branch.push_back(up);
+  std::reverse(branch.begin(), branch.end());
+  MadePart& made = made_[next_made_];
+  next_made_ = (next_made_ + 1) % made_.size();
+  made.part = kNone;
+  made.lines.clear();
+  CPartLines lines(std::move(branch), static_cast<int>(p.first), made.lines);
+  CErrorReport report(lines, false);
+  report.PartLines(*p.object, OwnerOf(*p.object, p.owner));
+  // The transactions that joined the part: the next ones of its group with findings.
+  const CEDITxn* txn = p.object->GetKind() == CEDINodeKind::Transaction ? static_cast<const CEDITxn*>(p.object) : nullptr;
+  for (std::uint32_t more = p.more; more > 0 && txn; --more) {
+    txn = NextFaulty(txn);
+    if (txn) report.PartLines(*txn, OwnerOf(*txn, p.owner));
+  }
+  made.part = part;
+  return made;
+}
+
+const CErrorRows::Line* CErrorRows::Made(int row) const {
+  const int part = PartOf(row);
+  if (part == kNone || !parts_[static_cast<size_t>(part)].object) return nullptr;
+  const Part& p = parts_[static_cast<size_t>(part)];
+  // The header's place is kept: the rows above are read without making the part.
+  const MadePart& made = Make(part);
+  const size_t at = static_cast<size_t>(row) - p.first;
+  return at < made.lines.size() ? &made.lines[at] : nullptr;
+}
+
+std::string CErrorRows::Text(int row) const {
+  if (const Row* r = Whole(row))
+    return std::string(std::string_view(texts_).substr(std::uint64_t{r->textOffsetHigh} << 32 | r->textOffset, r->textLength));
+  const Line* line = Made(row);
+  return line ? line->text : std::string();
+}
+
+int CErrorRows::Image(int row) const {
+  if (const Row* r = Whole(row)) return r->image;
+  const Line* line = Made(row);
+  return line ? line->image : -1;
+}
+
+int CErrorRows::Depth(int row) const {
+  if (const Row* r = Whole(row)) return r->depth;
+  const Line* line = Made(row);
+  return line ? line->depth : -1;
+}
+
+int CErrorRows::Parent(int row) const {
+  if (const Row* r = Whole(row)) return r->parent;
+  const int part = PartOf(row);
+  if (part == kNone) return kNone;
+  // A header's parent is kept with its part: the branch above a part is found without making it.
+  const Part& p = parts_[static_cast<size_t>(part)];
+  if (static_cast<std::uint32_t>(row) == p.first) return p.under;
+  const Line* line = Made(row);
+  return line ? line->parent : kNone;
+}
+
+const CEDIParseObject* CErrorRows::Object(int row) const {
+  if (const Row* r = Whole(row)) return r->object;
+  const Line* line = Made(row);
+  return line ? line->object : nullptr;
+}
+
+int CErrorRows::SegmentRow(int row) const {
+  if (const Row* r = Whole(row)) return r->segmentRow;
+  const Line* line = Made(row);
+  return line ? line->segmentRow : 0;
+}
+
 const ErrorRowLink* CErrorRows::Link(int row) const {
-  return Valid(row) && rows_[row].link != kNone ? links_[rows_[row].link].get() : nullptr;
+  const Row* r = Whole(row);
+  return r && r->link != kNone ? links_[static_cast<size_t>(r->link)].get() : nullptr;
+}
+
+CErrorRows::Run CErrorRows::RunOf(int row) const {
+  Run run;
+  const int at = PartOf(row);
+  if (at == kNone) return run;
+  const Part& p = parts_[static_cast<size_t>(at)];
+  run.end = static_cast<size_t>(at) + 1 < parts_.size() ? static_cast<int>(parts_[static_cast<size_t>(at) + 1].first) : size_;
+  run.whole = !p.object;
+  if (!p.object) return run;
+  run.links.push_back(p.object);
+  if (const CEDIParseObject* owner = OwnerOf(*p.object, p.owner)) run.links.push_back(owner);
+  const CEDITxn* txn = p.object->GetKind() == CEDINodeKind::Transaction ? static_cast<const CEDITxn*>(p.object) : nullptr;
+  for (std::uint32_t more = p.more; more > 0 && txn; --more) {
+    txn = NextFaulty(txn);
+    if (txn) run.links.push_back(txn);
+  }
+  return run;
 }
 
 int CErrorRows::Find(std::string_view text) const {
@@ -106,11 +313,8 @@ int CErrorRows::Find(std::string_view text) const {
 
 std::string CErrorRows::ClipboardText() const {
   std::string out;
-  std::size_t size = 0;
-  for (const Row& r : rows_) size += r.depth + r.textLength + 1;
-  out.reserve(size);
   for (int i = 0; i < Size(); ++i) {
-    out.append(rows_[i].depth, '\t');
+    out.append(static_cast<size_t>(std::max(0, Depth(i))), '\t');
     out.append(Text(i));
     out += '\n';
   }

@@ -2,9 +2,17 @@
 // The Errors pane's lines as a flat outline, in the order the report makes them: each row has
 // its text, image, depth and parent row, and the object whose tree item it links to (with the
 // segment row for a segment's messages). Filling costs a constant per line, so a file with a
-// million findings fills at once; the pane's virtual list draws only the rows in view. A row
-// takes 32 bytes, and a text met again shortly before (the same message of every transaction
-// with the same fault, the same segment) is kept once for all the rows that show it.
+// million findings fills at once; the pane's virtual list draws only the rows in view.
+//
+// The report's lines come in parts (an object's header and own messages; a transaction with its
+// segments' lines), and of each part the rows keep only the object, where its rows begin and
+// the row its header goes under (16 bytes, one for up to 16 faulty transactions of a group in
+// a row): a row's text, image and link are made again from the model when the row is read, a
+// few parts at a time. The model must stay as it was listed
+// while the rows are read (the views list the findings again after they change it). Rows added
+// by hand (business validation, tests) are kept whole: 32 bytes, and a text met again shortly
+// before is kept once for all the rows that show it.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -38,10 +46,12 @@ class CErrorRows : public IErrorReportSink {
           int segmentRow = 0, std::unique_ptr<ErrorRowLink> link = nullptr);
   // The report's lines: each goes under the last row at its depth.
   void AddLine(const ErrorLine& line) override;
+  void BeginPart(const CEDIParseObject& object, const CEDIParseObject* owner) override;
+  void EndPart() override;
 
-  int Size() const { return static_cast<int>(rows_.size()); }
-  bool Empty() const { return rows_.empty(); }
-  std::string_view Text(int row) const;
+  int Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  std::string Text(int row) const;
   int Image(int row) const;
   int Depth(int row) const;
   int Parent(int row) const;
@@ -51,13 +61,22 @@ class CErrorRows : public IErrorReportSink {
   // The last row at a depth (1: the last top-level row; each further depth the last child of
   // the row above, stopping early when it has none); kNone for depth 0 or no rows.
   int LastAtDepth(int depth) const;
+  // The rows from a row to the end of its run: parts of the report, whose rows link to their
+  // objects or their messages' owners, or rows kept whole, which link anywhere.
+  struct Run {
+    int end = 0;
+    bool whole = true;
+    std::vector<const CEDIParseObject*> links;  // the objects the parts' rows may link to
+  };
+  Run RunOf(int row) const;
   // The first row with that text; kNone when none.
   int Find(std::string_view text) const;
   // Every row in order, as its depth in tabs, its text and "\n".
   std::string ClipboardText() const;
-  // Bytes the rows and their texts take.
+  // Bytes the rows kept whole and their texts take, and the parts kept for the report's rows.
   std::size_t RowBytes() const { return rows_.size() * sizeof(Row); }
   std::size_t TextBytes() const { return texts_.size(); }
+  std::size_t PartBytes() const { return parts_.size() * sizeof(Part); }
 
  private:
   struct Row {
@@ -72,6 +91,36 @@ class CErrorRows : public IErrorReportSink {
     std::uint8_t image = 0;
   };
   static_assert(sizeof(Row) == 32, "a million findings make millions of rows");
+  // A run of rows from `first` to the next part's: the report's parts of `object` and of the
+  // `more` transactions with findings that follow it in its group (its header goes under the
+  // row `under`), or (no object) rows kept whole from rows_[under] on. A transaction is a part
+  // of its own only every kMostMore + 1 transactions: a file of many faulty transactions
+  // keeps a part per group of them, and reading a row makes no more than that many again.
+  enum Owner : std::uint32_t { kNoOwner = 0, kOwnSelf = 1, kOwnParent = 2 };
+  static constexpr std::uint32_t kMostMore = 15;
+  static constexpr std::uint32_t kMostRows = (1u << 26) - 1;  // more are kept whole
+  struct Part {
+    const CEDIParseObject* object = nullptr;
+    std::uint32_t first : 26 = 0;
+    std::uint32_t more : 4 = 0;
+    std::uint32_t owner : 2 = kNoOwner;  // what the parts' own messages link to
+    std::int32_t under = kNone;
+  };
+  static_assert(sizeof(Part) == 16, "a part per transaction with findings");
+  // A part's rows made again.
+  struct Line {
+    std::string text;
+    const CEDIParseObject* object = nullptr;
+    std::int32_t parent = kNone;
+    std::int32_t segmentRow = 0;
+    std::uint16_t depth = 0;
+    std::uint8_t image = 0;
+  };
+  struct MadePart {
+    int part = -1;
+    std::vector<Line> lines;
+  };
+  class CPartLines;
   // Where a recent text stands in texts_, found by the text's hash.
   struct Recent {
     std::uint64_t offset = 0;
@@ -79,6 +128,18 @@ class CErrorRows : public IErrorReportSink {
   };
   static constexpr std::size_t kRecentSlots = 1024;
   bool Valid(int row) const { return row >= 0 && row < Size(); }
+  // The part a row is in, and the row kept whole (an index into rows_) or the part's line made
+  // again (null when the model no longer gives it).
+  int PartOf(int row) const;
+  const Row* Whole(int row) const;
+  const Line* Made(int row) const;
+  const MadePart& Make(int part) const;
+  static const CEDIParseObject* OwnerOf(const CEDIParseObject& object, std::uint32_t owner);
+  // Appends a row kept whole at `depth` under `parent`.
+  int AddWhole(int parent, int depth, std::string_view text, int image, const CEDIParseObject* object,
+               int segmentRow, std::unique_ptr<ErrorRowLink> link);
+  // Places a new row at `depth` under `parent` on the outline's last branch.
+  void Placed(int index, int parent, int depth);
   // Where `text` starts in texts_: the place of the same text met recently, or its copy appended.
   std::uint64_t PlaceText(std::string_view text);
 
@@ -86,6 +147,11 @@ class CErrorRows : public IErrorReportSink {
   // copies the rows made before (a copy would hold the old and the new rows at once). The texts
   // come in huge pages.
   std::deque<Row> rows_;
+  std::deque<Part> parts_;
+  int size_ = 0;
+  bool in_part_ = false;  // the report's lines belong to the last part
+  mutable std::array<MadePart, 4> made_;  // the parts made last, in turn
+  mutable std::size_t next_made_ = 0;
   std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> texts_;
   std::vector<std::unique_ptr<ErrorRowLink>> links_;
   // lastAt_[d]: the last row at depth d along the outline's last branch.

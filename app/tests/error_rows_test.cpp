@@ -10,7 +10,29 @@
 namespace tarn {
 namespace {
 
+using ui::test::AddGrp;
+using ui::test::AddTxn;
 using ui::test::MakeTwoInterchanges;
+
+// Hands the report's lines on as lines alone: the rows keep every one whole.
+struct WholeLines : IErrorReportSink {
+  explicit WholeLines(CErrorRows& to) : rows(to) {}
+  void AddLine(const ErrorLine& line) override { rows.AddLine(line); }
+  CErrorRows& rows;
+};
+
+// Every row of `made` read as `whole` reads it, in the order given.
+void ExpectSameRows(const CErrorRows& made, const CErrorRows& whole, const std::vector<int>& order) {
+  ASSERT_EQ(made.Size(), whole.Size());
+  for (int i : order) {
+    EXPECT_EQ(made.Text(i), whole.Text(i)) << "row " << i;
+    EXPECT_EQ(made.Depth(i), whole.Depth(i)) << "row " << i;
+    EXPECT_EQ(made.Parent(i), whole.Parent(i)) << "row " << i;
+    EXPECT_EQ(made.Image(i), whole.Image(i)) << "row " << i;
+    EXPECT_EQ(made.Object(i), whole.Object(i)) << "row " << i;
+    EXPECT_EQ(made.SegmentRow(i), whole.SegmentRow(i)) << "row " << i;
+  }
+}
 
 // Each row as its depth in tabs, text and image.
 std::string Outline(const CErrorRows& rows) {
@@ -114,6 +136,86 @@ TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
   EXPECT_EQ(rows.Object(rows.Find("In segment N3")), txn);
   EXPECT_NE(Outline(rows).find("\t\t\tIn segment N3 [6]\n\t\t\ton row three [8]\n"), std::string::npos)
       << Outline(rows);
+}
+
+// The report's rows are kept as parts and made again from the model when read: whatever object
+// is listed, and in whatever order its rows are read, they read as the lines the report made.
+TEST(ErrorRows, RowsMadeAgainFromTheModelReadAsTheReportListedThem) {
+  auto file = MakeTwoInterchanges();
+  CEDIEnv* env = file->GetFirstEnvelope();
+  CEDIGrp* grp = env->GetFirstGroup();
+  CEDITxn* txn = grp->GetFirstTransaction();
+  file->Messages().AddErrorF(500, "Non EDI data in file");
+  env->Messages().AddFlaggedF(23, "envelope flagged");
+  grp->Messages().AddErrorF(24, "group count wrong");
+  txn->Messages().AddErrorF(25, "transaction count wrong");
+  txn->AddSegment("BEG")->Messages().AddErrorF(1, "BEG wrong");
+  txn->AddSegment("REF");
+  CEDISeg* n1 = txn->AddSegment("N1");
+  n1->Messages().AddErrorF(2, "N1 first");
+  n1->Messages().AddFlaggedF(3, "N1 second");
+  txn->GetNext()->AddSegment("IT1")->Messages().AddErrorF(4, "IT1 in the 810");
+  CEDIGrp* second = AddGrp(*env, "A", "B", "2");
+  AddTxn(*second, "850", "0009")->AddSegment("PO1")->Messages().AddErrorF(5, "PO1 in the second group");
+  env->GetNext()->GetFirstGroup()->GetFirstTransaction()->AddSegment("AK1")->Messages().AddErrorF(6, "AK1");
+  // A group of many faulty transactions, every third one clean: they share parts.
+  CEDIGrp* many = AddGrp(*env->GetNext(), "C", "D", "8");
+  for (int i = 0; i < 60; ++i) {
+    CEDITxn* t = AddTxn(*many, "850", std::to_string(1000 + i));
+    t->AddSegment("BEG");
+    if (i % 3 == 2) continue;
+    t->AddSegment("PO1")->Messages().AddErrorF(7, "unit %d", i);
+    if (i % 5 == 0) t->Messages().AddErrorF(8, "count %d", i);
+  }
+  for (const CEDIParseObject* top : std::vector<const CEDIParseObject*>{file.get(), env, grp, txn, many}) {
+    SCOPED_TRACE(static_cast<int>(top->GetKind()));
+    CErrorRows whole;
+    WholeLines lines(whole);
+    CErrorReport(lines, false).Build(top);
+    CErrorRows made;
+    CErrorReport report(made, false);
+    ASSERT_TRUE(report.StartLines(top));
+    // The pane reads the rows in view while the fill goes on: a part read before it was
+    // complete is read complete afterwards.
+    made.Text(made.Size() - 1);
+    while (report.NextLines()) made.Text(made.Size() - 1);
+    ASSERT_GT(whole.Size(), 2);
+    // Nothing of the report is kept whole; a part takes 16 bytes.
+    EXPECT_EQ(made.RowBytes(), 0u);
+    EXPECT_EQ(made.TextBytes(), 0u);
+    EXPECT_GT(made.PartBytes(), 0u);
+    EXPECT_LE(made.PartBytes(), static_cast<std::size_t>(whole.Size()) * 16);
+    // The 40 faulty transactions of the many take three parts, not forty.
+    if (top == many) EXPECT_EQ(made.PartBytes(), (1 + 3) * 16u);
+    std::vector<int> order;
+    for (int i = whole.Size() - 1; i >= 0; --i) order.push_back(i);  // the last part first
+    for (int i = 0; i < whole.Size(); i += 3) order.push_back(i);
+    for (int i = 1; i < whole.Size(); i += 2) order.push_back(i);
+    ExpectSameRows(made, whole, order);
+    EXPECT_EQ(made.ClipboardText(), whole.ClipboardText());
+    EXPECT_EQ(made.Find("N1 second"), whole.Find("N1 second"));
+    EXPECT_EQ(made.LastAtDepth(3), whole.LastAtDepth(3));
+    // Rows added by hand after the report's are kept whole and go where they would.
+    for (CErrorRows* rows : {&made, &whole}) {
+      ErrorLine line;
+      line.parentDepth = 2;
+      line.text = "by hand";
+      rows->AddLine(line);
+      rows->Add(rows->Find("N1 first"), "under a made row", kErrImgPlain);
+    }
+    ExpectSameRows(made, whole, order);
+    EXPECT_EQ(made.ClipboardText(), whole.ClipboardText());
+    EXPECT_EQ(made.Find("under a made row"), whole.Size() - 1);
+  }
+  // The model changed after it was listed (the views list it again): the rows read what the
+  // model gives and nothing else.
+  CErrorRows made;
+  CErrorReport(made, false).Build(file.get());
+  const int last = made.Size() - 1;
+  n1->ClearMessages();
+  const int n1Row = made.Find("In segment N1");
+  EXPECT_EQ(n1Row, CErrorRows::kNone);
+  EXPECT_NE(made.Text(last), "");
 }
 
 // A file whose transactions share a fault lists the same segment and message under each: the

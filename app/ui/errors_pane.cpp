@@ -1,5 +1,6 @@
 #include "app/ui/errors_pane.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <wx/artprov.h>
@@ -66,8 +67,8 @@ class CErrorList : public wxVListBox {
       images_->Draw(rows_.Image(row), dc, x, rect.y + (rect.height - 16) / 2,
                     wxIMAGELIST_DRAW_TRANSPARENT);
     }
-    std::string_view text = rows_.Text(row);
-    if (text.size() > kDrawnChars) text = text.substr(0, kDrawnChars);
+    std::string text = rows_.Text(row);
+    if (text.size() > kDrawnChars) text.resize(kDrawnChars);
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                        : GetForegroundColour());
@@ -275,26 +276,33 @@ ErrorItemData CEDIParseErrors::GetItemData(const wxTreeItemId& item) const {
 
 void CEDIParseErrors::SelectErrorFor(const wxTreeItemId& objectItem, int row) {
   FinishFill();
-  // One look-up per object, not per line: the lines of one object follow each other.
+  // One look-up per object, not per line: the lines of one object follow each other, and a part
+  // of the report whose object and owner are not that item is passed over without reading it.
   const CEDIParseObject* lastObject = nullptr;
   wxTreeItemId lastItem;
-  for (int i = 0; i < rows_.Size(); ++i) {
-    if (rows_.SegmentRow(i) != row) continue;
-    wxTreeItemId item;
-    if (rows_.Link(i) || !rows_.Object(i)) {
-      item = ObjectItemOf(i);
-    } else {
-      if (rows_.Object(i) != lastObject) {
-        lastObject = rows_.Object(i);
-        lastItem = ObjectItemOf(i);
-      }
-      item = lastItem;
+  const auto itemOf = [&](const CEDIParseObject* object) {
+    if (object != lastObject) {
+      lastObject = object;
+      lastItem = object && resolve_ ? resolve_(object) : wxTreeItemId();
     }
-    if (item.IsOk() && item == objectItem) {
-      // The line follows the view that shows the row: the view is not sent there again.
-      list_->SetSelection(i);
-      list_->ScrollToRow(static_cast<size_t>(i));
-      return;
+    return lastItem;
+  };
+  for (int i = 0; i < rows_.Size();) {
+    const CErrorRows::Run run = rows_.RunOf(i);
+    if (!run.whole && std::none_of(run.links.begin(), run.links.end(),
+                                   [&](const CEDIParseObject* object) { return itemOf(object) == objectItem; })) {
+      i = run.end;
+      continue;
+    }
+    for (; i < run.end; ++i) {
+      if (rows_.SegmentRow(i) != row) continue;
+      const wxTreeItemId item = rows_.Link(i) || !rows_.Object(i) ? ObjectItemOf(i) : itemOf(rows_.Object(i));
+      if (item.IsOk() && item == objectItem) {
+        // The line follows the view that shows the row: the view is not sent there again.
+        list_->SetSelection(i);
+        list_->ScrollToRow(static_cast<size_t>(i));
+        return;
+      }
     }
   }
 }

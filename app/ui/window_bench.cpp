@@ -59,7 +59,7 @@ class CBenchHeartbeat : public wxTimer {
   std::vector<std::pair<std::string, std::size_t>> PaneParts() const {
     const CEDIParseErrors* pane = frame_->GetErrorsPane();
     if (!pane) return {};
-    return {{"errors-pane-rows", pane->GetRows().RowBytes()}, {"errors-pane-texts", pane->GetRows().TextBytes()}};
+    return {{"errors-pane-rows", pane->GetRows().RowBytes() + pane->GetRows().PartBytes()}, {"errors-pane-texts", pane->GetRows().TextBytes()}};
   }
 
   bool IsReady(CChildFrame& child) const {

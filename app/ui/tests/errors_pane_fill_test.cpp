@@ -2,7 +2,9 @@
 // is idle: the list scrolls meanwhile, a command finishes the fill first, a new fill or a clear
 // drops the one under way, and the lines in the end are those of the whole report.
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/vlbox.h>
 
@@ -58,15 +60,21 @@ class ErrorsPaneFillTest : public GuiTest {
   }
   // One idle turn of the program.
   static void Idle() { wxTheApp->ProcessIdle(); }
+  // The pane reads what it lists from the model: a model stays until the frame has gone.
+  CEDIFile* Keep(std::unique_ptr<CEDIFile> model) {
+    models_.push_back(std::move(model));
+    return models_.back().get();
+  }
 
+  std::vector<std::unique_ptr<CEDIFile>> models_;
   CMainFrame* frame_ = nullptr;
   CEDIParseErrors* pane_ = nullptr;
 };
 
 TEST_F(ErrorsPaneFillTest, TheFirstLinesShowAtOnceAndTheRestComeWhileIdle) {
-  auto file = ManyFindings(300);
+  CEDIFile* file = Keep(ManyFindings(300));
   const std::string whole = WholeLines(*file);
-  EXPECT_EQ(pane_->ShowErrors(file.get()), 1);
+  EXPECT_EQ(pane_->ShowErrors(file), 1);
   ASSERT_TRUE(pane_->IsFilling());
   // "File" and the first interchange's six lines, shown by the list.
   EXPECT_EQ(pane_->GetRows().Size(), 7);
@@ -92,38 +100,38 @@ TEST_F(ErrorsPaneFillTest, TheFirstLinesShowAtOnceAndTheRestComeWhileIdle) {
 }
 
 TEST_F(ErrorsPaneFillTest, ACommandFinishesTheFillFirst) {
-  auto file = ManyFindings(50);
-  pane_->ShowErrors(file.get());
+  CEDIFile* file = Keep(ManyFindings(50));
+  pane_->ShowErrors(file);
   ASSERT_TRUE(pane_->IsFilling());
   wxCommandEvent command(wxEVT_MENU, wxID_HIGHEST + 998);
   frame_->GetEventHandler()->ProcessEvent(command);
   EXPECT_FALSE(pane_->IsFilling());
   EXPECT_EQ(pane_->GetClipboardText(), WholeLines(*file));
   // What reads the lines gets them all: the report for Print, a line found by its object.
-  pane_->ShowErrors(file.get());
+  pane_->ShowErrors(file);
   ASSERT_TRUE(pane_->IsFilling());
   EXPECT_FALSE(pane_->GetReportPath().empty());
   EXPECT_FALSE(pane_->IsFilling());
 }
 
 TEST_F(ErrorsPaneFillTest, ANewFillOrAClearDropsTheOneUnderWay) {
-  auto many = ManyFindings(50);
-  auto few = ManyFindings(1);
-  pane_->ShowErrors(many.get());
+  CEDIFile* many = Keep(ManyFindings(50));
+  CEDIFile* few = Keep(ManyFindings(1));
+  pane_->ShowErrors(many);
   ASSERT_TRUE(pane_->IsFilling());
   pane_->ClearErrors();
   EXPECT_FALSE(pane_->IsFilling());
   EXPECT_EQ(pane_->HasErrors(), 0);
   for (int i = 0; i < 5; ++i) Idle();
   EXPECT_EQ(pane_->GetRows().Size(), 0);
-  pane_->ShowErrors(many.get());
+  pane_->ShowErrors(many);
   // The second model is shown whole; nothing of the first comes after it.
-  EXPECT_EQ(pane_->ShowErrors(few.get()), 1);
+  EXPECT_EQ(pane_->ShowErrors(few), 1);
   for (int i = 0; i < 5; ++i) Idle();
   EXPECT_EQ(pane_->GetClipboardText(), WholeLines(*few));
   // A model without findings: the "no errors" line at once, nothing under way.
-  auto clean = MakeTwoInterchanges();
-  EXPECT_EQ(pane_->ShowErrors(clean.get()), 0);
+  CEDIFile* clean = Keep(MakeTwoInterchanges());
+  EXPECT_EQ(pane_->ShowErrors(clean), 0);
   EXPECT_FALSE(pane_->IsFilling());
   EXPECT_EQ(pane_->GetClipboardText(), std::string(kNoErrorsLine) + "\n");
 }
