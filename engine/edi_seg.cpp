@@ -335,9 +335,8 @@ int CEDISeg::NumberTag(std::string_view tag) {
 
 // --- Out-of-line parts ------------------------------------------------------
 
-// Messages and binary flags of the segments that have them, by record address.
-struct CEDISeg::Extra {
-  CEDIMessageList messages{CEDINodeKind::Segment};
+// The rarer parts a segment may have beside its messages.
+struct ExtraRare {
   std::unique_ptr<std::uint32_t[]> binaryFlags;
   // HL7: the segment was read with an empty last field (a field separator right before the
   // line end), which the values leave out so that it counts as no field; written back until
@@ -347,14 +346,95 @@ struct CEDISeg::Extra {
   // numbers ran out (m_binding == kBindingOutOfLine); 0 otherwise.
   std::uint64_t binding = 0;
 
-  bool Empty() const { return !binaryFlags && !separatorBeforeLineEnd && !messages.GetFirst() && !binding; }
+  bool Empty() const { return !binaryFlags && !separatorBeforeLineEnd && !binding; }
+};
+
+// Messages, binary flags and the rest of the segments that have them, by record address. A file
+// of many findings has one for each faulty segment: the messages are kept in the table's entry,
+// the rarer parts apart.
+struct CEDISeg::Extra {
+  CEDIMessageList messages{CEDINodeKind::Segment};
+  std::unique_ptr<ExtraRare> rare;
+
+  ExtraRare& Rare() {
+    if (!rare) rare = std::make_unique<ExtraRare>();
+    return *rare;
+  }
+  bool Empty() const { return !messages.GetFirst() && (!rare || rare->Empty()); }
 };
 
 namespace {
 
+// The table's entries, of one size, in blocks of 64 KiB that are kept for the next entries
+// (no allocator's header for each); anything else (the table's buckets) from the heap.
+class CExtraBlocks {
+ public:
+  explicit CExtraBlocks(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
+  void* Take(std::size_t bytes) {
+    if (bytes != size_) return ::operator new(bytes);
+    if (free_) {
+      void* entry = free_;
+      free_ = *static_cast<void**>(free_);
+      return entry;
+    }
+    if (left_ < size_) {
+      constexpr std::size_t kBlock = 64 * 1024;
+      next_ = static_cast<char*>(::operator new(kBlock));  // kept for the process's life
+      left_ = kBlock;
+    }
+    void* entry = next_;
+    next_ += size_;
+    left_ -= size_;
+    return entry;
+  }
+  void Give(void* entry, std::size_t bytes) {
+    if (bytes != size_) {
+      ::operator delete(entry);
+      return;
+    }
+    *static_cast<void**>(entry) = free_;
+    free_ = entry;
+  }
+
+ private:
+  std::size_t size_;
+  void* free_ = nullptr;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+template <typename T>
+CExtraBlocks& ExtraBlocksOf() {
+  static CExtraBlocks* blocks = new CExtraBlocks(sizeof(T));  // never destroyed: records may die at exit
+  return *blocks;
+}
+
+// Hands the table's entries out of CExtraBlocks (always under the table's lock).
+template <typename T>
+struct ExtraAllocator {
+  using value_type = T;
+  ExtraAllocator() = default;
+  template <typename U>
+  ExtraAllocator(const ExtraAllocator<U>&) {}
+  using is_always_equal = std::true_type;
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(n == 1 ? ExtraBlocksOf<T>().Take(sizeof(T)) : ::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n == 1) ExtraBlocksOf<T>().Give(p, sizeof(T));
+    else ::operator delete(p);
+  }
+  template <typename U>
+  bool operator==(const ExtraAllocator<U>&) const { return true; }
+};
+
+using ExtraMap = std::unordered_map<const CEDISeg*, CEDISeg::Extra, std::hash<const CEDISeg*>,
+                                    std::equal_to<const CEDISeg*>,
+                                    ExtraAllocator<std::pair<const CEDISeg* const, CEDISeg::Extra>>>;
+
 struct ExtraTable {
   std::mutex mutex;
-  std::unordered_map<const CEDISeg*, std::unique_ptr<CEDISeg::Extra>> items;
+  ExtraMap items;
 };
 
 ExtraTable& Extras() {
@@ -374,32 +454,35 @@ CEDISeg::Extra* CEDISeg::FindExtra() const {
   ExtraTable& table = Extras();
   std::lock_guard<std::mutex> lock(table.mutex);
   auto it = table.items.find(this);
-  return it == table.items.end() ? nullptr : it->second.get();
+  return it == table.items.end() ? nullptr : &it->second;
 }
 
 CEDISeg::Extra& CEDISeg::MakeExtra() {
   if (Extra* extra = FindExtra()) return *extra;
   ExtraTable& table = Extras();
   std::lock_guard<std::mutex> lock(table.mutex);
-  auto& slot = table.items[this];
-  if (!slot) slot = std::make_unique<Extra>();
+  Extra& extra = table.items.try_emplace(this).first->second;
   m_hasExtra = 1;
-  return *slot;
+  return extra;
 }
 
 void CEDISeg::DropExtra() {
   if (!m_hasExtra) return;
-  std::unique_ptr<Extra> dying;
+  ExtraMap::node_type dying;
   {
     ExtraTable& table = Extras();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.items.find(this);
-    if (it != table.items.end()) {
-      dying = std::move(it->second);
-      table.items.erase(it);
-    }
+    if (it != table.items.end()) dying = table.items.extract(it);
   }
   m_hasExtra = 0;
+  if (!dying) return;
+  // The messages go outside the lock; the entry goes back to the blocks under it.
+  dying.mapped().messages.Clear();
+  dying.mapped().rare.reset();
+  ExtraTable& table = Extras();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  ExtraMap::node_type gone = std::move(dying);
 }
 
 CEDIMessageList& CEDISeg::Messages() { return MakeExtra().messages; }
@@ -422,14 +505,14 @@ void CEDISeg::ClearMessages() {
 
 void CEDISeg::ForgetSeparatorBeforeLineEnd() {
   Extra* extra = FindExtra();
-  if (!extra || !extra->separatorBeforeLineEnd) return;
-  extra->separatorBeforeLineEnd = false;
+  if (!extra || !extra->rare || !extra->rare->separatorBeforeLineEnd) return;
+  extra->rare->separatorBeforeLineEnd = false;
   if (extra->Empty()) DropExtra();
 }
 
 bool CEDISeg::HasSeparatorBeforeLineEnd() const {
   const Extra* extra = FindExtra();
-  return extra && extra->separatorBeforeLineEnd;
+  return extra && extra->rare && extra->rare->separatorBeforeLineEnd;
 }
 
 // --- Record ------------------------------------------------------------------
@@ -467,14 +550,14 @@ void CEDISeg::ReleaseDefinition(CEDIDefinition* definition) const {
 
 std::uint64_t CEDISeg::OutOfLineBinding() const {
   const Extra* extra = FindExtra();
-  return extra ? extra->binding : 0;
+  return extra && extra->rare ? extra->rare->binding : 0;
 }
 
 void CEDISeg::BindOutOfLine(std::uint64_t pair, std::uint16_t number) {
   if (number == kBindingOutOfLine) {
-    MakeExtra().binding = pair;
-  } else if (Extra* extra = FindExtra()) {
-    extra->binding = 0;
+    MakeExtra().Rare().binding = pair;
+  } else if (Extra* extra = FindExtra(); extra && extra->rare) {
+    extra->rare->binding = 0;
     if (extra->Empty()) DropExtra();
   }
   m_binding = number;
@@ -1318,18 +1401,18 @@ void CEDISeg::RemoveComponentRepeat(int element, int component, int repeat) {
 void CEDISeg::SetBinaryFlag(int element, std::uint32_t value) {
   if (element < 0 || element >= kBinaryFlagCount) return;
   Extra* extra = FindExtra();
-  if (!extra || !extra->binaryFlags) {
+  if (!extra || !extra->rare || !extra->rare->binaryFlags) {
     if (value == 0) return;
     extra = &MakeExtra();
-    extra->binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    extra->Rare().binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
   }
-  extra->binaryFlags[element] = value;
+  extra->rare->binaryFlags[element] = value;
 }
 
 std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
   const Extra* extra = FindExtra();
-  if (!extra || !extra->binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
-  return extra->binaryFlags[element];
+  if (!extra || !extra->rare || !extra->rare->binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
+  return extra->rare->binaryFlags[element];
 }
 
 void CEDISeg::CopyFrom(const CEDISeg& other) {
@@ -1349,15 +1432,15 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   Recount();
   Narrow();
   const Extra* from = other.FindExtra();
-  if (from && from->binaryFlags) {
-    Extra& extra = MakeExtra();
-    extra.binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
-    std::memcpy(extra.binaryFlags.get(), from->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
-  } else if (Extra* extra = FindExtra()) {
-    extra->binaryFlags.reset();
+  if (from && from->rare && from->rare->binaryFlags) {
+    ExtraRare& rare = MakeExtra().Rare();
+    rare.binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    std::memcpy(rare.binaryFlags.get(), from->rare->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
+  } else if (Extra* extra = FindExtra(); extra && extra->rare) {
+    extra->rare->binaryFlags.reset();
     if (extra->Empty()) DropExtra();
   }
-  if (other.HasSeparatorBeforeLineEnd()) MakeExtra().separatorBeforeLineEnd = true;
+  if (other.HasSeparatorBeforeLineEnd()) MakeExtra().Rare().separatorBeforeLineEnd = true;
   else ForgetSeparatorBeforeLineEnd();
   ReleaseHeldDefinition();
   CEDIDefinition* definition = other.GetDefinition();
@@ -1542,7 +1625,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
         // line so that it is written back.
         const int next = stream.PeekByte();
         if (next == '\r' || next == '\n') {
-          MakeExtra().separatorBeforeLineEnd = true;
+          MakeExtra().Rare().separatorBeforeLineEnd = true;
           continue;
         }
       }

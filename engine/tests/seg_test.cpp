@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
@@ -869,6 +872,47 @@ TEST(SegStorage, MessagesAndFlagsOutOfLine) {
   ASSERT_EQ(again, pooled);
   EXPECT_EQ(again->GetErrorCount(), 0);
   EXPECT_EQ(again->GetBinaryFlag(1), 0u);
+}
+
+// Segments binding on several threads at once get findings, lose them and get them again: each
+// reads its own, whatever became of the others' (the entries are reused as they are let go). The
+// findings differ by their code (a text is kept for the process: the test adds no new ones).
+TEST(SegStorage, FindingsOfManySegmentsOnManyThreadsStayEachSegmentsOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 3000;
+  std::vector<std::vector<CEDISeg>> segs(kThreads);
+  for (auto& some : segs) some = std::vector<CEDISeg>(kEach);
+  const auto code = [](int t, int i, int round) { return (t * kEach + i) * 4 + round; };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kEach; ++i) {
+          CEDISeg& seg = segs[t][i];
+          seg.ClearMessages();
+          if ((i + round) % 3 == 0) continue;  // a third has none this round
+          seg.Messages().AddErrorF(code(t, i, round), "%s", "a finding of many");
+          if (i % 7 == 0) seg.SetBinaryFlag(1, static_cast<std::uint32_t>(i));
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kEach; ++i) {
+      const CEDISeg& seg = segs[t][i];
+      const CEDIParseMessage* first = seg.Messages().GetFirst();
+      if ((i + 2) % 3 == 0) {
+        EXPECT_EQ(first, nullptr) << t << "/" << i;
+      } else {
+        ASSERT_NE(first, nullptr) << t << "/" << i;
+        EXPECT_EQ(first->GetCode(), code(t, i, 2));
+        EXPECT_EQ(first->GetText(), "a finding of many");
+        EXPECT_EQ(first->GetNext(), nullptr);
+      }
+      EXPECT_EQ(seg.GetBinaryFlag(1), i % 7 == 0 ? static_cast<std::uint32_t>(i) : 0u) << t << "/" << i;
+    }
+  }
 }
 
 TEST(SegStorage, ElementsBeyondTheLimitAreIgnored) {
