@@ -16,10 +16,14 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
+#include <wx/uiaction.h>
+#include <wx/timer.h>
+#include <wx/clipbrd.h>
 
 #include <unistd.h>
 
 #include "app/command_ids.h"
+#include "app/error_report.h"
 #include "app/error_rows.h"
 #include "app/settings_sheet.h"
 #include "app/ui/child_frame.h"
@@ -677,6 +681,128 @@ TEST_F(EditingInputTest, LinesOfOrdersWithTheSameFaultEachLeadToTheirOwnOrder) {
   ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[3]; }));
   EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{3});
   EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment N2");
+  EXPECT_EQ(Saved(child), bytes);
+}
+
+// Forty faulty orders in two groups: the pane keeps their lines as parts made again from the
+// model when drawn. A click on a line goes to its order, the Down key to the next line's
+// order, the context menu's "Copy to Clipboard" copies every line as listed, and the close
+// button hides the pane; the file saves as it was read.
+TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWorkIt) {
+  const std::string header = "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+                             "*261213*1030*U*00401*000000101*0*T*>~\n";
+  std::string bytes = header;
+  std::vector<std::string> controls;
+  for (int group = 1; group <= 2; ++group) {
+    bytes += "GS*PO*SENDER*RECEIVER*20261213*1030*" + std::to_string(group) + "*X*004010~\n";
+    for (int i = 1; i <= 20; ++i) {
+      const std::string control = std::to_string(1000 + group * 100 + i);
+      controls.push_back(control);
+      // Every order lacks the N2's name; every fifth has a second bad segment.
+      bytes += "ST*850*" + control + "~\nBEG*00*SA*PO-" + control + "**20261213~\nN1*ST*ACME CORP*92*1234~\nN2**SECOND~\n" +
+               (i % 5 == 0 ? "PO1*1*10*E*9.95**VP*ITEM1~\n" : "PO1*1*10*EA*9.95**VP*ITEM1~\n") + "CTT*1~\nSE*7*" + control + "~\n";
+    }
+    bytes += "GE*20*" + std::to_string(group) + "~\n";
+  }
+  bytes += "IEA*2*000000101~\n";
+  CChildFrame* child = OpenFile("orders.x12", bytes);
+  ASSERT_NE(child, nullptr);
+  CEDIParseErrors* pane = frame_->GetErrorsPane();
+  frame_->ShowErrorsPane();
+  pane->FinishFill();
+  Pump();
+  const CErrorRows& rows = pane->GetRows();
+  // The lines are kept as parts: a few bytes, no texts.
+  EXPECT_EQ(rows.TextBytes(), 0u);
+  EXPECT_LT(rows.RowBytes() + rows.PartBytes(), 16u * 20);
+  std::vector<int> orderLines;
+  for (int i = 0; i < rows.Size(); ++i)
+    if (rows.Text(i).rfind("At message 850", 0) == 0) orderLines.push_back(i);
+  ASSERT_EQ(orderLines.size(), 40u) << pane->GetClipboardText();
+  std::vector<CEDITxn*> orders;
+  for (CEDIGrp* g = child->GetDocument()->GetFile()->GetFirstEnvelope()->GetFirstGroup(); g; g = g->GetNext())
+    for (CEDITxn* t = g->GetFirstTransaction(); t; t = t->GetNext()) orders.push_back(t);
+  ASSERT_EQ(orders.size(), 40u);
+  for (int order = 0; order < 40; ++order)
+    EXPECT_EQ(rows.Text(orderLines[order]), "At message 850 Ctrl=" + controls[order]);
+
+  wxVListBox* lines = pane->GetList();
+  const auto lineRect = [&](int line) {
+    lines->ScrollToRow(static_cast<size_t>(std::max(0, line - 3)));
+    Pump();
+    return lines->GetItemRect(static_cast<size_t>(line));
+  };
+  // A click on the 30th order's message (the second group, in a part with others).
+  const int message = orderLines[29] + 2;
+  const wxRect rect = lineRect(message);
+  ASSERT_FALSE(rect.IsEmpty());
+  ClickAt(lines, rect.GetPosition() + wxPoint(60, rect.height / 2));
+  ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[29]; }));
+  EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), orders[29]);
+  EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{3});
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), rows.Text(message));
+  ShotNow("errors-pane-many-orders");
+
+  // The keys: Down in the pane goes to the next line, the same order's second bad segment (every
+  // fifth order has one), and two lines further down to the 31st order.
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == lines; }));
+  PressKey(WXK_DOWN);
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment PO1");
+  ASSERT_TRUE(WaitFor([&] { return List(child)->GetSelectedRows() == std::vector<int>{4}; }));
+  EXPECT_EQ(List(child)->GetTransaction(), orders[29]);
+  PressKey(WXK_DOWN);
+  PressKey(WXK_DOWN);
+  ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[30]; }));
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "At message 850 Ctrl=" + controls[30]);
+  EXPECT_EQ(child->GetTreeView()->GetSelectedObject(), orders[30]);
+
+  // The context menu, opened with the right button: its second item copies the lines.
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+  wxTimer keys;
+  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_DOWN);
+    sim.KeyUp(WXK_DOWN);
+    sim.KeyDown(WXK_DOWN);
+    sim.KeyUp(WXK_DOWN);
+    sim.KeyDown(WXK_RETURN);
+    sim.KeyUp(WXK_RETURN);
+  });
+  keys.StartOnce(400);
+  wxUIActionSimulator sim;
+  sim.MouseMove(lines->ClientToScreen(wxPoint(60, lines->GetClientSize().y / 2)));
+  Pump();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  std::string copied;
+  ASSERT_TRUE(WaitFor([&] {
+    if (wxTheClipboard->Open()) {
+      wxTextDataObject text;
+      if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(text))
+        copied = text.GetText().ToStdString();
+      wxTheClipboard->Close();
+    }
+    return !copied.empty();
+  }, 300));
+  // As the whole report lists them, every line of every order.
+  CErrorRows whole;
+  struct Lines : IErrorReportSink {
+    explicit Lines(CErrorRows& to) : rows(to) {}
+    void AddLine(const ErrorLine& line) override { rows.AddLine(line); }
+    CErrorRows& rows;
+  } plain(whole);
+  CErrorReport(plain, false).Build(child->GetDocument()->GetFile());
+  EXPECT_EQ(copied, whole.ClipboardText());
+  EXPECT_EQ(copied, pane->GetClipboardText());
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), rows.Size());
+
+  // The close button hides the pane.
+  wxWindow* close = pane->FindWindow(ID_ERRORS_CLOSE);
+  ASSERT_NE(close, nullptr);
+  ClickAt(close, wxPoint(8, 7));
+  ASSERT_TRUE(WaitFor([&] { return !frame_->GetAuiManager().GetPane(pane).IsShown(); }));
   EXPECT_EQ(Saved(child), bytes);
 }
 
