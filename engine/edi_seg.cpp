@@ -433,6 +433,9 @@ using ExtraMap = std::unordered_map<const CEDISeg*, CEDISeg::Extra, std::hash<co
                                     ExtraAllocator<std::pair<const CEDISeg* const, CEDISeg::Extra>>>;
 
 struct ExtraTable {
+  // Four entries a bucket: a file of many findings keeps a quarter of the buckets (8 bytes each)
+  // for a few more steps of a look-up.
+  ExtraTable() { items.max_load_factor(4.0f); }
   std::mutex mutex;
   ExtraMap items;
 };
