@@ -133,7 +133,6 @@ void CErrorRows::BeginPart(const CEDIParseObject& object, const CEDIParseObject*
   else if (owner == &object) code = kOwnSelf;
   else if (owner == object.GetParent()) code = kOwnParent;
   else return;
-  if (size_ > static_cast<int>(kMostRows)) return;
   in_part_ = true;
   // The next faulty transaction of the group the last part's are in joins them.
   if (!parts_.empty() && object.GetKind() == CEDINodeKind::Transaction && code == kOwnParent) {
@@ -147,7 +146,7 @@ void CErrorRows::BeginPart(const CEDIParseObject& object, const CEDIParseObject*
   Part part;
   part.object = &object;
   part.first = static_cast<std::uint32_t>(size_);
-  part.owner = code;
+  part.owner = static_cast<std::uint8_t>(code);
   parts_.push_back(part);
 }
 

@@ -6,7 +6,7 @@
 //
 // The report's lines come in parts (an object's header and own messages; a transaction with its
 // segments' lines), and of each part the rows keep only the object, where its rows begin and
-// the row its header goes under (16 bytes, one for up to 16 faulty transactions of a group in
+// the row its header goes under (24 bytes, one for up to 16 faulty transactions of a group in
 // a row): a row's text, image and link are made again from the model when the row is read, a
 // few parts at a time. The model must stay as it was listed
 // while the rows are read (the views list the findings again after they change it). Rows added
@@ -98,15 +98,14 @@ class CErrorRows : public IErrorReportSink {
   // keeps a part per group of them, and reading a row makes no more than that many again.
   enum Owner : std::uint32_t { kNoOwner = 0, kOwnSelf = 1, kOwnParent = 2 };
   static constexpr std::uint32_t kMostMore = 15;
-  static constexpr std::uint32_t kMostRows = (1u << 26) - 1;  // more are kept whole
   struct Part {
     const CEDIParseObject* object = nullptr;
-    std::uint32_t first : 26 = 0;
-    std::uint32_t more : 4 = 0;
-    std::uint32_t owner : 2 = kNoOwner;  // what the parts' own messages link to
+    std::uint32_t first = 0;
     std::int32_t under = kNone;
+    std::uint8_t more = 0;
+    std::uint8_t owner = kNoOwner;  // what the parts' own messages link to
   };
-  static_assert(sizeof(Part) == 16, "a part per transaction with findings");
+  static_assert(sizeof(Part) == 24, "a part per 16 faulty transactions");
   // A part's rows made again.
   struct Line {
     std::string text;

@@ -180,13 +180,15 @@ TEST(ErrorRows, RowsMadeAgainFromTheModelReadAsTheReportListedThem) {
     made.Text(made.Size() - 1);
     while (report.NextLines()) made.Text(made.Size() - 1);
     ASSERT_GT(whole.Size(), 2);
-    // Nothing of the report is kept whole; a part takes 16 bytes.
+    // Nothing of the report is kept whole; a part takes 24 bytes.
     EXPECT_EQ(made.RowBytes(), 0u);
     EXPECT_EQ(made.TextBytes(), 0u);
     EXPECT_GT(made.PartBytes(), 0u);
-    EXPECT_LE(made.PartBytes(), static_cast<std::size_t>(whole.Size()) * 16);
+    EXPECT_LE(made.PartBytes(), static_cast<std::size_t>(whole.Size()) * 24);
     // The 40 faulty transactions of the many take three parts, not forty.
-    if (top == many) EXPECT_EQ(made.PartBytes(), (1 + 3) * 16u);
+    if (top == many) {
+      EXPECT_EQ(made.PartBytes(), (1 + 3) * 24u);
+    }
     std::vector<int> order;
     for (int i = whole.Size() - 1; i >= 0; --i) order.push_back(i);  // the last part first
     for (int i = 0; i < whole.Size(); i += 3) order.push_back(i);

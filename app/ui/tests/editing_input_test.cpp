@@ -714,7 +714,7 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
   const CErrorRows& rows = pane->GetRows();
   // The lines are kept as parts: a few bytes, no texts.
   EXPECT_EQ(rows.TextBytes(), 0u);
-  EXPECT_LT(rows.RowBytes() + rows.PartBytes(), 16u * 20);
+  EXPECT_LT(rows.RowBytes() + rows.PartBytes(), 24u * 10);
   std::vector<int> orderLines;
   for (int i = 0; i < rows.Size(); ++i)
     if (rows.Text(i).rfind("At message 850", 0) == 0) orderLines.push_back(i);
