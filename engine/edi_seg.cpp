@@ -351,16 +351,18 @@ struct ExtraRare {
 
 // Messages, binary flags and the rest of the segments that have them, by record address. A file
 // of many findings has one for each faulty segment: the messages are kept in the table's entry,
-// the rarer parts apart.
+// the rarer parts in a table of their own by the entry.
 struct CEDISeg::Extra {
   CEDIMessageList messages{CEDINodeKind::Segment};
-  std::unique_ptr<ExtraRare> rare;
 
-  ExtraRare& Rare() {
-    if (!rare) rare = std::make_unique<ExtraRare>();
-    return *rare;
+  ExtraRare* FindRare() const;
+  ExtraRare& Rare();
+  void DropRare();
+  bool Empty() const {
+    if (messages.GetFirst()) return false;
+    const ExtraRare* rare = FindRare();
+    return !rare || rare->Empty();
   }
-  bool Empty() const { return !messages.GetFirst() && (!rare || rare->Empty()); }
 };
 
 namespace {
@@ -445,12 +447,42 @@ ExtraTable& Extras() {
   return *table;
 }
 
+struct RareTable {
+  std::mutex mutex;
+  std::unordered_map<const CEDISeg::Extra*, ExtraRare> items;
+};
+
+RareTable& Rares() {
+  static RareTable* table = new RareTable;  // never destroyed: records may die at exit
+  return *table;
+}
+
 const CEDIMessageList& NoMessages() {
   static const CEDIMessageList empty(CEDINodeKind::Segment);
   return empty;
 }
 
 }  // namespace
+
+ExtraRare* CEDISeg::Extra::FindRare() const {
+  RareTable& table = Rares();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (table.items.empty()) return nullptr;
+  auto it = table.items.find(this);
+  return it == table.items.end() ? nullptr : &it->second;
+}
+
+ExtraRare& CEDISeg::Extra::Rare() {
+  RareTable& table = Rares();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return table.items[this];
+}
+
+void CEDISeg::Extra::DropRare() {
+  RareTable& table = Rares();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (!table.items.empty()) table.items.erase(this);
+}
 
 CEDISeg::Extra* CEDISeg::FindExtra() const {
   if (!m_hasExtra) return nullptr;
@@ -482,7 +514,7 @@ void CEDISeg::DropExtra() {
   if (!dying) return;
   // The messages go outside the lock; the entry goes back to the blocks under it.
   dying.mapped().messages.Clear();
-  dying.mapped().rare.reset();
+  dying.mapped().DropRare();
   ExtraTable& table = Extras();
   std::lock_guard<std::mutex> lock(table.mutex);
   ExtraMap::node_type gone = std::move(dying);
@@ -508,14 +540,16 @@ void CEDISeg::ClearMessages() {
 
 void CEDISeg::ForgetSeparatorBeforeLineEnd() {
   Extra* extra = FindExtra();
-  if (!extra || !extra->rare || !extra->rare->separatorBeforeLineEnd) return;
-  extra->rare->separatorBeforeLineEnd = false;
+  ExtraRare* rare = extra ? extra->FindRare() : nullptr;
+  if (!rare || !rare->separatorBeforeLineEnd) return;
+  rare->separatorBeforeLineEnd = false;
   if (extra->Empty()) DropExtra();
 }
 
 bool CEDISeg::HasSeparatorBeforeLineEnd() const {
   const Extra* extra = FindExtra();
-  return extra && extra->rare && extra->rare->separatorBeforeLineEnd;
+  const ExtraRare* rare = extra ? extra->FindRare() : nullptr;
+  return rare && rare->separatorBeforeLineEnd;
 }
 
 // --- Record ------------------------------------------------------------------
@@ -553,14 +587,15 @@ void CEDISeg::ReleaseDefinition(CEDIDefinition* definition) const {
 
 std::uint64_t CEDISeg::OutOfLineBinding() const {
   const Extra* extra = FindExtra();
-  return extra && extra->rare ? extra->rare->binding : 0;
+  const ExtraRare* rare = extra ? extra->FindRare() : nullptr;
+  return rare ? rare->binding : 0;
 }
 
 void CEDISeg::BindOutOfLine(std::uint64_t pair, std::uint16_t number) {
   if (number == kBindingOutOfLine) {
     MakeExtra().Rare().binding = pair;
-  } else if (Extra* extra = FindExtra(); extra && extra->rare) {
-    extra->rare->binding = 0;
+  } else if (Extra* extra = FindExtra(); extra && extra->FindRare()) {
+    extra->FindRare()->binding = 0;
     if (extra->Empty()) DropExtra();
   }
   m_binding = number;
@@ -1404,18 +1439,20 @@ void CEDISeg::RemoveComponentRepeat(int element, int component, int repeat) {
 void CEDISeg::SetBinaryFlag(int element, std::uint32_t value) {
   if (element < 0 || element >= kBinaryFlagCount) return;
   Extra* extra = FindExtra();
-  if (!extra || !extra->rare || !extra->rare->binaryFlags) {
+  ExtraRare* rare = extra ? extra->FindRare() : nullptr;
+  if (!rare || !rare->binaryFlags) {
     if (value == 0) return;
-    extra = &MakeExtra();
-    extra->Rare().binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
+    rare = &MakeExtra().Rare();
+    rare->binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
   }
-  extra->rare->binaryFlags[element] = value;
+  rare->binaryFlags[element] = value;
 }
 
 std::uint32_t CEDISeg::GetBinaryFlag(int element) const {
   const Extra* extra = FindExtra();
-  if (!extra || !extra->rare || !extra->rare->binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
-  return extra->rare->binaryFlags[element];
+  const ExtraRare* rare = extra ? extra->FindRare() : nullptr;
+  if (!rare || !rare->binaryFlags || element < 0 || element >= kBinaryFlagCount) return 0;
+  return rare->binaryFlags[element];
 }
 
 void CEDISeg::CopyFrom(const CEDISeg& other) {
@@ -1435,12 +1472,13 @@ void CEDISeg::CopyFrom(const CEDISeg& other) {
   Recount();
   Narrow();
   const Extra* from = other.FindExtra();
-  if (from && from->rare && from->rare->binaryFlags) {
+  const ExtraRare* fromRare = from ? from->FindRare() : nullptr;
+  if (fromRare && fromRare->binaryFlags) {
     ExtraRare& rare = MakeExtra().Rare();
     rare.binaryFlags = std::make_unique<std::uint32_t[]>(kBinaryFlagCount);
-    std::memcpy(rare.binaryFlags.get(), from->rare->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
-  } else if (Extra* extra = FindExtra(); extra && extra->rare) {
-    extra->rare->binaryFlags.reset();
+    std::memcpy(rare.binaryFlags.get(), fromRare->binaryFlags.get(), kBinaryFlagCount * sizeof(std::uint32_t));
+  } else if (Extra* extra = FindExtra(); extra && extra->FindRare()) {
+    extra->FindRare()->binaryFlags.reset();
     if (extra->Empty()) DropExtra();
   }
   if (other.HasSeparatorBeforeLineEnd()) MakeExtra().Rare().separatorBeforeLineEnd = true;
