@@ -286,6 +286,17 @@ const ErrorRowLink* CErrorRows::Link(int row) const {
   return r && r->link != kNone ? links_[static_cast<size_t>(r->link)].get() : nullptr;
 }
 
+bool IsWithin(const CEDIParseObject* object, const CEDIParseObject& root) {
+  for (const CEDIParseObject* o = object; o; o = o->GetParent())
+    if (o == &root) return true;
+  return false;
+}
+
+bool CErrorRows::ReadsFrom(const CEDIParseObject& root) const {
+  const auto part = std::find_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.object != nullptr; });
+  return part != parts_.end() && IsWithin(part->object, root);
+}
+
 CErrorRows::Run CErrorRows::RunOf(int row) const {
   Run run;
   const int at = PartOf(row);

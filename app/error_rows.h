@@ -27,6 +27,9 @@ class CEDIParseObject;
 
 namespace tarn {
 
+// Whether `object` is `root` or below it.
+bool IsWithin(const CEDIParseObject* object, const CEDIParseObject& root);
+
 // What a row links to beyond the object: set for lines added by hand (business validation,
 // tests) that name a tree item of their own.
 struct ErrorRowLink {
@@ -69,6 +72,9 @@ class CErrorRows : public IErrorReportSink {
     std::vector<const CEDIParseObject*> links;  // the objects the parts' rows may link to
   };
   Run RunOf(int row) const;
+  // Whether rows are made again from `root` or objects below it (a report's parts all come
+  // from one model).
+  bool ReadsFrom(const CEDIParseObject& root) const;
   // The first row with that text; kNone when none.
   int Find(std::string_view text) const;
   // Every row in order, as its depth in tabs, its text and "\n".

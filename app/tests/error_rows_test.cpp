@@ -120,6 +120,29 @@ TEST(ErrorRows, ReportLinesLinkToTheirOwnObjectEvenWhenLabelsRepeat) {
   EXPECT_EQ(rows.Object(rows.Find("File")), nullptr);
 }
 
+// The Errors pane lets go of its rows before a model they are made from changes, and keeps
+// them when another document's model changes.
+TEST(ErrorRows, RowsTellWhichModelTheyAreMadeFrom) {
+  auto file = MakeTwoInterchanges();
+  auto other = MakeTwoInterchanges();
+  CEDIEnv* second = file->GetFirstEnvelope()->GetNext();
+  second->GetFirstGroup()->GetFirstTransaction()->AddSegment("BEG")->Messages().AddErrorF(1, "faulty");
+  CErrorRows rows;
+  EXPECT_FALSE(rows.ReadsFrom(*file));
+  CErrorReport report(rows);
+  report.Build(second);
+  ASSERT_NE(rows.Find("faulty"), CErrorRows::kNone);
+  EXPECT_TRUE(rows.ReadsFrom(*file));
+  EXPECT_TRUE(rows.ReadsFrom(*second));
+  EXPECT_FALSE(rows.ReadsFrom(*file->GetFirstEnvelope()));
+  EXPECT_FALSE(rows.ReadsFrom(*other));
+  rows.Clear();
+  EXPECT_FALSE(rows.ReadsFrom(*file));
+  // Rows added by hand are kept whole and read no model.
+  rows.Add(CErrorRows::kNone, "by hand", 0, second);
+  EXPECT_FALSE(rows.ReadsFrom(*file));
+}
+
 TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
   auto file = MakeTwoInterchanges();
   CEDITxn* txn = file->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();

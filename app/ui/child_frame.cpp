@@ -200,6 +200,11 @@ int CChildFrame::ListErrors(CEDIParseObject* root) {
   return pane->ShowErrors(root);
 }
 
+void CChildFrame::ReleaseErrorsOf(const CEDIParseObject* root) {
+  CEDIParseErrors* pane = main_ ? main_->GetErrorsPane() : nullptr;
+  if (pane && (!root || pane->ListsLinesBelow(*root))) pane->ClearErrors();
+}
+
 void CChildFrame::ShowStatusText(const std::string& text) {
   if (main_) main_->SetStatusText(text);
 }

@@ -61,6 +61,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   void ShowSecondView(ViewMode mode) override { ApplyViewMode(mode); }
   void SetTreeWidth(int width) override;
   int ListErrors(CEDIParseObject* root) override;
+  void ReleaseErrorsOf(const CEDIParseObject* root) override;
   void ShowErrorsPane() override;
   void SelectErrorFor(const wxTreeItemId& treeItem, int segmentRow) override;
   bool OpenResultFile(const std::string& path) override;

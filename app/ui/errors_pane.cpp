@@ -155,6 +155,10 @@ void CEDIParseErrors::ClearErrors() {
   print_->Enable(false);
 }
 
+bool CEDIParseErrors::ListsLinesBelow(const CEDIParseObject& root) const {
+  return IsWithin(fill_object_, root) || rows_.ReadsFrom(root);
+}
+
 int CEDIParseErrors::HasErrors() const { return rows_.Empty() ? 0 : 1; }
 
 wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::string& text,

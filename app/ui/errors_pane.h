@@ -71,6 +71,8 @@ class CEDIParseErrors : public COurControlBarClient {
   // the rest in idle slices; anything that acts on the model (a command, a double click, a
   // drag, a button, a key outside the pane) has the fill finished first.
   int ShowErrors(const CEDIParseObject* object);
+  // Whether the lines listed (or still to come) are those of `root` or an object below it.
+  bool ListsLinesBelow(const CEDIParseObject& root) const;
   // Whether lines of the last fill are still to come, and making them all now.
   bool IsFilling() const { return fill_ != nullptr; }
   void FinishFill();

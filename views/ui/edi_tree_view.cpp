@@ -261,9 +261,9 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
-      // The model changes next: the Errors pane lets go of its lines (it reads them from the
-      // model); the views list them again once the model is there.
-      if (frame_) frame_->ListErrors(nullptr);
+      // The model changes next: the Errors pane lets go of its lines when it reads them from
+      // this model; the views list them again once the model is there.
+      if (frame_) frame_->ReleaseErrorsOf(doc_ ? doc_->GetFile() : nullptr);
       model_token_ = std::make_shared<int>(0);
       drop_highlight_ = wxTreeItemId();
       images_next_ = wxTreeItemId();

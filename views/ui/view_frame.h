@@ -29,6 +29,9 @@ class IViewFrame {
   virtual void SetTreeWidth(int width) = 0;
   // Empties the Errors pane and lists the errors below `root`: how many; -1 without a pane.
   virtual int ListErrors(CEDIParseObject* root) = 0;
+  // The model below `root` changes next: the Errors pane lets go of its lines when they are
+  // that model's (it reads them from the model); lines of another document stay.
+  virtual void ReleaseErrorsOf(const CEDIParseObject* root) = 0;
   virtual void ShowErrorsPane() = 0;
   // Selects the Errors pane's line of a segment row under a tree item, when it lists one.
   virtual void SelectErrorFor(const wxTreeItemId& /*treeItem*/, int /*segmentRow*/) {}
