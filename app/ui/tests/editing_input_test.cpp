@@ -142,6 +142,15 @@ class EditingInputTest : public DocumentWindowTest {
     DocumentWindowTest::TearDown();
   }
 
+  // The Errors pane shown with every line of the open file listed.
+  CEDIParseErrors* ShownErrorsPane() {
+    CEDIParseErrors* pane = frame_->GetErrorsPane();
+    frame_->ShowErrorsPane();
+    pane->FinishFill();
+    Pump();
+    return pane;
+  }
+
   // Opens the bytes and clicks the first transaction in the tree, as the user does.
   CChildFrame* OpenAtTransaction(const std::string& name, const std::string& bytes) {
     CChildFrame* child = OpenFile(name, bytes);
@@ -638,10 +647,7 @@ TEST_F(EditingInputTest, LinesOfOrdersWithTheSameFaultEachLeadToTheirOwnOrder) {
   bytes += "GE*4*101~\nIEA*1*000000101~\n";
   CChildFrame* child = OpenFile("orders.x12", bytes);
   ASSERT_NE(child, nullptr);
-  CEDIParseErrors* pane = frame_->GetErrorsPane();
-  frame_->ShowErrorsPane();
-  pane->FinishFill();
-  Pump();
+  CEDIParseErrors* pane = ShownErrorsPane();
   const CErrorRows& rows = pane->GetRows();
   // The lines under each order: its header, the segment, the message; the same texts each time.
   std::vector<int> orderLines;
@@ -707,10 +713,7 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
   bytes += "IEA*2*000000101~\n";
   CChildFrame* child = OpenFile("orders.x12", bytes);
   ASSERT_NE(child, nullptr);
-  CEDIParseErrors* pane = frame_->GetErrorsPane();
-  frame_->ShowErrorsPane();
-  pane->FinishFill();
-  Pump();
+  CEDIParseErrors* pane = ShownErrorsPane();
   const CErrorRows& rows = pane->GetRows();
   // The lines are kept as parts: a few bytes, no texts.
   EXPECT_EQ(rows.TextBytes(), 0u);
