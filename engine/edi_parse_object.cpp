@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/edi_delimiters.h"
 #include "engine/edi_keys.h"
@@ -82,27 +83,31 @@ bool SameMessage(const CEDIParseMessage& a, const CEDIParseMessage& b) {
 }  // namespace
 
 struct CEDIMessageList::Index {
-  std::unique_ptr<CEDIParseMessage> first;
+  CEDIParseMessage* first = nullptr;  // owned, with the messages linked from it
   CEDIParseMessage* last = nullptr;
   std::unordered_multimap<std::size_t, const CEDIParseMessage*> byHash;
 };
 
 CEDIParseMessage* CEDIMessageList::IndexedFirst() const {
   static_assert(alignof(Index) > kIndexed && alignof(CEDIParseMessage) > kIndexed, "the head's low bit is free");
-  return GetIndex()->first.get();
+  return GetIndex()->first;
 }
 
 void CEDIMessageList::Clear() {
-  std::unique_ptr<CEDIParseMessage> first;
+  CEDIParseMessage* first;
   if (Index* index = GetIndex()) {
-    first = std::move(index->first);
+    first = index->first;
     delete index;
   } else {
-    first.reset(reinterpret_cast<CEDIParseMessage*>(m_head));
+    first = reinterpret_cast<CEDIParseMessage*>(m_head);
   }
   m_head = 0;
-  // Unlink one node at a time so a long list never recurses deeply.
-  while (first) first = std::move(first->m_next);
+  // The list owns its messages: one at a time, so a long list never recurses deeply.
+  while (first) {
+    CEDIParseMessage* next = first->GetNext();
+    delete first;
+    first = next;
+  }
   m_errorCount = 0;
   m_flaggedCount = 0;
 }
@@ -127,8 +132,8 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
   }
   if (flagged) message->SetFlagged(true);
   CEDIParseMessage* added = message.get();
-  if (last) last->m_next = std::move(message);
-  else if (index) index->first = std::move(message);
+  if (last) last->m_next.Set(message.release());
+  else if (index) index->first = message.release();
   else m_head = reinterpret_cast<std::uintptr_t>(message.release());
   if (flagged) ++m_flaggedCount;
   else ++m_errorCount;
@@ -139,7 +144,7 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
     auto made = std::make_unique<Index>();
     for (const CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) made->byHash.emplace(MessageHash(*m), m);
     made->last = added;
-    made->first.reset(reinterpret_cast<CEDIParseMessage*>(m_head));
+    made->first = reinterpret_cast<CEDIParseMessage*>(m_head);
     m_head = reinterpret_cast<std::uintptr_t>(made.release()) | kIndexed;
   }
   return true;
@@ -228,16 +233,22 @@ const std::string* InternKey(std::string_view key) {
   return keys->Intern(key, known);
 }
 
-// The common texts, each with its number (1 on; 0 is the empty text), so that a holder may keep
-// the number in 4 bytes where a pointer would take 8. Only grows; numbers are never reused.
+// Texts held once for the process, each with its number (1 on), so that a holder may keep the
+// number in 4 bytes where a pointer would take 8. Only grows; numbers are never reused. The texts
+// by number are read without a lock from an array of kMost + 1 entries in the program's own zero
+// memory, whose pages take memory only once a number on them is handed out.
+template <std::size_t kMost>
 class NumberedTexts {
  public:
-  // The number of a text, or 0 when the table holds kMostTexts texts and not this one.
+  using ByNumber = std::atomic<const std::string*>[kMost + 1];
+  explicit NumberedTexts(ByNumber& byNumber) : m_byNumber(byNumber) {}
+
+  // The number of a text, or 0 when the table holds kMost texts and not this one.
   std::uint32_t Number(std::string_view text) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_numbers.find(text);
     if (it != m_numbers.end()) return it->second;
-    if (m_numbers.size() >= EDICommonText::kMostTexts) return 0;
+    if (m_numbers.size() >= kMost) return 0;
     const auto number = static_cast<std::uint32_t>(m_numbers.size() + 1);
     it = m_numbers.emplace(std::string(text), number).first;
     m_byNumber[number].store(&it->first, std::memory_order_release);
@@ -251,11 +262,15 @@ class NumberedTexts {
  private:
   std::mutex m_mutex;
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> m_numbers;
-  std::atomic<const std::string*> m_byNumber[EDICommonText::kMostTexts + 1] = {};
+  ByNumber& m_byNumber;
 };
 
-NumberedTexts& CommonTexts() {
-  static auto* texts = new NumberedTexts;  // never destroyed: objects holding its texts may die at exit
+// The common texts (0 is the empty text).
+using CommonTextTable = NumberedTexts<EDICommonText::kMostTexts>;
+constinit CommonTextTable::ByNumber g_commonTextsByNumber = {};
+CommonTextTable& CommonTexts() {
+  // Never destroyed: objects holding its texts may die at exit.
+  static auto* texts = new CommonTextTable(g_commonTextsByNumber);
   return *texts;
 }
 
@@ -271,7 +286,7 @@ std::uint32_t CommonTextNumber(std::string_view text) {
   std::uint32_t cheap = static_cast<std::uint32_t>(text.size());
   for (char c : text) cheap = cheap * 31 + static_cast<unsigned char>(c);
   std::uint32_t& slot = recent[cheap & 63];
-  NumberedTexts& texts = CommonTexts();
+  CommonTextTable& texts = CommonTexts();
   if (slot && texts.Text(slot) == text) return slot;
   // Then the texts this thread has met; the table's lock only for a text new to the thread.
   thread_local std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> known;
@@ -293,16 +308,74 @@ const std::string* CommonText(std::string_view text) {
   return number == kNotCommon ? nullptr : &CommonTextOf(number);
 }
 
-// The one copy of a message text, or null when it is long or the table is full. The texts are
-// the program's findings with the values they name: few differ in a file of many alike faults,
-// and a file of many different ones holds the rest itself.
-const std::string* SharedMessageText(std::string_view text) {
+// The message texts held once for the process. The texts are the program's findings with the
+// values they name: few differ in a file of many alike faults, and a file of many different
+// ones holds the rest as own texts.
+constexpr std::size_t kMostSharedMessageTexts = 16384;
+using MessageTextTable = NumberedTexts<kMostSharedMessageTexts>;
+constinit MessageTextTable::ByNumber g_messageTextsByNumber = {};
+MessageTextTable& SharedMessageTexts() {
+  static auto* texts = new MessageTextTable(g_messageTextsByNumber);  // never destroyed: messages may die at exit
+  return *texts;
+}
+
+// The number of a message text in the shared table (1 on), or 0 when it is long or the table
+// is full. A thread keeps the texts it has met and takes the table's lock only for a new one.
+std::uint32_t SharedMessageTextNumber(std::string_view text) {
   constexpr std::size_t kLongestText = 200;
-  constexpr std::size_t kMostTexts = 16384;
-  if (text.size() > kLongestText) return nullptr;
-  static auto* texts = new TextTable(kMostTexts);
-  thread_local KnownTexts known;
-  return texts->Intern(text, known);
+  if (text.size() > kLongestText) return 0;
+  MessageTextTable& texts = SharedMessageTexts();
+  thread_local std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> known;
+  if (auto it = known.find(text); it != known.end()) return it->second;
+  const std::uint32_t number = texts.Number(text);
+  if (number) known.emplace(texts.Text(number), number);
+  return number;
+}
+
+// The texts messages hold of their own, by number: blocks of texts that stay where they are,
+// so a text is read without a lock; the number of a text let go is handed out again. The table
+// of blocks is zero memory of the program's own (untouched pages take no memory) and, as the
+// rest, never destroyed: messages may die at exit.
+constexpr std::uint32_t kOwnTextBlockBits = 10;
+constexpr std::uint32_t kOwnTextBlock = std::uint32_t{1} << kOwnTextBlockBits;
+constexpr std::uint32_t kMostOwnTextBlocks = std::uint32_t{1} << 20;  // within a message's 30 bits
+constinit std::atomic<std::string*> g_ownTextBlocks[kMostOwnTextBlocks] = {};
+
+class OwnMessageTexts {
+ public:
+  std::uint32_t Take(std::string text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::uint32_t number;
+    if (!m_free.empty()) {
+      number = m_free.back();
+      m_free.pop_back();
+    } else {
+      if (m_made / kOwnTextBlock >= kMostOwnTextBlocks) throw std::bad_alloc();
+      number = m_made++;
+      if (number % kOwnTextBlock == 0)
+        g_ownTextBlocks[number / kOwnTextBlock].store(new std::string[kOwnTextBlock], std::memory_order_release);
+    }
+    Text(number) = std::move(text);
+    return number;
+  }
+  void Drop(std::uint32_t number) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string().swap(Text(number));
+    m_free.push_back(number);
+  }
+  static std::string& Text(std::uint32_t number) {
+    return g_ownTextBlocks[number >> kOwnTextBlockBits].load(std::memory_order_acquire)[number & (kOwnTextBlock - 1)];
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::uint32_t m_made = 0;
+  std::vector<std::uint32_t> m_free;
+};
+
+OwnMessageTexts& OwnTexts() {
+  static auto* texts = new OwnMessageTexts;
+  return *texts;
 }
 
 EDIProperty* AllocateItems(std::size_t count) {
@@ -325,14 +398,17 @@ void FreeItems(EDIProperty* items, std::size_t count) {
 // --- Messages ---------------------------------------------------------------------
 
 CEDIParseMessage::CEDIParseMessage(int code, std::string text, int position)
-    : m_text(SharedMessageText(text)), m_code(code), m_position(position) {
-  if (m_text) return;
-  m_text = new std::string(std::move(text));
-  m_ownText = 1;
+    : m_code(code), m_position(position), m_text(SharedMessageTextNumber(text)) {
+  if (!m_text) m_text = kOwnText | OwnTexts().Take(std::move(text));
 }
 
 CEDIParseMessage::~CEDIParseMessage() {
-  if (m_ownText) delete m_text;
+  if (m_text & kOwnText) OwnTexts().Drop(m_text & kNumberBits);
+}
+
+const std::string& CEDIParseMessage::GetText() const {
+  const std::uint32_t number = m_text & kNumberBits;
+  return (m_text & kOwnText) ? OwnMessageTexts::Text(number) : SharedMessageTexts().Text(number);
 }
 
 void* CEDIParseMessage::operator new(std::size_t size) {

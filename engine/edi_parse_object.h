@@ -58,8 +58,9 @@ constexpr int ParseResultNumber(EDIParseResult result) { return static_cast<int>
 
 // One message: text, code, position (-1 when none) and the flagged mark. A file of many
 // findings repeats a few texts ("required segment missing" for each transaction): a text is
-// held once for the process while the table of such texts has room, else by the message
-// itself. Messages come from the model's small-object memory.
+// held once for the process while the table of such texts has room, else in a table of the
+// texts messages hold of their own. Either way the message keeps the text's number, so a
+// message takes 16 bytes of the model's small-object memory.
 class CEDIParseMessage {
  public:
   CEDIParseMessage(int code, std::string text, int position = -1);
@@ -73,22 +74,31 @@ class CEDIParseMessage {
   static std::unique_ptr<CEDIParseMessage> FormatAt(int code, int position, const char* format, ...)
       EDI_PRINTF(3, 4);
 
-  const std::string& GetText() const { return *m_text; }
+  // Valid while the message lives.
+  const std::string& GetText() const;
   int GetCode() const { return m_code; }
   int GetPosition() const { return m_position; }
-  bool IsFlagged() const { return m_flagged != 0; }
-  void SetFlagged(bool flagged) { m_flagged = flagged ? 1 : 0; }
-  CEDIParseMessage* GetNext() const { return m_next.get(); }
+  bool IsFlagged() const { return (m_text & kFlagged) != 0; }
+  void SetFlagged(bool flagged) { m_text = flagged ? m_text | kFlagged : m_text & ~kFlagged; }
+  CEDIParseMessage* GetNext() const { return m_next.Get(); }
+  // Whether the text is the process's one copy (for tests).
+  bool IsTextShared() const { return (m_text & kOwnText) == 0; }
 
  private:
   friend class CEDIMessageList;
-  const std::string* m_text;  // the process's copy, or (m_ownText) the message's own
-  std::unique_ptr<CEDIParseMessage> m_next;
+  static constexpr std::uint32_t kFlagged = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kOwnText = std::uint32_t{1} << 30;
+  static constexpr std::uint32_t kNumberBits = kOwnText - 1;
+  // The next message of the list (the list owns both and deletes them one by one); messages
+  // are carved from the model's regions, so a near link.
+  EDINearLink<CEDIParseMessage> m_next;
   std::int32_t m_code;
   std::int32_t m_position;
-  std::uint8_t m_flagged = 0;
-  std::uint8_t m_ownText = 0;
+  // The number of the text in the process's table of shared texts, or (kOwnText) in the table
+  // of own texts; kFlagged beside it.
+  std::uint32_t m_text;
 };
+static_assert(sizeof(CEDIParseMessage) == 16, "a file of many findings holds one message for each");
 
 // The header of every parse object and segment.
 class CEDIMessageList {

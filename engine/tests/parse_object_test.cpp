@@ -167,6 +167,87 @@ TEST(MessageList, RepeatedTextsAreHeldOnceAndReadAsGiven) {
   EXPECT_EQ(list.GetErrorCount(), 2);
 }
 
+// A message is 16 bytes: its text a number into the process's shared texts or into the table of
+// texts messages hold of their own, its mark beside the number. Every part reads as given,
+// whichever table holds the text, after the mark changes and after other messages come and go.
+TEST(MessageList, MessagesReadAsMadeWhereverTheirTextIsHeld) {
+  EXPECT_EQ(sizeof(CEDIParseMessage), 16u);
+  struct Case {
+    int code;
+    std::string text;
+    int position;
+    bool shared;  // while the table has room
+  };
+  const std::vector<Case> cases = {
+      {201, "required segment missing 'PO1'", -1, true},
+      {0, "", 0, true},                                      // the empty text is shared too
+      {-7, std::string("nul\0inside", 10), 12, true},        // a text is bytes
+      {2147483647, std::string(200, 'a'), 2147483647, true},  // the longest shared text
+      {-2147483647 - 1, std::string(201, 'b'), -1, false},    // one longer is the message's own
+      {500, std::string(5000, 'c'), 99, false},
+  };
+  std::vector<std::unique_ptr<CEDIParseMessage>> made;
+  for (const Case& c : cases) made.push_back(std::make_unique<CEDIParseMessage>(c.code, c.text, c.position));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    CEDIParseMessage& m = *made[i];
+    // A long text is always the message's own; a short one is shared while the table has room
+    // (earlier tests may have filled it), and then a second message reads the same copy.
+    if (!cases[i].shared) {
+      EXPECT_FALSE(m.IsTextShared());
+    }
+    CEDIParseMessage again(cases[i].code, cases[i].text);
+    EXPECT_EQ(again.IsTextShared(), m.IsTextShared());
+    EXPECT_EQ(&again.GetText() == &m.GetText(), m.IsTextShared());
+    for (bool flagged : {true, false, true}) {
+      m.SetFlagged(flagged);
+      EXPECT_EQ(m.IsFlagged(), flagged);
+      EXPECT_EQ(m.GetText(), cases[i].text);
+      EXPECT_EQ(m.GetCode(), cases[i].code);
+      EXPECT_EQ(m.GetPosition(), cases[i].position);
+    }
+  }
+  // Own texts let go are handed out again: the messages still held keep theirs.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<CEDIParseMessage>> passing;
+    for (int k = 0; k < 50; ++k)
+      passing.push_back(std::make_unique<CEDIParseMessage>(k, std::string(300, static_cast<char>('d' + round)) +
+                                                                  std::to_string(k)));
+    for (int k = 0; k < 50; k += 2) passing[k].reset();
+    for (int k = 1; k < 50; k += 2)
+      ASSERT_EQ(passing[k]->GetText(), std::string(300, static_cast<char>('d' + round)) + std::to_string(k));
+    EXPECT_EQ(made[4]->GetText(), std::string(201, 'b'));
+    EXPECT_EQ(made[5]->GetText(), std::string(5000, 'c'));
+  }
+  // A list takes the messages made on two threads and lets all of them go with itself (the
+  // sanitizer build finds one left behind).
+  auto list = std::make_unique<CEDIMessageList>(CEDINodeKind::Interchange);
+  std::vector<std::unique_ptr<CEDIParseMessage>> fromWorker;
+  std::thread([&fromWorker] {
+    for (int k = 0; k < 40; ++k) fromWorker.push_back(Msg(300 + k, (std::string(250, 'w') + std::to_string(k)).c_str()));
+  }).join();
+  for (int k = 0; k < 40; ++k) {
+    ASSERT_TRUE(list->AddError(std::move(fromWorker[k])));
+    ASSERT_TRUE(list->AddFlagged(Msg(100 + k, ("near " + std::to_string(k)).c_str(), k)));
+  }
+  int at = 0;
+  for (const CEDIParseMessage* m = list->GetFirst(); m; m = m->GetNext(), ++at) {
+    const int k = at / 2;
+    if (at % 2 == 0) {
+      EXPECT_EQ(m->GetText(), std::string(250, 'w') + std::to_string(k));
+      EXPECT_FALSE(m->IsFlagged());
+    } else {
+      EXPECT_EQ(m->GetText(), "near " + std::to_string(k));
+      EXPECT_EQ(m->GetPosition(), k);
+      EXPECT_TRUE(m->IsFlagged());
+    }
+  }
+  EXPECT_EQ(at, 80);
+  EXPECT_EQ(list->GetErrorCount(), 40);
+  EXPECT_EQ(list->GetFlaggedCount(), 40);
+  list.reset();
+}
+
 TEST(ParseObject, PropertiesReadEmptyWhenAbsent) {
   CTestObject obj;
   EXPECT_EQ(obj.GetProperty("control"), "");
