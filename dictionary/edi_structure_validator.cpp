@@ -943,9 +943,128 @@ void CEDIValidator::CheckPassedRows(int depthBefore, bool outwards, const CEDISe
 
 // --- The ordinary driver -----------------------------------------------------
 
+// Where clean walks of the ordinary driver left the segments of a transaction, by everything its
+// placements read: the definition's rows (by their serial, which no other loading of rows
+// shares, and the definition and its dictionary), the standard, and every segment's tag and the
+// row it stood on before the walk (which tells its strictness and area). The walk reads no
+// value but those of a bounded loop's "LS" and "LE", whose transactions are not kept; nor
+// are those with a segment unbound, of another parent or with a tag over 8 characters. A slot
+// holds the last clean walk of its hash.
+struct CEDIValidator::WalkShape {
+  std::uint64_t serial = 0;  // 0: empty
+  const CEDIDictTxn* definition = nullptr;
+  const CEDIDictionary* dictionary = nullptr;
+  int standard = -1;
+  std::uint64_t hash = 0;
+  std::vector<std::uint64_t> segments;  // each segment's tag key and its row before the walk
+  std::vector<std::int32_t> rows;        // the row the walk left each segment on
+  // The strictness the walk noted as used (CEDIValidator::NoteStrictnessUsed), by the segment's
+  // index: a walk of the same shape reads the same.
+  std::vector<std::pair<std::int32_t, bool>> strictnessUsed;
+};
+
+namespace {
+
+constexpr int kWalkShapeSlots = 64;
+// (longer transactions are walked: they seldom come twice alike)
+constexpr std::size_t kWalkShapeSegments = 256;
+
+thread_local bool t_rememberShapes = true;
+thread_local std::uint64_t t_shapesRemembered = 0;
+
+}  // namespace
+
+bool EDIRememberWalkShapes(bool on) { return std::exchange(t_rememberShapes, on); }
+
+std::uint64_t EDIRememberedWalkShapes() { return t_shapesRemembered; }
+
+bool CEDIValidator::ReadWalkShape(std::vector<std::uint64_t>& shape, std::uint64_t& hash) const {
+  shape.clear();
+  const std::uint64_t serial = m_definition->GetRowsSerial();
+  if (!t_rememberShapes || !m_walksOwnDefinition || serial == 0) return false;
+  const std::uint64_t lsKey = EDITagKey("LS"), leKey = EDITagKey("LE");
+  std::uint64_t h = serial * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_standard));
+  for (const CEDISeg* s = m_txn->GetFirstSegment(); s; s = s->GetNext()) {
+    std::uint64_t tag = 0;
+    if (shape.size() >= 2 * kWalkShapeSegments || s->GetParent() != m_txn || !ShortTagKey(s->GetTag(), tag) ||
+        tag == lsKey || tag == leKey || !DefinitionOf(*s))
+      return false;
+    const std::uint64_t row = static_cast<std::uint32_t>(s->GetRowIndex());
+    shape.push_back(tag);
+    shape.push_back(row);
+    h = ((h ^ tag) * 0xC2B2AE3D27D4EB4Full ^ row) * 0x165667B19E3779F9ull;
+  }
+  hash = h ^ (h >> 31);
+  return true;
+}
+
 int CEDIValidator::ValidateTransaction() {
   Reset();
   At(0).end = RowCount();
+  thread_local std::vector<std::uint64_t> shape;
+  std::uint64_t hash = 0;
+  const bool shaped = ReadWalkShape(shape, hash);
+  WalkShape* slot = nullptr;
+  if (shaped) {
+    static_assert((kWalkShapeSlots & (kWalkShapeSlots - 1)) == 0, "a power of two");
+    slot = &ThreadTable<WalkShape, kWalkShapeSlots>()[(hash >> 40) & (kWalkShapeSlots - 1)];
+    if (slot->serial == m_definition->GetRowsSerial() && slot->hash == hash && slot->definition == m_definition &&
+        slot->dictionary == Dictionary() && slot->standard == m_standard && slot->segments == shape) {
+      ++t_shapesRemembered;
+      return PlaceAsRemembered(*slot);
+    }
+  }
+  const int walked = WalkTransaction();
+  // Kept: a walk that found nothing and whose decisions no earlier binding swayed beyond what
+  // the shape holds (what it noted of the strictness it used is kept with it).
+  if (slot && walked == 1 && m_findings == 0 && !m_mandatoryMissed && !m_bindingsMattered &&
+      !m_strictnessMattered) {
+    slot->serial = m_definition->GetRowsSerial();
+    slot->definition = m_definition;
+    slot->dictionary = Dictionary();
+    slot->standard = m_standard;
+    slot->hash = hash;
+    slot->segments = shape;
+    slot->rows.clear();
+    for (const CEDISeg* s = m_txn->GetFirstSegment(); s; s = s->GetNext()) slot->rows.push_back(s->GetRowIndex());
+    slot->strictnessUsed.clear();
+    for (const auto& [used, strict] : m_strictnessUsed) {
+      std::int32_t index = 0;
+      const CEDISeg* s = m_txn->GetFirstSegment();
+      for (; s && s != used; s = s->GetNext()) ++index;
+      if (!s) slot->serial = 0;  // (a segment not of the transaction: the walk is not kept)
+      slot->strictnessUsed.emplace_back(index, strict);
+    }
+  }
+  return walked;
+}
+
+int CEDIValidator::PlaceAsRemembered(const WalkShape& known) {
+  const std::vector<std::int32_t>& rows = known.rows;
+  // As the walk does it for a clean transaction, step for step, but for the search of the rows.
+  int position = 0;
+  for (CEDISeg* segment = m_txn->GetFirstSegment(); segment; segment = segment->GetNext()) {
+    ++position;
+    if (m_sink) {
+      m_sink->segmentPosition = position;
+      m_sink->currentSegment = segment;
+    }
+    if (m_digest) m_digest->Segment(*segment, *m_txn);
+    segment->SetRowIndex(rows[static_cast<std::size_t>(position - 1)]);
+    m_anyPlaced = true;
+    ValidateSegment(*segment, m_sink, m_checkRepeats);
+    if (m_sink) m_sink->currentSegment = segment;
+  }
+  // What the walk noted of the strictness it used, in its order, for WalkedClean.
+  for (const auto& [index, strict] : known.strictnessUsed) {
+    CEDISeg* segment = m_txn->GetFirstSegment();
+    for (std::int32_t k = 0; k < index && segment; ++k) segment = segment->GetNext();
+    m_strictnessUsed.emplace_back(segment, strict);
+  }
+  return 1;
+}
+
+int CEDIValidator::WalkTransaction() {
   const int noteRow = NoteRow();
   int result = 1;
   CEDISeg* previous = nullptr;

@@ -257,6 +257,18 @@ class CEDIValidator {
   // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness, 2 the segment is
   // out of place (the walk keeps its place).
   int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);
+  // A clean walk of the ordinary driver as its memo keeps it (in the source).
+  struct WalkShape;
+  // The ordinary driver's walk itself (ValidateTransaction after Reset).
+  int WalkTransaction();
+  // The transaction's shape as the ordinary walk's placements read it (two numbers a segment:
+  // its tag and the row it stands on) and its hash; false when the walks' memo does not keep
+  // such a transaction.
+  bool ReadWalkShape(std::vector<std::uint64_t>& shape, std::uint64_t& hash) const;
+  // What the ordinary walk does for a transaction of a shape a clean walk placed before (`known`):
+  // each segment put on the row it took and checked, the sink told as the walk tells it, the
+  // strictness the walk used noted again. Answers 1.
+  int PlaceAsRemembered(const WalkShape& known);
 
   // Context driver.
   int LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force);
@@ -386,3 +398,11 @@ std::uint64_t EDIStructureWalks();
 bool EDIRememberLookAheadProbes(bool on);
 // The look-ahead probes this thread's walks answered from what they remembered.
 std::uint64_t EDIRememberedLookAheadProbes();
+// Whether this thread's ordinary walks remember where a clean walk placed the segments of a
+// transaction (on unless turned off): a transaction of the same definition whose segments have
+// the same tags and stood on the same rows before is placed there again without searching, and
+// its segments are checked as the walk checks them. Answers the setting before. Tests walk both
+// ways.
+bool EDIRememberWalkShapes(bool on);
+// The transactions this thread's ordinary walks placed from what they remembered.
+std::uint64_t EDIRememberedWalkShapes();

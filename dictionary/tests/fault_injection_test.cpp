@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,115 @@ TEST_F(FaultInjectionTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
   }
   // (the walks did answer from what they remembered)
   EXPECT_GT(EDIRememberedLookAheadProbes(), answeredBefore);
+}
+
+// A base whose one message (from `first` up to and including the line starting `last`) is sent
+// `copies` times in its interchange; `change(k, message)` may change copy k.
+std::string RepeatedMessage(const std::string& base, const std::string& first, const std::string& last, int copies,
+                            const std::function<void(int, std::string&)>& change = {}) {
+  const std::string text = ReadFixture(base);
+  const std::size_t begin = text.find(first);
+  const std::size_t end = text.find('\n', text.find(last, begin)) + 1;
+  std::string out = text.substr(0, begin);
+  for (int k = 0; k < copies; ++k) {
+    std::string message = text.substr(begin, end - begin);
+    if (change) change(k, message);
+    out += message;
+  }
+  return out + text.substr(end);
+}
+
+void Replace(std::string& text, const std::string& find, const std::string& with) {
+  const std::size_t at = text.find(find);
+  ASSERT_NE(at, std::string::npos) << find;
+  text.replace(at, find.size(), with);
+}
+
+// Whether each transaction holds the memo of a clean walk, "1" or "0" each.
+std::string StructureMemos(CEDIFile& file) {
+  std::string out;
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (CEDITxn* txn : grp->Transactions()) out += txn->GetStructureMemo() != 0 ? '1' : '0';
+  return out;
+}
+
+// The ordinary walks remember where a clean walk placed the segments of a transaction, and place
+// a later transaction of the same tags and rows there without searching. Files of several
+// messages alike, clean or with faults in some (a segment out of order, one unknown, a value
+// wrong, a segment doubled), opened, validated, edited (tags and values) and validated again with
+// the memo and without, tell the sink, the rows and the model the same, and leave the same
+// memos of clean walks.
+TEST_F(FaultInjectionTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
+  const std::string po = "ST*850*", poEnd = "SE*", orders = "UNH+", ordersEnd = "UNT+";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<Edit> edits;
+  };
+  const std::vector<Case> cases = {
+      {"850 four alike", RepeatedMessage("850.edi", po, poEnd, 4), {}},
+      {"850 N4 before N3 in the second",
+       RepeatedMessage("850.edi", po, poEnd, 4,
+                       [](int k, std::string& m) {
+                         if (k == 1) Replace(m, "N3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~",
+                                             "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~");
+                       }),
+       {}},
+      {"850 PO102 not a number in the third",
+       RepeatedMessage("850.edi", po, poEnd, 4,
+                       [](int k, std::string& m) {
+                         if (k == 2) Replace(m, "PO1*1*15*EA", "PO1*1*1X5*EA");
+                       }),
+       {}},
+      {"850 an unknown segment in the first",
+       RepeatedMessage("850.edi", po, poEnd, 4,
+                       [](int k, std::string& m) {
+                         if (k == 0) Replace(m, "REF*DP*849~", "REF*DP*849~\nZZZ*1~");
+                       }),
+       {}},
+      {"850 a PID doubled in every other",
+       RepeatedMessage("850.edi", po, poEnd, 4,
+                       [](int k, std::string& m) {
+                         if (k % 2 == 1) Replace(m, "PID*F****WIDGET MODEL 295, BLUE~", "PID*F****WIDGET MODEL 295, BLUE~\nPID*F****A~");
+                       }),
+       {}},
+      {"850 four alike, edited", RepeatedMessage("850.edi", po, poEnd, 4),
+       {{5, "N4", nullptr}, {3, "PER", nullptr}, {7, nullptr, "X"}}},
+      {"850 four alike, a value edited", RepeatedMessage("850.edi", po, poEnd, 4), {{7, nullptr, "1X"}}},
+      {"ORDERS three alike", RepeatedMessage("orders.edi", orders, ordersEnd, 3), {}},
+      {"ORDERS a QTY lost in the second",
+       RepeatedMessage("orders.edi", orders, ordersEnd, 3,
+                       [](int k, std::string& m) {
+                         if (k == 1) Replace(m, "QTY+21:22'\n", "");
+                       }),
+       {{4, "DTM", nullptr}}},
+  };
+  const std::uint64_t placedBefore = EDIRememberedWalkShapes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFixture("repeated.edi", c.text);
+    std::string texts[2];
+    for (const bool remember : {true, false}) {
+      const bool was = EDIRememberWalkShapes(remember);
+      CEDIFile file;
+      Open(Written(), Fault{c.name, "", "", {}}, file);
+      std::string& text = texts[remember ? 0 : 1];
+      text = StructureMemos(file) + "\n";
+      ForgetStructureMemos(file);
+      text += ValidationTranscript(file) + StructureMemos(file) + "\n";
+      if (!c.edits.empty()) {
+        ApplyEdits(file, c.edits);
+        text += ValidationTranscript(file) + StructureMemos(file) + "\n";
+        ForgetStructureMemos(file);
+        text += ValidationTranscript(file) + StructureMemos(file) + "\n";
+      }
+      EDIRememberWalkShapes(was);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+  }
+  // (the walks did place transactions from what they remembered)
+  EXPECT_GT(EDIRememberedWalkShapes(), placedBefore);
 }
 
 const std::string k23(23, 'P');

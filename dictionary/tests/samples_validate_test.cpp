@@ -283,6 +283,44 @@ TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
   EXPECT_GT(EDIRememberedLookAheadProbes(), answeredBefore);  // the walks did answer from them
 }
 
+// The ordinary walks remember where a clean walk placed the segments of a transaction and place
+// a later one of the same tags and rows there again (in the same file, or another's). Every
+// sample opened and validated with that memo and without tells its sink, its rows and its model
+// the same, and leaves the same transactions with the memo of a clean walk.
+TEST_F(SamplesValidateTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
+  const fs::path dir = SamplesDir();
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
+  const std::uint64_t placedBefore = EDIRememberedWalkShapes();
+  auto memos = [](CEDIFile& file) {
+    std::string out;
+    for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+      for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+        for (CEDITxn* txn : grp->Transactions()) out += txn->GetStructureMemo() != 0 ? '1' : '0';
+    return out + "\n";
+  };
+  int compared = 0;
+  for (const std::string& name : ManifestFiles(dir)) {
+    SCOPED_TRACE(name);
+    std::string texts[2];
+    bool bound = false;
+    for (const bool remember : {true, false}) {
+      const bool was = EDIRememberWalkShapes(remember);
+      CEDIFile file;
+      file.ParseFile((dir / name).string());
+      bound = BindShippedDictionaries(file);
+      std::string& text = texts[remember ? 0 : 1];
+      text = memos(file);
+      ForgetStructureMemos(file);
+      text += ValidationTranscript(file) + memos(file);
+      EDIRememberWalkShapes(was);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    if (bound) ++compared;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(EDIRememberedWalkShapes(), placedBefore);  // some transactions were placed from it
+}
+
 // The sample the program opens on its first start: two 850s of X12 4010, bound to the shipped
 // base 4010 dictionary (PO1 loop, PID within it, CTT in the summary), and an ORDERS D96A. Its
 // one finding is real: the second 850's SE01 says 7 for its 5 segments.
