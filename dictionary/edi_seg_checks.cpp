@@ -886,7 +886,7 @@ class SegmentCheck {
   bool NotesHold(std::uint32_t filled, int elements);
   // Whether a value that is there passes every check of component k of the position: true only
   // where CheckElementImpl would find nothing and change nothing; false leaves it to those checks.
-  bool PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const;
+  [[gnu::always_inline]] inline bool PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const;
   // A number of type N or R (`part`) that passes its checks: digits alone, or for a real number
   // digits with one decimal mark among them, as many digits as its lengths allow. False leaves
   // anything else (a sign, another character, a length out of bounds) to the checks.
@@ -938,7 +938,7 @@ bool SegmentCheck::NotesHold(std::uint32_t filled, int elements) {
   return hold;
 }
 
-bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
+inline bool SegmentCheck::PassesAtOnce(std::string_view value, const PositionPlan& at, int k) const {
   const PartPlan& part = at.parts[static_cast<std::size_t>(k)];
   const std::size_t length = value.size();
   // (a number's sign and decimal mark do not count: IsPlainNumber counts its digits again)
