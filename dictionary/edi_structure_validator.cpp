@@ -153,7 +153,7 @@ void CEDIValidator::Finding(int code, std::string_view tag, const char* format, 
 
 bool CEDIValidator::IsStrict(const CEDISeg& segment) { return StrictOnKey(segment.GetTableKey(), segment.GetTag()); }
 
-bool CEDIValidator::StrictHere(const CEDISeg& segment) const {
+[[gnu::always_inline]] inline bool CEDIValidator::StrictHere(const CEDISeg& segment) const {
   // A segment of the transaction walked: its row's path read from the walk's definition.
   if (segment.GetParent() != m_txn || !m_walksOwnDefinition) return IsStrict(segment);
   const int row = segment.GetRowIndex();
@@ -654,7 +654,7 @@ bool CEDIValidator::CheckBoundedLoop(CEDISeg* segment, CEDISeg* previous) {
   return false;
 }
 
-void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
+[[gnu::always_inline]] inline void CEDIValidator::RecordBoundedLoop(CEDISeg* segment, bool sameLevel) {
   if (IsX12() && TagIs(segment, "LS") && segment->GetElementCount() >= 1) {
     segment->SetRowIndex(m_currentRow - 1);
     Level& level = At(sameLevel ? m_depth - 1 : m_depth);
