@@ -971,6 +971,16 @@ constexpr std::size_t kWalkShapeSegments = 256;
 
 thread_local bool t_rememberShapes = true;
 thread_local std::uint64_t t_shapesRemembered = 0;
+// The ordinary walks in progress on this thread: a walk started from within another (a sink
+// that validates while it is told) neither reads nor changes the memo the outer one uses.
+thread_local int t_shapeWalks = 0;
+
+struct ShapeWalk {
+  ShapeWalk() { ++t_shapeWalks; }
+  ~ShapeWalk() { --t_shapeWalks; }
+  ShapeWalk(const ShapeWalk&) = delete;
+  ShapeWalk& operator=(const ShapeWalk&) = delete;
+};
 
 }  // namespace
 
@@ -1003,7 +1013,8 @@ int CEDIValidator::ValidateTransaction() {
   At(0).end = RowCount();
   thread_local std::vector<std::uint64_t> shape;
   std::uint64_t hash = 0;
-  const bool shaped = ReadWalkShape(shape, hash);
+  const bool shaped = t_shapeWalks == 0 && ReadWalkShape(shape, hash);
+  const ShapeWalk walking;
   WalkShape* slot = nullptr;
   if (shaped) {
     static_assert((kWalkShapeSlots & (kWalkShapeSlots - 1)) == 0, "a power of two");
