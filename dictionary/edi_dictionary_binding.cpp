@@ -60,35 +60,44 @@ void ApplyPartnerSettings(tarn::IPartnerSession& session, long partnerId, CEDIGr
   if (chars.replacement) delimiters->SetReplacement(*chars.replacement);
 }
 
-// Binds the segments of a transaction to their definitions, asking the
-// dictionary once per tag: the segments of one tag share one definition.
+// Binds the segments of transactions to their definitions, asking the dictionary once per tag:
+// the segments of one tag share one definition. The definitions found stay known from one
+// transaction to the next while the transactions take the same dictionary (which keeps every
+// definition it gave until it is destroyed), as the transactions of a group do.
 class SegmentDefinitions {
  public:
-  explicit SegmentDefinitions(const CEDITxn& txn) : m_txn(txn) {}
+  // The transaction whose segments are bound next.
+  void Start(const CEDITxn& txn) {
+    m_txn = &txn;
+    if (txn.GetDictionary() == m_dictionary) return;
+    m_dictionary = txn.GetDictionary();
+    m_known.fill(Known{});
+  }
 
   // BindSegment's answer.
   int Bind(CEDISeg& seg) {
     const std::uint64_t key = EDITagKey(seg.GetTag());
-    if (seg.GetParent() != &m_txn || key == 0) return BindSegment(seg);
-    for (std::size_t n = 0; n < m_count; ++n) {
-      if (m_known[n].key != key) continue;
-      m_known[n].definition->AddRef();  // the reference the segment takes over
-      seg.SetDefinition(m_known[n].definition);
+    if (seg.GetParent() != m_txn || key == 0) return BindSegment(seg);
+    Known& slot = m_known[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    static_assert(std::tuple_size_v<decltype(m_known)> == 64, "the slot is the hash's top six bits");
+    if (slot.key == key) {
+      slot.definition->AddRef();  // the reference the segment takes over
+      seg.SetDefinition(slot.definition);
       return 1;
     }
     const int bound = BindSegment(seg);
-    if (DefinitionOf(seg) && m_count < m_known.size()) m_known[m_count++] = {key, DefinitionOf(seg)};
+    if (DefinitionOf(seg)) slot = {key, DefinitionOf(seg)};
     return bound;
   }
 
  private:
   struct Known {
-    std::uint64_t key;
-    CEDIDictSeg* definition;
+    std::uint64_t key = 0;  // 0: empty
+    CEDIDictSeg* definition = nullptr;
   };
-  const CEDITxn& m_txn;
-  std::array<Known, 16> m_known{};
-  std::size_t m_count = 0;
+  const CEDITxn* m_txn = nullptr;
+  const CEDIDictionary* m_dictionary = nullptr;
+  std::array<Known, 64> m_known{};
 };
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -116,13 +125,16 @@ int BindSegment(CEDISeg& segment) {
   return dictionary->GetStandardCode() == kDctCodeHL7 && segment.GetTag()[0] == 'Z' ? 1 : 0;
 }
 
-int BindTransactionDefinitions(CEDITxn& txn, int checkRepeats) {
+namespace {
+
+// BindTransactionDefinitions with the definitions known from the transactions bound before.
+int BindDefinitions(CEDITxn& txn, int checkRepeats, SegmentDefinitions& definitions) {
   CEDIDictionary* dictionary = txn.GetDictionary();
   if (!dictionary) return 0;
   txn.SetDefinition(dictionary->GetTransaction(txn.GetProperty(EDIKey::kTxn)));
   if (!DefinitionOf(txn)) return 0;
   bool all = true;
-  SegmentDefinitions definitions(txn);
+  definitions.Start(txn);
   for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) {
     if (!definitions.Bind(*seg)) all = false;
   }
@@ -131,7 +143,9 @@ int BindTransactionDefinitions(CEDITxn& txn, int checkRepeats) {
   return all && placed ? 1 : 0;
 }
 
-int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepeats) {
+// BindTransaction, the same way.
+int BindWithDefinitions(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepeats,
+                        SegmentDefinitions& definitions) {
   const int standard = txn.GetStandard();
   CEDIDictionary* held = txn.GetDictionary();
   if ((standard == EDIStandard::EDIFACT || standard == EDIStandard::HL7) && !(held && held->IsCustom())) {
@@ -139,7 +153,19 @@ int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepea
                    EDIFACTDictionaryName(txn.GetProperty(EDIKey::kVersion), txn.GetProperty(EDIKey::kRelease),
                                          standard == EDIStandard::HL7, "D98B"));
   }
-  return BindTransactionDefinitions(txn, checkRepeats);
+  return BindDefinitions(txn, checkRepeats, definitions);
+}
+
+}  // namespace
+
+int BindTransactionDefinitions(CEDITxn& txn, int checkRepeats) {
+  SegmentDefinitions definitions;
+  return BindDefinitions(txn, checkRepeats, definitions);
+}
+
+int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepeats) {
+  SegmentDefinitions definitions;
+  return BindWithDefinitions(manager, txn, checkRepeats, definitions);
 }
 
 int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats) {
@@ -207,8 +233,11 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
   CEDIDictionary* forTransactions = OpenGroupDictionary(manager, group);
   if (!forTransactions) return 0;
   int all = 1;
+  // (as BindGroupTransaction binds each, the segments' definitions known from one to the next)
+  SegmentDefinitions definitions;
   for (CEDITxn* txn : group.Transactions()) {
-    if (!BindGroupTransaction(manager, forTransactions, *txn, bindOption)) all = 0;
+    txn->SetDictionary(forTransactions);
+    if (!BindWithDefinitions(manager, *txn, bindOption, definitions)) all = 0;
   }
   return all;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/registry_store.h"
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -281,6 +283,63 @@ TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
   }
   EXPECT_GT(compared, 0);
   EXPECT_GT(EDIRememberedLookAheadProbes(), answeredBefore);  // the walks did answer from them
+}
+
+// Binding a group's transactions one at a time (the window's steps, OpenGroupDictionary and
+// BindGroupTransaction) as LoadInterchangeDictionaries does it: it stops at the first group that
+// fails.
+void BindStepByStep(CEDIFile& file) {
+  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      CEDIDictionary* dictionary = OpenGroupDictionary(manager, *grp);
+      if (!dictionary) break;
+      bool all = true;
+      for (CEDITxn* txn : grp->Transactions())
+        if (!BindGroupTransaction(manager, dictionary, *txn, 0)) all = false;
+      if (!all) break;
+    }
+  }
+}
+
+// Every transaction's and segment's definition (by address: the manager's dictionaries are the
+// same objects for both files) and row.
+std::string Bindings(CEDIFile& file) {
+  std::string out;
+  char line[64];
+  for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (CEDITxn* txn : grp->Transactions()) {
+        std::snprintf(line, sizeof line, "T %p\n", static_cast<const void*>(DefinitionOf(*txn)));
+        out += line;
+        for (CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+          std::snprintf(line, sizeof line, "%s %p %d\n", seg->GetTag(), static_cast<const void*>(DefinitionOf(*seg)),
+                        seg->GetRowIndex());
+          out += line;
+        }
+      }
+  return out;
+}
+
+// A group's binding keeps the segment definitions it found from one transaction to the next.
+// Every sample bound that way and one transaction at a time (as the window binds) gets the same
+// definitions and rows, and validates the same.
+TEST_F(SamplesValidateTest, GroupBindingBindsAsEachTransactionAlone) {
+  const fs::path dir = SamplesDir();
+  if (!fs::is_directory(dir)) GTEST_FAIL() << "no samples folder " << dir;
+  int compared = 0;
+  for (const std::string& name : ManifestFiles(dir)) {
+    SCOPED_TRACE(name);
+    CEDIFile together, alone;
+    together.ParseFile((dir / name).string());
+    alone.ParseFile((dir / name).string());
+    const bool bound = BindShippedDictionaries(together);
+    BindStepByStep(alone);
+    EXPECT_EQ(Bindings(together), Bindings(alone));
+    EXPECT_EQ(ValidationTranscript(together), ValidationTranscript(alone));
+    if (bound) ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 // The ordinary walks remember where a clean walk placed the segments of a transaction and place
