@@ -190,20 +190,21 @@ inline bool IsLevelByte(char c) { return static_cast<unsigned char>(c) - 1u < 4u
   return wide;
 }
 
-// Narrow values walked value by value from their start to their NUL end.
+// Narrow values walked value by value from their start to their end (no byte is read there).
 struct NarrowCursor {
   const char* p;
-  // The separator's level behind the value here, 0 at the end (p then stays on the NUL).
+  const char* end;
+  static bool InValue(char c) { return static_cast<unsigned char>(c) > static_cast<unsigned char>(kRepeat); }
+  // The separator's level behind the value here, 0 at the end (p then stays there).
   int Step() {
-    while (static_cast<unsigned char>(*p) > static_cast<unsigned char>(kRepeat)) ++p;
-    const int level = static_cast<unsigned char>(*p);
-    if (level) ++p;
-    return level;
+    while (p != end && InValue(*p)) ++p;
+    if (p == end) return 0;
+    return static_cast<unsigned char>(*p++);
   }
   std::size_t ValueLength() const {
-    const char* end = p;
-    while (static_cast<unsigned char>(*end) > static_cast<unsigned char>(kRepeat)) ++end;
-    return static_cast<std::size_t>(end - p);
+    const char* q = p;
+    while (q != end && InValue(*q)) ++q;
+    return static_cast<std::size_t>(q - p);
   }
 };
 
@@ -670,8 +671,19 @@ std::size_t CEDISeg::DataSize() const {
   const char* data = Data();
   if (!data) return 0;
   if (const std::size_t known = KnownDataSize()) return known;
-  if (m_narrow) return std::strlen(data) + 1;  // narrow values hold no NUL but their end
+  if (m_narrow) return NarrowLength(data) + 1;  // no size kept: ended by a NUL
   return FindNulNul(data) + 2;
+}
+
+std::size_t CEDISeg::NarrowLength(const char* data) { return std::strlen(data); }  // they hold no other NUL
+
+std::size_t CEDISeg::EndValues(char* data, std::size_t content, bool narrow) {
+  const std::size_t end = EndBytesFor(content, narrow);
+  if (end) data[content] = 0;
+  if (end == 2) data[content + 1] = 0;
+  NoteDataSize(narrow && end ? 0 : content + end);
+  m_narrow = narrow ? 1 : 0;
+  return end;
 }
 
 const char* CEDISeg::TagAfterValues() const {
@@ -784,7 +796,8 @@ std::string_view CEDISeg::GetSubComponent(int element, int component, int subCom
   component = std::max(component, 0);
   subComponent = std::max(subComponent, 0);
   if (m_narrow) [[likely]] {
-    NarrowCursor cursor{Data()};
+    const std::string_view text = NarrowText();
+    NarrowCursor cursor{text.data(), text.data() + text.size()};
     if (!StepToValue(cursor, element, component, subComponent, repeat)) return {};
     return std::string_view(cursor.p, cursor.ValueLength());
   }
@@ -926,7 +939,7 @@ bool CEDISeg::ElementRange(int element, std::size_t& begin, std::size_t& end) co
 
 std::string_view CEDISeg::Through(std::size_t end) const {
   if (m_narrow) [[likely]]
-    return {Data(), end + 1};  // the separator or the NUL behind
+    return {Data(), end};  // read through a table of kinds: nothing behind the range is read
   if (m_inInput) [[unlikely]]
     return InputText();
   return {Data(), end + 2};
@@ -1184,10 +1197,10 @@ void CEDISeg::Narrow() {
   const std::size_t held = HeldBytes();
   std::size_t j = 0;
   for (std::size_t i = 0; i < size; ++i) data[j++] = data[i] == 0 ? data[++i] : data[i];
-  data[j] = 0;
-  if (!m_tagId) std::memmove(data + j + 1, data + size + 2, std::strlen(data + size + 2) + 1);
-  NoteDataSize(j + 1);
-  m_narrow = 1;
+  const char* tag = data + size + 2;  // read before the end is written over it
+  const std::size_t tagBytes = m_tagId ? 0 : std::strlen(tag) + 1;
+  const std::size_t end = EndValues(data, j, true);
+  if (tagBytes) std::memmove(data + j + end, tag, tagBytes);
   // The pool takes the bytes freed back when they are its latest.
   if (CEDISegPool* pool = m_heapBytes ? nullptr : BytePool()) {
     const std::size_t kept = HeldBytes();
@@ -1213,7 +1226,7 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   }
   if (content.size() > kMaxBytes) content = content.substr(0, kMaxBytes);
   const std::size_t tagBytes = tagId ? 0 : tagLength + 1;
-  const std::size_t end = narrow ? 1 : 2;  // the end: NUL, or NUL NUL for two-byte values
+  const std::size_t end = EndBytesFor(content.size(), narrow);
   const std::size_t need = content.size() + end + tagBytes;
   const std::size_t have = HeldBytes();
   if (!data || need > have) {
@@ -1236,12 +1249,9 @@ void CEDISeg::StoreNumbered(std::string_view content, int tagId, std::string_vie
   } else if (!content.empty()) {
     std::memmove(data, content.data(), content.size());
   }
-  data[content.size()] = 0;
-  if (!narrow) data[content.size() + 1] = 0;
+  EndValues(data, content.size(), narrow);
   if (tagBytes) std::memcpy(data + content.size() + end, name, tagBytes);
-  NoteDataSize(content.size() + end);
   m_tagId = static_cast<std::uint8_t>(tagId);
-  m_narrow = narrow ? 1 : 0;
 }
 
 int CEDISeg::CountElements() const {
@@ -1705,17 +1715,13 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
       KeepInInput(stream, start, std::string_view(buf, n), narrow, key, kinds)) {
     // the values stay in the bytes read
   } else if (pool) {
-    const std::size_t end = narrow ? 1 : 2;  // the end: NUL, or NUL NUL for two-byte values
-    char* data = pool->AllocateBytes(n + end);
+    char* data = pool->AllocateBytes(n + EndBytesFor(n, narrow));
     std::memcpy(data, buf, n);
-    data[n] = 0;
-    if (!narrow) data[n + 1] = 0;
     // The distance first: clearing the flag beside it before would make SetData's read of their
     // word wait for that one byte's store.
     SetData(data);
     m_heapBytes = 0;
-    NoteDataSize(n + end);
-    m_narrow = narrow ? 1 : 0;
+    EndValues(data, n, narrow);
   } else {
     StoreAs(std::string_view(buf, n), narrow && n > 0);
   }

@@ -25,9 +25,10 @@
 //   NUL 1 next element, NUL 2 next component, NUL 3 next sub-component (HL7),
 //   NUL 4 next repeat of the same element.
 // A segment keeps its own values narrower when it can: each separator as its level byte alone
-// (1 to 4), ended by one NUL, which holds every value that has no byte from 1 to 4 (nearly all:
-// those are control bytes). A segment with such a byte in a value keeps the form above. Both
-// are read through the same calls; GetBuffer gives the form above either way.
+// (1 to 4), which holds every value that has no byte from 1 to 4 (nearly all: those are control
+// bytes). Narrow values of 1 to 255 bytes take no end byte (their size is kept beside the
+// neighbour links); others end at one NUL. A segment with a level byte in a value keeps the
+// form above. Both are read through the same calls; GetBuffer gives the form above either way.
 // Elements count from 0 (the first data element after the tag). A value is
 // addressed by element, component, sub-component and repeat; a repeat of -1
 // reads the first repeat but lets component counting run across repeats.
@@ -166,8 +167,8 @@ class CEDISeg {
   // True while the segment keeps its own values one byte a separator.
   bool ValuesNarrow() const { return m_narrow; }
   // The bytes the record keeps its own values in, in the form it keeps them (ValuesNarrow), their
-  // end included (NUL, or NUL NUL for two bytes a separator); empty for none, or values read from
-  // the bytes parsed.
+  // end included (NUL NUL for two bytes a separator; narrow ones: none for 1 to 255 bytes, else
+  // NUL); empty for none, or values read from the bytes parsed.
   std::string_view OwnBytes() const {
     const char* data = m_inInput ? nullptr : Data();
     return data ? std::string_view(data, DataSize()) : std::string_view();
@@ -180,8 +181,7 @@ class CEDISeg {
   bool GetInputValues(std::string_view& text, const EDIByteKinds*& kinds) const {
     if (m_narrow) [[likely]] {
       kinds = &s_narrowKinds;
-      const std::size_t known = KnownDataSize();
-      text = std::string_view(Data(), (known ? known : DataSize()) - 1);
+      text = NarrowText();
       return true;
     }
     return GetInputValuesSlow(text, kinds);
@@ -317,7 +317,22 @@ class CEDISeg {
                    const std::uint64_t key, const int (&kinds)[5]);
   // The segment's own bytes without their end, in the form it keeps them (m_narrow).
   std::string_view Content() const;
-  std::size_t EndBytes() const { return m_narrow ? 1 : 2; }  // NUL, or NUL NUL
+  // The narrow values without their end (m_narrow: there are bytes): sized, or ended by a NUL.
+  std::string_view NarrowText() const {
+    const char* data = Data();
+    const std::size_t known = KnownDataSize();
+    return {data, known ? known : NarrowLength(data)};
+  }
+  static std::size_t NarrowLength(const char* data);  // up to the NUL of narrow values kept ended
+  // The bytes that end `content` bytes of values: NUL NUL for two-byte ones; none for narrow ones
+  // whose size the record keeps (1 to 255 bytes), a NUL for other narrow ones.
+  static std::size_t EndBytesFor(std::size_t content, bool narrow) {
+    return narrow ? (content - 1 < kMostSizedNarrow ? 0 : 1) : 2;
+  }
+  std::size_t EndBytes() const { return m_narrow ? (KnownDataSize() ? 0 : 1) : 2; }
+  // Writes the end of `content` bytes of values at `data` (EndBytesFor), notes their size and
+  // form; the bytes of the end.
+  std::size_t EndValues(char* data, std::size_t content, bool narrow);
   std::size_t HeldBytes() const;     // bytes of the values: values, their end and a tag kept there
   void Install(std::string_view content);
   // Replaces the packed bytes (without the final NUL NUL) and the tag.
@@ -397,8 +412,10 @@ class CEDISeg {
   static constexpr std::int32_t kFarData = -(std::int32_t{1} << (kDataDistanceBits - 1));
 
   // Neighbours are carved from the same block almost always: 12 bits each reach them. The four
-  // bits beside each hold the size of the packed values when it is below 256 (next: the upper
-  // four, prev: the lower; 0: measured when asked).
+  // bits beside each hold the size of the packed values with their end when it is below 256
+  // (next: the upper four, prev: the lower; 0: measured when asked, by the end). Narrow values of
+  // kMostSizedNarrow bytes or fewer keep no end: their size is always kept here.
+  static constexpr std::size_t kMostSizedNarrow = 255;
   using NeighbourLink = EDINearLinkAndBits<CEDISeg, std::uint16_t, 12, 2>;
   NeighbourLink m_next;
   NeighbourLink m_prev;

@@ -207,16 +207,102 @@ TEST(NarrowValues, ChangesPackNarrowAgainWhereTheyCan) {
       EXPECT_STREQ(copy.GetTag(), seg->GetTag());
       std::string a, b;
       EXPECT_EQ(copy.GetBuffer(a), seg->GetBuffer(b));
-      // Narrow values end at one NUL, two-byte ones at NUL NUL.
+      // Narrow values of a few bytes keep no end: they are the one-pass readers' text; two-byte
+      // ones end at NUL NUL.
       const std::string_view own = seg->OwnBytes();
-      const std::size_t end = c.narrow ? 1 : 2;
-      ASSERT_GE(own.size(), end);
-      EXPECT_EQ(own.substr(own.size() - end), std::string_view("\0\0", end));
-      if (c.narrow && own.size() >= 2) {
-        EXPECT_NE(own[own.size() - 2], 0);
+      if (c.narrow) {
+        std::string_view text;
+        const EDIByteKinds* kinds = nullptr;
+        ASSERT_TRUE(seg->GetInputValues(text, kinds));
+        EXPECT_EQ(own, text);
+        EXPECT_EQ(own.find('\0'), std::string_view::npos);
+      } else {
+        ASSERT_GE(own.size(), 2u);
+        EXPECT_EQ(own.substr(own.size() - 2), std::string_view("\0\0", 2));
       }
     }
     env.SegmentPool().Release(pooled);
+  }
+}
+
+// Narrow values of 1 to 255 bytes keep no end byte (their size is kept beside the links), longer
+// ones end at a NUL. Every reader stops at their size: for a record's own bytes the allocation
+// ends there (the address sanitizer calls out a byte read beyond), for a pool record the next
+// segment's values follow (a reader running on would count their separators). Each reads what
+// the two-byte form gives, before and after a change that crosses the size kept, and the
+// segment writes back as read.
+TEST(NarrowValues, ValuesWithoutAnEndAreReadToTheirSizeAlone) {
+  struct Case {
+    const char* name;
+    std::string text;     // the segment after its tag, terminator included
+    std::string content;  // the narrow values it keeps
+  };
+  const std::string run(300, 'v');
+  auto values = [&](std::size_t size) { return "P*" + run.substr(0, size - 2); };  // `size` bytes kept
+  std::vector<Case> cases = {
+      {"one byte", "A~", "A"},
+      {"a trailing empty element", "A*~", "A\1"},
+      {"only separators", "*:*~", "\1\2\1"},
+      {"components and empty ones", "ZZ*A:B::C*D~", "ZZ\1A\2B\2\2C\1D"},
+  };
+  for (std::size_t size : {254, 255, 256, 257, 300}) {
+    std::string content = values(size);
+    content[1] = '\1';
+    cases.push_back({"long", values(size) + "~", content});
+  }
+  CEDIDelimiters d = X12Delimiters();
+  for (const Case& c : cases) {
+    for (const char* tag : {"REF", "LONGTAG"}) {  // a numbered tag, one kept behind the values
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.content.size()) + " " + tag);
+      CEDIEnv env;
+      CEDISeg loose(tag);
+      CEDISeg* pooled = env.SegmentPool().Allocate(tag, &env);
+      ASSERT_EQ(ReadSegment(loose, c.text, d), 1);
+      ASSERT_EQ(ReadSegment(*pooled, c.text, d), 1);
+      CEDISeg* next = env.SegmentPool().Allocate("N1", &env);
+      ASSERT_EQ(ReadSegment(*next, "Q*R:S*T*U~", d), 1);
+      if (std::string_view(tag) == "REF") {  // the next values right behind
+        ASSERT_EQ(next->OwnBytes().data(), pooled->OwnBytes().data() + pooled->OwnBytes().size());
+      }
+      for (CEDISeg* seg : {&loose, pooled}) {
+        ASSERT_TRUE(seg->ValuesNarrow());
+        const bool sized = c.content.size() <= 255;
+        EXPECT_EQ(seg->OwnBytes(), sized ? c.content : c.content + std::string(1, '\0'));
+        std::string_view text;
+        const EDIByteKinds* kinds = nullptr;
+        ASSERT_TRUE(seg->GetInputValues(text, kinds));
+        EXPECT_EQ(text, c.content);
+        EXPECT_STREQ(seg->GetTag(), tag);
+        EXPECT_EQ(WriteSegment(*seg, d), tag + ("*" + c.text));
+        CEDISeg wide;
+        wide.CopyFrom(*seg);
+        wide.OwnValues();
+        ASSERT_FALSE(wide.ValuesNarrow());
+        ExpectSameValues(*seg, wide, &d);
+        // A change across the size kept: values kept with their size grow beyond it, longer
+        // ones shrink to a few bytes.
+        auto change = [&](CEDISeg& s) {
+          if (sized) s.SetValue(1, 1, 0, run.substr(0, 256));
+          else s.SetValue(1, 0, 0, "w");
+        };
+        change(*seg);
+        change(wide);
+        wide.OwnValues();
+        const std::string_view own = seg->OwnBytes();
+        if (sized) {
+          EXPECT_GT(own.size(), 257u);
+          EXPECT_EQ(own.back(), '\0');
+        } else {
+          EXPECT_EQ(own, std::string_view("P\1w", 3));
+        }
+        ASSERT_TRUE(seg->ValuesNarrow());
+        EXPECT_STREQ(seg->GetTag(), tag);
+        ExpectSameValues(*seg, wide, &d);
+      }
+      EXPECT_EQ(next->GetElementCount(), 4);
+      EXPECT_EQ(next->GetComponent(1, 1), "S");
+      EXPECT_EQ(next->GetElement(3), "U");
+    }
   }
 }
 

@@ -43,14 +43,14 @@ inline std::string Xml(const CEDIFile& file) {
   return out;
 }
 
-// Every reader of the segment's values, at every position it holds and one beyond.
-inline void ExpectSameValues(const CEDISeg& a, const CEDISeg& b) {
+// Every reader of the segment's values, at every position it holds and one beyond, the whole
+// elements read with the delimiters `d`.
+inline void ExpectSameValues(const CEDISeg& a, const CEDISeg& b, const CEDIDelimiters* d) {
   SCOPED_TRACE(a.GetTag());
   EXPECT_STREQ(a.GetTag(), b.GetTag());
   ASSERT_EQ(a.GetElementCount(), b.GetElementCount());
   std::string scratchA, scratchB;
   EXPECT_EQ(a.GetBuffer(scratchA), b.GetBuffer(scratchB));
-  const CEDIDelimiters* d = a.GetParent() ? a.GetParent()->GetDelimiters() : nullptr;
   ASSERT_NE(d, nullptr);
   for (int e = -1; e <= a.GetElementCount(); ++e) {
     SCOPED_TRACE(e);
@@ -75,6 +75,11 @@ inline void ExpectSameValues(const CEDISeg& a, const CEDISeg& b) {
       }
     }
   }
+}
+
+// The same with the delimiters of the segment's parent.
+inline void ExpectSameValues(const CEDISeg& a, const CEDISeg& b) {
+  ExpectSameValues(a, b, a.GetParent() ? a.GetParent()->GetDelimiters() : nullptr);
 }
 
 // Both models read alike, segment by segment, written and exported.
