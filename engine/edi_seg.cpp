@@ -677,7 +677,8 @@ std::size_t CEDISeg::DataSize() const {
 
 std::size_t CEDISeg::NarrowLength(const char* data) { return std::strlen(data); }  // they hold no other NUL
 
-std::size_t CEDISeg::EndValues(char* data, std::size_t content, bool narrow) {
+// Inline: the segment reader ends every segment's values through here.
+[[gnu::always_inline]] inline std::size_t CEDISeg::EndValues(char* data, std::size_t content, bool narrow) {
   const std::size_t end = EndBytesFor(content, narrow);
   if (end) data[content] = 0;
   if (end == 2) data[content + 1] = 0;
@@ -748,9 +749,11 @@ void CEDISeg::SetTag(std::string_view tag) {
 }
 
 std::string_view CEDISeg::Content() const {
+  if (m_narrow) [[likely]]
+    return NarrowText();
   const char* data = Data();
   if (!data) return {};
-  return std::string_view(data, DataSize() - EndBytes());
+  return std::string_view(data, DataSize() - 2);  // NUL NUL
 }
 
 // --- Reading ---------------------------------------------------------------
