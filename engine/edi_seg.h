@@ -329,7 +329,6 @@ class CEDISeg {
   static std::size_t EndBytesFor(std::size_t content, bool narrow) {
     return narrow ? (content - 1 < kMostSizedNarrow ? 0 : 1) : 2;
   }
-  std::size_t EndBytes() const { return m_narrow ? (KnownDataSize() ? 0 : 1) : 2; }
   // Writes the end of `content` bytes of values at `data` (EndBytesFor), notes their size and
   // form; the bytes of the end.
   std::size_t EndValues(char* data, std::size_t content, bool narrow);
