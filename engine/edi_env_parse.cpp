@@ -405,12 +405,7 @@ void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
 }
 
 std::unique_ptr<CEDITxn> CEDIBodyParser::NewTxn(std::string_view name, int standard, const CEDISeg& header) {
-  auto txn = std::make_unique<CEDITxn>(name, nullptr, &m_d);
-  txn->SetStandard(standard);
-  if (standard == EDIStandard::HL7) txn->SetProperty(EDIKey::kTxn, name);
-  txn->ParseHeader(header);
-  txn->NoteHeaderRead();
-  return txn;
+  return CEDITxn::FromHeader(name, standard, header, &m_d);
 }
 
 CEDIGrp* CEDIBodyParser::NewImplicitGroup(const CEDITxn& txn) {
