@@ -584,13 +584,31 @@ std::unique_ptr<CEDITxn> CEDITxn::FromHeader(std::string_view type, int standard
                                              CEDIDelimiters* delimiters) {
   std::unique_ptr<CEDITxn> txn(new CEDITxn(delimiters));
   txn->SetText(kType, type);
+  return Started(std::move(txn), standard, header);
+}
+
+std::unique_ptr<CEDITxn> CEDITxn::FromHeader(int standard, const CEDISeg& header, CEDIDelimiters* delimiters) {
+  std::unique_ptr<CEDITxn> txn(new CEDITxn(delimiters));
+  // An ST names the type in its first element, a UNH in the first component of its second.
+  const bool typed = standard == EDIStandard::X12 || (standard == EDIStandard::EDIFACT && header.GetElementCount() > 1);
+  if (!typed) txn->SetText(kType, header.GetSimpleElement(0, delimiters));
+  return Started(std::move(txn), standard, header);
+}
+
+std::unique_ptr<CEDITxn> CEDITxn::Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header) {
   txn->SetStandard(standard);
-  if (standard == EDIStandard::HL7) txn->SetProperty(EDIKey::kTxn, type);
   // Every header gives a control number but one of another standard and a UNH without values.
   const bool control = txn->ParseHeader(header) && (standard != EDIStandard::EDIFACT || header.GetElementCount() > 0);
   if (!control) txn->SetText(kControl, EDIClockControl());
   txn->NoteHeaderRead();
   return txn;
+}
+
+void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control) {
+  HeaderValues read;
+  const HeaderValues* values = read.Read(trailer) ? &read : nullptr;
+  count = SimpleElement(trailer, values, 0, d);
+  control = SimpleElement(trailer, values, 1, d);
 }
 
 void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {

@@ -44,6 +44,8 @@ class CEDITxn : public CEDIParseObject {
   // the clock only when the header gives none.
   static std::unique_ptr<CEDITxn> FromHeader(std::string_view type, int standard, const CEDISeg& header,
                                              CEDIDelimiters* delimiters);
+  // The same typed as the header names it (X12, EDIFACT), else by its first element whole.
+  static std::unique_ptr<CEDITxn> FromHeader(int standard, const CEDISeg& header, CEDIDelimiters* delimiters);
   // Header, segments and trailer (counts and control computed from the model); 1.
   // TRADACOMS numbers its messages through the transmission: `messagesWritten`
   // is the number written before this transaction and is advanced (null: counted
@@ -151,6 +153,9 @@ class CEDITxn : public CEDIParseObject {
  private:
   // Without a type or a control number yet (FromHeader).
   explicit CEDITxn(CEDIDelimiters* delimiters);
+  // FromHeader's steps after the type: the standard, the header's values, the clock's control
+  // number when the header gives none.
+  static std::unique_ptr<CEDITxn> Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header);
   // Sets a property kept in the map (not one of the transaction's own texts, no delimiter key).
   void SetMapProperty(std::string_view key, std::string_view value);
   CEDISegPool* Pool() const;

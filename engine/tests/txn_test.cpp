@@ -7,6 +7,7 @@
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_txn_util.h"
 #include "txn_fixture.h"
 
 namespace {
@@ -312,16 +313,16 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
       {EDIStandard::X12, "ST", "850:A*0003:B^C*IC:R~",
        "txn=850:A control=0003:B^C ic-ref=IC release=98B standard=UN version=D"},
       {EDIStandard::X12, "ST", "850*0004~", "txn=850 control=0004 release=98B standard=UN version=D"},
-      {EDIStandard::X12, "ST", "850*0005*^IC~", "txn=850 control=0005 ic-ref=^IC release=98B standard=UN version=D"},
-      {EDIStandard::X12, "ST", "850*0006*IC^R:S~", "txn=850 control=0006 ic-ref=IC^R release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0005*^IC~", "txn=850 control=0005 ic-ref= release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0006*IC^R:S~", "txn=850 control=0006 ic-ref=IC release=98B standard=UN version=D"},
       {EDIStandard::TRADACOMS, "MHD", "1+ORDHDR:9'", "txn=ORDHDR control=1 release=98B standard=UN version=9"},
       {EDIStandard::TRADACOMS, "MHD", "2+ORDERS'", "txn=ORDERS control=2 release=98B standard=UN version="},
       // The reader keeps the field separator as the first field of an MSH.
-      {EDIStandard::HL7, "MSH", "E0|E1|E2|E3|E4|E5|E6|E7|MSG1&SUB^C|E9|2.5.1&X^Y~R2|E11\r",
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|MSG1&SUB^C|E10|2.5.1&X^Y~R2|E12\r",
        "txn= control=MSG1&SUB release=2.5 standard=HL7 version=2.5.1&X"},
-      {EDIStandard::HL7, "MSH", "E0|E1|E2|E3|E4|E5|E6|E7|~MSG2^C|E9|~2.6\r",
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|~MSG2^C|E10|~2.6\r",
        "txn= control=~MSG2 release=2.5 standard=HL7 version=~2.6"},
-      {EDIStandard::HL7, "MSH", "E0|E1|E2|E3|E4|E5|E6|E7|MSG3\r", "txn= control=MSG3 release=2.5 standard=HL7 version="},
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|MSG3\r", "txn= control=MSG3 release=2.5 standard=HL7 version="},
   };
   EDIClock::Set(1234567890123);
   for (const Case& c : cases) {
@@ -342,6 +343,7 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
     }
     CEDIDelimiters& d = interchange.Delimiters();
     CEDISeg asRead(c.tag);
+    asRead.SetParent(&interchange);  // an X12 interchange's repeats are read as such
     ReadSegment(asRead, c.text, d);
     if (asRead.GetElementCount() > 0) ASSERT_TRUE(asRead.ValuesNarrow() || asRead.ValuesInInput());
     CEDISeg wide(c.tag);
@@ -361,8 +363,40 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
     // clock only when the header gives none.
     auto made = CEDITxn::FromHeader("", c.standard, asRead, &d);
     EXPECT_EQ(HeaderTaken(*made), c.expected);
+    // An ST and a UNH name the transaction's type themselves.
+    if (c.standard == EDIStandard::X12 || c.standard == EDIStandard::EDIFACT)
+      EXPECT_EQ(HeaderTaken(*CEDITxn::FromHeader(c.standard, asRead, &d)), c.expected);
   }
   EDIClock::Reset();
+}
+
+// A trailer's count and control number are read whole, with the delimiters of separators inside
+// them given back, in either form the segment keeps its values.
+TEST_F(TxnTest, TrailerValuesReadWhole) {
+  struct Case {
+    const char* text;
+    const char* count;
+    const char* control;
+  };
+  const Case cases[] = {
+      {"12*0001~", "12", "0001"}, {"12:3*00:01*X~", "12:3", "00:01"}, {"*~", "", ""}, {"7~", "7", ""}, {"~", "", ""}};
+  CEDIDelimiters& d = env.Delimiters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CEDISeg asRead("SE");
+    ReadSegment(asRead, c.text, d);
+    CEDISeg wide("SE");
+    wide.CopyFrom(asRead);
+    wide.OwnValues();
+    for (const CEDISeg* seg : {static_cast<const CEDISeg*>(&asRead), static_cast<const CEDISeg*>(&wide)}) {
+      std::string count = "old", control = "old";
+      EDITrailerValues(*seg, &d, count, control);
+      EXPECT_EQ(count, c.count);
+      EXPECT_EQ(control, c.control);
+      EXPECT_EQ(count, seg->GetSimpleElement(0, &d));
+      EXPECT_EQ(control, seg->GetSimpleElement(1, &d));
+    }
+  }
 }
 
 // Transactions read one after another share the property map of an alike header before them,
