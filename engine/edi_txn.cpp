@@ -330,7 +330,10 @@ void CEDITxn::SetDelimiters(CEDIDelimiters* delimiters) {
 }
 
 CEDITxn::~CEDITxn() {
-  ReleaseAllSegments();
+  if (m_delimiters && m_delimiters->poolEnding)
+    ReleaseBoundSegments();
+  else
+    ReleaseAllSegments();
   SetDefinition(nullptr);
   DropOwn();
 }
@@ -340,6 +343,21 @@ void CEDITxn::ReleaseAllSegments() {
   for (CEDISeg* seg = m_first.Get(); seg;) {
     CEDISeg* next = seg->GetNext();
     if (pool) pool->Release(seg);
+    seg = next;
+  }
+  m_first.Set(nullptr);
+  m_last.Set(nullptr);
+  m_ownCount = 0;
+}
+
+void CEDITxn::ReleaseBoundSegments() {
+  // The pool destroys every record it frees, letting go of its findings and bytes, but a record
+  // gives its definition back through its parent's dictionary: those bound to one go back now,
+  // while this transaction is there to be asked.
+  CEDISegPool* pool = Pool();
+  for (CEDISeg* seg = m_first.Get(); seg;) {
+    CEDISeg* next = seg->GetNext();
+    if (pool && seg->GetDefinition()) pool->Release(seg);
     seg = next;
   }
   m_first.Set(nullptr);

@@ -165,6 +165,9 @@ class CEDITxn : public CEDIParseObject {
   void WriteX12Header(CFileStream& stream, const CEDIDelimiters& d);
   void WriteUNH(CFileStream& stream, const CEDIDelimiters& d);
   void ReleaseAllSegments();
+  // The interchange goes away and its pool with it, every record at once: only the segments
+  // bound to a definition are given back one by one.
+  void ReleaseBoundSegments();
 
   // A big file makes many transactions: the fields every one of them uses
   // are kept here, values few have out of line. The trailer's control number

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_definition.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
@@ -449,6 +452,55 @@ TEST_F(TxnTest, TransactionsOfAlikeHeadersShareTheirProperties) {
     EXPECT_EQ(next[i]->GetProperty("agencycode"), agencies[i]);
   }
   EXPECT_TRUE(next[0]->SharesPropertyArrayWith(*txns[2]));
+}
+
+// A definition the tests bind segments to, counting the references they hold.
+struct CountedDefinition : CEDIDefinition {};
+
+// An interchange going away frees its pool's records whole: its transactions' segments let go of
+// their definitions and findings with them. A transaction taken out of its group alone gives its
+// segments back to the pool, which hands them out again.
+TEST_F(TxnTest, SegmentsLetGoOfTheirPartsWhenTheirInterchangeOrTransactionGoes) {
+  CountedDefinition definition;
+  auto manager = TestDictionaryManager();
+  CEDIDictionary* dictionary = manager->GetDictionary(EDIStandard::EDIFACT, "D96A");
+  ASSERT_NE(dictionary, nullptr);
+  auto interchange = std::make_unique<CEDIEnv>();
+  SetSyntax(*interchange, EDIStandard::X12, '*', ':', '~');
+  auto group = std::make_unique<CEDIGrp>(nullptr, &interchange->Delimiters());
+  CEDIGrp* raw = group.get();
+  interchange->AddGroup(std::move(group));
+  std::vector<CEDITxn*> txns;
+  for (int i = 0; i < 3; ++i) {
+    auto txn = std::make_unique<CEDITxn>("850", nullptr, &interchange->Delimiters());
+    txns.push_back(txn.get());
+    raw->AddTransaction(std::move(txn), 0);
+    txns.back()->SetDictionary(dictionary);  // a segment's definition goes back through it
+    AddSegments(*txns.back(), "ST*850*1~BEG*00*SA~REF*IA*1~SE*4*1~");
+    // Every other segment bound; findings on all of them.
+    int n = 0;
+    for (CEDISeg* seg = txns.back()->GetFirstSegment(); seg; seg = seg->GetNext()) {
+      if (n++ % 2 == 0) {
+        definition.AddRef();
+        seg->SetDefinition(&definition);
+      }
+      seg->Messages().AddErrorF(301, "finding %d", i);
+    }
+  }
+  ASSERT_EQ(definition.GetRefCount(), 6);
+
+  std::vector<const CEDISeg*> released;
+  for (CEDISeg* seg = txns[1]->GetFirstSegment(); seg; seg = seg->GetNext()) released.push_back(seg);
+  raw->RemoveTransaction(txns[1]);
+  EXPECT_EQ(definition.GetRefCount(), 4);
+  CEDISeg* again = interchange->Delimiters().segPool->Allocate("N1");
+  EXPECT_NE(std::find(released.begin(), released.end(), again), released.end());
+  EXPECT_EQ(again->GetDefinition(), nullptr);
+  EXPECT_EQ(again->GetErrorCount(), 0);
+  interchange->Delimiters().segPool->Release(again);
+
+  interchange.reset();
+  EXPECT_EQ(definition.GetRefCount(), 0);
 }
 
 TEST_F(TxnTest, X12WriteComputesTrailerFromTheModel) {
