@@ -348,7 +348,9 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
     CEDISeg asRead(c.tag);
     asRead.SetParent(&interchange);  // an X12 interchange's repeats are read as such
     ReadSegment(asRead, c.text, d);
-    if (asRead.GetElementCount() > 0) ASSERT_TRUE(asRead.ValuesNarrow() || asRead.ValuesInInput());
+    if (asRead.GetElementCount() > 0) {
+      ASSERT_TRUE(asRead.ValuesNarrow() || asRead.ValuesInInput());
+    }
     CEDISeg wide(c.tag);
     wide.CopyFrom(asRead);
     wide.OwnValues();
@@ -367,8 +369,9 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
     auto made = CEDITxn::FromHeader("", c.standard, asRead, &d);
     EXPECT_EQ(HeaderTaken(*made), c.expected);
     // An ST and a UNH name the transaction's type themselves.
-    if (c.standard == EDIStandard::X12 || c.standard == EDIStandard::EDIFACT)
+    if (c.standard == EDIStandard::X12 || c.standard == EDIStandard::EDIFACT) {
       EXPECT_EQ(HeaderTaken(*CEDITxn::FromHeader(c.standard, asRead, &d)), c.expected);
+    }
   }
   EDIClock::Reset();
 }
