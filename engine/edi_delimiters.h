@@ -38,6 +38,9 @@ struct CEDIDelimiters {
   // byte that ended the last segment tag it read.
   char readAhead = 0;
   char tagEnd = 0;
+  // The interchange is going away: its pool frees every record at once, each with its own parts,
+  // so its transactions do not give their segments back one by one.
+  std::uint8_t poolEnding = 0;
   CEDISegPool* segPool = nullptr;  // the interchange's segment pool
 
   // The bytes written after every terminator: the trailing byte, with a CR ahead

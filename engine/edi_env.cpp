@@ -31,6 +31,7 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
 }
 
 CEDIEnv::~CEDIEnv() {
+  m_delimiterRecord.poolEnding = 1;  // the pool goes right after: its records die with it
   DestroyGroups();
   ReleaseServiceSegments();
   DropExtra();

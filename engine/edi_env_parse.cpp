@@ -20,6 +20,7 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
+#include "engine/edi_txn_util.h"
 
 using namespace EDIText;
 
@@ -405,12 +406,7 @@ void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
 }
 
 std::unique_ptr<CEDITxn> CEDIBodyParser::NewTxn(std::string_view name, int standard, const CEDISeg& header) {
-  auto txn = std::make_unique<CEDITxn>(name, nullptr, &m_d);
-  txn->SetStandard(standard);
-  if (standard == EDIStandard::HL7) txn->SetProperty(EDIKey::kTxn, name);
-  txn->ParseHeader(header);
-  txn->NoteHeaderRead();
-  return txn;
+  return CEDITxn::FromHeader(name, standard, header, &m_d);
 }
 
 CEDIGrp* CEDIBodyParser::NewImplicitGroup(const CEDITxn& txn) {
@@ -444,8 +440,8 @@ void CEDIBodyParser::OnTxnStart(CEDISeg* seg) {
   const char* tag = seg->GetTag();
   const bool hl7 = m_standard == EDIStandard::HL7;
   const int standard = Is(tag, "UNH") ? EDIStandard::EDIFACT : hl7 ? EDIStandard::HL7 : EDIStandard::X12;
-  const std::string name = hl7 ? HL7MessageName(*seg) : seg->GetSimpleElement(0, &m_d);
-  std::unique_ptr<CEDITxn> txn = NewTxn(name, standard, *seg);
+  std::unique_ptr<CEDITxn> txn =
+      hl7 ? NewTxn(HL7MessageName(*seg), standard, *seg) : CEDITxn::FromHeader(standard, *seg, &m_d);
   CEDITxn* raw = txn.get();
   if (m_standard == EDIStandard::EDIFACT && !m_group) m_group = NewImplicitGroup(*txn);
   if (hl7) {
@@ -484,8 +480,8 @@ bool CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   }
   CEDITxn* txn = m_txn;
   m_txn = nullptr;
-  const std::string reported = seg->GetSimpleElement(0, &m_d);
-  const std::string control = seg->GetSimpleElement(1, &m_d);
+  std::string reported, control;
+  EDITrailerValues(*seg, &m_d, reported, control);
   txn->SetProperty(EDIKey::kTrailerControl, control);
   txn->SetProperty(EDIKey::kTrailerCount, reported);
   txn->AppendSegment(seg);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -129,12 +130,195 @@ const EDIProperties& NewTxnProperties() {
   return *defaults;
 }
 
+// The values of a header segment read in one pass over its text: of each of the first elements
+// the components of its first repeat, as GetComponent reads them (a value ends at any separator;
+// what follows a sub-component separator up to the next component belongs to no component).
+// Values kept two bytes a separator are not read here (Read answers false).
+class HeaderValues {
+ public:
+  static constexpr int kElements = 12;
+  static constexpr int kComponents = 7;
+
+  bool Read(const CEDISeg& header) {
+    const EDIByteKinds* kinds = nullptr;
+    if (!header.GetInputValues(m_text, kinds)) return false;
+    const std::string_view text = m_text;
+    int element = 0, component = 0;
+    m_starts[0] = 0;
+    bool firstRepeat = true, plain = true, open = true;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const char level = i < text.size() ? kinds->Of(text[i]) : EDIPacked::kElement;
+      if (level == 0) continue;
+      if (open && element < kElements && component < kComponents)
+        m_values[element][component] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
+      open = false;
+      if (level == EDIPacked::kElement) {
+        if (element < kElements) {
+          m_components[element] = component + 1;
+          m_whole[element] = {static_cast<std::uint32_t>(m_starts[element]),
+                              static_cast<std::uint32_t>(i - m_starts[element])};
+          m_plain[element] = plain;
+        }
+        ++element;
+        if (element < kElements) m_starts[element] = i + 1;
+        component = 0;
+        firstRepeat = plain = open = true;
+        start = i + 1;
+        continue;
+      }
+      plain = false;
+      if (level == EDIPacked::kRepeat) {
+        firstRepeat = false;
+      } else if (level == EDIPacked::kComponent) {
+        if (firstRepeat) {
+          ++component;
+          open = true;
+          start = i + 1;
+        }
+      } else if (level != EDIPacked::kSubComponent) {
+        return false;  // no separator of these values
+      }
+    }
+    // An empty text holds one empty element or none: the segment's own count says which.
+    m_elements = text.empty() && header.GetElementCount() == 0 ? 0 : element;
+    return m_elements == header.GetElementCount();
+  }
+  // The components of an element's first repeat; 1 for an element the segment lacks, as
+  // GetComponentCount answers.
+  int ComponentCount(int element) const { return element < Elements() ? m_components[element] : 1; }
+  std::string_view Component(int element, int component) const {
+    // Every component of the first repeat within the counts was read.
+    if (element >= Elements() || component >= std::min(m_components[element], kComponents)) return {};
+    return Text(m_values[element][component]);
+  }
+  // The element whole when it holds no separator (its text is its value); false when it holds one.
+  bool Plain(int element, std::string_view& whole) const {
+    if (element >= Elements() || !m_plain[element]) return false;
+    whole = Text(m_whole[element]);
+    return true;
+  }
+
+ private:
+  // A piece of the text by its start and size (the text of a segment's values is far below 4 GB).
+  struct Piece {
+    std::uint32_t start;
+    std::uint32_t size;
+  };
+  std::string_view Text(Piece piece) const { return m_text.substr(piece.start, piece.size); }
+  int Elements() const { return std::min(m_elements, kElements); }
+  std::string_view m_text;
+  int m_elements = 0;
+  // Each set as its element ends; read only for the elements read (and for as many components
+  // as the element holds).
+  std::size_t m_starts[kElements];
+  int m_components[kElements];
+  bool m_plain[kElements];
+  Piece m_whole[kElements];
+  Piece m_values[kElements][kComponents];
+};
+
+// A simple element as GetSimpleElement reads it, from the values read in one pass when it holds
+// no separator.
+std::string SimpleElement(const CEDISeg& header, const HeaderValues* values, int element, const CEDIDelimiters* d) {
+  std::string_view whole;
+  if (values && values->Plain(element, whole)) return std::string(whole);
+  return header.GetSimpleElement(element, d);
+}
+
+// Transactions read one after another take the same steps from one property map to the next
+// (the defaults, the header's version and release, the group's standard): each thread remembers
+// the steps it took most lately, each from a map it holds to the map the step made, and a transaction
+// at a map so held takes the step by sharing the map it led to. A held map never changes (it is
+// shared, so a change copies it first). Only the keys below take steps: others (the delimiter
+// keys write the delimiter record) go their own way.
+class PropertySteps {
+ public:
+  static PropertySteps& OfThread() {
+    thread_local PropertySteps steps;
+    return steps;
+  }
+
+  // Sets the value of a key that takes steps, taking the step remembered or remembering a step
+  // from a held map (or the defaults); false (nothing set) for any other key.
+  bool Set(EDIProperties& properties, std::string_view key, std::string_view value) {
+    if (Take(properties, key, value)) return true;
+    if (!TakesSteps(key)) return false;
+    if (!Holds(&properties.Map())) {
+      properties.Set(key, value);
+      return true;
+    }
+    // In place of the step taken least lately.
+    Step* oldest = &m_steps[0];
+    for (Step& step : m_steps)
+      if (step.taken < oldest->taken) oldest = &step;
+    Step& step = *oldest;
+    step.taken = ++m_clock;
+    // The key and value first: `value` may be a view of a map the step lets go.
+    step.key.assign(key.data(), key.size());
+    step.value.assign(value.data(), value.size());
+    step.from.Share(properties);
+    properties.Set(step.key, step.value);
+    step.to.Share(properties);
+    step.fromMap = &step.from.Map();
+    step.toMap = &step.to.Map();
+    return true;
+  }
+
+ private:
+  // True when the step from the map `properties` holds was taken before: `properties` then
+  // shares the map it led to.
+  bool Take(EDIProperties& properties, std::string_view key, std::string_view value) {
+    const EDIPropertyMap* at = &properties.Map();
+    for (Step& step : m_steps) {
+      if (step.fromMap == at && step.key == key && step.value == value) {
+        step.taken = ++m_clock;
+        properties.Share(step.to);
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool TakesSteps(std::string_view key) {
+    if (key == EDIKey::kVersion || key == EDIKey::kRelease || key == EDIKey::kStandard || key == EDIKey::kIcRef)
+      return true;
+    for (const auto& row : UnhKeys())
+      for (const char* name : row)
+        if (key == name) return key != EDIKey::kControl && key != EDIKey::kTxn;
+    return false;
+  }
+  bool Holds(const EDIPropertyMap* map) const {
+    if (map == &NewTxnProperties().Map()) return true;
+    for (const Step& step : m_steps)
+      if (step.fromMap == map || step.toMap == map) return true;
+    return false;
+  }
+
+  static constexpr std::size_t kSteps = 16;
+  struct Step {
+    EDIProperties from;
+    EDIProperties to;
+    std::string key;
+    std::string value;
+    // The maps the two hold (null: a step not taken yet).
+    const EDIPropertyMap* fromMap = nullptr;
+    const EDIPropertyMap* toMap = nullptr;
+    std::uint64_t taken = 0;  // when the step was last taken or remembered (0: never)
+  };
+  Step m_steps[kSteps];
+  std::uint64_t m_clock = 0;
+};
+
 }  // namespace
 
 CEDITxn::CEDITxn(std::string_view type, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Transaction, dictionary, delimiters) {
   SetText(kType, type);
   SetText(kControl, EDIClockControl());
+  m_properties.Share(NewTxnProperties());
+}
+
+CEDITxn::CEDITxn(CEDIDelimiters* delimiters) : CEDIParseObject(CEDINodeKind::Transaction, nullptr, delimiters) {
   m_properties.Share(NewTxnProperties());
 }
 
@@ -146,7 +330,10 @@ void CEDITxn::SetDelimiters(CEDIDelimiters* delimiters) {
 }
 
 CEDITxn::~CEDITxn() {
-  ReleaseAllSegments();
+  if (m_delimiters && m_delimiters->poolEnding)
+    ReleaseBoundSegments();
+  else
+    ReleaseAllSegments();
   SetDefinition(nullptr);
   DropOwn();
 }
@@ -156,6 +343,21 @@ void CEDITxn::ReleaseAllSegments() {
   for (CEDISeg* seg = m_first.Get(); seg;) {
     CEDISeg* next = seg->GetNext();
     if (pool) pool->Release(seg);
+    seg = next;
+  }
+  m_first.Set(nullptr);
+  m_last.Set(nullptr);
+  m_ownCount = 0;
+}
+
+void CEDITxn::ReleaseBoundSegments() {
+  // The pool destroys every record it frees, letting go of its findings and bytes, but a record
+  // gives its definition back through its parent's dictionary: those bound to one go back now,
+  // while this transaction is there to be asked.
+  CEDISegPool* pool = Pool();
+  for (CEDISeg* seg = m_first.Get(); seg;) {
+    CEDISeg* next = seg->GetNext();
+    if (pool && seg->GetDefinition()) pool->Release(seg);
     seg = next;
   }
   m_first.Set(nullptr);
@@ -178,20 +380,22 @@ void CEDITxn::SetDefinition(CEDIDefinition* definition) {
 void CEDITxn::SetStandard(int standard) {
   if (standard == m_standard) return;
   CEDIParseObject::SetStandard(standard);
+  // A new transaction's properties are EDIFACT's defaults already.
+  if (standard == EDIStandard::EDIFACT && &m_properties.Map() == &NewTxnProperties().Map()) return;
   switch (standard) {
     case EDIStandard::X12:
-      m_properties.Set(EDIKey::kStandard, "U");
-      m_properties.Set(EDIKey::kVersion, "003070");
+      SetMapProperty(EDIKey::kStandard, "U");
+      SetMapProperty(EDIKey::kVersion, "003070");
       break;
     case EDIStandard::EDIFACT:
-      m_properties.Set(EDIKey::kVersion, "D");
-      m_properties.Set(EDIKey::kRelease, "98B");
-      m_properties.Set(EDIKey::kStandard, "UN");
+      SetMapProperty(EDIKey::kVersion, "D");
+      SetMapProperty(EDIKey::kRelease, "98B");
+      SetMapProperty(EDIKey::kStandard, "UN");
       break;
     case EDIStandard::HL7:
-      m_properties.Set(EDIKey::kVersion, "2.5");
-      m_properties.Set(EDIKey::kRelease, "2.5");
-      m_properties.Set(EDIKey::kStandard, "HL7");
+      SetMapProperty(EDIKey::kVersion, "2.5");
+      SetMapProperty(EDIKey::kRelease, "2.5");
+      SetMapProperty(EDIKey::kStandard, "HL7");
       break;
     default: break;
   }
@@ -220,9 +424,13 @@ void CEDITxn::SetProperty(std::string_view key, std::string_view value) {
     m_ownFlags |= kTrailerCountSet;
   } else if (key == EDIKey::kMessageCount) {
     MakeRare().messageCount.assign(value.data(), value.size());
-  } else {
+  } else if (!PropertySteps::OfThread().Set(m_properties, key, value)) {
     CEDIParseObject::SetProperty(key, value);
   }
+}
+
+void CEDITxn::SetMapProperty(std::string_view key, std::string_view value) {
+  if (!PropertySteps::OfThread().Set(m_properties, key, value)) m_properties.Set(key, value);
 }
 
 // The texts of a transaction out of line: each the process's copy where it can be.
@@ -348,35 +556,77 @@ bool CEDITxn::IsHeaderOrTrailer(int standard, std::string_view tag) {
 }
 
 int CEDITxn::ParseHeader(const CEDISeg& header) {
+  // The header's values read once; a header kept two bytes a separator is read value by value.
+  HeaderValues read;
+  const HeaderValues* values = read.Read(header) ? &read : nullptr;
+  auto component = [&](int element, int at) {
+    return values ? values->Component(element, at) : header.GetComponent(element, at);
+  };
   switch (GetStandard()) {
     case EDIStandard::X12:
       if (header.GetElementCount() > 3) m_messages.AddErrorF(EDICode::kTooManyElements, "%s", EDIText::kTooManyInST);
-      SetText(kType, header.GetSimpleElement(0, m_delimiters));
-      SetControl(header.GetSimpleElement(1, m_delimiters));
-      if (header.GetElementCount() >= 3) m_properties.Set(EDIKey::kIcRef, header.GetElement(2));
+      SetText(kType, SimpleElement(header, values, 0, m_delimiters));
+      SetControl(SimpleElement(header, values, 1, m_delimiters));
+      if (header.GetElementCount() >= 3) SetMapProperty(EDIKey::kIcRef, component(2, 0));
       return 1;
     case EDIStandard::EDIFACT: {
       const auto& table = UnhKeys();
       for (int i = 0; i < header.GetElementCount() && i < static_cast<int>(table.size()); ++i) {
         const auto& row = table[static_cast<std::size_t>(i)];
-        int components = header.GetComponentCount(i);
+        const int components = values ? values->ComponentCount(i) : header.GetComponentCount(i);
         for (int j = 0; j < components && j < static_cast<int>(row.size()); ++j) {
-          SetProperty(row[static_cast<std::size_t>(j)], header.GetComponent(i, j));
+          // The control number and the type (the first of the first two elements) are the
+          // transaction's own texts, kept in step with a stored header; the rest are properties.
+          if (j == 0 && i < 2)
+            SetProperty(row[0], component(i, 0));
+          else
+            SetMapProperty(row[static_cast<std::size_t>(j)], component(i, j));
         }
       }
       return 1;
     }
     case EDIStandard::HL7:
-      m_properties.Set(EDIKey::kVersion, header.GetComponent(11, 0));
-      SetControl(header.GetElement(9));
+      SetMapProperty(EDIKey::kVersion, component(11, 0));
+      SetControl(component(9, 0));
       return 1;
     case EDIStandard::TRADACOMS:
-      SetControl(header.GetElement(0));
-      SetText(kType, header.GetComponent(1, 0));
-      m_properties.Set(EDIKey::kVersion, header.GetComponent(1, 1));
+      SetControl(component(0, 0));
+      SetText(kType, component(1, 0));
+      SetMapProperty(EDIKey::kVersion, component(1, 1));
       return 1;
     default: return 0;
   }
+}
+
+std::unique_ptr<CEDITxn> CEDITxn::FromHeader(std::string_view type, int standard, const CEDISeg& header,
+                                             CEDIDelimiters* delimiters) {
+  std::unique_ptr<CEDITxn> txn(new CEDITxn(delimiters));
+  txn->SetText(kType, type);
+  return Started(std::move(txn), standard, header);
+}
+
+std::unique_ptr<CEDITxn> CEDITxn::FromHeader(int standard, const CEDISeg& header, CEDIDelimiters* delimiters) {
+  std::unique_ptr<CEDITxn> txn(new CEDITxn(delimiters));
+  // An ST names the type in its first element, a UNH in the first component of its second.
+  const bool typed = standard == EDIStandard::X12 || (standard == EDIStandard::EDIFACT && header.GetElementCount() > 1);
+  if (!typed) txn->SetText(kType, header.GetSimpleElement(0, delimiters));
+  return Started(std::move(txn), standard, header);
+}
+
+std::unique_ptr<CEDITxn> CEDITxn::Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header) {
+  txn->SetStandard(standard);
+  // Every header gives a control number but one of another standard and a UNH without values.
+  const bool control = txn->ParseHeader(header) && (standard != EDIStandard::EDIFACT || header.GetElementCount() > 0);
+  if (!control) txn->SetText(kControl, EDIClockControl());
+  txn->NoteHeaderRead();
+  return txn;
+}
+
+void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control) {
+  HeaderValues read;
+  const HeaderValues* values = read.Read(trailer) ? &read : nullptr;
+  count = SimpleElement(trailer, values, 0, d);
+  control = SimpleElement(trailer, values, 1, d);
 }
 
 void CEDITxn::WriteX12Header(CFileStream& stream, const CEDIDelimiters& d) {

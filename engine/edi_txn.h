@@ -39,6 +39,13 @@ class CEDITxn : public CEDIParseObject {
   void SetType(std::string_view type) { SetText(kType, type); }
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
+  // A transaction of the standard read from a file: typed `type`, the header's values taken
+  // (ParseHeader) and the header noted as read (NoteHeaderRead); its control number comes from
+  // the clock only when the header gives none.
+  static std::unique_ptr<CEDITxn> FromHeader(std::string_view type, int standard, const CEDISeg& header,
+                                             CEDIDelimiters* delimiters);
+  // The same typed as the header names it (X12, EDIFACT), else by its first element whole.
+  static std::unique_ptr<CEDITxn> FromHeader(int standard, const CEDISeg& header, CEDIDelimiters* delimiters);
   // Header, segments and trailer (counts and control computed from the model); 1.
   // TRADACOMS numbers its messages through the transmission: `messagesWritten`
   // is the number written before this transaction and is advanced (null: counted
@@ -144,6 +151,13 @@ class CEDITxn : public CEDIParseObject {
   }
 
  private:
+  // Without a type or a control number yet (FromHeader).
+  explicit CEDITxn(CEDIDelimiters* delimiters);
+  // FromHeader's steps after the type: the standard, the header's values, the clock's control
+  // number when the header gives none.
+  static std::unique_ptr<CEDITxn> Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header);
+  // Sets a property kept in the map (not one of the transaction's own texts, no delimiter key).
+  void SetMapProperty(std::string_view key, std::string_view value);
   CEDISegPool* Pool() const;
   CEDIGrp* Group() const;
   int InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDIBinder* binder);
@@ -151,6 +165,9 @@ class CEDITxn : public CEDIParseObject {
   void WriteX12Header(CFileStream& stream, const CEDIDelimiters& d);
   void WriteUNH(CFileStream& stream, const CEDIDelimiters& d);
   void ReleaseAllSegments();
+  // The interchange goes away and its pool with it, every record at once: only the segments
+  // bound to a definition are given back one by one.
+  void ReleaseBoundSegments();
 
   // A big file makes many transactions: the fields every one of them uses
   // are kept here, values few have out of line. The trailer's control number

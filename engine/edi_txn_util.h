@@ -4,11 +4,15 @@
 #include <string>
 #include <string_view>
 
+class CEDISeg;
 class CFileStream;
 struct CEDIDelimiters;
 
 // The clock's seconds since 1970 in decimal, cut to the last nine digits.
 std::string EDIClockControl();
+// The first two elements of a transaction's trailer (its segment count and its control number)
+// whole, as GetSimpleElement reads them with `d`.
+void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control);
 // The segment terminator and, when there is one, the trailing byte.
 void EDIWriteEnd(CFileStream& stream, const CEDIDelimiters& d);
 // Appends a count or control number of a header or trailer the writer builds itself, released

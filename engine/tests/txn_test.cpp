@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_clock.h"
+#include "engine/edi_definition.h"
+#include "engine/edi_file.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_txn_util.h"
 #include "txn_fixture.h"
 
 namespace {
@@ -265,6 +270,240 @@ TEST_F(TxnTest, ParseHeaderByStandard) {
   CEDITxn geis("", nullptr, &env.Delimiters());
   geis.SetStandard(EDIStandard::GEIS);
   EXPECT_EQ(geis.ParseHeader(st), 0);
+}
+
+// What a transaction took from its header: its type and control number, every property and
+// the codes of its messages.
+std::string HeaderTaken(const CEDITxn& txn) {
+  std::string out = "txn=" + txn.GetProperty(EDIKey::kTxn) + " control=" + txn.GetProperty(EDIKey::kControl);
+  for (const auto& [key, value] : txn.GetPropertyMap()) out += " " + key + "=" + value;
+  for (const CEDIParseMessage* m = txn.Messages().GetFirst(); m; m = m->GetNext())
+    out += " #" + std::to_string(m->GetCode());
+  return out;
+}
+
+// A header's values are read in one pass where the segment reads them from its text; a header
+// kept two bytes a separator is read value by value. Both give every standard the same
+// transaction: empty and missing components, repeats, sub-components, separators kept as data
+// through the release character, more elements than the header names, no values at all.
+TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
+  struct Case {
+    int standard;
+    const char* tag;
+    const char* text;
+    const char* expected;  // the transaction read from the header as read
+  };
+  const Case cases[] = {
+      {EDIStandard::EDIFACT, "UNH", "M1+ORDERS:D:96A:UN:EAN008+REF+2:F'",
+       "txn=ORDERS control=M1 agencycode=EAN008 firstlast=F reference=REF release=96A sequence=2 standard=UN "
+       "version=D"},
+      {EDIStandard::EDIFACT, "UNH", "M2+INVOIC:D:01B:UN::EXT+++S1::2:UN+MIG'",
+       "txn=INVOIC control=M2 agencycode= codelistdirectory=EXT mig=MIG reference= release=01B sequence= "
+       "standard=UN subset-agency=UN subset-id=S1 subset-release=2 subset-version= version=D"},
+      {EDIStandard::EDIFACT, "UNH", "M3+ORDERS'", "txn=ORDERS control=M3 release=98B standard=UN version=D"},
+      {EDIStandard::EDIFACT, "UNH", "M4+ORDERS:D:96A*DESADV:E:97B:EAN+R*S'",
+       "txn=ORDERS control=M4 agencycode=97B codelistdirectory=EAN reference=R*S release=96A*DESADV standard=E "
+       "version=D"},
+      {EDIStandard::EDIFACT, "UNH", "M?+5+ORD?:ERS:D:96A:UN+R+1:F+S:1+M:2+SC:3:4:5+EXTRA+MORE'",
+       "txn=ORD:ERS control=M+5 firstlast=F mig=M mig-version=2 reference=R release=96A scenario=SC "
+       "scenario-agency=5 scenario-release=4 scenario-version=3 sequence=1 standard=UN subset-id=S "
+       "subset-version=1 version=D"},
+      {EDIStandard::EDIFACT, "UNH", "'", "txn= control=567890123 release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0001*005010X222~",
+       "txn=850 control=0001 ic-ref=005010X222 release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0002*X*EXTRA~",
+       "txn=850 control=0002 ic-ref=X release=98B standard=UN version=D #403"},
+      {EDIStandard::X12, "ST", "850:A*0003:B^C*IC:R~",
+       "txn=850:A control=0003:B^C ic-ref=IC release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0004~", "txn=850 control=0004 release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0005*^IC~", "txn=850 control=0005 ic-ref= release=98B standard=UN version=D"},
+      {EDIStandard::X12, "ST", "850*0006*IC^R:S~", "txn=850 control=0006 ic-ref=IC release=98B standard=UN version=D"},
+      {EDIStandard::TRADACOMS, "MHD", "1+ORDHDR:9'", "txn=ORDHDR control=1 release=98B standard=UN version=9"},
+      {EDIStandard::TRADACOMS, "MHD", "2+ORDERS'", "txn=ORDERS control=2 release=98B standard=UN version="},
+      // The reader keeps the field separator as the first field of an MSH.
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|MSG1&SUB^C|E10|2.5.1&X^Y~R2|E12\r",
+       "txn= control=MSG1&SUB release=2.5 standard=HL7 version=2.5.1&X"},
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|~MSG2^C|E10|~2.6\r",
+       "txn= control=~MSG2 release=2.5 standard=HL7 version=~2.6"},
+      {EDIStandard::HL7, "MSH", "^~\\&|E2|E3|E4|E5|E6|E7|E8|MSG3\r", "txn= control=MSG3 release=2.5 standard=HL7 version="},
+  };
+  EDIClock::Set(1234567890123);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CEDIEnv interchange;
+    if (c.standard == EDIStandard::X12) {
+      SetSyntax(interchange, c.standard, '*', ':', '~');
+      interchange.Delimiters().repetition = '^';
+      interchange.Delimiters().x12Repeats = 1;
+    } else if (c.standard == EDIStandard::HL7) {
+      SetSyntax(interchange, c.standard, '|', '^', '\r');
+      interchange.Delimiters().repetition = '~';
+      interchange.Delimiters().subComponent = '&';
+    } else {
+      SetSyntax(interchange, c.standard, '+', ':', '\'');
+      interchange.Delimiters().release = '?';
+      interchange.Delimiters().repetition = '*';
+    }
+    CEDIDelimiters& d = interchange.Delimiters();
+    CEDISeg asRead(c.tag);
+    asRead.SetParent(&interchange);  // an X12 interchange's repeats are read as such
+    ReadSegment(asRead, c.text, d);
+    if (asRead.GetElementCount() > 0) {
+      ASSERT_TRUE(asRead.ValuesNarrow() || asRead.ValuesInInput());
+    }
+    CEDISeg wide(c.tag);
+    wide.CopyFrom(asRead);
+    wide.OwnValues();
+    ASSERT_FALSE(wide.ValuesNarrow() || wide.ValuesInInput());
+
+    CEDITxn fromRead("", nullptr, &d), fromWide("", nullptr, &d);
+    fromRead.SetStandard(c.standard);
+    fromWide.SetStandard(c.standard);
+    EXPECT_EQ(fromRead.ParseHeader(asRead), 1);
+    EXPECT_EQ(fromWide.ParseHeader(wide), 1);
+    EXPECT_EQ(HeaderTaken(fromRead), c.expected);
+    EXPECT_EQ(HeaderTaken(fromRead), HeaderTaken(fromWide));
+
+    // A transaction made from the header takes the same; its control number comes from the
+    // clock only when the header gives none.
+    auto made = CEDITxn::FromHeader("", c.standard, asRead, &d);
+    EXPECT_EQ(HeaderTaken(*made), c.expected);
+    // An ST and a UNH name the transaction's type themselves.
+    if (c.standard == EDIStandard::X12 || c.standard == EDIStandard::EDIFACT) {
+      EXPECT_EQ(HeaderTaken(*CEDITxn::FromHeader(c.standard, asRead, &d)), c.expected);
+    }
+  }
+  EDIClock::Reset();
+}
+
+// A trailer's count and control number are read whole, with the delimiters of separators inside
+// them given back, in either form the segment keeps its values.
+TEST_F(TxnTest, TrailerValuesReadWhole) {
+  struct Case {
+    const char* text;
+    const char* count;
+    const char* control;
+  };
+  const Case cases[] = {
+      {"12*0001~", "12", "0001"}, {"12:3*00:01*X~", "12:3", "00:01"}, {"*~", "", ""}, {"7~", "7", ""}, {"~", "", ""}};
+  CEDIDelimiters& d = env.Delimiters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CEDISeg asRead("SE");
+    ReadSegment(asRead, c.text, d);
+    CEDISeg wide("SE");
+    wide.CopyFrom(asRead);
+    wide.OwnValues();
+    for (const CEDISeg* seg : {static_cast<const CEDISeg*>(&asRead), static_cast<const CEDISeg*>(&wide)}) {
+      std::string count = "old", control = "old";
+      EDITrailerValues(*seg, &d, count, control);
+      EXPECT_EQ(count, c.count);
+      EXPECT_EQ(control, c.control);
+      EXPECT_EQ(count, seg->GetSimpleElement(0, &d));
+      EXPECT_EQ(control, seg->GetSimpleElement(1, &d));
+    }
+  }
+}
+
+// Transactions read one after another share the property map of an alike header before them,
+// not only of their neighbour; each still reads its own header's values, and a change to one
+// transaction's properties leaves the others and the next file read as they were.
+TEST_F(TxnTest, TransactionsOfAlikeHeadersShareTheirProperties) {
+  const std::string text =
+      "UNA:+.? 'UNB+UNOA:2+S+R+261213:1200+1'"
+      "UNH+1+ORDERS:D:96A:UN'BGM+220'UNT+3+1'"
+      "UNH+2+ORDERS:D:01B:UN:EAN008'BGM+220'UNT+3+2'"
+      "UNH+3+ORDERS:D:96A:UN'BGM+220'UNT+3+3'"
+      "UNH+4+ORDERS:D:01B:UN:EAN008'BGM+220'UNT+3+4'"
+      "UNZ+4+1'";
+  auto transactions = [&](CEDIFile& file) {
+    CFileStream in;
+    in.OpenMemory(text);
+    EXPECT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+    std::vector<CEDITxn*> out;
+    for (CEDIGrp* g = file.GetFirstEnvelope()->GetFirstGroup(); g; g = g->GetNext())
+      for (CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) out.push_back(t);
+    return out;
+  };
+  CEDIFile file;
+  std::vector<CEDITxn*> txns = transactions(file);
+  ASSERT_EQ(txns.size(), 4u);
+  const char* releases[] = {"96A", "01B", "96A", "01B"};
+  const char* agencies[] = {"", "EAN008", "", "EAN008"};
+  for (std::size_t i = 0; i < txns.size(); ++i) {
+    EXPECT_EQ(txns[i]->GetProperty(EDIKey::kControl), std::to_string(i + 1));
+    EXPECT_EQ(txns[i]->GetProperty(EDIKey::kRelease), releases[i]);
+    EXPECT_EQ(txns[i]->GetProperty("agencycode"), agencies[i]);
+    EXPECT_EQ(txns[i]->GetProperty(EDIKey::kStandard), "UN");
+  }
+  EXPECT_TRUE(txns[0]->SharesPropertyArrayWith(*txns[2]));
+  EXPECT_TRUE(txns[1]->SharesPropertyArrayWith(*txns[3]));
+  EXPECT_FALSE(txns[0]->SharesPropertyArrayWith(*txns[1]));
+
+  txns[0]->SetProperty(EDIKey::kRelease, "99A");
+  txns[3]->SetProperty("agencycode", "X");
+  EXPECT_EQ(txns[0]->GetProperty(EDIKey::kRelease), "99A");
+  EXPECT_EQ(txns[2]->GetProperty(EDIKey::kRelease), "96A");
+  EXPECT_EQ(txns[1]->GetProperty("agencycode"), "EAN008");
+  EXPECT_EQ(txns[3]->GetProperty("agencycode"), "X");
+
+  CEDIFile again;
+  std::vector<CEDITxn*> next = transactions(again);
+  ASSERT_EQ(next.size(), 4u);
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    EXPECT_EQ(next[i]->GetProperty(EDIKey::kRelease), releases[i]);
+    EXPECT_EQ(next[i]->GetProperty("agencycode"), agencies[i]);
+  }
+  EXPECT_TRUE(next[0]->SharesPropertyArrayWith(*txns[2]));
+}
+
+// A definition the tests bind segments to, counting the references they hold.
+struct CountedDefinition : CEDIDefinition {};
+
+// An interchange going away frees its pool's records whole: its transactions' segments let go of
+// their definitions and findings with them. A transaction taken out of its group alone gives its
+// segments back to the pool, which hands them out again.
+TEST_F(TxnTest, SegmentsLetGoOfTheirPartsWhenTheirInterchangeOrTransactionGoes) {
+  CountedDefinition definition;
+  auto manager = TestDictionaryManager();
+  CEDIDictionary* dictionary = manager->GetDictionary(EDIStandard::EDIFACT, "D96A");
+  ASSERT_NE(dictionary, nullptr);
+  auto interchange = std::make_unique<CEDIEnv>();
+  SetSyntax(*interchange, EDIStandard::X12, '*', ':', '~');
+  auto group = std::make_unique<CEDIGrp>(nullptr, &interchange->Delimiters());
+  CEDIGrp* raw = group.get();
+  interchange->AddGroup(std::move(group));
+  std::vector<CEDITxn*> txns;
+  for (int i = 0; i < 3; ++i) {
+    auto txn = std::make_unique<CEDITxn>("850", nullptr, &interchange->Delimiters());
+    txns.push_back(txn.get());
+    raw->AddTransaction(std::move(txn), 0);
+    txns.back()->SetDictionary(dictionary);  // a segment's definition goes back through it
+    AddSegments(*txns.back(), "ST*850*1~BEG*00*SA~REF*IA*1~SE*4*1~");
+    // Every other segment bound; findings on all of them.
+    int n = 0;
+    for (CEDISeg* seg = txns.back()->GetFirstSegment(); seg; seg = seg->GetNext()) {
+      if (n++ % 2 == 0) {
+        definition.AddRef();
+        seg->SetDefinition(&definition);
+      }
+      seg->Messages().AddErrorF(301, "finding %d", i);
+    }
+  }
+  ASSERT_EQ(definition.GetRefCount(), 6);
+
+  std::vector<const CEDISeg*> released;
+  for (CEDISeg* seg = txns[1]->GetFirstSegment(); seg; seg = seg->GetNext()) released.push_back(seg);
+  raw->RemoveTransaction(txns[1]);
+  EXPECT_EQ(definition.GetRefCount(), 4);
+  CEDISeg* again = interchange->Delimiters().segPool->Allocate("N1");
+  EXPECT_NE(std::find(released.begin(), released.end(), again), released.end());
+  EXPECT_EQ(again->GetDefinition(), nullptr);
+  EXPECT_EQ(again->GetErrorCount(), 0);
+  interchange->Delimiters().segPool->Release(again);
+
+  interchange.reset();
+  EXPECT_EQ(definition.GetRefCount(), 0);
 }
 
 TEST_F(TxnTest, X12WriteComputesTrailerFromTheModel) {
