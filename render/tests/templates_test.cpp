@@ -2,6 +2,7 @@
 // script error into a page an HTML checker accepts, with the header tables and their links.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -176,6 +177,13 @@ TEST(Templates, FindingsAreMarked) {
   EXPECT_EQ(html.find("<table class=\"seg error\"><caption><span class=\"tag\">ST</span>"), std::string::npos);
 }
 
+// How often a text stands in a page.
+int CountOf(const std::string& html, const std::string& what) {
+  int n = 0;
+  for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+  return n;
+}
+
 // Each segment stands in a box of its own holding its table and its findings, and nothing else:
 // as many boxes as segment tables, a box with findings marked so, and the box closed after the
 // findings' list. The boxes are laid out on the screen only when scrolled to, never in print.
@@ -183,26 +191,129 @@ TEST(Templates, EachSegmentStandsInOneBoxWithItsFindings) {
   const OrderPage shown = PageWithAFindingOnBeg();
   const std::string& html = shown.html;
   const int segments = shown.segments;
-  const auto count = [&html](const std::string& what) {
-    int n = 0;
-    for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&html](const std::string& what) { return CountOf(html, what); };
   ASSERT_GT(segments, 2);
   EXPECT_EQ(count("<table class=\"seg"), segments);
-  EXPECT_EQ(count("<div class=\"segment\"><table class=\"seg\"><caption>"), segments - 1);
-  EXPECT_EQ(count("<div class=\"segment with-errors\"><table class=\"seg error\"><caption><span class=\"tag\">BEG</span>"), 1);
   EXPECT_EQ(count("<div class=\"segment"), segments);
-  EXPECT_NE(html.find("</table>\n<ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>\n</div>"),
+  EXPECT_EQ(count("<div class=\"segment\"><table class=\"seg\"><caption>") +
+                count("<div class=\"segment loop\" style=\"margin-left: "),
+            segments - 1);
+  EXPECT_EQ(count("<div class=\"segment with-errors\"><table class=\"seg error\"><caption><span class=\"tag\">BEG</span>"), 1);
+  EXPECT_NE(html.find("</table><ul class=\"error\"><li>Element &lt;BEG03&gt; is too long</li></ul>\n</div>"),
             std::string::npos)
       << html;
-  // A value row's cells take their look from their column in the one stylesheet.
-  EXPECT_NE(html.find("<tr><td>BEG01</td><td>"), std::string::npos) << html;
-  EXPECT_EQ(html.find("<td class="), std::string::npos) << html;
-  EXPECT_NE(html.find("table.seg td:nth-child(1) { width: 5em; font-family: monospace; }"), std::string::npos);
   // Laid out when scrolled to on the screen only; the spacing between segments stays the table's.
   EXPECT_NE(html.find("@media screen { div.segment { content-visibility: auto;"), std::string::npos);
   EXPECT_NE(html.find("div.segment table.seg { margin: 0; }"), std::string::npos);
+}
+
+// The page of the purchase order of the given lines (a PO1 and a PID each, in their loops), bound
+// to the shipped dictionaries, and its number of segments.
+OrderPage LongOrderPage(int lines) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  std::string text =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n"
+      "ST*850*0001~\nBEG*00*SA*PO0000001**20261213~\nREF*DP*001~\nDTM*002*20261220~\nN1*ST*ACME STORE 1*92*00001~\n";
+  for (int i = 0; i < lines; ++i) {
+    char line[160];
+    std::snprintf(line, sizeof line, "PO1*%d*%d*EA*%d.00**UP*%012d*VN*ITEM%05d~\nPID*F****WIDGET MODEL %d, BLUE~\n", i + 1,
+                  i % 90 + 1, i % 400 + 1, i, i, i);
+    text += line;
+  }
+  const int segments = 2 * lines + 7;
+  text += "CTT*" + std::to_string(lines) + "~\nSE*" + std::to_string(segments) + "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  auto file = ParseText(text);
+  CEDITxn* txn = testing::FirstTxn(*file);
+  return OrderPage{TransactionPage(*file, txn), segments};
+}
+
+// Each box with what it holds: from "<div class=\"segment" to its "</div>" (a box holds no other).
+std::vector<std::string> SegmentBoxes(const std::string& html) {
+  std::vector<std::string> boxes;
+  const std::string start = "<div class=\"segment";
+  const std::string end = "</div>";
+  for (auto at = html.find(start); at != std::string::npos; at = html.find(start, at + 1)) {
+    const auto close = html.find(end, at);
+    if (close == std::string::npos) break;
+    boxes.push_back(html.substr(at, close + end.size() - at));
+  }
+  return boxes;
+}
+
+// A segment in a loop is one box, indented by its depth and drawn with the loop's line: no box
+// around the box.
+TEST(Templates, ALoopSegmentIsOneBoxIndentedByItsDepth) {
+  const OrderPage shown = LongOrderPage(3);
+  const std::string& html = shown.html;
+  EXPECT_EQ(CountOf(html, "<div class=\"loop\""), 0) << html;
+  EXPECT_EQ(CountOf(html, "<div class=\"segment loop\" style=\"margin-left: 18px\"><table class=\"seg\"><caption><span "
+                          "class=\"tag\">PO1</span>"),
+            3)
+      << html;
+  EXPECT_EQ(CountOf(html, "<div class=\"segment loop\" style=\"margin-left: 36px\"><table class=\"seg\"><caption><span "
+                          "class=\"tag\">PID</span>"),
+            3)
+      << html;
+  EXPECT_NE(html.find("<div class=\"segment\"><table class=\"seg\"><caption><span class=\"tag\">BEG</span>"),
+            std::string::npos);
+  EXPECT_NE(html.find("div.loop { border-left: 2px solid #D0D0E8; padding-left: 8px; }"), std::string::npos);
+}
+
+// A segment's box stands on one line of the page, its rows without text between them (the browser
+// would keep a text node for each line break); a value row's cells take their look from their
+// column in the one stylesheet, not from a class on each.
+TEST(Templates, ASegmentsBoxStandsOnOneLineWithBareCells) {
+  const OrderPage shown = LongOrderPage(2);
+  const std::string& html = shown.html;
+  EXPECT_NE(html.find("\n<div class=\"segment loop\" style=\"margin-left: 18px\"><table class=\"seg\"><caption><span "
+                      "class=\"tag\">PO1</span> Baseline Item Data</caption>"
+                      "<tr><td>PO101</td><td>Assigned Identification</td><td>1</td><td></td></tr>"
+                      "<tr><td>PO102</td><td>Quantity Ordered</td><td>1</td><td></td></tr>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr><td>ST01</td><td>Transaction Set Identifier Code</td><td>850</td><td>Purchase Order</td></tr>"
+                      "<tr><td>ST02</td>"),
+            std::string::npos)
+      << html;
+  for (const std::string& box : SegmentBoxes(html)) {
+    EXPECT_EQ(box.find('\n'), std::string::npos) << box;
+    EXPECT_EQ(html.compare(html.find(box) + box.size(), 1, "\n"), 0) << box;
+  }
+  EXPECT_EQ(html.find("<td class="), std::string::npos) << html;
+  EXPECT_NE(html.find("table.seg td:nth-child(1) { width: 5em; font-family: monospace; }"), std::string::npos);
+  EXPECT_NE(html.find("table.seg td:nth-child(4) { color: #404080; }"), std::string::npos);
+}
+
+// Start tags in a piece of a page.
+int ElementsIn(const std::string& html) {
+  int tags = 0;
+  for (std::size_t i = 0; i + 1 < html.size(); ++i)
+    if (html[i] == '<' && std::isalpha(static_cast<unsigned char>(html[i + 1]))) ++tags;
+  return tags;
+}
+
+// The web view styles every element of a long page before it shows it whole, so the page of a
+// thousand segments stays as small as it is: a box holds its table, caption and tag and five
+// elements a row, nothing more, and nothing stands around the boxes; the bytes a segment takes
+// stay under their present count.
+TEST(Templates, ALongOrdersPageKeepsItsElementsAndBytesPerSegment) {
+  constexpr int kLines = 500;
+  const OrderPage shown = LongOrderPage(kLines);
+  const std::vector<std::string> boxes = SegmentBoxes(shown.html);
+  ASSERT_EQ(static_cast<int>(boxes.size()), shown.segments);
+  for (const std::string& box : boxes) EXPECT_EQ(ElementsIn(box), 4 + 5 * CountOf(box, "<tr>")) << box;
+  // The 850's PO1 of eight values, its PID of two.
+  EXPECT_EQ(CountOf(boxes[5], "<tr>"), 8) << boxes[5];
+  EXPECT_EQ(CountOf(boxes[6], "<tr>"), 2) << boxes[6];
+  // The transaction's part of the page: its heading and its boxes.
+  const auto from = shown.html.find("<div class=\"txn\">");
+  const auto to = shown.html.find("<p class=\"footer\">");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const std::string part = shown.html.substr(from, to - from);
+  EXPECT_LE(ElementsIn(part), 29 * shown.segments);
+  EXPECT_LE(part.size(), 538u * shown.segments);
 }
 
 }  // namespace

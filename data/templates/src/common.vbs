@@ -148,50 +148,54 @@ Function LoopDepth(seg)
   End If
 End Function
 
-' One value row: reference, title, value, and the code's description when it has one.
+' One value row: reference (escaped already), title, value, and the code's description when it
+' has one. A segment's box stands on one line of the page: the browser keeps no text between
+' its rows.
 Sub ValueRow(ref, title, value, code, coded)
-  document.write "<tr><td>" & Esc(ref) & "</td><td>" & Esc(title) & "</td><td>" & value & "</td>"
+  document.write "<tr><td>" & ref & "</td><td>" & Esc(title) & "</td><td>" & value & "</td>"
   If coded And code <> "" Then
-    document.writeln "<td>" & Esc(code) & "</td></tr>"
+    document.write "<td>" & Esc(code) & "</td></tr>"
   Else
-    document.writeln "<td></td></tr>"
+    document.write "<td></td></tr>"
   End If
 End Sub
 
-Function RefOf(seg, e)
-  If e < 10 Then
-    RefOf = seg.Type & "0" & e
-  Else
-    RefOf = seg.Type & e
-  End If
-End Function
-
-' Every value of a segment: elements, their repeats, components and sub-components.
+' Every value of a segment: elements, their repeats, components and sub-components. Each value
+' is read once; the tag is escaped once for all the segment's references.
 Sub SegmentRows(seg)
-  Dim e, r, c, s, comps, subs, reps, ref, typ
+  Dim e, r, c, s, comps, subs, reps, ref, base, typ, tag, value
+  tag = Esc(seg.Type)
   For e = 1 To seg.Count
+    If e < 10 Then
+      base = tag & "0" & e
+    Else
+      base = tag & e
+    End If
     reps = seg.RepeatCount(e)
     For r = 1 To reps
-      ref = RefOf(seg, e)
+      ref = base
       If reps > 1 Then ref = ref & " [" & r & "]"
       comps = seg.SubElementCount(e)
       If r > 1 Then comps = CountComponents(seg, e, r)
       If comps <= 1 And seg.SubSubElementCount(e, 1) <= 1 Then
-        If seg.RepeatData(e, r) <> "" Then
+        value = seg.RepeatData(e, r)
+        If value <> "" Then
           typ = seg.ElementType(e)
-          ValueRow ref, seg.ElementTitle(e), seg.RepeatData(e, r), seg.RepeatCode(e, r), typ = "I" Or typ = "ID"
+          ValueRow ref, seg.ElementTitle(e), value, seg.RepeatCode(e, r), typ = "I" Or typ = "ID"
         End If
       Else
         For c = 1 To comps
           subs = seg.SubSubElementCount(e, c)
           If subs <= 1 Then
-            If seg.SubRepeatData(e, c, r) <> "" Then
-              ValueRow ref & "-" & c, seg.SubElementTitle(e, c), seg.SubRepeatData(e, c, r), seg.SubRepeatCode(e, c, r), seg.SubElementType(e, c) = "I"
+            value = seg.SubRepeatData(e, c, r)
+            If value <> "" Then
+              ValueRow ref & "-" & c, seg.SubElementTitle(e, c), value, seg.SubRepeatCode(e, c, r), seg.SubElementType(e, c) = "I"
             End If
           Else
             For s = 1 To subs
-              If seg.SubSubRepeatData(e, c, s, r) <> "" Then
-                ValueRow ref & "-" & c & "." & s, seg.SubSubElementTitle(e, c, s), seg.SubSubRepeatData(e, c, s, r), seg.SubSubRepeatCode(e, c, s, r), False
+              value = seg.SubSubRepeatData(e, c, s, r)
+              If value <> "" Then
+                ValueRow ref & "-" & c & "." & s, seg.SubSubElementTitle(e, c, s), value, seg.SubSubRepeatCode(e, c, s, r), False
               End If
             Next
           End If
@@ -211,8 +215,8 @@ Function CountComponents(seg, e, r)
   CountComponents = c
 End Function
 
-' Every segment: its tag and title over a table of its values, indented by its loop depth,
-' with its findings below, in one box.
+' Every segment: its tag and title over a table of its values, with its findings below, in one
+' box; a segment in a loop is indented by its depth, the box drawn with the loop's line.
 Sub On_Default(seg)
   Dim depth, cls, box
   depth = LoopDepth(seg)
@@ -222,14 +226,16 @@ Sub On_Default(seg)
     cls = "seg error"
     box = "segment with-errors"
   End If
-  If depth > 0 Then document.write "<div class=""loop"" style=""margin-left: " & (depth * 18) & "px"">"
-  document.write "<div class=""" & box & """>"
-  document.writeln "<table class=""" & cls & """><caption><span class=""tag"">" & Esc(seg.Type) & "</span> " & Esc(seg.Title) & "</caption>"
+  If depth > 0 Then
+    document.write "<div class=""" & box & " loop"" style=""margin-left: " & (depth * 18) & "px"">"
+  Else
+    document.write "<div class=""" & box & """>"
+  End If
+  document.write "<table class=""" & cls & """><caption><span class=""tag"">" & Esc(seg.Type) & "</span> " & Esc(seg.Title) & "</caption>"
   SegmentRows seg
-  document.writeln "</table>"
+  document.write "</table>"
   ErrorList seg
-  document.write "</div>"
-  If depth > 0 Then document.write "</div>"
+  document.writeln "</div>"
 End Sub
 
 ' A transaction opens with its header segment and closes after its trailer.
