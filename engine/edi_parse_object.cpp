@@ -339,7 +339,9 @@ std::uint32_t SharedMessageTextNumber(std::string_view text) {
 constexpr std::uint32_t kOwnTextBlockBits = 10;
 constexpr std::uint32_t kOwnTextBlock = std::uint32_t{1} << kOwnTextBlockBits;
 constexpr std::uint32_t kMostOwnTextBlocks = std::uint32_t{1} << 20;  // within a message's 30 bits
-constinit std::atomic<std::string*> g_ownTextBlocks[kMostOwnTextBlocks] = {};
+// Plain pointers read and written through std::atomic_ref: an array of std::atomic would have a
+// constructor to run over its million entries (and some compilers give up making that constant).
+constinit std::string* g_ownTextBlocks[kMostOwnTextBlocks] = {};
 
 class OwnMessageTexts {
  public:
@@ -353,7 +355,8 @@ class OwnMessageTexts {
       if (m_made / kOwnTextBlock >= kMostOwnTextBlocks) throw std::bad_alloc();
       number = m_made++;
       if (number % kOwnTextBlock == 0)
-        g_ownTextBlocks[number / kOwnTextBlock].store(new std::string[kOwnTextBlock], std::memory_order_release);
+        std::atomic_ref(g_ownTextBlocks[number / kOwnTextBlock])
+            .store(new std::string[kOwnTextBlock], std::memory_order_release);
     }
     Text(number) = std::move(text);
     return number;
@@ -364,7 +367,8 @@ class OwnMessageTexts {
     m_free.push_back(number);
   }
   static std::string& Text(std::uint32_t number) {
-    return g_ownTextBlocks[number >> kOwnTextBlockBits].load(std::memory_order_acquire)[number & (kOwnTextBlock - 1)];
+    return std::atomic_ref(g_ownTextBlocks[number >> kOwnTextBlockBits])
+        .load(std::memory_order_acquire)[number & (kOwnTextBlock - 1)];
   }
 
  private:
