@@ -41,6 +41,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
@@ -1225,6 +1226,73 @@ TEST_F(ShippedDictionariesInputTest, TheRepeatsOfACompositeAreChosenAndTyped) {
   })));
   EXPECT_EQ(seen, (std::vector<std::string>{"2135-2", "Repeat 1", "2186-5", "Repeat 2"}));
   EXPECT_EQ(Saved(child), Replaced(claim, "^:RET:2186-5~", "^:RET:2131-1~"));
+}
+
+// ---- real files: an edit changes the value typed and no other byte --------------------------------
+
+// Files as partners send them (a byte-order mark, a line break as terminator, indented segments,
+// blanks after terminators, stale trailer counts, released release characters, field repeats): a
+// value typed in the segment editor changes that value alone in the saved file; Ctrl+Z brings back
+// the file as an unchanged save writes it, Ctrl+Y the edit. An unchanged save keeps every byte
+// except what the writer puts in its own form (blanks between segments, trailer counts).
+TEST_F(ShippedDictionariesInputTest, RealFilesKeepEveryByteNotTyped) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  const struct {
+    const char* file;
+    bool asRead;        // an unchanged save writes the file's own bytes
+    const char* row;    // the start of the row edited
+    const char* value;  // the value double-clicked
+    const char* shown;  // as the editor shows it
+    const char* typed;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"x12/edifabric__Hipaa_837P_00401.txt", true, "NM1*41", "LINE MEDICAL", "LINE MEDICAL ASSOCIATES",
+       "LINE MEDICAL GROUP", "NM1*41*2*LINE MEDICAL ASSOCIATES*", "NM1*41*2*LINE MEDICAL GROUP*"},
+      {"x12/pyx12__example834_5010.txt", false, "BGN*", "88880070301", "88880070301  00", "88880070302",
+       "BGN*00*88880070301  00*", "BGN*00*88880070302*"},
+      {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", false, "N1*BT", "Catalyst", "c/o Catalyst Paper Corporation",
+       "c/o Catalyst Pulp Corp", "N1*BT*c/o Catalyst Paper Corporation*", "N1*BT*c/o Catalyst Pulp Corp*"},
+      {"x12/staedi__sample837-original.edi", false, "NM1*41", "SAMPLE INC", "SAMPLE INC", "SAMPLE LLC",
+       "NM1*41*2*SAMPLE INC*", "NM1*41*2*SAMPLE LLC*"},
+      {"edifact/edifabric__Edifact_INVOIC_D00A_EscapedEscape.txt", true, "FTX+", "Free text",
+       "Free text Free ?text Free text", "Odd ?text+", "FTX+AAI??+++Free text Free ??text Free text'",
+       "FTX+AAI??+++Odd ??text?+'"},
+      {"edifact/edinet__edifact.01.edi", false, "CUX+", "SEK", "SEK", "EUR", "CUX+2:SEK'", "CUX+2:EUR'"},
+      {"tradacoms/edinet__tradacoms.order9.edi", true, "DIN=", "RING BEFORE", "RING BEFORE DELIVERY", "RING+CALL",
+       "DIN=940328+++RING BEFORE DELIVERY'", "DIN=940328+++RING?+CALL'"},
+      {"hl7/hapi__adt_a03.txt", true, "PID|", "5520255", "5520255", "5520256", "PID|||5520255^", "PID|||5520256^"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string original = samples::ReadBytes(dir / c.file);
+    ASSERT_FALSE(original.empty());
+    CChildFrame* child = OpenAtTransaction(fs::path(c.file).filename().string(), original);
+    ASSERT_NE(child, nullptr);
+    CEDIListView* list = List(child);
+    ASSERT_NE(list, nullptr);
+    Shot("sample-" + fs::path(c.file).stem().string());
+    const std::string unchanged = Saved(child);
+    if (c.asRead) {
+      EXPECT_EQ(unchanged, original);
+    }
+    const std::string edited = Replaced(unchanged, c.before, c.after);
+    const int row = RowStarting(list, c.row);
+    const Typed typed = EditByTyping(list, row, c.value, c.typed);
+    EXPECT_EQ(typed.shown, c.shown);
+    EXPECT_EQ(typed.refused, "");
+    EXPECT_EQ(Saved(child), edited);
+    ClickValue(list, row, 1);
+    PressKey('Z', wxMOD_CONTROL);
+    EXPECT_EQ(Saved(child), unchanged);
+    ClickValue(list, row, 1);
+    PressKey('Y', wxMOD_CONTROL);
+    EXPECT_EQ(Saved(child), edited);
+    child->GetDocument()->SetModifiedFlag(false);
+    child->Close(true);
+    Pump();
+  }
 }
 
 }  // namespace
