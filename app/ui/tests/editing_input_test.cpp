@@ -1295,5 +1295,58 @@ TEST_F(ShippedDictionariesInputTest, RealFilesKeepEveryByteNotTyped) {
   }
 }
 
+// Free-form editing of real files that parse cleanly: a value typed into the text (Ctrl+Shift+E to
+// begin and to end) reaches the saved file with every other byte as an unchanged save writes it,
+// a byte-order mark, a file on one line and HL7's line ends included.
+TEST_F(ShippedDictionariesInputTest, FreeFormEditOfRealFilesKeepsTheirBytes) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  const struct {
+    const char* file;
+    const char* before;  // typed is put in front of this text
+    const char* typed;
+  } cases[] = {
+      {"x12/pyx12__835_mult_loops.txt", "00GR~", "1"},
+      {"edifact/medici__invtax.edi", "Invoice Number'", "Our "},
+      {"tradacoms/edinet__tradacoms.order9.edi", "RING BEFORE", "PLEASE "},
+      {"hl7/hapi__adt_a03.txt", "Mastoplastica", "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string original = samples::ReadBytes(dir / c.file);
+    WriteProfileInt("View", "DefaultView", 2);
+    CChildFrame* child = OpenFile(fs::path(c.file).filename().string(), original);
+    ASSERT_NE(child, nullptr);
+    const std::string unchanged = Saved(child);
+    auto* view = dynamic_cast<CTextView*>(child->GetSecondView());
+    ASSERT_NE(view, nullptr);
+    ClickAt(view, wxPoint(20, 20));
+    PressKey('E', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(view->IsFreeFormEditing());
+    const int at = view->FindText(0, view->GetLength(), c.before);
+    ASSERT_GE(at, 0);
+    ClickAt(view, view->PointFromPosition(at) + wxPoint(1, view->TextHeight(0) / 2));
+    ASSERT_EQ(view->GetCurrentPos(), at);
+    TypeText(c.typed);
+    Shot("free-form-" + fs::path(c.file).stem().string());
+    std::vector<std::string> asked;
+    {
+      Loud loud;
+      Answers answers([&](wxDialog* dialog) {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) asked.push_back(box->GetMessage().ToStdString());
+        return int(wxID_CANCEL);
+      });
+      PressKey('E', wxMOD_CONTROL | wxMOD_SHIFT);
+    }
+    EXPECT_TRUE(asked.empty()) << asked.front() << frame_->GetErrorsPane()->GetClipboardText();
+    EXPECT_FALSE(view->IsFreeFormEditing());
+    EXPECT_EQ(Saved(child), Replaced(unchanged, c.before, std::string(c.typed) + c.before));
+    child->GetDocument()->SetModifiedFlag(false);
+    child->Close(true);
+    Pump();
+  }
+}
+
+
 }  // namespace
 }  // namespace tarn::ui::test
