@@ -148,6 +148,16 @@ wxEND_EVENT_TABLE()
       m_tooltip.Cancel();
       event.Skip();
     });
+  // The right button, as in any list, works on the row under the mouse: a row outside the
+  // selection becomes the selection (the context menu's commands then act on it); a press on a
+  // selected row keeps the rows selected with it.
+  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+    event.Skip();
+    const int row = RowFromPoint(event.GetPosition());
+    if (row < 0 || IsSelected(static_cast<size_t>(row))) return;
+    ClearSelection();
+    SelectRow(row);
+  });
   // A click or a key on one row shows that row's finding in the Errors pane.
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
     event.Skip();

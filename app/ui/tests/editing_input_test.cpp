@@ -330,6 +330,49 @@ TEST_F(EditingInputTest, KeysAfterAClickOnAValueReachTheSegmentList) {
   EXPECT_EQ(Saved(child), deleted);
 }
 
+// ---- the right button in the segment list ------------------------------------------------------
+
+// A right click on a row opens the context menu for that row, whether another row or none was
+// selected before: its Delete (chosen with the menu's key) removes the row clicked, and the saved
+// file lacks that segment alone.
+TEST_F(EditingInputTest, RightClickOnARowOpensTheMenuForThatRow) {
+  const std::string deleted =
+      Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", ""), "SE*6*0001~", "SE*5*0001~");
+  for (const int selectedBefore : {1, -1}) {
+    SCOPED_TRACE(selectedBefore < 0 ? "nothing selected" : "another row selected");
+    CChildFrame* child = OpenAtTransaction(selectedBefore < 0 ? "order.x12" : "other-row.x12", kX12Order);
+    ASSERT_NE(child, nullptr);
+    CEDIListView* list = List(child);
+    ASSERT_EQ(list->GetRows().GetCellText(2, 1), "N1*ST*ACME CORP*92*1234");
+    if (selectedBefore >= 0) {
+      ClickValue(list, selectedBefore, 1);
+      ASSERT_EQ(list->GetSelectedRows(), std::vector<int>{selectedBefore});
+    } else {
+      ASSERT_TRUE(list->GetSelectedRows().empty());
+    }
+    Answers answers([](wxDialog* d) { return AgreeTo(d); });
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      wxUIActionSimulator sim;
+      sim.Char('d');
+    });
+    keys.StartOnce(600);
+    const wxPoint at = ValuePoint(list, 2, 6);
+    MoveTo(list, at);
+    AwaitClickDue();
+    wxUIActionSimulator sim;
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    WaitFor([&] { return child->GetDocument()->IsModified(); }, 150);
+    Settle(10);
+    Shot(selectedBefore < 0 ? "list-right-click-none" : "list-right-click-other");
+    EXPECT_EQ(answers.shown, 0);
+    EXPECT_EQ(Saved(child), deleted);
+    child->GetDocument()->SetModifiedFlag(false);
+  }
+}
+
+
 // ---- typed values never change the structure -----------------------------------------------------
 
 // A value typed into the segment editor that holds a delimiter of its interchange is written with
