@@ -1391,5 +1391,40 @@ TEST_F(ShippedDictionariesInputTest, FreeFormEditOfRealFilesKeepsTheirBytes) {
 }
 
 
+// A damaged acknowledgement as a partner sent it: AK101 holds a text that is no code. The code
+// typed in the segment editor takes the finding out of the Errors pane, the transaction's image
+// in the tree follows at once (no reload), and the saved file changes in that value alone.
+TEST_F(ShippedDictionariesInputTest, AFixTypedIntoARealFileIsCheckedAtOnce) {
+  const fs::path dir = samples::Dir();
+  ASSERT_TRUE(fs::is_directory(dir)) << "no samples folder " << dir;
+  const std::string original = samples::ReadBytes(dir / "bad/staedi__invalid997.edi");
+  ASSERT_FALSE(original.empty());
+  CChildFrame* child = OpenAtTransaction("invalid997.edi", original);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDITxn* txn = list->GetTransaction();
+  auto errorsListed = [&] {
+    frame_->GetErrorsPane()->FinishFill();
+    return frame_->GetErrorsPane()->GetClipboardText();
+  };
+  tree->OnViewErrors();
+  Pump();
+  const std::string before = errorsListed();
+  ASSERT_NE(before.find("In segment AK1"), std::string::npos) << before;
+  const std::string unchanged = Saved(child);
+  ASSERT_EQ(unchanged, original);
+  Shot("invalid997-before");
+
+  const Typed typed = EditByTyping(list, RowStarting(list, "AK1*"), "HC NOT", "HC");
+  EXPECT_EQ(typed.refused, "");  // (AK101 is a code list: its control is a combo box)
+  Shot("invalid997-fixed");
+  const std::string after = errorsListed();
+  EXPECT_EQ(after.find("In segment AK1"), std::string::npos) << after;
+  EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), NodeImage(*txn));
+  EXPECT_EQ(Saved(child), Replaced(original, "AK1*HC NOT IN CODESET*", "AK1*HC*"));
+}
+
+
 }  // namespace
 }  // namespace tarn::ui::test
