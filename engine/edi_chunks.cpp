@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/sanitizer.h"
+
 namespace EDIChunks {
 namespace {
 
@@ -291,27 +293,25 @@ void Trim(void* chunk, std::size_t size, std::size_t keep) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOrdinaryHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOrdinaryHeap = true;
-#else
-constexpr bool kOrdinaryHeap = false;
-#endif
-#else
-constexpr bool kOrdinaryHeap = false;
-#endif
-
-constexpr std::size_t kSmallStep = 16;
+constexpr std::size_t kSmallStep = 8;  // the classes: one for every 8 bytes
 constexpr std::size_t kSmallChunk = 256 * 1024;
+// The objects of the classes between 16-byte steps (only asked for with an alignment of 8 or
+// less) are carved from pieces of this size taken from the 16-aligned objects' chunk.
+constexpr std::size_t kExactPiece = 16 * 1024;
+
+// Where the next objects are carved.
+struct SmallCursor {
+  char* pos = nullptr;
+  std::size_t left = 0;
+};
 
 struct SmallState {
   std::mutex mutex;
   void* free[kSmallMax / kSmallStep + 1] = {};  // freed objects by class, linked through their first bytes
-  char* pos = nullptr;
-  std::size_t left = 0;
+  SmallCursor aligned;  // objects of whole 16-byte steps, aligned to 16
+  SmallCursor between;  // objects of a class between two 16-byte steps, aligned to 8
   std::size_t carved = 0;  // bytes of the chunks taken for small objects
+  std::size_t inUse = 0;   // bytes of the objects handed out and not given back
 };
 
 SmallState& Small() {
@@ -319,37 +319,60 @@ SmallState& Small() {
   return *state;
 }
 
-}  // namespace
+// The bytes an object of `size` takes: whole 16-byte steps, or 8-byte ones when it asks for no
+// more than 8 of alignment. An object between two 16-byte steps comes from SmallState::between.
+std::size_t SmallBytes(std::size_t size, std::size_t align) {
+  const std::size_t step = align <= kSmallStep ? kSmallStep : kSmallAlign;
+  return size == 0 ? step : (size + step - 1) / step * step;
+}
 
-void* AllocateSmall(std::size_t size) {
-  if (kOrdinaryHeap) return ::operator new(size);
-  const std::size_t cls = (size + kSmallStep - 1) / kSmallStep;
-  const std::size_t rounded = (cls == 0 ? 1 : cls) * kSmallStep;
-  SmallState& s = Small();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (void* object = s.free[cls]) {
-    s.free[cls] = *static_cast<void**>(object);
-    return object;
+bool BetweenSteps(std::size_t bytes) { return bytes % kSmallAlign != 0; }
+
+// `bytes` carved from `cursor`; a cursor short of them is given a fresh piece of `piece` bytes
+// (the rest of the old one is left unused).
+char* Carve(SmallState& s, SmallCursor& cursor, std::size_t bytes, std::size_t piece) {
+  if (bytes > cursor.left) {
+    if (&cursor == &s.aligned) {
+      cursor.pos = static_cast<char*>(Allocate(piece));
+      s.carved += piece;
+    } else {
+      cursor.pos = Carve(s, s.aligned, piece, kSmallChunk);
+    }
+    cursor.left = piece;
   }
-  if (rounded > s.left) {
-    s.pos = static_cast<char*>(Allocate(kSmallChunk));
-    s.left = kSmallChunk;
-    s.carved += kSmallChunk;
-  }
-  void* object = s.pos;
-  s.pos += rounded;
-  s.left -= rounded;
+  char* object = cursor.pos;
+  cursor.pos += bytes;
+  cursor.left -= bytes;
   return object;
 }
 
-void FreeSmall(void* object, std::size_t size) {
-  if (!object) return;
-  if (kOrdinaryHeap) return ::operator delete(object);
-  const std::size_t cls = (size + kSmallStep - 1) / kSmallStep;
+}  // namespace
+
+void* AllocateSmall(std::size_t size, std::size_t align) {
+  const std::size_t bytes = SmallBytes(size, align);
   SmallState& s = Small();
   std::lock_guard<std::mutex> lock(s.mutex);
-  *static_cast<void**>(object) = s.free[cls];
-  s.free[cls] = object;
+  s.inUse += bytes;
+  if (tarn::kSanitizerBuild) return ::operator new(size);
+  void*& free = s.free[bytes / kSmallStep];
+  if (void* object = free) {
+    free = *static_cast<void**>(object);
+    return object;
+  }
+  if (BetweenSteps(bytes)) return Carve(s, s.between, bytes, kExactPiece);
+  return Carve(s, s.aligned, bytes, kSmallChunk);
+}
+
+void FreeSmall(void* object, std::size_t size, std::size_t align) {
+  if (!object) return;
+  const std::size_t bytes = SmallBytes(size, align);
+  SmallState& s = Small();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.inUse -= bytes;
+  if (tarn::kSanitizerBuild) return ::operator delete(object);
+  void*& free = s.free[bytes / kSmallStep];
+  *static_cast<void**>(object) = free;
+  free = object;
 }
 
 std::size_t RegionCount() {
@@ -375,6 +398,7 @@ Usage CurrentUsage() {
   SmallState& small = Small();
   std::lock_guard<std::mutex> lock(small.mutex);
   usage.smallObjectBytes = small.carved;
+  usage.smallObjectsInUse = small.inUse;
   return usage;
 }
 

@@ -40,11 +40,13 @@ std::size_t RegionsReady();
 
 // What the chunks hold now, for the benchmarks' account of a peak: bytes of the shared regions
 // mapped (the ones ahead and not taken yet included), bytes of chunks with a mapping of their
-// own, and of the shared regions' chunks the bytes the small objects were carved from.
+// own, of the shared regions' chunks the bytes the small objects were carved from, and the bytes
+// of the small objects in use now (each as its class rounds it; counted in sanitizer builds too).
 struct Usage {
   std::size_t regionBytes = 0;
   std::size_t ownMappingBytes = 0;
   std::size_t smallObjectBytes = 0;
+  std::size_t smallObjectsInUse = 0;
 };
 Usage CurrentUsage();
 
@@ -73,30 +75,37 @@ class RegionsAhead {
   RegionsAhead* m_outer;  // the scope of this thread before this one
 };
 
-// Small objects of the model (parse objects, property nodes), carved from
-// chunks by size class; a freed one is reused for the next of its class (the
-// chunks stay with the process). Sanitizer builds use the ordinary heap so
-// that leaks and stale pointers are still found.
+// Small objects of the model (parse objects, property nodes, the nodes of containers that use
+// EDISmallAllocator), carved from chunks by size class; a freed one is reused for the next of its
+// class (the chunks stay with the process). An object is rounded up to 16 bytes and aligned to
+// 16; one asked for with an alignment of at most 8 is rounded up to 8 bytes only (an object of
+// 40 bytes takes 40, not 48: a file of many faulty segments has one such entry for each). Give an
+// object back with the size and alignment it was asked for. Thread-safe. Sanitizer builds use the
+// ordinary heap so that leaks and stale pointers are still found.
 inline constexpr std::size_t kSmallMax = 1024;
-void* AllocateSmall(std::size_t size);
-void FreeSmall(void* object, std::size_t size);
+inline constexpr std::size_t kSmallAlign = 16;
+void* AllocateSmall(std::size_t size, std::size_t align = kSmallAlign);
+void FreeSmall(void* object, std::size_t size, std::size_t align = kSmallAlign);
 
 }  // namespace EDIChunks
 
-// An allocator for standard containers whose nodes come from AllocateSmall.
+// An allocator for standard containers whose nodes come from AllocateSmall, each rounded up only
+// as far as its type's alignment asks.
 template <class T>
 struct EDISmallAllocator {
   using value_type = T;
   EDISmallAllocator() = default;
   template <class U>
   EDISmallAllocator(const EDISmallAllocator<U>&) {}
+  static_assert(alignof(T) <= EDIChunks::kSmallAlign, "small objects are aligned to 16 at most");
   T* allocate(std::size_t n) {
     const std::size_t size = n * sizeof(T);
-    return static_cast<T*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size) : ::operator new(size));
+    return static_cast<T*>(size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size, alignof(T))
+                                                        : ::operator new(size));
   }
   void deallocate(T* p, std::size_t n) {
     const std::size_t size = n * sizeof(T);
-    if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(p, size);
+    if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(p, size, alignof(T));
     else ::operator delete(p);
   }
   template <class U>
@@ -104,4 +113,3 @@ struct EDISmallAllocator {
     return true;
   }
 };
-

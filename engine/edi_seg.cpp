@@ -368,72 +368,10 @@ struct CEDISeg::Extra {
 
 namespace {
 
-// The table's entries, of one size, in blocks of 64 KiB that are kept for the next entries
-// (no allocator's header for each); anything else (the table's buckets) from the heap.
-class CExtraBlocks {
- public:
-  explicit CExtraBlocks(std::size_t size) : size_(std::max(size, sizeof(void*))) {}
-  void* Take(std::size_t bytes) {
-    if (bytes != size_) return ::operator new(bytes);
-    if (free_) {
-      void* entry = free_;
-      free_ = *static_cast<void**>(free_);
-      return entry;
-    }
-    if (left_ < size_) {
-      constexpr std::size_t kBlock = 64 * 1024;
-      next_ = static_cast<char*>(::operator new(kBlock));  // kept for the process's life
-      left_ = kBlock;
-    }
-    void* entry = next_;
-    next_ += size_;
-    left_ -= size_;
-    return entry;
-  }
-  void Give(void* entry, std::size_t bytes) {
-    if (bytes != size_) {
-      ::operator delete(entry);
-      return;
-    }
-    *static_cast<void**>(entry) = free_;
-    free_ = entry;
-  }
-
- private:
-  std::size_t size_;
-  void* free_ = nullptr;
-  char* next_ = nullptr;
-  std::size_t left_ = 0;
-};
-
-template <typename T>
-CExtraBlocks& ExtraBlocksOf() {
-  static CExtraBlocks* blocks = new CExtraBlocks(sizeof(T));  // never destroyed: records may die at exit
-  return *blocks;
-}
-
-// Hands the table's entries out of CExtraBlocks (always under the table's lock).
-template <typename T>
-struct ExtraAllocator {
-  using value_type = T;
-  ExtraAllocator() = default;
-  template <typename U>
-  ExtraAllocator(const ExtraAllocator<U>&) {}
-  using is_always_equal = std::true_type;
-  T* allocate(std::size_t n) {
-    return static_cast<T*>(n == 1 ? ExtraBlocksOf<T>().Take(sizeof(T)) : ::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) {
-    if (n == 1) ExtraBlocksOf<T>().Give(p, sizeof(T));
-    else ::operator delete(p);
-  }
-  template <typename U>
-  bool operator==(const ExtraAllocator<U>&) const { return true; }
-};
-
+// The table's entries (and its buckets) are small objects of the model, each of its exact size.
 using ExtraMap = std::unordered_map<const CEDISeg*, CEDISeg::Extra, std::hash<const CEDISeg*>,
                                     std::equal_to<const CEDISeg*>,
-                                    ExtraAllocator<std::pair<const CEDISeg* const, CEDISeg::Extra>>>;
+                                    EDISmallAllocator<std::pair<const CEDISeg* const, CEDISeg::Extra>>>;
 
 struct ExtraTable {
   // Four entries a bucket: a file of many findings keeps a quarter of the buckets (8 bytes each)
@@ -512,13 +450,8 @@ void CEDISeg::DropExtra() {
     if (it != table.items.end()) dying = table.items.extract(it);
   }
   m_hasExtra = 0;
-  if (!dying) return;
-  // The messages go outside the lock; the entry goes back to the blocks under it.
-  dying.mapped().messages.Clear();
-  dying.mapped().DropRare();
-  ExtraTable& table = Extras();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  ExtraMap::node_type gone = std::move(dying);
+  // The messages, the rarer parts and the entry go outside the table's lock.
+  if (dying) dying.mapped().DropRare();
 }
 
 CEDIMessageList& CEDISeg::Messages() { return MakeExtra().messages; }

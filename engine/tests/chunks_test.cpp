@@ -192,6 +192,46 @@ TEST(Chunks, SmallObjectsAreDistinctAndReused) {
   alloc.deallocate(many, 1000);
 }
 
+// Objects asked for with an alignment of 8 take their size rounded up to 8 (a class between two
+// 16-byte steps of its own), the others whole 16-byte steps, aligned to 16; each is counted in
+// use until it is given back, and alike objects do not overlap.
+TEST(Chunks, SmallObjectsOfAnAlignmentOfEightTakeTheirOwnSize) {
+  struct Case {
+    std::size_t size, align, bytes;
+  };
+  for (const Case& c : {Case{8, 8, 8}, Case{40, 8, 40}, Case{37, 8, 40}, Case{48, 8, 48}, Case{1000, 8, 1000},
+                        Case{40, 16, 48}, Case{37, 16, 48}, Case{1000, 16, 1008}, Case{0, 8, 8}, Case{0, 16, 16}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " aligned to " << c.align);
+    const std::size_t before = EDIChunks::CurrentUsage().smallObjectsInUse;
+    std::vector<char*> objects;
+    for (int i = 0; i < 300; ++i) {
+      char* p = static_cast<char*>(EDIChunks::AllocateSmall(c.size, c.align));
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.align, 0u);
+      std::memset(p, i, c.size);
+      objects.push_back(p);
+    }
+    EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse - before, 300 * c.bytes);
+    for (int i = 0; i < 300 && c.size > 0; ++i) {
+      EXPECT_EQ(objects[i][0], static_cast<char>(i));
+      EXPECT_EQ(objects[i][c.size - 1], static_cast<char>(i));
+    }
+    for (char* p : objects) EDIChunks::FreeSmall(p, c.size, c.align);
+    EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse, before);
+  }
+  // A container's nodes of pointers and a pointer are rounded up to 8 only.
+  struct Node {
+    void* next;
+    void* key;
+    char value[24];
+  };
+  EDISmallAllocator<Node> nodes;
+  const std::size_t before = EDIChunks::CurrentUsage().smallObjectsInUse;
+  Node* node = nodes.allocate(1);
+  EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse - before, sizeof(Node));
+  nodes.deallocate(node, 1);
+  EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse, before);
+}
+
 // --- Regions made present ahead --------------------------------------------
 
 // A chunk that fills a fresh region: the rest of the current one is too small for it.

@@ -4,10 +4,13 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/sanitizer.h"
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
@@ -913,6 +916,33 @@ TEST(SegStorage, FindingsOfManySegmentsOnManyThreadsStayEachSegmentsOwn) {
       EXPECT_EQ(seg.GetBinaryFlag(1), i % 7 == 0 ? static_cast<std::uint32_t>(i) : 0u) << t << "/" << i;
     }
   }
+}
+
+// A segment's findings entry is one of the model's small objects, of its own size (no 16-byte
+// step: a file of many faulty segments has one for each), given back when its segment goes. In
+// sanitizer builds it comes from the ordinary heap, so that a stale pointer to it is caught.
+TEST(SegStorage, AFindingsEntryIsASmallObjectOfItsOwnSizeGivenBackWithItsSegment) {
+  CEDISeg earlier("N1");
+  earlier.SetBinaryFlag(1, 1);  // the table has its buckets: only the entry below comes and goes
+  const void* entry = nullptr;
+  std::size_t withEntry = 0;
+  {
+    CEDISeg seg("N1");
+    const std::size_t before = EDIChunks::CurrentUsage().smallObjectsInUse;
+    seg.SetBinaryFlag(2, 5);  // flags only: the rarer parts are not small objects
+    withEntry = EDIChunks::CurrentUsage().smallObjectsInUse;
+    EXPECT_GT(withEntry, before);
+    entry = &std::as_const(seg).Messages();  // the messages are kept in the entry
+    EXPECT_FALSE(tarn::AddressPoisoned(entry));
+  }
+  const std::size_t entryBytes = withEntry - EDIChunks::CurrentUsage().smallObjectsInUse;
+  EXPECT_GT(entryBytes, 0u);
+  EXPECT_LE(entryBytes, 40u);
+  EXPECT_EQ(entryBytes % 8, 0u);
+  if (tarn::kSanitizerBuild) {
+    EXPECT_TRUE(tarn::AddressPoisoned(entry)) << "a freed entry must be caught when read";
+  }
+  EXPECT_EQ(earlier.GetBinaryFlag(1), 1u);
 }
 
 TEST(SegStorage, ElementsBeyondTheLimitAreIgnored) {
