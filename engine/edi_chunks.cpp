@@ -329,13 +329,15 @@ std::size_t SmallBytes(std::size_t size, std::size_t align) {
 bool BetweenSteps(std::size_t bytes) { return bytes % kSmallAlign != 0; }
 
 // `bytes` carved from `cursor`; a cursor short of them is given a fresh piece of `piece` bytes
-// (the rest of the old one is left unused).
+// (the rest of the old one is left unused). The objects between 16-byte steps take their piece
+// from the aligned cursor, or the rest of its chunk when that is smaller and holds the object.
 char* Carve(SmallState& s, SmallCursor& cursor, std::size_t bytes, std::size_t piece) {
   if (bytes > cursor.left) {
     if (&cursor == &s.aligned) {
       cursor.pos = static_cast<char*>(Allocate(piece));
       s.carved += piece;
     } else {
+      if (s.aligned.left >= bytes) piece = std::min(piece, s.aligned.left);
       cursor.pos = Carve(s, s.aligned, piece, kSmallChunk);
     }
     cursor.left = piece;
