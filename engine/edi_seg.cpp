@@ -1,9 +1,12 @@
 #include "engine/edi_seg.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <bit>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -886,6 +889,52 @@ bool CEDISeg::RepeatRange(int element, int repeat, std::size_t& begin, std::size
          Piece(Kinds(), Through(end), begin, end, kRepeat, std::max(repeat, 0));
 }
 
+bool EDIFirstRepeatValues::Read(const CEDISeg& segment) {
+  const EDIByteKinds* kinds = nullptr;
+  if (!segment.GetInputValues(m_text, kinds)) return false;
+  const std::string_view text = m_text;
+  int element = 0, component = 0;
+  m_starts[0] = 0;
+  bool firstRepeat = true, plain = true, open = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char level = i < text.size() ? kinds->Of(text[i]) : EDIPacked::kElement;
+    if (level == 0) continue;
+    if (open && element < kElements && component < kComponents)
+      m_values[element][component] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
+    open = false;
+    if (level == EDIPacked::kElement) {
+      if (element < kElements) {
+        m_components[element] = component + 1;
+        m_whole[element] = {static_cast<std::uint32_t>(m_starts[element]),
+                            static_cast<std::uint32_t>(i - m_starts[element])};
+        m_plain[element] = plain;
+      }
+      ++element;
+      if (element < kElements) m_starts[element] = i + 1;
+      component = 0;
+      firstRepeat = plain = open = true;
+      start = i + 1;
+      continue;
+    }
+    plain = false;
+    if (level == EDIPacked::kRepeat) {
+      firstRepeat = false;
+    } else if (level == EDIPacked::kComponent) {
+      if (firstRepeat) {
+        ++component;
+        open = true;
+        start = i + 1;
+      }
+    } else if (level != EDIPacked::kSubComponent) {
+      return false;  // no separator of these values
+    }
+  }
+  // An empty text holds one empty element or none: the segment's own count says which.
+  m_elements = text.empty() && segment.GetElementCount() == 0 ? 0 : element;
+  return m_elements == segment.GetElementCount();
+}
+
 int CEDISeg::GetRepeatCount(int element) const {
   std::size_t b, e;
   if (!ElementRange(element, b, e)) return 1;
@@ -1478,7 +1527,185 @@ int GetValueLength(int dataType, std::string_view text, char decimalMark) {
 
 // --- Reading and writing ---------------------------------------------------
 
+namespace {
+
+// Whether the byte of each delimiter (-1: none) is above the control bytes and no two are the
+// same: the bytes the plain reader tells apart by comparing alone.
+bool PlainDelimiters(std::initializer_list<int> delimiters) {
+  std::uint64_t seen[4] = {};
+  for (const int c : delimiters) {
+    if (c < 0) continue;
+    if (c <= EDIStopBytes::kControlsUpTo) return false;
+    std::uint64_t& word = seen[c >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+    if (word & bit) return false;
+    word |= bit;
+  }
+  return true;
+}
+
+// The set bits of each byte.
+constexpr std::array<std::uint8_t, 256> kBitCounts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (int i = 0; i < 256; ++i) counts[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(i)));
+  return counts;
+}();
+inline int BitCount16(unsigned bits) { return kBitCounts[bits & 0xFF] + kBitCounts[(bits >> 8) & 0xFF]; }
+
+// The delimiter bytes as the plain reader compares them, made again only when the delimiters
+// change; each thread keeps the last ones.
+struct PlainBytes {
+  std::uint64_t delimiters = 0;  // the delimiter record's eight bytes from the terminator on
+  std::uint32_t rest = 0;        // its standard and X12 repeats
+  bool plain = false;            // false: the plain reader leaves these delimiters to Read
+  // Sixteen times each: terminator, element, component, repeat (the terminator when none),
+  // release (the same), the repeat's level byte (0 when none).
+  alignas(16) unsigned char bytes[6][16] = {};
+};
+
+std::uint64_t DelimiterBytes(const CEDIDelimiters& d) {
+  static_assert(offsetof(CEDIDelimiters, repetition) == offsetof(CEDIDelimiters, terminator) + 7);
+  std::uint64_t word;
+  std::memcpy(&word, &d.terminator, sizeof word);
+  return word;
+}
+
+void SetPlainBytes(PlainBytes& p, const CEDIDelimiters& d, std::uint64_t delimiters, std::uint32_t rest) {
+  p.delimiters = delimiters;
+  p.rest = rest;
+  auto byteOf = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : -1; };
+  const int standard = d.standard;
+  int repeat = -1, release = -1;
+  if (standard == EDIStandard::X12) {
+    if (d.x12Repeats == 1) repeat = byteOf(d.repetition);
+  } else {
+    release = byteOf(d.release);
+  }
+  const int term = byteOf(d.terminator), elem = byteOf(d.element), comp = byteOf(d.component);
+  p.plain = (standard == EDIStandard::X12 || standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS) &&
+            (standard != EDIStandard::X12 || d.x12Repeats >= 0) && term >= 0 && elem >= 0 && comp >= 0 &&
+            PlainDelimiters({term, elem, comp, repeat, release});
+  const int values[6] = {term, elem, comp, repeat >= 0 ? repeat : term, release >= 0 ? release : term,
+                         repeat >= 0 ? EDIPacked::kRepeat : 0};
+  for (int i = 0; i < 6; ++i) std::memset(p.bytes[i], values[i] & 0xFF, 16);
+}
+
+}  // namespace
+
+void CEDISeg::SkipLineEnd(CFileStream& stream, const CEDIDelimiters& d) {
+  if (!d.trailing) return;
+  // The line end that follows each terminator; a segment without one keeps the byte that
+  // follows it for the next tag.
+  int after = stream.GetByte();
+  if (after >= 0 && after != '\r' && after != '\n') stream.Seek(-1, CFileStream::Current);
+}
+
+int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
+#ifdef EDI_STOP_BYTES_SSE2
+  if (m_inInput || !m_tagId || m_dataDistance || !m_inUse || EDIStopBytes::Portable() || stream.HeldMemory())
+    return -1;
+  thread_local PlainBytes t_plain;
+  PlainBytes& bytes = t_plain;
+  const std::uint64_t delimiters = DelimiterBytes(d);
+  const std::uint32_t rest = static_cast<std::uint32_t>(d.standard) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(d.x12Repeats)) << 8;
+  if (delimiters != bytes.delimiters || rest != bytes.rest) [[unlikely]]
+    SetPlainBytes(bytes, d, delimiters, rest);
+  if (!bytes.plain) return -1;
+  const char* tag = s_tagNames[m_tagId];
+  if (tag[0] == 'U' && tag[1] == 'N' && tag[2] == 'B' && tag[3] == 0) return -1;  // its own line-end rule
+  CEDIParseObject* parent = GetParent();
+  const CEDIDelimiters* own = parent ? parent->GetDelimiters() : nullptr;
+  CEDISegPool* pool = own ? own->segPool : nullptr;
+  if (!pool) return -1;
+  // Repeats as Read takes them: from the interchange's delimiter record.
+  if (d.standard == EDIStandard::X12 && (own != &d || parent->GetKind() != CEDINodeKind::Interchange)) return -1;
+
+  const std::string_view window = stream.Window();
+  const auto* src = reinterpret_cast<const unsigned char*>(window.data());
+  const std::size_t most = std::min(window.size(), kPlainMost);
+  // The values go straight into the pool's next bytes when the chunk has room for the most
+  // this reads; else here first.
+  char local[kPlainMost + 16];
+  char* room = pool->FreeRoom(kPlainMost + 16);
+  char* dst = room ? room : local;
+  auto vector = [&](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.bytes[i])); };
+  const __m128i controls = _mm_set1_epi8(static_cast<char>(EDIStopBytes::kControlsUpTo));
+  const __m128i vTerm = vector(0), vElem = vector(1), vComp = vector(2), vRepeat = vector(3), vRelease = vector(4);
+  const __m128i repeatLevel = vector(5);
+  const __m128i elementLevel = _mm_set1_epi8(kElement);
+  const __m128i componentLevel = _mm_set1_epi8(kComponent);
+  // `in` bytes of the window read, `out` bytes of values written: a release and the byte it
+  // releases are one byte of a value.
+  std::size_t in = 0, out = 0, n = 0;
+  int elements = 0;
+  for (;;) {
+    if (in + 16 > most) return -1;  // too long for here, or the buffer ends first
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
+    // A delimiter that is not there compares as the terminator, which is told apart first.
+    const __m128i isEnd = _mm_cmpeq_epi8(v, vTerm);
+    const __m128i isElement = _mm_cmpeq_epi8(v, vElem);
+    const __m128i isComponent = _mm_cmpeq_epi8(v, vComp);
+    const __m128i isRepeat = _mm_andnot_si128(isEnd, _mm_cmpeq_epi8(v, vRepeat));
+    const __m128i isRelease = _mm_cmpeq_epi8(v, vRelease);
+    const __m128i decide = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v), isRelease);
+    const __m128i separators = _mm_or_si128(_mm_or_si128(isElement, isComponent), isRepeat);
+    __m128i packed = _mm_andnot_si128(separators, v);
+    packed = _mm_or_si128(packed, _mm_and_si128(isElement, elementLevel));
+    packed = _mm_or_si128(packed, _mm_and_si128(isComponent, componentLevel));
+    packed = _mm_or_si128(packed, _mm_and_si128(isRepeat, repeatLevel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), packed);
+    const unsigned elementBits = static_cast<unsigned>(_mm_movemask_epi8(isElement));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isEnd, decide)));
+    if (!stops) {
+      elements += BitCount16(elementBits);
+      in += 16;
+      out += 16;
+      continue;
+    }
+    const int k = std::countr_zero(stops);
+    const auto before = static_cast<std::size_t>(k);
+    elements += BitCount16(elementBits & ((1u << k) - 1));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(isEnd)) >> k) & 1) {
+      n = out + before;
+      break;
+    }
+    // A release: the byte after it is a value byte whatever it is, but for a control byte (a
+    // NUL is dropped, a level byte widens the values), which Read decides on.
+    if (!((static_cast<unsigned>(_mm_movemask_epi8(isRelease)) >> k) & 1) || in + before + 1 >= most) return -1;
+    const unsigned char released = src[in + before + 1];
+    if (released <= EDIStopBytes::kControlsUpTo) return -1;
+    dst[out + before] = static_cast<char>(released);
+    in += before + 2;
+    out += before + 1;
+  }
+  const std::size_t read = in + (n - out);  // the window's bytes up to the terminator
+  if (n == 0) return -1;  // no values: Read keeps none
+  const std::size_t size = n + EndBytesFor(n, true);
+  char* data = room ? pool->TakeRoom(size) : pool->AllocateBytes(size);
+  if (!room) std::memcpy(data, dst, n);
+  SetData(data);
+  m_heapBytes = 0;
+  EndValues(data, n, true);
+  SetElementCount(std::min(1 + elements, kMaxElements));
+  // Behind the terminator: the line end that follows each where the file has them.
+  std::size_t taken = read + 1;
+  if (d.trailing && taken < window.size()) {
+    if (src[taken] == '\r' || src[taken] == '\n') ++taken;
+    stream.Advance(taken);
+  } else {
+    stream.Advance(taken);
+    SkipLineEnd(stream, d);
+  }
+  return 1;
+#else
+  (void)stream;
+  (void)d;
+  return -1;
+#endif
+}
+
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
+  if (const int read = ReadPlain(stream, d); read >= 0) return read;
   if (m_inInput) FreeBytes();
   // Where the segment's text starts in bytes held with the stream (-1: none held).
   const std::int64_t start = stream.HeldMemory() ? stream.Tell() : -1;
@@ -1665,12 +1892,7 @@ int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   SetElementCount(std::min(count, kMaxElements));
   if (tooLong) return 0;
   if (dataEnded) return kDataEnded;
-  if (d.trailing) {
-    // The line end that follows each terminator; a segment without one keeps
-    // the byte that follows it for the next tag.
-    int after = stream.GetByte();
-    if (after >= 0 && after != '\r' && after != '\n') stream.Seek(-1, CFileStream::Current);
-  }
+  SkipLineEnd(stream, d);
   return 1;
 }
 
@@ -1808,7 +2030,12 @@ CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   if (tag && *tag) {
     std::size_t length = 1;  // a tag is short: measured here, not by a call
     while (length < 9 && tag[length]) ++length;
-    record->SetTag(std::string_view(tag, length));
+    const std::string_view name(tag, length);
+    // A fresh record holds no values: the number of a short tag is all it needs (as SetTag
+    // gives it).
+    const int id = length <= 3 ? CEDISeg::TagNumber(name) : 0;
+    if (id) record->m_tagId = static_cast<std::uint8_t>(id);
+    else record->SetTag(name);
   }
   return record;
 }
@@ -1989,10 +2216,7 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
   char* p = m_bytePos;
   m_bytePos += size;
   m_byteLeft -= static_cast<std::uint32_t>(size);
-  if (!m_lastChunk) {  // the first bytes: how many the interchange needed at once
-    const std::size_t used = m_firstBytesSize - m_byteLeft;
-    if (used > m_firstMost) m_firstMost = static_cast<std::uint16_t>(std::min<std::size_t>(used, UINT16_MAX));
-  }
+  if (!m_lastChunk) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
   return p;
 }
 

@@ -36,6 +36,7 @@
 // and stay valid until the next change of the segment. After every change
 // (and when written) trailing empty positions are cut away.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,7 @@
 
 class CEDISegPool;
 class CFileStream;
+class EDIFirstRepeatValues;
 struct CEDIDelimiters;
 struct EDIValueSource;
 
@@ -141,6 +143,10 @@ class CEDISeg {
   std::string_view GetElementChecked(int element, int repeat = 0) const;
   std::string_view GetComponentChecked(int element, int component, int repeat = 0) const;
   std::string_view GetSubComponentChecked(int element, int component, int subComponent, int repeat = 0) const;
+
+  // Every value of the first repeat of the first elements in one pass (EDIFirstRepeatValues);
+  // false for values kept two bytes a separator, which are read value by value.
+  bool GetFirstRepeatValues(EDIFirstRepeatValues& values) const;
 
   int GetElementCount() const { return m_elementCount != kCountOnDemand ? m_elementCount : CountElements(); }
   // The most elements a segment holds; a change further out is ignored.
@@ -253,6 +259,14 @@ class CEDISeg {
   // data ended before its terminator (what was read is kept in each case).
   static constexpr int kDataEnded = 2;
   int Read(CFileStream& stream, CEDIDelimiters& delimiters);
+  // Read's way for the usual segment: a fresh pool record with a numbered tag, read from a
+  // stream that holds no bytes for the values to stay in, under delimiters above the control
+  // bytes (X12, EDIFACT, TRADACOMS; not a UNB), whose values and terminator lie in the stream's
+  // buffer within kPlainMost bytes and hold no control byte (line ends, NUL), released or not.
+  // Reads it as Read would, sixteen bytes at a time straight into the pool's bytes, and gives
+  // what Read gives; -1 (nothing read) for any other segment, which Read reads byte by byte.
+  int ReadPlain(CFileStream& stream, CEDIDelimiters& d);
+  static constexpr std::size_t kPlainMost = 496;
   // Writes tag, values and terminator with the interchange's delimiters; 1.
   int Write(CFileStream& stream, const CEDIDelimiters& delimiters) const;
 
@@ -305,6 +319,8 @@ class CEDISeg {
   // Repacks the segment's own two-byte values one byte a separator, in place, when no value
   // holds a byte from 1 to 4.
   void Narrow();
+  // The line end that follows each terminator where the file has one (Read's last step).
+  static void SkipLineEnd(CFileStream& stream, const CEDIDelimiters& d);
   // A record without a parent holding this one's values packed: what the readers that build
   // texts read from (the values kept in the input only).
   std::unique_ptr<CEDISeg> PackedTwin() const;
@@ -446,6 +462,57 @@ class CEDISeg {
   static std::atomic<std::uint64_t> s_bindings[kBindingNumbers];
 };
 
+// Every value of the first repeat of a segment's first elements, read in one pass over the text
+// the segment reads its values from (CEDISeg::GetFirstRepeatValues): of each of the first
+// kElements elements the components of its first repeat, as GetComponent reads them (a value
+// ends at any separator; what follows a sub-component separator up to the next component belongs
+// to no component), their count as GetComponentCount gives it, and the element whole when it
+// holds no separator, as GetSimpleElement reads it. Values kept two bytes a separator are not
+// read here (Read answers false): they are read value by value.
+class EDIFirstRepeatValues {
+ public:
+  static constexpr int kElements = 12;
+  static constexpr int kComponents = 7;
+
+  // Reads the segment's values; false (nothing to read here) for values kept two bytes a
+  // separator, or text the segment's own element count does not agree with.
+  bool Read(const CEDISeg& segment);
+  // The components of an element's first repeat; 1 for an element the segment lacks, as
+  // GetComponentCount answers.
+  int ComponentCount(int element) const { return element < Elements() ? m_components[element] : 1; }
+  std::string_view Component(int element, int component) const {
+    // Every component of the first repeat within the counts was read.
+    if (element >= Elements() || component >= std::min(m_components[element], kComponents)) return {};
+    return Text(m_values[element][component]);
+  }
+  // The element whole when it holds no separator (its text is its value); false when it holds one.
+  bool Plain(int element, std::string_view& whole) const {
+    if (element >= Elements() || !m_plain[element]) return false;
+    whole = Text(m_whole[element]);
+    return true;
+  }
+
+ private:
+  // A piece of the text by its start and size (the text of a segment's values is far below 4 GB).
+  struct Piece {
+    std::uint32_t start;
+    std::uint32_t size;
+  };
+  std::string_view Text(Piece piece) const { return m_text.substr(piece.start, piece.size); }
+  int Elements() const { return std::min(m_elements, kElements); }
+  std::string_view m_text;
+  int m_elements = 0;
+  // Each set as its element ends; read only for the elements read (and for as many components
+  // as the element holds).
+  std::size_t m_starts[kElements];
+  int m_components[kElements];
+  bool m_plain[kElements];
+  Piece m_whole[kElements];
+  Piece m_values[kElements][kComponents];
+};
+
+inline bool CEDISeg::GetFirstRepeatValues(EDIFirstRepeatValues& values) const { return values.Read(*this); }
+
 // The length the length checks count: for the data types 'R' and 'N' a minus
 // sign and the decimal mark (one each at most) do not count.
 int GetValueLength(int dataType, std::string_view text, char decimalMark);
@@ -478,6 +545,17 @@ class CEDISegPool {
 
   // Bytes for packed values, freed with the pool.
   char* AllocateBytes(std::size_t size);
+  // Where the next bytes AllocateBytes hands out begin, when at least `size` bytes are left
+  // there; null otherwise. A reader may write values there and then take them by AllocateBytes.
+  char* FreeRoom(std::size_t size) const { return size <= m_byteLeft ? m_bytePos : nullptr; }
+  // AllocateBytes of `size` bytes the free room holds (FreeRoom said so).
+  char* TakeRoom(std::size_t size) {
+    char* p = m_bytePos;
+    m_bytePos += size;
+    m_byteLeft -= static_cast<std::uint32_t>(size);
+    if (!m_lastChunk) NoteFirstBytesUsed();
+    return p;
+  }
   // Gives bytes back: only the latest bytes handed out are taken back (and
   // handed out again); others stay until the pool is freed.
   void ReleaseBytes(char* bytes, std::size_t size);
@@ -514,6 +592,11 @@ class CEDISegPool {
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;
   void NewBlock(int records, std::size_t valueBytes = 0);
+  // Notes how many bytes of the first chunk are handed out now (the most an alike neighbour needs).
+  void NoteFirstBytesUsed() {
+    const std::size_t used = m_firstBytesSize - m_byteLeft;
+    if (used > m_firstMost) m_firstMost = static_cast<std::uint16_t>(std::min<std::size_t>(used, UINT16_MAX));
+  }
   void FreeChunks();
   CEDISeg* FreshEnd() const;  // the end of the newest block's records; null when none are fresh
 

@@ -152,6 +152,7 @@ class EDIStopBytes {
 
   // Tests: Pack byte by byte even where sixteen at a time is there.
   static void UsePortable(bool portable) { s_portable.store(portable, std::memory_order_relaxed); }
+  static bool Portable() { return s_portable.load(std::memory_order_relaxed); }
 
  private:
   static inline std::atomic<bool> s_portable{false};

@@ -130,97 +130,9 @@ const EDIProperties& NewTxnProperties() {
   return *defaults;
 }
 
-// The values of a header segment read in one pass over its text: of each of the first elements
-// the components of its first repeat, as GetComponent reads them (a value ends at any separator;
-// what follows a sub-component separator up to the next component belongs to no component).
-// Values kept two bytes a separator are not read here (Read answers false).
-class HeaderValues {
- public:
-  static constexpr int kElements = 12;
-  static constexpr int kComponents = 7;
-
-  bool Read(const CEDISeg& header) {
-    const EDIByteKinds* kinds = nullptr;
-    if (!header.GetInputValues(m_text, kinds)) return false;
-    const std::string_view text = m_text;
-    int element = 0, component = 0;
-    m_starts[0] = 0;
-    bool firstRepeat = true, plain = true, open = true;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      const char level = i < text.size() ? kinds->Of(text[i]) : EDIPacked::kElement;
-      if (level == 0) continue;
-      if (open && element < kElements && component < kComponents)
-        m_values[element][component] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i - start)};
-      open = false;
-      if (level == EDIPacked::kElement) {
-        if (element < kElements) {
-          m_components[element] = component + 1;
-          m_whole[element] = {static_cast<std::uint32_t>(m_starts[element]),
-                              static_cast<std::uint32_t>(i - m_starts[element])};
-          m_plain[element] = plain;
-        }
-        ++element;
-        if (element < kElements) m_starts[element] = i + 1;
-        component = 0;
-        firstRepeat = plain = open = true;
-        start = i + 1;
-        continue;
-      }
-      plain = false;
-      if (level == EDIPacked::kRepeat) {
-        firstRepeat = false;
-      } else if (level == EDIPacked::kComponent) {
-        if (firstRepeat) {
-          ++component;
-          open = true;
-          start = i + 1;
-        }
-      } else if (level != EDIPacked::kSubComponent) {
-        return false;  // no separator of these values
-      }
-    }
-    // An empty text holds one empty element or none: the segment's own count says which.
-    m_elements = text.empty() && header.GetElementCount() == 0 ? 0 : element;
-    return m_elements == header.GetElementCount();
-  }
-  // The components of an element's first repeat; 1 for an element the segment lacks, as
-  // GetComponentCount answers.
-  int ComponentCount(int element) const { return element < Elements() ? m_components[element] : 1; }
-  std::string_view Component(int element, int component) const {
-    // Every component of the first repeat within the counts was read.
-    if (element >= Elements() || component >= std::min(m_components[element], kComponents)) return {};
-    return Text(m_values[element][component]);
-  }
-  // The element whole when it holds no separator (its text is its value); false when it holds one.
-  bool Plain(int element, std::string_view& whole) const {
-    if (element >= Elements() || !m_plain[element]) return false;
-    whole = Text(m_whole[element]);
-    return true;
-  }
-
- private:
-  // A piece of the text by its start and size (the text of a segment's values is far below 4 GB).
-  struct Piece {
-    std::uint32_t start;
-    std::uint32_t size;
-  };
-  std::string_view Text(Piece piece) const { return m_text.substr(piece.start, piece.size); }
-  int Elements() const { return std::min(m_elements, kElements); }
-  std::string_view m_text;
-  int m_elements = 0;
-  // Each set as its element ends; read only for the elements read (and for as many components
-  // as the element holds).
-  std::size_t m_starts[kElements];
-  int m_components[kElements];
-  bool m_plain[kElements];
-  Piece m_whole[kElements];
-  Piece m_values[kElements][kComponents];
-};
-
 // A simple element as GetSimpleElement reads it, from the values read in one pass when it holds
 // no separator.
-std::string SimpleElement(const CEDISeg& header, const HeaderValues* values, int element, const CEDIDelimiters* d) {
+std::string SimpleElement(const CEDISeg& header, const EDIFirstRepeatValues* values, int element, const CEDIDelimiters* d) {
   std::string_view whole;
   if (values && values->Plain(element, whole)) return std::string(whole);
   return header.GetSimpleElement(element, d);
@@ -557,8 +469,8 @@ bool CEDITxn::IsHeaderOrTrailer(int standard, std::string_view tag) {
 
 int CEDITxn::ParseHeader(const CEDISeg& header) {
   // The header's values read once; a header kept two bytes a separator is read value by value.
-  HeaderValues read;
-  const HeaderValues* values = read.Read(header) ? &read : nullptr;
+  EDIFirstRepeatValues read;
+  const EDIFirstRepeatValues* values = header.GetFirstRepeatValues(read) ? &read : nullptr;
   auto component = [&](int element, int at) {
     return values ? values->Component(element, at) : header.GetComponent(element, at);
   };
@@ -623,8 +535,8 @@ std::unique_ptr<CEDITxn> CEDITxn::Started(std::unique_ptr<CEDITxn> txn, int stan
 }
 
 void EDITrailerValues(const CEDISeg& trailer, const CEDIDelimiters* d, std::string& count, std::string& control) {
-  HeaderValues read;
-  const HeaderValues* values = read.Read(trailer) ? &read : nullptr;
+  EDIFirstRepeatValues read;
+  const EDIFirstRepeatValues* values = trailer.GetFirstRepeatValues(read) ? &read : nullptr;
   count = SimpleElement(trailer, values, 0, d);
   control = SimpleElement(trailer, values, 1, d);
 }

@@ -445,3 +445,174 @@ TEST(ParseReadPaths, TheRegionHelperEndsWithTheParseRunOrStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// One interchange's delimiters for the plain reader's cases.
+struct PlainSyntax {
+  int standard;
+  char terminator, element, component, release, repetition;
+  int x12Repeats;  // the interchange's repeat support as its delimiter record keeps it
+  char trailing;
+};
+
+// A segment read from `data` (the bytes after its tag and separator) in an interchange of that
+// syntax: byte by byte through the reader's own path, or by the plain reader first (what it
+// answered in `plain`, the stream's position after it) and by Read when it left the segment.
+struct ReadOutcome {
+  int read = 0;
+  std::string packed;
+  std::string own;
+  int elements = 0;
+  bool narrow = false;
+  std::int64_t after = 0;
+  int errors = 0;
+};
+
+ReadOutcome ReadOne(const PlainSyntax& syntax, const std::string& data, bool bytewise, int* plain = nullptr,
+                    std::int64_t* afterPlain = nullptr) {
+  CEDIEnv env;
+  env.SetStandard(syntax.standard);
+  CEDIDelimiters& d = env.Delimiters();
+  d.terminator = syntax.terminator;
+  d.element = syntax.element;
+  d.component = syntax.component;
+  d.release = syntax.release;
+  d.repetition = syntax.repetition;
+  d.x12Repeats = static_cast<std::int8_t>(syntax.x12Repeats);
+  d.trailing = syntax.trailing;
+  CFileStream in;
+  in.OpenMemory(data);
+  CEDISeg* seg = env.SegmentPool().Allocate("LIN", &env);
+  ReadOutcome r;
+  if (bytewise) {
+    PortablePacking portable;
+    r.read = seg->Read(in, d);
+  } else {
+    const int answer = seg->ReadPlain(in, d);
+    if (plain) *plain = answer;
+    if (afterPlain) *afterPlain = in.Tell();
+    r.read = answer >= 0 ? answer : seg->Read(in, d);
+  }
+  std::string scratch;
+  r.packed = std::string(seg->GetBuffer(scratch));
+  r.own = std::string(seg->OwnBytes());
+  r.elements = seg->GetElementCount();
+  r.narrow = seg->ValuesNarrow();
+  r.after = in.Tell();
+  r.errors = seg->GetErrorCount();
+  env.SegmentPool().Release(seg);
+  return r;
+}
+
+void ExpectSameOutcome(const ReadOutcome& plain, const ReadOutcome& bytewise) {
+  EXPECT_EQ(plain.read, bytewise.read);
+  EXPECT_EQ(plain.packed, bytewise.packed);
+  EXPECT_EQ(plain.own, bytewise.own);
+  EXPECT_EQ(plain.elements, bytewise.elements);
+  EXPECT_EQ(plain.narrow, bytewise.narrow);
+  EXPECT_EQ(plain.after, bytewise.after);
+  EXPECT_EQ(plain.errors, bytewise.errors);
+}
+
+constexpr PlainSyntax kEdifact{EDIStandard::EDIFACT, '\'', '+', ':', '?', '*', -1, '\n'};
+constexpr PlainSyntax kX12Repeats{EDIStandard::X12, '~', '*', '>', 0, '^', 1, '\n'};
+
+}  // namespace
+
+// The plain reader takes the usual segment sixteen bytes at a time and gives what the byte-by-byte
+// reading gives: values, element count, form, where the stream stands after (a line end after the
+// terminator taken) and findings; every other segment it leaves untouched to Read.
+TEST(ParseReadPaths, PlainReaderReadsWhatTheByteReaderReads) {
+  const std::string next = "NEXT+1+2+3+4+5+6+7+8'\n";  // what follows, so that the buffer runs on
+  struct Case {
+    const char* name;
+    PlainSyntax syntax;
+    std::string text;
+    bool plain;  // the plain reader takes it
+  };
+  const std::string sixteen = "0123456789ABCDEF";
+  const std::vector<Case> cases = {
+      {"edifact", kEdifact, "1++5999286759341:EN'\n" + next, true},
+      {"released delimiters", kEdifact, "AAI+++SHIP TO DOCK 4?+5, HANDLE WITH CARE?'S'\n" + next, true},
+      {"a released release", kEdifact, "A??B:C'\n" + next, true},
+      {"a release as the last byte of a block", kEdifact, "ABCDEFGHIJKLMNO?+Z'\n" + next, true},
+      {"a release as the first byte of a block", kEdifact, sixteen + "?:Z+Y'\n" + next, true},
+      {"the terminator first in the second block", kEdifact, sixteen + "'\n" + next, true},
+      {"separators across blocks", kEdifact, "A+B:C+" + sixteen + ":" + sixteen + "+" + sixteen + "'\n" + next, true},
+      {"bytes above the controls", kEdifact, "A\x0E\xC4+\x7F\xFF'\n" + next, true},
+      {"no line end after the terminator", kEdifact, "A+B'" + next, true},
+      {"CR LF after the terminator", kEdifact, "A+B'\r\n" + next, true},
+      {"values of separators alone", kEdifact, "++::+'\n" + next, true},
+      {"a release before a tab", kEdifact, "A?\tB'\n" + next, false},
+      {"a release before a line feed", kEdifact, "A?\nB'\n" + next, false},
+      {"a line feed in the values", kEdifact, "AB\nC'\n" + next, false},
+      {"a level byte in a value", kEdifact, "A\x03" "B+C'\n" + next, false},
+      {"a NUL in a value", kEdifact, std::string("A\0B+C'\n", 7) + next, false},
+      {"no values", kEdifact, "'\n" + next, false},
+      {"the data ends within sixteen bytes", kEdifact, "A+B'", false},
+      {"the data ends before the terminator", kEdifact, "A+B:C+D", false},
+      {"longer than the plain reader reads", kEdifact, std::string(600, 'X') + "+Y'\n" + next, false},
+      {"a release at the end of what it reads", kEdifact,
+       std::string(CEDISeg::kPlainMost - 1, 'X') + "?+Y'\n" + next, false},
+      {"x12 repeats", kX12Repeats, "A^B*C>D^^*E~\n" + next, true},
+      {"x12 without repeat support", {EDIStandard::X12, '~', '*', '>', 0, '^', 0, '\n'}, "A^B*C>D~\n" + next, true},
+      {"x12 before its repeat support is known", {EDIStandard::X12, '~', '*', '>', 0, '^', -1, '\n'},
+       "A^B*C~\n" + next, false},
+      {"x12 with the information separators as delimiters", {EDIStandard::X12, 0x1C, 0x1D, 0x1F, 0, 0, 0, 0},
+       "A\x1D" "B\x1F" "C\x1C" + next, true},
+      {"x12 with a control byte as element separator", {EDIStandard::X12, '~', 0x07, '>', 0, 0, 0, 0},
+       "A\x07" "B>C~" + next, false},
+      {"x12 ended by a line feed", {EDIStandard::X12, '\n', '*', '>', 0, 0, 0, 0}, "A*B\n" + next, false},
+      {"a component separator that is the element separator", {EDIStandard::EDIFACT, '\'', '+', '+', '?', 0, -1, '\n'},
+       "A+B'\n" + next, false},
+      {"tradacoms", {EDIStandard::TRADACOMS, '\'', '+', ':', '?', 0, -1, '\n'}, "A+B:C?'D'\n" + next, true},
+      {"hl7", {EDIStandard::HL7, '\r', '|', '^', '\\', '~', -1, 0}, "A|B^C\r" + next, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int plain = -2;
+    std::int64_t afterPlain = -1;
+    const ReadOutcome viaPlain = ReadOne(c.syntax, c.text, false, &plain, &afterPlain);
+    EXPECT_EQ(plain == 1, c.plain) << plain;
+    if (plain < 0) {
+      EXPECT_EQ(afterPlain, 0);  // left untouched
+    }
+    ExpectSameOutcome(viaPlain, ReadOne(c.syntax, c.text, true));
+  }
+}
+
+// Pseudo-random segments over alphabets that favour each syntax's delimiters, releases and the
+// bytes that need a decision: the plain reader (where it reads) and the byte-by-byte reading agree.
+TEST(ParseReadPaths, PlainReaderAgreesOnRandomSegments) {
+  const std::string next = "NEXT+1+2+3+4+5+6+7+8+9+10+11+12'\n";
+  struct Syntax {
+    PlainSyntax syntax;
+    std::string alphabet;
+  };
+  const std::vector<Syntax> syntaxes = {
+      {kEdifact, "AB1+:?*'\r\n\t\x03 \xC4"},
+      {kEdifact, "ABCDEFGHIJ+:???"},
+      {kX12Repeats, "AB1*>^~\n?"},
+      {{EDIStandard::TRADACOMS, '\'', '+', ':', '?', 0, -1, 0}, "AB=+:?'\n"},
+  };
+  std::uint32_t seed = 58;
+  int plainReads = 0, total = 0;
+  for (const Syntax& s : syntaxes) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t length = 1 + (seed >> 7) % 70;
+      std::string text = RandomText(seed, length, s.alphabet);
+      text += s.syntax.terminator;
+      text += "\n" + next;
+      SCOPED_TRACE(testing::PrintToString(text));
+      int plain = -2;
+      const ReadOutcome viaPlain = ReadOne(s.syntax, text, false, &plain);
+      ExpectSameOutcome(viaPlain, ReadOne(s.syntax, text, true));
+      plainReads += plain == 1;
+      ++total;
+    }
+  }
+  // Both ways were compared often: the plain reader read many of them and left many.
+  EXPECT_GT(plainReads, total / 8);
+  EXPECT_LT(plainReads, total - total / 8);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -994,3 +995,62 @@ TEST(SegRead, InterchangeRepeatSupportFollowsItsProperty) {
 }
 
 }  // namespace
+
+// The segment's reader of every value of its first repeat gives, in one pass, what its own readers
+// give value by value: each component of the first repeat of the first elements, their counts,
+// and each element whole where it holds no separator; values kept two bytes a separator are left
+// to those readers.
+TEST(SegRead, FirstRepeatValuesReadAsTheSegmentsOwnReaders) {
+  struct Case {
+    const char* text;  // after the tag: X12 delimiters * : ~, repeats ^
+    int elements;
+  };
+  const Case cases[] = {
+      {"850*0001*005010X222~", 3},
+      {"A:B:C*D^E:F*:G*::*~", 5},
+      {"^X:Y*Z~", 2},
+      {"A:B:C:D:E:F:G:H:I*J~", 2},  // more components than it keeps
+      {"1*2*3*4*5*6*7*8*9*10*11*12*13*14~", 14},  // more elements than it keeps
+      {"*~", 2},
+      {"~", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CEDIEnv env;
+    env.SetStandard(EDIStandard::X12);
+    CEDIDelimiters& d = env.Delimiters();
+    d.element = '*';
+    d.component = ':';
+    d.terminator = '~';
+    d.repetition = '^';
+    d.x12Repeats = 1;
+    d.trailing = 0;
+    CEDISeg seg("ST");
+    seg.SetParent(&env);
+    ReadSegment(seg, c.text, d);
+    ASSERT_EQ(seg.GetElementCount(), c.elements);
+    EDIFirstRepeatValues values;
+    // A segment without values keeps none of its own: its readers answer for it.
+    ASSERT_EQ(seg.GetFirstRepeatValues(values), c.elements > 0);
+    if (c.elements == 0) continue;
+    for (int e = 0; e < EDIFirstRepeatValues::kElements; ++e) {
+      SCOPED_TRACE(e);
+      EXPECT_EQ(values.ComponentCount(e), seg.GetComponentCount(e));
+      for (int k = 0; k < std::min(seg.GetComponentCount(e), EDIFirstRepeatValues::kComponents); ++k)
+        EXPECT_EQ(values.Component(e, k), seg.GetComponent(e, k)) << k;
+      std::string_view whole;
+      const bool plain = values.Plain(e, whole);
+      const std::string element = seg.GetSimpleElement(e, &d);
+      // Whole exactly where the element holds no separator.
+      EXPECT_EQ(plain, e < c.elements && element.find_first_of("^:") == std::string::npos);
+      if (plain) {
+        EXPECT_EQ(whole, element);
+      }
+    }
+    CEDISeg wide("ST");
+    wide.CopyFrom(seg);
+    wide.OwnValues();
+    EDIFirstRepeatValues unread;
+    EXPECT_FALSE(wide.GetFirstRepeatValues(unread));
+  }
+}
