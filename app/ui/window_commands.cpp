@@ -116,7 +116,8 @@ CommandContext CWindowCommands::GetContext() const {
   c.rowStyle = doc->GetRowStyle();
   // While the text view is edited free-form its text is the document: nothing may save, parse
   // or replace the view until the edit ends.
-  if (const auto* text = dynamic_cast<const CTextView*>(child->GetSecondView())) c.freeForm = text->IsFreeFormEditing();
+  if (const auto* text = dynamic_cast<const CTextView*>(child->GetSecondView()))
+    c.freeForm = text->IsFreeFormEditing();
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;

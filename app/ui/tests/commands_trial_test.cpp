@@ -186,7 +186,8 @@ wxImage ScreenImage(const std::string& dir) {
 // The shown print preview window, or null.
 wxPreviewFrame* ShownPreview() {
   for (wxWindow* top : wxTopLevelWindows)
-    if (auto* preview = dynamic_cast<wxPreviewFrame*>(top); preview && preview->IsShown() && !preview->IsBeingDeleted())
+    if (auto* preview = dynamic_cast<wxPreviewFrame*>(top);
+        preview && preview->IsShown() && !preview->IsBeingDeleted())
       return preview;
   return nullptr;
 }
@@ -204,7 +205,8 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
   ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
   frame_->Raise();
   ClickAt(Tree(), rect.GetPosition() + wxPoint(4, rect.height / 2));
-  ASSERT_TRUE(WaitFor([&] { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()) != nullptr; }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()) != nullptr; }));
   for (const char* view : {"list", "hex"}) {
     SCOPED_TRACE(view);
     if (std::string(view) == "hex") Menu('v', 'x');
@@ -226,7 +228,9 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
     // the right margin of the page stays clear (no line runs off the sheet).
     const wxRect area = wxRect(canvas->GetScreenPosition(), canvas->GetSize())
                             .Intersect(wxRect(0, 0, screen.GetWidth(), screen.GetHeight()));
-    auto sum = [&screen](int x, int y) { return screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y); };
+    auto sum = [&screen](int x, int y) {
+      return screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y);
+    };
     int pageLeft = -1, pageRight = -1;
     for (int x = area.x; x < area.GetRight(); ++x) {
       int whiteHere = 0;
@@ -244,8 +248,10 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
       if (sum(pageLeft + 5, y) <= 760) continue;
       for (int x = pageLeft + 5; x < pageRight - 5; ++x) {
         const int v = sum(x, y);
-        if (v > 760) ++white;
-        else if (v < 200) ++dark;
+        if (v > 760)
+          ++white;
+        else if (v < 200)
+          ++dark;
       }
     }
     ASSERT_GT(white, 10000);
@@ -262,7 +268,6 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
     Settle(20);
   }
 }
-
 
 // While the text is edited free-form, the text is what the user keeps: Ctrl+S, F5 and the View
 // menu's other views are refused (the file on disk and the typed text stay), and once the edit
@@ -284,7 +289,7 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
 
   PressKey('s', wxMOD_CONTROL);
   PressKey(WXK_F5);
-  Menu('v', 'x');       // Data (Hex) is not offered: the key leaves the menu open
+  Menu('v', 'x');  // Data (Hex) is not offered: the key leaves the menu open
   PressKey(WXK_ESCAPE);
   PressKey(WXK_ESCAPE);
   Settle(20);
@@ -303,7 +308,6 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   expected.replace(expected.find("BOX 30479~"), 10, "BOX 430479~");
   EXPECT_EQ(ReadBack(path), expected);
 }
-
 
 // The middle of a document's tab, on the screen.
 wxPoint TabCentre(wxAuiNotebook* tabs, wxWindow* page) {
@@ -337,7 +341,8 @@ TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
   clickTab(first, wxMOUSE_BTN_LEFT);
   Settle(10);
   ASSERT_EQ(frame_->GetActiveChild(), first);
-  ClickItem(first->GetTreeView(), first->GetTreeView()->FindObjectItem(first->GetDocument()->GetFirstEnvelope()));
+  ClickItem(first->GetTreeView(),
+            first->GetTreeView()->FindObjectItem(first->GetDocument()->GetFirstEnvelope()));
   PressKey('i', wxMOD_CONTROL);
   ASSERT_TRUE(WaitFor([&] { return first->GetDocument()->IsModified(); }));
   clickTab(second, wxMOUSE_BTN_LEFT);
