@@ -50,6 +50,7 @@
 #include "tools/tool_texts.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/text_view.h"
 
 namespace tarn::ui {
 
@@ -113,6 +114,10 @@ CommandContext CWindowCommands::GetContext() const {
   c.modified = doc->IsModified();
   c.viewMode = doc->GetViewMode();
   c.rowStyle = doc->GetRowStyle();
+  // While the text view is edited free-form its text is the document: nothing may save, parse
+  // or replace the view until the edit ends.
+  if (const auto* text = dynamic_cast<const CTextView*>(child->GetSecondView()))
+    c.freeForm = text->IsFreeFormEditing();
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;

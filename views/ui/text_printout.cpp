@@ -17,20 +17,34 @@ CTextPrintout::CTextPrintout(const std::string& title, std::string_view text) : 
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     m_lines.emplace_back(text.substr(start, end - start));
+    if (m_lines.back().size() > m_lines[m_widest].size()) m_widest = m_lines.size() - 1;
     start = end + 1;
   }
 }
 
-// The page is mapped to screen units, so that the font keeps its size on screen.
-void CTextPrintout::OnPreparePrinting() {
+void CTextPrintout::MapPage() {
   wxDC* dc = GetDC();
-  if (!dc) return;
   MapScreenSizeToPage();
   dc->SetFont(TextViewFont());
-  m_lineHeight = std::max(1, dc->GetCharHeight());
   int sx = 0, sy = 0;
   GetPPIScreen(&sx, &sy);
   m_margin = std::max(1, sy / 2);  // half an inch
+  if (m_lines.empty()) return;
+  wxCoord width = 0, height = 0;
+  dc->GetTextExtent(ToWx(m_lines[m_widest]), &width, &height);
+  const int room = GetLogicalPageRect().width - 2 * m_margin;
+  if (room <= 0 || width <= room) return;
+  double x = 1, y = 1;
+  dc->GetUserScale(&x, &y);
+  const double shrink = double(room) / double(width);
+  dc->SetUserScale(x * shrink, y * shrink);
+}
+
+void CTextPrintout::OnPreparePrinting() {
+  wxDC* dc = GetDC();
+  if (!dc) return;
+  MapPage();
+  m_lineHeight = std::max(1, dc->GetCharHeight());
   wxRect page = GetLogicalPageRect();
   m_linesPerPage = std::max(1, (page.height - 2 * m_margin) / m_lineHeight);
 }
@@ -51,8 +65,7 @@ void CTextPrintout::GetPageInfo(int* minPage, int* maxPage, int* fromPage, int* 
 bool CTextPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
   if (!dc || !HasPage(page)) return false;
-  MapScreenSizeToPage();
-  dc->SetFont(TextViewFont());
+  MapPage();
   dc->SetTextForeground(*wxBLACK);
   int first = 0, end = 0;
   ListPrintPageRows(page, m_linesPerPage, static_cast<int>(m_lines.size()), &first, &end);

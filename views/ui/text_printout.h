@@ -1,6 +1,7 @@
 #pragma once
 // A printout of plain text lines in the views' fixed-pitch font, with half-inch margins: as
-// many lines a page as fit, and as many pages as the lines fill (no empty last page).
+// many lines a page as fit, and as many pages as the lines fill (no empty last page). A line
+// wider than the page between its margins makes the print smaller: no line is cut.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,12 @@ class CTextPrintout : public wxPrintout {
   int GetPageCount() const;
 
  private:
+  // Maps the page for drawing: screen units (the font keeps its size on screen), shrunk when
+  // the widest line would not fit between the margins.
+  void MapPage();
+
   std::vector<std::string> m_lines;
+  std::size_t m_widest = 0;  // the line with the most characters (the font is fixed-pitch)
   int m_linesPerPage = 1;
   int m_lineHeight = 1;
   int m_margin = 0;

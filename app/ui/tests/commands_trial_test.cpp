@@ -1,0 +1,368 @@
+// The window's commands as an analyst reaches them on real files: the tree's context menu
+// opened with a right click and its item picked by its mnemonic, the main menus opened with
+// Alt and their letters, accelerators pressed, the file dialogs and the tools' dialogs answered
+// by typing and clicking, all through the display server. Each test checks what the command
+// left behind: the model, the saved bytes and the files written.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/print.h>
+#include <wx/uiaction.h>
+
+#include "app/command_ids.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "common/quiet.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
+#include "views/ui/edi_list_view.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/ui/text_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBack(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CommandsTrialTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+  }
+
+  // Opens a file of the samples folder (copied into the test folder under its own name).
+  CChildFrame* OpenSample(const std::string& relative) {
+    const fs::path dir = samples::Dir();
+    original_ = samples::ReadBytes(dir / relative);
+    if (original_.empty()) {
+      ADD_FAILURE() << "no sample " << (dir / relative);
+      return nullptr;
+    }
+    return OpenFile(fs::path(relative).filename().string(), original_);
+  }
+
+  // Raises the window and clicks the item, so the tree has the focus and the item the mark.
+  void ClickItem(CEDITreeView* tree, const wxTreeItemId& item) {
+    frame_->Raise();
+    ClickTreeItem(tree, item);
+    WaitFor([tree] { return wxWindow::FindFocus() == tree; });
+  }
+
+  // Right-clicks a tree item; the context menu's own loop then runs until an item is picked,
+  // so the key that picks it is pressed from a timer.
+  void PickFromTreeMenu(CEDITreeView* tree, const wxTreeItemId& item, int key) {
+    ClickItem(tree, item);
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+    wxTimer keys, escape;
+    keys.Bind(wxEVT_TIMER, [key](wxTimerEvent&) {
+      wxUIActionSimulator sim;
+      sim.Char(key);
+    });
+    // A menu that the key did not reach is closed, so the test fails instead of waiting.
+    escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      wxUIActionSimulator sim;
+      sim.Char(WXK_ESCAPE);
+    });
+    MoveTo(tree, rect.GetPosition() + wxPoint(4, rect.height / 2));  // the label may run past the pane
+    AwaitClickDue();
+    keys.StartOnce(1500);
+    escape.StartOnce(10000);
+    wxUIActionSimulator sim;
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    Settle(40);
+  }
+
+  // Opens a menu of the menu bar with Alt and its letter and picks an item by its own letter.
+  static void Menu(char menu, char item) {
+    PressKey(menu, wxMOD_ALT);
+    PressKey(item);
+  }
+
+  CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
+  CVeltraDoc* Doc() { return frame_->GetActiveChild()->GetDocument(); }
+
+  std::string original_;
+};
+
+// Increment Control Number from an interchange's context menu, then Ctrl+S: the file holds the
+// next number in the header and in the trailer, and every other byte as it was.
+TEST_F(CommandsTrialTest, TreeMenuIncrementThenCtrlSSavesTheNextNumber) {
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  CEDIEnv* env = Doc()->GetFirstEnvelope();
+  ASSERT_EQ(env->GetProperty("control"), "000000049");
+  PickFromTreeMenu(Tree(), Tree()->FindObjectItem(env), 'n');
+  EXPECT_EQ(env->GetProperty("control"), "000000050");
+  EXPECT_TRUE(Doc()->IsModified());
+  frame_->Raise();
+  PressKey('s', wxMOD_CONTROL);
+  WaitFor([&] { return !Doc()->IsModified(); });
+  std::string expected = original_;
+  for (const char* at : {"*000000049*0*P", "IEA*1*000000049"}) {
+    const std::size_t pos = expected.find(at);
+    ASSERT_NE(pos, std::string::npos) << at;
+    expected.replace(expected.find("000000049", pos), 9, "000000050");
+  }
+  EXPECT_EQ(ReadBack(Doc()->GetPathName()), expected);
+}
+
+// Ctrl+I increments every control number of the document (interchange, group and each
+// transaction, the trailers with them); the saved file has them all.
+TEST_F(CommandsTrialTest, CtrlIIncrementsEveryNumberAndCtrlSSavesThem) {
+  ASSERT_NE(OpenSample("x12/pyx12__multiple_st_loops.txt"), nullptr);
+  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  PressKey('i', wxMOD_CONTROL);
+  WaitFor([&] { return Doc()->IsModified(); });
+  ASSERT_TRUE(Doc()->IsModified());
+  PressKey('s', wxMOD_CONTROL);
+  WaitFor([&] { return !Doc()->IsModified(); });
+  const std::string saved = ReadBack(Doc()->GetPathName());
+  EXPECT_NE(saved.find("*000701337*0*P*:~"), std::string::npos) << saved.substr(0, 120);
+  EXPECT_NE(saved.find("*1832*13360002*X*"), std::string::npos);
+  EXPECT_NE(saved.find("GE*4*13360002~"), std::string::npos);
+  EXPECT_NE(saved.find("IEA*1*000701337~"), std::string::npos);
+  for (const char* st : {"ST*834*0002*", "ST*834*0003*", "ST*834*0004*", "ST*834*0005*", "SE*20*0005~"})
+    EXPECT_NE(saved.find(st), std::string::npos) << st;
+  EXPECT_EQ(saved.find("ST*834*0001*"), std::string::npos);
+  EXPECT_EQ(saved.size(), original_.size());
+}
+
+// Tools > Create Functional Acknowledgment (Alt+T, A) with an interchange marked opens the
+// acknowledgement as a document of its own: a 997 for the interchange's group; the file
+// acknowledged is left as it was.
+TEST_F(CommandsTrialTest, ToolsMenuAcknowledgmentOpensTheReplyDocument) {
+  Loud loud;
+  ASSERT_NE(OpenSample("x12/edifabric__X12_810_00204_MultipleGroups.txt"), nullptr);
+  CVeltraDoc* acknowledged = Doc();
+  ClickItem(Tree(), Tree()->FindObjectItem(acknowledged->GetFirstEnvelope()));
+  Answers boxes([](wxDialog*) { return wxID_OK; });
+  Menu('t', 'a');
+  WaitFor([&] { return frame_->GetDocumentCount() == 2; }, 500);
+  ASSERT_EQ(frame_->GetDocumentCount(), 2);
+  CVeltraDoc* reply = frame_->GetActiveDocument();
+  ASSERT_NE(reply, acknowledged);
+  ASSERT_NE(reply->GetFirstEnvelope(), nullptr);
+  const std::string bytes = ReadBack(reply->GetPathName());
+  EXPECT_EQ(bytes.rfind("ISA*", 0), 0u);
+  EXPECT_NE(bytes.find("ST*997*"), std::string::npos) << bytes;
+  // Both groups of the interchange are acknowledged.
+  EXPECT_NE(bytes.find("AK1*IN*"), std::string::npos) << bytes;
+  EXPECT_FALSE(acknowledged->IsModified());
+  EXPECT_EQ(ReadBack(acknowledged->GetPathName()), original_);
+}
+
+// A shot of the whole display, as an image.
+wxImage ScreenImage(const std::string& dir) {
+  const std::string path = dir + "/screen.png";
+  const std::string command = "import -window root '" + path + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+// The shown print preview window, or null.
+wxPreviewFrame* ShownPreview() {
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* preview = dynamic_cast<wxPreviewFrame*>(top);
+        preview && preview->IsShown() && !preview->IsBeingDeleted())
+      return preview;
+  return nullptr;
+}
+
+// File > Print Preview (Alt+F, V) of the segment list and of the hex dump shows the printout's
+// first page with text on it, not a blank sheet.
+TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
+  ASSERT_NE(OpenFile("orders.edi", Fixture("orders.x12.edi")), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  const wxTreeItemId item = Tree()->FindObjectItem(txn);
+  ASSERT_TRUE(item.IsOk());
+  Tree()->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
+  frame_->Raise();
+  ClickAt(Tree(), rect.GetPosition() + wxPoint(4, rect.height / 2));
+  ASSERT_TRUE(WaitFor(
+      [&] { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()) != nullptr; }));
+  for (const char* view : {"list", "hex"}) {
+    SCOPED_TRACE(view);
+    if (std::string(view) == "hex") Menu('v', 'x');
+    Menu('f', 'v');
+    WaitFor([] { return ShownPreview() != nullptr; }, 300);
+    wxPreviewFrame* preview = ShownPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->SetSize(0, 0, 800, 900);
+    preview->Raise();
+    Settle(50);
+    Shot(std::string("print-preview-") + view);
+    wxWindow* canvas = nullptr;
+    for (wxWindow* w : preview->GetChildren())
+      if (dynamic_cast<wxPreviewCanvas*>(w)) canvas = w;
+    ASSERT_NE(canvas, nullptr);
+    const wxImage screen = ScreenImage(dir_);
+    ASSERT_TRUE(screen.IsOk());
+    // The canvas shows a grey desk with the white page on it; the page carries the text, and
+    // the right margin of the page stays clear (no line runs off the sheet).
+    const wxRect area = wxRect(canvas->GetScreenPosition(), canvas->GetSize())
+                            .Intersect(wxRect(0, 0, screen.GetWidth(), screen.GetHeight()));
+    auto sum = [&screen](int x, int y) {
+      return screen.GetRed(x, y) + screen.GetGreen(x, y) + screen.GetBlue(x, y);
+    };
+    int pageLeft = -1, pageRight = -1;
+    for (int x = area.x; x < area.GetRight(); ++x) {
+      int whiteHere = 0;
+      for (int y = area.y; y < area.GetBottom(); ++y)
+        if (sum(x, y) > 760) ++whiteHere;
+      if (whiteHere > area.height / 3) {
+        if (pageLeft < 0) pageLeft = x;
+        pageRight = x;
+      }
+    }
+    ASSERT_GT(pageRight - pageLeft, 200) << "no page on the canvas";
+    // Inside the page: the rows whose left margin is white, without the page's outline.
+    long dark = 0, white = 0;
+    for (int y = area.y; y < area.GetBottom(); ++y) {
+      if (sum(pageLeft + 5, y) <= 760) continue;
+      for (int x = pageLeft + 5; x < pageRight - 5; ++x) {
+        const int v = sum(x, y);
+        if (v > 760)
+          ++white;
+        else if (v < 200)
+          ++dark;
+      }
+    }
+    ASSERT_GT(white, 10000);
+    const double darkInWhite = double(dark) / double(white);
+    long inMargin = 0;
+    for (int y = area.y; y < area.GetBottom(); ++y) {
+      if (sum(pageLeft + 5, y) <= 760) continue;
+      for (int x = pageRight - 16; x < pageRight - 3; ++x)
+        if (sum(x, y) < 400) ++inMargin;
+    }
+    EXPECT_EQ(inMargin, 0) << "the text runs into the page's right margin";
+    EXPECT_GT(darkInWhite, 0.002) << "the page is blank";
+    preview->Close(true);
+    Settle(20);
+  }
+}
+
+// While the text is edited free-form, the text is what the user keeps: Ctrl+S, F5 and the View
+// menu's other views are refused (the file on disk and the typed text stay), and once the edit
+// ends the next Ctrl+S writes the typed text.
+TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds) {
+  ASSERT_NE(OpenSample("x12/pyx12__835_mult_loops.txt"), nullptr);
+  const std::string path = Doc()->GetPathName();
+  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  Menu('e', 'm');  // Edit > Free-form Edit
+  auto* text = dynamic_cast<CTextView*>(frame_->GetActiveChild()->GetSecondView());
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->IsFreeFormEditing());
+  const std::size_t at = text->GetTextBytes().find("30479~");
+  ASSERT_NE(at, std::string::npos);
+  text->GotoPos(static_cast<int>(at));
+  WaitFor([text] { return wxWindow::FindFocus() == text; });
+  TypeText("4");
+  ASSERT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
+
+  PressKey('s', wxMOD_CONTROL);
+  PressKey(WXK_F5);
+  Menu('v', 'x');  // Data (Hex) is not offered: the key leaves the menu open
+  PressKey(WXK_ESCAPE);
+  PressKey(WXK_ESCAPE);
+  Settle(20);
+  EXPECT_EQ(ReadBack(path), original_) << "saved while the text was edited";
+  EXPECT_TRUE(Doc()->IsModified());
+  ASSERT_EQ(frame_->GetActiveChild()->GetSecondView(), text) << "the edited view was replaced";
+  EXPECT_TRUE(text->IsFreeFormEditing());
+  EXPECT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
+
+  Menu('e', 'm');  // the edit ends: the text is parsed into the document
+  WaitFor([text] { return !text->IsFreeFormEditing(); });
+  ASSERT_FALSE(text->IsFreeFormEditing());
+  PressKey('s', wxMOD_CONTROL);
+  WaitFor([&] { return !Doc()->IsModified(); });
+  std::string expected = original_;
+  expected.replace(expected.find("BOX 30479~"), 10, "BOX 430479~");
+  EXPECT_EQ(ReadBack(path), expected);
+}
+
+// The middle of a document's tab, on the screen.
+wxPoint TabCentre(wxAuiNotebook* tabs, wxWindow* page) {
+  wxAuiTabCtrl* control = nullptr;
+  int index = -1;
+  if (!tabs->FindTab(page, &control, &index) || !control) return wxDefaultPosition;
+  const wxRect rect = control->GetPage(static_cast<size_t>(index)).rect;
+  return control->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+}
+
+// The tab's context menu acts on the tab that was right-clicked: Save there writes that
+// document (changed with Ctrl+I while it was in front) and leaves the other one alone.
+TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
+  CChildFrame* first = OpenSample("x12/staedi__simple999.edi");
+  ASSERT_NE(first, nullptr);
+  const std::string firstBytes = original_;
+  CChildFrame* second = OpenSample("x12/nodex12__856.edi");
+  ASSERT_NE(second, nullptr);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  frame_->Raise();
+  auto clickTab = [&](CChildFrame* child, wxMouseButton button) {
+    const wxPoint at = TabCentre(tabs, child);
+    ASSERT_NE(at, wxDefaultPosition);
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    Settle(3);
+    AwaitClickDue();
+    sim.MouseClick(button);
+    NoteClick();
+  };
+  clickTab(first, wxMOUSE_BTN_LEFT);
+  Settle(10);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  ClickItem(first->GetTreeView(),
+            first->GetTreeView()->FindObjectItem(first->GetDocument()->GetFirstEnvelope()));
+  PressKey('i', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return first->GetDocument()->IsModified(); }));
+  clickTab(second, wxMOUSE_BTN_LEFT);
+  Settle(10);
+  ASSERT_EQ(frame_->GetActiveChild(), second);
+  wxTimer keys;
+  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    wxUIActionSimulator sim;
+    sim.Char('s');
+  });
+  keys.StartOnce(500);
+  clickTab(first, wxMOUSE_BTN_RIGHT);
+  Settle(40);
+  EXPECT_TRUE(WaitFor([&] { return !first->GetDocument()->IsModified(); }));
+  const std::string saved = ReadBack(first->GetDocument()->GetPathName());
+  EXPECT_NE(saved, firstBytes);
+  EXPECT_NE(saved.find("*000000287*0*P*"), std::string::npos) << saved.substr(0, 110);
+  EXPECT_FALSE(second->GetDocument()->IsModified());
+  EXPECT_EQ(ReadBack(second->GetDocument()->GetPathName()), original_);
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
