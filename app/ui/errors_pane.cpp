@@ -265,6 +265,11 @@ wxTreeItemId CEDIParseErrors::ObjectItemOf(int row) const {
     return wxTreeItemId();
   }
   const CEDIParseObject* object = rows_.Object(row);
+  // An interchange's own findings are listed with the file as their owner and name nothing
+  // themselves: they lead to the interchange whose line they stand below. (The file's own
+  // findings stand below the "File" line, which names nothing either.)
+  for (int up = rows_.Parent(row); !object && up != CErrorRows::kNone && !rows_.Link(up); up = rows_.Parent(up))
+    object = rows_.Object(up);
   return object && resolve_ ? resolve_(object) : wxTreeItemId();
 }
 
