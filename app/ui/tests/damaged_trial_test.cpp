@@ -158,9 +158,7 @@ class DamagedTrialTest : public DocumentWindowTest {
           faults += what + "row " + std::to_string(data.row) + " of '" + led + "' is " + (seg ? seg->GetTag() : "none") + "\n";
         continue;
       }
-      // A transaction's own findings stand below its group and lead to the group.
-      const int header = title.rfind("At message ", 0) == 0 ? rows.Parent(owner) : owner;
-      const std::string named = header == CErrorRows::kNone ? "" : rows.Text(header);
+      const std::string& named = title;
       if (named.find(' ', 3) == std::string::npos || led != named.substr(named.find(' ', 3) + 1)) {
         faults += what + "leads to '" + led + "'\n";
       }
@@ -307,6 +305,20 @@ TEST_F(DamagedTrialTest, FindingsDoubleClickedOrEnteredSelectWhatTheyName) {
     DoubleClickLine(pane, line);
     EXPECT_EQ(tree->GetSelectedObject(), env);
   }
+
+  // The segment count of the second claim's trailer: that claim.
+  CEDITxn* secondClaim = env->GetFirstGroup()->GetNext()->GetFirstTransaction();
+  ASSERT_NE(secondClaim, nullptr);
+  const std::string trailer = "The trailer reports 25 segments but there are really 34.";
+  const int counts = pane->GetRows().Find(trailer);
+  ASSERT_NE(counts, CErrorRows::kNone);
+  int secondCounts = counts + 1;
+  while (secondCounts < pane->GetRows().Size() && pane->GetRows().Text(secondCounts) != trailer) ++secondCounts;
+  ASSERT_LT(secondCounts, pane->GetRows().Size());
+  pane->GetList()->ScrollToRow(static_cast<size_t>(secondCounts));
+  Pump();
+  DoubleClickLine(pane, secondCounts);
+  EXPECT_EQ(tree->GetSelectedObject(), secondClaim);
 
   // A bad code of the first claim's first HI: the claim and its row in the segment list.
   const int first = PaneLine(pane, "Invalid code '8901'");
