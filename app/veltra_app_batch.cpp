@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/acknowledgement.h"
 #include "app/batch_log.h"
 #include "app/doc_commands.h"
 #include "app/doc_util.h"
@@ -85,38 +86,6 @@ void LogEveryMessage(const CEDIFile& file, Log log) {
 std::string BaseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The standard's name as the user knows it.
-std::string StandardName(int standard) {
-  switch (standard) {
-    case EDIStandard::X12: return "X12";
-    case EDIStandard::EDIFACT: return "EDIFACT";
-    case EDIStandard::HL7: return "HL7";
-    case EDIStandard::GEIS: return "GEIS";
-    case EDIStandard::TRADACOMS: return "TRADACOMS";
-    default: return "these";
-  }
-}
-
-// The message types of an interchange, each once, in file order ("ORU^R01, MDM^T02").
-std::string MessageTypes(const CEDIEnv& env) {
-  std::vector<std::string> types;
-  for (const CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext())
-    for (const CEDITxn* txn = g->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
-      const std::string& type = txn->GetProperty(EDIKey::kTxn);
-      if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
-    }
-  std::string list;
-  for (const std::string& type : types) list += (list.empty() ? "" : ", ") + type;
-  return list;
-}
-
-// Why the control-number store gave no number: its file and what is wrong with it.
-std::string ControlStoreProblem(const CEDIDatabase* store) {
-  const std::string problem = store ? store->GetProblem() : std::string();
-  const std::string path = store ? store->GetStorePath() : CEDIDatabase().GetStorePath();
-  return FormatDocText(app_text::kControlsNotDrawn, path.c_str(), problem.empty() ? "" : (": " + problem).c_str());
 }
 
 // Replaces `target` safely by the contents of the file `from`, read piece by piece.
@@ -266,26 +235,10 @@ int CVeltraApp::RunBatchAck(CVeltraDoc& doc, const std::string& target) {
   CEDIEnv* first = doc.GetFirstEnvelope();
   if (!first) return FailJob(app_text::kNoInterchange);
   if (target.empty()) return FailJob(FormatDocText(app_text::kJobNeedsTarget, app_text::kSwitchAck, app_text::kTargetAckForm));
-  CEDIValidateFA builder;
-  ValidateInterchange(*first, builder);
-  CEDIFile* reply = builder.GetReplyFile();
-  if (!reply || !reply->GetFirstEnvelope())
-    return FailJob(app_text::kNoAckForStandard, StandardName(first->GetStandard()));
-  // A reply whose control numbers could not be stored would go out with blank numbers.
-  if (builder.ControlStoreFailed()) return FailJob(ControlStoreProblem(builder.GetDatabase()));
-  // An HL7 reply is its acknowledgement messages alone: when no message has one (types
-  // without an acknowledgement), there is nothing to write and the job fails.
-  bool answered = reply->GetFirstEnvelope()->GetStandard() != EDIStandard::HL7;
-  for (const CEDIGrp* g = reply->GetFirstEnvelope()->GetFirstGroup(); g && !answered; g = g->GetNext())
-    answered = g->GetFirstTransaction() != nullptr;
-  if (!answered) return FailJob(app_text::kNoAckForMessages, MessageTypes(*first));
-  reply->GetFirstEnvelope()->SetProperty(EDIKey::kAck, "0");
-  // A reply its own reader would take otherwise (delimiters that collide with its values) is
-  // not written.
-  std::string bytes;
-  if (!reply->WriteReadingBackTheSame(bytes)) return FailJob(app_text::kAckNotReadBack);
+  Acknowledgement ack = BuildAcknowledgement(*first);
+  if (!ack.problem.empty()) return FailJob(std::move(ack.problem));
   std::string error;
-  return SaveFileSafely(target, bytes, error) ? 0 : FailJob(std::move(error));
+  return SaveFileSafely(target, ack.bytes, error) ? 0 : FailJob(std::move(error));
 }
 
 int CVeltraApp::RunBatchSplit(CVeltraDoc& doc, const std::string& pattern, bool byTransaction) {

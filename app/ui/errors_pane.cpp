@@ -29,6 +29,7 @@
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/string_util.h"
+#include "engine/edi_parse_object.h"
 
 namespace tarn::ui {
 
@@ -46,6 +47,22 @@ int RowOf(const wxTreeItemId& item) {
 wxTreeItemId ItemOf(int row) {
   return row < 0 ? wxTreeItemId() : wxTreeItemId(reinterpret_cast<void*>(intptr_t{row} + 1));
 }
+
+// The object a line of the group's leads to: a transaction's own findings are listed with its
+// group as their owner, right after the transaction's line and at its depth, and lead to the
+// transaction. (The group's own findings come before any transaction's line.)
+const CEDIParseObject* TransactionOfFinding(const CErrorRows& rows, int row, const CEDIParseObject* group) {
+  const auto finding = [&rows](int r) { return rows.Image(r) == kImgError || rows.Image(r) == kImgFlagged; };
+  if (!finding(row)) return group;
+  const int depth = rows.Depth(row);
+  for (int s = row - 1; s > rows.Parent(row); --s) {
+    if (rows.Depth(s) != depth || finding(s)) continue;
+    const CEDIParseObject* header = rows.Object(s);
+    return header && header->GetKind() == CEDINodeKind::Transaction && header->GetParent() == group ? header : group;
+  }
+  return group;
+}
+
 }  // namespace
 
 // The virtual list that draws the pane's rows: only the rows in view are ever drawn.
@@ -265,6 +282,12 @@ wxTreeItemId CEDIParseErrors::ObjectItemOf(int row) const {
     return wxTreeItemId();
   }
   const CEDIParseObject* object = rows_.Object(row);
+  // An interchange's own findings are listed with the file as their owner and name nothing
+  // themselves: they lead to the interchange whose line they stand below. (The file's own
+  // findings stand below the "File" line, which names nothing either.)
+  for (int up = rows_.Parent(row); !object && up != CErrorRows::kNone && !rows_.Link(up); up = rows_.Parent(up))
+    object = rows_.Object(up);
+  if (object && object->GetKind() == CEDINodeKind::Group) object = TransactionOfFinding(rows_, row, object);
   return object && resolve_ ? resolve_(object) : wxTreeItemId();
 }
 

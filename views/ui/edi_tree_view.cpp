@@ -23,6 +23,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/acknowledgement.h"
 #include "app/app_info.h"
 #include "app/business_validation.h"
 #include "app/command_ids.h"
@@ -1096,22 +1097,19 @@ bool CEDITreeView::ExportEnvelope(const std::string& path) {
 std::string CEDITreeView::CreateAcknowledgment() {
   CEDIParseObject* o = GetSelectedObject();
   if (!o || o->GetKind() != CEDINodeKind::Interchange || o->GetStandard() == EDIStandard::TRADACOMS) return {};
-  CEDIValidateFA builder;
-  ValidateInterchange(*static_cast<CEDIEnv*>(o), builder);
-  CEDIFile* reply = builder.GetReplyFile();
-  if (!reply || !reply->GetFirstEnvelope()) return {};
-  CEDIEnv* first = reply->GetFirstEnvelope();
-  std::string name = viewtext::kAckFileName;
-  if (first->GetStandard() == EDIStandard::HL7 && !first->GetProperty("name").empty())
-    name = std::filesystem::path(first->GetProperty("name")).filename().string();
+  // The reply the batch job writes for the same interchange; when there is none the user is
+  // told why (a reply with blank control numbers is never opened).
+  const Acknowledgement ack = BuildAcknowledgement(*static_cast<CEDIEnv*>(o));
+  if (!ack.problem.empty()) {
+    Tell(ack.problem);
+    return {};
+  }
+  const std::string name = ack.name.empty() ? std::string(viewtext::kAckFileName) : ack.name;
   // The file goes into the program's private temporary folder, beside its other files.
   std::string probe;
   if (!MakeTempFilePath(probe, "edi", false)) return {};
   const std::string path = (std::filesystem::path(probe).parent_path() / name).string();
-  first->SetProperty(EDIKey::kAck, "0");
-  std::string bytes;
-  reply->WriteReadingBackTheSame(bytes);
-  if (!WriteFileReplacing(path, bytes)) return {};
+  if (!WriteFileReplacing(path, ack.bytes)) return {};
   // The acknowledgement opens in a document window of its own, beside this one.
   if (!IsQuiet() && frame_) frame_->OpenResultFile(path);
   return path;

@@ -1,0 +1,23 @@
+#pragma once
+// The acknowledgement of one interchange (997, 999, CONTRL or HL7 ACK), made the same way for
+// the batch job /FA and the tree's Create Functional Acknowledgment command: the bytes to
+// write, or why there are none.
+#include <string>
+
+class CEDIEnv;
+
+namespace tarn {
+
+struct Acknowledgement {
+  std::string bytes;    // the reply as written; empty when there is none
+  std::string problem;  // why there is none, as the user or the log is told
+  std::string name;     // the file name an HL7 reply names for itself (empty otherwise)
+};
+
+// Validates the interchange and builds its reply. No reply is made when the standard has
+// none, when no HL7 message of it has an acknowledgement, when a control number could not be
+// drawn from the store (the reply would go out with blank numbers) or when the reply would
+// not read back as written.
+Acknowledgement BuildAcknowledgement(CEDIEnv& interchange);
+
+}  // namespace tarn
