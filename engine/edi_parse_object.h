@@ -348,9 +348,9 @@ class EDIProperties {
   // both hold the same keys and they differ in at most kMostOwnValues values (and in a
   // quarter of the keys at most); true when this one reads the other's array now. Nothing
   // that can be read changes. When the one key of its own is the control number (and the
-  // trailer's control number, alike), all digits, the object keeps it packed beside its link to
-  // the array in the word it holds anyway; a reader asking for it by reference (Get, Find, Map)
-  // has its text made then, once.
+  // trailer's control number, alike), one to nine digits, the object keeps it packed beside the
+  // array's number (in a table of the process) in the word it holds anyway; a reader asking for
+  // it by reference (Get, Find, Map) has its text made then, once.
   bool ShareAlike(const EDIProperties& other);
   // Whether the control number is kept packed (for tests and the model's memory figures).
   bool IsControlPacked() const { return IsPacked(m_bits.load(std::memory_order_acquire)); }
@@ -369,7 +369,7 @@ class EDIProperties {
   EDIPropertyOverlay* Overlay() const;
   static bool IsPacked(std::uintptr_t bits) { return (bits & 3) == 2; }
   // The packed form of a shared array and the digits of its control number, or 0 when the
-  // digits or the array's distance do not fit.
+  // digits do not fit or the table of arrays is full.
   std::uintptr_t Packed(const Shared* base, std::string_view digits, bool trailerAlike) const;
   Shared* PackedBase(std::uintptr_t bits) const;
   // The packed form's digits written into `text`; whether the key is one the packed form holds.
