@@ -61,10 +61,12 @@ template <typename Log>
 void LogEveryMessage(const CEDIFile& file, Log log) {
   ForEachMessage(file, [&](const std::string& t) { log(FormatDocText(app_text::kLogFile, t.c_str())); });
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    const char* e = env->GetProperty(EDIKey::kControl).c_str();
+    const EDIPropertyText envControl = env->GetPropertyText(EDIKey::kControl);
+    const char* e = envControl.c_str();
     ForEachMessage(*env, [&](const std::string& t) { log(FormatDocText(app_text::kLogEnvelope, e, t.c_str())); });
     for (const CEDIGrp* group = env->GetFirstGroup(); group; group = group->GetNext()) {
-      const char* g = group->GetProperty(EDIKey::kControl).c_str();
+      const EDIPropertyText groupControl = group->GetPropertyText(EDIKey::kControl);
+      const char* g = groupControl.c_str();
       ForEachMessage(*group, [&](const std::string& t) { log(FormatDocText(app_text::kLogGroup, e, g, t.c_str())); });
       for (const CEDITxn* txn = group->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
         const char* x = txn->GetProperty(EDIKey::kControl).c_str();

@@ -54,12 +54,12 @@ int ValidateGroup(CEDIGrp& group, CEDIValidateContext& sink) {
   }
   if (group.IsVisible()) {
     const std::string& count = group.GetProperty(EDIKey::kTrailerCount);
-    const std::string& control = group.GetProperty(EDIKey::kTrailerControl);
+    const EDIPropertyText control = group.GetPropertyText(EDIKey::kTrailerControl);
     if (!count.empty() && std::atoi(count.c_str()) != group.GetTransactionCount()) {
       sink.Report('G', 105, count);
       result = 0;
     }
-    if (!control.empty() && control != group.GetProperty(EDIKey::kControl)) {
+    if (!control.empty() && control.View() != group.GetPropertyText(EDIKey::kControl).View()) {
       sink.Report('G', 104, control);
       result = 0;
     }

@@ -44,6 +44,11 @@ const std::string& Prop(const CEDIParseObject* object, const char* key) {
   return object ? object->GetProperty(key) : empty;
 }
 
+// A control number as text, without making one where the object keeps it packed.
+EDIPropertyText ControlText(const CEDIParseObject* object) {
+  return object ? object->GetPropertyText(EDIKey::kControl) : EDIPropertyText();
+}
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -430,7 +435,7 @@ void CEDIValidateFA::NewResponse() {
   unh->SetValue(1, 3, 0, response.GetProperty(EDIKey::kStandard));
   const CEDIEnv* env = currentInterchange;
   CEDISeg* uci = response.AddSegment("UCI");
-  uci->SetElement(0, Prop(env, EDIKey::kControl));
+  uci->SetElement(0, ControlText(env));
   // A TRADACOMS party sent by name alone is named by its name.
   const auto party = [env](const char* id, const char* name) {
     const std::string& code = Prop(env, id);
@@ -462,7 +467,7 @@ void CEDIValidateFA::AddGroupResponseSegment() {
   if (IsX12(m_standard)) {
     CEDISeg* ak1 = m_response->AddSegment("AK1");
     ak1->SetElement(0, Prop(source, EDIKey::kGroup));
-    ak1->SetElement(1, Prop(source, EDIKey::kControl));
+    ak1->SetElement(1, ControlText(source));
     // A 999 carries the source group's version in AK103 (its guide requires it) unless the
     // source's dictionary defines an AK1 whose third element is not mandatory; a guide that
     // does not describe acknowledgements at all leaves the 999's own rule.
@@ -476,7 +481,7 @@ void CEDIValidateFA::AddGroupResponseSegment() {
   }
   if (IsEdifact(m_standard) && !Prop(source, EDIKey::kSender).empty()) {
     CEDISeg* ucf = m_response->AddSegment("UCF");
-    ucf->SetElement(0, Prop(source, EDIKey::kControl));
+    ucf->SetElement(0, ControlText(source));
     ucf->SetValue(1, 0, 0, Upper(Prop(source, EDIKey::kSender)));
     ucf->SetValue(1, 1, 0, Upper(Prop(source, EDIKey::kSenderQual)));
     ucf->SetValue(2, 0, 0, Upper(Prop(source, EDIKey::kReceiver)));
@@ -737,7 +742,7 @@ void CEDIValidateFA::SetTA1Note() {
 void CEDIValidateFA::AddTA1() {
   if (!m_replyEnv) return;
   auto record = std::make_unique<CEDIInterchangeAck>();
-  record->control = Prop(currentInterchange, EDIKey::kControl);
+  record->control = ControlText(currentInterchange).String();
   record->date = Prop(currentInterchange, EDIKey::kDate);
   record->time = Prop(currentInterchange, EDIKey::kTime);
   record->ackCode = m_ta1Status;

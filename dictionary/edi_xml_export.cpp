@@ -338,14 +338,14 @@ void AppendTxnErrors(const CEDITxn& txn, std::string& out, const LineEnds& end) 
 
 void AppendGroupErrors(const CEDIGrp& grp, std::string& out, const LineEnds& end) {
   if (HasOwnMessages(grp.Messages()))
-    AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetProperty(EDIKey::kControl), grp.Messages(), end);
+    AppendErrorBlock(out, "<Error type=\"GROUP\" ctrl=\"", grp.GetPropertyText(EDIKey::kControl), grp.Messages(), end);
   for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
     AppendTxnErrors(*txn, out, end);
 }
 
 void AppendEnvErrors(const CEDIEnv& env, std::string& out, const LineEnds& end) {
   if (HasOwnMessages(env.Messages()))
-    AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetProperty(EDIKey::kControl), env.Messages(), end);
+    AppendErrorBlock(out, "<Error type=\"ENVELOPE\" ctrl=\"", env.GetPropertyText(EDIKey::kControl), env.Messages(), end);
   for (const CEDIGrp* grp = env.GetFirstGroup(); grp; grp = grp->GetNext()) AppendGroupErrors(*grp, out, end);
 }
 
@@ -650,7 +650,7 @@ void XmlWriter::Interchange(const CEDIEnv& env) {
   const int standard = env.GetStandard();
   Raw("<Interchange ");
   Attr("type", InterchangeType(standard));
-  for (const char* key : InterchangeKeys(standard)) Attr(key, env.GetProperty(key));
+  for (const char* key : InterchangeKeys(standard)) Attr(key, env.GetPropertyText(key));
   Raw(">");
   m_subComponent = env.Delimiters().subComponent;
   m_hl7 = standard == EDIStandard::HL7 ? &env.Delimiters() : nullptr;
@@ -661,7 +661,7 @@ void XmlWriter::Interchange(const CEDIEnv& env) {
 void XmlWriter::Group(const CEDIGrp& grp, int envStandard) {
   Raw("<FunctionalGroup ");
   if (const char* type = GroupType(envStandard)) Attr("type", type);
-  for (const char* key : GroupKeys(grp.GetStandard())) Attr(key, grp.GetProperty(key));
+  for (const char* key : GroupKeys(grp.GetStandard())) Attr(key, grp.GetPropertyText(key));
   Raw(">");
   for (const CEDITxn* txn = grp.GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) Transaction(*txn);
   Line("</FunctionalGroup>");

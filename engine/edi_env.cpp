@@ -296,7 +296,7 @@ void CEDIEnv::CopySwappedHeader(CEDIEnv& target) const {
   // Read every value first: a key and its twin swap places.
   std::vector<std::string> values;
   values.reserve(keys.size());
-  for (std::string_view key : keys) values.push_back(GetProperty(key));
+  for (std::string_view key : keys) values.push_back(GetPropertyText(key).String());
   for (std::size_t i = 0; i < keys.size(); ++i) target.SetProperty(SwappedKey(keys[i]), values[i]);
 }
 

@@ -68,7 +68,10 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
   bool copied = false;
   for (std::size_t i = 0; i < m_fields.size(); ++i) {
     const EDIHeaderField& f = m_fields[i];
-    const std::string& value = owner.GetProperty(f.key);
+    // A control number kept packed is read without making a text for the object to keep.
+    const EDIPropertyText read = owner.GetPropertyText(f.key);
+    std::string digits;
+    const std::string& value = read.Held() ? *read.Held() : (digits = read.String());
     const std::optional<std::string> text = form(f, value, value != Value(i));
     if (!text) continue;
     const bool whole = f.component == 0;

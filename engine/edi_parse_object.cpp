@@ -515,6 +515,15 @@ struct EDIPropertyOverlay {
   // Over `base` (a reference is taken), with copies of `count` keys and values (equal values
   // are held once); every place below kMostPlaces.
   static EDIPropertyOverlay* Make(EDIProperties::Shared* base, const OwnRef* own, std::size_t count);
+  // The own keys of a control number kept packed, at their places in the array (in the order of
+  // the places: the control number's key sorts before the trailer's).
+  static std::size_t ControlRefs(const EDIPropertyMap& base, std::string_view digits, bool trailerAlike,
+                                 OwnRef* own) {
+    std::size_t count = 0;
+    own[count++] = {base.LowerBound(EDIKey::kControl), digits};
+    if (trailerAlike) own[count++] = {base.LowerBound(EDIKey::kTrailerControl), digits};
+    return count;
+  }
   static void Destroy(EDIPropertyOverlay* overlay);
 };
 static_assert(sizeof(EDIPropertyOverlay) == 16 && sizeof(EDIPropertyOverlay) % alignof(std::string) == 0,
@@ -624,7 +633,12 @@ struct EDIProperties::Shared {
   static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
   static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
 
+  ~Shared();
+
   mutable std::atomic<std::int32_t> refs{1};
+  // Its number in the table of arrays packed control numbers read (0: none yet), in what would
+  // be padding.
+  std::atomic<std::uint32_t> packedNumber{0};
   EDIPropertyMap map;
 
   void Hold() { refs.fetch_add(1, std::memory_order_relaxed); }
@@ -673,24 +687,169 @@ void EDIPropertyOverlay::Destroy(EDIPropertyOverlay* overlay) {
   EDIChunks::FreeSmall(overlay, Bytes(values));
 }
 
+// --- Control numbers kept packed ----------------------------------------------
+
+namespace {
+
+// The packed form: the two low bits 10, whether the trailer's control number reads alike, the
+// code of the digits, and the number of the shared array in the table of arrays packed forms read
+// (a pointer would not fit beside the digits).
+constexpr std::uintptr_t kPackedTag = 2;
+constexpr std::uintptr_t kTrailerAlikeBit = 4;
+constexpr int kCodeShift = 3;
+constexpr int kCodeBits = 31;
+constexpr int kNumberShift = kCodeShift + kCodeBits;
+constexpr int kNumberBits = 14;
+static_assert(sizeof(std::uintptr_t) == 8 && kNumberShift + kNumberBits <= 64, "the packed form takes one word");
+
+// The arrays packed forms read, by number (1 on). An array is numbered the first time an object
+// packs over it and gives its number back when it goes, so the table holds the arrays alive now
+// (one for a file of alike interchanges). Read without a lock from an array in the program's own
+// zero memory, whose pages take memory only once a number on them is handed out.
+constexpr std::uint32_t kMostPackedArrays = (std::uint32_t{1} << kNumberBits) - 1;
+constinit std::atomic<void*> g_packedArrays[kMostPackedArrays + 1] = {};
+
+struct PackedArrayNumbers {
+  std::mutex mutex;
+  std::vector<std::uint32_t> free;
+  std::uint32_t next = 1;
+};
+PackedArrayNumbers& PackedNumbers() {
+  static auto* numbers = new PackedArrayNumbers;  // never destroyed: objects may die at exit
+  return *numbers;
+}
+
+// A text of w digits (leading zeros and all) has the code of its number plus the count of all
+// the shorter texts: "0" is 0, "9" is 9, "00" is 10, "000000001" is 111,111,111.
+constexpr std::uint64_t TextsShorterThan(std::size_t width) {
+  std::uint64_t texts = 0, ofWidth = 10;
+  for (std::size_t w = 1; w < width; ++w, ofWidth *= 10) texts += ofWidth;
+  return texts;
+}
+static_assert(TextsShorterThan(EDIPropertyText::kMostDigits + 1) <= (std::uint64_t{1} << kCodeBits),
+              "every text of up to nine digits has a code");
+constexpr std::uint64_t kNoCode = ~std::uint64_t{0};
+
+std::uint64_t DigitsCode(std::string_view digits) {
+  if (digits.empty() || digits.size() > EDIPropertyText::kMostDigits) return kNoCode;
+  std::uint64_t number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return kNoCode;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return TextsShorterThan(digits.size()) + number;
+}
+
+// Writes the digits of a code and their end byte; their count.
+std::size_t CodeDigits(std::uint64_t code, char* out) {
+  std::size_t width = 1;
+  while (width < EDIPropertyText::kMostDigits && code >= TextsShorterThan(width + 1)) ++width;
+  std::uint64_t number = code - TextsShorterThan(width);
+  for (std::size_t i = width; i-- > 0; number /= 10) out[i] = static_cast<char>('0' + number % 10);
+  out[width] = '\0';
+  return width;
+}
+
+bool IsPackedKey(std::uintptr_t bits, std::string_view key) {
+  return key == EDIKey::kControl || ((bits & kTrailerAlikeBit) && key == EDIKey::kTrailerControl);
+}
+
+}  // namespace
+
+std::uintptr_t EDIProperties::Packed(const Shared* base, std::string_view digits, bool trailerAlike) const {
+  const std::uint64_t code = DigitsCode(digits);
+  if (code == kNoCode) return 0;
+  auto* shared = const_cast<Shared*>(base);
+  std::uint32_t number = shared->packedNumber.load(std::memory_order_acquire);
+  if (number == 0) {
+    PackedArrayNumbers& numbers = PackedNumbers();
+    std::lock_guard<std::mutex> lock(numbers.mutex);
+    number = shared->packedNumber.load(std::memory_order_acquire);
+    if (number == 0) {
+      if (!numbers.free.empty()) {
+        number = numbers.free.back();
+        numbers.free.pop_back();
+      } else if (numbers.next <= kMostPackedArrays) {
+        number = numbers.next++;
+      } else {
+        return 0;  // the table is full: an overlay holds the text
+      }
+      g_packedArrays[number].store(shared, std::memory_order_release);
+      shared->packedNumber.store(number, std::memory_order_release);
+    }
+  }
+  return static_cast<std::uintptr_t>(number) << kNumberShift | static_cast<std::uintptr_t>(code) << kCodeShift |
+         (trailerAlike ? kTrailerAlikeBit : 0) | kPackedTag;
+}
+
+EDIProperties::Shared* EDIProperties::PackedBase(std::uintptr_t bits) const {
+  const auto number = static_cast<std::uint32_t>(bits >> kNumberShift);
+  return static_cast<Shared*>(g_packedArrays[number].load(std::memory_order_acquire));
+}
+
+EDIProperties::Shared::~Shared() {
+  const std::uint32_t number = packedNumber.load(std::memory_order_acquire);
+  if (number == 0) return;
+  PackedArrayNumbers& numbers = PackedNumbers();
+  std::lock_guard<std::mutex> lock(numbers.mutex);
+  g_packedArrays[number].store(nullptr, std::memory_order_release);
+  numbers.free.push_back(number);
+}
+
+bool EDIProperties::PackedText(std::uintptr_t bits, std::string_view key, EDIPropertyText& text) {
+  if (!IsPacked(bits) || !IsPackedKey(bits, key)) return false;
+  const std::uint64_t code = (bits >> kCodeShift) & ((std::uint64_t{1} << kCodeBits) - 1);
+  text.m_held = nullptr;
+  text.m_size = static_cast<std::uint32_t>(CodeDigits(code, text.m_digits));
+  return true;
+}
+
+void EDIProperties::Unpack() const {
+  std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  if (!IsPacked(bits)) return;
+  Shared* base = PackedBase(bits);
+  EDIPropertyText text;
+  PackedText(bits, EDIKey::kControl, text);
+  EDIPropertyOverlay::OwnRef own[2];
+  const std::size_t count =
+      EDIPropertyOverlay::ControlRefs(base->map, text.View(), (bits & kTrailerAlikeBit) != 0, own);
+  EDIPropertyOverlay* overlay = EDIPropertyOverlay::Make(base, own, count);
+  if (m_bits.compare_exchange_strong(bits, reinterpret_cast<std::uintptr_t>(overlay) | 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+    base->Release();  // the packed form's hold: the overlay holds the array now
+  else
+    EDIPropertyOverlay::Destroy(overlay);  // another reader's came first
+}
+
+// --- Shared arrays, overlays and packed forms -------------------------------------
+
 EDIProperties::Shared* EDIProperties::SharedArray() const {
-  if (m_bits & 1) return Overlay()->Base();
-  return reinterpret_cast<Shared*>(m_bits);
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  if (bits & 1) return reinterpret_cast<EDIPropertyOverlay*>(bits & ~std::uintptr_t{1})->Base();
+  if (IsPacked(bits)) return PackedBase(bits);
+  return reinterpret_cast<Shared*>(bits);
 }
 
 EDIPropertyOverlay* EDIProperties::Overlay() const {
-  return m_bits & 1 ? reinterpret_cast<EDIPropertyOverlay*>(m_bits & ~std::uintptr_t{1}) : nullptr;
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  return bits & 1 ? reinterpret_cast<EDIPropertyOverlay*>(bits & ~std::uintptr_t{1}) : nullptr;
 }
 
 void EDIProperties::Drop() {
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
   if (EDIPropertyOverlay* overlay = Overlay())
     EDIPropertyOverlay::Destroy(overlay);
-  else if (Shared* shared = SharedArray())
-    shared->Release();
-  m_bits = 0;
+  else if (bits)
+    SharedArray()->Release();  // a shared array, or the packed form's hold on one
+  m_bits.store(0, std::memory_order_release);
 }
 
 const std::string* EDIProperties::Find(std::string_view key) const {
+  const std::uintptr_t bits = m_bits.load(std::memory_order_acquire);
+  if (IsPacked(bits)) {
+    if (!IsPackedKey(bits, key)) return PackedBase(bits)->map.Find(key);
+    Unpack();  // a reader asks for the text itself
+  }
   if (EDIPropertyOverlay* overlay = Overlay()) return overlay->view.Find(key);
   Shared* shared = SharedArray();
   return shared ? shared->map.Find(key) : nullptr;
@@ -701,8 +860,16 @@ const std::string& EDIProperties::Get(std::string_view key) const {
   return value ? *value : EDIEmptyText();
 }
 
+EDIPropertyText EDIProperties::GetText(std::string_view key) const {
+  EDIPropertyText text;
+  if (PackedText(m_bits.load(std::memory_order_acquire), key, text)) return text;
+  if (const std::string* value = Find(key)) return EDIPropertyText(*value);
+  return text;
+}
+
 const EDIPropertyMap& EDIProperties::Map() const {
   static const EDIPropertyMap* empty = new EDIPropertyMap;  // never destroyed: objects may die at exit
+  Unpack();  // an iteration hands out every value by reference
   if (EDIPropertyOverlay* overlay = Overlay()) return overlay->view;
   Shared* shared = SharedArray();
   return shared ? shared->map : *empty;
@@ -712,10 +879,11 @@ void EDIProperties::Unshare() {
   auto own = std::make_unique<Shared>();
   own->map = Map();
   Drop();
-  m_bits = reinterpret_cast<std::uintptr_t>(own.release());
+  m_bits.store(reinterpret_cast<std::uintptr_t>(own.release()), std::memory_order_release);
 }
 
 void EDIProperties::Set(std::string_view key, std::string_view value) {
+  Unpack();
   if (EDIPropertyOverlay* overlay = Overlay()) {
     const std::string* held = overlay->view.Find(key);
     if (held && *held == value) return;  // no change: the array stays shared
@@ -730,7 +898,7 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
           if (overlay->Items()[own[i].at].key == interned) own[i].value = value;
         EDIPropertyOverlay* changed = EDIPropertyOverlay::Make(overlay->Base(), own, count);
         Drop();
-        m_bits = reinterpret_cast<std::uintptr_t>(changed) | 1;
+        m_bits.store(reinterpret_cast<std::uintptr_t>(changed) | 1, std::memory_order_release);
         return;
       }
     }
@@ -744,7 +912,7 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
   Shared* shared = SharedArray();
   if (!shared) {
     shared = new Shared;
-    m_bits = reinterpret_cast<std::uintptr_t>(shared);
+    m_bits.store(reinterpret_cast<std::uintptr_t>(shared), std::memory_order_release);
   } else if (shared->refs.load(std::memory_order_acquire) != 1) {
     const std::string* held = shared->map.Find(key);
     if (held && *held == value) return;  // no change: the map stays shared
@@ -757,30 +925,39 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
 }
 
 void EDIProperties::Share(const EDIProperties& other) {
-  if (&other == this || (m_bits == other.m_bits && !Overlay())) return;
+  if (&other == this) return;
+  const std::uintptr_t theirs = other.m_bits.load(std::memory_order_acquire);
+  if (theirs == m_bits.load(std::memory_order_acquire) && (theirs & 3) == 0) return;  // one shared array
   std::uintptr_t bits = 0;
-  if (const EDIPropertyOverlay* overlay = other.Overlay()) {
+  if (IsPacked(theirs)) {
+    Shared* base = other.PackedBase(theirs);
+    // The same word reads the same array and digits wherever it is held.
+    base->Hold();
+    bits = theirs;
+  } else if (const EDIPropertyOverlay* overlay = other.Overlay()) {
     EDIPropertyOverlay::OwnRef own[kMostOwnValues];
     const std::size_t count = overlay->Refs(own);
     bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(overlay->Base(), own, count)) | 1;
   } else if (Shared* shared = other.SharedArray()) {
     shared->Hold();
-    bits = other.m_bits;
+    bits = theirs;
   }
   Drop();
-  m_bits = bits;
+  m_bits.store(bits, std::memory_order_release);
 }
 
 bool EDIProperties::ShareIfEqual(const EDIProperties& other) {
-  if (m_bits == other.m_bits) return true;
-  if (!m_bits || !other.m_bits || Map() != other.Map()) return false;
+  const std::uintptr_t mine = m_bits.load(std::memory_order_acquire);
+  const std::uintptr_t theirs = other.m_bits.load(std::memory_order_acquire);
+  if (mine == theirs && !IsPacked(mine)) return true;
+  if (!mine || !theirs || Map() != other.Map()) return false;
   Share(other);
   return true;
 }
 
 bool EDIProperties::ShareAlike(const EDIProperties& other) {
   Shared* base = other.SharedArray();
-  if (!base || !m_bits) return false;
+  if (!base || !m_bits.load(std::memory_order_acquire)) return false;
   if (SharedArray() == base) return true;
   const EDIPropertyMap& mine = Map();
   const EDIPropertyMap& theirs = base->map;
@@ -798,15 +975,21 @@ bool EDIProperties::ShareAlike(const EDIProperties& other) {
     own[count++] = {at, value};
   }
   // Made before this object's own text goes: the own values are copied from it.
-  std::uintptr_t bits;
-  if (count == 0) {
+  std::uintptr_t bits = 0;
+  const auto keyAt = [&](std::size_t n) -> const std::string& { return *theirs.m_items[own[n].at].key; };
+  if (count == 1 && keyAt(0) == EDIKey::kControl)
+    bits = Packed(base, own[0].value, false);
+  else if (count == 2 && keyAt(0) == EDIKey::kControl && keyAt(1) == EDIKey::kTrailerControl &&
+           own[0].value == own[1].value)
+    bits = Packed(base, own[0].value, true);
+  if (count == 0 || bits) {
     base->Hold();
-    bits = reinterpret_cast<std::uintptr_t>(base);
+    if (!bits) bits = reinterpret_cast<std::uintptr_t>(base);
   } else {
     bits = reinterpret_cast<std::uintptr_t>(EDIPropertyOverlay::Make(base, own, count)) | 1;
   }
   Drop();
-  m_bits = bits;
+  m_bits.store(bits, std::memory_order_release);
   return true;
 }
 
@@ -820,6 +1003,13 @@ bool EDIProperties::SharesArrayWith(const EDIProperties& other) const {
 // --- Parse objects -------------------------------------------------------------
 
 const std::string& CEDIParseObject::GetProperty(std::string_view key) const { return m_properties.Get(key); }
+
+EDIPropertyText CEDIParseObject::GetPropertyText(std::string_view key) const {
+  // Only interchanges and groups keep a control number packed; a transaction answers some keys
+  // from its own fields.
+  if (m_properties.IsControlPacked()) return m_properties.GetText(key);
+  return GetProperty(key);
+}
 
 void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) {
   struct DelimiterKey {

@@ -206,6 +206,39 @@ const std::string& EDICommonTextOf(std::uint32_t number);
 
 struct EDIPropertyOverlay;
 
+const std::string& EDIEmptyText();
+
+// A property's value as a reader sees it: the value the object holds, or digits the object keeps
+// packed, written out into this text's own buffer. It stays valid while the object's properties
+// do not change (a copy carries its own digits).
+class EDIPropertyText {
+ public:
+  EDIPropertyText() = default;
+  // NOLINTNEXTLINE(google-explicit-constructor): a held value reads as its text
+  EDIPropertyText(const std::string& held) : m_held(&held) {}
+  // The longest text kept as digits.
+  static constexpr std::size_t kMostDigits = 9;
+
+  std::string_view View() const { return m_held ? std::string_view(*m_held) : std::string_view(m_digits, m_size); }
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  operator std::string_view() const { return View(); }
+  // Ends with a NUL byte, as a held value does.
+  const char* c_str() const { return m_held ? m_held->c_str() : m_digits; }
+  const char* data() const { return c_str(); }
+  std::size_t size() const { return View().size(); }
+  bool empty() const { return size() == 0; }
+  std::string String() const { return std::string(View()); }
+  // The value the object holds, or null for digits written out here.
+  const std::string* Held() const { return m_held; }
+  friend bool operator==(const EDIPropertyText& a, std::string_view b) { return a.View() == b; }
+
+ private:
+  friend class EDIProperties;
+  const std::string* m_held = &EDIEmptyText();  // null: the text is in m_digits
+  std::uint32_t m_size = 0;
+  char m_digits[kMostDigits + 1] = {};
+};
+
 // Property values by key, in key order. A file of many small interchanges holds some thirty
 // properties for each: they are kept in one array (from the model's small-object memory) of
 // 40 bytes an entry rather than as a tree of nodes of 96 bytes each. A map may also be a view
@@ -298,6 +331,9 @@ class EDIProperties {
   const std::string& Get(std::string_view key) const;
   // The value of a key, or null when the key is not held.
   const std::string* Find(std::string_view key) const;
+  // The value of a key (the empty text for a key not held) without making a text for a control
+  // number kept packed (see ShareAlike).
+  EDIPropertyText GetText(std::string_view key) const;
   // Stores a value (the value may be a view of this map's own text).
   void Set(std::string_view key, std::string_view value);
   // Every key and value, in key order.
@@ -307,12 +343,17 @@ class EDIProperties {
   // Shares the other's map when it holds the same keys and values; true when
   // the two share one map now.
   bool ShareIfEqual(const EDIProperties& other);
+  static constexpr std::size_t kMostOwnValues = 4;
   // Reads the other's array with this one's own values of the keys where the two differ, when
   // both hold the same keys and they differ in at most kMostOwnValues values (and in a
   // quarter of the keys at most); true when this one reads the other's array now. Nothing
-  // that can be read changes.
-  static constexpr std::size_t kMostOwnValues = 4;
+  // that can be read changes. When the one key of its own is the control number (and the
+  // trailer's control number, alike), one to nine digits, the object keeps it packed beside the
+  // array's number (in a table of the process) in the word it holds anyway; a reader asking for
+  // it by reference (Get, Find, Map) has its text made then, once.
   bool ShareAlike(const EDIProperties& other);
+  // Whether the control number is kept packed (for tests and the model's memory figures).
+  bool IsControlPacked() const { return IsPacked(m_bits.load(std::memory_order_acquire)); }
   // The bytes the own values of an object that reads an alike one's array take (for tests and
   // the model's memory figures).
   static std::size_t OverlayBytes(std::size_t values);
@@ -322,13 +363,25 @@ class EDIProperties {
  private:
   struct Shared;
   friend struct EDIPropertyOverlay;
-  // Either a shared array or an overlay of own values over one (the low bit set).
+  // Either a shared array, an overlay of own values over one (the low bit set) or a shared
+  // array's link with a control number kept packed (the two low bits 10, see Packed below).
   Shared* SharedArray() const;
   EDIPropertyOverlay* Overlay() const;
+  static bool IsPacked(std::uintptr_t bits) { return (bits & 3) == 2; }
+  // The packed form of a shared array and the digits of its control number, or 0 when the
+  // digits do not fit or the table of arrays is full.
+  std::uintptr_t Packed(const Shared* base, std::string_view digits, bool trailerAlike) const;
+  Shared* PackedBase(std::uintptr_t bits) const;
+  // The packed form's digits written into `text`; whether the key is one the packed form holds.
+  static bool PackedText(std::uintptr_t bits, std::string_view key, EDIPropertyText& text);
+  // The packed form made into an overlay (readers may ask at once: the first one's overlay
+  // stays); nothing when the form is not packed.
+  void Unpack() const;
   // An overlay's values folded into an array of its own.
   void Unshare();
   void Drop();
-  std::uintptr_t m_bits = 0;
+  // Read by several threads at once; only the packed form changes under a reader (Unpack).
+  mutable std::atomic<std::uintptr_t> m_bits{0};
 };
 
 // Base of the file, interchange, group and transaction objects. A big file
@@ -351,6 +404,9 @@ class CEDIParseObject : public CEDISimpleParseObject {
   // or alike one (SharePropertiesAlike, the file parse after each
   // interchange), or the object is destroyed.
   virtual const std::string& GetProperty(std::string_view key) const;
+  // The value of a key as text, without making one for a control number the object keeps packed:
+  // the reader for batch work that reads every interchange's and group's control number.
+  EDIPropertyText GetPropertyText(std::string_view key) const;
   // Stores a value; the six delimiter keys write the delimiter record instead.
   virtual void SetProperty(std::string_view key, std::string_view value);
   // Every key held in the map, in key order (a transaction answers a few keys from fields of its own).
@@ -364,6 +420,8 @@ class CEDIParseObject : public CEDISimpleParseObject {
   bool SharePropertiesAlike(const CEDIParseObject& other) {
     return m_properties.ShareAlike(other.m_properties);
   }
+  // Whether the object keeps its control number packed (for tests and the model's memory figures).
+  bool IsControlPacked() const { return m_properties.IsControlPacked(); }
   // Whether the two read one property array (for tests and the model's memory figures).
   bool SharesPropertyArrayWith(const CEDIParseObject& other) const {
     return m_properties.SharesArrayWith(other.m_properties);

@@ -104,6 +104,37 @@ TEST(AlikeProperties, NeighboursReadOneArrayWithTheirOwnControlNumbers) {
   EXPECT_EQ(WrittenText(file), Three());
 }
 
+// A file of alike small interchanges keeps the control numbers of every interchange and group
+// after the first packed beside the link to the first one's array: read as text they stay so, and
+// the file writes its own bytes.
+TEST(AlikeProperties, ControlNumbersOfAlikeInterchangesStayPackedWhenReadAsText) {
+  std::string bytes;
+  for (int i : {1, 2, 10, 99, 100000, 999999999}) bytes += Interchange(i);
+  CEDIFile file;
+  Parse(file, bytes);
+  ASSERT_EQ(file.GetEnvelopeCount(), 6);
+  const char* controls[] = {"000000001", "000000002", "000000010", "000000099", "000100000", "999999999"};
+  const char* groups[] = {"1", "2", "10", "99", "100000", "999999999"};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    CEDIEnv& env = *Nth(file, i);
+    CEDIGrp& group = *env.GetFirstGroup();
+    EXPECT_EQ(env.IsControlPacked(), i > 0);
+    EXPECT_EQ(group.IsControlPacked(), i > 0);
+    EXPECT_FALSE(group.GetFirstTransaction()->IsControlPacked());
+    EXPECT_EQ(env.GetPropertyText(EDIKey::kControl).View(), controls[i]);
+    EXPECT_EQ(env.GetPropertyText(EDIKey::kTrailerControl).View(), controls[i]);
+    EXPECT_EQ(group.GetPropertyText(EDIKey::kControl).View(), groups[i]);
+    EXPECT_EQ(group.GetPropertyText(EDIKey::kTrailerControl).View(), groups[i]);
+    EXPECT_EQ(group.GetFirstTransaction()->GetPropertyText(EDIKey::kControl).View(), "0001");
+    EXPECT_EQ(env.GetPropertyText(EDIKey::kSenderId).data(), env.GetProperty(EDIKey::kSenderId).data());
+    EXPECT_EQ(env.IsControlPacked(), i > 0);
+    EXPECT_EQ(group.IsControlPacked(), i > 0);
+  }
+  EXPECT_EQ(WrittenText(file), bytes);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Nth(file, i)->GetProperty(EDIKey::kControl), controls[i]);
+}
+
 // A file whose interchanges are read one file each shares nothing: what it writes after an
 // edit is what the shared model must write after the same edit.
 std::string WrittenUnshared(char level, const char* key, const char* value) {

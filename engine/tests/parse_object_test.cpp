@@ -485,6 +485,185 @@ TEST(ParseObject, AlikeOwnValuesThatAreEqualStaySeparateKeys) {
   }
 }
 
+// The six keys, a control number and its trailer's, as an interchange or a group holds them.
+void FillControlled(CTestObject& o, const char* control, const char* trailerControl) {
+  FillSix(o, {});
+  o.SetProperty(EDIKey::kControl, control);
+  o.SetProperty(EDIKey::kTrailerControl, trailerControl);
+}
+
+// An object whose own values over an alike array are its control number alone, or it and its
+// trailer's alike, all digits (one to nine of them), keeps the number packed: it reads as its
+// digits without a text being made for it, and as before once a reader asks for the text
+// itself, iterates, changes it or takes a copy.
+TEST(ParseObject, ControlNumbersOverAnAlikeArrayKeptPacked) {
+  struct Case {
+    const char* control;
+    const char* trailerControl;
+    bool packed;
+  };
+  const Case cases[] = {
+      {"0", "0", true},
+      {"9", "9", true},
+      {"00", "00", true},
+      {"10", "10", true},
+      {"000000002", "000000002", true},
+      {"099999999", "099999999", true},
+      {"999999999", "999999999", true},
+      {"42", "1", true},  // the trailer's as the model's: the control number alone is own
+      {"0000000001", "0000000001", false},  // ten digits
+      {"12A", "12A", false},
+      {"", "", false},
+      {" 12", " 12", false},
+      {"-1", "-1", false},
+      {"7", "8", false},  // two own values
+      {"1", "8", false},  // the trailer's alone is own
+  };
+  // Made as the parse makes them: in the model's memory, near one another.
+  auto madeModel = std::make_unique<CTestObject>();
+  CTestObject& model = *madeModel;
+  FillControlled(model, "1", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + "/" + c.trailerControl);
+    auto made = std::make_unique<CTestObject>();
+    CTestObject& o = *made;
+    FillControlled(o, c.control, c.trailerControl);
+    const auto before = Listed(o);
+    ASSERT_TRUE(o.SharePropertiesAlike(model));
+    EXPECT_TRUE(o.SharesPropertyArrayWith(model));
+    EXPECT_EQ(o.IsControlPacked(), c.packed);
+    // Read as text: the digits, ended by a NUL, and every other key as held.
+    const EDIPropertyText control = o.GetPropertyText(EDIKey::kControl);
+    EXPECT_EQ(control.View(), c.control);
+    EXPECT_EQ(std::string(control.c_str()), c.control);
+    const EDIPropertyText copied = control;  // a copy carries its own digits
+    EXPECT_EQ(copied.View(), c.control);
+    EXPECT_EQ(o.GetPropertyText(EDIKey::kTrailerControl).View(), c.trailerControl);
+    EXPECT_EQ(o.GetPropertyText("c").View(), "v-c");
+    EXPECT_TRUE(o.GetPropertyText("missing").empty());
+    EXPECT_EQ(o.IsControlPacked(), c.packed);  // reading the text made none
+    EXPECT_EQ(o.GetProperty("d"), "v-d");      // nor did reading another key
+    EXPECT_EQ(o.IsControlPacked(), c.packed);
+    // By reference: the text is made and stays.
+    const std::string& held = o.GetProperty(EDIKey::kControl);
+    EXPECT_EQ(held, c.control);
+    EXPECT_FALSE(o.IsControlPacked());
+    EXPECT_EQ(&o.GetProperty(EDIKey::kControl), &held);
+    EXPECT_EQ(o.GetProperty(EDIKey::kTrailerControl), c.trailerControl);
+    EXPECT_EQ(Listed(o), before);
+    EXPECT_TRUE(o.SharesPropertyArrayWith(model));
+    EXPECT_EQ(model.GetProperty(EDIKey::kControl), "1");
+    EXPECT_EQ(model.GetProperty(EDIKey::kTrailerControl), "1");
+  }
+}
+
+// What packed objects do besides being read: an iteration lists the digits; a change to the
+// control number keeps the array shared, a change to another key gives an array of its own;
+// an object outlives the neighbour whose array it reads.
+TEST(ParseObject, PackedControlNumbersIterateChangeAndOutliveTheirModel) {
+  auto model = std::make_unique<CTestObject>();
+  FillControlled(*model, "000000001", "000000001");
+  auto madeIterated = std::make_unique<CTestObject>(), madeChanged = std::make_unique<CTestObject>(),
+       madeOther = std::make_unique<CTestObject>(), madeOutliving = std::make_unique<CTestObject>();
+  CTestObject &iterated = *madeIterated, &changed = *madeChanged, &other = *madeOther, &outliving = *madeOutliving;
+  for (CTestObject* o : {&iterated, &changed, &other, &outliving}) {
+    FillControlled(*o, "000000077", "000000077");
+    ASSERT_TRUE(o->SharePropertiesAlike(*model));
+    ASSERT_TRUE(o->IsControlPacked());
+  }
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const char* key : {"a", "b", "c", "d", "e", "f"}) expected.emplace_back(key, std::string("v-") + key);
+  expected.emplace_back(EDIKey::kControl, "000000077");
+  expected.emplace_back(EDIKey::kTrailerControl, "000000077");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listed(iterated), expected);
+
+  changed.SetProperty(EDIKey::kControl, "123");
+  EXPECT_TRUE(changed.SharesPropertyArrayWith(*model));
+  EXPECT_EQ(changed.GetProperty(EDIKey::kControl), "123");
+  EXPECT_EQ(changed.GetProperty(EDIKey::kTrailerControl), "000000077");
+  EXPECT_EQ(model->GetProperty(EDIKey::kControl), "000000001");
+
+  other.SetProperty("b", "new");
+  EXPECT_FALSE(other.SharesPropertyArrayWith(*model));
+  EXPECT_EQ(other.GetProperty("b"), "new");
+  EXPECT_EQ(other.GetProperty(EDIKey::kControl), "000000077");
+  EXPECT_EQ(model->GetProperty("b"), "v-b");
+
+  model.reset();  // the packed object holds the array it reads
+  EXPECT_TRUE(outliving.IsControlPacked());
+  EXPECT_EQ(outliving.GetProperty("e"), "v-e");
+  EXPECT_EQ(outliving.GetPropertyText(EDIKey::kControl).View(), "000000077");
+  EXPECT_EQ(outliving.GetProperty(EDIKey::kTrailerControl), "000000077");
+}
+
+// Properties in the model's memory, as an object holds them.
+struct HeldProperties {
+  static void* operator new(std::size_t size) { return EDIChunks::AllocateSmall(size); }
+  static void operator delete(void* object, std::size_t size) { EDIChunks::FreeSmall(object, size); }
+  EDIProperties p;
+};
+
+// Properties that take another's packed form read what it reads, also once the other is gone:
+// packed as well where the array is near, as an overlay where it is not (properties on the stack).
+TEST(ParseObject, PackedControlNumbersShareAsRead) {
+  auto madeModel = std::make_unique<HeldProperties>();
+  auto madePacked = std::make_unique<HeldProperties>();
+  auto madeCopy = std::make_unique<HeldProperties>();
+  EDIProperties& model = madeModel->p;
+  EDIProperties* packed = &madePacked->p;
+  for (EDIProperties* p : {&model, packed}) {
+    for (const char* key : {"a", "b", "c", "d", "e", "f"}) p->Set(key, key);
+    p->Set(EDIKey::kControl, p == &model ? "5" : "6");
+    p->Set(EDIKey::kTrailerControl, p == &model ? "5" : "6");
+  }
+  ASSERT_TRUE(packed->ShareAlike(model));
+  ASSERT_TRUE(packed->IsControlPacked());
+  EDIProperties& copy = madeCopy->p;
+  EDIProperties onStack;
+  for (EDIProperties* p : {&copy, &onStack}) {
+    p->Set("z", "gone");
+    p->Share(*packed);
+    EXPECT_TRUE(p->SharesArrayWith(model));
+  }
+  EXPECT_TRUE(copy.IsControlPacked());
+  madePacked.reset();
+  for (EDIProperties* p : {&copy, &onStack}) {
+    EXPECT_EQ(p->GetText(EDIKey::kControl).View(), "6");
+    EXPECT_EQ(p->Get(EDIKey::kTrailerControl), "6");
+    EXPECT_EQ(p->Find("z"), nullptr);
+    EXPECT_EQ(p->Get("c"), "c");
+    EXPECT_EQ(p->Get(EDIKey::kControl), "6");
+  }
+  EXPECT_EQ(model.Get(EDIKey::kControl), "5");
+}
+
+// Readers on several threads asking for a packed number's text at once get one text.
+TEST(ParseObject, PackedControlNumberMadeIntoOneTextForReadersOnManyThreads) {
+  for (int round = 0; round < 20; ++round) {
+    auto madeModel = std::make_unique<CTestObject>(), made = std::make_unique<CTestObject>();
+    CTestObject &model = *madeModel, &o = *made;
+    FillControlled(model, "1", "1");
+    FillControlled(o, "31", "31");
+    ASSERT_TRUE(o.SharePropertiesAlike(model));
+    ASSERT_TRUE(o.IsControlPacked());
+    std::vector<const std::string*> seen(6, nullptr);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      readers.emplace_back([&o, &seen, i] {
+        seen[i] = i % 2 ? &o.GetProperty(EDIKey::kControl) : &o.GetProperty(EDIKey::kTrailerControl);
+      });
+    for (std::thread& t : readers) t.join();
+    EXPECT_FALSE(o.IsControlPacked());
+    for (const std::string* text : seen) {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(*text, "31");
+    }
+    EXPECT_EQ(seen[0], &o.GetProperty(EDIKey::kTrailerControl));
+    EXPECT_EQ(seen[1], &o.GetProperty(EDIKey::kControl));
+  }
+}
+
 // Common texts: short ones are the process's one copy, longer ones and those met once the table
 // is full are held by the holder; every one reads back as stored, also when stored from itself.
 TEST(ParseObject, CommonTextsReadAsStored) {
