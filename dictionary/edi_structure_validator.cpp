@@ -982,6 +982,39 @@ struct ShapeWalk {
   ShapeWalk& operator=(const ShapeWalk&) = delete;
 };
 
+// A place in a transaction's segments and its number (from 0). The walk notes the segments
+// whose strictness it used in their order, so one pass from the first segment numbers them all:
+// the cursor goes on from where the last one stood, and back to the start only for a segment
+// before it.
+struct SegmentCursor {
+  explicit SegmentCursor(CEDISeg* first) : first(first), at(first) {}
+  // Moves to `wanted`; false (at the end) when it is not among the segments.
+  bool Find(const CEDISeg* wanted) {
+    while (at && at != wanted) Step();
+    if (at) return true;
+    Restart();
+    while (at && at != wanted) Step();
+    return at != nullptr;
+  }
+  // The segment numbered `index` (null past the last).
+  CEDISeg* At(std::int32_t index) {
+    if (index < number) Restart();
+    while (at && number < index) Step();
+    return at;
+  }
+  void Step() {
+    at = at->GetNext();
+    ++number;
+  }
+  void Restart() {
+    at = first;
+    number = 0;
+  }
+  CEDISeg* first;
+  CEDISeg* at;
+  std::int32_t number = 0;
+};
+
 }  // namespace
 
 bool EDIRememberWalkShapes(bool on) { return std::exchange(t_rememberShapes, on); }
@@ -1039,12 +1072,10 @@ int CEDIValidator::ValidateTransaction() {
     slot->rows.clear();
     for (const CEDISeg* s = m_txn->GetFirstSegment(); s; s = s->GetNext()) slot->rows.push_back(s->GetRowIndex());
     slot->strictnessUsed.clear();
+    SegmentCursor cursor(m_txn->GetFirstSegment());
     for (const auto& [used, strict] : m_strictnessUsed) {
-      std::int32_t index = 0;
-      const CEDISeg* s = m_txn->GetFirstSegment();
-      for (; s && s != used; s = s->GetNext()) ++index;
-      if (!s) slot->serial = 0;  // (a segment not of the transaction: the walk is not kept)
-      slot->strictnessUsed.emplace_back(index, strict);
+      if (!cursor.Find(used)) slot->serial = 0;  // (a segment not of the transaction: the walk is not kept)
+      slot->strictnessUsed.emplace_back(cursor.number, strict);
     }
   }
   return walked;
@@ -1067,11 +1098,8 @@ int CEDIValidator::PlaceAsRemembered(const WalkShape& known) {
     if (m_sink) m_sink->currentSegment = segment;
   }
   // What the walk noted of the strictness it used, in its order, for WalkedClean.
-  for (const auto& [index, strict] : known.strictnessUsed) {
-    CEDISeg* segment = m_txn->GetFirstSegment();
-    for (std::int32_t k = 0; k < index && segment; ++k) segment = segment->GetNext();
-    m_strictnessUsed.emplace_back(segment, strict);
-  }
+  SegmentCursor cursor(m_txn->GetFirstSegment());
+  for (const auto& [index, strict] : known.strictnessUsed) m_strictnessUsed.emplace_back(cursor.At(index), strict);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
@@ -21,6 +22,10 @@ namespace tarn::ui {
 
 namespace {
 constexpr int kDefaultTreeWidth = 180;
+// The tree opening at the left is made as wide as the labels of its first items (as many as a
+// window shows), with a little room after the longest.
+constexpr int kTreeLabelsMeasured = 100;
+constexpr int kTreeLabelsMargin = 8;
 // A save that ends within this time shows no progress dialog.
 constexpr int kShowSaveProgressAfterMs = 500;
 }  // namespace
@@ -71,6 +76,7 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
     splitter_->Bind(wxEVT_SIZE, &CChildFrame::OnSplitterSize, this);
   } else {
     splitter_->SplitVertically(tree_, second, width);
+    fit_tree_ = treeWidth < kMinTreeWidth;
   }
   // The document's own switches of the view (to Text or Hex for data it cannot show otherwise)
   // replace the second view and move the view combo with them.
@@ -164,7 +170,52 @@ bool CChildFrame::ApplyViewMode(ViewMode mode) {
   return splitter_->ReplaceView(0, second_column_, mode, 100, 100) == 1;
 }
 
-void CChildFrame::InitialUpdate() { tree_->OnInitialUpdate(); }
+void CChildFrame::InitialUpdate() {
+  tree_->OnInitialUpdate();
+  if (fit_tree_) Bind(wxEVT_IDLE, &CChildFrame::OnIdleFitTree, this);
+}
+
+void CChildFrame::OnIdleFitTree(wxIdleEvent& event) {
+  event.Skip();
+  // (the tree lays its labels out on its own idle turn, and draws them: another turn follows)
+  if (!FitTreeToLabels()) return;
+  fit_tree_ = false;
+  Unbind(wxEVT_IDLE, &CChildFrame::OnIdleFitTree, this);
+}
+
+bool CChildFrame::FitTreeToLabels() {
+  if (!splitter_->IsSplit() || splitter_->GetWindow1() != tree_) return true;
+  // The items shown when the window opens: the top ones, through the open items.
+  int right = 0;
+  int measured = 0;
+  wxTreeItemIdValue cookie;
+  if (!tree_->GetRootItem().IsOk()) return true;
+  std::vector<wxTreeItemId> open{tree_->GetRootItem()};
+  while (!open.empty() && measured < kTreeLabelsMeasured) {
+    const wxTreeItemId parent = open.back();
+    open.pop_back();
+    std::vector<wxTreeItemId> children;
+    for (wxTreeItemId item = tree_->GetFirstChild(parent, cookie); item.IsOk(); item = tree_->GetNextChild(parent, cookie))
+      children.push_back(item);
+    for (const wxTreeItemId& item : children) {
+      wxRect rect;
+      if (++measured > kTreeLabelsMeasured || !tree_->GetBoundingRect(item, rect, true)) break;
+      // A label the tree has not measured yet: the layout comes on its idle turn.
+      if (rect.width <= 0) return false;
+      right = std::max(right, rect.GetRight() + 1);
+    }
+    // (depth first, the first child's items next)
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (tree_->IsExpanded(*it)) open.push_back(*it);
+  }
+  if (right == 0) return true;
+  const int frame = tree_->GetSize().x - tree_->GetClientSize().x;
+  const int wanted = right + kTreeLabelsMargin + frame;
+  const int limit = std::max(kDefaultTreeWidth, splitter_->GetClientSize().x / 2);
+  const int width = std::clamp(wanted, kDefaultTreeWidth, limit);
+  if (width > splitter_->GetSashPosition()) splitter_->SetSashPosition(width);
+  return true;
+}
 
 ViewMode CChildFrame::ChosenViewMode() const {
   if (main_) return ToViewMode(main_->GetViewComboMode());

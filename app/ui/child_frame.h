@@ -38,7 +38,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
  public:
   // The least width of either column.
   static constexpr int kMinTreeWidth = 40;
-  // `treeWidth` is the main frame's tree width (-1, or less than the least: the default of 180).
+  // `treeWidth` is the main frame's tree width (-1, or less than the least: the default of 180,
+  // widened at the left to the labels the tree shows when it opens).
   // `mainFrame` (null in tests of the window alone) gets what belongs to the main window.
   CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_ptr<CVeltraDoc> doc, int treeWidth);
   ~CChildFrame() override;
@@ -92,6 +93,10 @@ class CChildFrame : public wxPanel, public IViewFrame {
   };
   void OnIdleBind(wxIdleEvent& event);
   void OnSplitterSize(wxSizeEvent& event);
+  // Widens the tree at the left, once it has laid out its labels, to show them whole (up to
+  // half the window); false while the tree has not laid them out yet.
+  bool FitTreeToLabels();
+  void OnIdleFitTree(wxIdleEvent& event);
   void OnBindingDone();
 
   CMainFrame* main_;
@@ -103,6 +108,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   int tree_column_ = 0;
   int second_column_ = 1;
   int pending_right_width_ = 0;
+  // No width was chosen for the tree at the left: it opens as wide as its labels.
+  bool fit_tree_ = false;
   // About a frame's time of binding per idle turn keeps the window answering.
   std::chrono::nanoseconds bind_slice_ = std::chrono::milliseconds(15);
   bool binding_status_shown_ = false;  // the status bar shows this document's binding  // the tree's width at the right, until the splitter has its size

@@ -108,6 +108,7 @@ void CEDIListView::SetRowTexts(int row) {
   if (row >= 0 && static_cast<std::size_t>(row) < m_checked.size()) {
     m_checked[static_cast<std::size_t>(row)] = false;
     RefreshRow(static_cast<size_t>(row));
+    RelocateHot(row);
   }
   // A changed value may change what a macro on another row computes.
   if (GetMacroMap()) {

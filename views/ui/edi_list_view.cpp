@@ -643,6 +643,17 @@ void CEDIListView::ClearHot(bool forget) {
   if (forget) m_hotRow = m_hotStart = m_hotLength = -1;
 }
 
+void CEDIListView::RelocateHot(int row) {
+  if (row < 0 || row != m_hotRow) return;
+  RefreshHotRow();
+  const wxPoint at = ScreenToClient(wxGetMousePosition());
+  if (GetClientRect().Contains(at))
+    GetTooltipText(at);
+  else
+    m_hotRow = m_hotStart = m_hotLength = -1;
+  RefreshHotRow();
+}
+
 void CEDIListView::OnMotion(wxMouseEvent& event) {
   const int row = m_hotRow, start = m_hotStart, length = m_hotLength;
   const std::string text = GetTooltipText(event.GetPosition());

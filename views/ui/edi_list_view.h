@@ -206,6 +206,9 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   MacroValue MenuMacroValue() const;
   void ForgetMenuValue();
   void ClearHot(bool forget);
+  // After the text of `row` changed: when it holds the hot value, the value under the pointer
+  // is located again, so that its highlight has the width of the value as it is now.
+  void RelocateHot(int row);
   void RefreshHotRow();
   const CEDIParseObject* ActiveNode() const;
   // The transaction whose segments are shown; null for property rows.

@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 #include <wx/uiaction.h>
@@ -418,9 +419,7 @@ TEST_F(EditingInputTest, TypedValuesKeepTheStructureAndUntouchedValuesTheirBytes
                 "write a delimiter inside a value: please remove it.");
       EXPECT_FALSE(child->GetDocument()->IsModified());
     }
-    child->GetDocument()->SetModifiedFlag(false);
-    child->Close(true);
-    Pump();
+    CloseUnsaved(child);
   }
 }
 
@@ -485,9 +484,7 @@ TEST_F(EditingInputTest, FreeFormEditAsksAboutErrorsAnywhereInTheText) {
     } else {
       EXPECT_EQ(Saved(child), c.savedAfter);
     }
-    child->GetDocument()->SetModifiedFlag(false);
-    child->Close(true);
-    Pump();
+    CloseUnsaved(child);
   }
 }
 
@@ -622,9 +619,7 @@ TEST_F(EditingInputTest, ReplaceDialogChangesTheValuesTyped) {
       ClickAt(dialog->FindWindow(wxID_CANCEL), wxPoint(5, 5));
       EXPECT_TRUE(WaitFor([&] { return list->GetReplaceDialog() == nullptr; }));
     }
-    child->GetDocument()->SetModifiedFlag(false);
-    child->Close(true);
-    Pump();
+    CloseUnsaved(child);
   }
 }
 
@@ -892,6 +887,96 @@ TEST_F(EditingInputTest, ValueTipGoesForTheEditorAndADelete) {
   EXPECT_FALSE(tipShown());
   EXPECT_EQ(Saved(child),
             Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", ""), "SE*6*0001~", "SE*5*0001~"));
+}
+
+// ---- the value under the pointer after an edit ----------------------------------------------------
+
+// The characters of a row's Data text drawn on the hot value's colour, as the screen shows them:
+// each character's column (within the row) is looked at for a pixel of that colour.
+std::vector<int> HighlightedChars(CEDIListView* list, int row, const std::string& shotName) {
+  std::vector<int> chars;
+  for (int i = 0; i < 25; ++i) {
+    Pump(1);
+    wxMilliSleep(20);
+  }
+  const std::string shot = (fs::temp_directory_path() / ("tarnix-hot-" + std::to_string(getpid()) + ".png")).string();
+  if (system(("import -window root '" + shot + "'").c_str()) != 0) {
+    ADD_FAILURE() << "no picture of the screen";
+    return chars;
+  }
+  ShotNow(shotName);
+  wxImage::AddHandler(new wxPNGHandler);
+  const wxImage screen(shot, wxBITMAP_TYPE_PNG);
+  fs::remove(shot);
+  if (!screen.IsOk()) {
+    ADD_FAILURE() << "the picture of the screen does not load";
+    return chars;
+  }
+  const wxColour hot = list->GetHighlightBackground();
+  const int top = row * list->GetRowHeight(), bottom = top + list->GetRowHeight();
+  std::vector<bool> seen(list->GetRows().GetCellText(row, 1).size(), false);
+  for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
+    bool right = false;
+    const int index = list->CharIndexFromPoint(wxPoint(x, top + 1), row, &right);
+    if (index < 0 || static_cast<std::size_t>(index) >= seen.size()) continue;
+    for (int y = top; y < bottom; ++y) {
+      const wxPoint p = list->ClientToScreen(wxPoint(x, y));
+      if (p.x < 0 || p.y < 0 || p.x >= screen.GetWidth() || p.y >= screen.GetHeight()) continue;
+      if (screen.GetRed(p.x, p.y) == hot.Red() && screen.GetGreen(p.x, p.y) == hot.Green() &&
+          screen.GetBlue(p.x, p.y) == hot.Blue())
+        seen[static_cast<std::size_t>(index)] = true;
+    }
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) chars.push_back(static_cast<int>(i));
+  return chars;
+}
+
+std::vector<int> CharsFrom(int start, int length) {
+  std::vector<int> chars;
+  for (int i = start; i < start + length; ++i) chars.push_back(i);
+  return chars;
+}
+
+// A value typed shorter in the segment editor: the highlight of the value under the pointer has
+// the width of the new value, where the pointer rests after the editor closed and once it moves
+// over the row again; nothing after the value is drawn as highlighted.
+TEST_F(EditingInputTest, HoverHighlightTakesTheWidthOfAValueTypedShorter) {
+  CChildFrame* child = OpenAtTransaction("order.x12", kX12Order);
+  ASSERT_NE(child, nullptr);
+  CEDIListView* list = List(child);
+  ASSERT_EQ(list->GetRows().GetCellText(2, 1), "N1*ST*ACME CORP*92*1234");
+  ASSERT_NE(list->GetHighlightBackground(), wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  const wxPoint over = ValuePoint(list, 2, 7);
+  MoveTo(list, over);
+  MoveTo(list, over + wxPoint(1, 0));
+  ASSERT_TRUE(WaitFor([&] { return list->GetHotRow() == 2; }));
+  EXPECT_EQ(list->GetHotLength(), 9);  // ACME CORP
+  EXPECT_EQ(HighlightedChars(list, 2, "list-hot-before-edit"), CharsFrom(6, 9));
+
+  const Typed typed = EditByTyping(list, 2, "ACME CORP", "APEX");
+  EXPECT_EQ(typed.shown, "ACME CORP");
+  EXPECT_EQ(typed.refused, "");
+  ASSERT_EQ(list->GetRows().GetCellText(2, 1), "N1*ST*APEX*92*1234");
+  EXPECT_EQ(Saved(child), Replaced(kX12Order, "ACME CORP", "APEX"));
+  // The pointer rests on the row where the double click was.
+  Settle(10);
+  const std::vector<int> resting = HighlightedChars(list, 2, "list-hot-after-edit");
+  for (int c : resting) EXPECT_TRUE(c >= 6 && c < 10) << "character " << c << " highlighted";
+  if (list->GetHotRow() == 2) {
+    EXPECT_EQ(list->GetHotStart(), 6);
+    EXPECT_EQ(list->GetHotLength(), 4);
+  }
+
+  // Over the row again: the new value, and only it.
+  const wxPoint again = ValuePoint(list, 2, 8);
+  MoveTo(list, again);
+  MoveTo(list, again + wxPoint(1, 0));
+  ASSERT_TRUE(WaitFor([&] { return list->GetHotRow() == 2; }));
+  EXPECT_EQ(list->GetHotStart(), 6);
+  EXPECT_EQ(list->GetHotLength(), 4);
+  EXPECT_EQ(HighlightedChars(list, 2, "list-hot-moved"), CharsFrom(6, 4));
+  EXPECT_EQ(Saved(child), Replaced(kX12Order, "ACME CORP", "APEX"));
 }
 
 // ---- the editor's tabs show where the findings are ------------------------------------------------
@@ -1332,9 +1417,7 @@ TEST_F(ShippedDictionariesInputTest, RealFilesKeepEveryByteNotTyped) {
     ClickValue(list, row, 1);
     PressKey('Y', wxMOD_CONTROL);
     EXPECT_EQ(Saved(child), edited);
-    child->GetDocument()->SetModifiedFlag(false);
-    child->Close(true);
-    Pump();
+    CloseUnsaved(child);
   }
 }
 
@@ -1368,6 +1451,8 @@ TEST_F(ShippedDictionariesInputTest, FreeFormEditOfRealFilesKeepsTheirBytes) {
     ASSERT_TRUE(view->IsFreeFormEditing());
     const int at = view->FindText(0, view->GetLength(), c.before);
     ASSERT_GE(at, 0);
+    view->ScrollToColumn(view->GetColumn(at));  // (a long line may reach past the view's width)
+    Settle(3);
     ClickAt(view, view->PointFromPosition(at) + wxPoint(1, view->TextHeight(0) / 2));
     ASSERT_EQ(view->GetCurrentPos(), at);
     TypeText(c.typed);
@@ -1384,9 +1469,7 @@ TEST_F(ShippedDictionariesInputTest, FreeFormEditOfRealFilesKeepsTheirBytes) {
     EXPECT_TRUE(asked.empty()) << asked.front() << frame_->GetErrorsPane()->GetClipboardText();
     EXPECT_FALSE(view->IsFreeFormEditing());
     EXPECT_EQ(Saved(child), Replaced(unchanged, c.before, std::string(c.typed) + c.before));
-    child->GetDocument()->SetModifiedFlag(false);
-    child->Close(true);
-    Pump();
+    CloseUnsaved(child);
   }
 }
 

@@ -94,6 +94,22 @@ inline void CloseFrame(wxFrame* frame) {
   Pump();
 }
 
+// Closes a document window as a test's last step: its document is made unmodified first, so no
+// save question comes.
+inline void CloseUnsaved(CChildFrame* child) {
+  child->GetDocument()->SetModifiedFlag(false);
+  child->Close(true);
+  Pump();
+}
+
+// Closes the main frame as a test's last step, every document made unmodified first.
+inline void CloseUnsaved(CMainFrame* frame) {
+  for (int i = 0; i < frame->GetDocumentCount(); ++i)
+    if (CChildFrame* child = frame->GetChildAt(i); child && child->GetDocument())
+      child->GetDocument()->SetModifiedFlag(false);
+  CloseFrame(frame);
+}
+
 // The bytes of a fixture file of tests/data.
 inline std::string Fixture(const std::string& name) {
   std::ifstream in(std::string(TARNIX_TEST_DIR) + "/data/" + name, std::ios::binary);
@@ -219,10 +235,7 @@ class DocumentWindowTest : public GuiTest {
   // Closes the main frame and its documents without a save question.
   void CloseWindows() {
     if (!frame_) return;
-    for (int i = 0; i < frame_->GetDocumentCount(); ++i)
-      if (CChildFrame* child = frame_->GetChildAt(i); child && child->GetDocument())
-        child->GetDocument()->SetModifiedFlag(false);
-    CloseFrame(frame_);
+    CloseUnsaved(frame_);
     frame_ = nullptr;
   }
 

@@ -329,7 +329,8 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
   EXPECT_EQ(child->GetSplitter()->GetWindow1(), child->GetTreeView());
   ASSERT_NE(child->GetSecondView(), nullptr);
   EXPECT_EQ(child->GetSecondView()->GetMode(), 1);
-  EXPECT_EQ(child->GetSplitter()->GetSashPosition(), 180);
+  // (at least the default width: wider when the labels ask for it)
+  EXPECT_GE(child->GetSplitter()->GetSashPosition(), 180);
 
   // A view command replaces the second view and the combo follows.
   wxCommandEvent text(wxEVT_MENU, ID_VIEW_TEXT);
@@ -389,13 +390,18 @@ TEST_F(MainFrameTest, TreeKeepsAUsableWidthOnEitherSide) {
     SCOPED_TRACE(testing::Message() << "layout " << c.layout << " width " << c.savedWidth);
     WriteProfileInt("View", "DefaultLayout", c.layout);
     WriteProfileInt("Application", "TreeWidth", c.savedWidth);
-    const int expected = c.savedWidth == 150 ? 150 : 180;
+    int expected = c.savedWidth == 150 ? 150 : 180;
     CMainFrame* frame = NewFrame();
     frame->SetSize(0, 0, 1000, 700);
     ASSERT_TRUE(frame->OpenDocumentFile(WriteFile("tree.edi", Fixture("order.edifact.edi"))));
     for (int i = 0; i < 10; ++i) Pump(1);
     CChildFrame* child = frame->GetActiveChild();
     ASSERT_NE(child, nullptr);
+    // At the left without a usable width the tree opens as wide as its labels (180 at least).
+    if (c.layout == 0 && c.savedWidth < CChildFrame::kMinTreeWidth) {
+      expected = child->GetTreeView()->GetSize().x;
+      EXPECT_GE(expected, 180);
+    }
     EXPECT_EQ(child->IsTreeRight(), c.layout == 1);
     EXPECT_NEAR(child->GetTreeView()->GetSize().x, expected, 8);
     if (c.layout == 1 && c.savedWidth == 2) Shot("tree-right");
@@ -403,8 +409,7 @@ TEST_F(MainFrameTest, TreeKeepsAUsableWidthOnEitherSide) {
     frame->SetSize(0, 0, 1200, 700);
     for (int i = 0; i < 10; ++i) Pump(1);
     EXPECT_NEAR(child->GetTreeView()->GetSize().x, expected, 8);
-    child->GetDocument()->SetModifiedFlag(false);
-    CloseFrame(frame);
+    CloseUnsaved(frame);
     EXPECT_NEAR(GetProfileInt("Application", "TreeWidth", -1), expected, 8);
   }
 }
@@ -645,8 +650,7 @@ TEST_F(MainFrameTest, FirstFileDialogStartsInTheStartFolder) {
     ASSERT_EQ(folders.size(), saveFirst ? 3u : 2u);
     EXPECT_EQ(folders[0], start);
     for (std::size_t i = 1; i < folders.size(); ++i) EXPECT_NE(folders[i], start);
-    if (CChildFrame* child = frame->GetActiveChild()) child->GetDocument()->SetModifiedFlag(false);
-    CloseFrame(frame);
+    CloseUnsaved(frame);
   }
 }
 

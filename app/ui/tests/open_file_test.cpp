@@ -112,8 +112,7 @@ TEST_F(OpenFileTest, ACancelledOpenIsNoFailure) {
   const std::string path = WriteFile("orders.edi", Fixture("order.edifact.edi"));
   ASSERT_TRUE(frame_->OpenDocumentFile(path));
   ASSERT_EQ(DiagnosticLines(*frame_, "Opened '"), 1);
-  frame_->GetActiveChild()->GetDocument()->SetModifiedFlag(false);
-  CloseFrame(frame_);
+  CloseUnsaved(frame_);
   frame_ = nullptr;
   NewFrame();
   ASSERT_EQ(frame_->GetRecentFiles().front(), path);

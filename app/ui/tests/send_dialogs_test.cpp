@@ -297,9 +297,7 @@ class WindowSendTest : public GuiTest {
     ASSERT_NE(child_, nullptr);
   }
   void TearDown() override {
-    for (int i = 0; i < frame_->GetDocumentCount(); ++i)
-      frame_->GetChildAt(i)->GetDocument()->SetModifiedFlag(false);
-    CloseFrame(frame_);
+    CloseUnsaved(frame_);
     manager_.reset();
     ResetStandardVersionLists();
     if (oldState_)

@@ -49,9 +49,7 @@ class WindowCommandsTest : public GuiTest {
   void TearDown() override {
     SetProgramStarter(nullptr);
     // Nothing is left modified, so closing asks nothing.
-    for (int i = 0; i < frame_->GetDocumentCount(); ++i)
-      frame_->GetChildAt(i)->GetDocument()->SetModifiedFlag(false);
-    CloseFrame(frame_);
+    CloseUnsaved(frame_);
     GuiTest::TearDown();
   }
   // The enabled state the frame's handlers give a command.
