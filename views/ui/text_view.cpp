@@ -148,13 +148,25 @@ void CTextView::OnFreeFormEdit() {
     SetFocus();
     return;
   }
+  FinishFreeForm();
+}
+
+bool CTextView::EndFreeFormForSave() {
+  return !m_freeForm || FinishFreeForm();
+}
+
+bool CTextView::FinishFreeForm() {
+  CVeltraDoc* doc = GetDocument();
+  if (!doc) return false;
   // The bytes the text stands for: the breaks the view put in come out again, so a terminator
   // shown by its code is written back as the byte itself.
   const int terminator = m_breakTerminator;
   const std::string path = doc->GetPathName();
   if (m_frame) m_frame->ListErrors(nullptr);
   const int parsed = ParseBytes(ViewTextBytes(GetTextBytes(), terminator));
+  bool taken = false;
   if (parsed == 1) {
+    taken = true;
     doc->SetModifiedFlag(true);
     doc->SetRefreshNeeded(true);
     EndFreeForm();
@@ -169,7 +181,7 @@ void CTextView::OnFreeFormEdit() {
       // The parse replaced the model: the other views let go of the objects they showed.
       doc->UpdateAllViews(this, kHintRebuild);
       SetReadOnly(false);
-      return;
+      return false;
     }
     if (m_frame) m_frame->ListErrors(nullptr);
     if (answer == DocAnswer::Cancel) {
@@ -191,6 +203,7 @@ void CTextView::OnFreeFormEdit() {
   doc->SetPathName(path);
   SetReadOnly(!m_freeForm);
   SetFocus();
+  return taken;
 }
 
 // ---- context menu -----------------------------------------------------------------------------
