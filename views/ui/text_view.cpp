@@ -171,6 +171,9 @@ bool CTextView::FinishFreeForm() {
     doc->SetRefreshNeeded(true);
     EndFreeForm();
   } else if (parsed == 0) {
+    // The parse replaced the model: the other views let go of the objects they showed before
+    // the question's loop lets them paint or update their commands.
+    doc->UpdateAllViews(this, kHintRebuild);
     if (m_frame) {
       m_frame->ShowErrorsPane();
       m_frame->ListErrors(doc->GetFile());
@@ -178,8 +181,6 @@ bool CTextView::FinishFreeForm() {
     const DocAnswer answer =
         Ask({viewtext::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
-      // The parse replaced the model: the other views let go of the objects they showed.
-      doc->UpdateAllViews(this, kHintRebuild);
       SetReadOnly(false);
       return false;
     }
@@ -193,6 +194,7 @@ bool CTextView::FinishFreeForm() {
     }
     EndFreeForm();
   } else {
+    doc->UpdateAllViews(this, kHintRebuild);  // the failed parse may have dropped the model
     Ask({viewtext::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
     if (m_frame) m_frame->ListErrors(nullptr);
     doc->ParseFile(path, true, false);

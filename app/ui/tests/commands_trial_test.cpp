@@ -394,6 +394,44 @@ TEST_F(CommandsTrialTest, ClosingDuringAFreeFormEditSavesTheTypedText) {
   }
 }
 
+// Text that does not parse cleanly cannot be saved on closing: the edit's own question comes
+// up, and keeping on editing keeps the document open with the typed text and the file as it was.
+TEST_F(CommandsTrialTest, ClosingDuringAFaultyFreeFormEditKeepsTheDocumentAndItsText) {
+  CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
+  ASSERT_NE(child, nullptr);
+  const std::string path = Doc()->GetPathName();
+  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  Menu('e', 'm');  // Edit > Free-form Edit
+  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->IsFreeFormEditing());
+  const std::size_t at = text->GetTextBytes().find("ST*835");
+  ASSERT_NE(at, std::string::npos);
+  text->GotoPos(static_cast<int>(at));
+  WaitFor([text] { return wxWindow::FindFocus() == text; });
+  TypeText("XYZ*1~");
+  const std::string edited = text->GetTextBytes();
+  ASSERT_NE(edited.find("XYZ*1~ST*835"), std::string::npos);
+
+  Loud loud;
+  Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
+  const std::string answer =
+      "search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
+      "mousemove --window %1 5 5 sleep 0.3 key Return sleep 1 ";
+  XdoToolLater(answer + answer);  // Save, then Yes: stay in the edit
+  PressKey('w', wxMOD_CONTROL);
+  EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the boxes";
+  Settle(10);
+  ASSERT_EQ(answers.messages.size(), 2u);
+  EXPECT_EQ(answers.messages[0], "Save changes to pyx12__835_mult_loops.txt?");
+  EXPECT_TRUE(answers.messages[1].StartsWith("There are parsing errors found in the altered text."));
+  ASSERT_EQ(frame_->GetDocumentCount(), 1);
+  EXPECT_TRUE(text->IsFreeFormEditing());
+  EXPECT_EQ(text->GetTextBytes(), edited);
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_EQ(ReadBack(path), original_);
+}
+
 // The middle of a document's tab, on the screen.
 wxPoint TabCentre(wxAuiNotebook* tabs, wxWindow* page) {
   wxAuiTabCtrl* control = nullptr;
