@@ -302,6 +302,10 @@ CChildFrame* CWindowCommands::PasteToNew(const std::string& text) {
 bool CWindowCommands::Save(CChildFrame* child) {
   if (!child) return false;
   CVeltraDoc* doc = child->GetDocument();
+  // A free-form edit's text is the document: it is parsed back first, and when it cannot be
+  // taken nothing is saved (the edit stays, or the user chose to drop it).
+  if (auto* text = dynamic_cast<CTextView*>(child->GetSecondView()); text && !text->EndFreeFormForSave())
+    return false;
   if (doc->GetPathName().empty()) return SaveAsWithDialog(child);
   return doc->OnSaveDocument(doc->GetPathName());
 }

@@ -148,17 +148,32 @@ void CTextView::OnFreeFormEdit() {
     SetFocus();
     return;
   }
+  FinishFreeForm();
+}
+
+bool CTextView::EndFreeFormForSave() {
+  return !m_freeForm || FinishFreeForm();
+}
+
+bool CTextView::FinishFreeForm() {
+  CVeltraDoc* doc = GetDocument();
+  if (!doc) return false;
   // The bytes the text stands for: the breaks the view put in come out again, so a terminator
   // shown by its code is written back as the byte itself.
   const int terminator = m_breakTerminator;
   const std::string path = doc->GetPathName();
   if (m_frame) m_frame->ListErrors(nullptr);
   const int parsed = ParseBytes(ViewTextBytes(GetTextBytes(), terminator));
+  bool taken = false;
   if (parsed == 1) {
+    taken = true;
     doc->SetModifiedFlag(true);
     doc->SetRefreshNeeded(true);
     EndFreeForm();
   } else if (parsed == 0) {
+    // The parse replaced the model: the other views let go of the objects they showed before
+    // the question's loop lets them paint or update their commands.
+    doc->UpdateAllViews(this, kHintRebuild);
     if (m_frame) {
       m_frame->ShowErrorsPane();
       m_frame->ListErrors(doc->GetFile());
@@ -166,10 +181,8 @@ void CTextView::OnFreeFormEdit() {
     const DocAnswer answer =
         Ask({viewtext::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
-      // The parse replaced the model: the other views let go of the objects they showed.
-      doc->UpdateAllViews(this, kHintRebuild);
       SetReadOnly(false);
-      return;
+      return false;
     }
     if (m_frame) m_frame->ListErrors(nullptr);
     if (answer == DocAnswer::Cancel) {
@@ -181,6 +194,7 @@ void CTextView::OnFreeFormEdit() {
     }
     EndFreeForm();
   } else {
+    doc->UpdateAllViews(this, kHintRebuild);  // the failed parse may have dropped the model
     Ask({viewtext::kFreeFormParseFailed, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, {}});
     if (m_frame) m_frame->ListErrors(nullptr);
     doc->ParseFile(path, true, false);
@@ -191,6 +205,7 @@ void CTextView::OnFreeFormEdit() {
   doc->SetPathName(path);
   SetReadOnly(!m_freeForm);
   SetFocus();
+  return taken;
 }
 
 // ---- context menu -----------------------------------------------------------------------------

@@ -43,6 +43,9 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   bool IsFreeFormEditing() const { return m_freeForm; }
   // Starts free-form editing, or ends it by parsing the edited text into the document.
   void OnFreeFormEdit();
+  // Ends a free-form edit before the document is saved, as the user's own end of the edit
+  // would (same questions); true when there is no edit or its text became the model.
+  bool EndFreeFormForSave();
   // Where the view's questions go (tests); none: the document's reporter.
   void SetPrompter(DocReporter prompter) { m_prompter = std::move(prompter); }
   // The control's whole text as bytes.
@@ -63,6 +66,7 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   // -1 when the parse failed.
   int ParseBytes(const std::string& bytes);
   void EndFreeForm();
+  bool FinishFreeForm();  // parses the edited text back; true when it was taken
   DocAnswer Ask(const DocPrompt& prompt);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenu(wxCommandEvent& event);

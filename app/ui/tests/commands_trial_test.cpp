@@ -4,12 +4,14 @@
 // by typing and clicking, all through the display server. Each test checks what the command
 // left behind: the model, the saved bytes and the files written.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/aui/auibook.h>
@@ -62,6 +64,31 @@ class CommandsTrialTest : public DocumentWindowTest {
     }
     return OpenFile(fs::path(relative).filename().string(), original_);
   }
+
+  // Runs xdotool with the words on its own thread while the window's loop (or a box's) runs.
+  void XdoToolLater(const std::string& words) {
+    done_ = false;
+    tool_ = std::thread([this, words] {
+      rc_ = system(("xdotool " + words + " >/dev/null 2>&1").c_str());
+      done_ = true;
+    });
+  }
+  int FinishXdoTool() {
+    for (int i = 0; i < 500 && !done_; ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    if (tool_.joinable()) tool_.join();
+    return rc_;
+  }
+  void TearDown() override {
+    if (tool_.joinable()) tool_.join();
+    DocumentWindowTest::TearDown();
+  }
+
+  std::thread tool_;
+  std::atomic<bool> done_{true};
+  std::atomic<int> rc_{0};
 
   // Raises the window and clicks the item, so the tree has the focus and the item the mark.
   void ClickItem(CEDITreeView* tree, const wxTreeItemId& item) {
@@ -307,6 +334,102 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   std::string expected = original_;
   expected.replace(expected.find("BOX 30479~"), 10, "BOX 430479~");
   EXPECT_EQ(ReadBack(path), expected);
+}
+
+// Closing a document during a free-form edit asks whether to save it; Save parses the typed
+// text into the document before writing it, discarding leaves the file as it was, and Cancel
+// keeps the document open with its text still being edited.
+TEST_F(CommandsTrialTest, ClosingDuringAFreeFormEditSavesTheTypedText) {
+  struct Case {
+    const char* key;  // the key that answers the close question
+    bool closed;
+    bool savedTyped;
+  };
+  const Case cases[] = {{"Return", true, true}, {"alt+w", true, false}, {"alt+c", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
+    ASSERT_NE(child, nullptr);
+    const std::string path = Doc()->GetPathName();
+    std::string typed = original_;
+    typed.replace(typed.find("BOX 30479~"), 10, "BOX 430479~");
+    ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+    Menu('e', 'm');  // Edit > Free-form Edit
+    auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->IsFreeFormEditing());
+    const std::size_t at = text->GetTextBytes().find("30479~");
+    ASSERT_NE(at, std::string::npos);
+    text->GotoPos(static_cast<int>(at));
+    WaitFor([text] { return wxWindow::FindFocus() == text; });
+    TypeText("4");
+    ASSERT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
+
+    Loud loud;
+    Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
+    XdoToolLater(std::string("search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
+                             "mousemove --window %1 5 5 sleep 0.3 key ") +
+                 c.key);
+    PressKey('w', wxMOD_CONTROL);  // File > Close
+    EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
+    Settle(10);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "Save changes to pyx12__835_mult_loops.txt?");
+    EXPECT_EQ(frame_->GetDocumentCount(), c.closed ? 0 : 1);
+    EXPECT_EQ(ReadBack(path), c.savedTyped ? typed : original_);
+    if (!c.closed) {
+      ASSERT_EQ(frame_->GetActiveChild(), child);
+      EXPECT_TRUE(text->IsFreeFormEditing());
+      EXPECT_TRUE(Doc()->IsModified());
+      EXPECT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
+      // The edit ends as the user ends it and the document closes without a word.
+      Menu('e', 'm');
+      ASSERT_TRUE(WaitFor([text] { return !text->IsFreeFormEditing(); }));
+      PressKey('s', wxMOD_CONTROL);
+      ASSERT_TRUE(WaitFor([&] { return !Doc()->IsModified(); }));
+      EXPECT_EQ(ReadBack(path), typed);
+      PressKey('w', wxMOD_CONTROL);
+      ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 0; }));
+    }
+  }
+}
+
+// Text that does not parse cleanly cannot be saved on closing: the edit's own question comes
+// up, and keeping on editing keeps the document open with the typed text and the file as it was.
+TEST_F(CommandsTrialTest, ClosingDuringAFaultyFreeFormEditKeepsTheDocumentAndItsText) {
+  CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
+  ASSERT_NE(child, nullptr);
+  const std::string path = Doc()->GetPathName();
+  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  Menu('e', 'm');  // Edit > Free-form Edit
+  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->IsFreeFormEditing());
+  const std::size_t at = text->GetTextBytes().find("ST*835");
+  ASSERT_NE(at, std::string::npos);
+  text->GotoPos(static_cast<int>(at));
+  WaitFor([text] { return wxWindow::FindFocus() == text; });
+  TypeText("XYZ*1~");
+  const std::string edited = text->GetTextBytes();
+  ASSERT_NE(edited.find("XYZ*1~ST*835"), std::string::npos);
+
+  Loud loud;
+  Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
+  const std::string answer =
+      "search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
+      "mousemove --window %1 5 5 sleep 0.3 key Return sleep 1 ";
+  XdoToolLater(answer + answer);  // Save, then Yes: stay in the edit
+  PressKey('w', wxMOD_CONTROL);
+  EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the boxes";
+  Settle(10);
+  ASSERT_EQ(answers.messages.size(), 2u);
+  EXPECT_EQ(answers.messages[0], "Save changes to pyx12__835_mult_loops.txt?");
+  EXPECT_TRUE(answers.messages[1].StartsWith("There are parsing errors found in the altered text."));
+  ASSERT_EQ(frame_->GetDocumentCount(), 1);
+  EXPECT_TRUE(text->IsFreeFormEditing());
+  EXPECT_EQ(text->GetTextBytes(), edited);
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_EQ(ReadBack(path), original_);
 }
 
 // The middle of a document's tab, on the screen.
