@@ -98,28 +98,18 @@ class CommandsTrialTest : public DocumentWindowTest {
   }
 
   // Right-clicks a tree item; the context menu's own loop then runs until an item is picked,
-  // so the key that picks it is pressed from a timer.
+  // so the key that picks it is pressed from that loop once the menu is up.
   void PickFromTreeMenu(CEDITreeView* tree, const wxTreeItemId& item, int key) {
     ClickItem(tree, item);
     wxRect rect;
     ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-    wxTimer keys, escape;
-    keys.Bind(wxEVT_TIMER, [key](wxTimerEvent&) {
-      wxUIActionSimulator sim;
-      sim.Char(key);
-    });
-    // A menu that the key did not reach is closed, so the test fails instead of waiting.
-    escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-      wxUIActionSimulator sim;
-      sim.Char(WXK_ESCAPE);
-    });
     MoveTo(tree, rect.GetPosition() + wxPoint(4, rect.height / 2));  // the label may run past the pane
     AwaitClickDue();
-    keys.StartOnce(1500);
-    escape.StartOnce(10000);
+    PickFromNextPopup pick({key});
     wxUIActionSimulator sim;
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     NoteClick();
+    EXPECT_TRUE(pick.Wait());
     Settle(40);
   }
 
@@ -471,13 +461,9 @@ TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
   clickTab(second, wxMOUSE_BTN_LEFT);
   Settle(10);
   ASSERT_EQ(frame_->GetActiveChild(), second);
-  wxTimer keys;
-  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-    wxUIActionSimulator sim;
-    sim.Char('s');
-  });
-  keys.StartOnce(500);
+  PickFromNextPopup pick({'s'});
   clickTab(first, wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(pick.Wait());
   Settle(40);
   EXPECT_TRUE(WaitFor([&] { return !first->GetDocument()->IsModified(); }));
   const std::string saved = ReadBack(first->GetDocument()->GetPathName());

@@ -352,18 +352,14 @@ TEST_F(EditingInputTest, RightClickOnARowOpensTheMenuForThatRow) {
       ASSERT_TRUE(list->GetSelectedRows().empty());
     }
     Answers answers([](wxDialog* d) { return AgreeTo(d); });
-    wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-      wxUIActionSimulator sim;
-      sim.Char('d');
-    });
-    keys.StartOnce(600);
+    PickFromNextPopup pick({'d'});
     const wxPoint at = ValuePoint(list, 2, 6);
     MoveTo(list, at);
     AwaitClickDue();
     wxUIActionSimulator sim;
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     NoteClick();
+    EXPECT_TRUE(pick.Wait());
     WaitFor([&] { return child->GetDocument()->IsModified(); }, 150);
     Settle(10);
     Shot(selectedBefore < 0 ? "list-right-click-none" : "list-right-click-other");
@@ -803,21 +799,12 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
   }
-  wxTimer keys;
-  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_DOWN);
-    sim.KeyUp(WXK_DOWN);
-    sim.KeyDown(WXK_DOWN);
-    sim.KeyUp(WXK_DOWN);
-    sim.KeyDown(WXK_RETURN);
-    sim.KeyUp(WXK_RETURN);
-  });
-  keys.StartOnce(400);
+  PickFromNextPopup pick({WXK_DOWN, WXK_DOWN, WXK_RETURN});
   wxUIActionSimulator sim;
   sim.MouseMove(lines->ClientToScreen(wxPoint(60, lines->GetClientSize().y / 2)));
   Pump();
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(pick.Wait());
   std::string copied;
   ASSERT_TRUE(WaitFor([&] {
     if (wxTheClipboard->Open()) {

@@ -42,6 +42,7 @@
 #include "app/ui/report_viewer.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
 #include "common/tests/program_starts.h"
 #include "common/tests/scratch.h"
@@ -439,16 +440,12 @@ TEST_F(MenuKeysTest, HexViewContextMenu) {
   EXPECT_EQ(labels, (std::vector<wxString>{"Cut", "Copy", "Paste", "Delete", "", "Find...", "Select All"}));
 
   // A right click opens it; "a" picks Select All once it is up.
-  wxTimer keys;
-  keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-    wxUIActionSimulator sim;
-    sim.Char('a');
-  });
-  keys.StartOnce(400);
+  PickFromNextPopup pick({'a'});
   wxUIActionSimulator sim;
   sim.MouseMove(pane->ClientToScreen(wxPoint(20, 30)));
   Pump();
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(pick.Wait());
   for (int i = 0; i < 100 && pane->GetSelectedText().empty(); ++i) {
     Pump(1);
     wxMilliSleep(10);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -140,6 +142,78 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
   Settle(20);
   return failed;
 }
+
+// Picks from the popup menu that the next click opens: made before the click, it presses `keys`
+// (each a key code for wxUIActionSimulator::Char) once the menu is up and has had a moment to
+// take the keys, never before, however slowly the click is handled. The toolkit tells every
+// handler that a menu opened (wxEVT_MENU_OPEN) and closed (wxEVT_MENU_CLOSE); a filter sees both.
+// A menu the keys did not close is closed with Escape, so the test fails instead of waiting in
+// the menu's own loop. Wait() pumps until the menu came and went.
+class PickFromNextPopup : public wxEventFilter {
+ public:
+  explicit PickFromNextPopup(std::vector<int> keys) : keys_(std::move(keys)) {
+    wxEvtHandler::AddFilter(this);
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    timer_.Start(kTickMs);
+  }
+  PickFromNextPopup(const PickFromNextPopup&) = delete;
+  PickFromNextPopup& operator=(const PickFromNextPopup&) = delete;
+  ~PickFromNextPopup() override {
+    timer_.Stop();
+    wxEvtHandler::RemoveFilter(this);
+    if (!opened_) ADD_FAILURE() << "no popup menu opened";
+    else if (escaped_) ADD_FAILURE() << "the popup menu stayed open after the keys: closed with Escape";
+  }
+
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU_OPEN && !opened_) opened_ = true;
+    else if (event.GetEventType() == wxEVT_MENU_CLOSE && opened_ && depth(event) == 0) closed_ = true;
+    return Event_Skip;
+  }
+
+  bool Opened() const { return opened_; }
+  bool Closed() const { return closed_; }
+
+  // Pumps until the menu opened and closed again (half a minute at most: a loaded machine may
+  // be slow to deliver the click); whether it did.
+  bool Wait() {
+    for (int i = 0; i < 3000 && !closed_; ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    return closed_;
+  }
+
+ private:
+  static constexpr int kTickMs = 50;
+  static constexpr int kSettleTicks = 4;    // after the menu opened, before the keys
+  static constexpr int kEscapeTicks = 200;  // after the keys, before Escape (ten seconds)
+
+  // A submenu that opens and closes under the menu is not the menu closing.
+  static int depth(const wxEvent& event) {
+    const auto* menu = static_cast<const wxMenuEvent&>(event).GetMenu();
+    return menu && menu->GetParent() ? 1 : 0;
+  }
+
+  void Tick() {
+    if (!opened_ || closed_) return;
+    ++ticksOpen_;
+    wxUIActionSimulator sim;
+    if (ticksOpen_ == kSettleTicks) {
+      for (const int key : keys_) sim.Char(key);
+    } else if (ticksOpen_ == kSettleTicks + kEscapeTicks) {
+      escaped_ = true;
+      sim.Char(WXK_ESCAPE);
+    }
+  }
+
+  std::vector<int> keys_;
+  wxTimer timer_;
+  bool opened_ = false;
+  bool closed_ = false;
+  bool escaped_ = false;
+  int ticksOpen_ = 0;
+};
 
 // The shown top-level dialog of a class, when there is one.
 template <class Dialog>
