@@ -2213,11 +2213,7 @@ char* CEDISegPool::AllocateBytes(std::size_t size) {
       m_byteLeft = static_cast<std::uint32_t>(chunk - sizeof(Chunk));
     }
   }
-  char* p = m_bytePos;
-  m_bytePos += size;
-  m_byteLeft -= static_cast<std::uint32_t>(size);
-  if (!m_lastChunk) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
-  return p;
+  return TakeRoom(size);
 }
 
 void CEDISegPool::ReleaseBytes(char* bytes, std::size_t size) {

@@ -553,7 +553,7 @@ class CEDISegPool {
     char* p = m_bytePos;
     m_bytePos += size;
     m_byteLeft -= static_cast<std::uint32_t>(size);
-    if (!m_lastChunk) NoteFirstBytesUsed();
+    if (!m_lastChunk) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
     return p;
   }
   // Gives bytes back: only the latest bytes handed out are taken back (and
