@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,34 @@ class CommandsTrialTest : public DocumentWindowTest {
 
   CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
   CVeltraDoc* Doc() { return frame_->GetActiveChild()->GetDocument(); }
+
+  // Starts a free-form edit of the child's text (Edit > Free-form Edit with the interchange
+  // selected) and types `typed` before the first `before` of the text; the text view, or null
+  // (with the failure noted) when the edit did not start or the place is not in the text.
+  CTextView* TypeInFreeForm(CChildFrame* child, std::string_view before, const char* typed) {
+    ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+    Menu('e', 'm');  // Edit > Free-form Edit
+    auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+    if (!text || !text->IsFreeFormEditing()) {
+      ADD_FAILURE() << "no free-form edit started";
+      return nullptr;
+    }
+    const std::size_t at = text->GetTextBytes().find(before);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no '" << before << "' in the text";
+      return nullptr;
+    }
+    text->GotoPos(static_cast<int>(at));
+    WaitFor([text] { return wxWindow::FindFocus() == text; });
+    TypeText(typed);
+    return text;
+  }
+
+  // xdotool's words that answer the program's message box with `key`.
+  static std::string AnswerBox(const std::string& key) {
+    return "search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
+           "mousemove --window %1 5 5 sleep 0.3 key " + key;
+  }
 
   std::string original_;
 };
@@ -290,18 +319,11 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
 // menu's other views are refused (the file on disk and the typed text stay), and once the edit
 // ends the next Ctrl+S writes the typed text.
 TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds) {
-  ASSERT_NE(OpenSample("x12/pyx12__835_mult_loops.txt"), nullptr);
+  CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
+  ASSERT_NE(child, nullptr);
   const std::string path = Doc()->GetPathName();
-  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
-  Menu('e', 'm');  // Edit > Free-form Edit
-  auto* text = dynamic_cast<CTextView*>(frame_->GetActiveChild()->GetSecondView());
+  CTextView* text = TypeInFreeForm(child, "30479~", "4");
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(text->IsFreeFormEditing());
-  const std::size_t at = text->GetTextBytes().find("30479~");
-  ASSERT_NE(at, std::string::npos);
-  text->GotoPos(static_cast<int>(at));
-  WaitFor([text] { return wxWindow::FindFocus() == text; });
-  TypeText("4");
   ASSERT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
 
   PressKey('s', wxMOD_CONTROL);
@@ -343,23 +365,13 @@ TEST_F(CommandsTrialTest, ClosingDuringAFreeFormEditSavesTheTypedText) {
     const std::string path = Doc()->GetPathName();
     std::string typed = original_;
     typed.replace(typed.find("BOX 30479~"), 10, "BOX 430479~");
-    ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
-    Menu('e', 'm');  // Edit > Free-form Edit
-    auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+    CTextView* text = TypeInFreeForm(child, "30479~", "4");
     ASSERT_NE(text, nullptr);
-    ASSERT_TRUE(text->IsFreeFormEditing());
-    const std::size_t at = text->GetTextBytes().find("30479~");
-    ASSERT_NE(at, std::string::npos);
-    text->GotoPos(static_cast<int>(at));
-    WaitFor([text] { return wxWindow::FindFocus() == text; });
-    TypeText("4");
     ASSERT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
 
     Loud loud;
     Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
-    XdoToolLater(std::string("search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
-                             "mousemove --window %1 5 5 sleep 0.3 key ") +
-                 c.key);
+    XdoToolLater(AnswerBox(c.key));
     PressKey('w', wxMOD_CONTROL);  // File > Close
     EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
     Settle(10);
@@ -390,24 +402,14 @@ TEST_F(CommandsTrialTest, ClosingDuringAFaultyFreeFormEditKeepsTheDocumentAndIts
   CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
   ASSERT_NE(child, nullptr);
   const std::string path = Doc()->GetPathName();
-  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
-  Menu('e', 'm');  // Edit > Free-form Edit
-  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
+  CTextView* text = TypeInFreeForm(child, "ST*835", "XYZ*1~");
   ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(text->IsFreeFormEditing());
-  const std::size_t at = text->GetTextBytes().find("ST*835");
-  ASSERT_NE(at, std::string::npos);
-  text->GotoPos(static_cast<int>(at));
-  WaitFor([text] { return wxWindow::FindFocus() == text; });
-  TypeText("XYZ*1~");
   const std::string edited = text->GetTextBytes();
   ASSERT_NE(edited.find("XYZ*1~ST*835"), std::string::npos);
 
   Loud loud;
   Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
-  const std::string answer =
-      "search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
-      "mousemove --window %1 5 5 sleep 0.3 key Return sleep 1 ";
+  const std::string answer = AnswerBox("Return") + " sleep 1 ";
   XdoToolLater(answer + answer);  // Save, then Yes: stay in the edit
   PressKey('w', wxMOD_CONTROL);
   EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the boxes";
