@@ -66,30 +66,15 @@ class CommandsTrialTest : public DocumentWindowTest {
     return OpenFile(fs::path(relative).filename().string(), original_);
   }
 
-  // Runs xdotool with the words on its own thread while the window's loop (or a box's) runs.
-  void XdoToolLater(const std::string& words) {
-    done_ = false;
-    tool_ = std::thread([this, words] {
-      rc_ = system(("xdotool " + words + " >/dev/null 2>&1").c_str());
-      done_ = true;
-    });
-  }
-  int FinishXdoTool() {
-    for (int i = 0; i < 500 && !done_; ++i) {
-      Pump(1);
-      wxMilliSleep(10);
-    }
-    if (tool_.joinable()) tool_.join();
-    return rc_;
-  }
+  // xdotool with these words, on its own thread (see XdoToolRun).
+  void XdoToolLater(const std::string& words) { xdo_.Start(words); }
+  int FinishXdoTool() { return xdo_.Finish(); }
   void TearDown() override {
-    if (tool_.joinable()) tool_.join();
+    xdo_.Join();
     DocumentWindowTest::TearDown();
   }
 
-  std::thread tool_;
-  std::atomic<bool> done_{true};
-  std::atomic<int> rc_{0};
+  XdoToolRun xdo_;
 
   // Raises the window and clicks the item, so the tree has the focus and the item the mark.
   void ClickItem(CEDITreeView* tree, const wxTreeItemId& item) {

@@ -5,9 +5,7 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include <wx/aui/auibook.h>
 #include <wx/dnd.h>
@@ -19,6 +17,7 @@
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -31,23 +30,9 @@ namespace {
 
 class DesktopTest : public DocumentWindowTest {
  protected:
-  // Runs xdotool with the words on its own thread (the window's loop keeps running); the
-  // thread is joined by Finish.
-  void XdoToolLater(const std::string& words) {
-    done_ = false;
-    tool_ = std::thread([this, words] {
-      rc_ = system(("xdotool " + words + " >/dev/null 2>&1").c_str());
-      done_ = true;
-    });
-  }
-  int FinishXdoTool() {
-    for (int i = 0; i < 500 && !done_; ++i) {
-      Pump(1);
-      wxMilliSleep(10);
-    }
-    if (tool_.joinable()) tool_.join();
-    return rc_;
-  }
+  // xdotool with these words, on its own thread (see XdoToolRun).
+  void XdoToolLater(const std::string& words) { xdo_.Start(words); }
+  int FinishXdoTool() { return xdo_.Finish(); }
   // Moves the pointer over the window and clicks, so that it has the keyboard (the test's X
   // server has no window manager: the keyboard goes where the pointer is).
   static void ClickOn(wxWindow* window) {
@@ -67,13 +52,11 @@ class DesktopTest : public DocumentWindowTest {
     return ready();
   }
   void TearDown() override {
-    if (tool_.joinable()) tool_.join();
+    xdo_.Join();
     DocumentWindowTest::TearDown();
   }
 
-  std::thread tool_;
-  std::atomic<bool> done_{true};
-  std::atomic<int> rc_{0};
+  XdoToolRun xdo_;
 };
 
 // A modified document and the window closed: the question's default button is Save, so Enter

@@ -23,6 +23,42 @@
 
 namespace tarn::ui::test {
 
+// Runs xdotool with the given words on its own thread, so the window's loop (or a box's) keeps
+// running while it works; Finish pumps that loop until xdotool is done (up to five seconds) and
+// answers its exit code. The thread is joined by Finish, Join or the destructor.
+class XdoToolRun {
+ public:
+  XdoToolRun() = default;
+  XdoToolRun(const XdoToolRun&) = delete;
+  XdoToolRun& operator=(const XdoToolRun&) = delete;
+  ~XdoToolRun() { Join(); }
+
+  void Start(const std::string& words) {
+    Join();
+    done_ = false;
+    tool_ = std::thread([this, words] {
+      rc_ = system(("xdotool " + words + " >/dev/null 2>&1").c_str());
+      done_ = true;
+    });
+  }
+  int Finish() {
+    for (int i = 0; i < 500 && !done_; ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    Join();
+    return rc_;
+  }
+  void Join() {
+    if (tool_.joinable()) tool_.join();
+  }
+
+ private:
+  std::thread tool_;
+  std::atomic<bool> done_{true};
+  std::atomic<int> rc_{0};
+};
+
 // Presses `key` (an xdotool key name) through the display server from another thread once
 // `shown` counts a box (up to ten seconds) and `delayMs` more have passed, so the box's own
 // loop is running when the key comes. Join the thread once the box is gone.
