@@ -5,6 +5,7 @@
 // it can.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_stop_bytes.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
@@ -65,6 +67,118 @@ Role Classify(int standard, const char* tag) {
     default: return Role::Ordinary;
   }
 }
+
+// Trailers of the interchange in every standard: the body parser reads each its own way.
+bool EndsInterchange(const char* tag) {
+  return Is(tag, "IEA") || Is(tag, "EG") || Is(tag, "UNZ") || Is(tag, "END") || Is(tag, "FTS");
+}
+
+// What the body parser knows of a tag by its bytes: its number and under which standards it is a
+// usual segment (an ordinary one read the parse's usual way: numbered, not a trailer of the
+// interchange, not counted, not UNB, not HL7). A tag's number never changes, so each thread keeps
+// what it worked out for the tags it met last.
+struct TagLane {
+  std::uint64_t key = 0;      // the tag's bytes, the first lowest; 0: no tag here yet
+  std::uint8_t id = 0;        // its number (0: none)
+  std::uint8_t usual = 0;     // bit s: usual under standard s
+};
+
+// The tag's bytes up to its NUL as one number, from the eight bytes of the tag buffer (which
+// holds a NUL within them; bytes after it are left over from a tag given up).
+std::uint64_t TagBytesKey(const char (&tag)[8]) {
+  std::uint64_t word;
+  std::memcpy(&word, tag, sizeof word);
+  if constexpr (std::endian::native != std::endian::little) return EDITagKey(tag);
+  const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  return word & ((zeros & (0 - zeros)) - 1);  // the bytes below the first NUL
+}
+
+TagLane MakeLane(const char* tag, std::uint64_t key) {
+  TagLane lane;
+  lane.key = key;
+  const std::size_t length = std::strlen(tag);
+  lane.id = static_cast<std::uint8_t>(CEDISegPool::TagNumberOf(std::string_view(tag, length)));
+  if (!lane.id || EndsInterchange(tag) || Is(tag, "UNB")) return lane;
+  for (const int standard : {EDIStandard::X12, EDIStandard::EDIFACT, EDIStandard::TRADACOMS, EDIStandard::GEIS,
+                             EDIStandard::PrivateFile}) {
+    if (Classify(standard, tag) != Role::Ordinary) continue;
+    if (standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) continue;
+    lane.usual = static_cast<std::uint8_t>(lane.usual | 1u << standard);
+  }
+  return lane;
+}
+
+const TagLane& LaneOf(const char (&tag)[8]) {
+  constexpr int kLaneBits = 6;
+  thread_local TagLane lanes[1 << kLaneBits];
+  const std::uint64_t key = TagBytesKey(tag);
+  TagLane& lane = lanes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kLaneBits)];
+  if (lane.key != key || !key) [[unlikely]]
+    lane = MakeLane(tag, key);
+  return lane;
+}
+
+// The usual tag read sixteen bytes at a time: one to four bytes, none of them a blank, tab, NUL,
+// line end or separator, then the element, terminator or tag separator, all in the stream's
+// buffer, nothing read ahead. What CEDIEnv::ReadSegmentTag reads straight from the buffer;
+// anything else (a tag of five bytes, a control byte in it) is left to it.
+class TagBlocks {
+ public:
+  explicit TagBlocks(const CEDIDelimiters& d) : m_key(KeyOf(d)) {
+#ifdef EDI_STOP_BYTES_SSE2
+    // A separator that is a byte the tag reader decides on, or none, is not told apart here; the
+    // portable reading (EDIStopBytes::UsePortable) reads every tag byte by byte.
+    m_on = d.element && d.terminator && !EDIStopBytes::Portable();
+    for (const char c : {d.element, d.terminator, d.tagSeparator})
+      if (c == '\r' || c == '\n' || c == ' ' || c == '\t') m_on = false;
+    m_element = _mm_set1_epi8(d.element);
+    m_terminator = _mm_set1_epi8(d.terminator);
+    // No tag separator: the terminator again.
+    m_tagSeparator = _mm_set1_epi8(d.tagSeparator ? d.tagSeparator : d.terminator);
+#endif
+  }
+  // The tag's length (its bytes and NUL in `tag`, which holds at least eight bytes; the separator
+  // taken and noted); 0 (nothing read) when the tag is not of that kind.
+  int Read(CFileStream& stream, CEDIDelimiters& d, char* tag, char& separator) const {
+#ifdef EDI_STOP_BYTES_SSE2
+    if (!m_on || d.readAhead || KeyOf(d) != m_key) return 0;
+    const std::string_view window = stream.Window();
+    if (window.size() < 16) return 0;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.data()));
+    const __m128i separators = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, m_element), _mm_cmpeq_epi8(v, m_terminator)),
+                                            _mm_cmpeq_epi8(v, m_tagSeparator));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);  // up to the blank
+    const unsigned separatorBits = static_cast<unsigned>(_mm_movemask_epi8(separators));
+    const unsigned stops = separatorBits | static_cast<unsigned>(_mm_movemask_epi8(low));
+    const int at = std::countr_zero(stops | 0x10000u);
+    if (at == 0 || at >= kTagMax || !((separatorBits >> at) & 1)) return 0;
+    std::memcpy(tag, window.data(), 8);  // the tag's bytes and what follows them
+    tag[at] = 0;
+    separator = window[static_cast<std::size_t>(at)];
+    d.tagEnd = separator;
+    stream.Advance(static_cast<std::size_t>(at) + 1);
+    return at;
+#else
+    (void)stream;
+    (void)d;
+    (void)tag;
+    (void)separator;
+    return 0;
+#endif
+  }
+
+ private:
+  static std::uint32_t KeyOf(const CEDIDelimiters& d) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d.element)) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d.terminator)) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d.tagSeparator)) << 16;
+  }
+  std::uint32_t m_key;
+#ifdef EDI_STOP_BYTES_SSE2
+  bool m_on = false;
+  __m128i m_element, m_terminator, m_tagSeparator;
+#endif
+};
 
 int GroupStandardOf(const char* tag) {
   if (Is(tag, "UNG")) return EDIStandard::EDIFACT;
@@ -264,9 +378,16 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
   }
   NoteLineEnds();
   const bool hl7 = m_standard == EDIStandard::HL7;
+  // The usual segment's record is read by ReadFresh: its parent is the interchange, whose
+  // delimiter record and pool these are, and the stream holds no bytes for values to stay in.
+  const bool freshReads = !m_stream.HeldMemory() && m_env.GetDelimiters() == &m_d && m_d.segPool == &m_pool;
+  // The portable reading takes every segment the general way.
+  const unsigned usualBit = !hl7 && !EDIStopBytes::Portable() && m_standard >= 0 && m_standard < 8 ? 1u << m_standard : 0;
+  const TagBlocks tagBlocks(m_d);
   NoteSegmentEnd();
   for (;;) {
-    char tag[kTagMax + 1] = {};
+    static_assert(kTagMax + 1 <= 8);
+    char tag[8] = {};
     char separator = 0;
     m_linesBefore.clear();
     if (firstTag && *firstTag) {
@@ -274,6 +395,8 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       separator = m_d.element;  // a tag handed in is always followed by its fields
       firstTag = nullptr;
       m_countTxns = true;
+    } else if (tagBlocks.Read(m_stream, m_d, tag, separator)) {
+      // the usual tag, read
     } else if (!m_env.ReadSegmentTag(m_stream, tag, separator, nullptr, hl7 ? &m_linesBefore : nullptr)) {
       const Damaged damaged = SkipDamaged(tag);
       if (damaged == Damaged::Skipped) continue;
@@ -286,8 +409,14 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       return CutOff();
     }
 
+    // What the thread knows of the tag, where this standard reads usual segments at all.
+    const TagLane* lane = usualBit ? &LaneOf(tag) : nullptr;
+    const bool usual = lane && (lane->usual & usualBit);
+
     // Interchange trailers, by tag in every standard.
-    if (Is(tag, "IEA") || Is(tag, "EG")) {
+    if (usual) {
+      // an ordinary segment: none of the trailers below
+    } else if (Is(tag, "IEA") || Is(tag, "EG")) {
       if (m_env.ParseIEA(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::EDIFACT) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kIeaInEdifact);
@@ -295,8 +424,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       }
       ReportOpenTrailers();
       return Finish(count);
-    }
-    if (Is(tag, "UNZ")) {
+    } else if (Is(tag, "UNZ")) {
       if (m_env.ParseUNZ(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::X12) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnzInX12);
@@ -304,13 +432,11 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       }
       ReportOpenTrailers();
       return Finish(count);
-    }
-    if (Is(tag, "END")) {
+    } else if (Is(tag, "END")) {
       if (m_env.ParseEND(m_stream) == CEDISeg::kDataEnded) return CutOff();
       ReportOpenTrailers();
       return Finish(count);
-    }
-    if (Is(tag, "FTS")) {
+    } else if (Is(tag, "FTS")) {
       // The file trailer's fields are read over so that nothing of it is taken
       // for the start of another interchange.
       if (separator != m_d.terminator) {
@@ -321,8 +447,9 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       return Finish(count);
     }
 
-    CEDISeg* seg = m_pool.Allocate(tag, &m_env);
-    const int read = separator != m_d.terminator ? seg->Read(m_stream, m_d) : 1;
+    CEDISeg* seg = usual ? m_pool.AllocateNumbered(lane->id, &m_env) : m_pool.Allocate(tag, &m_env);
+    int read = 1;
+    if (separator != m_d.terminator) read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool) : seg->Read(m_stream, m_d);
     if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
@@ -336,7 +463,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
     if (hl7) NoteUnterminatedEnd();
     bool kept = true;  // the segment went into the model (a stray one is reported and dropped)
-    switch (Classify(m_standard, tag)) {
+    switch (usual ? Role::Ordinary : Classify(m_standard, tag)) {
       case Role::GroupStart: OnGroupStart(seg); break;
       case Role::GroupEnd: OnGroupEnd(seg); break;
       case Role::TxnStart:
@@ -346,7 +473,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       case Role::MessageHeader: OnMessageHeader(seg); break;
       case Role::Ordinary: kept = OnOrdinary(seg); break;
     }
-    if ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (hl7 && Is(tag, "MSH"))) ++m_count;
+    if (!usual && ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (hl7 && Is(tag, "MSH")))) ++m_count;
     // Should the data end before the trailer, what follows the last segment kept stays as read
     // (a mailbag trailer read as a stray segment included).
     if (kept) NoteSegmentEnd();

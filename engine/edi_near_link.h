@@ -117,6 +117,28 @@ class EDINearLinkAndBits {
     StoreSteps(steps);
   }
   bool IsFar() const { return Steps() == kFar; }
+  // Set(nullptr) for a link that is not far: true; false (nothing done) for a far one.
+  bool SetNone() {
+    if (IsFar()) return false;
+    StoreSteps(0);
+    return true;
+  }
+  // Two neighbours linked to each other at once: `forward` (a link of `from`) to `to`, `back` (a
+  // link of `to`) to `from`. True when both fit and neither was far; false (nothing set) else.
+  static bool LinkPair(EDINearLinkAndBits& forward, T* to, EDINearLinkAndBits& back, T* from) {
+    const std::intptr_t ahead = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(to) - forward.Here());
+    const std::intptr_t behind = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(from) - back.Here());
+    if ((ahead | behind) & (kStep - 1)) return false;
+    const std::intptr_t a = ahead >> StepBits, b = behind >> StepBits;
+    // Within -max..max and not 0 (none), both; and neither link far now.
+    if (static_cast<std::uintptr_t>(a + kMax) > static_cast<std::uintptr_t>(2 * kMax) ||
+        static_cast<std::uintptr_t>(b + kMax) > static_cast<std::uintptr_t>(2 * kMax) || a == 0 || b == 0 ||
+        forward.IsFar() || back.IsFar())
+      return false;
+    forward.StoreSteps(static_cast<std::int32_t>(a));
+    back.StoreSteps(static_cast<std::int32_t>(b));
+    return true;
+  }
   unsigned GetSpare() const { return m_word & kSpareMask; }
   void SetSpare(unsigned bits) { m_word = static_cast<Word>((m_word & ~kSpareMask) | (bits & kSpareMask)); }
 

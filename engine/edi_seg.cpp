@@ -1604,13 +1604,6 @@ int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
 #ifdef EDI_STOP_BYTES_SSE2
   if (m_inInput || !m_tagId || m_dataDistance || !m_inUse || EDIStopBytes::Portable() || stream.HeldMemory())
     return -1;
-  thread_local PlainBytes t_plain;
-  PlainBytes& bytes = t_plain;
-  const std::uint64_t delimiters = DelimiterBytes(d);
-  const std::uint32_t rest = static_cast<std::uint32_t>(d.standard) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(d.x12Repeats)) << 8;
-  if (delimiters != bytes.delimiters || rest != bytes.rest) [[unlikely]]
-    SetPlainBytes(bytes, d, delimiters, rest);
-  if (!bytes.plain) return -1;
   const char* tag = s_tagNames[m_tagId];
   if (tag[0] == 'U' && tag[1] == 'N' && tag[2] == 'B' && tag[3] == 0) return -1;  // its own line-end rule
   CEDIParseObject* parent = GetParent();
@@ -1619,7 +1612,24 @@ int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
   if (!pool) return -1;
   // Repeats as Read takes them: from the interchange's delimiter record.
   if (d.standard == EDIStandard::X12 && (own != &d || parent->GetKind() != CEDINodeKind::Interchange)) return -1;
+  return ReadPlainIn(stream, d, *pool);
+#else
+  (void)stream;
+  (void)d;
+  return -1;
+#endif
+}
 
+int CEDISeg::ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& segPool) {
+#ifdef EDI_STOP_BYTES_SSE2
+  thread_local PlainBytes t_plain;
+  PlainBytes& bytes = t_plain;
+  const std::uint64_t delimiters = DelimiterBytes(d);
+  const std::uint32_t rest = static_cast<std::uint32_t>(d.standard) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(d.x12Repeats)) << 8;
+  if (delimiters != bytes.delimiters || rest != bytes.rest) [[unlikely]]
+    SetPlainBytes(bytes, d, delimiters, rest);
+  if (!bytes.plain) return -1;
+  CEDISegPool* pool = &segPool;
   const std::string_view window = stream.Window();
   const auto* src = reinterpret_cast<const unsigned char*>(window.data());
   const std::size_t most = std::min(window.size(), kPlainMost);
@@ -1700,12 +1710,23 @@ int CEDISeg::ReadPlain(CFileStream& stream, CEDIDelimiters& d) {
 #else
   (void)stream;
   (void)d;
+  (void)segPool;
   return -1;
 #endif
 }
 
 int CEDISeg::Read(CFileStream& stream, CEDIDelimiters& d) {
   if (const int read = ReadPlain(stream, d); read >= 0) return read;
+  return ReadBytes(stream, d);
+}
+
+int CEDISeg::ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool) {
+  if (!EDIStopBytes::Portable()) [[likely]]
+    if (const int read = ReadPlainIn(stream, d, pool); read >= 0) return read;
+  return ReadBytes(stream, d);
+}
+
+int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   if (m_inInput) FreeBytes();
   // Where the segment's text starts in bytes held with the stream (-1: none held).
   const std::int64_t start = stream.HeldMemory() ? stream.Tell() : -1;
@@ -2014,15 +2035,33 @@ static_assert(sizeof(CEDISegPool) <= 64, "every interchange holds a pool");
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }
 
+void CEDISegPool::NewBlock() {
+  NewBlock(m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords) : kFirstBlockRecords);
+}
+
+CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
+  CEDISeg* record = m_free;
+  if (record) {
+    m_free = record->GetNext();  // released records are reset already
+    record->SetNext(nullptr);
+  } else {
+    if (m_fresh == FreshEnd()) [[unlikely]]
+      NewBlock();
+    record = m_fresh++;
+  }
+  record->m_inUse = 1;
+  record->SetParent(parent);
+  record->m_tagId = static_cast<std::uint8_t>(tagId);
+  return record;
+}
+
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
   CEDISeg* record = m_free;
   if (record) {
     m_free = record->GetNext();  // released records are reset already
     record->SetNext(nullptr);
   } else {
-    if (m_fresh == FreshEnd())
-      NewBlock(m_first ? std::clamp(m_first->capacity * 2, kFirstBlockRecords, kMaxBlockRecords)
-                       : kFirstBlockRecords);
+    if (m_fresh == FreshEnd()) NewBlock();
     record = m_fresh++;
   }
   record->m_inUse = 1;

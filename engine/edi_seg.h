@@ -267,6 +267,21 @@ class CEDISeg {
   // what Read gives; -1 (nothing read) for any other segment, which Read reads byte by byte.
   int ReadPlain(CFileStream& stream, CEDIDelimiters& d);
   static constexpr std::size_t kPlainMost = 496;
+  // Read for the parse's usual case, whose checks the caller made once: a fresh record of `pool`
+  // with a numbered tag other than UNB, its parent the interchange whose delimiter record is `d`
+  // and whose pool is `pool`, read from a stream that holds no bytes for values to stay in.
+  // Tries the plain reader without asking those again, then reads byte by byte; gives what Read
+  // gives.
+  int ReadFresh(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool);
+  // Links a record behind `last` (null: first of its list) as the last of a list: its next link
+  // none, its previous link `last`, and last's next link this record.
+  void LinkBehind(CEDISeg* last) {
+    if (last && NeighbourLink::LinkPair(last->m_next, this, m_prev, last) && m_next.SetNone()) [[likely]]
+      return;
+    SetNext(nullptr);
+    SetPrev(last);
+    if (last) last->SetNext(this);
+  }
   // Writes tag, values and terminator with the interchange's delimiters; 1.
   int Write(CFileStream& stream, const CEDIDelimiters& delimiters) const;
 
@@ -277,6 +292,10 @@ class CEDISeg {
 
  private:
   void Reset();
+  // Read's ways: the plain reader once its record, stream and pool are known to fit (-1: it
+  // leaves the segment), and the byte-by-byte reading.
+  int ReadPlainIn(CFileStream& stream, CEDIDelimiters& d, CEDISegPool& pool);
+  int ReadBytes(CFileStream& stream, CEDIDelimiters& d);
   // Gives back the reference the record holds on `definition` (its own, or the one it held).
   void ReleaseDefinition(CEDIDefinition* definition) const;
   void ReleaseHeldDefinition() const {
@@ -532,6 +551,10 @@ class CEDISegPool {
   // A fresh record with the tag (or none) and the parent (or none). With a
   // parent given here the record's bytes come from the pool at once.
   CEDISeg* Allocate(const char* tag = nullptr, CEDIParseObject* parent = nullptr);
+  // Allocate for a tag whose number (CEDISeg's numbered tags, not 0) the caller knows.
+  CEDISeg* AllocateNumbered(int tagId, CEDIParseObject* parent);
+  // The number a tag of at most three characters is kept by (0: none): what Allocate gives it.
+  static int TagNumberOf(std::string_view tag) { return tag.size() <= 3 ? CEDISeg::TagNumber(tag) : 0; }
   // Destroys the record's contents and puts it back on the free list;
   // 0 (nothing done) for a record that is not an in-use record of this pool.
   int Release(CEDISeg* record);
@@ -592,6 +615,7 @@ class CEDISegPool {
   // before it: a small interchange's pool keeps no lists on the heap.
   struct Chunk;
   void NewBlock(int records, std::size_t valueBytes = 0);
+  void NewBlock();  // the next block, twice the newest one's records (within the bounds)
   // Notes how many bytes of the first chunk are handed out now (the most an alike neighbour needs).
   void NoteFirstBytesUsed() {
     const std::size_t used = m_firstBytesSize - m_byteLeft;

@@ -677,11 +677,9 @@ CEDISeg* CEDITxn::AddSegment(std::string_view key, const IEDIBinder* binder) {
 
 void CEDITxn::AppendSegment(CEDISeg* segment) {
   segment->SetParent(this);
-  segment->SetNext(nullptr);
   CEDISeg* last = m_last.Get();
-  segment->SetPrev(last);
-  if (last) last->SetNext(segment);
-  else m_first.Set(segment);
+  segment->LinkBehind(last);
+  if (!last) m_first.Set(segment);
   m_last.Set(segment);
   ++m_ownCount;
 }

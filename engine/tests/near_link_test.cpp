@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -127,6 +128,107 @@ TEST(NearLink, TwelveBitLinksKeepTheirOwnersBits) {
     word.reset();  // destroyed while far: the entry goes
     EXPECT_EQ(EDINearLinks::FarCount(), before);
   }
+}
+
+// Two neighbours linked to each other at once: both links set where both fit and neither was far,
+// else neither touched (the caller then sets each the usual way); the owners' bits stay.
+TEST(NearLink, PairsLinkBothWaysOrLeaveBoth) {
+  using Link = EDINearLinkAndBits<int, std::uint16_t, 12, 2>;
+  struct alignas(4) Record {
+    Link next;
+    Link prev;
+  };
+  struct Case {
+    const char* what;
+    std::intptr_t distance;  // from the first record to the second, in bytes
+    bool linked;
+  };
+  const Case cases[] = {
+      {"the next record", 4, true},
+      {"a record of a block further on", 16 * 7, true},
+      {"the record before", -16, true},
+      {"8 KB ahead, the last step that fits", std::intptr_t{2047} * 4, true},
+      {"8 KB behind", -std::intptr_t{2047} * 4, true},
+      {"one step beyond", std::intptr_t{2048} * 4, false},
+      {"one step beyond behind", -std::intptr_t{2048} * 4, false},
+      {"the same record", 0, false},
+  };
+  constexpr std::size_t kSpan = 64 * 1024;
+  std::vector<std::uint32_t> words(kSpan / 4);  // zero: no links, no bits
+  char* middle = reinterpret_cast<char*>(words.data()) + kSpan / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(words.begin(), words.end(), 0u);
+    auto* from = reinterpret_cast<Record*>(middle);
+    auto* to = reinterpret_cast<Record*>(middle + c.distance);
+    from->next.SetSpare(0x5);
+    to->prev.SetSpare(0xC);
+    const bool linked = Link::LinkPair(from->next, reinterpret_cast<int*>(to), to->prev, reinterpret_cast<int*>(from));
+    EXPECT_EQ(linked, c.linked);
+    EXPECT_EQ(from->next.Get(), linked ? reinterpret_cast<int*>(to) : nullptr);
+    EXPECT_EQ(to->prev.Get(), linked ? reinterpret_cast<int*>(from) : nullptr);
+    EXPECT_EQ(from->next.GetSpare(), 0x5u);
+    EXPECT_EQ(to->prev.GetSpare(), 0xCu);
+  }
+  // A link kept in the far table is not overwritten here: it must leave the table first.
+  const std::size_t before = EDINearLinks::FarCount();
+  {
+    std::fill(words.begin(), words.end(), 0u);
+    auto* from = reinterpret_cast<Record*>(middle);
+    auto* to = reinterpret_cast<Record*>(middle + 16);
+    from->next.Set(reinterpret_cast<int*>(middle + (std::intptr_t{1} << 30)));
+    ASSERT_TRUE(from->next.IsFar());
+    EXPECT_FALSE(Link::LinkPair(from->next, reinterpret_cast<int*>(to), to->prev, reinterpret_cast<int*>(from)));
+    EXPECT_TRUE(from->next.IsFar());
+    EXPECT_EQ(to->prev.Get(), nullptr);
+    EXPECT_FALSE(from->next.SetNone());
+    from->next.Set(nullptr);
+    EXPECT_TRUE(from->next.SetNone());
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// Records appended behind one another as a list's last: pool records of one block, a record far
+// from them (on the stack) between them, a record that had a next link of its own. Every link
+// reads back both ways and no far entry stays once the list is taken apart.
+TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
+  const std::size_t before = EDINearLinks::FarCount();
+  {
+    CEDIEnv env;
+    CEDISeg loose("REF");
+    CEDISeg other("DTM");
+    std::vector<CEDISeg*> list;
+    for (int i = 0; i < 700; ++i) {  // more than one block
+      if (i == 3) list.push_back(&loose);
+      if (i == 400) list.push_back(&other);
+      list.push_back(env.SegmentPool().Allocate("N1"));  // no parent: only the neighbours' links
+    }
+    ASSERT_EQ(EDINearLinks::FarCount(), before);
+    list.back()->SetNext(list[20]);  // a next link the append must clear: the list ends there
+    CEDISeg* last = nullptr;
+    for (CEDISeg* seg : list) {
+      seg->LinkBehind(last);
+      last = seg;
+    }
+    std::size_t n = 0;
+    const CEDISeg* prev = nullptr;
+    for (const CEDISeg* s = list.front(); s; s = s->GetNext()) {
+      ASSERT_LT(n, list.size());
+      EXPECT_EQ(s, list[n]);
+      EXPECT_EQ(s->GetPrev(), prev);
+      prev = s;
+      ++n;
+    }
+    EXPECT_EQ(n, list.size());
+    EXPECT_GT(EDINearLinks::FarCount(), before);  // the links to and from the records on the stack
+    for (CEDISeg* seg : list) {
+      seg->SetNext(nullptr);
+      seg->SetPrev(nullptr);
+    }
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    env.SegmentPool().FreeAll();
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
 }
 
 TEST(NearLink, TwoFarLinksKeepTheirOwnTargets) {

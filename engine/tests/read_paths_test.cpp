@@ -616,3 +616,85 @@ TEST(ParseReadPaths, PlainReaderAgreesOnRandomSegments) {
   EXPECT_GT(plainReads, total / 8);
   EXPECT_LT(plainReads, total - total / 8);
 }
+
+namespace {
+
+// A parse of `data` from memory: the model as ModelText gives it, each interchange's findings and
+// each transaction's and group's counts.
+std::string ParsedModel(const std::string& data, bool portable) {
+  if (portable) EDIStopBytes::UsePortable(true);
+  CFileStream stream;
+  stream.OpenMemory(data);
+  CEDIFile file;
+  const EDIParseResult result = file.Parse(stream, -1);
+  EDIStopBytes::UsePortable(false);
+  std::string text = "result " + std::to_string(static_cast<int>(result)) + "\n" + ModelText(file);
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    text += "interchange " + std::to_string(env->GetErrorCount()) + " " + std::to_string(env->GetGroupCount()) + "\n";
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
+      text += " group " + std::to_string(g->GetTransactionCount()) + " " + std::to_string(g->GetErrorCount()) + "\n";
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = t->GetNext())
+        text += "  txn " + std::to_string(t->GetSegmentCount()) + " " + std::to_string(t->GetErrorCount()) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// The body parser reads the usual segment (a tag of one to four bytes in the buffer, numbered,
+// ordinary in its standard) its own quick way: tag, record, values and place in the transaction
+// as the general way (the portable reading) gives them, whatever the tag means in which standard.
+TEST(ParseReadPaths, UsualSegmentsParseAsTheGeneralWay) {
+  const std::string isa =
+      "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261214*0500*U*00401*000000001*0*P*>~\n"
+      "GS*PO*SENDER*RECEIVER*20261214*0500*1*X*004010~\n";
+  const std::string unb = "UNA:+.? 'UNB+UNOA:2+SENDER+RECEIVER+261214:0500+1'\nUNH+1+ORDERS:D:96A:UN'\n";
+  struct Case {
+    const char* name;
+    std::string data;
+    bool transactions = true;  // the model holds transactions
+  };
+  const std::vector<Case> cases = {
+      {"x12", isa + "ST*850*0001~\nBEG*00*SA*1**20261214~\nN1*BY*X~\nN*1~\nZZZZ*1~\nSE*6*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
+      {"x12 tags of other standards", isa + "ST*850*0001~\nUNH*1~\nUNT*2~\nMHD*1~\nMTR*1~\nBAT*1~\nUNB*X~\nSE*9*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
+      {"x12 trailers of other standards inside", isa + "ST*850*0001~\nREF*1~\nUNZ*1*1~\nREF*2~\nSE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n", false},
+      {"x12 without line ends, a tag of five bytes, a control byte in a tag", isa + "ST*850*0001~REF*1~ABCDE*2~A\x01" "B*3~SE*5*0001~GE*1*1~IEA*1*000000001~"},
+      {"x12 tags alone, blanks and tags split by line ends", isa + "ST*850*0001~\nREF~\n  N1*A~\n\tN2*B~\nSE*5*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
+      {"x12 segments outside a transaction", isa + "REF*1~\nST*850*0001~\nSE*2*0001~\nTA1*1*2*3*4*5~\nN1*X~\nGE*1*1~\nIEA*1*000000001~\n"},
+      {"x12 cut short", isa + "ST*850*0001~\nBEG*00*SA*1**20261214~\nN1*BY*X~\nN1*S"},
+      {"edifact", unb + "BGM+220+PO1+9'\nDTM+137:20261213:102'\nFTX+AAI+++A?+B?'C'\nLIN+1++5999:EN'\nST+1'\nGS+1'\nSE+1'\nUNS+S'\nCNT+2:1'\nUNT+10+1'\nUNZ+1+1'\n"},
+      {"edifact with CR LF, messages in a group", "UNA:+.? 'UNB+UNOA:2+S+R+261214:0500+1'\r\nUNG+ORDERS+S+R+261214:0500+1+UN+D:96A'\r\nUNH+1+ORDERS:D:96A:UN'\r\nBGM+220'\r\nQTY+21:4'\r\nUNT+3+1'\r\nUNE+1+1'\r\nUNZ+1+1'\r\n"},
+      {"edifact with a wrong count and a stray segment", unb + "BGM+220'\nQTY+1'\nUNT+7+1'\nQTY+2'\nUNZ+1+1'\n"},
+      {"edifact ended by its data", unb + "BGM+220'\nQTY+21:4'"},
+      {"tradacoms", "STX=ANA:1+5000000000000:SENDER+5010000000000:RECEIVER+261214:050000+1'\nMHD=1+ORDHDR:9'\nTYP=0430+NEW-ORDERS'\nMTR=3'\n"
+                    "MHD=2+ORDERS:9'\nCLO=5000000000001'\nOLD=1+5000000000002'\nOTR=1'\nMTR=4'\nEND=2'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string quick = ParsedModel(c.data, false);
+    EXPECT_EQ(quick, ParsedModel(c.data, true));
+    EXPECT_EQ(quick.find("txn ") != std::string::npos, c.transactions) << quick;
+  }
+  // Pseudo-random tags of none to six bytes from letters, digits, the tags that mean something,
+  // blanks, control bytes and separators, each before a few values.
+  const std::vector<std::string> pieces = {"A", "B", "1", "UN", "S", "T", "E", "G", "H", "Z", " ", "\t", "\x01", "*", "+", "\n"};
+  std::uint32_t seed = 400;
+  for (int i = 0; i < 120; ++i) {
+    const bool edifact = i % 2 == 1;
+    std::string body = edifact ? unb : isa + "ST*850*0001~\n";
+    for (int s = 0; s < 12; ++s) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t parts = (seed >> 9) % 4;
+      std::string tag;
+      for (std::size_t k = 0; k < parts; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        tag += pieces[(seed >> 11) % pieces.size()];
+      }
+      body += tag + (edifact ? "+1:2+X'\n" : "*1>2*X~\n");
+    }
+    body += edifact ? "UNT+14+1'\nUNZ+1+1'\n" : "SE*14*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+    SCOPED_TRACE(testing::PrintToString(body));
+    EXPECT_EQ(ParsedModel(body, false), ParsedModel(body, true));
+  }
+}
