@@ -139,6 +139,17 @@ class EDINearLinkAndBits {
     back.StoreSteps(static_cast<std::int32_t>(b));
     return true;
   }
+  // Records side by side, `steps` apart, whose links sit at the same place in each: `forward` (of
+  // the first) to the second, `back` (of the second) to the first, `none` (any other) to none.
+  // True when none of the three was far; false (nothing set) else.
+  static bool LinkAdjacent(EDINearLinkAndBits& forward, EDINearLinkAndBits& back, EDINearLinkAndBits& none,
+                           std::int32_t steps) {
+    if (forward.IsFar() || back.IsFar() || none.IsFar()) return false;
+    forward.StoreSteps(steps);
+    back.StoreSteps(-steps);
+    none.StoreSteps(0);
+    return true;
+  }
   unsigned GetSpare() const { return m_word & kSpareMask; }
   void SetSpare(unsigned bits) { m_word = static_cast<Word>((m_word & ~kSpareMask) | (bits & kSpareMask)); }
 

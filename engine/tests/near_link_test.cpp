@@ -182,8 +182,19 @@ TEST(NearLink, PairsLinkBothWaysOrLeaveBoth) {
     EXPECT_TRUE(from->next.IsFar());
     EXPECT_EQ(to->prev.Get(), nullptr);
     EXPECT_FALSE(from->next.SetNone());
+    // Records side by side: nothing set while one of the three links is far.
+    EXPECT_FALSE(Link::LinkAdjacent(to->next, reinterpret_cast<Record*>(middle + 32)->prev, from->next, 4));
+    EXPECT_EQ(to->next.Get(), nullptr);
     from->next.Set(nullptr);
     EXPECT_TRUE(from->next.SetNone());
+    auto* third = reinterpret_cast<Record*>(middle + 32);
+    third->next.Set(reinterpret_cast<int*>(middle + 48));
+    to->prev.SetSpare(0x9);
+    EXPECT_TRUE(Link::LinkAdjacent(to->next, third->prev, third->next, 4));
+    EXPECT_EQ(to->next.Get(), reinterpret_cast<int*>(third));
+    EXPECT_EQ(third->prev.Get(), reinterpret_cast<int*>(to));
+    EXPECT_EQ(third->next.Get(), nullptr);
+    EXPECT_EQ(to->prev.GetSpare(), 0x9u);
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
 }
