@@ -463,15 +463,19 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     }
     if (hl7) NoteUnterminatedEnd();
     bool kept = true;  // the segment went into the model (a stray one is reported and dropped)
-    switch (usual ? Role::Ordinary : Classify(m_standard, tag)) {
-      case Role::GroupStart: OnGroupStart(seg); break;
-      case Role::GroupEnd: OnGroupEnd(seg); break;
-      case Role::TxnStart:
-        OnTxnStart(seg);
-        break;
-      case Role::TxnEnd: kept = OnTxnEnd(seg); break;
-      case Role::MessageHeader: OnMessageHeader(seg); break;
-      case Role::Ordinary: kept = OnOrdinary(seg); break;
+    if (usual && m_txn) {
+      m_txn->AppendSegment(seg);  // OnOrdinary's usual case
+    } else {
+      switch (usual ? Role::Ordinary : Classify(m_standard, tag)) {
+        case Role::GroupStart: OnGroupStart(seg); break;
+        case Role::GroupEnd: OnGroupEnd(seg); break;
+        case Role::TxnStart:
+          OnTxnStart(seg);
+          break;
+        case Role::TxnEnd: kept = OnTxnEnd(seg); break;
+        case Role::MessageHeader: OnMessageHeader(seg); break;
+        case Role::Ordinary: kept = OnOrdinary(seg); break;
+      }
     }
     if (!usual && ((m_standard == EDIStandard::TRADACOMS && Is(tag, "MTR")) || (hl7 && Is(tag, "MSH")))) ++m_count;
     // Should the data end before the trailer, what follows the last segment kept stays as read
