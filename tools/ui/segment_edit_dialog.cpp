@@ -386,9 +386,13 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
     const int row = m_chooserRows.empty()
                         ? rows[0]
                         : m_chooserRows[static_cast<std::size_t>(std::max(0, m_chooser->GetSelection()))];
-    if (m_model.Rows()[static_cast<std::size_t>(row)].slots.front().repeatable) {
-      m_model.LoadRepeat(row, 0, repeat);
-      LoadControl(row, 0);
+    // Every repeatable slot of the row shows the repeat asked for: the sub-component the user
+    // double-clicked is one of them, and shows the value it was clicked on.
+    const std::size_t slots = m_model.Rows()[static_cast<std::size_t>(row)].slots.size();
+    for (std::size_t k = 0; k < slots; ++k) {
+      if (!m_model.Rows()[static_cast<std::size_t>(row)].slots[k].repeatable) continue;
+      m_model.LoadRepeat(row, static_cast<int>(k), repeat);
+      LoadControl(row, static_cast<int>(k));
     }
   }
   m_page->Scroll(0, 0);

@@ -103,7 +103,9 @@ void CDlgSplitEnvelope::UpdatePreview() {
   m_list->DeleteAllItems();
   for (std::size_t n = 0; n < names.size(); ++n) m_list->InsertItem(static_cast<long>(n), ToWx(names[n]));
   m_list->Thaw();
-  m_pattern->SetFocus();
+  // Giving the focus again to the edit that has it would select its whole text, and the next
+  // key typed would replace the pattern.
+  if (wxWindow::FindFocus() != m_pattern) m_pattern->SetFocus();
 }
 
 std::vector<std::string> CDlgSplitEnvelope::GetNames() const {
