@@ -103,7 +103,9 @@ void CDlgSplitEnvelope::UpdatePreview() {
   m_list->DeleteAllItems();
   for (std::size_t n = 0; n < names.size(); ++n) m_list->InsertItem(static_cast<long>(n), ToWx(names[n]));
   m_list->Thaw();
-  m_pattern->SetFocus();
+  // The toolkit selects a field's whole text when it takes the focus: a field that has it
+  // already keeps its caret, or the next key typed would replace the pattern.
+  if (wxWindow::FindFocus() != m_pattern) m_pattern->SetFocus();
 }
 
 std::vector<std::string> CDlgSplitEnvelope::GetNames() const {

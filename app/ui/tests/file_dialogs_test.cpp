@@ -254,7 +254,7 @@ TEST_F(FileDialogsTest, OpenThroughTheChooserShowsTheTree) {
   EXPECT_EQ(Doc()->GetPathName(), sample.string());
   EXPECT_EQ(Doc()->GetRawData(), bytes);
   ASSERT_NE(Doc()->GetFirstEnvelope(), nullptr);
-  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetProperty("control"), "1");
+  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetProperty("control"), "131");  // UNB+...+131
   const wxTreeItemId envItem = Tree()->FindObjectItem(Doc()->GetFirstEnvelope());
   ASSERT_TRUE(envItem.IsOk());
   EXPECT_TRUE(Tree()->IsVisible(envItem));
