@@ -22,6 +22,8 @@
 #include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "tools/ui/split_dialog.h"
 #include "views/ui/edi_tree_view.h"
@@ -196,6 +198,53 @@ TEST_F(FileDialogsTest, SaveAsOverAnExistingFileAsksFirst) {
       EXPECT_EQ(Doc()->GetPathName(), opened);
       EXPECT_TRUE(Doc()->IsModified());
     }
+    EXPECT_EQ(ReadBack(opened), original_);
+    CloseUnsaved(frame_->GetActiveChild());
+  }
+}
+
+// Save As from the XML view asks whether to save XML. Yes: the name typed without an extension
+// gets ".xml", the file holds the XML of the document, and the document keeps its path, name and
+// recent files (it is still the EDI file). No: an EDI file under ".edi", and the document
+// follows it.
+TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
+  for (const bool xml : {true, false}) {
+    SCOPED_TRACE(xml ? "XML" : "EDI");
+    ASSERT_NE(OpenFile("orders.edi", Fixture("orders.x12.edi")), nullptr);
+    const std::string opened = Doc()->GetPathName();
+    original_ = ReadBack(opened);
+    CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    ClickItem(Tree()->FindObjectItem(group->GetFirstTransaction()));
+    PressKey('v', wxMOD_ALT);
+    PressKey('m');  // View > Data (XML)
+    ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == 4; })) << Doc()->GetViewMode();
+    std::string expectedXml;
+    ASSERT_TRUE(Doc()->ExportXml(expectedXml));
+
+    Loud loud;
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    const std::string typed = dir_ + "/saved " + (xml ? "xml" : "edi");
+    ChooserInput chooser("Save As", TypeName(typed), 20000, AnswerBox(xml ? "alt+y" : "alt+n"));
+    PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(chooser.Finish());
+    EXPECT_EQ(chooser.Shown(), 2);
+    Settle(20);
+    Shot(std::string("save-as-from-xml-view-") + (xml ? "xml" : "edi"));
+    ASSERT_FALSE(seen.messages.empty());
+    EXPECT_EQ(seen.messages[0], "You are viewing this EDI data in XML form. Would you like to save it as XML?");
+    if (xml) {
+      EXPECT_EQ(ReadBack(typed + ".xml"), expectedXml);
+      EXPECT_EQ(Doc()->GetPathName(), opened);
+      EXPECT_EQ(frame_->GetTitle(), "orders.edi - Corvane Tarnwell");
+      EXPECT_EQ(frame_->GetRecentFiles().front(), opened);
+    } else {
+      EXPECT_EQ(ReadBack(typed + ".edi"), Doc()->WriteModel());
+      EXPECT_EQ(Doc()->GetPathName(), typed + ".edi");
+    }
+    EXPECT_FALSE(fs::exists(typed));
     EXPECT_EQ(ReadBack(opened), original_);
     CloseUnsaved(frame_->GetActiveChild());
   }

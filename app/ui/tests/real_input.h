@@ -71,13 +71,17 @@ class XdoToolRun {
 // pumps until xdotool is done and answers whether every action ran and the chooser closed.
 class ChooserInput : public wxModalDialogHook {
  public:
-  ChooserInput(const std::string& title, std::vector<std::string> actions, int limitMs = 20000)
+  // `before`: commands that run before the chooser is looked for (answering a box that comes
+  // first, say).
+  ChooserInput(const std::string& title, std::vector<std::string> actions, int limitMs = 20000,
+               const std::vector<std::string>& before = {})
       : limitMs_(limitMs) {
     Register();
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); });
     timer_.Start(100);
     actions.insert(actions.begin(), "search --sync --onlyvisible --name '^" + title +
                                         "$' windowfocus --sync %1 mousemove --window %1 40 60 sleep 0.4");
+    actions.insert(actions.begin(), before.begin(), before.end());
     tool_ = std::thread([this, actions = std::move(actions)] {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_);
       int rc = 0;
