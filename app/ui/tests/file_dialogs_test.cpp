@@ -280,6 +280,7 @@ TEST_F(FileDialogsTest, TreeMenuExportWritesTheInterchange) {
   }
   EXPECT_TRUE(chooser.Finish());
   EXPECT_EQ(chooser.Shown(), 1);
+  Settle(20);
   Shot("export-envelope");
   EXPECT_EQ(ReadBack(target), expected);
   EXPECT_FALSE(Doc()->IsModified());

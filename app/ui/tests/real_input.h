@@ -133,7 +133,7 @@ class ChooserInput : public wxModalDialogHook {
 
  private:
   void Watch() {
-    if (open_.empty()) return;
+    if (open_.empty() || cancelled_) return;
     if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(limitMs_)) return;
     cancelled_ = true;
     open_.back()->EndModal(wxID_CANCEL);
