@@ -2,6 +2,7 @@
 // Input as the user gives it: clicks, drags, key presses and typing go through the display
 // server (wxUIActionSimulator), so focus, accelerators and the controls' own handling all take
 // part. A modal dialog that the input opens is worked by steps that run from its event loop.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -57,6 +59,95 @@ class XdoToolRun {
   std::thread tool_;
   std::atomic<bool> done_{true};
   std::atomic<int> rc_{0};
+};
+
+// Works the toolkit's own file chooser (Open, Save, a folder browser) the way the user does:
+// once a window titled `title` is shown, xdotool gives it the keyboard focus (the test display
+// has no window manager to do so) and rests the pointer on it; then each of `actions` runs as
+// an xdotool command of its own ("key ctrl+l", "type /tmp/x": a typed text takes every word
+// after it, so it ends its command). Made before the input that opens the chooser; the
+// chooser's modal loop runs the window meanwhile. A chooser still open `limitMs` after it came
+// up is closed with Cancel from its own loop, so the test fails instead of hanging. Finish()
+// pumps until xdotool is done and answers whether every action ran and the chooser closed.
+class ChooserInput : public wxModalDialogHook {
+ public:
+  // `before`: commands that run before the chooser is looked for (answering a box that comes
+  // first, say).
+  ChooserInput(const std::string& title, std::vector<std::string> actions, int limitMs = 20000,
+               const std::vector<std::string>& before = {})
+      : limitMs_(limitMs) {
+    Register();
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); });
+    timer_.Start(100);
+    actions.insert(actions.begin(), "search --sync --onlyvisible --name '^" + title +
+                                        "$' windowfocus --sync %1 mousemove --window %1 40 60 sleep 0.4");
+    actions.insert(actions.begin(), before.begin(), before.end());
+    tool_ = std::thread([this, actions = std::move(actions)] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_);
+      int rc = 0;
+      for (const std::string& action : actions) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now());
+        if (rc != 0 || left.count() < 1) {
+          rc = rc ? rc : -1;
+          break;
+        }
+        rc = std::system(("timeout " + std::to_string(left.count()) + " xdotool " + action + " >/dev/null 2>&1").c_str());
+      }
+      rc_ = rc;
+      done_ = true;
+    });
+  }
+  ChooserInput(const ChooserInput&) = delete;
+  ChooserInput& operator=(const ChooserInput&) = delete;
+  ~ChooserInput() override {
+    timer_.Stop();
+    Unregister();
+    if (tool_.joinable()) tool_.join();
+  }
+
+  // Pumps until xdotool ended (the limit at most) and no dialog it met is open; whether every
+  // action ran and no dialog had to be closed by the watch.
+  bool Finish() {
+    for (int i = 0; i < limitMs_ / 10 + 200 && (!done_ || !open_.empty()); ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    if (tool_.joinable() && done_) tool_.join();
+    return done_ && rc_ == 0 && !cancelled_ && open_.empty();
+  }
+  // How many dialogs (the chooser, boxes it leads to) came up meanwhile.
+  int Shown() const { return static_cast<int>(seen_.size()); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    // (The toolkit's file dialog passes here twice as it shows.)
+    if (std::find(seen_.begin(), seen_.end(), dialog) == seen_.end()) seen_.push_back(dialog);
+    open_.push_back(dialog);
+    since_ = std::chrono::steady_clock::now();
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    const auto at = std::find(open_.begin(), open_.end(), dialog);
+    if (at != open_.end()) open_.erase(at);
+  }
+
+ private:
+  void Watch() {
+    if (open_.empty() || cancelled_) return;
+    if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(limitMs_)) return;
+    cancelled_ = true;
+    open_.back()->EndModal(wxID_CANCEL);
+  }
+
+  int limitMs_;
+  wxTimer timer_;
+  std::thread tool_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> rc_{-1};
+  std::vector<wxDialog*> open_;
+  std::vector<wxDialog*> seen_;  // one entry per dialog
+  std::chrono::steady_clock::time_point since_;
+  bool cancelled_ = false;
 };
 
 // Presses `key` (an xdotool key name) through the display server from another thread once

@@ -1,0 +1,424 @@
+// The toolkit's file choosers as an analyst works them: File > Save As and File > Open, the
+// tree's Export Envelope, the folder browser of Tools > Options, and the folder a split writes
+// to. The chooser is opened by real input (keys, menus, clicks through the display server) and
+// answered by typing into it through xdotool, which first gives it the keyboard focus (the test
+// display has no window manager). Each test checks the model, the files written and their bytes.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/filedlg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/settings_dialogs.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
+#include "tools/ui/split_dialog.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBack(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// xdotool commands that replace the text of the chooser's name field with `path` and press
+// Enter (the Save chooser: the name field has the focus, and a typed path names its folder too).
+std::vector<std::string> TypeName(const std::string& path) {
+  return {"key ctrl+a sleep 0.2", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
+}
+// Commands that open the chooser's location field (Ctrl+L), type `path` there and press Enter
+// (the Open chooser and the folder browser).
+std::vector<std::string> TypeLocation(const std::string& path) {
+  return {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
+}
+// Commands that wait for the program's message box, give it the focus and press `key` there.
+std::vector<std::string> AnswerBox(const std::string& key) {
+  return {"search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 mousemove --window %1 10 10 "
+          "sleep 0.4 key " + key};
+}
+// The commands of several lists, in order.
+std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// The texts of every text field inside a window.
+std::vector<std::string> FieldTexts(wxWindow* window) {
+  std::vector<std::string> texts;
+  for (wxWindow* child : window->GetChildren()) {
+    if (auto* field = dynamic_cast<wxTextCtrl*>(child)) texts.push_back(field->GetValue().utf8_string());
+    const std::vector<std::string> inner = FieldTexts(child);
+    texts.insert(texts.end(), inner.begin(), inner.end());
+  }
+  return texts;
+}
+
+class FileDialogsTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+  }
+
+  // Opens a sample (its bytes written into the test folder under its own name).
+  CChildFrame* OpenSample(const std::string& relative) {
+    original_ = samples::ReadBytes(samples::Dir() / relative);
+    if (original_.empty()) {
+      ADD_FAILURE() << "no sample " << (samples::Dir() / relative);
+      return nullptr;
+    }
+    return OpenFile(fs::path(relative).filename().string(), original_);
+  }
+
+  CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
+  CVeltraDoc* Doc() { return frame_->GetActiveChild()->GetDocument(); }
+
+  // Raises the window and clicks the item, so the tree has the focus and the item the mark.
+  void ClickItem(const wxTreeItemId& item) {
+    frame_->Raise();
+    ClickTreeItem(Tree(), item);
+    WaitFor([this] { return wxWindow::FindFocus() == Tree(); });
+  }
+
+  // Ctrl+Shift+S on the window, the chooser answered by `keys`; whether every key reached it
+  // and it closed by itself.
+  bool SaveAsTyping(const std::vector<std::string>& keys) {
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    ChooserInput chooser("Save As", keys);
+    PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
+    const bool answered = chooser.Finish();
+    EXPECT_EQ(chooser.Shown(), 1 + extraBoxes_);
+    Settle(20);
+    return answered;
+  }
+
+  std::string original_;
+  int extraBoxes_ = 0;  // modal boxes besides the chooser the input is to meet
+};
+
+// Save As under a new name: the new file holds the document's bytes (with the change made
+// before), the document, its title, its tab and the recent files follow the new name, the file
+// it came from is left as it was, and a later Ctrl+S writes the new file.
+TEST_F(FileDialogsTest, SaveAsToANewNameWritesTheDocumentThere) {
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  const std::string opened = Doc()->GetPathName();
+  CEDIEnv* env = Doc()->GetFirstEnvelope();
+  ClickItem(Tree()->FindObjectItem(env));
+  PressKey('i', wxMOD_CONTROL);  // every control number up by one: the model differs from the file
+  ASSERT_TRUE(WaitFor([&] { return Doc()->IsModified(); }));
+  ASSERT_EQ(env->GetProperty("control"), "000000050");
+
+  const std::string target = dir_ + "/copies/renamed 856.edi";
+  fs::create_directory(dir_ + "/copies");
+  ASSERT_TRUE(SaveAsTyping(TypeName(target)));
+  Shot("save-as-new-name");
+
+  ASSERT_TRUE(fs::exists(target)) << "nothing written to " << target;
+  const std::string written = ReadBack(target);
+  EXPECT_EQ(written, Doc()->WriteModel());
+  EXPECT_NE(written.find("*000000050*0*P"), std::string::npos) << written.substr(0, 120);
+  EXPECT_EQ(ReadBack(opened), original_) << "the file the document came from was changed";
+  EXPECT_EQ(Doc()->GetPathName(), target);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(frame_->GetTitle(), "renamed 856.edi - Corvane Tarnwell");
+  EXPECT_EQ(frame_->GetDocumentTabs()->GetPageText(0), "renamed 856.edi");
+  const std::vector<std::string> recent = frame_->GetRecentFiles();
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(recent.front(), target);
+
+  // The next change goes to the new file with Ctrl+S.
+  PressKey('i', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Doc()->IsModified(); }));
+  PressKey('s', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return !Doc()->IsModified(); }));
+  EXPECT_NE(ReadBack(target).find("*000000051*0*P"), std::string::npos);
+  EXPECT_EQ(ReadBack(opened), original_);
+}
+
+// Save As a name without an extension: ".edi" is added.
+TEST_F(FileDialogsTest, SaveAsAddsTheExtension) {
+  ASSERT_NE(OpenSample("x12/pyx12__multiple_st_loops.txt"), nullptr);
+  ASSERT_TRUE(SaveAsTyping(TypeName(dir_ + "/no extension")));
+  EXPECT_FALSE(fs::exists(dir_ + "/no extension"));
+  EXPECT_EQ(ReadBack(dir_ + "/no extension.edi"), Doc()->WriteModel());
+  EXPECT_EQ(Doc()->GetPathName(), dir_ + "/no extension.edi");
+}
+
+// Save As over a file that exists: the question names the file; Yes writes the document over
+// it and renames the document, No (the key that answers it, and the default) writes nothing
+// and leaves the document as it was, still modified.
+TEST_F(FileDialogsTest, SaveAsOverAnExistingFileAsksFirst) {
+  struct Case {
+    const char* name;
+    const char* key;  // the key that answers the question
+    bool overwrite;
+  };
+  for (const Case& c : {Case{"yes", "alt+y", true}, Case{"no", "alt+n", false}, Case{"enter", "Return", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+    const std::string opened = Doc()->GetPathName();
+    ClickItem(Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+    PressKey('i', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return Doc()->IsModified(); }));
+    const std::string target = dir_ + "/existing " + c.name + ".edi";
+    const std::string before = "ISA*not the document~\n";
+    std::ofstream(target, std::ios::binary) << before;
+
+    Loud loud;
+    extraBoxes_ = 1;
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });  // notes the question's text
+    ASSERT_TRUE(SaveAsTyping(Then(TypeName(target), AnswerBox(c.key))));
+    Shot(std::string("save-as-over-") + c.name);
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0], "File '" + target + "' already exists, do you wish to overwrite it?");
+    if (c.overwrite) {
+      EXPECT_EQ(ReadBack(target), Doc()->WriteModel());
+      EXPECT_EQ(Doc()->GetPathName(), target);
+      EXPECT_FALSE(Doc()->IsModified());
+    } else {
+      EXPECT_EQ(ReadBack(target), before);
+      EXPECT_EQ(Doc()->GetPathName(), opened);
+      EXPECT_TRUE(Doc()->IsModified());
+    }
+    EXPECT_EQ(ReadBack(opened), original_);
+    CloseUnsaved(frame_->GetActiveChild());
+  }
+}
+
+// Save As from the XML view asks whether to save XML. Yes: the name typed without an extension
+// gets ".xml", the file holds the XML of the document, and the document keeps its path, name and
+// recent files (it is still the EDI file). No: an EDI file under ".edi", and the document
+// follows it.
+TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
+  for (const bool xml : {true, false}) {
+    SCOPED_TRACE(xml ? "XML" : "EDI");
+    ASSERT_NE(OpenFile("orders.edi", Fixture("orders.x12.edi")), nullptr);
+    const std::string opened = Doc()->GetPathName();
+    original_ = ReadBack(opened);
+    CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    ClickItem(Tree()->FindObjectItem(group->GetFirstTransaction()));
+    PressKey('v', wxMOD_ALT);
+    PressKey('m');  // View > Data (XML)
+    ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == 4; })) << Doc()->GetViewMode();
+    std::string expectedXml;
+    ASSERT_TRUE(Doc()->ExportXml(expectedXml));
+
+    Loud loud;
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    const std::string typed = dir_ + "/saved " + (xml ? "xml" : "edi");
+    ChooserInput chooser("Save As", TypeName(typed), 20000, AnswerBox(xml ? "alt+y" : "alt+n"));
+    PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(chooser.Finish());
+    EXPECT_EQ(chooser.Shown(), 2);
+    Settle(20);
+    Shot(std::string("save-as-from-xml-view-") + (xml ? "xml" : "edi"));
+    ASSERT_FALSE(seen.messages.empty());
+    EXPECT_EQ(seen.messages[0], "You are viewing this EDI data in XML form. Would you like to save it as XML?");
+    if (xml) {
+      EXPECT_EQ(ReadBack(typed + ".xml"), expectedXml);
+      EXPECT_EQ(Doc()->GetPathName(), opened);
+      EXPECT_EQ(frame_->GetTitle(), "orders.edi - Corvane Tarnwell");
+      EXPECT_EQ(frame_->GetRecentFiles().front(), opened);
+    } else {
+      EXPECT_EQ(ReadBack(typed + ".edi"), Doc()->WriteModel());
+      EXPECT_EQ(Doc()->GetPathName(), typed + ".edi");
+    }
+    EXPECT_FALSE(fs::exists(typed));
+    EXPECT_EQ(ReadBack(opened), original_);
+    CloseUnsaved(frame_->GetActiveChild());
+  }
+}
+
+// Export from the tree's context menu (right click on the second interchange, E): the chooser
+// writes that interchange alone, byte for byte as it stands in the file; the document is left
+// as it was.
+TEST_F(FileDialogsTest, TreeMenuExportWritesTheInterchange) {
+  ASSERT_NE(OpenSample("x12/staedi__simple997-multiple-interchanges.edi"), nullptr);
+  CEDIEnv* second = Doc()->GetFirstEnvelope()->GetNext();
+  ASSERT_NE(second, nullptr);
+  const std::size_t from = original_.find("ISA*", 1);
+  const std::size_t to = original_.find("ISA*", from + 1);
+  ASSERT_NE(to, std::string::npos);
+  const std::string expected = original_.substr(from, to - from);
+  ASSERT_NE(expected.find("IEA*1*000000002~"), std::string::npos);
+
+  const wxTreeItemId item = Tree()->FindObjectItem(second);
+  ClickItem(item);
+  wxRect rect;
+  ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
+  MoveTo(Tree(), rect.GetPosition() + wxPoint(4, rect.height / 2));
+  AwaitClickDue();
+  const std::string target = dir_ + "/exported.edi";
+  ChooserInput chooser("Export Envelope to File", TypeName(target));
+  {
+    PickFromNextPopup pick({'e'});
+    wxUIActionSimulator sim;
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    EXPECT_TRUE(pick.Wait());
+  }
+  EXPECT_TRUE(chooser.Finish());
+  EXPECT_EQ(chooser.Shown(), 1);
+  Settle(20);
+  Shot("export-envelope");
+  EXPECT_EQ(ReadBack(target), expected);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadBack(Doc()->GetPathName()), original_);
+}
+
+// File > Open (Ctrl+O) on a sample typed into the chooser's location field: the document holds
+// the file's bytes and path, and its tree shows every interchange.
+TEST_F(FileDialogsTest, OpenThroughTheChooserShowsTheTree) {
+  const fs::path sample = samples::Dir() / "edifact/edifabric__Edifact_INVOIC_D00A_MultipleGroups.txt";
+  const std::string bytes = samples::ReadBytes(sample);
+  ASSERT_FALSE(bytes.empty()) << sample;
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  ChooserInput chooser("Open", TypeLocation(sample.string()));
+  PressKey('o', wxMOD_CONTROL);
+  EXPECT_TRUE(chooser.Finish());
+  ASSERT_TRUE(WaitFor([this] { return frame_->GetDocumentCount() == 1; }, 500));
+  Settle(20);
+  Shot("open-through-chooser");
+  EXPECT_EQ(Doc()->GetPathName(), sample.string());
+  EXPECT_EQ(Doc()->GetRawData(), bytes);
+  ASSERT_NE(Doc()->GetFirstEnvelope(), nullptr);
+  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetProperty("control"), "131");  // UNB+...+131
+  const wxTreeItemId envItem = Tree()->FindObjectItem(Doc()->GetFirstEnvelope());
+  ASSERT_TRUE(envItem.IsOk());
+  EXPECT_TRUE(Tree()->IsVisible(envItem));
+  EXPECT_EQ(frame_->GetTitle(), wxString(sample.filename().string()) + " - Corvane Tarnwell");
+  EXPECT_EQ(frame_->GetRecentFiles().front(), sample.string());
+}
+
+// The Options dialog (Tools > Options): "..." opens the folder browser, the folder typed there
+// fills "Start in folder:", OK stores it in the settings file, and a window made afterwards (a
+// new run) starts its first Open there. Cancel stores nothing.
+TEST_F(FileDialogsTest, OptionsStartFolderChosenInTheBrowser) {
+  const std::string stored = dir_ + "/stored start";
+  const std::string chosen = dir_ + "/chosen start";
+  fs::create_directory(stored);
+  fs::create_directory(chosen);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    WriteProfileString("EDI", "DefaultDir", stored.c_str());
+    wxTextCtrl* field = nullptr;
+    std::string shownAtStart;
+    std::string shownAfterBrowse;
+    InputScript script(Steps({
+        {Until([] { return ShownDialog<COptionsDlg>() != nullptr; }), Pause(6), Do([&] {
+           field = dynamic_cast<wxTextCtrl*>(ShownDialog<COptionsDlg>()->FindWindow(1099));
+           if (field) shownAtStart = field->GetValue().utf8_string();
+         })},
+        ClickOn([] { return ShownDialog<COptionsDlg>()->FindWindow(1110); }),
+        {Until([&] { return field && field->GetValue().utf8_string() == chosen; }), Pause(6),
+         Do([&] { shownAfterBrowse = field->GetValue().utf8_string(); Shot("options-after-browse"); })},
+        ClickOn([ok] { return ShownDialog<COptionsDlg>()->FindWindow(ok ? wxID_OK : wxID_CANCEL); }),
+    }));
+    ChooserInput chooser("Select folder to start in", TypeLocation(chosen));
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    PressKey('t', wxMOD_ALT);
+    PressKey('o');
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+    EXPECT_TRUE(chooser.Finish());
+    EXPECT_EQ(chooser.Shown(), 2);  // the Options dialog and the browser
+    EXPECT_EQ(shownAtStart, stored);
+    EXPECT_EQ(shownAfterBrowse, chosen);
+    WaitFor([] { return ShownDialog<COptionsDlg>() == nullptr; });
+    EXPECT_EQ(GetProfileString("EDI", "DefaultDir", "<none>"), ok ? chosen : stored);
+    // The settings file itself holds it (what the next run reads).
+    const std::string hive = ReadBack(reg::HiveFilePath(reg::HKEY_CURRENT_USER));
+    EXPECT_NE(hive.find("\"DefaultDir\"=\"" + (ok ? chosen : stored) + "\""), std::string::npos) << hive;
+  }
+  // A new window's first Open dialog starts in the stored folder.
+  std::vector<std::string> folders;
+  Answers boxes([&folders](wxDialog* dialog) {
+    if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) folders.push_back(files->GetDirectory().utf8_string());
+    return int(wxID_CANCEL);
+  });
+  CloseWindows();
+  ShowFrame();
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  PressKey('o', wxMOD_CONTROL);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0], chosen);
+}
+
+// Split Envelope (Edit > Split Envelope with an interchange marked): the folder is the one the
+// typed pattern names; OK writes one interchange per transaction there, the last message says
+// the split is done, and the pattern is kept for the next split.
+TEST_F(FileDialogsTest, SplitWritesIntoTheFolderThePatternNames) {
+  ASSERT_NE(OpenSample("x12/pyx12__multiple_st_loops.txt"), nullptr);
+  const std::string folder = dir_ + "/split out";
+  fs::create_directory(folder);
+  const std::string pattern = folder + "/piece{seq}_{txn}.edi";
+  ClickItem(Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  Loud loud;
+  Answers done([](wxDialog* dialog) { return dynamic_cast<CDlgSplitEnvelope*>(dialog) ? int(wxID_NONE) : int(wxID_OK); });
+  std::vector<std::string> fields;
+  std::vector<std::string> names;
+  InputScript script(Steps({
+      {Until([] { return ShownDialog<CDlgSplitEnvelope>() != nullptr; }), Pause(6)},
+      KeyPress('a', wxMOD_CONTROL),  // the pattern field has the focus
+      Typing(pattern),
+      {Pause(4), Do([&] {
+         auto* dialog = ShownDialog<CDlgSplitEnvelope>();
+         fields = FieldTexts(dialog);
+         names = dialog->GetNames();
+         Shot("split-pattern-typed");
+       })},
+      ClickOn([] { return ShownDialog<CDlgSplitEnvelope>()->FindWindow(wxID_OK); }),
+  }));
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  PressKey('e', wxMOD_ALT);
+  PressKey('s');
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  WaitFor([] { return ShownDialog<CDlgSplitEnvelope>() == nullptr; });
+  Settle(20);
+  // The folder box shows the pattern's folder.
+  EXPECT_NE(std::find(fields.begin(), fields.end(), folder + "/"), fields.end()) << ::testing::PrintToString(fields);
+  EXPECT_EQ(names, (std::vector<std::string>{"piece1_0001.edi", "piece2_0002.edi", "piece3_0003.edi",
+                                             "piece4_0004.edi"}));
+  ASSERT_FALSE(done.messages.empty());
+  EXPECT_EQ(done.messages.back(), "Splitting complete.");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder)) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, names);
+  for (std::size_t n = 0; n < written.size(); ++n) {
+    const std::string bytes = ReadBack(folder + "/" + written[n]);
+    EXPECT_EQ(bytes.rfind("ISA*", 0), 0u) << written[n];
+    EXPECT_NE(bytes.find("ST*834*000" + std::to_string(n + 1) + "*"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("ST*", bytes.find("ST*") + 1), std::string::npos) << "more than one transaction";
+    EXPECT_NE(bytes.find("IEA*1*"), std::string::npos);
+  }
+  EXPECT_EQ(GetProfileString("Settings", "SplitPattern", "<none>"), pattern);
+  EXPECT_EQ(ReadBack(Doc()->GetPathName()), original_);
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
