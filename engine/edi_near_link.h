@@ -117,6 +117,8 @@ class EDINearLinkAndBits {
     StoreSteps(steps);
   }
   bool IsFar() const { return Steps() == kFar; }
+  // No target (Get() is null), read from the word alone.
+  bool IsNull() const { return Steps() == 0; }
   unsigned GetSpare() const { return m_word & kSpareMask; }
   void SetSpare(unsigned bits) { m_word = static_cast<Word>((m_word & ~kSpareMask) | (bits & kSpareMask)); }
 
