@@ -25,7 +25,7 @@
 #include "engine/edi_txn_util.h"
 
 // A file of many small interchanges holds an interchange and a group for each.
-static_assert(sizeof(CEDIGrp) <= 80, "groups are kept small");
+static_assert(sizeof(CEDIGrp) <= 64, "groups are kept small");
 
 namespace {
 

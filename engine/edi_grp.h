@@ -159,7 +159,7 @@ class CEDIGrp : public CEDIParseObject {
   std::string HeaderText();
   void DestroyAll();
 
-  // 80 bytes a group (a small interchange's group is one of many): the link to the next sits in
+  // 64 bytes a group (a small interchange's group is one of many): the link to the next sits in
   // the four bytes the base leaves at its end, the links to the transactions are near ones (the
   // model's objects are carved from its regions).
   EDINearLink<CEDIGrp> m_next;

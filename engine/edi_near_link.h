@@ -150,6 +150,8 @@ class EDINearLinkAndBits {
     none.StoreSteps(0);
     return true;
   }
+  // No target (Get() is null), read from the word alone.
+  bool IsNull() const { return Steps() == 0; }
   unsigned GetSpare() const { return m_word & kSpareMask; }
   void SetSpare(unsigned bits) { m_word = static_cast<Word>((m_word & ~kSpareMask) | (bits & kSpareMask)); }
 

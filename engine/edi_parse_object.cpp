@@ -86,11 +86,20 @@ struct CEDIMessageList::Index {
   CEDIParseMessage* first = nullptr;  // owned, with the messages linked from it
   CEDIParseMessage* last = nullptr;
   std::unordered_multimap<std::size_t, const CEDIParseMessage*> byHash;
+  int errors = 0;
+  int flagged = 0;
 };
 
 CEDIParseMessage* CEDIMessageList::IndexedFirst() const {
-  static_assert(alignof(Index) > kIndexed && alignof(CEDIParseMessage) > kIndexed, "the head's low bit is free");
+  static_assert(alignof(Index) >= 4 && alignof(CEDIParseMessage) >= 4, "the head links in steps of four bytes");
   return GetIndex()->first;
+}
+
+int CEDIMessageList::CountHeld(bool flagged) const {
+  if (const Index* index = GetIndex()) return flagged ? index->flagged : index->errors;
+  int count = 0;
+  for (const CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) count += m->IsFlagged() == flagged;
+  return count;
 }
 
 void CEDIMessageList::Clear() {
@@ -99,17 +108,16 @@ void CEDIMessageList::Clear() {
     first = index->first;
     delete index;
   } else {
-    first = reinterpret_cast<CEDIParseMessage*>(m_head);
+    first = static_cast<CEDIParseMessage*>(m_head.Get());
   }
-  m_head = 0;
+  m_head.Set(nullptr);
+  m_head.SetSpare(0);
   // The list owns its messages: one at a time, so a long list never recurses deeply.
   while (first) {
     CEDIParseMessage* next = first->GetNext();
     delete first;
     first = next;
   }
-  m_errorCount = 0;
-  m_flaggedCount = 0;
 }
 
 bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool flagged) {
@@ -117,6 +125,7 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
   Index* index = GetIndex();
   CEDIParseMessage* last = nullptr;
   std::size_t hash = 0;
+  int held = 0;
   if (index) {
     hash = MessageHash(*message);
     auto [from, to] = index->byHash.equal_range(hash);
@@ -128,24 +137,28 @@ bool CEDIMessageList::Append(std::unique_ptr<CEDIParseMessage> message, bool fla
     for (CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) {
       if (SameMessage(*m, *message)) return false;
       last = m;
+      ++held;
     }
   }
   if (flagged) message->SetFlagged(true);
   CEDIParseMessage* added = message.get();
   if (last) last->m_next.Set(message.release());
   else if (index) index->first = message.release();
-  else m_head = reinterpret_cast<std::uintptr_t>(message.release());
-  if (flagged) ++m_flaggedCount;
-  else ++m_errorCount;
+  else m_head.Set(message.release());
   if (index) {
     index->byHash.emplace(hash, added);
     index->last = added;
-  } else if (m_errorCount + m_flaggedCount >= kIndexedFrom) {
+    ++(flagged ? index->flagged : index->errors);
+  } else if (held + 1 >= kIndexedFrom) {
     auto made = std::make_unique<Index>();
-    for (const CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) made->byHash.emplace(MessageHash(*m), m);
+    for (const CEDIParseMessage* m = GetFirst(); m; m = m->GetNext()) {
+      made->byHash.emplace(MessageHash(*m), m);
+      ++(m->IsFlagged() ? made->flagged : made->errors);
+    }
     made->last = added;
-    made->first = reinterpret_cast<CEDIParseMessage*>(m_head);
-    m_head = reinterpret_cast<std::uintptr_t>(made.release()) | kIndexed;
+    made->first = GetFirst();
+    m_head.Set(made.release());
+    m_head.SetSpare(kIndexed);
   }
   return true;
 }
@@ -175,7 +188,7 @@ bool CEDIMessageList::AddFlaggedF(int code, const char* format, ...) {
 }
 
 CEDIParseObject::CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
-    : m_messages(kind), m_dictionary(dictionary), m_delimiters(delimiters) {}
+    : m_messages(kind), m_delimiters(delimiters), m_dictionary(dictionary) {}
 
 CEDIParseObject::~CEDIParseObject() = default;
 

@@ -118,10 +118,10 @@ class CEDIMessageList {
   bool AddErrorF(int code, const char* format, ...) EDI_PRINTF(3, 4);
   bool AddFlaggedF(int code, const char* format, ...) EDI_PRINTF(3, 4);
 
-  int GetErrorCount() const { return m_errorCount; }
-  int GetFlaggedCount() const { return m_flaggedCount; }
+  int GetErrorCount() const { return Count(false); }
+  int GetFlaggedCount() const { return Count(true); }
   CEDIParseMessage* GetFirst() const {
-    return (m_head & kIndexed) ? IndexedFirst() : reinterpret_cast<CEDIParseMessage*>(m_head);
+    return (m_head.GetSpare() & kIndexed) ? IndexedFirst() : static_cast<CEDIParseMessage*>(m_head.Get());
   }
   // Delete every message; parent and kind stay.
   void Clear();
@@ -134,23 +134,25 @@ class CEDIMessageList {
  private:
   bool Append(std::unique_ptr<CEDIParseMessage> message, bool flagged);
 
-  // A long list (a file of many bad records) keeps its last message and its messages by
-  // hash, so that an append costs the same at the hundred-thousandth message as at the first.
-  // Short lists, the usual case, are walked and cost no memory for it. The one word of the head
-  // holds the first message, or (kIndexed set) the index, which then holds the first message:
-  // every object of a file carries a list, most of them with no message at all.
+  // The errors or the flagged messages held: a short list counts them as it walks them, an
+  // indexed one keeps both counts in its index.
+  int Count(bool flagged) const { return m_head.IsNull() ? 0 : CountHeld(flagged); }
+  int CountHeld(bool flagged) const;
+
+  // A long list (a file of many bad records) keeps its last message, its messages by hash and
+  // its counts, so that an append costs the same at the hundred-thousandth message as at the
+  // first. Short lists, the usual case, are walked and cost no memory for it. The head links the
+  // first message, or (kIndexed set) the index, which then holds the first message: every object
+  // of a file carries a list, most of them with no message at all, so the list takes 10 bytes.
   struct Index;
-  static constexpr std::uintptr_t kIndexed = 1;
-  Index* GetIndex() const {
-    return (m_head & kIndexed) ? reinterpret_cast<Index*>(m_head & ~kIndexed) : nullptr;
-  }
+  static constexpr unsigned kIndexed = 1;  // the head's spare bit
+  Index* GetIndex() const { return (m_head.GetSpare() & kIndexed) ? static_cast<Index*>(m_head.Get()) : nullptr; }
   CEDIParseMessage* IndexedFirst() const;
 
-  std::uintptr_t m_head = 0;  // owned: the first message, or the index (see above)
-  // The objects of a model and their parents are carved from the model's regions: a near link.
+  // Owned: the first message, or the index (see above). The messages and the objects are carved
+  // from the model's regions: near links (an index, from the ordinary heap, goes far).
+  EDINearLinkAndBits<void, std::uint32_t, 31, 2> m_head;
   EDINearLink<CEDIParseObject> m_parent;
-  std::int32_t m_errorCount = 0;
-  std::int32_t m_flaggedCount = 0;
   CEDINodeKind m_kind;  // last: an owner may place small fields in the padding behind it
 };
 
@@ -384,6 +386,23 @@ class EDIProperties {
   mutable std::atomic<std::uintptr_t> m_bits{0};
 };
 
+// The delimiter record an object reads and writes its segments with: its interchange's, carved
+// from the model's regions as the object is, so kept as a near link; it reads as the pointer.
+class EDIDelimitersLink {
+ public:
+  explicit EDIDelimitersLink(CEDIDelimiters* delimiters) { m_link.Set(delimiters); }
+  EDIDelimitersLink& operator=(CEDIDelimiters* delimiters) {
+    m_link.Set(delimiters);
+    return *this;
+  }
+  operator CEDIDelimiters*() const { return m_link.Get(); }
+  CEDIDelimiters* operator->() const { return m_link.Get(); }
+  CEDIDelimiters& operator*() const { return *m_link.Get(); }
+
+ private:
+  EDINearLink<CEDIDelimiters> m_link;
+};
+
 // Base of the file, interchange, group and transaction objects. A big file
 // makes many of them: they come from the model's small-object memory.
 class CEDIParseObject : public CEDISimpleParseObject {
@@ -453,17 +472,17 @@ class CEDIParseObject : public CEDISimpleParseObject {
   void SetDelimiters(CEDIDelimiters* delimiters) { m_delimiters = delimiters; }
 
  protected:
-  // A big file makes many of these objects: the two bytes below sit in the
-  // padding at the end of the message list, and the count last leaves four bytes
-  // at the end of the base, where a derived object's first member of four bytes
-  // goes (a transaction's link to the next).
+  // A big file makes many of these objects (44 bytes of base): the two bytes below sit in the
+  // padding at the end of the message list, the delimiter record's link beside them, and the
+  // count last leaves four bytes at the end of the base, where a derived object's first member
+  // of four bytes goes (a transaction's link to the next).
   [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
   std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself, and kTrailerMissing
   static constexpr std::uint8_t kTrailerMissing = 0x80;
+  EDIDelimitersLink m_delimiters;
   CEDIDictionary* m_dictionary;
   EDIProperties m_properties;
-  CEDIDelimiters* m_delimiters;
   std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself
 };
 

@@ -355,7 +355,7 @@ struct CEDITxn::Own {
 
 // A big file makes many transactions (tens of thousands in a 20 MB 837P, a third of a
 // million in a 150 MB EDIFACT file): every byte more is that many times more.
-static_assert(sizeof(CEDITxn) <= 96, "transactions are kept small");
+static_assert(sizeof(CEDITxn) <= 80, "transactions are kept small");
 
 namespace {
 constexpr int kTextBits = 21;

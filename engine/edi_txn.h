@@ -206,7 +206,7 @@ class CEDITxn : public CEDIParseObject {
   const std::string& Text(int which) const;
   void SetText(int which, std::string_view text);
 
-  // 96 bytes a transaction: the link to the next one sits in the four bytes the base leaves at
+  // 80 bytes a transaction: the link to the next one sits in the four bytes the base leaves at
   // its end, the segment links are near ones (the segments and the transactions are carved from
   // the model's regions).
   EDINearLink<CEDITxn> m_next;  // not owned: the group owns its transactions

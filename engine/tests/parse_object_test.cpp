@@ -127,6 +127,49 @@ TEST(MessageList, ListsAroundTheIndexedLengthReadTheSame) {
   }
 }
 
+// The counts of errors and flagged messages are read from the messages a short list holds and
+// from the index of a long one: they agree with a tally of what was added at every length around
+// the index's, for a list on the stack (its head a far link), on the heap and inside an object
+// carved from the model's memory; the far links go with the lists.
+TEST(MessageList, CountsByKindAgreeWithWhatWasAddedAtEveryLength) {
+  const std::size_t farBefore = EDINearLinks::FarCount();
+  for (int where = 0; where < 3; ++where) {
+    SCOPED_TRACE(where == 0 ? "stack" : where == 1 ? "heap" : "model");
+    CEDIMessageList onStack(CEDINodeKind::Segment);
+    auto onHeap = std::make_unique<CEDIMessageList>(CEDINodeKind::Segment);
+    auto object = std::make_unique<CTestObject>();
+    CEDIMessageList& list = where == 0 ? onStack : where == 1 ? *onHeap : object->Messages();
+    for (int round = 0; round < 2; ++round) {
+      int errors = 0;
+      int flagged = 0;
+      for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        const bool flag = i % 3 == 1 || (round == 1 && i < 20);
+        ASSERT_TRUE(flag ? list.AddFlagged(Msg(300 + i, "C", i)) : list.AddError(Msg(300 + i, "C", i)));
+        ++(flag ? flagged : errors);
+        // The same message again, of either kind, changes neither count.
+        EXPECT_FALSE(list.AddError(Msg(300 + i, "C", i)));
+        EXPECT_FALSE(list.AddFlagged(Msg(300 + i, "C", i)));
+        ASSERT_EQ(list.GetErrorCount(), errors);
+        ASSERT_EQ(list.GetFlaggedCount(), flagged);
+      }
+      if (where == 2) {
+        EXPECT_EQ(object->GetErrorCount(), errors);
+        EXPECT_EQ(object->GetFlaggedCount(), flagged);
+      }
+      list.Clear();
+      EXPECT_EQ(list.GetFirst(), nullptr);
+      EXPECT_EQ(list.GetErrorCount(), 0);
+      EXPECT_EQ(list.GetFlaggedCount(), 0);
+      EXPECT_EQ(list.GetKind(), where == 2 ? CEDINodeKind::Group : CEDINodeKind::Segment);
+    }
+    // A list let go while it holds an index and messages.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(list.AddError(Msg(400, "D", i)));
+    EXPECT_EQ(list.GetErrorCount(), 20);
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), farBefore);
+}
+
 TEST(MessageList, FormattedTextsAndLongTexts) {
   auto m = CEDIParseMessage::FormatAt(406, 3, "Invalid %s '%d'", "number", 12);
   EXPECT_EQ(m->GetText(), "Invalid number '12'");
@@ -759,6 +802,48 @@ TEST(ParseObject, DelimiterKeysWriteTheRecordOnly) {
   CTestObject noRecord;  // a file object has no record: nothing happens
   noRecord.SetProperty("segmentdelimiter", "~");
   EXPECT_EQ(noRecord.GetProperty("segmentdelimiter"), "");
+}
+
+// An object keeps its delimiter record as a near link: it reads back the record it was given
+// wherever the record and the object lie (the stack, the heap, the model's memory), through a
+// change of record and back to none, and the far links go with the objects.
+TEST(ParseObject, DelimiterRecordReadsAsSetWhereverItLies) {
+  const std::size_t farBefore = EDINearLinks::FarCount();
+  {
+    CEDIDelimiters onStack;
+    auto onHeap = std::make_unique<CEDIDelimiters>();
+    void* carved = EDIChunks::AllocateSmall(sizeof(CEDIDelimiters), alignof(CEDIDelimiters));
+    auto* inModel = new (carved) CEDIDelimiters();
+    CEDIDelimiters* records[] = {&onStack, onHeap.get(), inModel};
+    CTestObject stackObject;
+    auto modelObject = std::make_unique<CTestObject>();
+    CTestObject* objects[] = {&stackObject, modelObject.get()};
+    char mark = 'a';
+    for (CTestObject* obj : objects) {
+      EXPECT_EQ(obj->GetDelimiters(), nullptr);
+      for (CEDIDelimiters* record : records) {
+        obj->SetDelimiters(record);
+        ASSERT_EQ(obj->GetDelimiters(), record);
+        // Written through the link: the record given, not another.
+        const std::string value(1, mark);
+        obj->SetProperty("elementdelimiter", value);
+        EXPECT_EQ(record->element, mark);
+        ++mark;
+      }
+      obj->SetDelimiters(nullptr);
+      EXPECT_EQ(obj->GetDelimiters(), nullptr);
+      obj->SetProperty("elementdelimiter", "!");  // no record: nothing is written
+      for (CEDIDelimiters* record : records) EXPECT_NE(record->element, '!');
+      obj->SetDelimiters(records[0]);  // destroyed holding a record
+    }
+    // An object made with a record reads it from the start.
+    CTestObject madeWith(onHeap.get());
+    EXPECT_EQ(madeWith.GetDelimiters(), onHeap.get());
+    modelObject.reset();
+    inModel->~CEDIDelimiters();
+    EDIChunks::FreeSmall(carved, sizeof(CEDIDelimiters), alignof(CEDIDelimiters));
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), farBefore);
 }
 
 TEST(ParseObject, UseDictionaryReportsMissingVersion) {

@@ -61,11 +61,11 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   // The reader's state and the flags of what was read lie in the base's flags and the delimiter
   // record's spare bytes; the header as read shares one word with the rare part.
   // Each links to its next in the base's last four bytes and to its children by near links.
-  EXPECT_LE(sizeof(CEDIEnv), 176u);
-  EXPECT_LE(sizeof(CEDIGrp), 80u);
+  EXPECT_LE(sizeof(CEDIEnv), 160u);
+  EXPECT_LE(sizeof(CEDIGrp), 64u);
   // The type, the trailer's count and the control number are numbers of the process's texts in
   // one word, the segment links near ones, the link to the next in the base's last four bytes.
-  EXPECT_LE(sizeof(CEDITxn), 96u);
+  EXPECT_LE(sizeof(CEDITxn), 80u);
   // An interchange and its group hold the control numbers that differ from their neighbour's
   // over its property array: one value in 48 bytes.
   EXPECT_LE(EDIProperties::OverlayBytes(1), 48u);
