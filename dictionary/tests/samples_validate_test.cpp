@@ -286,18 +286,15 @@ TEST_F(SamplesValidateTest, RememberedProbesAnswerWhatProbingAgainAnswers) {
 }
 
 // Binding a group's transactions one at a time (the window's steps, OpenGroupDictionary and
-// BindGroupTransaction) as LoadInterchangeDictionaries does it: it stops at the first group that
-// fails.
+// BindGroupTransaction) as LoadInterchangeDictionaries does it: a group that fails does not
+// keep the groups after it from being bound.
 void BindStepByStep(CEDIFile& file) {
   CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     for (CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
       CEDIDictionary* dictionary = OpenGroupDictionary(manager, *grp);
-      if (!dictionary) break;
-      bool all = true;
-      for (CEDITxn* txn : grp->Transactions())
-        if (!BindGroupTransaction(manager, dictionary, *txn, 0)) all = false;
-      if (!all) break;
+      if (!dictionary) continue;
+      for (CEDITxn* txn : grp->Transactions()) BindGroupTransaction(manager, dictionary, *txn, 0);
     }
   }
 }
