@@ -81,7 +81,7 @@ bool CDeferredBinding::IsPending(const CEDIEnv* env) const {
 }
 
 // The steps of LoadInterchangeDictionaries: each group's dictionary, then its transactions;
-// a group that could not be bound whole leaves the groups after it unbound, as there.
+// a group that could not be bound whole goes on to the next group, as there.
 bool CDeferredBinding::Step(Entry& entry) {
   CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
   if (!entry.started) {
@@ -91,20 +91,22 @@ bool CDeferredBinding::Step(Entry& entry) {
   if (!entry.group) return true;
   if (!entry.dictionary) {
     entry.dictionary = OpenGroupDictionary(manager, *entry.group);
-    if (!entry.dictionary) return true;
+    if (!entry.dictionary) return NextGroup(entry);
     entry.txn = entry.group->GetFirstTransaction();
-    entry.groupBound = true;
     return false;
   }
   if (entry.txn) {
-    if (!BindGroupTransaction(manager, entry.dictionary, *entry.txn, BindOptionFor(*entry.env, entry.place)))
-      entry.groupBound = false;
+    BindGroupTransaction(manager, entry.dictionary, *entry.txn, BindOptionFor(*entry.env, entry.place));
     entry.txn = CEDIGrp::NextOf(entry.txn);
     return false;
   }
-  if (!entry.groupBound) return true;
+  return NextGroup(entry);
+}
+
+bool CDeferredBinding::NextGroup(Entry& entry) {
   entry.group = entry.group->GetNext();
   entry.dictionary = nullptr;
+  entry.txn = nullptr;
   return !entry.group;
 }
 

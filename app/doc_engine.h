@@ -55,16 +55,16 @@ class CDeferredBinding {
     bool place = true;
     bool bound = false;
     // How far its binding has come: the group at hand (the first until the first step), its
-    // transactions' dictionary once it is open, the next transaction to bind, and whether
-    // every transaction of the group so far was bound.
+    // transactions' dictionary once it is open, and the next transaction to bind.
     bool started = false;
     CEDIGrp* group = nullptr;
     CEDIDictionary* dictionary = nullptr;
     CEDITxn* txn = nullptr;
-    bool groupBound = true;
   };
   // One step of the entry's binding; true once the interchange is bound.
   static bool Step(Entry& entry);
+  // Moves the entry on to its next group; true when there is none.
+  static bool NextGroup(Entry& entry);
   // Marks the entry bound and hands it to `bound`.
   void Finish(Entry& entry, const std::function<void(CEDIEnv&)>& bound);
   void Bind(Entry& entry, const std::function<void(CEDIEnv&)>& bound);

@@ -99,6 +99,7 @@ std::string CErrorReport::Messages(const CEDIMessageList& list, const std::strin
   ErrorLine& line = line_;
   line = ErrorLine();
   line.parentDepth = depth > 0 ? depth : MessageDepth(owner);
+  line.finding = true;
   if (linked) {
     line.linked = true;
     line.objectLabel = LabelOf(owner);

@@ -2,8 +2,10 @@
 // The report of an object's messages that the Errors pane shows: an HTML text (kept for
 // printing) and the lines of the pane's tree, handed to a sink as they are made. The sink
 // places each line under the last item at a depth (0: a new top-level line), the way the
-// pane's tree grows; a line that names an object carries that object's tree label and, for a
-// segment's messages, the segment's row in its transaction.
+// pane's tree grows, where a finding never counts as an item to go under: an interchange's
+// findings all stand below it, and a segment's line below its transaction even after the
+// transaction's own findings. A line that names an object carries that object's tree label
+// and, for a segment's messages, the segment's row in its transaction.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ struct ErrorLine {
   const CEDIParseObject* object = nullptr;  // that object: the line links to its tree item
   int row = 0;             // segment row in its transaction
   bool header = false;     // an object's header line (its parent is expanded)
+  bool finding = false;    // a message line: no line goes under it
   bool validation = false; // a line of a business-validation result (objectLabel: its label)
 };
 

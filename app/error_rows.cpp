@@ -25,7 +25,7 @@ const CEDITxn* NextFaulty(const CEDITxn* txn) {
 }  // namespace
 
 // Makes a part's lines again, placed as the report's lines were: under the rows of the branch
-// the part's header went under.
+// the part's header went under (a finding goes under a row of it but never joins it).
 class CErrorRows::CPartLines : public IErrorReportSink {
  public:
   CPartLines(std::vector<int> branch, int first, std::vector<Line>& lines)
@@ -41,8 +41,11 @@ class CErrorRows::CPartLines : public IErrorReportSink {
     made.segmentRow = line.row;
     made.depth = static_cast<std::uint16_t>(depth);
     made.parent = depth == 0 ? kNone : branch_[static_cast<std::size_t>(depth) - 1];
-    branch_.resize(static_cast<std::size_t>(depth));
-    branch_.push_back(next_++);
+    if (!line.finding) {
+      branch_.resize(static_cast<std::size_t>(depth));
+      branch_.push_back(next_);
+    }
+    ++next_;
     lines_.push_back(std::move(made));
   }
 
@@ -61,6 +64,7 @@ void CErrorRows::Clear() {
   texts_.clear();
   links_.clear();
   lastAt_.clear();
+  openAt_.clear();
   recent_.clear();
 }
 
@@ -78,19 +82,24 @@ std::uint64_t CErrorRows::PlaceText(std::string_view text) {
   return end;
 }
 
-void CErrorRows::Placed(int index, int parent, int depth) {
-  // The new row ends the outline's last branch: nothing deeper follows it yet. A row added
-  // under an earlier parent (by hand) leaves the branch as it is.
+// The new row ends the branch: nothing deeper follows it yet. A row added under an earlier
+// parent (by hand) leaves the branch as it is.
+static void EndBranch(std::vector<int>& branch, int index, int parent, int depth) {
   const size_t at = static_cast<size_t>(depth);
-  if (at <= lastAt_.size() && (at == 0 || lastAt_[at - 1] == parent)) {
-    lastAt_.resize(at);
-    lastAt_.push_back(index);
+  if (at <= branch.size() && (at == 0 || branch[at - 1] == parent)) {
+    branch.resize(at);
+    branch.push_back(index);
   }
+}
+
+void CErrorRows::Placed(int index, int parent, int depth, bool finding) {
+  EndBranch(lastAt_, index, parent, depth);
+  if (!finding) EndBranch(openAt_, index, parent, depth);
   ++size_;
 }
 
 int CErrorRows::AddWhole(int parent, int depth, std::string_view text, int image, const CEDIParseObject* object,
-                         int segmentRow, std::unique_ptr<ErrorRowLink> link) {
+                         int segmentRow, std::unique_ptr<ErrorRowLink> link, bool finding) {
   Row row;
   const std::uint64_t offset = PlaceText(text);
   row.textOffset = static_cast<std::uint32_t>(offset);
@@ -114,7 +123,7 @@ int CErrorRows::AddWhole(int parent, int depth, std::string_view text, int image
   }
   const int index = size_;
   rows_.push_back(row);
-  Placed(index, parent, depth);
+  Placed(index, parent, depth, finding);
   return index;
 }
 
@@ -153,9 +162,12 @@ void CErrorRows::BeginPart(const CEDIParseObject& object, const CEDIParseObject*
 void CErrorRows::EndPart() { in_part_ = false; }
 
 void CErrorRows::AddLine(const ErrorLine& line) {
-  const int parent = LastAtDepth(line.parentDepth);
-  // The report places a line under a row of the last branch: its depth is that row's plus one.
-  const int depth = parent == kNone ? 0 : static_cast<int>(std::min<size_t>(static_cast<size_t>(line.parentDepth), lastAt_.size()));
+  // The report places a line under a row of the last branch that is no finding: its depth is
+  // that row's plus one.
+  const int parent = line.parentDepth <= 0 || openAt_.empty()
+                         ? kNone
+                         : openAt_[std::min<size_t>(static_cast<size_t>(line.parentDepth), openAt_.size()) - 1];
+  const int depth = parent == kNone ? 0 : static_cast<int>(std::min<size_t>(static_cast<size_t>(line.parentDepth), openAt_.size()));
   if (in_part_) {
     // The header says where its part goes; the rest is made again when read. The last part,
     // read while it grows, is made again when next read.
@@ -163,7 +175,7 @@ void CErrorRows::AddLine(const ErrorLine& line) {
     const int last = static_cast<int>(parts_.size()) - 1;
     for (MadePart& made : made_)
       if (made.part == last) made.part = kNone;
-    Placed(size_, parent, depth);
+    Placed(size_, parent, depth, line.finding);
     return;
   }
   std::unique_ptr<ErrorRowLink> link;
@@ -174,7 +186,8 @@ void CErrorRows::AddLine(const ErrorLine& line) {
     link->byLabel = line.linked && !line.object;
     link->text = line.objectLabel;
   }
-  AddWhole(parent, depth, line.text, line.image, line.linked ? line.object : nullptr, line.row, std::move(link));
+  AddWhole(parent, depth, line.text, line.image, line.linked ? line.object : nullptr, line.row, std::move(link),
+           line.finding);
 }
 
 int CErrorRows::LastAtDepth(int depth) const {

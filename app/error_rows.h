@@ -47,7 +47,7 @@ class CErrorRows : public IErrorReportSink {
   // Appends a row under `parent` (kNone: a top-level row); gives its index.
   int Add(int parent, std::string_view text, int image, const CEDIParseObject* object = nullptr,
           int segmentRow = 0, std::unique_ptr<ErrorRowLink> link = nullptr);
-  // The report's lines: each goes under the last row at its depth.
+  // The report's lines: each goes under the last row at its depth that is no finding.
   void AddLine(const ErrorLine& line) override;
   void BeginPart(const CEDIParseObject& object, const CEDIParseObject* owner) override;
   void EndPart() override;
@@ -142,9 +142,10 @@ class CErrorRows : public IErrorReportSink {
   static const CEDIParseObject* OwnerOf(const CEDIParseObject& object, std::uint32_t owner);
   // Appends a row kept whole at `depth` under `parent`.
   int AddWhole(int parent, int depth, std::string_view text, int image, const CEDIParseObject* object,
-               int segmentRow, std::unique_ptr<ErrorRowLink> link);
-  // Places a new row at `depth` under `parent` on the outline's last branch.
-  void Placed(int index, int parent, int depth);
+               int segmentRow, std::unique_ptr<ErrorRowLink> link, bool finding = false);
+  // Places a new row at `depth` under `parent` on the outline's last branch (a finding not on
+  // the branch the report's next lines go under).
+  void Placed(int index, int parent, int depth, bool finding);
   // Where `text` starts in texts_: the place of the same text met recently, or its copy appended.
   std::uint64_t PlaceText(std::string_view text);
 
@@ -159,8 +160,10 @@ class CErrorRows : public IErrorReportSink {
   mutable std::size_t next_made_ = 0;
   std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> texts_;
   std::vector<std::unique_ptr<ErrorRowLink>> links_;
-  // lastAt_[d]: the last row at depth d along the outline's last branch.
+  // lastAt_[d]: the last row at depth d along the outline's last branch; openAt_[d]: the same
+  // leaving out findings, the rows the report's lines go under.
   std::vector<int> lastAt_;
+  std::vector<int> openAt_;
   std::vector<Recent> recent_;  // kRecentSlots once a text was placed
 };
 

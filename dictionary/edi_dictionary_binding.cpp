@@ -243,10 +243,11 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
 }
 
 int LoadInterchangeDictionaries(CEDIDictionaryManager* manager, CEDIEnv& env, int bindOption) {
+  int allBound = 1;
   for (CEDIGrp* g = env.GetFirstGroup(); g; g = g->GetNext()) {
-    if (!LoadGroupDictionary(manager, *g, bindOption)) return 0;
+    if (!LoadGroupDictionary(manager, *g, bindOption)) allBound = 0;
   }
-  return 1;
+  return allBound;
 }
 
 int LoadFileDictionaries(CEDIDictionaryManager* manager, CEDIFile& file, int bindOption) {

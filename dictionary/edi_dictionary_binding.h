@@ -63,7 +63,9 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
 // in the same order bind the group as LoadGroupDictionary does.
 CEDIDictionary* OpenGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group);
 int BindGroupTransaction(CEDIDictionaryManager* manager, CEDIDictionary* dictionary, CEDITxn& txn, int bindOption);
-// Every group of the interchange; 0 at the first group that fails, 1 when all succeeded.
+// Every group of the interchange, each asked even after one fails (a group of a version with no
+// dictionary says so itself, and the groups after it are bound and checked as usual); 1 when
+// all succeeded.
 int LoadInterchangeDictionaries(CEDIDictionaryManager* manager, CEDIEnv& env, int bindOption);
 // Every interchange of the file, each asked even after one fails; 1 when all succeeded.
 int LoadFileDictionaries(CEDIDictionaryManager* manager, CEDIFile& file, int bindOption);

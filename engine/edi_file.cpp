@@ -253,9 +253,15 @@ void CEDIFile::ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset) {
   }
 }
 
+// An interchange that failed after its header. One whose data ended before its trailer stays in
+// the file with all its findings, so the file only says that it is incomplete; any other is
+// dropped, and the file keeps its first finding as it was raised (a flagged one stays flagged).
 void CEDIFile::ReportIncompleteEnvelope(const CEDIEnv& env, std::int64_t tagOffset) {
-  if (const CEDIParseMessage* first = env.Messages().GetFirst()) {
-    m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
+  const CEDIParseMessage* first = env.IsTrailerMissing() ? nullptr : env.Messages().GetFirst();
+  if (first) {
+    auto copy = std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset));
+    if (first->IsFlagged()) m_messages.AddFlagged(std::move(copy));
+    else m_messages.AddError(std::move(copy));
   }
   m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), EDIText::kEnvelopeUnusable,
                                                  m_envCount + 1, env.GetProperty(EDIKey::kControl).c_str()));

@@ -322,6 +322,77 @@ TEST(DeferredBindingEngine, BindingInStepsGivesTheModelBoundAtOnceWhateverAsksBe
   }
 }
 
+// Each group's own messages with the dictionary code, one a line.
+std::string DictionaryMessages(const CEDIGrp& group) {
+  std::string out;
+  for (const CEDIParseMessage* m = group.Messages().GetFirst(); m; m = m->GetNext())
+    if (m->GetCode() == EDICode::kVersionUnsupported) out += m->GetText() + "\n";
+  return out;
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A group whose version has no dictionary says so in one wording, whichever group of its
+// interchange it is, and a group that fails does not keep the groups after it from being
+// bound and checked: opened at once, and with the binding left for later.
+TEST_F(DeferredBindingTest, EveryGroupOfAnUnsupportedVersionSaysSoAlikeAndTheOthersAreBound) {
+  const std::string claims = samples::ReadBytes(samples::Dir() / "x12/imsweb__x12_multiple_gs.txt");
+  const std::string invoices = samples::ReadBytes(samples::Dir() / "x12/edifabric__X12_810_00204_MultipleGroups.txt");
+  ASSERT_FALSE(claims.empty());
+  ASSERT_FALSE(invoices.empty());
+  std::string firstOnly = claims;
+  firstOnly.replace(firstOnly.find("*X*005010X222A1~"), 16, "*X*009990~");
+  const char* kNone = "";
+  const std::string k9990 = "The version ANSI X12 '9990' is unsupported by this application.\n";
+  const std::string k2040 = "The version ANSI X12 '2040' is unsupported by this application.\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> groups;  // each group's messages with the dictionary code
+    std::vector<bool> bound;          // whether each group has its dictionary
+    std::vector<std::string> engine;  // the groups' messages before the document's check, when they differ
+  } cases[] = {
+      {"three groups of 009990", ReplacedAll(claims, "*X*005010X222A1~", "*X*009990~"), {k9990, k9990, k9990},
+       {false, false, false}, {}},
+      {"the first of three groups of 009990", firstOnly, {k9990, kNone, kNone}, {false, true, true}, {}},
+      {"two groups of 002040", invoices, {k2040, k2040}, {false, false}, {}},
+      {"a first group whose transactions fail", FailingFirstGroup(),
+       {"The transaction set '999' does not exist in dictionany ''.\n", kNone}, {true, true}, {kNone, kNone}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("groups.edi");
+    WriteFileBytes(path, c.text);
+    // The document opened (bound at once, then its dictionaries' check), and the model bound
+    // a step at a time as the window binds a large file's interchanges.
+    Doc d(false);
+    ASSERT_TRUE(d.doc.OnOpenDocument(path));
+    const std::atomic<bool> cancel{false};
+    ParsedFile late;
+    ReadParseAndBind(path, late, [](int) {}, cancel, true, true, DeferBinding{1, 100000});
+    ASSERT_TRUE(late.file);
+    ASSERT_EQ(late.deferred.Total(), 1u);
+    late.deferred.BindAll();
+    for (const CEDIFile* file : {static_cast<const CEDIFile*>(d.doc.GetFile()), static_cast<const CEDIFile*>(late.file.get())}) {
+      SCOPED_TRACE(file == d.doc.GetFile() ? "document" : "bound in steps");
+      const CEDIEnv* env = file->GetFirstEnvelope();
+      ASSERT_NE(env, nullptr);
+      std::vector<std::string> groups;
+      std::vector<bool> bound;
+      for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
+        groups.push_back(DictionaryMessages(*g));
+        bound.push_back(g->GetDictionary() != nullptr);
+      }
+      EXPECT_EQ(groups, file == d.doc.GetFile() || c.engine.empty() ? c.groups : c.engine);
+      EXPECT_EQ(bound, c.bound);
+    }
+  }
+}
+
 TEST(DeferredBindingEngine, ACancelledOpenLeavesNothingWaiting) {
   ScratchDir dir;
   const std::string path = dir.File("orders.edi");

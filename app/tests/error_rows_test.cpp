@@ -161,6 +161,63 @@ TEST(ErrorRows, SegmentLinesCarryTheSegmentsRow) {
       << Outline(rows);
 }
 
+// Findings stand below what they name and never below one another: an interchange's findings
+// all below its line, a transaction's after its line below the group, and a segment's line
+// below its transaction even after that transaction's own findings, with its findings after
+// it. The rows made again from the model stand where the rows kept whole stand.
+TEST(ErrorRows, FindingsStandBelowWhatTheyNameNeverBelowEachOther) {
+  auto file = MakeTwoInterchanges();
+  CEDIEnv* env = file->GetFirstEnvelope();
+  CEDITxn* txn = env->GetFirstGroup()->GetFirstTransaction();
+  env->Messages().AddFlaggedF(29, "envelope flagged");
+  env->Messages().AddErrorF(8, "envelope count wrong");
+  txn->Messages().AddErrorF(25, "transaction count wrong");
+  txn->Messages().AddErrorF(26, "transaction control wrong");
+  txn->AddSegment("BEG");
+  CEDISeg* n1 = txn->AddSegment("N1");
+  n1->Messages().AddErrorF(2, "N1 first");
+  n1->Messages().AddErrorF(3, "N1 second");
+  txn->AddSegment("N3")->Messages().AddErrorF(4, "N3 only");
+  CErrorRows whole;
+  WholeLines lines(whole);
+  CErrorReport(lines, false).Build(file.get());
+  CErrorRows made;
+  CErrorReport(made, false).Build(file.get());
+  for (const CErrorRows* rows : {&whole, &made}) {
+    SCOPED_TRACE(rows == &whole ? "kept whole" : "made again");
+    const auto parentOf = [rows](const char* text) {
+      const int row = rows->Find(text);
+      EXPECT_NE(row, CErrorRows::kNone) << text;
+      return rows->Text(rows->Parent(row));
+    };
+    const std::string envLine = rows->Text(rows->Parent(rows->Find("At group A->B, Ctrl=1")));
+    EXPECT_EQ(envLine.rfind("At envelope ", 0), 0u) << envLine;
+    EXPECT_EQ(parentOf("envelope flagged"), envLine);
+    EXPECT_EQ(parentOf("envelope count wrong"), envLine);
+    EXPECT_EQ(parentOf("transaction count wrong"), "At group A->B, Ctrl=1");
+    EXPECT_EQ(parentOf("transaction control wrong"), "At group A->B, Ctrl=1");
+    EXPECT_EQ(parentOf("In segment N1"), "At message 850 Ctrl=0001");
+    EXPECT_EQ(parentOf("N1 first"), "At message 850 Ctrl=0001");
+    EXPECT_EQ(parentOf("N1 second"), "At message 850 Ctrl=0001");
+    EXPECT_EQ(parentOf("In segment N3"), "At message 850 Ctrl=0001");
+    EXPECT_EQ(parentOf("N3 only"), "At message 850 Ctrl=0001");
+    // No finding has a line below it.
+    for (int r = 0; r < rows->Size(); ++r) {
+      const int parent = rows->Parent(r);
+      if (parent == CErrorRows::kNone) continue;
+      EXPECT_NE(rows->Image(parent), kErrImgError) << rows->Text(r) << " below " << rows->Text(parent);
+      EXPECT_NE(rows->Image(parent), kErrImgFlagged) << rows->Text(r) << " below " << rows->Text(parent);
+      EXPECT_EQ(rows->Depth(r), rows->Depth(parent) + 1) << rows->Text(r);
+    }
+  }
+  EXPECT_EQ(made.ClipboardText(), whole.ClipboardText());
+  EXPECT_NE(whole.ClipboardText().find("\t\tAt message 850 Ctrl=0001\n\t\ttransaction count wrong\n"
+                                       "\t\ttransaction control wrong\n\t\t\tIn segment N1\n\t\t\tN1 first\n"
+                                       "\t\t\tN1 second\n\t\t\tIn segment N3\n\t\t\tN3 only\n"),
+            std::string::npos)
+      << whole.ClipboardText();
+}
+
 // The report's rows are kept as parts and made again from the model when read: whatever object
 // is listed, and in whatever order its rows are read, they read as the lines the report made.
 TEST(ErrorRows, RowsMadeAgainFromTheModelReadAsTheReportListedThem) {

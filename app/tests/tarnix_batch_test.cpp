@@ -379,6 +379,39 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
   EXPECT_EQ(LogLines(days[0]), lines);
 }
 
+// A finding is logged once and in one wording: both groups of a real 810 of a version no
+// dictionary covers say so alike, and a real 5010 834 cut short, whose header flags its 'U'
+// repetition separator, has that finding on its interchange alone (the file says only that the
+// interchange is incomplete).
+TEST_F(Tarnix, EachFindingIsLoggedOnceInOneWording) {
+  const std::filesystem::path groups = samples::Dir() / "x12/edifabric__X12_810_00204_MultipleGroups.txt";
+  const std::filesystem::path loops = samples::Dir() / "x12/pyx12__multiple_st_loops.txt";
+  ASSERT_TRUE(std::filesystem::exists(groups)) << groups;
+  ASSERT_TRUE(std::filesystem::exists(loops)) << loops;
+  const std::string groupsLog = dir_ / "work/groups.log";
+  EXPECT_EQ(Run({groups.string(), "/VALIDATE", "/VERBOSE:" + groupsLog}), kFailed) << output_;
+  const std::string unsupported =
+      "Group Error/Warning - 810000263/810000263 - 'The version ANSI X12 '2040' is unsupported by this application.'";
+  EXPECT_EQ(LogLines(groupsLog), (std::vector<std::string>{unsupported, unsupported}));
+
+  const std::string whole = ReadAll(loops);
+  const std::string cut = dir_ / "work/834-cut.edi";
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() * 2 / 3);
+  const std::string cutLog = dir_ / "work/834-cut.log";
+  EXPECT_EQ(Run({cut, "/VALIDATE", "/VERBOSE:" + cutLog}), kFailed) << output_;
+  std::vector<std::string> flagged, file;
+  for (const std::string& line : LogLines(cutLog)) {
+    if (line.find("The repeat delimiter is set to 'U'.") != std::string::npos) flagged.push_back(line);
+    if (line.rfind("File ", 0) == 0) file.push_back(line);
+  }
+  EXPECT_EQ(flagged, std::vector<std::string>{"Envelope Error/Warning - 000701336 - 'The repeat delimiter is set to 'U'.'"});
+  EXPECT_EQ(file, std::vector<std::string>{"File Error/Warning - 'An envelope could not be completely parsed and cannot be "
+                                           "used. Position:1, ICN:000701336.'"});
+  const std::vector<std::string> all = LogLines(cutLog);
+  EXPECT_NE(std::find(all.begin(), all.end(), "Envelope Error/Warning - 000701336 - 'The envelope is not complete; missing a trailer.'"),
+            all.end());
+}
+
 // A real 270 that lacks only its GE and IEA, and a file whose second start is a bad UNA: each
 // validates with every finding its open showed in the log, the file's own among them.
 TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {

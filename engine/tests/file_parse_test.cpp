@@ -1,6 +1,8 @@
 // The file's scanner, parse loop and mailbag records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -200,6 +202,50 @@ TEST_F(FileParse, IncompleteEnvelopeEndsTheParse) {
   const std::string at = " @" + std::to_string(Geis("1").size());
   EXPECT_EQ(Messages(), (Lines{"21 The GEIS object is incomplete; missing the GEE segment" + at,
                                "500 An envelope could not be completely parsed and cannot be used. Position:2, ICN:77." + at}));
+}
+
+// An X12 5010 interchange whose repetition separator is 'U': its header flags that, and the
+// data after the header decides how the parse ends.
+std::string FlaggedHeaderInterchange(const std::string& body) {
+  return "ISA*00*          *00*          *ZZ*D00XXX         *ZZ*00AA           *070305*1832*U*00501*000701336*0*P*:~\n"
+         "GS*BE*D00XXX*00AA*20070305*1832*13360001*X*005010X220A1~\nST*834*0001*005010X220A1~\n" +
+         body;
+}
+
+// Each of the file's own messages as "code flagged|error text".
+Lines KindsOf(const CEDIMessageList& list) {
+  Lines out;
+  for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext())
+    out.push_back(std::to_string(m->GetCode()) + (m->IsFlagged() ? " flagged " : " error ") + m->GetText());
+  return out;
+}
+
+TEST_F(FileParse, AFindingOfAnInterchangeCutShortStaysOnItOnce) {
+  // The data ends before the trailers: the interchange is kept with its findings, and the file
+  // says only that it is incomplete (no copy of the interchange's first finding, here flagged).
+  EXPECT_EQ(Parse(FlaggedHeaderInterchange("BGN*00*1*20070305~\nDTP*007*D8*20070301~\n")), kDamaged);
+  ASSERT_EQ(file.GetEnvelopeCount(), 1);
+  const CEDIEnv& env = *file.GetFirstEnvelope();
+  EXPECT_TRUE(env.IsTrailerMissing());
+  EXPECT_EQ(KindsOf(file.Messages()),
+            (Lines{"500 error An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336."}));
+  const Lines own = KindsOf(env.Messages());
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own[0], "29 flagged The repeat delimiter is set to 'U'.");
+  EXPECT_EQ(std::count(own.begin(), own.end(), own[0]), 1);
+}
+
+TEST_F(FileParse, ADroppedInterchangeLeavesItsFirstFindingOnTheFileAsItWasRaised) {
+  // A segment longer than any reader takes: the interchange cannot be used and is dropped; its
+  // first finding, flagged, stays flagged on the file and is no error there.
+  const std::string text = FlaggedHeaderInterchange("BGN*00*" + std::string(12000, 'X') + "~\nSE*3*0001~\nGE*1*13360001~\n");
+  EXPECT_EQ(Parse(text), kDamaged);
+  EXPECT_EQ(file.GetEnvelopeCount(), 0);
+  EXPECT_EQ(KindsOf(file.Messages()),
+            (Lines{"29 flagged The repeat delimiter is set to 'U'.",
+                   "500 error An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336."}));
+  EXPECT_EQ(file.Messages().GetErrorCount(), 1);
+  EXPECT_EQ(file.Messages().GetFlaggedCount(), 1);
 }
 
 TEST_F(FileParse, ShortPrivateHeaderIsReported) {

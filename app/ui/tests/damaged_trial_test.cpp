@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/vlbox.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -294,7 +295,7 @@ TEST_F(DamagedTrialTest, FindingsDoubleClickedOrEnteredSelectWhatTheyName) {
   CEDITxn* txn = env->GetFirstGroup()->GetFirstTransaction();
   EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, 300)) << Status();
 
-  // The interchange's findings: the second stands below the first, and both lead to it.
+  // The interchange's findings: both stand below its line and lead to it.
   for (const char* text : {"The repeat delimiter is set to 'U'.",
                            "The contained object count in interchange trailer is wrong. 1 reported vs 3 real"}) {
     SCOPED_TRACE(text);
@@ -351,6 +352,175 @@ TEST_F(DamagedTrialTest, FindingsDoubleClickedOrEnteredSelectWhatTheyName) {
   for (std::size_t at = counted.find("SE*25*987654~"); at != std::string::npos; at = counted.find("SE*25*987654~", at))
     counted.replace(at, 13, "SE*34*987654~");
   EXPECT_EQ(SaveWithKeys(child, "claims.edi"), Replaced(counted, "IEA*1*000000905~\n", "IEA*3*000000905~"));
+}
+
+// The findings of the Errors pane's rows, and those the batch job /VALIDATE /VERBOSE logs for
+// the same file (the quoted text of each line), each sorted.
+std::vector<std::string> PaneFindings(const CErrorRows& rows) {
+  std::vector<std::string> out;
+  for (int r = 0; r < rows.Size(); ++r)
+    if (rows.Image(r) == kImgError || rows.Image(r) == kImgFlagged) out.push_back(rows.Text(r));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> BatchFindings(const std::string& path, const std::string& log) {
+  const std::string command =
+      std::string(TARNIX_BIN_DIR) + "/tarnix '" + path + "' /VALIDATE '/VERBOSE:" + log + "' >/dev/null 2>&1";
+  EXPECT_NE(std::system(command.c_str()), -1) << command;
+  std::vector<std::string> out;
+  std::istringstream lines(ReadAll(log));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t kind = line.find(" Error/Warning - ");
+    const std::size_t open = kind == std::string::npos ? kind : line.find('\'', kind);
+    if (open == std::string::npos || line.back() != '\'') {
+      ADD_FAILURE() << "not a finding: " << line;
+      continue;
+    }
+    out.push_back(line.substr(open + 1, line.size() - open - 2));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The rows that stand directly below `row`, by text.
+std::vector<std::string> ChildTexts(const CErrorRows& rows, int row) {
+  std::vector<std::string> out;
+  for (int r = 0; r < rows.Size(); ++r)
+    if (rows.Parent(r) == row) out.push_back(rows.Text(r));
+  return out;
+}
+
+// Every row of the pane that stands below a finding, one a line.
+std::string RowsBelowFindings(const CErrorRows& rows) {
+  std::string out;
+  for (int r = 0; r < rows.Size(); ++r) {
+    const int parent = rows.Parent(r);
+    if (parent != CErrorRows::kNone && (rows.Image(parent) == kImgError || rows.Image(parent) == kImgFlagged))
+      out += "'" + rows.Text(r) + "' below '" + rows.Text(parent) + "'\n";
+  }
+  return out;
+}
+
+// Three files an analyst met: each finding stands once, below the line of what it names (never
+// below another finding), as the batch job logs it, and a double click or Enter on it selects
+// that object. The interchange's two findings of a real 837 stand side by side, and the
+// claim's "In segment HI" below the claim, after the claim's own finding; a real 834 cut short
+// flags its 'U' repetition separator once, on its interchange (the "File" line lists only
+// that the interchange is incomplete); three groups of a version with no dictionary each say
+// so in one wording.
+TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsIt) {
+  ShowFrame();
+  const std::string claims = Sample("x12/imsweb__x12_multiple_gs.txt");
+  const std::string loops = Sample("x12/pyx12__multiple_st_loops.txt");
+  std::string unsupported = claims;
+  for (std::size_t at = unsupported.find("*X*005010X222A1~"); at != std::string::npos;
+       at = unsupported.find("*X*005010X222A1~", at))
+    unsupported.replace(at, 16, "*X*009990~");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"claims.edi", claims}, {"cut834.edi", Cut(loops, loops.size() * 2 / 3)}, {"version.edi", unsupported}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    Answers boxes(AgreeTo);
+    CChildFrame* child = OpenFile(f.name, f.bytes);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Ready"; }, 300)) << Status();
+    CEDIParseErrors* pane = frame_->GetErrorsPane();
+    pane->FinishFill();
+    const CErrorRows& rows = pane->GetRows();
+    CEDITreeView* tree = child->GetTreeView();
+    CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(RowsBelowFindings(rows), "") << pane->GetClipboardText();
+    EXPECT_EQ(PaneFindings(rows), BatchFindings(dir_ + "/" + f.name, dir_ + "/" + f.name + ".log"));
+    EXPECT_EQ(FindingsOutOfPlace(child), "");
+    const int envLine = rows.Find("At envelope " + FromWx(tree->GetItemText(tree->FindObjectItem(env))));
+    ASSERT_NE(envLine, CErrorRows::kNone) << pane->GetClipboardText();
+
+    if (f.name == std::string("claims.edi")) {
+      const std::string second = "The contained object count in interchange trailer is wrong. 1 reported vs 3 real";
+      // (The three groups have one label.)
+      const std::string group = "At group " + FromWx(tree->GetItemText(tree->FindObjectItem(env->GetFirstGroup())));
+      EXPECT_EQ(ChildTexts(rows, envLine),
+                (std::vector<std::string>{"The repeat delimiter is set to 'U'.", second, group, group, group}));
+      DoubleClickLine(pane, PaneLine(pane, second));
+      EXPECT_EQ(tree->GetSelectedObject(), env);
+      // The claim's own finding, then Down to its first segment's line and Enter: the claim and
+      // that segment's row.
+      CEDITxn* txn = env->GetFirstGroup()->GetFirstTransaction();
+      const int counts = PaneLine(pane, "The trailer reports 25 segments but there are really 34.");
+      const int claim = rows.Find("At message " + FromWx(tree->GetItemText(tree->FindObjectItem(txn))));
+      ASSERT_NE(claim, CErrorRows::kNone);
+      EXPECT_EQ(rows.Parent(counts), rows.Parent(claim));
+      ASSERT_EQ(rows.Text(counts + 1), "In segment HI");
+      EXPECT_EQ(rows.Parent(counts + 1), claim);
+      EXPECT_EQ(rows.Parent(counts + 2), claim);
+      DoubleClickLine(pane, counts);
+      EXPECT_EQ(tree->GetSelectedObject(), txn);
+      PressKey(WXK_DOWN);
+      PressKey(WXK_RETURN);
+      ASSERT_TRUE(pane->GetSelection().IsOk());
+      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment HI");
+      EXPECT_EQ(tree->GetSelectedObject(), txn);
+      const int row = pane->GetItemData(pane->GetSelection()).row;
+      EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{row});
+      ASSERT_NE(SegmentAt(*txn, row), nullptr);
+      EXPECT_STREQ(SegmentAt(*txn, row)->GetTag(), "HI");
+      Shot("findings-side-by-side");
+    } else if (f.name == std::string("cut834.edi")) {
+      const std::string flagged = "The repeat delimiter is set to 'U'.";
+      const std::vector<std::string> found = PaneFindings(rows);
+      EXPECT_EQ(std::count(found.begin(), found.end(), flagged), 1) << pane->GetClipboardText();
+      const int line = PaneLine(pane, flagged);
+      ASSERT_NE(line, CErrorRows::kNone);
+      EXPECT_EQ(rows.Image(line), kImgFlagged);
+      EXPECT_EQ(rows.Parent(line), envLine);
+      EXPECT_EQ(ChildTexts(rows, rows.Find("File")),
+                std::vector<std::string>{
+                    "An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336."});
+      EXPECT_EQ(rows.Image(rows.Find("An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336.")),
+                kImgError);
+      ClickTreeItem(tree, tree->FindObjectItem(env->GetFirstGroup()));
+      DoubleClickLine(pane, line);
+      EXPECT_EQ(tree->GetSelectedObject(), env);
+      Shot("findings-flagged-once");
+    } else {
+      const std::string said = "The version ANSI X12 '9990' is unsupported by this application.";
+      EXPECT_EQ(pane->GetClipboardText().find("The dictionary version"), std::string::npos) << pane->GetClipboardText();
+      std::vector<CEDIGrp*> groups;
+      for (CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) groups.push_back(g);
+      ASSERT_EQ(groups.size(), 3u);
+      // The groups' lines below the interchange's, in order (the three have one label).
+      std::vector<int> groupLines;
+      for (int r = envLine + 1; r < rows.Size(); ++r)
+        if (rows.Parent(r) == envLine && rows.Text(r).rfind("At group ", 0) == 0) groupLines.push_back(r);
+      ASSERT_EQ(groupLines.size(), groups.size());
+      for (const int groupLine : groupLines) {
+        const std::vector<std::string> below = ChildTexts(rows, groupLine);
+        EXPECT_EQ(std::count(below.begin(), below.end(), said), 1) << pane->GetClipboardText();
+        EXPECT_EQ(rows.Text(groupLine + 1), said);
+      }
+      DoubleClickLine(pane, PaneLine(pane, said));
+      EXPECT_EQ(tree->GetSelectedObject(), groups[0]);
+      // The third group's line clicked, Down to its finding and Enter: that group.
+      const int groupLine = groupLines[2];
+      pane->GetList()->ScrollToRow(static_cast<size_t>(groupLine));
+      Pump();
+      const wxRect rect = pane->GetList()->GetItemRect(static_cast<size_t>(groupLine));
+      ClickAt(pane->GetList(), wxPoint(rect.x + 40, rect.y + rect.height / 2));
+      PressKey(WXK_DOWN);
+      PressKey(WXK_RETURN);
+      ASSERT_TRUE(pane->GetSelection().IsOk());
+      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), said);
+      EXPECT_EQ(tree->GetSelectedObject(), groups[2]);
+      Shot("findings-one-wording");
+    }
+    child->GetDocument()->SetModifiedFlag(false);
+    frame_->GetCommands()->CloseDocument(child);
+    Pump();
+  }
 }
 
 // The control numbers of replies come from a store of this test's own.

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/wx_text.h"
 #include "common/registry.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_env.h"
@@ -508,8 +510,13 @@ TEST_F(TreeCommandsTest, ErrorsPaneLinesLeadToTheirOwnObjectAndScroll) {
   ASSERT_GE(pane->GetRows().Size(), 3 + 3 * 3000);
   EXPECT_EQ(pane->GetList()->GetItemCount(), static_cast<size_t>(pane->GetRows().Size()));
   EXPECT_EQ(pane->GetItemText(pane->GetFirstVisibleItem()), "File");
-  const wxTreeItemId last = pane->GetLastItemAtDepth(9);
+  // The pane's last line: the last order's segment finding, below that order (its own findings
+  // stand after its line, below the group).
+  const int lastRow = pane->GetRows().Size() - 1;
+  const wxTreeItemId last(reinterpret_cast<void*>(intptr_t{lastRow} + 1));
   EXPECT_EQ(pane->GetItemText(last), "order problem");
+  EXPECT_EQ(pane->GetRows().Text(pane->GetRows().Parent(lastRow)),
+            "At message " + FromWx(big->GetItemText(big->FindObjectItem(many.GetFirstEnvelope()->GetFirstGroup()->GetLastTransaction()))));
   pane->SelectItem(last);
   pane->GetList()->ScrollToRow(pane->GetList()->GetItemCount() - 1);
   Pump();
