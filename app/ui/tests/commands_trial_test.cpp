@@ -43,11 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBack(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class CommandsTrialTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
@@ -157,7 +152,7 @@ TEST_F(CommandsTrialTest, TreeMenuIncrementThenCtrlSSavesTheNextNumber) {
     ASSERT_NE(pos, std::string::npos) << at;
     expected.replace(expected.find("000000049", pos), 9, "000000050");
   }
-  EXPECT_EQ(ReadBack(Doc()->GetPathName()), expected);
+  EXPECT_EQ(ReadAll(Doc()->GetPathName()), expected);
 }
 
 // Ctrl+I increments every control number of the document (interchange, group and each
@@ -170,7 +165,7 @@ TEST_F(CommandsTrialTest, CtrlIIncrementsEveryNumberAndCtrlSSavesThem) {
   ASSERT_TRUE(Doc()->IsModified());
   PressKey('s', wxMOD_CONTROL);
   WaitFor([&] { return !Doc()->IsModified(); });
-  const std::string saved = ReadBack(Doc()->GetPathName());
+  const std::string saved = ReadAll(Doc()->GetPathName());
   EXPECT_NE(saved.find("*000701337*0*P*:~"), std::string::npos) << saved.substr(0, 120);
   EXPECT_NE(saved.find("*1832*13360002*X*"), std::string::npos);
   EXPECT_NE(saved.find("GE*4*13360002~"), std::string::npos);
@@ -196,13 +191,13 @@ TEST_F(CommandsTrialTest, ToolsMenuAcknowledgmentOpensTheReplyDocument) {
   CVeltraDoc* reply = frame_->GetActiveDocument();
   ASSERT_NE(reply, acknowledged);
   ASSERT_NE(reply->GetFirstEnvelope(), nullptr);
-  const std::string bytes = ReadBack(reply->GetPathName());
+  const std::string bytes = ReadAll(reply->GetPathName());
   EXPECT_EQ(bytes.rfind("ISA*", 0), 0u);
   EXPECT_NE(bytes.find("ST*997*"), std::string::npos) << bytes;
   // Both groups of the interchange are acknowledged.
   EXPECT_NE(bytes.find("AK1*IN*"), std::string::npos) << bytes;
   EXPECT_FALSE(acknowledged->IsModified());
-  EXPECT_EQ(ReadBack(acknowledged->GetPathName()), original_);
+  EXPECT_EQ(ReadAll(acknowledged->GetPathName()), original_);
 }
 
 // A shot of the whole display, as an image.
@@ -317,7 +312,7 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   PressKey(WXK_ESCAPE);
   PressKey(WXK_ESCAPE);
   Settle(20);
-  EXPECT_EQ(ReadBack(path), original_) << "saved while the text was edited";
+  EXPECT_EQ(ReadAll(path), original_) << "saved while the text was edited";
   EXPECT_TRUE(Doc()->IsModified());
   ASSERT_EQ(frame_->GetActiveChild()->GetSecondView(), text) << "the edited view was replaced";
   EXPECT_TRUE(text->IsFreeFormEditing());
@@ -330,7 +325,7 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   WaitFor([&] { return !Doc()->IsModified(); });
   std::string expected = original_;
   expected.replace(expected.find("BOX 30479~"), 10, "BOX 430479~");
-  EXPECT_EQ(ReadBack(path), expected);
+  EXPECT_EQ(ReadAll(path), expected);
 }
 
 // Closing a document during a free-form edit asks whether to save it; Save parses the typed
@@ -363,7 +358,7 @@ TEST_F(CommandsTrialTest, ClosingDuringAFreeFormEditSavesTheTypedText) {
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0], "Save changes to pyx12__835_mult_loops.txt?");
     EXPECT_EQ(frame_->GetDocumentCount(), c.closed ? 0 : 1);
-    EXPECT_EQ(ReadBack(path), c.savedTyped ? typed : original_);
+    EXPECT_EQ(ReadAll(path), c.savedTyped ? typed : original_);
     if (!c.closed) {
       ASSERT_EQ(frame_->GetActiveChild(), child);
       EXPECT_TRUE(text->IsFreeFormEditing());
@@ -374,7 +369,7 @@ TEST_F(CommandsTrialTest, ClosingDuringAFreeFormEditSavesTheTypedText) {
       ASSERT_TRUE(WaitFor([text] { return !text->IsFreeFormEditing(); }));
       PressKey('s', wxMOD_CONTROL);
       ASSERT_TRUE(WaitFor([&] { return !Doc()->IsModified(); }));
-      EXPECT_EQ(ReadBack(path), typed);
+      EXPECT_EQ(ReadAll(path), typed);
       PressKey('w', wxMOD_CONTROL);
       ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == 0; }));
     }
@@ -406,7 +401,7 @@ TEST_F(CommandsTrialTest, ClosingDuringAFaultyFreeFormEditKeepsTheDocumentAndIts
   EXPECT_TRUE(text->IsFreeFormEditing());
   EXPECT_EQ(text->GetTextBytes(), edited);
   EXPECT_TRUE(Doc()->IsModified());
-  EXPECT_EQ(ReadBack(path), original_);
+  EXPECT_EQ(ReadAll(path), original_);
 }
 
 // The middle of a document's tab, on the screen.
@@ -453,11 +448,11 @@ TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
   EXPECT_TRUE(pick.Wait());
   Settle(40);
   EXPECT_TRUE(WaitFor([&] { return !first->GetDocument()->IsModified(); }));
-  const std::string saved = ReadBack(first->GetDocument()->GetPathName());
+  const std::string saved = ReadAll(first->GetDocument()->GetPathName());
   EXPECT_NE(saved, firstBytes);
   EXPECT_NE(saved.find("*000000287*0*P*"), std::string::npos) << saved.substr(0, 110);
   EXPECT_FALSE(second->GetDocument()->IsModified());
-  EXPECT_EQ(ReadBack(second->GetDocument()->GetPathName()), original_);
+  EXPECT_EQ(ReadAll(second->GetDocument()->GetPathName()), original_);
 }
 
 }  // namespace

@@ -45,13 +45,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = tarn::reg;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string Sample(const std::string& relative) {
   const std::string bytes = ReadAll((samples::Dir() / relative).string());
   EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
@@ -177,13 +170,6 @@ struct DamagedCase {
 };
 
 std::string Cut(const std::string& bytes, std::size_t at) { return bytes.substr(0, at); }
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 std::string Base64(const std::string& bytes) {
   std::istringstream in(bytes);

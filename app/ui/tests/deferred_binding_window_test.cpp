@@ -61,13 +61,6 @@ void ExpectSameFindings(const CEDIEnv& got, const CEDIEnv& want) {
   }
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A large file whose first interchange is small (the tree selects it, so it is bound at once)
 // and whose others wait, long enough to be caught part way through their binding. All but the
 // third have findings.

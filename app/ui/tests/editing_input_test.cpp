@@ -54,29 +54,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A picture of the display as it is now, when TARNIX_SHOT_DIR names a folder (from inside a
-// dialog's loop, where Shot's own event pumping must not run).
-void ShotNow(const std::string& name) {
-  const char* dir = getenv("TARNIX_SHOT_DIR");
-  if (!dir || !*dir) return;
-  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 const char kHl7Admissions[] =
     "MSH|^~\\&|SENDAPP|SENDFAC|RCVAPP|RCVFAC|20261213120000||ADT^A01|MSG00001|P|2.5\r"
     "EVN|A01|20261213120000\r"
@@ -206,7 +183,6 @@ class EditingInputTest : public DocumentWindowTest {
     EXPECT_TRUE(child->GetDocument()->OnSaveDocument(out));
     return ReadAll(out);
   }
-
 
   // Double-clicks the value `value` in a row, and in the segment editor that opens clicks its
   // value control, selects all, types `typed` and clicks OK. When the editor refuses the value it
@@ -369,7 +345,6 @@ TEST_F(EditingInputTest, RightClickOnARowOpensTheMenuForThatRow) {
   }
 }
 
-
 // ---- typed values never change the structure -----------------------------------------------------
 
 // A value typed into the segment editor that holds a delimiter of its interchange is written with
@@ -418,7 +393,6 @@ TEST_F(EditingInputTest, TypedValuesKeepTheStructureAndUntouchedValuesTheirBytes
     CloseUnsaved(child);
   }
 }
-
 
 // ---- free-form editing never drops the user's text unasked ---------------------------------------
 
@@ -483,7 +457,6 @@ TEST_F(EditingInputTest, FreeFormEditAsksAboutErrorsAnywhereInTheText) {
     CloseUnsaved(child);
   }
 }
-
 
 // ---- findings follow every edit ------------------------------------------------------------------
 
@@ -1113,7 +1086,6 @@ TEST_F(EditingInputTest, EditorShowsEveryRepeatAndTypingChangesThatOneOnly) {
   EXPECT_EQ(Saved(child), Replaced(kHl7Admissions, "~55555^^^LAB^LR", "~55556^^^LAB^LR"));
 }
 
-
 // ---- a drag in the tree ------------------------------------------------------------------------
 
 const char kX12TwoOrders[] =
@@ -1300,7 +1272,6 @@ TEST_F(ShippedDictionariesInputTest, EditingASegmentKeepsTheRepeatsOfItsComposit
   EXPECT_EQ(Saved(child), Replaced(claim, "DMG*D8*19700101*", "DMG*D8*19800202*"));
 }
 
-
 // DMG05 repeats as its standard says (up to ten): a double click on its first repeat's race code
 // opens the editor there, the repeat chooser goes to the second, and the value typed replaces
 // that repeat's code alone.
@@ -1460,7 +1431,6 @@ TEST_F(ShippedDictionariesInputTest, FreeFormEditOfRealFilesKeepsTheirBytes) {
   }
 }
 
-
 // A damaged acknowledgement as a partner sent it: AK101 holds a text that is no code. The code
 // typed in the segment editor takes the finding out of the Errors pane, the transaction's image
 // in the tree follows at once (no reload), and the saved file changes in that value alone.
@@ -1494,7 +1464,6 @@ TEST_F(ShippedDictionariesInputTest, AFixTypedIntoARealFileIsCheckedAtOnce) {
   EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), NodeImage(*txn));
   EXPECT_EQ(Saved(child), Replaced(original, "AK1*HC NOT IN CODESET*", "AK1*HC*"));
 }
-
 
 }  // namespace
 }  // namespace tarn::ui::test

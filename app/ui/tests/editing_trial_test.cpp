@@ -48,29 +48,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A picture of the display as it is now, when TARNIX_SHOT_DIR names a folder (from inside a
-// dialog's loop, where Shot's own event pumping must not run).
-void ShotNow(const std::string& name) {
-  const char* dir = getenv("TARNIX_SHOT_DIR");
-  if (!dir || !*dir) return;
-  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // An admission whose patient identifiers carry an assigning authority with sub-components, an
 // empty field between two filled ones and escape sequences of every kind.
 const char kHl7Admission[] =

@@ -33,11 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBack(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // xdotool commands that replace the text of the chooser's name field with `path` and press
 // Enter (the Save chooser: the name field has the focus, and a typed path names its folder too).
 std::vector<std::string> TypeName(const std::string& path) {
@@ -132,10 +127,10 @@ TEST_F(FileDialogsTest, SaveAsToANewNameWritesTheDocumentThere) {
   Shot("save-as-new-name");
 
   ASSERT_TRUE(fs::exists(target)) << "nothing written to " << target;
-  const std::string written = ReadBack(target);
+  const std::string written = ReadAll(target);
   EXPECT_EQ(written, Doc()->WriteModel());
   EXPECT_NE(written.find("*000000050*0*P"), std::string::npos) << written.substr(0, 120);
-  EXPECT_EQ(ReadBack(opened), original_) << "the file the document came from was changed";
+  EXPECT_EQ(ReadAll(opened), original_) << "the file the document came from was changed";
   EXPECT_EQ(Doc()->GetPathName(), target);
   EXPECT_FALSE(Doc()->IsModified());
   EXPECT_EQ(frame_->GetTitle(), "renamed 856.edi - Corvane Tarnwell");
@@ -149,8 +144,8 @@ TEST_F(FileDialogsTest, SaveAsToANewNameWritesTheDocumentThere) {
   ASSERT_TRUE(WaitFor([&] { return Doc()->IsModified(); }));
   PressKey('s', wxMOD_CONTROL);
   ASSERT_TRUE(WaitFor([&] { return !Doc()->IsModified(); }));
-  EXPECT_NE(ReadBack(target).find("*000000051*0*P"), std::string::npos);
-  EXPECT_EQ(ReadBack(opened), original_);
+  EXPECT_NE(ReadAll(target).find("*000000051*0*P"), std::string::npos);
+  EXPECT_EQ(ReadAll(opened), original_);
 }
 
 // Save As a name without an extension: ".edi" is added.
@@ -158,7 +153,7 @@ TEST_F(FileDialogsTest, SaveAsAddsTheExtension) {
   ASSERT_NE(OpenSample("x12/pyx12__multiple_st_loops.txt"), nullptr);
   ASSERT_TRUE(SaveAsTyping(TypeName(dir_ + "/no extension")));
   EXPECT_FALSE(fs::exists(dir_ + "/no extension"));
-  EXPECT_EQ(ReadBack(dir_ + "/no extension.edi"), Doc()->WriteModel());
+  EXPECT_EQ(ReadAll(dir_ + "/no extension.edi"), Doc()->WriteModel());
   EXPECT_EQ(Doc()->GetPathName(), dir_ + "/no extension.edi");
 }
 
@@ -190,15 +185,15 @@ TEST_F(FileDialogsTest, SaveAsOverAnExistingFileAsksFirst) {
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_EQ(seen.messages[0], "File '" + target + "' already exists, do you wish to overwrite it?");
     if (c.overwrite) {
-      EXPECT_EQ(ReadBack(target), Doc()->WriteModel());
+      EXPECT_EQ(ReadAll(target), Doc()->WriteModel());
       EXPECT_EQ(Doc()->GetPathName(), target);
       EXPECT_FALSE(Doc()->IsModified());
     } else {
-      EXPECT_EQ(ReadBack(target), before);
+      EXPECT_EQ(ReadAll(target), before);
       EXPECT_EQ(Doc()->GetPathName(), opened);
       EXPECT_TRUE(Doc()->IsModified());
     }
-    EXPECT_EQ(ReadBack(opened), original_);
+    EXPECT_EQ(ReadAll(opened), original_);
     CloseUnsaved(frame_->GetActiveChild());
   }
 }
@@ -212,7 +207,7 @@ TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
     SCOPED_TRACE(xml ? "XML" : "EDI");
     ASSERT_NE(OpenFile("orders.edi", Fixture("orders.x12.edi")), nullptr);
     const std::string opened = Doc()->GetPathName();
-    original_ = ReadBack(opened);
+    original_ = ReadAll(opened);
     CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
     ASSERT_NE(group, nullptr);
     ClickItem(Tree()->FindObjectItem(group->GetFirstTransaction()));
@@ -236,16 +231,16 @@ TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
     ASSERT_FALSE(seen.messages.empty());
     EXPECT_EQ(seen.messages[0], "You are viewing this EDI data in XML form. Would you like to save it as XML?");
     if (xml) {
-      EXPECT_EQ(ReadBack(typed + ".xml"), expectedXml);
+      EXPECT_EQ(ReadAll(typed + ".xml"), expectedXml);
       EXPECT_EQ(Doc()->GetPathName(), opened);
       EXPECT_EQ(frame_->GetTitle(), "orders.edi - Corvane Tarnwell");
       EXPECT_EQ(frame_->GetRecentFiles().front(), opened);
     } else {
-      EXPECT_EQ(ReadBack(typed + ".edi"), Doc()->WriteModel());
+      EXPECT_EQ(ReadAll(typed + ".edi"), Doc()->WriteModel());
       EXPECT_EQ(Doc()->GetPathName(), typed + ".edi");
     }
     EXPECT_FALSE(fs::exists(typed));
-    EXPECT_EQ(ReadBack(opened), original_);
+    EXPECT_EQ(ReadAll(opened), original_);
     CloseUnsaved(frame_->GetActiveChild());
   }
 }
@@ -282,9 +277,9 @@ TEST_F(FileDialogsTest, TreeMenuExportWritesTheInterchange) {
   EXPECT_EQ(chooser.Shown(), 1);
   Settle(20);
   Shot("export-envelope");
-  EXPECT_EQ(ReadBack(target), expected);
+  EXPECT_EQ(ReadAll(target), expected);
   EXPECT_FALSE(Doc()->IsModified());
-  EXPECT_EQ(ReadBack(Doc()->GetPathName()), original_);
+  EXPECT_EQ(ReadAll(Doc()->GetPathName()), original_);
 }
 
 // File > Open (Ctrl+O) on a sample typed into the chooser's location field: the document holds
@@ -349,7 +344,7 @@ TEST_F(FileDialogsTest, OptionsStartFolderChosenInTheBrowser) {
     WaitFor([] { return ShownDialog<COptionsDlg>() == nullptr; });
     EXPECT_EQ(GetProfileString("EDI", "DefaultDir", "<none>"), ok ? chosen : stored);
     // The settings file itself holds it (what the next run reads).
-    const std::string hive = ReadBack(reg::HiveFilePath(reg::HKEY_CURRENT_USER));
+    const std::string hive = ReadAll(reg::HiveFilePath(reg::HKEY_CURRENT_USER));
     EXPECT_NE(hive.find("\"DefaultDir\"=\"" + (ok ? chosen : stored) + "\""), std::string::npos) << hive;
   }
   // A new window's first Open dialog starts in the stored folder.
@@ -410,14 +405,14 @@ TEST_F(FileDialogsTest, SplitWritesIntoTheFolderThePatternNames) {
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written, names);
   for (std::size_t n = 0; n < written.size(); ++n) {
-    const std::string bytes = ReadBack(folder + "/" + written[n]);
+    const std::string bytes = ReadAll(folder + "/" + written[n]);
     EXPECT_EQ(bytes.rfind("ISA*", 0), 0u) << written[n];
     EXPECT_NE(bytes.find("ST*834*000" + std::to_string(n + 1) + "*"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("ST*", bytes.find("ST*") + 1), std::string::npos) << "more than one transaction";
     EXPECT_NE(bytes.find("IEA*1*"), std::string::npos);
   }
   EXPECT_EQ(GetProfileString("Settings", "SplitPattern", "<none>"), pattern);
-  EXPECT_EQ(ReadBack(Doc()->GetPathName()), original_);
+  EXPECT_EQ(ReadAll(Doc()->GetPathName()), original_);
 }
 
 }  // namespace

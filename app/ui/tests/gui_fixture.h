@@ -110,12 +110,32 @@ inline void CloseUnsaved(CMainFrame* frame) {
   CloseFrame(frame);
 }
 
-// The bytes of a fixture file of tests/data.
-inline std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(TARNIX_TEST_DIR) + "/data/" + name, std::ios::binary);
+// The bytes of a file as they are on disk (empty when it cannot be read).
+inline std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The bytes of a fixture file of tests/data.
+inline std::string Fixture(const std::string& name) { return ReadAll(std::string(TARNIX_TEST_DIR) + "/data/" + name); }
+
+// `text` with the first `from` replaced by `to`; a test failure when `from` is not there.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A picture of the display as it is now, when TARNIX_SHOT_DIR names a folder (also from inside
+// a dialog's loop, where Shot's own event pumping must not run).
+inline void ShotNow(const std::string& name) {
+  const char* dir = getenv("TARNIX_SHOT_DIR");
+  if (!dir || !*dir) return;
+  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
+  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
 }
 
 // Saves a picture of the virtual display when TARNIX_SHOT_DIR names a folder (to look at what
@@ -128,8 +148,7 @@ inline void Shot(const std::string& name) {
     Pump(1);
     wxMilliSleep(20);
   }
-  const std::string cmd = "import -window root '" + std::string(dir) + "/" + name + ".png'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "screenshot failed: " << cmd;
+  ShotNow(name);
 }
 
 // Presses a button of a shown dialog as the user does.

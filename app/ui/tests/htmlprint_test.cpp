@@ -11,11 +11,6 @@
 namespace tarn::ui::test {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class HtmlPrintTest : public GuiTest {
  protected:
   // The text of a PDF file as pdftotext reads it.

@@ -38,13 +38,6 @@ std::string SplitFixture() {
   return std::string(TARNIX_TEST_DIR) + "/../../../tools/tests/data/split.x12.edi";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string Text(wxTextCtrl* edit) { return edit->GetValue().utf8_string(); }
 
 std::vector<std::string> Row(wxListCtrl* list, long row) {
@@ -397,7 +390,7 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
   }
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.rfind(dir_ + "/tarnwell/rpt", 0), 0u) << opened;
-  EXPECT_EQ(ReadFile(opened),
+  EXPECT_EQ(ReadAll(opened),
             "SENDER\tRECEIVER\r\nZZ:SENDER1        \tZZ:ACME           \t\r\nZZ:SENDER1        "
             "\t01:OTHER/CO:1     \t\r\n");
   ReportOptions stored = ReadReportOptions();

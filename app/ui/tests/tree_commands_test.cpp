@@ -58,13 +58,6 @@ std::string ManyOrders(int n) {
   return out + "GE*" + std::to_string(n) + "*301~\nIEA*1*000000301~\n";
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class TreeCommandsTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
@@ -475,7 +468,6 @@ TEST_F(TreeCommandsTest, IncrementSelectAllAndExport) {
   ASSERT_FALSE(asked_.empty());
   EXPECT_EQ(asked_.back(), "Couldn't open " + dir_ + "/no/such/folder/x.edi to save to.");
 }
-
 
 TEST_F(TreeCommandsTest, ErrorsPaneLinesLeadToTheirOwnObjectAndScroll) {
   // Both interchanges hold a transaction labelled "850 Ctrl=0001"; the error is in the

@@ -40,13 +40,6 @@ namespace {
 // One X12 order from ZZ/SENDER to 01/RECEIVER in a group of version 004010.
 const char* const kOrder = tarn::test::kX12Order;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Shows a sheet for a picture when pictures are asked for (TARNIX_SHOT_DIR).
 void ShootSheet(wxDialog& sheet, const std::string& name) {
   const char* dir = getenv("TARNIX_SHOT_DIR");

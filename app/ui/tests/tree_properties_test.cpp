@@ -26,13 +26,6 @@ namespace {
 // The X12 order of the property sheet tests.
 const char* const kOrder = tarn::test::kX12Order;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class TreePropertiesTest : public DocumentWindowTest {
  protected:
   void SetUp() override {

@@ -39,11 +39,6 @@ namespace {
 
 constexpr const char* kResult = tarn::test::kFakeValidationContent;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Shows a dialog without a modal loop long enough to take its picture.
 void ShotOf(wxDialog& dialog, const std::string& name) {
   dialog.Show();
