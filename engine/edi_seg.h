@@ -279,7 +279,7 @@ class CEDISeg {
     // The usual case: the record carved right after `last` (each link counts four-byte steps).
     static_assert(sizeof(CEDISeg) % 4 == 0 && alignof(CEDISeg) >= 4);
     constexpr std::int32_t kSteps = static_cast<std::int32_t>(sizeof(CEDISeg) / 4);
-    if (last + 1 == this && NeighbourLink::LinkAdjacent(last->m_next, m_prev, m_next, kSteps)) [[likely]]
+    if (last && last + 1 == this && NeighbourLink::LinkAdjacent(last->m_next, m_prev, m_next, kSteps)) [[likely]]
       return;
     if (last && NeighbourLink::LinkPair(last->m_next, this, m_prev, last) && m_next.SetNone()) return;
     SetNext(nullptr);
