@@ -2056,16 +2056,8 @@ CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
 }
 
 CEDISeg* CEDISegPool::Allocate(const char* tag, CEDIParseObject* parent) {
-  CEDISeg* record = m_free;
-  if (record) {
-    m_free = record->GetNext();  // released records are reset already
-    record->SetNext(nullptr);
-  } else {
-    if (m_fresh == FreshEnd()) NewBlock();
-    record = m_fresh++;
-  }
-  record->m_inUse = 1;
-  record->SetParent(parent);
+  // Number 0 is what a fresh or released record holds already: the tag below gives the rest.
+  CEDISeg* record = AllocateNumbered(0, parent);
   if (tag && *tag) {
     std::size_t length = 1;  // a tag is short: measured here, not by a call
     while (length < 9 && tag[length]) ++length;
