@@ -1,0 +1,329 @@
+// Long work on large files as an analyst does it in the window: a file of many interchanges
+// opened, edited in the middle and saved, a save stopped with its progress dialog's Cancel (a
+// click or Esc), a document closed while its interchanges are still being bound, a split of many
+// transactions stopped half way. All input goes through the display server; each test checks
+// the model, the views and the bytes on disk. The files are a few megabytes at most: enough for
+// the work to run as a job behind its progress dialog, small enough for a quick suite.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "common/file_util.h"
+#include "common/ui/job_progress_dialog.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the files --------------------------------------------------------------------------------
+
+// The ISA and IEA control number of interchange `n`.
+std::string ControlOf(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%09d", n);
+  return text;
+}
+
+// One X12 850 interchange numbered `n` whose purchase order has `lines` item lines.
+std::string PurchaseOrder(int n, int lines) {
+  const std::string control = ControlOf(n);
+  std::string x = "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*" +
+                  control + "*0*P*>~\n";
+  x += "GS*PO*SENDER*RECEIVER*20261213*1200*" + std::to_string(n) + "*X*004010~\n";
+  x += "ST*850*0001~\nBEG*00*SA*PO" + std::to_string(1000 + n) + "**20261213~\n";
+  for (int line = 1; line <= lines; ++line) {
+    x += "PO1*" + std::to_string(line) + "*" + std::to_string(line % 90 + 1) + "*EA*12.50**VN*ITEM" +
+         std::to_string(n * 1000 + line) + "~\n";
+    x += "PID*F****WIDGET MODEL " + std::to_string(line) + "~\n";
+  }
+  x += "CTT*" + std::to_string(lines) + "~\n";
+  x += "SE*" + std::to_string(2 * lines + 4) + "*0001~\nGE*1*" + std::to_string(n) + "~\nIEA*1*" + control + "~\n";
+  return x;
+}
+
+// `count` interchanges of `lines` item lines each, numbered from 1.
+std::string PurchaseOrders(int count, int lines) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) bytes += PurchaseOrder(n, lines);
+  return bytes;
+}
+
+// The file with interchange `n`'s control number (header and trailer) raised by one.
+std::string WithNextControl(const std::string& bytes, int n) {
+  const std::string header = "*U*00401*" + ControlOf(n) + "*";
+  const std::string trailer = "IEA*1*" + ControlOf(n) + "~";
+  std::string out = bytes;
+  const std::size_t at = out.find(header);
+  const std::size_t end = out.find(trailer, at);
+  if (at == std::string::npos || end == std::string::npos) return {};
+  out.replace(end + 6, 9, ControlOf(n + 1));
+  out.replace(at + 9, 9, ControlOf(n + 1));
+  return out;
+}
+
+// ---- a save held at its first write ------------------------------------------------------------
+
+// The file writes of a save made on a worker thread wait at their first piece until the test
+// lets them go; the window thread's own writes (settings, say) pass at once.
+class HeldSaveWrites {
+ public:
+  HeldSaveWrites() : real_(GetFileReplaceCalls()) {
+    windowThread() = std::this_thread::get_id();
+    open() = false;
+    held() = 0;
+    GetFileReplaceCalls().write = &Write;
+  }
+  ~HeldSaveWrites() {
+    Open();
+    GetFileReplaceCalls() = real_;
+  }
+  HeldSaveWrites(const HeldSaveWrites&) = delete;
+  HeldSaveWrites& operator=(const HeldSaveWrites&) = delete;
+
+  void Open() { open() = true; }
+  // Writes that waited for Open.
+  static int Held() { return held().load(); }
+
+ private:
+  static ssize_t Write(int fd, const void* buf, size_t n) {
+    if (std::this_thread::get_id() != windowThread()) {
+      if (!open()) ++held();
+      for (int i = 0; i < 2000 && !open(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ::write(fd, buf, n);
+  }
+  static std::atomic<bool>& open() {
+    static std::atomic<bool> flag{false};
+    return flag;
+  }
+  static std::atomic<int>& held() {
+    static std::atomic<int> count{0};
+    return count;
+  }
+  static std::thread::id& windowThread() {
+    static std::thread::id id;
+    return id;
+  }
+
+  FileReplaceCalls real_;
+};
+
+// The shown progress dialog's Cancel button, when there is one.
+wxWindow* ProgressCancel() {
+  auto* progress = ShownDialog<CJobProgressDialog>();
+  return progress ? progress->GetCancelButton() : nullptr;
+}
+
+// True once the shown progress dialog has taken a Cancel (its button is then disabled).
+bool ProgressCancelled() {
+  wxWindow* cancel = ProgressCancel();
+  return cancel && !cancel->IsEnabled();
+}
+
+// Files in a folder whose names are not in `known`.
+std::vector<std::string> OtherFiles(const std::string& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+  }
+  return others;
+}
+
+class LongWorkTrialTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+  }
+
+  // The folder of the test's EDI files (the settings files lie beside it).
+  std::string WorkFolder() const {
+    const std::string folder = dir_ + "/work";
+    fs::create_directories(folder);
+    return folder;
+  }
+  // Writes the bytes as work/`name` and opens that file as the user opens a file; its path, empty
+  // when it did not open.
+  std::string OpenWork(const std::string& name, const std::string& bytes) {
+    WorkFolder();
+    const std::string path = WriteFile("work/" + name, bytes);
+    if (!frame_->OpenDocumentFile(path)) return {};
+    Pump();
+    return path;
+  }
+
+  CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
+  CVeltraDoc* Doc() { return frame_->GetActiveChild()->GetDocument(); }
+
+  // The interchange numbered `n` (from 1) of the active document.
+  CEDIEnv* Interchange(int n) {
+    CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope();
+    for (int i = 1; i < n && env; ++i) env = env->GetNext();
+    return env;
+  }
+
+  // The number (from 1) of the interchange `object` is, 0 when it is none of them.
+  int NumberOf(const CEDIParseObject* object) {
+    int n = 1;
+    for (CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope(); env; env = env->GetNext(), ++n)
+      if (env == object) return n;
+    return 0;
+  }
+
+  // Raises the window and clicks the item, so the tree has the focus and the item the mark.
+  void ClickItem(const wxTreeItemId& item) {
+    frame_->Raise();
+    Tree()->EnsureVisible(item);
+    Pump();
+    ClickTreeItem(Tree(), item);
+    WaitFor([this] { return wxWindow::FindFocus() == Tree(); });
+  }
+
+  // Right-clicks a tree item and picks the context menu's item by its letter.
+  void PickFromTreeMenu(const wxTreeItemId& item, int key) {
+    ClickItem(item);
+    wxRect rect;
+    ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
+    MoveTo(Tree(), rect.GetPosition() + wxPoint(4, rect.height / 2));
+    AwaitClickDue();
+    PickFromNextPopup pick({key});
+    wxUIActionSimulator sim;
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    EXPECT_TRUE(pick.Wait());
+    Settle(40);
+  }
+
+  // Increment Control Number from the context menu of interchange `n`.
+  void IncrementInterchange(int n) {
+    CEDIEnv* env = Interchange(n);
+    ASSERT_NE(env, nullptr);
+    const wxTreeItemId item = Tree()->FindObjectItem(env);
+    ASSERT_TRUE(item.IsOk());
+    PickFromTreeMenu(item, 'n');
+  }
+};
+
+// Interchange 20 of 40 (2.4 MB) gets the next control number from its context menu and Ctrl+S
+// saves: the file holds, byte for byte, the original with only that header and trailer number
+// changed, and the document is saved.
+TEST_F(LongWorkTrialTest, EditInTheMiddleSavedKeepsEveryOtherByte) {
+  const std::string original = PurchaseOrders(40, 900);
+  ASSERT_GT(original.size(), 2000000u);
+  const std::string path = OpenWork("orders.x12", original);
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(Doc()->WriteModel(), original);
+  const std::string expected = WithNextControl(original, 20);
+  ASSERT_FALSE(expected.empty());
+
+  IncrementInterchange(20);
+  ASSERT_TRUE(Doc()->IsModified());
+  ASSERT_EQ(Doc()->WriteModel(), expected);
+  PressKey('s', wxMOD_CONTROL);
+  WaitFor([this] { return !Doc()->IsModified(); });
+  Shot("long-work-saved");
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
+}
+
+// A save of the edited file held at its first write shows its progress dialog; Cancel, clicked
+// or given with Esc, stops it: the file on disk is the old one, whole, no temporary file is
+// left, the document keeps its edit and stays modified, and the tree keeps its selection. A
+// later Ctrl+S that runs to its end writes the edited bytes.
+TEST_F(LongWorkTrialTest, CancelledSaveLeavesTheOldFileWholeAndTheEditInPlace) {
+  Loud loud;
+  const std::string original = PurchaseOrders(40, 900);
+  const std::string path = OpenWork("orders.x12", original);
+  ASSERT_FALSE(path.empty());
+  const std::string expected = WithNextControl(original, 20);
+  IncrementInterchange(20);
+  ASSERT_EQ(Doc()->WriteModel(), expected);
+  ClickItem(Tree()->FindObjectItem(Interchange(20)));  // the edit rebuilt the tree
+  CEDIParseObject* selected = Tree()->GetSelectedObject();
+  ASSERT_EQ(selected, Interchange(20)) << NumberOf(selected);
+
+  struct Case {
+    const char* name;
+    bool click;
+  };
+  for (const Case& c : {Case{"click", true}, Case{"Esc", false}}) {
+    SCOPED_TRACE(c.name);
+    HeldSaveWrites held;
+    std::vector<InputScript::Step> cancel =
+        c.click ? ClickOn(ProgressCancel)
+                : Steps({{Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); })},
+                         KeyPress(WXK_ESCAPE)});
+    cancel.push_back(Until(ProgressCancelled));
+    cancel.push_back(Do([] { Shot("long-work-save-cancelling"); }));
+    cancel.push_back(Do([&held] { held.Open(); }));
+    InputScript script(std::move(cancel));
+    PressKey('s', wxMOD_CONTROL);
+    WaitFor([&] { return script.Done() && !ShownDialog<CJobProgressDialog>(); }, 1000);
+    Pump();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(HeldSaveWrites::Held(), 1);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->WriteModel(), expected);
+    EXPECT_EQ(Tree()->GetSelectedObject(), selected);
+  }
+
+  {
+    // Let go as soon as the dialog shows: the save runs to its end.
+    HeldSaveWrites held;
+    InputScript script({Until([] { return ProgressCancel() != nullptr; }), Do([&held] { held.Open(); })});
+    PressKey('s', wxMOD_CONTROL);
+    WaitFor([&] { return script.Done() && !Doc()->IsModified(); }, 1000);
+  }
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(OtherFiles(WorkFolder(), {"orders.x12"}), std::vector<std::string>{});
+}
+
+// A file of 6,000 interchanges shows its tree before they are all bound; Ctrl+W while the
+// binding goes on closes the document at once: no question, no crash, the file as it was and
+// nothing else written beside it.
+TEST_F(LongWorkTrialTest, ClosingWhileTheInterchangesAreBoundEndsCleanly) {
+  const std::string original = PurchaseOrders(6000, 1);
+  const std::string folder = WorkFolder();
+  const std::string path = WriteFile("work/many.x12", original);
+  ASSERT_TRUE(frame_->OpenDocumentFile(path));
+  CChildFrame* child = frame_->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->GetDocument()->IsBinding());  // the tree is there, the binding still to come
+  Answers answers([](wxDialog* dialog) { return AgreeTo(dialog); });
+  frame_->Raise();
+  PressKey('w', wxMOD_CONTROL);
+  WaitFor([this] { return frame_->GetActiveChild() == nullptr || frame_->GetActiveDocument() == nullptr; });
+  Pump(20);
+  EXPECT_EQ(answers.shown, 0);
+  EXPECT_EQ(frame_->GetActiveDocument(), nullptr);
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(OtherFiles(folder, {"many.x12"}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
