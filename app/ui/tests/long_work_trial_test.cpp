@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "tools/ui/split_dialog.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {
@@ -66,6 +68,21 @@ std::string PurchaseOrders(int count, int lines) {
   std::string bytes;
   for (int n = 1; n <= count; ++n) bytes += PurchaseOrder(n, lines);
   return bytes;
+}
+
+// One interchange of `count` purchase orders of a few lines each.
+std::string ManyTransactions(int count) {
+  std::string x = "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*"
+                  "000000001*0*P*>~\nGS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~\n";
+  for (int n = 1; n <= count; ++n) {
+    char control[8];
+    std::snprintf(control, sizeof control, "%04d", n);
+    x += std::string("ST*850*") + control + "~\nBEG*00*SA*PO" + std::to_string(n) + "**20261213~\n";
+    for (int line = 1; line <= 3; ++line)
+      x += "PO1*" + std::to_string(line) + "*1*EA*9.99**VN*ITEM" + std::to_string(n * 10 + line) + "~\n";
+    x += std::string("CTT*3~\nSE*7*") + control + "~\n";
+  }
+  return x + "GE*" + std::to_string(count) + "*1~\nIEA*1*000000001~\n";
 }
 
 // The file with interchange `n`'s control number (header and trailer) raised by one.
@@ -323,6 +340,94 @@ TEST_F(LongWorkTrialTest, ClosingWhileTheInterchangesAreBoundEndsCleanly) {
   EXPECT_EQ(frame_->GetActiveDocument(), nullptr);
   EXPECT_EQ(ReadAll(path), original);
   EXPECT_EQ(OtherFiles(folder, {"many.x12"}), std::vector<std::string>{});
+}
+
+// Edit > Split Envelope of an interchange of 120 transactions, the pattern typed, OK: the
+// progress dialog shows while the pieces are written, and the folder then holds 120 pieces.
+// The same split into another folder, held at its first piece and cancelled there (a click on
+// Cancel, then Esc), leaves only whole pieces, each the same bytes as the finished split's
+// piece of that name, fewer than all and no temporary file; the split is not told as complete
+// and the document is unchanged.
+TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces) {
+  Loud loud;
+  const std::string original = ManyTransactions(120);
+  ASSERT_FALSE(OpenWork("many.x12", original).empty());
+  ASSERT_EQ(Doc()->WriteModel(), original);
+
+  // Splits into work/`folder`, cancelled at the first piece when `cancel` is given (a click
+  // when true, Esc when false); what the split told.
+  const auto split = [&](const std::string& folder, std::optional<bool> cancel) {
+    const std::string out = WorkFolder() + "/" + folder;
+    fs::create_directories(out);
+    ClickItem(Tree()->FindObjectItem(Interchange(1)));
+    auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
+    HeldSaveWrites held;
+    std::vector<InputScript::Step> steps = Steps({
+        {Until([&] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4)},
+        ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->GetPattern() : nullptr; }),
+        KeyPress('A', wxMOD_CONTROL),
+        // (xdotool types the braces, which the toolkit's simulator does not.)
+        {Do([&] {
+          if (std::system(("xdotool type --delay 10 '" + out + "/part{seq}.x12'").c_str()) != 0)
+            ADD_FAILURE() << "xdotool failed";
+        })},
+        {Pause(6)},
+        ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; }),
+        {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
+         Do([] { Shot("long-work-split-progress"); })},
+    });
+    if (cancel) {
+      const std::vector<InputScript::Step> stop = *cancel ? ClickOn(ProgressCancel) : KeyPress(WXK_ESCAPE);
+      steps.insert(steps.end(), stop.begin(), stop.end());
+      steps.push_back(Until(ProgressCancelled));
+    }
+    steps.push_back(Do([&held] { held.Open(); }));
+    steps.push_back(Until([&] { return dialog() == nullptr && !ShownDialog<CJobProgressDialog>(); }));
+    InputScript script(std::move(steps));
+    std::vector<std::string> told;
+    Answers answers([&](wxDialog* d) {
+      auto* box = dynamic_cast<wxMessageDialog*>(d);
+      if (!box) return int(wxID_NONE);
+      told.push_back(box->GetMessage().utf8_string());
+      return int(wxID_OK);
+    });
+    PressKey('E', wxMOD_ALT);
+    Settle(20);
+    PressKey('S');
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
+    Pump();
+    return told;
+  };
+
+  EXPECT_EQ(split("done", std::nullopt), std::vector<std::string>{"Splitting complete."});
+  const std::string done = WorkFolder() + "/done";
+  std::vector<std::string> pieces;
+  for (const auto& entry : fs::directory_iterator(done)) pieces.push_back(entry.path().filename().string());
+  ASSERT_EQ(pieces.size(), 120u);
+  EXPECT_NE(ReadAll(done + "/part120.x12").find("ST*850*0120~"), std::string::npos);
+
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "Esc");
+    const std::string folder = click ? "clicked" : "escaped";
+    const std::vector<std::string> told = split(folder, click);
+    const std::string out = WorkFolder() + "/" + folder;
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const std::string name = entry.path().filename().string();
+      SCOPED_TRACE(name);
+      ASSERT_NE(std::find(pieces.begin(), pieces.end(), name), pieces.end());
+      EXPECT_EQ(ReadAll(entry.path()), ReadAll(done + "/" + name));
+      ++kept;
+    }
+    EXPECT_LT(kept, 120u);
+    // A stopped split is not told as a finished one.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0], "Splitting complete.");
+    Shot("long-work-split-cancelled");
+  }
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(Doc()->WriteModel(), original);
+  EXPECT_EQ(ReadAll(WorkFolder() + "/many.x12"), original);
 }
 
 }  // namespace
