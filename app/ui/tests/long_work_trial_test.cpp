@@ -20,6 +20,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
@@ -338,6 +339,28 @@ TEST_F(LongWorkTrialTest, ClosingWhileTheInterchangesAreBoundEndsCleanly) {
   Pump(20);
   EXPECT_EQ(answers.shown, 0);
   EXPECT_EQ(frame_->GetActiveDocument(), nullptr);
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(OtherFiles(folder, {"many.x12"}), std::vector<std::string>{});
+}
+
+// The same file, and File > Exit (Alt+F, X) while the binding goes on: the main window closes
+// without a question and nothing is written beside the file.
+TEST_F(LongWorkTrialTest, ExitWhileTheInterchangesAreBoundEndsCleanly) {
+  const std::string original = PurchaseOrders(6000, 1);
+  const std::string folder = WorkFolder();
+  const std::string path = WriteFile("work/many.x12", original);
+  ASSERT_TRUE(frame_->OpenDocumentFile(path));
+  ASSERT_NE(frame_->GetActiveDocument(), nullptr);
+  ASSERT_TRUE(frame_->GetActiveDocument()->IsBinding());
+  Answers answers([](wxDialog* dialog) { return AgreeTo(dialog); });
+  wxWeakRef<CMainFrame> frame(frame_);
+  frame_->Raise();
+  PressKey('f', wxMOD_ALT);
+  PressKey('x');
+  WaitFor([&] { return !frame; });
+  if (!frame) frame_ = nullptr;  // gone: nothing for the fixture to close
+  EXPECT_EQ(frame_, nullptr);
+  EXPECT_EQ(answers.shown, 0);
   EXPECT_EQ(ReadAll(path), original);
   EXPECT_EQ(OtherFiles(folder, {"many.x12"}), std::vector<std::string>{});
 }
