@@ -6,9 +6,11 @@
 // the work to run as a job behind its progress dialog, small enough for a quick suite.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +18,7 @@
 #include <vector>
 
 #include <wx/button.h>
-#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
-#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
