@@ -151,8 +151,8 @@ std::vector<WrappedCase> WrappedCases() {
         "ZZ/ReceiverID->ZZ/Sender, Ctrl=000000002", "  ReceiverDept->SenderDept, Ctrl=000005",
         "ZZ/ReceiverID->ZZ/Sender, Ctrl=000000003", "  ReceiverDept->SenderDept, Ctrl=000005"}},
       {"plain.mim",
-       "From: a@example.com\nSubject: EDI\nContent-Type: application/edifact\n\n" + Sample("edifact/medici__invtax.edi"),
-       {"ZZ/DEL2G.DELOG001->/GBMDH.MDH936, Ctrl=009309", "  (group place-holder)"}},
+       "From: a@example.com\nSubject: EDI\nContent-Type: application/edifact\n\n" + Sample("edifact/medici__pricat.edi"),
+       {"14/5010000000000->14/5010011900016, Ctrl=2030", "  (group place-holder)"}},
       {"geis.edi", Geis(), {"ZZ/SENDER->ZZ/RECEIVER, Ctrl=000000042"}},
       {"private.edi", PrivateFile(), {"ZZ/SENDER->ZZ/RECEIVER, Ctrl=000000007"}},
       {"batch.hl7", Hl7Batch(), {"FAC->RFAC, Ctrl=F77", "  FAC->RFAC, Ctrl=B77"}},
@@ -299,7 +299,7 @@ class WrappedTrialTest : public DocumentWindowTest {
   }
 
   // Clicks the transaction in the tree, double-clicks `value` in the row starting with `row`,
-  // and in the segment editor replaces the value of element `element` (its first component)
+  // and in the segment editor replaces the value of element `element` (from 0; its first component)
   // with `typed` and clicks OK; the value the editor showed.
   std::string EditValue(const CEDITxn* txn, const std::string& row, const std::string& value, int element,
                         const std::string& typed) {
@@ -405,7 +405,7 @@ TEST_F(WrappedTrialTest, MailbagValueEditedThenSavedAsMailbagAndAsPlainBatch) {
   const WrappedCase& c = CaseNamed(cases, "mailbag.edi");
   ASSERT_NE(OpenCase(c), nullptr);
   CEDITxn* txn = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
-  EXPECT_EQ(EditValue(txn, "BSN*", "829716", 2, "829799"), "829716");
+  EXPECT_EQ(EditValue(txn, "BSN*", "829716", 1, "829799"), "829716");
   const std::string edited = Replaced(c.bytes, "BSN*14*829716*", "BSN*14*829799*");
   EXPECT_TRUE(Doc()->IsModified());
   Shot("wrapped-mailbag-edited");
@@ -441,10 +441,10 @@ TEST_F(WrappedTrialTest, MimeValueEditedThenSavedWrappedAndPlain) {
   const CEDIEnv* second = Doc()->GetFile()->GetFirstEnvelope()->GetNext();
   ASSERT_NE(second, nullptr);
   const CEDITxn* txn = second->GetFirstGroup()->GetFirstTransaction();
-  EXPECT_EQ(EditValue(txn, "AK1*", "FA", 1, "IN"), "FA");
+  EXPECT_EQ(EditValue(txn, "AK1*", "HC", 0, "IN"), "HC");
   std::string header, body;
   UnwrapMime(c.bytes, header, body);
-  const std::size_t at = body.find("AK1*FA*", body.find("ISA*", 1));
+  const std::size_t at = body.find("AK1*HC*", body.find("ISA*", 1));
   ASSERT_NE(at, std::string::npos);
   const std::string editedEdi = body.substr(0, at) + "AK1*IN*" + body.substr(at + 7);
   EXPECT_EQ(SaveWithKeys(), header + "\r\n" + Base64Lines(editedEdi, "\r\n"));
@@ -466,7 +466,7 @@ TEST_F(WrappedTrialTest, Hl7BatchMessageEditedKeepsFileAndBatchSegments) {
   ASSERT_NE(OpenCase(c), nullptr);
   const CEDITxn* txn = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
   ASSERT_NE(txn, nullptr);
-  EXPECT_EQ(EditValue(txn, "EVN|", "200803051509", 2, "200803051510"), "200803051509");
+  EXPECT_EQ(EditValue(txn, "EVN|", "200803051509", 1, "200803051510"), "200803051509");
   EXPECT_EQ(SaveWithKeys(), Replaced(c.bytes, "EVN||200803051509|", "EVN||200803051510|"));
 }
 
@@ -538,6 +538,7 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   ASSERT_TRUE(sink.Problem().empty()) << sink.Problem();
   ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
+  ASSERT_TRUE(WriteProfileInt("EDI", "VerifyOnSend", 0));  // (the ship notice has findings: no question)
   SendToSettings stored = LoadSendToSettings();
   stored.to = "b@example.com";
   stored.from = "a@example.com";
@@ -556,6 +557,7 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
     return ShownDialog<CSendResults>() ? ShownDialog<CSendResults>()->FindWindow(wxID_OK) : nullptr;
   };
   CloseLeftOpen<CSendTo> rescue(30);
+  CloseLeftOpen<CSendResults> rescueResults(60);
   InputScript script(Steps({ClickOn(ok), ClickOn(close)}));
   frame_->Raise();
   PressKey('f', wxMOD_ALT);
@@ -563,6 +565,7 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   WaitFor([&] { return script.Done(); }, 3000);
   EXPECT_TRUE(script.Done());
   Settle(20);
+  Shot("wrapped-mailbag-sent");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), WithCrLf(c.bytes));
 }
 
