@@ -6,6 +6,7 @@
 // As and Export Envelope are checked byte for byte; the batch jobs on the same files give what the
 // window shows, and File > Send mails the file's bytes to a local SMTP server.
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,7 @@ namespace tarn::ui::test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace reg = tarn::reg;
 
 std::string Sample(const std::string& relative) {
   const std::string bytes = ReadAll((samples::Dir() / relative).string());
@@ -526,6 +528,70 @@ TEST_F(WrappedTrialTest, BatchJobsOnWrappedFilesGiveWhatTheWindowShows) {
     EXPECT_EQ(ReadAll(out), xml);
     const int errors = Doc()->GetFile()->GetErrorCount();
     EXPECT_EQ(Batch(path, "/VALIDATE"), errors > 0 ? -1 : 0) << errors;
+    CloseActive();
+  }
+}
+
+// Hours and minutes as replies write them (the two replies may be made a minute apart).
+std::string NowHhmm() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[8];
+  std::strftime(text, sizeof text, "%H%M", &local);
+  return text;
+}
+
+// The acknowledgement made from the tree for the first interchange of a mailbag and of a MIME
+// file (Tools > Create Functional Acknowledgment by its mnemonics) is the one /FA writes for the
+// same file, drawn from the same control-number store.
+TEST_F(WrappedTrialTest, AcknowledgementMadeInTheTreeIsTheBatchJobs) {
+  const std::string program = dir_ + "/program";
+  fs::create_directories(program + "/zevuzoz");
+  const std::string store = program + "/zevuzoz/controls.ini";
+  std::ofstream(store).close();
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Quenby\\Directories", "ProgramDirectory",
+                          program, error))
+      << error;
+  const std::vector<WrappedCase> cases = WrappedCases();
+  // (The MIME file holds acknowledgements, which are not acknowledged: its reply has no group.)
+  const struct {
+    const char* name;
+    const char* reply;  // a text of the reply
+  } files[] = {{"mailbag.edi", "ST*997*"}, {"wrapped.mim", "~IEA*0*"}};
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(OpenCase(CaseNamed(cases, name)), nullptr);
+    const std::string storeBefore = ReadAll(store);
+    const std::string minute = NowHhmm();
+    CChildFrame* child = frame_->GetActiveChild();
+    ClickObject(Doc()->GetFile()->GetFirstEnvelope());
+    const int before = frame_->GetDocumentCount();
+    {
+      Loud loud;  // (a quiet program opens no reply)
+      Answers boxes(AgreeTo);
+      PressKey('t', wxMOD_ALT);
+      PressKey('a');
+      WaitFor([&] { return frame_->GetDocumentCount() > before; }, 200);
+      EXPECT_EQ(boxes.shown, 0) << (boxes.messages.empty() ? "" : boxes.messages[0].ToStdString());
+    }
+    ASSERT_GT(frame_->GetDocumentCount(), before) << "no reply opened";
+    CChildFrame* reply = frame_->GetActiveChild();
+    ASSERT_NE(reply, child);
+    const std::string made = ReadAll(reply->GetDocument()->GetPathName());
+    EXPECT_NE(made.find(text), std::string::npos) << made;
+    Shot(std::string("wrapped-ack-") + name);
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << storeBefore;
+    const std::string out = dir_ + "/batch-ack.edi";
+    EXPECT_EQ(Batch(child->GetDocument()->GetPathName(), "'/FA:" + out + "'"), 0);
+    std::string batch = ReadAll(out);
+    for (std::size_t at = batch.find(NowHhmm()); minute != NowHhmm() && at != std::string::npos; at = batch.find(NowHhmm(), at))
+      batch.replace(at, 4, minute);
+    EXPECT_EQ(made, batch);
+    reply->GetDocument()->SetModifiedFlag(false);
+    frame_->GetCommands()->CloseDocument(reply);
+    Pump();
     CloseActive();
   }
 }
