@@ -22,6 +22,7 @@
 
 #include "app/mime_wrap.h"
 #include "app/send_settings.h"
+#include "app/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
@@ -153,8 +154,8 @@ std::vector<WrappedCase> WrappedCases() {
         "ZZ/ReceiverID->ZZ/Sender, Ctrl=000000002", "  ReceiverDept->SenderDept, Ctrl=000005",
         "ZZ/ReceiverID->ZZ/Sender, Ctrl=000000003", "  ReceiverDept->SenderDept, Ctrl=000005"}},
       {"plain.mim",
-       "From: a@example.com\nSubject: EDI\nContent-Type: application/edifact\n\n" + Sample("edifact/medici__pricat.edi"),
-       {"14/5010000000000->14/5010011900016, Ctrl=2030", "  (group place-holder)"}},
+       "From: a@example.com\nSubject: EDI\nContent-Type: application/edifact\n\n" + Sample("edifact/medici__invtax.edi"),
+       {"ZZ/DEL2G.DELOG001->/GBMDH.MDH936, Ctrl=009309", "  (group place-holder)"}},
       {"geis.edi", Geis(), {"ZZ/SENDER->ZZ/RECEIVER, Ctrl=000000042"}},
       {"private.edi", PrivateFile(), {"ZZ/SENDER->ZZ/RECEIVER, Ctrl=000000007"}},
       {"batch.hl7", Hl7Batch(), {"FAC->RFAC, Ctrl=F77", "  FAC->RFAC, Ctrl=B77"}},
@@ -204,6 +205,8 @@ class WrappedTrialTest : public DocumentWindowTest {
     manager_.reset();
     ResetStandardVersionLists();
     manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    // Codes are checked as the program's settings say, as the program's own manager does.
+    manager_->SetVerifyCodes(EdiSettings::VerifyCodes());
     quiet_ = GetQuietFlag();
     SetQuietFlag(1);
     ShowFrame(1100, 760);
