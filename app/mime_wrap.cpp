@@ -94,10 +94,21 @@ std::string EncodeBase64Text(std::string_view bytes, bool translateLineEnds) {
 }
 
 std::string WrapMime(std::string_view header, std::string_view edi) {
+  // A message whose header lines end in CR LF (as mail does) gets its blank line and its base64
+  // lines ended the same way, so a file saved unchanged keeps its bytes.
+  const bool crlf = header.size() >= 2 && header.substr(header.size() - 2) == "\r\n";
   std::string out(header);
-  out.push_back('\n');
-  if (IsBase64Header(header)) out += EncodeBase64Text(edi, true);
-  else out.append(edi);
+  out += crlf ? "\r\n" : "\n";
+  if (!IsBase64Header(header)) {
+    out.append(edi);
+  } else if (!crlf) {
+    out += EncodeBase64Text(edi, true);
+  } else {
+    for (const char c : EncodeBase64Text(edi, true)) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+  }
   return out;
 }
 

@@ -26,8 +26,9 @@ bool IsBase64Header(std::string_view header);
 // feed; the blank line itself is dropped) and `body` the rest, decoded when the header names
 // base64, else as it is.
 void UnwrapMime(std::string_view data, std::string& header, std::string& body);
-// The MIME form of EDI bytes under a kept header: the header, one line feed, then the data in
-// base64 (each lone line feed sent as CR LF) or as it is, as the header says.
+// The MIME form of EDI bytes under a kept header: the header, a blank line, then the data in
+// base64 (each lone line feed sent as CR LF) or as it is, as the header says. The blank line and
+// the base64 lines end in CR LF when the header's lines do, else in a line feed.
 std::string WrapMime(std::string_view header, std::string_view edi);
 
 // Base64 of bytes, 72 characters a line; with translation a lone line feed is encoded as

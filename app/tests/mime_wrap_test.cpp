@@ -80,6 +80,23 @@ TEST(MimeWrap, WrapAgainRestoresTheData) {
   EXPECT_EQ(WrapMime("Subject: plain\n", "ISA~\n"), "Subject: plain\n\nISA~\n");
 }
 
+// A mail's header ends its lines in CR LF: the blank line after it and the base64 lines do too,
+// so unwrapping and wrapping again gives the message's bytes back.
+TEST(MimeWrap, CrLfHeaderKeepsCrLfBlankLineAndBase64Lines) {
+  const std::string header = "Subject: x\r\nContent-Transfer-Encoding: base64\r\n";
+  const std::string edi = std::string(60, 'X') + "~\r\n";
+  std::string lines = EncodeBase64Text(edi, false);
+  lines.replace(lines.find('\n'), 1, "\r\n");
+  lines.replace(lines.size() - 1, 1, "\r\n");
+  const std::string message = header + "\r\n" + lines;
+  std::string gotHeader, body;
+  UnwrapMime(message, gotHeader, body);
+  EXPECT_EQ(gotHeader, header);
+  EXPECT_EQ(body, edi);
+  EXPECT_EQ(WrapMime(gotHeader, body), message);
+  EXPECT_EQ(WrapMime("Subject: plain\r\n", "ISA~\n"), "Subject: plain\r\n\r\nISA~\n");
+}
+
 TEST(MimeWrap, Base64LinesAre72Characters) {
   const std::string text = EncodeBase64Text(std::string(100, 'a'), false);
   EXPECT_EQ(text.find('\n'), 72u);
