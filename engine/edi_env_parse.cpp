@@ -187,7 +187,36 @@ int GroupStandardOf(const char* tag) {
   return EDIStandard::X12;
 }
 
-long long AsNumber(std::string_view text) { return std::strtoll(std::string(text).c_str(), nullptr, 10); }
+// A count or control number as strtoll reads it; the usual one of a few digits alone is read here.
+long long AsNumber(std::string_view text) {
+  if (!text.empty() && text.size() <= 18) {
+    long long number = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return std::strtoll(std::string(text).c_str(), nullptr, 10);
+      number = number * 10 + (c - '0');
+    }
+    return number;
+  }
+  return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+// The count and control number of a transaction trailer of two plain elements kept one byte a
+// separator, as EDITrailerValues reads them (views of the segment's values); false for any other.
+bool PlainTrailerValues(const CEDISeg& trailer, std::string_view& count, std::string_view& control) {
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (trailer.GetElementCount() != 2 || !trailer.GetInputValues(text, kinds) ||
+      kinds != &CEDISeg::NarrowKinds())
+    return false;
+  std::size_t at = 0;
+  while (at < text.size() && !kinds->Of(text[at])) ++at;
+  if (at == text.size() || kinds->Of(text[at]) != EDIPacked::kElement) return false;
+  for (std::size_t i = at + 1; i < text.size(); ++i)
+    if (kinds->Of(text[i])) return false;
+  count = text.substr(0, at);
+  control = text.substr(at + 1);
+  return true;
+}
 
 // The name of an HL7 message from MSH-9: the message structure (component 3)
 // with its fourth character made '_', else type '_' trigger, where a
@@ -449,7 +478,8 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
 
     CEDISeg* seg = usual ? m_pool.AllocateNumbered(lane->id, &m_env) : m_pool.Allocate(tag, &m_env);
     int read = 1;
-    if (separator != m_d.terminator) read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool) : seg->Read(m_stream, m_d);
+    if (separator != m_d.terminator)
+      read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool) : seg->Read(m_stream, m_d);
     if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
@@ -611,16 +641,23 @@ bool CEDIBodyParser::OnTxnEnd(CEDISeg* seg) {
   }
   CEDITxn* txn = m_txn;
   m_txn = nullptr;
-  std::string reported, control;
-  EDITrailerValues(*seg, &m_d, reported, control);
-  txn->SetProperty(EDIKey::kTrailerControl, control);
-  txn->SetProperty(EDIKey::kTrailerCount, reported);
+  std::string reportedText, controlText;
+  std::string_view reported, control;
+  if (!PlainTrailerValues(*seg, reported, control)) {
+    EDITrailerValues(*seg, &m_d, reportedText, controlText);
+    reported = reportedText;
+    control = controlText;
+  }
+  const bool controlMatches = txn->SetTrailerValues(reported, control);
   txn->AppendSegment(seg);
   const long long count = AsNumber(reported);
   if (count != txn->GetSegmentCount())
     txn->Messages().AddErrorF(EDICode::kTxnSegmentCount, kTxnCountWrong, static_cast<int>(count), txn->GetSegmentCount());
-  const std::string& own = txn->GetProperty(EDIKey::kControl);
-  if (control != own) txn->Messages().AddErrorF(EDICode::kTxnControlMismatch, kTxnControlWrong, control.c_str(), own.c_str());
+  if (!controlMatches) {
+    const std::string& own = txn->GetProperty(EDIKey::kControl);
+    txn->Messages().AddErrorF(EDICode::kTxnControlMismatch, kTxnControlWrong, std::string(control).c_str(),
+                              own.c_str());
+  }
   return true;
 }
 

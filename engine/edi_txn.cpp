@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/edi_binder.h"
 #include "engine/edi_clock.h"
@@ -191,6 +192,45 @@ class PropertySteps {
     }
     return false;
   }
+
+ public:
+  // A UNH after its control number, as read one byte a separator (its text, what follows the
+  // first element separator, and its element count), met before from the map `properties` holds:
+  // the type that header gave and the map it led to. Null when not met.
+  struct TypeAndMap {
+    const std::string* type;
+    const EDIProperties* to;
+  };
+  TypeAndMap FindHeaderText(const EDIProperties& properties, std::string_view rest, int elements) {
+    const EDIPropertyMap* at = &properties.Map();
+    for (HeaderText& seen : m_headerTexts) {
+      if (seen.fromMap == at && seen.elements == elements && seen.rest == rest) {
+        seen.taken = ++m_clock;
+        return {&seen.type, &seen.to};
+      }
+    }
+    return {nullptr, nullptr};
+  }
+  // Remembers what a header so read gave from a map (`from`, held by the caller until now): its
+  // type and the map `properties` holds now. Nothing when `from` is not a held map.
+  void NoteHeaderText(const EDIProperties& from, const EDIProperties& properties, std::string_view rest,
+                      int elements, std::string_view type) {
+    if (!Holds(&from.Map())) return;
+    HeaderText* oldest = &m_headerTexts[0];
+    for (HeaderText& seen : m_headerTexts)
+      if (seen.taken < oldest->taken) oldest = &seen;
+    HeaderText& seen = *oldest;
+    seen.from.Share(from);
+    seen.to.Share(properties);
+    seen.fromMap = &seen.from.Map();
+    seen.toMap = &seen.to.Map();
+    seen.rest.assign(rest.data(), rest.size());
+    seen.type.assign(type.data(), type.size());
+    seen.elements = elements;
+    seen.taken = ++m_clock;
+  }
+
+ private:
   static bool TakesSteps(std::string_view key) {
     if (key == EDIKey::kVersion || key == EDIKey::kRelease || key == EDIKey::kStandard || key == EDIKey::kIcRef)
       return true;
@@ -203,6 +243,8 @@ class PropertySteps {
     if (map == &NewTxnProperties().Map()) return true;
     for (const Step& step : m_steps)
       if (step.fromMap == map || step.toMap == map) return true;
+    for (const HeaderText& seen : m_headerTexts)
+      if (seen.fromMap == map || seen.toMap == map) return true;
     return false;
   }
 
@@ -218,6 +260,19 @@ class PropertySteps {
     std::uint64_t taken = 0;  // when the step was last taken or remembered (0: never)
   };
   Step m_steps[kSteps];
+  // Whole UNH texts met (FindHeaderText).
+  static constexpr std::size_t kHeaderTexts = 4;
+  struct HeaderText {
+    EDIProperties from;
+    EDIProperties to;
+    std::string rest;
+    std::string type;
+    int elements = 0;
+    const EDIPropertyMap* fromMap = nullptr;  // null: none met here yet
+    const EDIPropertyMap* toMap = nullptr;
+    std::uint64_t taken = 0;
+  };
+  HeaderText m_headerTexts[kHeaderTexts];
   std::uint64_t m_clock = 0;
 };
 
@@ -362,6 +417,31 @@ constexpr int kTextBits = 21;
 constexpr std::uint64_t kTextMask = (std::uint64_t{1} << kTextBits) - 1;
 static_assert(EDICommonText::kMostTexts <= kTextMask, "a common text's number fits its bits");
 int TextShift(int which) { return 1 + which * kTextBits; }
+
+// EDICommonTextNumber, answered for the short texts a thread's transactions took lately from a
+// table of their own: a file's control numbers run through hundreds of values, more than the
+// common texts' own memo of recent texts holds. A common text keeps its number for the process.
+std::uint32_t CommonNumberOf(std::string_view text) {
+  constexpr std::size_t kLongest = 8;
+  if (text.empty() || text.size() > kLongest) return EDICommonTextNumber(text);
+  struct Known {
+    std::uint64_t bytes;
+    std::uint32_t number;  // 0: none known here
+    std::uint32_t size;
+  };
+  constexpr int kBits = 10;
+  // Made when the thread first sets such a text: the window's many threads mostly never do.
+  thread_local std::unique_ptr<std::array<Known, 1 << kBits>> known;
+  if (!known) [[unlikely]]
+    known = std::make_unique<std::array<Known, 1 << kBits>>();
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, text.data(), text.size());
+  Known& slot = (*known)[((bytes + text.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+  if (slot.number && slot.bytes == bytes && slot.size == text.size()) return slot.number;
+  const std::uint32_t number = EDICommonTextNumber(text);
+  if (number != kEDINotCommon) slot = {bytes, number, static_cast<std::uint32_t>(text.size())};
+  return number;
+}
 }  // namespace
 
 const std::string& CEDITxn::Text(int which) const {
@@ -374,7 +454,7 @@ void CEDITxn::SetText(int which, std::string_view text) {
     own->text[which].Set(text);  // `text` may be a view of it: Set copes
     return;
   }
-  const std::uint32_t number = EDICommonTextNumber(text);
+  const std::uint32_t number = CommonNumberOf(text);
   if (number != kEDINotCommon) {
     m_texts = (m_texts & ~(kTextMask << TextShift(which))) | std::uint64_t{number} << TextShift(which);
     return;
@@ -430,6 +510,13 @@ void CEDITxn::SetTrailerControl(std::string_view control) {
   }
 }
 
+bool CEDITxn::SetTrailerValues(std::string_view count, std::string_view control) {
+  SetTrailerControl(control);
+  SetText(kTrailerCount, count);
+  m_ownFlags |= kTrailerCountSet;
+  return (m_ownFlags & kTrailerIsControl) != 0;
+}
+
 // Keeps a stored header segment (the first segment) in step with "control" and "txn".
 void CEDITxn::UpdateHeaderSegment(std::string_view key, std::string_view value) {
   CEDISeg* first = m_first.Get();
@@ -467,7 +554,49 @@ bool CEDITxn::IsHeaderOrTrailer(int standard, std::string_view tag) {
   }
 }
 
+// A UNH kept one byte a separator splits into its control number (what stands before the first
+// separator) and the rest (what follows the first element separator), from which its type and
+// every property come; false for other texts or a header of fewer than two elements.
+static bool SplitNarrowHeader(const CEDISeg& header, std::string_view& control, std::string_view& rest) {
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (header.GetElementCount() < 2 || !header.GetInputValues(text, kinds) || kinds != &CEDISeg::NarrowKinds())
+    return false;
+  std::size_t at = 0;
+  while (at < text.size() && !kinds->Of(text[at])) ++at;
+  control = text.substr(0, at);
+  while (at < text.size() && kinds->Of(text[at]) != EDIPacked::kElement) ++at;
+  if (at == text.size()) return false;
+  rest = text.substr(at + 1);
+  return true;
+}
+
 int CEDITxn::ParseHeader(const CEDISeg& header) {
+  // A UNH whose values after the control number came before: what they gave, taken again.
+  std::string_view control, rest;
+  if (GetStandard() == EDIStandard::EDIFACT && SplitNarrowHeader(header, control, rest)) {
+    PropertySteps& steps = PropertySteps::OfThread();
+    const PropertySteps::TypeAndMap seen = steps.FindHeaderText(m_properties, rest, header.GetElementCount());
+    if (seen.type) {
+      SetControl(control);
+      SetText(kType, *seen.type);
+      if (m_first.Get()) {
+        UpdateHeaderSegment(EDIKey::kControl, control);
+        UpdateHeaderSegment(EDIKey::kTxn, *seen.type);
+      }
+      m_properties.Share(*seen.to);
+      return 1;
+    }
+    EDIProperties from;
+    from.Share(m_properties);
+    ParseHeaderValues(header);
+    steps.NoteHeaderText(from, m_properties, rest, header.GetElementCount(), Text(kType));
+    return 1;
+  }
+  return ParseHeaderValues(header);
+}
+
+int CEDITxn::ParseHeaderValues(const CEDISeg& header) {
   // The header's values read once; a header kept two bytes a separator is read value by value.
   EDIFirstRepeatValues read;
   const EDIFirstRepeatValues* values = header.GetFirstRepeatValues(read) ? &read : nullptr;
@@ -489,9 +618,14 @@ int CEDITxn::ParseHeader(const CEDISeg& header) {
         for (int j = 0; j < components && j < static_cast<int>(row.size()); ++j) {
           // The control number and the type (the first of the first two elements) are the
           // transaction's own texts, kept in step with a stored header; the rest are properties.
-          if (j == 0 && i < 2)
-            SetProperty(row[0], component(i, 0));
-          else
+          if (j == 0 && i < 2) {
+            const std::string_view text = component(i, 0);
+            if (i == 0)
+              SetControl(text);
+            else
+              SetText(kType, text);
+            if (m_first.Get()) UpdateHeaderSegment(row[0], text);
+          } else
             SetMapProperty(row[static_cast<std::size_t>(j)], component(i, j));
         }
       }
@@ -526,7 +660,11 @@ std::unique_ptr<CEDITxn> CEDITxn::FromHeader(int standard, const CEDISeg& header
 }
 
 std::unique_ptr<CEDITxn> CEDITxn::Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header) {
-  txn->SetStandard(standard);
+  // A new transaction's properties are EDIFACT's defaults already (its type is no property).
+  if (standard == EDIStandard::EDIFACT)
+    txn->CEDIParseObject::SetStandard(standard);
+  else
+    txn->SetStandard(standard);
   // Every header gives a control number but one of another standard and a UNH without values.
   const bool control = txn->ParseHeader(header) && (standard != EDIStandard::EDIFACT || header.GetElementCount() > 0);
   if (!control) txn->SetText(kControl, EDIClockControl());

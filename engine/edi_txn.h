@@ -37,6 +37,9 @@ class CEDITxn : public CEDIParseObject {
   int GetFlaggedCount() const override;
 
   void SetType(std::string_view type) { SetText(kType, type); }
+  // The trailer's segment count and control number as read, kept as SetProperty keeps
+  // "trailer-count" and "trailer-control"; whether the control number is the transaction's.
+  bool SetTrailerValues(std::string_view count, std::string_view control);
   // Takes the header segment's values into properties; 0 for GEIS and private files.
   int ParseHeader(const CEDISeg& header);
   // A transaction of the standard read from a file: typed `type`, the header's values taken
@@ -156,6 +159,8 @@ class CEDITxn : public CEDIParseObject {
   // FromHeader's steps after the type: the standard, the header's values, the clock's control
   // number when the header gives none.
   static std::unique_ptr<CEDITxn> Started(std::unique_ptr<CEDITxn> txn, int standard, const CEDISeg& header);
+  // ParseHeader's reading of the header's values one by one.
+  int ParseHeaderValues(const CEDISeg& header);
   // Sets a property kept in the map (not one of the transaction's own texts, no delimiter key).
   void SetMapProperty(std::string_view key, std::string_view value);
   CEDISegPool* Pool() const;

@@ -366,6 +366,102 @@ TEST_F(EnvParseTest, EdifactInterchanges) {
   });
 }
 
+// A transaction trailer's count is read as a number the way strtoll reads it (blanks and a sign
+// before the digits, anything after them left, leading zeros, more digits than a long long's
+// eighteen); its control number is compared with the header's as text.
+TEST_F(EnvParseTest, TransactionTrailerCountsAndControls) {
+  auto x12 = [](const char* trailer) {
+    return Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~BEG*00~" + trailer + "GE*1*1~IEA*1*1~";
+  };
+  auto edifact = [](const char* trailer) {
+    return std::string(kUnb) + "UNH+17+ORDERS:D:96A:UN'BGM+220'" + trailer + "UNZ+1+REF1'";
+  };
+  const char* const wrong3 = "T204 The trailer reports %s segments but there are really 3.";
+  auto countWrong = [&](const char* reported) {
+    std::string text = wrong3;
+    return text.replace(text.find("%s"), 2, reported);
+  };
+  RunCases({
+      {"count with leading zeros", x12("SE*003*0001~"), nullptr, kParsed, {}, "850(ST BEG SE)", nullptr},
+      {"count after a sign", x12("SE*+3*0001~"), nullptr, kParsed, {}, "850(ST BEG SE)", nullptr},
+      {"count after a blank", x12("SE* 3*0001~"), nullptr, kParsed, {}, "850(ST BEG SE)", nullptr},
+      {"count before letters", x12("SE*3X*0001~"), nullptr, kParsed, {}, "850(ST BEG SE)", nullptr},
+      {"count of nineteen digits",
+       x12("SE*0000000000000000003*0001~"),
+       nullptr,
+       kParsed,
+       {},
+       "850(ST BEG SE)",
+       nullptr},
+      {"count of eighteen digits",
+       x12("SE*000000000000000004*0001~"),
+       nullptr,
+       kParsed,
+       {countWrong("4")},
+       "850(ST BEG SE)",
+       nullptr},
+      {"negative count", x12("SE*-3*0001~"), nullptr, kParsed, {countWrong("-3")}, "850(ST BEG SE)", nullptr},
+      {"empty count", x12("SE**0001~"), nullptr, kParsed, {countWrong("0")}, "850(ST BEG SE)", nullptr},
+      {"control without its leading zeros",
+       x12("SE*3*1~"),
+       nullptr,
+       kParsed,
+       {"T203 The transaction controls don't match: 1 vs 0001."},
+       "850(ST BEG SE)",
+       nullptr},
+      {"no control",
+       x12("SE*3~"),
+       nullptr,
+       kParsed,
+       {"T203 The transaction controls don't match:  vs 0001."},
+       "850(ST BEG SE)",
+       [](CEDIEnv& env) {
+         CEDITxn* txn = env.GetFirstGroup()->GetFirstTransaction();
+         EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerControl), "");
+         EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerCount), "3");
+         EXPECT_EQ(txn->GetProperty(EDIKey::kControl), "0001");
+       }},
+      {"count and control both wrong",
+       edifact("UNT+4+18'"),
+       nullptr,
+       kParsed,
+       {countWrong("4"), "T203 The transaction controls don't match: 18 vs 17."},
+       "~ORDERS(UNH BGM UNT)",
+       [](CEDIEnv& env) {
+         CEDITxn* txn = env.GetFirstGroup()->GetFirstTransaction();
+         EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerControl), "18");
+         EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerCount), "4");
+         EXPECT_EQ(txn->GetTrailerSegmentCount(), 4);
+       }},
+      {"count and control with components",
+       x12("SE*3:1*00:01~"),
+       nullptr,
+       kParsed,
+       {"T203 The transaction controls don't match: 00:01 vs 0001."},
+       "850(ST BEG SE)",
+       nullptr},
+      {"a third element", x12("SE*3*0001*X~"), nullptr, kParsed, {}, "850(ST BEG SE)", nullptr},
+      {"released separator in the control",
+       edifact("UNT+3+1?+7'"),
+       nullptr,
+       kParsed,
+       {"T203 The transaction controls don't match: 1+7 vs 17."},
+       "~ORDERS(UNH BGM UNT)",
+       nullptr},
+      {"count and control right",
+       edifact("UNT+3+17'"),
+       nullptr,
+       kParsed,
+       {},
+       "~ORDERS(UNH BGM UNT)",
+       [](CEDIEnv& env) {
+         CEDITxn* txn = env.GetFirstGroup()->GetFirstTransaction();
+         EXPECT_EQ(txn->GetProperty(EDIKey::kTrailerControl), "17");
+         EXPECT_EQ(txn->GetTrailerSegmentCount(), 3);
+       }},
+  });
+}
+
 TEST_F(EnvParseTest, TradacomsTransmissions) {
   const std::string stx = "STX=ANA:1+SENDER:S NAME+RECEIVER:R NAME+231114:120000+REF1'";
   RunCases({

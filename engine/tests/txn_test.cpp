@@ -376,6 +376,67 @@ TEST_F(TxnTest, HeaderReadInOnePassGivesWhatItsValuesRead) {
   EDIClock::Reset();
 }
 
+// Headers read one after another: each transaction takes its own header's values whatever the
+// headers before it held (the same values under other keys or split otherwise, an empty value,
+// fewer or more values), and one whose properties changed before its header keeps them.
+TEST_F(TxnTest, HeadersReadOneAfterAnotherTakeTheirOwnValues) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1+ORDERS:D:96A:EAN'", "txn=ORDERS control=1 release=96A standard=EAN version=D"},
+      {"2+ORDERS:D:96A+EAN'", "txn=ORDERS control=2 reference=EAN release=96A standard=UN version=D"},
+      {"3+ORDERS:D:96AE:AN'", "txn=ORDERS control=3 release=96AE standard=AN version=D"},
+      {"4+ORDERS:D::96A'", "txn=ORDERS control=4 release= standard=96A version=D"},
+      {"5+ORDERS:D:96A'", "txn=ORDERS control=5 release=96A standard=UN version=D"},
+      {"6+ORDERS:D:96A:EA'", "txn=ORDERS control=6 release=96A standard=EA version=D"},
+      {"7+INVOIC:D:96A:EAN'", "txn=INVOIC control=7 release=96A standard=EAN version=D"},
+      {"8+ORDERS:D:96A:EAN+R+1:F'",
+       "txn=ORDERS control=8 firstlast=F reference=R release=96A sequence=1 standard=EAN version=D"},
+      {"9+ORDERS:D:96A:EAN:X'", "txn=ORDERS control=9 agencycode=X release=96A standard=EAN version=D"},
+      {"10+ORDERS'", "txn=ORDERS control=10 release=98B standard=UN version=D"},
+  };
+  CEDIEnv interchange;
+  SetSyntax(interchange, EDIStandard::EDIFACT, '+', ':', '\'');
+  CEDIDelimiters& d = interchange.Delimiters();
+  std::vector<std::unique_ptr<CEDISeg>> headers;
+  for (const Case& c : cases) {
+    headers.push_back(std::make_unique<CEDISeg>("UNH"));
+    headers.back()->SetParent(&interchange);
+    ReadSegment(*headers.back(), c.text, d);
+  }
+  const std::size_t n = std::size(cases);
+  // Forward, backward, then each header twice running and every header after every other.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < n; ++i) order.push_back(i);
+  for (std::size_t i = n; i-- > 0;) order.push_back(i);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      order.push_back(i);
+      order.push_back(i);
+      order.push_back(j);
+    }
+  std::vector<std::unique_ptr<CEDITxn>> kept;
+  for (const std::size_t i : order) {
+    SCOPED_TRACE(cases[i].text);
+    auto txn = CEDITxn::FromHeader(EDIStandard::EDIFACT, *headers[i], &d);
+    ASSERT_TRUE(txn);
+    EXPECT_EQ(HeaderTaken(*txn), cases[i].expected);
+    kept.push_back(std::move(txn));
+  }
+  // Each transaction still reads its own values with the others alive.
+  for (std::size_t k = 0; k < order.size(); ++k) EXPECT_EQ(HeaderTaken(*kept[k]), cases[order[k]].expected);
+
+  // Properties changed before the header is read stay where the header sets nothing.
+  CEDITxn changed("", nullptr, &d);
+  changed.SetStandard(EDIStandard::EDIFACT);
+  changed.SetProperty("reference", "X");
+  EXPECT_EQ(changed.ParseHeader(*headers[0]), 1);
+  EXPECT_EQ(HeaderTaken(changed), "txn=ORDERS control=1 reference=X release=96A standard=EAN version=D");
+  EXPECT_EQ(HeaderTaken(*CEDITxn::FromHeader(EDIStandard::EDIFACT, *headers[0], &d)), cases[0].expected);
+}
+
 // A trailer's count and control number are read whole, with the delimiters of separators inside
 // them given back, in either form the segment keeps its values.
 TEST_F(TxnTest, TrailerValuesReadWhole) {
