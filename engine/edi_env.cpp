@@ -254,7 +254,7 @@ void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
 }
 
 // A file of many small interchanges holds an interchange and a group for each.
-static_assert(sizeof(CEDIEnv) <= 160, "interchanges are kept small");
+static_assert(sizeof(CEDIEnv) <= 144, "interchanges are kept small");
 
 namespace {
 

@@ -287,7 +287,7 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
-  // 160 bytes an interchange (a file of small interchanges holds one for each): the link to the
+  // 144 bytes an interchange (a file of small interchanges holds one for each): the link to the
   // next sits in the four bytes the base leaves at its end, the links to the groups are near
   // ones (the model's objects are carved from its regions).
   EDINearLink<CEDIEnv> m_next;

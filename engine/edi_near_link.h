@@ -80,6 +80,32 @@ class EDINearLink {
   std::int32_t m_offset = 0;  // 0: none; kFar: in the far table
 };
 
+// EDINearPointer<T>: an EDINearLink that reads and is assigned as the pointer it holds, for a
+// member that code uses as a plain pointer (a segment pool's blocks and records). Stepping it
+// forward sets the link again. It cannot be copied, as the link cannot.
+template <class T>
+class EDINearPointer {
+ public:
+  EDINearPointer() = default;
+  EDINearPointer(const EDINearPointer&) = delete;
+  EDINearPointer& operator=(const EDINearPointer&) = delete;
+  EDINearPointer& operator=(T* target) {
+    m_link.Set(target);
+    return *this;
+  }
+  operator T*() const { return m_link.Get(); }
+  T* operator->() const { return m_link.Get(); }
+  // The pointer held, the link moved on by one T.
+  T* operator++(int) {
+    T* held = m_link.Get();
+    m_link.Set(held + 1);
+    return held;
+  }
+
+ private:
+  EDINearLink<T> m_link;
+};
+
 // EDINearLinkAndBits<T, Word, LinkBits, StepBits>: a link of LinkBits bits in steps of 2^StepBits
 // bytes, beside the word's remaining bits, which its owner keeps for itself. The distance counts
 // from the link's place rounded down to a step; a target further away or off the step grid goes

@@ -2030,7 +2030,7 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 16, "segment records are kept small");
 // The sizes of the first chunk and of the bytes left of a chunk as the pool keeps them.
 static_assert(kBigByteRequest <= UINT16_MAX && kMaxByteChunk <= UINT32_MAX && kMostFirstValueBytes <= kBigByteRequest);
-static_assert(sizeof(CEDISegPool) <= 64, "every interchange holds a pool");
+static_assert(sizeof(CEDISegPool) <= 48, "every interchange holds a pool");
 }  // namespace
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }
@@ -2110,7 +2110,8 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
   CEDISeg* records = m_first->Records();
   for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
   if (valueBytes > 0) {
-    m_firstBytes = m_bytePos = chunk + recordEnd;
+    m_bytePos = chunk + recordEnd;
+    m_firstBytes = m_bytePos;
     m_firstBytesSize = static_cast<std::uint16_t>(valueBytes);
     m_byteLeft = static_cast<std::uint32_t>(valueBytes);
   }
@@ -2153,7 +2154,8 @@ int CEDISegPool::Release(CEDISeg* record) {
 }
 
 void CEDISegPool::FreeAll() {
-  m_free = m_fresh = nullptr;
+  m_free = nullptr;
+  m_fresh = nullptr;
   if (FirstBytesInBlock()) m_firstBytes = nullptr;  // values made ahead die with their block
   while (Block* block = m_first) {
     m_first = block->next;

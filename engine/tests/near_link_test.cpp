@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/sanitizer.h"
 #include "engine/edi_env.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
@@ -208,13 +210,16 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
     CEDIEnv env;
     CEDISeg loose("REF");
     CEDISeg other("DTM");
-    std::vector<CEDISeg*> list;
-    for (int i = 0; i < 700; ++i) {  // more than one block
+    std::vector<CEDISeg*> list{env.SegmentPool().Allocate("N1")};
+    // The pool of an interchange on the stack links its blocks and records from afar: those
+    // entries are there from its first block on and are counted apart.
+    const std::size_t withPool = EDINearLinks::FarCount();
+    for (int i = 1; i < 700; ++i) {  // more than one block
       if (i == 3) list.push_back(&loose);
       if (i == 400) list.push_back(&other);
       list.push_back(env.SegmentPool().Allocate("N1"));  // no parent: only the neighbours' links
     }
-    ASSERT_EQ(EDINearLinks::FarCount(), before);
+    ASSERT_EQ(EDINearLinks::FarCount(), withPool);
     list.back()->SetNext(list[20]);  // a next link the append must clear: the list ends there
     CEDISeg* last = nullptr;
     for (CEDISeg* seg : list) {
@@ -231,12 +236,12 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
       ++n;
     }
     EXPECT_EQ(n, list.size());
-    EXPECT_GT(EDINearLinks::FarCount(), before);  // the links to and from the records on the stack
+    EXPECT_GT(EDINearLinks::FarCount(), withPool);  // the links to and from the records on the stack
     for (CEDISeg* seg : list) {
       seg->SetNext(nullptr);
       seg->SetPrev(nullptr);
     }
-    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    EXPECT_EQ(EDINearLinks::FarCount(), withPool);
     env.SegmentPool().FreeAll();
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
@@ -311,6 +316,92 @@ TEST(NearLink, PoolRecordsLeaveNoFarEntry) {
     EXPECT_EQ(n, 601);
     loose.SetNext(nullptr);
     env.SegmentPool().FreeAll();  // records die with their pool
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// A link that reads and is assigned as a pointer: near and far targets, stepping on, none.
+TEST(NearLink, PointerReadsAsItsTargetAndStepsOn) {
+  const std::size_t before = EDINearLinks::FarCount();
+  struct Case {
+    const char* what;
+    std::intptr_t distance;
+    bool far;
+  };
+  const Case cases[] = {
+      {"near", 64, false},
+      {"behind", -4096, false},
+      {"64 GB away", std::intptr_t{64} << 30, true},
+      {"an odd address", 4 * 100 + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pointer = std::make_unique<EDINearPointer<int>>();
+    EXPECT_EQ(static_cast<int*>(*pointer), nullptr);
+    int* target = At(pointer.get(), c.distance);
+    *pointer = target;
+    EXPECT_EQ(static_cast<int*>(*pointer), target);
+    EXPECT_EQ(EDINearLinks::FarCount(), before + (c.far ? 1 : 0));
+    EXPECT_EQ((*pointer)++, target);
+    EXPECT_EQ(static_cast<int*>(*pointer), target + 1);
+    EXPECT_EQ((*pointer)++, target + 1);
+    EXPECT_EQ(static_cast<int*>(*pointer) - target, 2);
+    *pointer = nullptr;
+    EXPECT_FALSE(static_cast<int*>(*pointer));
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    *pointer = target;
+    pointer.reset();  // destroyed while it may be far
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+  }
+}
+
+// A segment pool hands out, takes back and hands out again the same records and keeps its values
+// whether its interchange lies near its blocks (the model's memory) or far (on the stack); an
+// interchange from the model's memory adds no far entry (a sanitizer build takes parse objects
+// from the heap), and none stays once the pool is gone.
+TEST(NearLink, SegmentPoolWorksNearAndFarFromItsBlocks) {
+  const std::size_t before = EDINearLinks::FarCount();
+  const auto exercise = [&](CEDIEnv& env, bool near) {
+    CEDISegPool& pool = env.SegmentPool();
+    std::vector<CEDISeg*> records;
+    for (int i = 0; i < 600; ++i) records.push_back(pool.Allocate("N1", &env));  // several blocks
+    EXPECT_EQ(std::set<CEDISeg*>(records.begin(), records.end()).size(), records.size());
+    for (CEDISeg* record : records) EXPECT_TRUE(pool.Owns(record));
+    char* bytes = pool.AllocateBytes(100);
+    ASSERT_NE(bytes, nullptr);
+    std::fill(bytes, bytes + 100, 'x');
+    char* more = pool.AllocateBytes(60);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more >= bytes + 100 || more + 60 <= bytes);
+    EXPECT_EQ(std::string(bytes, 100), std::string(100, 'x'));
+    pool.Release(records[7]);
+    pool.Release(records[300]);
+    EXPECT_EQ(pool.Allocate("REF", &env), records[300]);
+    EXPECT_EQ(pool.Allocate("REF", &env), records[7]);
+    CEDISeg* fresh = pool.Allocate("REF", &env);
+    EXPECT_EQ(std::find(records.begin(), records.end(), fresh), records.end());
+    EXPECT_TRUE(pool.Owns(fresh));
+    if (near) {
+      EXPECT_EQ(EDINearLinks::FarCount(), before);
+    }
+    EXPECT_GE(pool.RecordCapacity(), 601);
+    pool.FreeAll();
+    EXPECT_EQ(pool.RecordCapacity(), 0);
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    // A pool freed whole makes new blocks as a new one does.
+    CEDISeg* again = pool.Allocate("N1", &env);
+    EXPECT_TRUE(pool.Owns(again));
+  };
+  {
+    SCOPED_TRACE("from the model's memory");
+    auto env = std::make_unique<CEDIEnv>();
+    exercise(*env, !tarn::kSanitizerBuild);
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+  {
+    SCOPED_TRACE("on the stack");
+    CEDIEnv env;
+    exercise(env, false);
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
 }

@@ -56,12 +56,12 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   // The interchange holds its segment pool by value; what few pools have (the block index of a
   // large one, the bytes a window's values are read from) lies out of line.
   // The sizes of its first value chunk and of what is left of the current one in 16 and 32 bits,
-  // big value requests out of line.
-  EXPECT_LE(sizeof(CEDISegPool), 64u);
+  // big value requests out of line; its links to its blocks, records and first chunk are near ones.
+  EXPECT_LE(sizeof(CEDISegPool), 48u);
   // The reader's state and the flags of what was read lie in the base's flags and the delimiter
   // record's spare bytes; the header as read shares one word with the rare part.
   // Each links to its next in the base's last four bytes and to its children by near links.
-  EXPECT_LE(sizeof(CEDIEnv), 160u);
+  EXPECT_LE(sizeof(CEDIEnv), 144u);
   EXPECT_LE(sizeof(CEDIGrp), 64u);
   // The type, the trailer's count and the control number are numbers of the process's texts in
   // one word, the segment links near ones, the link to the next in the base's last four bytes.
