@@ -11,9 +11,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include "common/sanitizer.h"
 #include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
 
@@ -40,12 +45,19 @@ TEST(NearLink, KeepsEveryTargetNearOrFar) {
     bool far;
   };
   constexpr std::intptr_t kGiB = std::intptr_t{1} << 30;
+  // Four bytes of steps less the band of far numbers at the negative end: just under 8 GB.
+  constexpr std::intptr_t kMost = EDINearLink<int>::kMostSteps;
+  static_assert(kMost == 0x7FFFFFFF - 0x100000);
   const Case cases[] = {
       {"next word", 4, false},
       {"word before", -4, false},
-      {"8 GB ahead, the last step that fits", (std::intptr_t{0x7FFFFFFF}) * 4, false},
-      {"8 GB behind, the last step that fits", (-std::intptr_t{0x7FFFFFFF}) * 4, false},
-      {"one step beyond", (std::intptr_t{0x7FFFFFFF} + 1) * 4, true},
+      {"8 GB ahead, the last step that fits", kMost * 4, false},
+      {"8 GB behind, the last step that fits", -kMost * 4, false},
+      {"one step beyond", (kMost + 1) * 4, true},
+      {"one step beyond behind", -(kMost + 1) * 4, true},
+      {"the first far number's distance", (-(std::intptr_t{0x80000000}) + 1) * 4, true},
+      {"the last far number's distance", (-(std::intptr_t{0x80000000}) + 0x100000) * 4, true},
+      {"four bytes of steps ahead", (std::intptr_t{0x7FFFFFFF}) * 4, true},
       {"the marker's own distance", -(std::intptr_t{0x80000000}) * 4, true},
       {"64 GB away", 64 * kGiB, true},
       {"an odd address", 4 * 1000 + 1, true},
@@ -245,6 +257,103 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
     env.SegmentPool().FreeAll();
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// Links to one far target share its number: a file kept outside the model's memory is the
+// parent of each of its interchanges, and each link costs no entry of its own. The number goes
+// back with the last link and is handed out again; the links count one by one.
+TEST(NearLink, LinksToOneFarTargetShareItsNumber) {
+  const std::size_t links = EDINearLinks::FarCount();
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  constexpr int kLinks = 500;
+  auto many = std::make_unique<EDINearLink<int>[]>(kLinks);
+  int* shared = At(&many[0], std::intptr_t{1} << 40);
+  int* other = At(&many[0], -(std::intptr_t{1} << 41));
+  for (int i = 0; i < kLinks; ++i) many[i].Set(i % 5 == 4 ? other : shared);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 2);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks);
+  for (int i = 0; i < kLinks; ++i) {
+    EXPECT_TRUE(many[i].IsFar());
+    EXPECT_EQ(many[i].Get(), i % 5 == 4 ? other : shared) << i;
+  }
+  // Set again to the same far target: the link keeps its number, the counts stay.
+  many[0].Set(shared);
+  EXPECT_EQ(many[0].Get(), shared);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks);
+  // Every link to `other` moved to a near target: its number goes back, `shared` stays.
+  for (int i = 4; i < kLinks; i += 5) many[i].Set(At(&many[i], 16));
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 1);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks - kLinks / 5);
+  EXPECT_EQ(many[1].Get(), shared);
+  EXPECT_EQ(many[4].Get(), At(&many[4], 16));
+  // A third target takes a number again (the one given back) and reads as itself.
+  int* third = At(&many[0], std::intptr_t{3} << 40);
+  many[4].Set(third);
+  EXPECT_EQ(many[4].Get(), third);
+  EXPECT_EQ(many[0].Get(), shared);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 2);
+  many.reset();
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
+}
+
+// Links set, read and dropped on several threads at once to the same far targets keep theirs
+// (the sanitizer build checks the reads made without the lock).
+TEST(NearLink, FarNumbersSharedAcrossThreads) {
+  const std::size_t links = EDINearLinks::FarCount();
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  static int anchor = 0;
+  int* far[3] = {At(&anchor, std::intptr_t{1} << 40), At(&anchor, std::intptr_t{2} << 40),
+                 At(&anchor, -(std::intptr_t{1} << 42))};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        auto batch = std::make_unique<EDINearLink<int>[]>(16);
+        for (int i = 0; i < 16; ++i) batch[i].Set(far[(i + t + round) % 3]);
+        for (int i = 0; i < 16; ++i)
+          if (batch[i].Get() != far[(i + t + round) % 3]) ++wrong;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
+}
+
+// A file made on the stack (outside the model's memory) is the parent of every interchange it
+// reads: they share one far entry, not one each.
+TEST(NearLink, InterchangesOfAFileOutsideTheModelShareOneFarEntry) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) {
+    char control[10];
+    std::snprintf(control, sizeof control, "%09d", i);
+    text += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*";
+    text += control;
+    text += "*0*P*>~GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~"
+            "SE*3*0001~GE*1*1~IEA*1*";
+    text += control;
+    text += "~\n";
+  }
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  const std::size_t links = EDINearLinks::FarCount();
+  {
+    CEDIFile file;  // on the stack: far from every model object
+    CFileStream in;
+    in.OpenMemory(text);
+    ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+    ASSERT_EQ(file.GetEnvelopeCount(), 40);
+    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+      EXPECT_EQ(env->GetParent(), &file);
+    // One shared target for the file (and in sanitizer builds, whose objects come from the heap,
+    // others), never an entry of its own for each interchange's parent link.
+    EXPECT_LE(EDINearLinks::FarTargetCount(), targets + (tarn::kSanitizerBuild ? 2000 : 1));
+    if (!tarn::kSanitizerBuild) EXPECT_LE(EDINearLinks::FarCount(), links + 40 + 5);
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
 }
 
 TEST(NearLink, TwoFarLinksKeepTheirOwnTargets) {
