@@ -214,7 +214,7 @@ void CEDIEnv::CopySyntaxFrom(const CEDIEnv& source) {
   m_messages.SetKind(source.GetKind());
   m_delimiterRecord = source.m_delimiterRecord;  // the reader's pending byte with it
   m_delimiterRecord.segPool = &m_segPool;
-  m_dictionary = source.m_dictionary;
+  m_dictionary = source.GetDictionary();
 }
 
 CEDIEnv* CEDIEnv::CopyHeaderFrom(const CEDIEnv& source) {
@@ -254,7 +254,7 @@ void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
 }
 
 // A file of many small interchanges holds an interchange and a group for each.
-static_assert(sizeof(CEDIEnv) <= 144, "interchanges are kept small");
+static_assert(sizeof(CEDIEnv) <= 136, "interchanges are kept small");
 
 namespace {
 

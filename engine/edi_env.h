@@ -287,9 +287,9 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
-  // 144 bytes an interchange (a file of small interchanges holds one for each): the link to the
-  // next sits in the four bytes the base leaves at its end, the links to the groups are near
-  // ones (the model's objects are carved from its regions).
+  // 136 bytes an interchange (a file of small interchanges holds one for each): the links to the
+  // next interchange and to the groups are near ones (the model's objects are carved from its
+  // regions).
   EDINearLink<CEDIEnv> m_next;
   CEDIDelimiters m_delimiterRecord;
   EDINearLink<CEDIGrp> m_firstGroup;

@@ -90,14 +90,34 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
 
 // --- Shared references ------------------------------------------------------------
 
-EDIHeaderAsReadRef::EDIHeaderAsReadRef(const CEDIHeaderAsRead* header) : m_header(header) {
-  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+void EDIHeaderAsReadRef::Hold(const CEDIHeaderAsRead* header) {
+  if (header) header->m_refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-EDIHeaderAsReadRef::EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other) : m_header(other.m_header) {
-  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+void EDIHeaderAsReadRef::Drop(const CEDIHeaderAsRead* header) {
+  if (header && header->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete header;
+}
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const CEDIHeaderAsRead* header) {
+  Hold(header);
+  m_header = header;
+}
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other) {
+  Hold(other.Get());
+  m_header = other.Get();
+}
+
+EDIHeaderAsReadRef& EDIHeaderAsReadRef::operator=(const EDIHeaderAsReadRef& other) {
+  const CEDIHeaderAsRead* held = Get();
+  Hold(other.Get());  // first: the two may hold the same header
+  m_header = other.Get();
+  Drop(held);
+  return *this;
 }
 
 EDIHeaderAsReadRef::~EDIHeaderAsReadRef() {
-  if (m_header && m_header->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_header;
+  const CEDIHeaderAsRead* held = Get();
+  m_header = nullptr;  // the link lets go of its far number before the header goes
+  Drop(held);
 }

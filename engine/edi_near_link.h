@@ -49,14 +49,16 @@ class EDINearLink {
   EDINearLink(const EDINearLink&) = delete;
   EDINearLink& operator=(const EDINearLink&) = delete;
 
-  T* Get() const {
+  // Read and set inline on the hot paths (a record handed out decodes a few links); the far
+  // cases are calls.
+  [[gnu::always_inline]] T* Get() const {
     if (m_offset == 0) return nullptr;
     if (IsFar()) [[unlikely]]
       return static_cast<T*>(GetFar());
     return reinterpret_cast<T*>(Here() +
                                 static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
   }
-  void Set(T* target) {
+  [[gnu::always_inline]] void Set(T* target) {
     const std::int32_t offset = Encode(target);
     if (offset == kFar || IsFar()) [[unlikely]] {
       SetSlow(target, offset);
@@ -66,6 +68,16 @@ class EDINearLink {
   }
   // True when the target is kept in the far table (for tests).
   bool IsFar() const { return IsFarValue(m_offset); }
+  // No target, read from the link alone.
+  bool IsNone() const { return m_offset == 0; }
+  // Moves a near link on by `steps` of four bytes: true when it stays near; false (nothing done)
+  // for a far link or one that would leave the near range (the caller sets it the usual way).
+  bool StepNear(std::int32_t steps) {
+    const std::int64_t moved = std::int64_t{m_offset} + steps;
+    if (IsFar() || moved == 0 || moved > kMostSteps || moved < -kMostSteps) return false;
+    m_offset = static_cast<std::int32_t>(moved);
+    return true;
+  }
 
   // The most steps a near link spans either way: the range of its four bytes less the band of
   // far numbers at its end.
@@ -93,11 +105,11 @@ class EDINearLink {
       return kFar;
     return static_cast<std::int32_t>(steps);
   }
-  void* GetFar() const {
+  [[gnu::noinline]] void* GetFar() const {
     if (m_offset == kFar) return EDINearLinks::GetFar(this);
     return EDINearLinks::Target(static_cast<std::uint32_t>(m_offset) - static_cast<std::uint32_t>(kFar));
   }
-  void SetSlow(T* target, std::int32_t offset) {
+  [[gnu::noinline]] void SetSlow(T* target, std::int32_t offset) {
     const std::int32_t was = m_offset;
     if (offset == kFar) {
       // The new target's number is taken before the old one is let go: set again to the same
@@ -136,10 +148,11 @@ class EDINearPointer {
   }
   operator T*() const { return m_link.Get(); }
   T* operator->() const { return m_link.Get(); }
-  // The pointer held, the link moved on by one T.
+  bool IsNone() const { return m_link.IsNone(); }
+  // The pointer held, the link moved on by one T (a near one by its distance alone).
   T* operator++(int) {
     T* held = m_link.Get();
-    m_link.Set(held + 1);
+    if (sizeof(T) % 4 != 0 || !m_link.StepNear(static_cast<std::int32_t>(sizeof(T) / 4))) m_link.Set(held + 1);
     return held;
   }
 

@@ -580,7 +580,7 @@ class CEDISegPool {
     char* p = m_bytePos;
     m_bytePos += size;
     m_byteLeft -= static_cast<std::uint32_t>(size);
-    if (!m_lastChunk) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
+    if (m_lastChunk.IsNone()) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
     return p;
   }
   // Gives bytes back: only the latest bytes handed out are taken back (and
@@ -643,12 +643,12 @@ class CEDISegPool {
   Rare& MakeRare();
   const BlockIndex* Index() const { return m_rare && !m_rare->blockIndex.empty() ? &m_rare->blockIndex : nullptr; }
 
-  // 48 bytes a pool (a file of small interchanges holds one for each): the blocks, the records
-  // and the first byte chunk come from the model's regions, as the pool's interchange does, so
-  // the links to them are near ones. The bytes handed out next go byte by byte: a pointer.
-  Rare* m_rare = nullptr;        // owned; null while the pool has neither
-  Chunk* m_lastChunk = nullptr;  // the newest byte chunk after the first; null: none
+  // 40 bytes a pool (a file of small interchanges holds one for each): the blocks, the records,
+  // the byte chunks and the rare part come from the model's regions, as the pool's interchange
+  // does, so the links to them are near ones. The bytes handed out next go byte by byte: a pointer.
   char* m_bytePos = nullptr;
+  EDINearPointer<Rare> m_rare;        // owned, from the model's small objects; null while the pool has neither
+  EDINearPointer<Chunk> m_lastChunk;  // the newest byte chunk after the first; null: none
   EDINearPointer<Block> m_first;     // newest block first
   EDINearPointer<CEDISeg> m_free;    // released records, linked through m_next
   EDINearPointer<CEDISeg> m_fresh;   // never used records of the newest block; null: none

@@ -223,15 +223,14 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
     CEDISeg loose("REF");
     CEDISeg other("DTM");
     std::vector<CEDISeg*> list{env.SegmentPool().Allocate("N1")};
-    // The pool of an interchange on the stack links its blocks and records from afar: those
-    // entries are there from its first block on and are counted apart.
-    const std::size_t withPool = EDINearLinks::FarCount();
     for (int i = 1; i < 700; ++i) {  // more than one block
       if (i == 3) list.push_back(&loose);
       if (i == 400) list.push_back(&other);
       list.push_back(env.SegmentPool().Allocate("N1"));  // no parent: only the neighbours' links
     }
-    ASSERT_EQ(EDINearLinks::FarCount(), withPool);
+    // The pool of an interchange on the stack links its blocks, records and (past a few blocks)
+    // its rare part from afar: those entries are counted apart, once the records are made.
+    const std::size_t withPool = EDINearLinks::FarCount();
     list.back()->SetNext(list[20]);  // a next link the append must clear: the list ends there
     CEDISeg* last = nullptr;
     for (CEDISeg* seg : list) {
@@ -350,7 +349,9 @@ TEST(NearLink, InterchangesOfAFileOutsideTheModelShareOneFarEntry) {
     // One shared target for the file (and in sanitizer builds, whose objects come from the heap,
     // others), never an entry of its own for each interchange's parent link.
     EXPECT_LE(EDINearLinks::FarTargetCount(), targets + (tarn::kSanitizerBuild ? 2000 : 1));
-    if (!tarn::kSanitizerBuild) EXPECT_LE(EDINearLinks::FarCount(), links + 40 + 5);
+    if (!tarn::kSanitizerBuild) {
+      EXPECT_LE(EDINearLinks::FarCount(), links + 40 + 5);
+    }
   }
   EXPECT_EQ(EDINearLinks::FarCount(), links);
   EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
