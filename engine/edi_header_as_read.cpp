@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/edi_grp.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_parse_object.h"
 
 namespace {
@@ -89,6 +90,16 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
 }
 
 // --- Shared references ------------------------------------------------------------
+
+void* CEDIHeaderAsRead::operator new(std::size_t size) {
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size, alignof(CEDIHeaderAsRead))
+                                      : ::operator new(size);
+}
+
+void CEDIHeaderAsRead::operator delete(void* header, std::size_t size) {
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(header, size, alignof(CEDIHeaderAsRead));
+  else ::operator delete(header);
+}
 
 void EDIHeaderAsReadRef::Hold(const CEDIHeaderAsRead* header) {
   if (header) header->m_refs.fetch_add(1, std::memory_order_relaxed);

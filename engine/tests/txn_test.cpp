@@ -66,7 +66,8 @@ TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   // record's spare bytes; the header as read shares one word with the rare part.
   // Each links to its next in the base's last four bytes and to its children by near links.
   // The base's dictionary is a far link whose number the objects of one dictionary share.
-  EXPECT_LE(sizeof(CEDIEnv), 136u);
+  // Its header as read or rare part comes from the small objects too: a near link with a mark.
+  EXPECT_LE(sizeof(CEDIEnv), 128u);
   // The header as read is a far link shared by the alike groups that share the header.
   EXPECT_LE(sizeof(CEDIGrp), 56u);
   // The type, the trailer's count and the control number are numbers of the process's texts in
@@ -88,7 +89,7 @@ TEST_F(TxnTest, ModelObjectsTakeTheirOwnSizeOfTheSmallObjectMemory) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {"interchange", sizeof(CEDIEnv), 136},
+      {"interchange", sizeof(CEDIEnv), 128},
       {"group", sizeof(CEDIGrp), 56},
       {"transaction", sizeof(CEDITxn), 72},
   };
