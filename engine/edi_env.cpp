@@ -1,5 +1,6 @@
 #include "engine/edi_env.h"
 #include "engine/edi_header_as_read.h"
+#include "engine/edi_chunks.h"
 
 #include <string>
 #include <string_view>
@@ -47,14 +48,24 @@ void CEDIEnv::ReleaseServiceSegments() {
 CEDIEnv::Rare& CEDIEnv::MakeRare() {
   if (Rare* rare = GetRare()) return *rare;
   auto rare = std::make_unique<Rare>();
-  rare->headerAsRead.reset(reinterpret_cast<CEDIHeaderAsRead*>(m_extra));
-  m_extra = reinterpret_cast<std::uintptr_t>(rare.release()) | 1;
+  rare->headerAsRead.reset(static_cast<CEDIHeaderAsRead*>(m_extra.Get()));
+  m_extra.Set(rare.release());
+  m_extra.SetSpare(1);
   return *GetRare();
+}
+
+void* CEDIEnv::Rare::operator new(std::size_t size) {
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size, alignof(Rare)) : ::operator new(size);
+}
+
+void CEDIEnv::Rare::operator delete(void* rare, std::size_t size) {
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(rare, size, alignof(Rare));
+  else ::operator delete(rare);
 }
 
 const CEDIHeaderAsRead* CEDIEnv::HeaderAsRead() const {
   if (const Rare* rare = GetRare()) return rare->headerAsRead.get();
-  return reinterpret_cast<const CEDIHeaderAsRead*>(m_extra);
+  return static_cast<const CEDIHeaderAsRead*>(m_extra.Get());
 }
 
 void CEDIEnv::SetHeaderAsRead(std::unique_ptr<CEDIHeaderAsRead> header) {
@@ -62,16 +73,17 @@ void CEDIEnv::SetHeaderAsRead(std::unique_ptr<CEDIHeaderAsRead> header) {
     rare->headerAsRead = std::move(header);
     return;
   }
-  delete reinterpret_cast<CEDIHeaderAsRead*>(m_extra);
-  m_extra = reinterpret_cast<std::uintptr_t>(header.release());
+  delete static_cast<CEDIHeaderAsRead*>(m_extra.Get());
+  m_extra.Set(header.release());
 }
 
 void CEDIEnv::DropExtra() {
-  if (Rare* rare = GetRare())
-    delete rare;
-  else
-    delete reinterpret_cast<CEDIHeaderAsRead*>(m_extra);
-  m_extra = 0;
+  Rare* rare = GetRare();
+  auto* header = rare ? nullptr : static_cast<CEDIHeaderAsRead*>(m_extra.Get());
+  m_extra.Set(nullptr);
+  m_extra.SetSpare(0);
+  delete rare;
+  delete header;
 }
 
 void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
@@ -214,7 +226,7 @@ void CEDIEnv::CopySyntaxFrom(const CEDIEnv& source) {
   m_messages.SetKind(source.GetKind());
   m_delimiterRecord = source.m_delimiterRecord;  // the reader's pending byte with it
   m_delimiterRecord.segPool = &m_segPool;
-  m_dictionary = source.m_dictionary;
+  m_dictionary = source.GetDictionary();
 }
 
 CEDIEnv* CEDIEnv::CopyHeaderFrom(const CEDIEnv& source) {
@@ -254,7 +266,7 @@ void CEDIEnv::SharePropertiesAlikeWith(const CEDIEnv& neighbour) {
 }
 
 // A file of many small interchanges holds an interchange and a group for each.
-static_assert(sizeof(CEDIEnv) <= 160, "interchanges are kept small");
+static_assert(sizeof(CEDIEnv) <= 128, "interchanges are kept small");
 
 namespace {
 

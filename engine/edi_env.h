@@ -257,9 +257,12 @@ class CEDIEnv : public CEDIParseObject {
     std::string rawBody;
     std::string textBefore;  // GetTextBefore
     std::unique_ptr<CEDIHeaderAsRead> headerAsRead;  // while the interchange holds a Rare
+    // From the model's small objects, as the interchange is: its link is a near one.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* rare, std::size_t size);
   };
-  const Rare* GetRare() const { return (m_extra & 1) ? reinterpret_cast<const Rare*>(m_extra & ~std::uintptr_t{1}) : nullptr; }
-  Rare* GetRare() { return (m_extra & 1) ? reinterpret_cast<Rare*>(m_extra & ~std::uintptr_t{1}) : nullptr; }
+  const Rare* GetRare() const { return m_extra.GetSpare() ? static_cast<const Rare*>(m_extra.Get()) : nullptr; }
+  Rare* GetRare() { return m_extra.GetSpare() ? static_cast<Rare*>(m_extra.Get()) : nullptr; }
   Rare& MakeRare();
   // The UNB or STX segment as read, written back with only the changed fields put in.
   const CEDIHeaderAsRead* HeaderAsRead() const;
@@ -287,16 +290,16 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
-  // 160 bytes an interchange (a file of small interchanges holds one for each): the link to the
-  // next sits in the four bytes the base leaves at its end, the links to the groups are near
-  // ones (the model's objects are carved from its regions).
+  // 128 bytes an interchange (a file of small interchanges holds one for each): the links to the
+  // next interchange, to the groups and to its header or rare part are near ones (the model's
+  // objects are carved from its regions).
   EDINearLink<CEDIEnv> m_next;
+  // Owned: the header as read (an EDIFACT or TRADACOMS interchange), or (the spare bit set) the
+  // Rare part, which then holds it; none: neither. Both come from the model's small objects.
+  EDINearLinkAndBits<void, std::uint32_t, 31, 2> m_extra;
   CEDIDelimiters m_delimiterRecord;
   EDINearLink<CEDIGrp> m_firstGroup;
   EDINearLink<CEDIGrp> m_lastGroup;  // the number of groups is the base's own count
-  // Owned: the header as read (an EDIFACT or TRADACOMS interchange), or (low bit set) the Rare
-  // part, which then holds it; 0: neither.
-  std::uintptr_t m_extra = 0;
   // Declared last so that it outlives nothing that returns segments to it: the
   // destructor deletes the groups first.
   CEDISegPool m_segPool;

@@ -25,7 +25,7 @@
 #include "engine/edi_txn_util.h"
 
 // A file of many small interchanges holds an interchange and a group for each.
-static_assert(sizeof(CEDIGrp) <= 64, "groups are kept small");
+static_assert(sizeof(CEDIGrp) <= 56, "groups are kept small");
 
 namespace {
 
@@ -529,7 +529,7 @@ void CEDIGrp::WriteEOB(CFileStream& stream) {
 CEDIGrp* CEDIGrp::CopyHeaderFrom(const CEDIGrp& source) {
   DestroyAll();
   m_messages.SetKind(source.GetKind());
-  m_dictionary = source.m_dictionary;
+  m_dictionary = source.GetDictionary();
   m_standard = source.m_standard;
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;
@@ -538,7 +538,7 @@ CEDIGrp* CEDIGrp::CopyHeaderFrom(const CEDIGrp& source) {
 CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
   DestroyAll();
   m_messages.SetKind(source.GetKind());
-  m_dictionary = source.m_dictionary;
+  m_dictionary = source.GetDictionary();
   m_standard = source.m_standard;
   for (CEDITxn* txn = source.m_first.Get(); txn; txn = NextOf(txn)) {
     auto copy = std::make_unique<CEDITxn>("NONAME", m_dictionary, m_delimiters);

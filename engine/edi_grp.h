@@ -30,21 +30,20 @@ class EDIHeaderAsReadRef {
   // Takes a header just made (new); the last reference deletes it.
   explicit EDIHeaderAsReadRef(const CEDIHeaderAsRead* header);
   EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other);
-  EDIHeaderAsReadRef(EDIHeaderAsReadRef&& other) noexcept : m_header(other.m_header) {
-    other.m_header = nullptr;
-  }
-  EDIHeaderAsReadRef& operator=(EDIHeaderAsReadRef other) noexcept {
-    std::swap(m_header, other.m_header);
-    return *this;
-  }
+  EDIHeaderAsReadRef& operator=(const EDIHeaderAsReadRef& other);
   ~EDIHeaderAsReadRef();
   const CEDIHeaderAsRead* operator->() const { return m_header; }
   const CEDIHeaderAsRead& operator*() const { return *m_header; }
   explicit operator bool() const { return m_header != nullptr; }
-  bool operator==(const EDIHeaderAsReadRef& other) const { return m_header == other.m_header; }
+  bool operator==(const EDIHeaderAsReadRef& other) const { return Get() == other.Get(); }
 
  private:
-  const CEDIHeaderAsRead* m_header = nullptr;
+  const CEDIHeaderAsRead* Get() const { return m_header; }
+  static void Hold(const CEDIHeaderAsRead* header);  // one holder more
+  static void Drop(const CEDIHeaderAsRead* header);  // one less; the last deletes it
+  // The header lives outside the model's memory: a far link, whose number the alike groups that
+  // share the header share too.
+  EDINearPointer<const CEDIHeaderAsRead> m_header;
 };
 
 class CEDIGrp : public CEDIParseObject {
@@ -159,9 +158,9 @@ class CEDIGrp : public CEDIParseObject {
   std::string HeaderText();
   void DestroyAll();
 
-  // 64 bytes a group (a small interchange's group is one of many): the link to the next sits in
-  // the four bytes the base leaves at its end, the links to the transactions are near ones (the
-  // model's objects are carved from its regions).
+  // 56 bytes a group (a small interchange's group is one of many): the links to the next group
+  // and to the transactions are near ones (the model's objects are carved from its regions), the
+  // header as read a far one (EDIHeaderAsReadRef).
   EDINearLink<CEDIGrp> m_next;
   EDINearLink<CEDITxn> m_first;  // owned: every transaction of the list
   EDINearLink<CEDITxn> m_last;

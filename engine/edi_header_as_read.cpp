@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/edi_grp.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_parse_object.h"
 
 namespace {
@@ -90,14 +91,44 @@ void CEDIHeaderAsRead::Write(CFileStream& stream, const CEDIDelimiters& d, const
 
 // --- Shared references ------------------------------------------------------------
 
-EDIHeaderAsReadRef::EDIHeaderAsReadRef(const CEDIHeaderAsRead* header) : m_header(header) {
-  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+void* CEDIHeaderAsRead::operator new(std::size_t size) {
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size, alignof(CEDIHeaderAsRead))
+                                      : ::operator new(size);
 }
 
-EDIHeaderAsReadRef::EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other) : m_header(other.m_header) {
-  if (m_header) m_header->m_refs.fetch_add(1, std::memory_order_relaxed);
+void CEDIHeaderAsRead::operator delete(void* header, std::size_t size) {
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(header, size, alignof(CEDIHeaderAsRead));
+  else ::operator delete(header);
+}
+
+void EDIHeaderAsReadRef::Hold(const CEDIHeaderAsRead* header) {
+  if (header) header->m_refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EDIHeaderAsReadRef::Drop(const CEDIHeaderAsRead* header) {
+  if (header && header->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete header;
+}
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const CEDIHeaderAsRead* header) {
+  Hold(header);
+  m_header = header;
+}
+
+EDIHeaderAsReadRef::EDIHeaderAsReadRef(const EDIHeaderAsReadRef& other) {
+  Hold(other.Get());
+  m_header = other.Get();
+}
+
+EDIHeaderAsReadRef& EDIHeaderAsReadRef::operator=(const EDIHeaderAsReadRef& other) {
+  const CEDIHeaderAsRead* held = Get();
+  Hold(other.Get());  // first: the two may hold the same header
+  m_header = other.Get();
+  Drop(held);
+  return *this;
 }
 
 EDIHeaderAsReadRef::~EDIHeaderAsReadRef() {
-  if (m_header && m_header->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_header;
+  const CEDIHeaderAsRead* held = Get();
+  m_header = nullptr;  // the link lets go of its far number before the header goes
+  Drop(held);
 }

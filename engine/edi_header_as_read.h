@@ -25,6 +25,10 @@ struct CEDIDelimiters;
 
 class CEDIHeaderAsRead {
  public:
+  // From the model's small objects, as the interchange and group that hold it: their links to it
+  // are near ones.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* header, std::size_t size);
   CEDIHeaderAsRead(const CEDIHeaderAsRead&) = delete;
   CEDIHeaderAsRead& operator=(const CEDIHeaderAsRead&) = delete;
   // `fields` says where the segment holds each key (a static table); the owner's values of

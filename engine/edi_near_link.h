@@ -7,6 +7,13 @@
 // address, found again through a marker value; setting the link again or
 // destroying it takes the entry out. A link cannot be copied: its value means
 // something only at its own place.
+//
+// An EDINearLink to a far target keeps a number for the target instead: many
+// links to one target (the interchanges of a file kept outside the model's
+// memory all link to it as their parent) share one entry, counted, and the
+// link costs nothing beside its four bytes. The numbers take a narrow band of
+// the link's values at the far end of its range; a target met when every number
+// is out goes to the table by the link's address as before.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +25,18 @@ namespace EDINearLinks {
 void SetFar(const void* link, void* target);
 void* GetFar(const void* link);
 void DropFar(const void* link);
-// Links held in the table now (for tests).
+// Far targets by number, shared by every link to the same target (EDINearLink): the number of
+// `target` (1..kFarNumbers), counting one more link to it; 0 when every number is out (the
+// caller then keeps the link by its address). Release counts one link less, and gives the
+// number back with the last. Target reads the target of a number held, without a lock.
+inline constexpr std::uint32_t kFarNumbers = std::uint32_t{1} << 20;
+std::uint32_t TakeNumber(void* target);
+void ReleaseNumber(std::uint32_t number);
+void* Target(std::uint32_t number);
+// Links held in the table now, by their address or by a number (for tests).
 std::size_t FarCount();
+// Numbers held now: the far targets that links share (for tests).
+std::size_t FarTargetCount();
 }  // namespace EDINearLinks
 
 template <class T>
@@ -27,34 +44,55 @@ class EDINearLink {
  public:
   EDINearLink() = default;
   ~EDINearLink() {
-    if (m_offset == kFar) EDINearLinks::DropFar(this);
+    if (IsFar()) Release(m_offset);
   }
   EDINearLink(const EDINearLink&) = delete;
   EDINearLink& operator=(const EDINearLink&) = delete;
 
-  T* Get() const {
+  // Read and set inline on the hot paths (a record handed out decodes a few links); the far
+  // cases are calls.
+  [[gnu::always_inline]] T* Get() const {
     if (m_offset == 0) return nullptr;
-    if (m_offset == kFar) [[unlikely]]
-      return static_cast<T*>(EDINearLinks::GetFar(this));
+    if (IsFar()) [[unlikely]]
+      return static_cast<T*>(GetFar());
     return reinterpret_cast<T*>(Here() +
                                 static_cast<std::uintptr_t>(static_cast<std::intptr_t>(m_offset) * kStep));
   }
-  void Set(T* target) {
+  [[gnu::always_inline]] void Set(T* target) {
     const std::int32_t offset = Encode(target);
-    if (offset == kFar || m_offset == kFar) [[unlikely]] {
+    if (offset == kFar || IsFar()) [[unlikely]] {
       SetSlow(target, offset);
       return;
     }
     m_offset = offset;
   }
   // True when the target is kept in the far table (for tests).
-  bool IsFar() const { return m_offset == kFar; }
+  bool IsFar() const { return IsFarValue(m_offset); }
+  // No target, read from the link alone.
+  bool IsNone() const { return m_offset == 0; }
+  // Moves a near link on by `steps` of four bytes: true when it stays near; false (nothing done)
+  // for a far link or one that would leave the near range (the caller sets it the usual way).
+  bool StepNear(std::int32_t steps) {
+    const std::int64_t moved = std::int64_t{m_offset} + steps;
+    if (IsFar() || moved == 0 || moved > kMostSteps || moved < -kMostSteps) return false;
+    m_offset = static_cast<std::int32_t>(moved);
+    return true;
+  }
+
+  // The most steps a near link spans either way: the range of its four bytes less the band of
+  // far numbers at its end.
+  static constexpr std::intptr_t kMostSteps =
+      std::numeric_limits<std::int32_t>::max() - static_cast<std::intptr_t>(EDINearLinks::kFarNumbers);
 
  private:
+  // kFar: kept in the table by the link's address; kFar + n (1 <= n <= kFarNumbers): far number n.
   static constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min();
   static constexpr int kStepBits = 2;
   static constexpr std::intptr_t kStep = std::intptr_t{1} << kStepBits;
 
+  static bool IsFarValue(std::int32_t offset) {
+    return static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(kFar) <= EDINearLinks::kFarNumbers;
+  }
   std::uintptr_t Here() const { return reinterpret_cast<std::uintptr_t>(this); }
   std::int32_t Encode(const T* target) const {
     if (!target) return 0;
@@ -62,22 +100,64 @@ class EDINearLink {
     if (distance & (kStep - 1)) return kFar;
     // Exact: the distance is a whole number of steps (C++20 shifts a negative number arithmetically).
     const std::intptr_t steps = static_cast<std::intptr_t>(distance) >> kStepBits;
-    // Within -max..max (kFar excluded) in one comparison; 0 would read as none.
-    constexpr std::intptr_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (static_cast<std::uintptr_t>(steps + kMax) > static_cast<std::uintptr_t>(2 * kMax) || steps == 0)
+    // Within -most..most (the far values excluded) in one comparison; 0 would read as none.
+    if (static_cast<std::uintptr_t>(steps + kMostSteps) > static_cast<std::uintptr_t>(2 * kMostSteps) || steps == 0)
       return kFar;
     return static_cast<std::int32_t>(steps);
   }
-  void SetSlow(T* target, std::int32_t offset) {
-    const bool wasFar = m_offset == kFar;
+  [[gnu::noinline]] void* GetFar() const {
+    if (m_offset == kFar) return EDINearLinks::GetFar(this);
+    return EDINearLinks::Target(static_cast<std::uint32_t>(m_offset) - static_cast<std::uint32_t>(kFar));
+  }
+  [[gnu::noinline]] void SetSlow(T* target, std::int32_t offset) {
+    const std::int32_t was = m_offset;
+    if (offset == kFar) {
+      // The new target's number is taken before the old one is let go: set again to the same
+      // far target, the link keeps its number.
+      void* far = const_cast<void*>(static_cast<const void*>(target));
+      const std::uint32_t number = EDINearLinks::TakeNumber(far);
+      if (number) offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(kFar) + number);
+      else EDINearLinks::SetFar(this, far);  // every number out: by its address (an entry there is replaced)
+      m_offset = offset;
+      if (IsFarValue(was) && !(was == kFar && offset == kFar)) Release(was);
+      return;
+    }
     m_offset = offset;
-    if (offset == kFar)
-      EDINearLinks::SetFar(this, const_cast<void*>(static_cast<const void*>(target)));
-    else if (wasFar)
-      EDINearLinks::DropFar(this);
+    if (IsFarValue(was)) Release(was);
+  }
+  void Release(std::int32_t value) {
+    if (value == kFar) EDINearLinks::DropFar(this);
+    else EDINearLinks::ReleaseNumber(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(kFar));
   }
 
-  std::int32_t m_offset = 0;  // 0: none; kFar: in the far table
+  std::int32_t m_offset = 0;  // 0: none; kFar and the band above it: far
+};
+
+// EDINearPointer<T>: an EDINearLink that reads and is assigned as the pointer it holds, for a
+// member that code uses as a plain pointer (a segment pool's blocks and records). Stepping it
+// forward sets the link again. It cannot be copied, as the link cannot.
+template <class T>
+class EDINearPointer {
+ public:
+  EDINearPointer() = default;
+  EDINearPointer(const EDINearPointer&) = delete;
+  EDINearPointer& operator=(const EDINearPointer&) = delete;
+  EDINearPointer& operator=(T* target) {
+    m_link.Set(target);
+    return *this;
+  }
+  operator T*() const { return m_link.Get(); }
+  T* operator->() const { return m_link.Get(); }
+  bool IsNone() const { return m_link.IsNone(); }
+  // The pointer held, the link moved on by one T (a near one by its distance alone).
+  T* operator++(int) {
+    T* held = m_link.Get();
+    if (sizeof(T) % 4 != 0 || !m_link.StepNear(static_cast<std::int32_t>(sizeof(T) / 4))) m_link.Set(held + 1);
+    return held;
+  }
+
+ private:
+  EDINearLink<T> m_link;
 };
 
 // EDINearLinkAndBits<T, Word, LinkBits, StepBits>: a link of LinkBits bits in steps of 2^StepBits

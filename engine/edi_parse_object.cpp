@@ -188,16 +188,23 @@ bool CEDIMessageList::AddFlaggedF(int code, const char* format, ...) {
 }
 
 CEDIParseObject::CEDIParseObject(CEDINodeKind kind, CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
-    : m_messages(kind), m_delimiters(delimiters), m_dictionary(dictionary) {}
+    : m_messages(kind), m_delimiters(delimiters) {
+  m_dictionary = dictionary;
+}
 
 CEDIParseObject::~CEDIParseObject() = default;
 
+// Parse objects ask for no more than a word's alignment: a small-object class every eight bytes
+// (a transaction of 72 bytes takes 72).
+static_assert(alignof(CEDIParseObject) <= 8);
+constexpr std::size_t kParseObjectAlign = 8;
+
 void* CEDIParseObject::operator new(std::size_t size) {
-  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size) : ::operator new(size);
+  return size <= EDIChunks::kSmallMax ? EDIChunks::AllocateSmall(size, kParseObjectAlign) : ::operator new(size);
 }
 
 void CEDIParseObject::operator delete(void* object, std::size_t size) {
-  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(object, size);
+  if (size <= EDIChunks::kSmallMax) EDIChunks::FreeSmall(object, size, kParseObjectAlign);
   else ::operator delete(object);
 }
 

@@ -472,17 +472,19 @@ class CEDIParseObject : public CEDISimpleParseObject {
   void SetDelimiters(CEDIDelimiters* delimiters) { m_delimiters = delimiters; }
 
  protected:
-  // A big file makes many of these objects (44 bytes of base): the two bytes below sit in the
+  // A big file makes many of these objects (40 bytes of base): the two bytes below sit in the
   // padding at the end of the message list, the delimiter record's link beside them, and the
-  // count last leaves four bytes at the end of the base, where a derived object's first member
-  // of four bytes goes (a transaction's link to the next).
+  // dictionary's link and the count leave the base on a whole word. The objects are carved in
+  // steps of eight bytes.
   [[no_unique_address]] CEDIMessageList m_messages;
   std::uint8_t m_standard = 1;
   std::uint8_t m_ownFlags = 0;  // flags a derived object keeps for itself, and kTrailerMissing
   static constexpr std::uint8_t kTrailerMissing = 0x80;
   EDIDelimitersLink m_delimiters;
-  CEDIDictionary* m_dictionary;
   EDIProperties m_properties;
+  // A dictionary lives outside the model's memory: its link is a far one, whose number every
+  // object of the dictionary shares.
+  EDINearPointer<CEDIDictionary> m_dictionary;
   std::int32_t m_ownCount = 0;  // a count a derived object keeps for itself
 };
 

@@ -1150,7 +1150,7 @@ const EDIValueSource* CEDISegPool::SourceFor(const std::shared_ptr<const std::st
 }
 
 CEDISegPool::Rare& CEDISegPool::MakeRare() {
-  if (!m_rare) m_rare = new Rare;
+  if (!m_rare) m_rare = new (EDIChunks::AllocateSmall(sizeof(Rare), alignof(Rare))) Rare;
   return *m_rare;
 }
 
@@ -2030,7 +2030,7 @@ constexpr std::size_t kBigByteRequest = 8 * 1024;
 static_assert(sizeof(CEDISeg) <= 16, "segment records are kept small");
 // The sizes of the first chunk and of the bytes left of a chunk as the pool keeps them.
 static_assert(kBigByteRequest <= UINT16_MAX && kMaxByteChunk <= UINT32_MAX && kMostFirstValueBytes <= kBigByteRequest);
-static_assert(sizeof(CEDISegPool) <= 64, "every interchange holds a pool");
+static_assert(sizeof(CEDISegPool) <= 40, "every interchange holds a pool");
 }  // namespace
 
 CEDISeg* CEDISegPool::FreshEnd() const { return m_fresh ? m_first->Records() + m_first->capacity : nullptr; }
@@ -2045,9 +2045,14 @@ CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
     m_free = record->GetNext();  // released records are reset already
     record->SetNext(nullptr);
   } else {
-    if (m_fresh == FreshEnd()) [[unlikely]]
+    // The newest block's next record, its link read once (the usual case: a record is left).
+    record = m_fresh;
+    const Block* block = m_first;
+    if (!record || record == block->Records() + block->capacity) [[unlikely]] {
       NewBlock();
-    record = m_fresh++;
+      record = m_fresh;
+    }
+    m_fresh++;
   }
   record->m_inUse = 1;
   record->SetParent(parent);
@@ -2110,7 +2115,8 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
   CEDISeg* records = m_first->Records();
   for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
   if (valueBytes > 0) {
-    m_firstBytes = m_bytePos = chunk + recordEnd;
+    m_bytePos = chunk + recordEnd;
+    m_firstBytes = m_bytePos;
     m_firstBytesSize = static_cast<std::uint16_t>(valueBytes);
     m_byteLeft = static_cast<std::uint32_t>(valueBytes);
   }
@@ -2153,7 +2159,8 @@ int CEDISegPool::Release(CEDISeg* record) {
 }
 
 void CEDISegPool::FreeAll() {
-  m_free = m_fresh = nullptr;
+  m_free = nullptr;
+  m_fresh = nullptr;
   if (FirstBytesInBlock()) m_firstBytes = nullptr;  // values made ahead die with their block
   while (Block* block = m_first) {
     m_first = block->next;
@@ -2167,9 +2174,12 @@ void CEDISegPool::FreeAll() {
     EDIChunks::Free(block, bytes);
   }
   FreeChunks();
-  if (m_rare) delete m_rare->source;
-  delete m_rare;
-  m_rare = nullptr;
+  if (Rare* rare = m_rare) {
+    delete rare->source;
+    m_rare = nullptr;
+    rare->~Rare();
+    EDIChunks::FreeSmall(rare, sizeof(Rare), alignof(Rare));
+  }
 }
 
 void CEDISegPool::Trim() {

@@ -580,7 +580,7 @@ class CEDISegPool {
     char* p = m_bytePos;
     m_bytePos += size;
     m_byteLeft -= static_cast<std::uint32_t>(size);
-    if (!m_lastChunk) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
+    if (m_lastChunk.IsNone()) NoteFirstBytesUsed();  // the first bytes: how many the interchange needed at once
     return p;
   }
   // Gives bytes back: only the latest bytes handed out are taken back (and
@@ -643,21 +643,24 @@ class CEDISegPool {
   Rare& MakeRare();
   const BlockIndex* Index() const { return m_rare && !m_rare->blockIndex.empty() ? &m_rare->blockIndex : nullptr; }
 
-  Block* m_first = nullptr;  // newest block first
-  Rare* m_rare = nullptr;    // owned; null while the pool has neither
-  CEDISeg* m_free = nullptr;                 // released records, linked through m_next
-  CEDISeg* m_fresh = nullptr;                // never used records of the newest block; null: none
+  // 40 bytes a pool (a file of small interchanges holds one for each): the blocks, the records,
+  // the byte chunks and the rare part come from the model's regions, as the pool's interchange
+  // does, so the links to them are near ones. The bytes handed out next go byte by byte: a pointer.
+  char* m_bytePos = nullptr;
+  EDINearPointer<Rare> m_rare;        // owned, from the model's small objects; null while the pool has neither
+  EDINearPointer<Chunk> m_lastChunk;  // the newest byte chunk after the first; null: none
+  EDINearPointer<Block> m_first;     // newest block first
+  EDINearPointer<CEDISeg> m_free;    // released records, linked through m_next
+  EDINearPointer<CEDISeg> m_fresh;   // never used records of the newest block; null: none
   // The first byte chunk, without a header (a small interchange's only one: its few bytes
   // would not leave room for one within the chunk's rounding), or the values made ahead behind
   // the first block's records; and those after it.
   // The first chunk is below a big request (a few KB), every chunk at most 64 KB: their sizes
-  // take 16 and 32 bits. A pool of 64 bytes (a file of small interchanges holds one for each).
-  char* m_firstBytes = nullptr;
+  // take 16 and 32 bits.
+  EDINearPointer<char> m_firstBytes;
   std::uint16_t m_firstBytesSize = 0;
   std::uint16_t m_firstMost = 0;  // the most bytes of the first chunk handed out at once
   std::uint32_t m_byteLeft = 0;
-  Chunk* m_lastChunk = nullptr;  // the newest byte chunk after the first; null: none
-  char* m_bytePos = nullptr;
   // Whether m_firstBytes lie in the first block, behind its records (MakeFirstBlock).
   bool FirstBytesInBlock() const;
   Chunk* LastBig() const { return m_rare ? m_rare->lastBig : nullptr; }

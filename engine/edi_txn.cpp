@@ -410,7 +410,7 @@ struct CEDITxn::Own {
 
 // A big file makes many transactions (tens of thousands in a 20 MB 837P, a third of a
 // million in a 150 MB EDIFACT file): every byte more is that many times more.
-static_assert(sizeof(CEDITxn) <= 80, "transactions are kept small");
+static_assert(sizeof(CEDITxn) <= 72, "transactions are kept small");
 
 namespace {
 constexpr int kTextBits = 21;
@@ -927,7 +927,7 @@ void CEDITxn::CopyFrom(const CEDITxn& other) {
     m_texts = other.m_texts;
   }
   m_ownFlags = other.m_ownFlags & static_cast<std::uint8_t>(~(kHeaderRead | kTrailerMissing));
-  m_dictionary = other.m_dictionary;
+  m_dictionary = other.GetDictionary();
   m_standard = other.m_standard;
   if (other.m_definition) other.m_definition->AddRef();
   SetDefinition(other.m_definition);

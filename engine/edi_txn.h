@@ -211,14 +211,15 @@ class CEDITxn : public CEDIParseObject {
   const std::string& Text(int which) const;
   void SetText(int which, std::string_view text);
 
-  // 80 bytes a transaction: the link to the next one sits in the four bytes the base leaves at
-  // its end, the segment links are near ones (the segments and the transactions are carved from
-  // the model's regions).
+  // 72 bytes a transaction: the segment links are near ones (the segments and the transactions
+  // are carved from the model's regions), paired so that the words sit whole; the definition is
+  // the dictionary's, outside the model's memory, so its link is a far one whose number every
+  // transaction of its kind shares.
   EDINearLink<CEDITxn> m_next;  // not owned: the group owns its transactions
-  std::uint64_t m_texts = 0;    // three numbers (the low bit clear), or Own (the low bit set)
   EDINearLink<CEDISeg> m_first;
+  std::uint64_t m_texts = 0;    // three numbers (the low bit clear), or Own (the low bit set)
   EDINearLink<CEDISeg> m_last;
-  CEDIDefinition* m_definition = nullptr;
+  EDINearPointer<CEDIDefinition> m_definition;
   std::uint64_t m_structureMemo = 0;
 };
 

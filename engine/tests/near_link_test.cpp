@@ -7,11 +7,18 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
+#include "common/sanitizer.h"
 #include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_seg.h"
 
@@ -38,12 +45,19 @@ TEST(NearLink, KeepsEveryTargetNearOrFar) {
     bool far;
   };
   constexpr std::intptr_t kGiB = std::intptr_t{1} << 30;
+  // Four bytes of steps less the band of far numbers at the negative end: just under 8 GB.
+  constexpr std::intptr_t kMost = EDINearLink<int>::kMostSteps;
+  static_assert(kMost == 0x7FFFFFFF - 0x100000);
   const Case cases[] = {
       {"next word", 4, false},
       {"word before", -4, false},
-      {"8 GB ahead, the last step that fits", (std::intptr_t{0x7FFFFFFF}) * 4, false},
-      {"8 GB behind, the last step that fits", (-std::intptr_t{0x7FFFFFFF}) * 4, false},
-      {"one step beyond", (std::intptr_t{0x7FFFFFFF} + 1) * 4, true},
+      {"8 GB ahead, the last step that fits", kMost * 4, false},
+      {"8 GB behind, the last step that fits", -kMost * 4, false},
+      {"one step beyond", (kMost + 1) * 4, true},
+      {"one step beyond behind", -(kMost + 1) * 4, true},
+      {"the first far number's distance", (-(std::intptr_t{0x80000000}) + 1) * 4, true},
+      {"the last far number's distance", (-(std::intptr_t{0x80000000}) + 0x100000) * 4, true},
+      {"four bytes of steps ahead", (std::intptr_t{0x7FFFFFFF}) * 4, true},
       {"the marker's own distance", -(std::intptr_t{0x80000000}) * 4, true},
       {"64 GB away", 64 * kGiB, true},
       {"an odd address", 4 * 1000 + 1, true},
@@ -208,13 +222,15 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
     CEDIEnv env;
     CEDISeg loose("REF");
     CEDISeg other("DTM");
-    std::vector<CEDISeg*> list;
-    for (int i = 0; i < 700; ++i) {  // more than one block
+    std::vector<CEDISeg*> list{env.SegmentPool().Allocate("N1")};
+    for (int i = 1; i < 700; ++i) {  // more than one block
       if (i == 3) list.push_back(&loose);
       if (i == 400) list.push_back(&other);
       list.push_back(env.SegmentPool().Allocate("N1"));  // no parent: only the neighbours' links
     }
-    ASSERT_EQ(EDINearLinks::FarCount(), before);
+    // The pool of an interchange on the stack links its blocks, records and (past a few blocks)
+    // its rare part from afar: those entries are counted apart, once the records are made.
+    const std::size_t withPool = EDINearLinks::FarCount();
     list.back()->SetNext(list[20]);  // a next link the append must clear: the list ends there
     CEDISeg* last = nullptr;
     for (CEDISeg* seg : list) {
@@ -231,15 +247,114 @@ TEST(NearLink, RecordsLinkedBehindTheLastReadBothWays) {
       ++n;
     }
     EXPECT_EQ(n, list.size());
-    EXPECT_GT(EDINearLinks::FarCount(), before);  // the links to and from the records on the stack
+    EXPECT_GT(EDINearLinks::FarCount(), withPool);  // the links to and from the records on the stack
     for (CEDISeg* seg : list) {
       seg->SetNext(nullptr);
       seg->SetPrev(nullptr);
     }
-    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    EXPECT_EQ(EDINearLinks::FarCount(), withPool);
     env.SegmentPool().FreeAll();
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// Links to one far target share its number: a file kept outside the model's memory is the
+// parent of each of its interchanges, and each link costs no entry of its own. The number goes
+// back with the last link and is handed out again; the links count one by one.
+TEST(NearLink, LinksToOneFarTargetShareItsNumber) {
+  const std::size_t links = EDINearLinks::FarCount();
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  constexpr int kLinks = 500;
+  auto many = std::make_unique<EDINearLink<int>[]>(kLinks);
+  int* shared = At(&many[0], std::intptr_t{1} << 40);
+  int* other = At(&many[0], -(std::intptr_t{1} << 41));
+  for (int i = 0; i < kLinks; ++i) many[i].Set(i % 5 == 4 ? other : shared);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 2);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks);
+  for (int i = 0; i < kLinks; ++i) {
+    EXPECT_TRUE(many[i].IsFar());
+    EXPECT_EQ(many[i].Get(), i % 5 == 4 ? other : shared) << i;
+  }
+  // Set again to the same far target: the link keeps its number, the counts stay.
+  many[0].Set(shared);
+  EXPECT_EQ(many[0].Get(), shared);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks);
+  // Every link to `other` moved to a near target: its number goes back, `shared` stays.
+  for (int i = 4; i < kLinks; i += 5) many[i].Set(At(&many[i], 16));
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 1);
+  EXPECT_EQ(EDINearLinks::FarCount(), links + kLinks - kLinks / 5);
+  EXPECT_EQ(many[1].Get(), shared);
+  EXPECT_EQ(many[4].Get(), At(&many[4], 16));
+  // A third target takes a number again (the one given back) and reads as itself.
+  int* third = At(&many[0], std::intptr_t{3} << 40);
+  many[4].Set(third);
+  EXPECT_EQ(many[4].Get(), third);
+  EXPECT_EQ(many[0].Get(), shared);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets + 2);
+  many.reset();
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
+}
+
+// Links set, read and dropped on several threads at once to the same far targets keep theirs
+// (the sanitizer build checks the reads made without the lock).
+TEST(NearLink, FarNumbersSharedAcrossThreads) {
+  const std::size_t links = EDINearLinks::FarCount();
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  static int anchor = 0;
+  int* far[3] = {At(&anchor, std::intptr_t{1} << 40), At(&anchor, std::intptr_t{2} << 40),
+                 At(&anchor, -(std::intptr_t{1} << 42))};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        auto batch = std::make_unique<EDINearLink<int>[]>(16);
+        for (int i = 0; i < 16; ++i) batch[i].Set(far[(i + t + round) % 3]);
+        for (int i = 0; i < 16; ++i)
+          if (batch[i].Get() != far[(i + t + round) % 3]) ++wrong;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
+}
+
+// A file made on the stack (outside the model's memory) is the parent of every interchange it
+// reads: they share one far entry, not one each.
+TEST(NearLink, InterchangesOfAFileOutsideTheModelShareOneFarEntry) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) {
+    char control[10];
+    std::snprintf(control, sizeof control, "%09d", i);
+    text += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*";
+    text += control;
+    text += "*0*P*>~GS*PO*SENDER*RECEIVER*20261213*1200*1*X*004010~ST*850*0001~BEG*00*SA*PO1**20261213~"
+            "SE*3*0001~GE*1*1~IEA*1*";
+    text += control;
+    text += "~\n";
+  }
+  const std::size_t targets = EDINearLinks::FarTargetCount();
+  const std::size_t links = EDINearLinks::FarCount();
+  {
+    CEDIFile file;  // on the stack: far from every model object
+    CFileStream in;
+    in.OpenMemory(text);
+    ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+    ASSERT_EQ(file.GetEnvelopeCount(), 40);
+    for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+      EXPECT_EQ(env->GetParent(), &file);
+    // One shared target for the file (and in sanitizer builds, whose objects come from the heap,
+    // others), never an entry of its own for each interchange's parent link.
+    EXPECT_LE(EDINearLinks::FarTargetCount(), targets + (tarn::kSanitizerBuild ? 2000 : 1));
+    if (!tarn::kSanitizerBuild) {
+      EXPECT_LE(EDINearLinks::FarCount(), links + 40 + 5);
+    }
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), links);
+  EXPECT_EQ(EDINearLinks::FarTargetCount(), targets);
 }
 
 TEST(NearLink, TwoFarLinksKeepTheirOwnTargets) {
@@ -311,6 +426,92 @@ TEST(NearLink, PoolRecordsLeaveNoFarEntry) {
     EXPECT_EQ(n, 601);
     loose.SetNext(nullptr);
     env.SegmentPool().FreeAll();  // records die with their pool
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+}
+
+// A link that reads and is assigned as a pointer: near and far targets, stepping on, none.
+TEST(NearLink, PointerReadsAsItsTargetAndStepsOn) {
+  const std::size_t before = EDINearLinks::FarCount();
+  struct Case {
+    const char* what;
+    std::intptr_t distance;
+    bool far;
+  };
+  const Case cases[] = {
+      {"near", 64, false},
+      {"behind", -4096, false},
+      {"64 GB away", std::intptr_t{64} << 30, true},
+      {"an odd address", 4 * 100 + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pointer = std::make_unique<EDINearPointer<int>>();
+    EXPECT_EQ(static_cast<int*>(*pointer), nullptr);
+    int* target = At(pointer.get(), c.distance);
+    *pointer = target;
+    EXPECT_EQ(static_cast<int*>(*pointer), target);
+    EXPECT_EQ(EDINearLinks::FarCount(), before + (c.far ? 1 : 0));
+    EXPECT_EQ((*pointer)++, target);
+    EXPECT_EQ(static_cast<int*>(*pointer), target + 1);
+    EXPECT_EQ((*pointer)++, target + 1);
+    EXPECT_EQ(static_cast<int*>(*pointer) - target, 2);
+    *pointer = nullptr;
+    EXPECT_FALSE(static_cast<int*>(*pointer));
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    *pointer = target;
+    pointer.reset();  // destroyed while it may be far
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+  }
+}
+
+// A segment pool hands out, takes back and hands out again the same records and keeps its values
+// whether its interchange lies near its blocks (the model's memory) or far (on the stack); an
+// interchange from the model's memory adds no far entry (a sanitizer build takes parse objects
+// from the heap), and none stays once the pool is gone.
+TEST(NearLink, SegmentPoolWorksNearAndFarFromItsBlocks) {
+  const std::size_t before = EDINearLinks::FarCount();
+  const auto exercise = [&](CEDIEnv& env, bool near) {
+    CEDISegPool& pool = env.SegmentPool();
+    std::vector<CEDISeg*> records;
+    for (int i = 0; i < 600; ++i) records.push_back(pool.Allocate("N1", &env));  // several blocks
+    EXPECT_EQ(std::set<CEDISeg*>(records.begin(), records.end()).size(), records.size());
+    for (CEDISeg* record : records) EXPECT_TRUE(pool.Owns(record));
+    char* bytes = pool.AllocateBytes(100);
+    ASSERT_NE(bytes, nullptr);
+    std::fill(bytes, bytes + 100, 'x');
+    char* more = pool.AllocateBytes(60);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more >= bytes + 100 || more + 60 <= bytes);
+    EXPECT_EQ(std::string(bytes, 100), std::string(100, 'x'));
+    pool.Release(records[7]);
+    pool.Release(records[300]);
+    EXPECT_EQ(pool.Allocate("REF", &env), records[300]);
+    EXPECT_EQ(pool.Allocate("REF", &env), records[7]);
+    CEDISeg* fresh = pool.Allocate("REF", &env);
+    EXPECT_EQ(std::find(records.begin(), records.end(), fresh), records.end());
+    EXPECT_TRUE(pool.Owns(fresh));
+    if (near) {
+      EXPECT_EQ(EDINearLinks::FarCount(), before);
+    }
+    EXPECT_GE(pool.RecordCapacity(), 601);
+    pool.FreeAll();
+    EXPECT_EQ(pool.RecordCapacity(), 0);
+    EXPECT_EQ(EDINearLinks::FarCount(), before);
+    // A pool freed whole makes new blocks as a new one does.
+    CEDISeg* again = pool.Allocate("N1", &env);
+    EXPECT_TRUE(pool.Owns(again));
+  };
+  {
+    SCOPED_TRACE("from the model's memory");
+    auto env = std::make_unique<CEDIEnv>();
+    exercise(*env, !tarn::kSanitizerBuild);
+  }
+  EXPECT_EQ(EDINearLinks::FarCount(), before);
+  {
+    SCOPED_TRACE("on the stack");
+    CEDIEnv env;
+    exercise(env, false);
   }
   EXPECT_EQ(EDINearLinks::FarCount(), before);
 }

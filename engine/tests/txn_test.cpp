@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "engine/edi_chunks.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_definition.h"
 #include "engine/edi_file.h"
@@ -51,25 +54,66 @@ TEST_F(TxnTest, ConstructionDefaults) {
 }
 
 // A file of many small interchanges holds an interchange, a group and a transaction for each:
-// they keep to these sizes (the model's small-object memory hands out steps of 16 bytes).
+// they keep to these sizes (the model's small-object memory hands them out in steps of 8 bytes).
 TEST_F(TxnTest, InterchangeGroupAndTransactionKeepTheirSize) {
   // The interchange holds its segment pool by value; what few pools have (the block index of a
   // large one, the bytes a window's values are read from) lies out of line.
   // The sizes of its first value chunk and of what is left of the current one in 16 and 32 bits,
-  // big value requests out of line.
-  EXPECT_LE(sizeof(CEDISegPool), 64u);
+  // big value requests out of line; its links to its blocks, records and first chunk are near ones.
+  // The rare part and the byte chunks after the first are near links too.
+  EXPECT_LE(sizeof(CEDISegPool), 40u);
   // The reader's state and the flags of what was read lie in the base's flags and the delimiter
   // record's spare bytes; the header as read shares one word with the rare part.
   // Each links to its next in the base's last four bytes and to its children by near links.
-  EXPECT_LE(sizeof(CEDIEnv), 160u);
-  EXPECT_LE(sizeof(CEDIGrp), 64u);
+  // The base's dictionary is a far link whose number the objects of one dictionary share.
+  // Its header as read or rare part comes from the small objects too: a near link with a mark.
+  EXPECT_LE(sizeof(CEDIEnv), 128u);
+  // The header as read is a far link shared by the alike groups that share the header.
+  EXPECT_LE(sizeof(CEDIGrp), 56u);
   // The type, the trailer's count and the control number are numbers of the process's texts in
   // one word, the segment links near ones, the link to the next in the base's last four bytes.
-  EXPECT_LE(sizeof(CEDITxn), 80u);
+  // The definition is a far link whose number the transactions of one kind share.
+  EXPECT_LE(sizeof(CEDITxn), 72u);
   // An interchange and its group hold the control numbers that differ from their neighbour's
   // over its property array: one value in 48 bytes.
   EXPECT_LE(EDIProperties::OverlayBytes(1), 48u);
   EXPECT_LE(EDIProperties::OverlayBytes(2), 80u);
+}
+
+// The small-object memory hands each object exactly its size in steps of 8 bytes (no 16-byte
+// rounding); each keeps its dictionary link after the move to four bytes.
+TEST_F(TxnTest, ModelObjectsTakeTheirOwnSizeOfTheSmallObjectMemory) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"interchange", sizeof(CEDIEnv), 128},
+      {"group", sizeof(CEDIGrp), 56},
+      {"transaction", sizeof(CEDITxn), 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = EDIChunks::CurrentUsage().smallObjectsInUse;
+    void* memory = CEDIParseObject::operator new(c.size);
+    EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse - before, c.bytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 8, 0u);
+    CEDIParseObject::operator delete(memory, c.size);
+    EXPECT_EQ(EDIChunks::CurrentUsage().smallObjectsInUse, before);
+  }
+  auto* dictionary = reinterpret_cast<CEDIDictionary*>(std::uintptr_t{0x7654320});  // only compared
+  CEDIEnv env;
+  auto group = std::make_unique<CEDIGrp>(dictionary, &env.Delimiters());
+  auto txn = std::make_unique<CEDITxn>("850", dictionary, &env.Delimiters());
+  EXPECT_EQ(group->GetDictionary(), dictionary);
+  EXPECT_EQ(txn->GetDictionary(), dictionary);
+  EXPECT_EQ(txn->GetDelimiters(), &env.Delimiters());
+  env.SetDictionary(dictionary);
+  EXPECT_EQ(env.GetDictionary(), dictionary);
+  txn->SetDictionary(nullptr);
+  EXPECT_EQ(txn->GetDictionary(), nullptr);
+  EXPECT_EQ(group->GetDictionary(), dictionary);
 }
 
 // A big file holds millions of segment records: 16 bytes each (the definition and the row are one
