@@ -3,6 +3,7 @@
 // edit does not touch stays in the Errors pane and on the tree's marks, as the batch job finds
 // them in the saved bytes.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -160,6 +161,7 @@ class RevalidateTrialTest : public DocumentWindowTest {
   // The findings `tarnix FILE /VALIDATE /VERBOSE` logs for the file.
   std::vector<std::string> BatchFindings(const std::string& path) const {
     const std::string log = path + ".log";
+    std::filesystem::remove(log);  // (the job adds to a log that is there)
     const std::string command =
         std::string(TARNIX_BIN_DIR) + "/tarnix '" + path + "' /VALIDATE /VERBOSE:'" + log + "' >/dev/null 2>&1";
     EXPECT_NE(std::system(command.c_str()), -1);
