@@ -168,7 +168,7 @@ RowLook SegmentRowLook(const CEDISeg& segment, int standard) {
   return look;
 }
 
-void RecheckSegment(CEDISeg& segment) {
+void RecheckSegment(CEDISeg& segment, bool checkRepeats) {
   const CEDIParseObject* txn = segment.GetParent();
   const CEDIDictionary* dict = txn ? txn->GetDictionary() : nullptr;
   // The walk of a dictionary with context tables placed each segment on its usage; a check
@@ -176,7 +176,7 @@ void RecheckSegment(CEDISeg& segment) {
   // them.
   if (!dict || dict->HasExtendedTables()) return;
   segment.ClearMessages();
-  ValidateSegment(segment, nullptr, false);
+  ValidateSegment(segment, nullptr, checkRepeats);
 }
 
 void RecheckTransaction(CEDITxn& txn, bool place) {
@@ -196,7 +196,7 @@ void RecheckTransaction(CEDITxn& txn, bool place) {
     k.flagged ? txn.Messages().AddFlagged(std::move(message)) : txn.Messages().AddError(std::move(message));
   }
   BindTransaction(CEDIDictionaryManager::Instance(), txn, place ? 1 : CEDIGrp::kDefinitionsOnly);
-  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) RecheckSegment(*seg);
+  for (CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext()) RecheckSegment(*seg, place);
 }
 
 // ---- rows ------------------------------------------------------------------------------------

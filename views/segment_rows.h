@@ -67,8 +67,9 @@ struct RowLook {
 RowLook SegmentRowLook(const CEDISeg& segment, int standard);
 
 // Checks one segment again against its transaction's dictionary: its messages are replaced
-// by what the segment checks find now. Nothing happens without a dictionary.
-void RecheckSegment(CEDISeg& segment);
+// by what the segment checks find now. `checkRepeats` counts element repeats as the open's
+// placing does (the window's open does). Nothing happens without a dictionary.
+void RecheckSegment(CEDISeg& segment, bool checkRepeats);
 
 // After an edit of a transaction: its findings made again as opening the file makes them. The
 // findings about its structure and every segment's are dropped; its segments are bound and

@@ -507,7 +507,11 @@ void CEDIListView::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) cons
   // never depend on where it stands in the list.
   if (n < m_checked.size() && !m_checked[n]) {
     m_checked[n] = true;
-    if (CEDISeg* segment = m_rows.GetSegment(static_cast<int>(n))) RecheckSegment(*segment);
+    // (Element repeats are counted as the open counted them: else a finding of too many
+    // repeats would go at the first sight of its row.)
+    const CVeltraDoc* doc = GetDocument();
+    if (CEDISeg* segment = m_rows.GetSegment(static_cast<int>(n)))
+      RecheckSegment(*segment, !doc || doc->GetPlaceOnOpen());
   }
   wxColour text, background;
   GetRowColours(static_cast<int>(n), &text, &background);
