@@ -388,9 +388,10 @@ void CSegmentEdit::ShowElement(int element, int component, int repeat) {
                         : m_chooserRows[static_cast<std::size_t>(std::max(0, m_chooser->GetSelection()))];
     // Every repeatable slot of the row shows the repeat asked for: the sub-component the user
     // double-clicked is one of them, and shows the value it was clicked on.
-    const std::size_t slots = m_model.Rows()[static_cast<std::size_t>(row)].slots.size();
-    for (std::size_t k = 0; k < slots; ++k) {
-      if (!m_model.Rows()[static_cast<std::size_t>(row)].slots[k].repeatable) continue;
+    // (Loading a repeat changes the slots' values only: the rows stay where they are.)
+    const SegmentEditRow& shown = m_model.Rows()[static_cast<std::size_t>(row)];
+    for (std::size_t k = 0; k < shown.slots.size(); ++k) {
+      if (!shown.slots[k].repeatable) continue;
       m_model.LoadRepeat(row, static_cast<int>(k), repeat);
       LoadControl(row, static_cast<int>(k));
     }

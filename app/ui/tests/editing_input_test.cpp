@@ -1134,7 +1134,8 @@ TEST_F(EditingInputTest, DragInTheTreeMovesAndWithCtrlOrShiftCopies) {
       e.Skip();
     });
     ASSERT_EQ(DragThroughDisplay(tree->ClientToScreen(a.GetPosition() + wxPoint(6, a.height / 2)),
-                                 tree->ClientToScreen(b.GetPosition() + wxPoint(6, b.height / 2)), c.modifier, begun),
+                                 tree->ClientToScreen(b.GetPosition() + wxPoint(6, b.height / 2)), c.modifier, begun,
+                                 [&] { return tree->DropHighlight() == onto; }),
               "")
         << c.modifier;
     EXPECT_EQ(begun.load(), 1) << c.modifier;

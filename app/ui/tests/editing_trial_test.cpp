@@ -169,6 +169,24 @@ class EditingTrialTest : public DocumentWindowTest {
     return ReadAll(out);
   }
 
+  // Clicks a row of the list, presses Ctrl with `key` ('Z' undoes, 'Y' redoes) and saves:
+  // whether the row took the click and the bytes saved are `expected` (a failure names the key
+  // and the first byte that differs, and is reported where the test calls this).
+  ::testing::AssertionResult UndoKeySaves(CChildFrame* child, int row, char key, const std::string& expected) {
+    CEDIListView* list = List(child);
+    ClickAt(list, ValuePoint(list, row, 1));
+    if (!WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{row}; }))
+      return ::testing::AssertionFailure() << "row " << row << " was not selected by the click before Ctrl+" << key;
+    PressKey(key, wxMOD_CONTROL);
+    const std::string saved = Saved(child);
+    if (saved == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < saved.size() && at < expected.size() && saved[at] == expected[at]) ++at;
+    return ::testing::AssertionFailure() << "after Ctrl+" << key << " the bytes saved differ at byte " << at
+                                         << "\n  saved:    " << ::testing::PrintToString(saved.substr(at, 60))
+                                         << "\n  expected: " << ::testing::PrintToString(expected.substr(at, 60));
+  }
+
   // The value control of the editor on the screen for an element's component (its index among
   // the element's rows) and sub-component slot; null while none is up.
   static std::function<wxWindow*()> EditorValue(int element, int componentRow, int slot) {
@@ -273,12 +291,8 @@ TEST_F(EditingTrialTest, Hl7SubComponentTypedWithDelimitersIsEscaped) {
   EXPECT_EQ(typed.shown, "2.16.1");
   const std::string edited = Replaced(kHl7Admission, "LAB&2.16.1&ISO", "LAB&A\\T\\B\\S\\C\\F\\D\\R\\E\\E\\F&ISO");
   EXPECT_EQ(Saved(child), edited);
-  ClickRow(list, row);
-  PressKey('Z', wxMOD_CONTROL);
-  EXPECT_EQ(Saved(child), kHl7Admission);
-  ClickRow(list, row);
-  PressKey('Y', wxMOD_CONTROL);
-  EXPECT_EQ(Saved(child), edited);
+  EXPECT_TRUE(UndoKeySaves(child, row, 'Z', kHl7Admission));
+  EXPECT_TRUE(UndoKeySaves(child, row, 'Y', edited));
 }
 
 // The NTE's comment holds every escape sequence: the editor shows the characters they stand for,
@@ -371,14 +385,11 @@ TEST_F(EditingTrialTest, TradacomsDeleteUndoRedoKeepEveryOtherByte) {
   PressKey(WXK_DELETE);
   EXPECT_EQ(txn->GetSegmentCount(), segments - 1);
   EXPECT_EQ(Saved(child), deleted);
-  ClickRow(list, 1);
-  PressKey('Z', wxMOD_CONTROL);
+  EXPECT_TRUE(UndoKeySaves(child, 1, 'Z', unchanged));
   EXPECT_EQ(txn->GetSegmentCount(), segments);
   EXPECT_EQ(list->GetRows().GetCellText(row, 1), din);
-  EXPECT_EQ(Saved(child), unchanged);
-  ClickRow(list, 1);
-  PressKey('Y', wxMOD_CONTROL);
-  EXPECT_EQ(Saved(child), deleted);
+  EXPECT_TRUE(UndoKeySaves(child, 1, 'Y', deleted));
+  EXPECT_EQ(txn->GetSegmentCount(), segments - 1);
 }
 
 // ---- inserting from the context menu ---------------------------------------------------------------
@@ -428,13 +439,10 @@ TEST_F(EditingTrialTest, EdifactSegmentInsertedFromTheContextMenu) {
   // The insert and the values typed are two steps: the first Ctrl+Z leaves the empty FTX, the
   // second takes it out; Ctrl+Y twice brings both back.
   const std::string empty = Replaced(inserted, "FTX++++NEW??LINE?'X'", "FTX'");
-  for (const auto& [key, bytes] : std::vector<std::pair<int, std::string>>{
-           {'Z', empty}, {'Z', kEdifactOrder}, {'Y', empty}, {'Y', inserted}}) {
-    SCOPED_TRACE(static_cast<char>(key));
-    ClickRow(list, dtm);
-    PressKey(key, wxMOD_CONTROL);
-    EXPECT_EQ(Saved(child), bytes);
-  }
+  EXPECT_TRUE(UndoKeySaves(child, dtm, 'Z', empty));
+  EXPECT_TRUE(UndoKeySaves(child, dtm, 'Z', kEdifactOrder));
+  EXPECT_TRUE(UndoKeySaves(child, dtm, 'Y', empty));
+  EXPECT_TRUE(UndoKeySaves(child, dtm, 'Y', inserted));
 }
 
 // ---- the XML view after an edit ------------------------------------------------------------------

@@ -217,17 +217,25 @@ inline void TypeText(const std::string& text) {
 
 // A left-button drag between two screen points through the display server: the pointer rests
 // on `from`, `modifier` (an xdotool key name such as "ctrl", or empty) goes down, the button is
-// pressed, the pointer moves half way to `to` in small steps with the button held, then (once
-// `begun` counts a drag, up to five seconds) the rest of the way, and the button and then the key
-// are let go. A drag that starts runs the toolkit's own loop inside the handler of a motion, so
-// the input comes from processes of their own while this thread keeps handling events. Each
-// action has ten seconds; the first that failed is returned (empty when all ran).
+// pressed, the pointer moves half way to `to` in small steps with the button held, and keeps
+// moving a pixel to and fro there until `begun` counts a drag; then it goes the rest of the way
+// and keeps moving a pixel to and fro on `to` until `overTarget` holds; then the button and the
+// key are let go. A drag that starts runs the toolkit's own loop inside the handler of a motion,
+// so the input comes from processes of their own while this thread keeps handling events. Each
+// action has ten seconds, each wait about fifteen; the first that failed is returned (empty
+// when all ran).
+// Why the waits: the control starts a drag on the third motion with the button down that it
+// handles, and a busy display merges motions that come close together, so a fixed number of
+// steps may never start one. And the toolkit hears the drop target's answer to a motion through
+// its own queue, behind the input already there: a button let go before the answer came drops
+// nothing, however long the pause before it. `overTarget` runs on this thread, from a timer that
+// the drag's loop runs too: the drop target says whether it takes the drag where the pointer is.
 inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, const std::string& modifier,
-                                      const std::atomic<int>& begun) {
+                                      const std::atomic<int>& begun, const std::function<bool()>& overTarget) {
   constexpr int kSteps = 8;
+  auto point = [](int x, int y) { return "mousemove " + std::to_string(x) + " " + std::to_string(y); };
   auto step = [&](int i) {
-    return "mousemove " + std::to_string(from.x + (to.x - from.x) * i / kSteps + (i % 2)) + " " +
-           std::to_string(from.y + (to.y - from.y) * i / kSteps);
+    return point(from.x + (to.x - from.x) * i / kSteps + (i % 2), from.y + (to.y - from.y) * i / kSteps);
   };
   AwaitClickDue(from);  // the press must not make a double click with the click that marked the item
   std::vector<std::string> pressing{step(0), "sleep 0.2"};
@@ -236,24 +244,39 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
   for (int i = 1; i <= kSteps / 2; ++i) pressing.insert(pressing.end(), {"sleep 0.08", step(i)});
   std::vector<std::string> dropping;
   for (int i = kSteps / 2 + 1; i <= kSteps; ++i) dropping.insert(dropping.end(), {"sleep 0.08", step(i)});
-  dropping.insert(dropping.end(), {"sleep 0.1", "mousemove " + std::to_string(to.x) + " " + std::to_string(to.y),
-                                   "sleep 0.3", "mouseup 1"});
-  if (!modifier.empty()) dropping.insert(dropping.end(), {"sleep 0.1", "keyup " + modifier});
+  dropping.insert(dropping.end(), {"sleep 0.1", point(to.x, to.y)});
+  std::vector<std::string> releasing{"sleep 0.1", "mouseup 1"};
+  if (!modifier.empty()) releasing.insert(releasing.end(), {"sleep 0.1", "keyup " + modifier});
+  std::atomic<bool> taken{false};
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (overTarget()) taken = true;
+  });
+  watch.Start(20);
   std::atomic<bool> over{false};
   std::atomic<bool> back{false};  // the window thread left its loop: no drag holds it
   std::string failed;
   std::thread input([&] {
-    auto run = [&failed](const std::vector<std::string>& actions) {
+    // After a failure the rest is skipped, but the button and the key are always let go.
+    auto run = [&failed](const std::vector<std::string>& actions, bool always) {
       for (const std::string& action : actions)
-        if (failed.empty() && std::system(("timeout 10 xdotool " + action).c_str()) != 0) failed = action;
+        if ((always || failed.empty()) && std::system(("timeout 10 xdotool " + action).c_str()) != 0 && failed.empty())
+          failed = action;
     };
-    run(pressing);
-    for (int i = 0; i < 500 && begun == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    run(dropping);
+    // Moves a pixel to and fro about a point until `done` holds; `what` is the failure else.
+    auto jiggleUntil = [&](const wxPoint& at, const auto& done, const char* what) {
+      for (int i = 0; i < 150 && !done() && failed.empty(); ++i) run({"sleep 0.1", point(at.x + 1 - i % 2 * 2, at.y)}, false);
+      if (!done() && failed.empty()) failed = what;
+    };
+    run(pressing, false);
+    jiggleUntil(from + (to - from) / 2, [&] { return begun > 0; }, "no drag began");
+    run(dropping, false);
+    jiggleUntil(to, [&] { return taken.load(); }, "the drop target did not take the drag where the pointer came to");
+    run(releasing, true);
     over = true;
     // A drop the toolkit never saw leaves its drag loop waiting for input that will not come:
     // end it with Escape so the test fails instead of hanging.
-    for (int i = 0; i < 500 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1500 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!back) {
       if (failed.empty()) failed = "the drag did not end after the button came up";
       if (std::system("timeout 10 xdotool key Escape") != 0) failed += " (and Escape could not be sent)";
@@ -265,6 +288,7 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
   }
   back = true;
   input.join();
+  watch.Stop();
   NoteClick(to);
   Settle(20);
   return failed;
