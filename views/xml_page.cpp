@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/html_text.h"
@@ -68,8 +69,25 @@ void AppendEndTag(const xmlNode* node, std::string& out) {
   AppendSpan(out, "t", tag, false);
 }
 
-void AppendNode(const xmlNode* node, std::string& out) {
+// Where a build stands: the nodes done and the caller's step, asked every kStepNodes nodes.
+struct Walk {
+  constexpr static std::size_t kStepNodes = 512;
+  const XmlPageStep* step = nullptr;
+  std::size_t total = 0;
+  std::size_t done = 0;
+  bool stopped = false;
+
+  // Counts a node; false once the caller has stopped the build.
+  bool Count() {
+    if (stopped) return false;
+    if (++done % kStepNodes == 0 && step && *step && !(*step)(done, total)) stopped = true;
+    return !stopped;
+  }
+};
+
+void AppendNode(const xmlNode* node, std::string& out, Walk& walk) {
   for (; node; node = node->next) {
+    if (!walk.Count()) return;
     switch (node->type) {
       case XML_ELEMENT_NODE: {
         out += "<div class=\"n\">";
@@ -81,7 +99,7 @@ void AppendNode(const xmlNode* node, std::string& out) {
             AppendSpan(out, "x", Text(text));
             xmlFree(text);
           } else {
-            AppendNode(node->children, out);
+            AppendNode(node->children, out, walk);
           }
           AppendEndTag(node, out);
         }
@@ -116,7 +134,7 @@ struct DocFree {
 
 }  // namespace
 
-bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error) {
+bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error, const XmlPageStep& step) {
   page.clear();
   // Read as data only: no network, no entity substitution, no DTD loading.
   std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "export.xml", nullptr,
@@ -130,6 +148,10 @@ bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error) {
     }
     return false;
   }
+  Walk walk;
+  walk.step = &step;
+  // About one node for each markup start: the figure a step is given to follow the build.
+  walk.total = static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '<'));
   page.reserve(xml.size() * 3);
   page += kPageHead;
   std::string decl = "<?xml version=\"1.0\" encoding=\"";
@@ -138,7 +160,13 @@ bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error) {
   page += "<div>";
   AppendSpan(page, "c", decl);
   page += "</div>\n";
-  AppendNode(doc->children, page);
+  AppendNode(doc->children, page, walk);
+  if (walk.stopped) {
+    page.clear();
+    page.shrink_to_fit();
+    if (error) *error = kXmlPageStopped;
+    return false;
+  }
   page += kPageEnd;
   return true;
 }
