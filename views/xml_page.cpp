@@ -62,7 +62,7 @@ struct PageWriter {
   std::size_t done = 0;
   bool stopped = false;
   xmlParserCtxtPtr ctxt = nullptr;
-  std::vector<Open> open;
+  std::vector<Open> open = {};
 
   // Counts a node and asks the caller's step every few hundred; false once stopped.
   bool Count() {
