@@ -76,20 +76,20 @@ class XmlViewTrialTest : public DocumentWindowTest {
   }
 };
 
-// A 1.2 MB file's XML view shows the progress dialog; Cancel, clicked or given with Esc, stops
+// A 2.4 MB file's XML view shows the progress dialog; Cancel, clicked or given with Esc, stops
 // the export: the window goes to the Text view without a failure message, no page file is left
 // and the document is as it was.
 TEST_F(XmlViewTrialTest, CancelledExportGoesToTheTextViewAndLeavesNothing) {
   Loud loud;
-  const std::string original = PurchaseOrders(20, 900);
-  ASSERT_GT(original.size(), 1000000u);
+  const std::string original = PurchaseOrders(40, 900);
+  ASSERT_GT(original.size(), 2000000u);
   ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("orders.x12", original)));
   Pump();
   ASSERT_EQ(Doc()->WriteModel(), original);
   for (const bool click : {true, false}) {
     SCOPED_TRACE(click ? "click" : "Esc");
     ASSERT_NE(Doc()->GetViewMode(), kViewXml);
-    Answers seen([](wxDialog*) { return int(wxID_OK); });
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
     bool shown = false;
     std::vector<InputScript::Step> steps = {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
                                             Do([&shown] {
@@ -119,7 +119,7 @@ TEST_F(XmlViewTrialTest, CancelledExportGoesToTheTextViewAndLeavesNothing) {
 // interchange's control number and the segments' values, in the page file the view records.
 TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
   Loud loud;
-  Answers seen([](wxDialog*) { return int(wxID_OK); });
+  Answers seen([](wxDialog*) { return int(wxID_NONE); });
   ASSERT_NE(OpenFile("orders.x12.edi", Fixture("orders.x12.edi")), nullptr);
   ChooseXmlView();
   ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
