@@ -5,6 +5,9 @@ namespace tarn::viewtext {
 
 // The XML view when the export fails.
 inline constexpr char kXmlTranslateFailed[] = "File could not be translated to XML. Switching to Text view.";
+// The XML view's progress while the export and its page are built.
+inline constexpr char kXmlPageTitle[] = "Data (XML)";
+inline constexpr char kXmlPageMessage[] = "Translating the file to XML ...";
 
 // The rows of the envelope sheet that a page link focuses.
 inline constexpr char kRowInterchangeSender[] = "Interchange Sender";

@@ -1,9 +1,12 @@
 #include "views/xml_page.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "common/html_text.h"
 
@@ -31,114 +34,233 @@ void AppendSpan(std::string& out, const char* cls, std::string_view text, bool e
   out += "</span>";
 }
 
-// An element without child elements: its text stays on the tag's line.
-bool HasOnlyText(const xmlNode* node) {
-  for (const xmlNode* c = node->children; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE || c->type == XML_COMMENT_NODE) return false;
-  return true;
-}
-
 // The text of a node with blank-only runs between elements left out.
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-void AppendStartTag(const xmlNode* node, std::string& out, bool empty) {
-  std::string tag = "&lt;";
-  AppendEscapedHtml(Text(node->name), tag);
-  AppendSpan(out, "t", tag, false);
-  for (const xmlAttr* a = node->properties; a; a = a->next) {
-    out += ' ';
-    AppendSpan(out, "a", Text(a->name));
-    out += '=';
-    xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-    std::string quoted = "\"";
-    AppendEscapedHtml(Text(value), quoted, true);
-    quoted += '"';
-    xmlFree(value);
-    AppendSpan(out, "v", quoted, false);
-  }
-  AppendSpan(out, "t", empty ? "/&gt;" : "&gt;", false);
+std::string_view Text(const xmlChar* text, int length) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length))
+              : std::string_view();
 }
 
-void AppendEndTag(const xmlNode* node, std::string& out) {
-  std::string tag = "&lt;/";
-  AppendEscapedHtml(Text(node->name), tag);
-  tag += "&gt;";
-  AppendSpan(out, "t", tag, false);
-}
+// The page is written as the parser reads the XML: no tree of the document is held. An element
+// is held (its start tag and its text) until it is known whether it has only text, which stays
+// on the tag's line, or child elements and comments, each on a line of its own below it.
+struct PageWriter {
+  struct Open {
+    std::string name;      // escaped
+    std::string startTag;  // the tag's spans up to its closing bracket
+    std::string text;      // text not yet written
+    bool content = false;  // anything at all inside
+    bool lines = false;    // child elements or comments: the start tag is written
+  };
 
-void AppendNode(const xmlNode* node, std::string& out) {
-  for (; node; node = node->next) {
-    switch (node->type) {
-      case XML_ELEMENT_NODE: {
-        out += "<div class=\"n\">";
-        const bool empty = node->children == nullptr;
-        AppendStartTag(node, out, empty);
-        if (!empty) {
-          if (HasOnlyText(node)) {
-            xmlChar* text = xmlNodeGetContent(node);
-            AppendSpan(out, "x", Text(text));
-            xmlFree(text);
-          } else {
-            AppendNode(node->children, out);
-          }
-          AppendEndTag(node, out);
-        }
-        out += "</div>\n";
-        break;
-      }
-      case XML_TEXT_NODE:
-      case XML_CDATA_SECTION_NODE:
-        if (!IsBlank(Text(node->content))) {
-          out += "<div class=\"n\">";
-          AppendSpan(out, "x", Text(node->content));
-          out += "</div>\n";
-        }
-        break;
-      case XML_COMMENT_NODE: {
-        out += "<div class=\"n\">";
-        std::string comment = "<!--";
-        comment += Text(node->content);
-        comment += "-->";
-        AppendSpan(out, "c", comment);
-        out += "</div>\n";
-        break;
-      }
-      default: break;
+  std::string& out;
+  const XmlPageStep* step = nullptr;
+  std::size_t total = 0;
+  std::size_t done = 0;
+  bool stopped = false;
+  xmlParserCtxtPtr ctxt = nullptr;
+  std::vector<Open> open = {};
+
+  // Counts a node and asks the caller's step every few hundred; false once stopped.
+  bool Count() {
+    constexpr std::size_t kStepNodes = 512;
+    if (!stopped && ++done % kStepNodes == 0 && step && *step && !(*step)(done, total)) {
+      stopped = true;
+      xmlStopParser(ctxt);
     }
+    return !stopped;
   }
+
+  // A text node of an element with lines: a line of its own unless blank.
+  void FlushText(Open& element) {
+    if (!IsBlank(element.text)) {
+      out += "<div class=\"n\">";
+      AppendSpan(out, "x", element.text);
+      out += "</div>\n";
+    }
+    element.text.clear();
+  }
+
+  // The element gets a child element or comment: its start tag and the text so far are written.
+  void BeginLines() {
+    if (open.empty()) return;
+    Open& parent = open.back();
+    parent.content = true;
+    if (!parent.lines) {
+      parent.lines = true;
+      out += "<div class=\"n\">";
+      out += parent.startTag;
+      AppendSpan(out, "t", "&gt;", false);
+    }
+    FlushText(parent);
+  }
+
+  void AppendEndTag(const Open& element) {
+    std::string tag = "&lt;/";
+    tag += element.name;
+    tag += "&gt;";
+    AppendSpan(out, "t", tag, false);
+  }
+
+  void StartElement(const xmlChar* name, int attributeCount, const xmlChar** attributes) {
+    if (!Count()) return;
+    BeginLines();
+    Open element;
+    AppendEscapedHtml(Text(name), element.name);
+    AppendSpan(element.startTag, "t", "&lt;" + element.name, false);
+    // Five pointers an attribute: local name, prefix, URI, value start, value end.
+    for (int i = 0; i < attributeCount; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      element.startTag += ' ';
+      AppendSpan(element.startTag, "a", Text(a[0]));
+      element.startTag += '=';
+      std::string quoted = "\"";
+      AppendAttributeValue(ctxt, Text(a[3], static_cast<int>(a[4] - a[3])), quoted);
+      quoted += '"';
+      AppendSpan(element.startTag, "v", quoted, false);
+    }
+    open.push_back(std::move(element));
+  }
+
+  // The value as the tree gives it: character and entity references of the raw value replaced.
+  static void AppendAttributeValue(xmlParserCtxtPtr ctxt, std::string_view raw, std::string& out) {
+    if (raw.find('&') == std::string_view::npos) {
+      AppendEscapedHtml(raw, out, true);
+      return;
+    }
+    std::string text(raw);
+    xmlChar* value = xmlStringDecodeEntities(ctxt, reinterpret_cast<const xmlChar*>(text.c_str()),
+                                             XML_SUBSTITUTE_REF, 0, 0, 0);
+    AppendEscapedHtml(Text(value), out, true);
+    xmlFree(value);
+  }
+
+  void EndElement() {
+    if (stopped || open.empty()) return;
+    Open element = std::move(open.back());
+    open.pop_back();
+    if (element.lines) {
+      FlushText(element);
+    } else {
+      out += "<div class=\"n\">";
+      out += element.startTag;
+      if (!element.content) {
+        AppendSpan(out, "t", "/&gt;", false);
+        out += "</div>\n";
+        return;
+      }
+      AppendSpan(out, "t", "&gt;", false);
+      AppendSpan(out, "x", element.text);
+    }
+    AppendEndTag(element);
+    out += "</div>\n";
+  }
+
+  void Characters(const xmlChar* text, int length, bool cdata) {
+    if (stopped || open.empty()) return;
+    Open& element = open.back();
+    element.content = true;
+    // A CDATA section is a node of its own beside the text around it.
+    if (cdata && element.lines) FlushText(element);
+    element.text.append(Text(text, length));
+    if (cdata && element.lines) FlushText(element);
+  }
+
+  void Comment(const xmlChar* text) {
+    if (!Count()) return;
+    BeginLines();
+    out += "<div class=\"n\">";
+    std::string comment = "<!--";
+    comment += Text(text);
+    comment += "-->";
+    AppendSpan(out, "c", comment);
+    out += "</div>\n";
+  }
+
+  // The page's head and the declaration's line, once the declaration has been read.
+  void StartDocument() {
+    out += kPageHead;
+    const xmlChar* encoding = ctxt->encoding ? ctxt->encoding : ctxt->input ? ctxt->input->encoding : nullptr;
+    std::string decl = "<?xml version=\"1.0\" encoding=\"";
+    decl += encoding ? Text(encoding) : std::string_view("UTF-8");
+    decl += "\"?>";
+    out += "<div>";
+    AppendSpan(out, "c", decl);
+    out += "</div>\n";
+  }
+};
+
+PageWriter& WriterOf(void* context) {
+  return *static_cast<PageWriter*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+xmlSAXHandler PageHandler() {
+  xmlSAXHandler sax{};
+  xmlSAXVersion(&sax, 2);
+  // Only what the page shows is handled: nothing builds a tree, no entity is looked up or loaded.
+  sax.internalSubset = nullptr;
+  sax.externalSubset = nullptr;
+  sax.reference = nullptr;
+  sax.processingInstruction = nullptr;
+  sax.entityDecl = nullptr;
+  sax.attributeDecl = nullptr;
+  sax.elementDecl = nullptr;
+  sax.notationDecl = nullptr;
+  sax.unparsedEntityDecl = nullptr;
+  sax.setDocumentLocator = nullptr;
+  sax.endDocument = nullptr;
+  sax.startDocument = [](void* c) { WriterOf(c).StartDocument(); };
+  sax.startElementNs = [](void* c, const xmlChar* local, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                          int count, int, const xmlChar** attributes) {
+    WriterOf(c).StartElement(local, count, attributes);
+  };
+  sax.endElementNs = [](void* c, const xmlChar*, const xmlChar*, const xmlChar*) { WriterOf(c).EndElement(); };
+  sax.characters = [](void* c, const xmlChar* text, int length) { WriterOf(c).Characters(text, length, false); };
+  sax.ignorableWhitespace = sax.characters;
+  sax.cdataBlock = [](void* c, const xmlChar* text, int length) { WriterOf(c).Characters(text, length, true); };
+  sax.comment = [](void* c, const xmlChar* text) { WriterOf(c).Comment(text); };
+  return sax;
+}
+
+struct CtxtFree {
+  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
 
 }  // namespace
 
-bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error) {
+bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error, const XmlPageStep& step) {
   page.clear();
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size())));
+  if (!ctxt) {
+    if (error) *error = "out of memory";
+    return false;
+  }
+  // The context owns its handler: the page's handlers are copied into it.
+  *ctxt->sax = PageHandler();
+  ctxt->userData = ctxt.get();
+  PageWriter writer{page};
+  writer.step = &step;
+  writer.ctxt = ctxt.get();
+  // About one node for each markup start: the figure a step is given to follow the build.
+  writer.total = static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '<'));
+  ctxt->_private = &writer;
   // Read as data only: no network, no entity substitution, no DTD loading.
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "export.xml", nullptr,
-                                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                                         XML_PARSE_HUGE));
-  if (!doc) {
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  page.reserve(xml.size() * 9 / 2);
+  xmlParseDocument(ctxt.get());
+  if (writer.stopped || !ctxt->wellFormed || !writer.open.empty()) {
+    page.clear();
+    page.shrink_to_fit();
     if (error) {
-      const xmlError* e = xmlGetLastError();
-      *error = e && e->message ? e->message : "not well-formed XML";
+      if (writer.stopped) *error = kXmlPageStopped;
+      else *error = ctxt->lastError.message ? ctxt->lastError.message : "not well-formed XML";
       while (!error->empty() && error->back() == '\n') error->pop_back();
     }
     return false;
   }
-  page.reserve(xml.size() * 3);
-  page += kPageHead;
-  std::string decl = "<?xml version=\"1.0\" encoding=\"";
-  decl += doc->encoding ? Text(doc->encoding) : std::string_view("UTF-8");
-  decl += "\"?>";
-  page += "<div>";
-  AppendSpan(page, "c", decl);
-  page += "</div>\n";
-  AppendNode(doc->children, page);
   page += kPageEnd;
   return true;
 }

@@ -75,5 +75,58 @@ TEST(XmlPage, RefusesTextThatIsNotXmlAndNeverReadsEntitiesOrFiles) {
   }
 }
 
+// `count` segments of two elements each inside one batch: a few thousand nodes.
+std::string ManyNodes(int count) {
+  std::string xml = "<?xml version=\"1.0\"?><Batch>";
+  for (int n = 0; n < count; ++n)
+    xml += "<Segment id=\"S" + std::to_string(n) + "\"><Element>" + std::to_string(n) + "</Element><Element/></Segment>";
+  return xml + "</Batch>";
+}
+
+// A step that follows the build sees the count grow towards the whole, and a step that
+// answers false stops it: no page, the stop told, whatever the point it stopped at.
+TEST(XmlPage, StepFollowsTheBuildAndStopsIt) {
+  const std::string xml = ManyNodes(3000);
+  std::string plain;
+  ASSERT_TRUE(BuildXmlPage(xml, plain, nullptr));
+  const struct {
+    const char* name;
+    int stopAt;  // the ask that answers false; 0: never
+    bool built;
+  } cases[] = {
+      {"never stopped", 0, true},
+      {"stopped at the first ask", 1, false},
+      {"stopped at the third ask", 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int asks = 0;
+    std::size_t last = 0;
+    std::size_t whole = 0;
+    std::string page = "old";
+    std::string error;
+    const bool built = BuildXmlPage(xml, page, &error, [&](std::size_t done, std::size_t total) {
+      ++asks;
+      EXPECT_GT(done, last);
+      EXPECT_LE(done, total);
+      last = done;
+      whole = total;
+      return asks != c.stopAt;
+    });
+    EXPECT_EQ(built, c.built);
+    if (c.built) {
+      // The step changes nothing in what is shown; it was asked all along the way.
+      EXPECT_EQ(page, plain);
+      EXPECT_TRUE(error.empty());
+      EXPECT_GE(asks, 10);
+      EXPECT_GT(last * 2, whole);
+    } else {
+      EXPECT_EQ(asks, c.stopAt);
+      EXPECT_TRUE(page.empty());
+      EXPECT_EQ(error, kXmlPageStopped);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn

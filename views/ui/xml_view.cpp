@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 
 #include <wx/app.h>
@@ -10,8 +12,11 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
+#include "app/doc_engine.h"
 #include "common/app_globals.h"
+#include "common/background_job.h"
 #include "common/quiet.h"
+#include "common/ui/job_progress_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
@@ -35,33 +40,80 @@ void CXMLView::OnUpdate(CDocView*, int hint, void* object) {
   RenderPage();
 }
 
+namespace {
+
+// The export's text for every byte of the file, about: what the gauge's first part follows.
+constexpr std::size_t kXmlBytesPerFileByte = 6;
+// The job runs a moment without a dialog: a small file's page shows as before.
+constexpr int kShowPageProgressAfterMs = 300;
+
+// Exports the file and builds its page into `path` on the job's thread; false when the export
+// failed, the page could not be written or the job was cancelled (nothing is left at `path`).
+bool WritePage(const CEDIFile& file, std::size_t fileBytes, const std::string& path, const JobProgress& progress,
+               const std::atomic<bool>& cancel) {
+  const std::size_t expected = std::max<std::size_t>(1, fileBytes * kXmlBytesPerFileByte);
+  std::string xml;
+  bool ok = ExportModelXmlPieces(file, [&](std::string_view piece) {
+    xml.append(piece);
+    progress(static_cast<int>(std::min<std::size_t>(40, xml.size() * 40 / expected)));
+    return !cancel.load();
+  });
+  std::string page;
+  ok = ok && !cancel.load() && BuildXmlPage(xml, page, nullptr, [&](std::size_t done, std::size_t total) {
+         progress(40 + static_cast<int>(std::min<std::size_t>(50, done * 50 / std::max<std::size_t>(1, total))));
+         return !cancel.load();
+       });
+  // The XML text is not needed once the page is built: the page is written without it.
+  std::string().swap(xml);
+  if (!ok || cancel.load()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << page;
+  out.close();
+  if (!out || cancel.load()) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  progress(100);
+  return true;
+}
+
+}  // namespace
+
 bool CXMLView::RenderPage() {
   CEDITreeView* tree = GetTreeView();
   CVeltraDoc* doc = GetDocument();
   if (tree) tree->Disable();
   bool ok = true;
+  bool cancelled = false;
   std::string path;
   {
     wxBusyCursor wait;
     StopLoading();
     if (doc && doc->GetFile()) {
-      std::string xml;
-      std::string page;
       // A new recorded temporary file for each page: deleted when the next page replaces it,
       // with the view, and at exit.
-      ok = doc->ExportXml(xml) && BuildXmlPage(xml, page, nullptr) && MakeTempFilePath(path, "htm", true);
+      ok = MakeTempFilePath(path, "htm", true);
       if (ok) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << page;
-        out.close();
-        ok = static_cast<bool>(out);
+        // The export and the page are built on a job behind the progress dialog: the window
+        // stays drawn and Cancel ends the work. The dialog is modal, so the model stays as it is.
+        const CEDIFile& file = *doc->GetFile();
+        const std::size_t fileBytes = doc->GetRawLength();
+        CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
+          ok = WritePage(file, fileBytes, path, progress, cancel);
+        });
+        wxWindow* top = wxGetTopLevelParent(this);
+        const bool finished = RunJobWithProgress(top ? top : this, viewtext::kXmlPageTitle, viewtext::kXmlPageMessage,
+                                                 job, kShowPageProgressAfterMs);
+        job.Wait();
+        cancelled = !finished || job.IsCancelled();
+        ok = ok && !cancelled;
       }
     }
   }
   if (tree) tree->Enable();
   if (!ok) {
     if (!path.empty()) ::unlink(path.c_str());
-    SwitchToText();
+    SwitchToText(!cancelled);
     return false;
   }
   DeletePageFile();
@@ -71,8 +123,8 @@ bool CXMLView::RenderPage() {
   return true;
 }
 
-void CXMLView::SwitchToText() {
-  if (!IsQuiet())
+void CXMLView::SwitchToText(bool tell) {
+  if (tell && !IsQuiet())
     wxMessageBox(viewtext::kXmlTranslateFailed, wxTheApp->GetAppDisplayName(), wxOK | wxICON_WARNING, this);
   // This view goes with the switch: it happens after the current event.
   IViewFrame* frame = GetFrame();

@@ -1,0 +1,145 @@
+// The XML view chosen from the menu as a user does it: a file large enough for its export to
+// run behind the progress dialog, stopped with Cancel (a click or Esc), and a small file's
+// finished page. All input goes through the display server; each test checks the view, the
+// document and the page files.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "common/app_globals.h"
+#include "common/ui/job_progress_dialog.h"
+#include "views/ui/xml_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// `count` X12 850 interchanges of `lines` item lines each.
+std::string PurchaseOrders(int count, int lines) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) {
+    char control[16];
+    std::snprintf(control, sizeof control, "%09d", n);
+    bytes += "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*U*00401*" +
+             std::string(control) + "*0*P*>~\n";
+    bytes += "GS*PO*SENDER*RECEIVER*20261213*1200*" + std::to_string(n) + "*X*004010~\n";
+    bytes += "ST*850*0001~\nBEG*00*SA*PO" + std::to_string(1000 + n) + "**20261213~\n";
+    for (int line = 1; line <= lines; ++line) {
+      bytes += "PO1*" + std::to_string(line) + "*2*EA*12.50**VN*ITEM" + std::to_string(n * 1000 + line) + "~\n";
+      bytes += "PID*F****WIDGET MODEL " + std::to_string(line) + "~\n";
+    }
+    bytes += "CTT*" + std::to_string(lines) + "~\n";
+    bytes += "SE*" + std::to_string(2 * lines + 4) + "*0001~\nGE*1*" + std::to_string(n) + "~\nIEA*1*" +
+             std::string(control) + "~\n";
+  }
+  return bytes;
+}
+
+// The shown progress dialog's Cancel button, when there is one.
+wxWindow* ProgressCancel() {
+  auto* progress = ShownDialog<CJobProgressDialog>();
+  return progress ? progress->GetCancelButton() : nullptr;
+}
+
+// Recorded page files (the XML view's) that are still on disk.
+std::vector<std::string> PagesOnDisk() {
+  std::vector<std::string> pages;
+  for (const std::string& file : GetAppGlobals().GetTempFiles())
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".htm") == 0 && fs::exists(file)) pages.push_back(file);
+  return pages;
+}
+
+class XmlViewTrialTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame();
+  }
+  CChildFrame* Child() { return frame_->GetActiveChild(); }
+  CVeltraDoc* Doc() { return Child()->GetDocument(); }
+
+  // View > Data (XML) from the menu bar's keys.
+  void ChooseXmlView() {
+    frame_->Raise();
+    Pump();
+    PressKey('v', wxMOD_ALT);
+    PressKey('m');
+  }
+};
+
+// A 2.4 MB file's XML view shows the progress dialog; Cancel, clicked or given with Esc, stops
+// the export: the window goes to the Text view without a failure message, no page file is left
+// and the document is as it was.
+TEST_F(XmlViewTrialTest, CancelledExportGoesToTheTextViewAndLeavesNothing) {
+  Loud loud;
+  const std::string original = PurchaseOrders(40, 900);
+  ASSERT_GT(original.size(), 2000000u);
+  ASSERT_TRUE(frame_->OpenDocumentFile(WriteFile("orders.x12", original)));
+  Pump();
+  ASSERT_EQ(Doc()->WriteModel(), original);
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "Esc");
+    ASSERT_NE(Doc()->GetViewMode(), kViewXml);
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
+    bool shown = false;
+    std::vector<InputScript::Step> steps = {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
+                                            Do([&shown] {
+                                              shown = true;
+                                              Shot("xml-view-progress");
+                                            })};
+    for (auto& step : click ? ClickOn(ProgressCancel) : KeyPress(WXK_ESCAPE)) steps.push_back(std::move(step));
+    InputScript script(std::move(steps));
+    ChooseXmlView();
+    WaitFor([&] { return script.Done() && !ShownDialog<CJobProgressDialog>() && Doc()->GetViewMode() == kViewText; },
+            1500);
+    Pump();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Doc()->GetViewMode(), kViewText);
+    EXPECT_EQ(dynamic_cast<CXMLView*>(Child()->GetSecondView()), nullptr);
+    // Neither the failure box nor any other.
+    EXPECT_EQ(seen.messages, std::vector<wxString>{});
+    EXPECT_EQ(PagesOnDisk(), std::vector<std::string>{});
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->WriteModel(), original);
+    Shot("xml-view-cancelled");
+  }
+}
+
+// A small file's XML view, chosen from the menu, shows the whole export as its page: every
+// interchange's control number and the segments' values, in the page file the view records.
+TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
+  Loud loud;
+  Answers seen([](wxDialog*) { return int(wxID_NONE); });
+  ASSERT_NE(OpenFile("orders.x12.edi", Fixture("orders.x12.edi")), nullptr);
+  ChooseXmlView();
+  ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
+  auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  std::string text;
+  WaitFor(
+      [&] {
+        if (view->IsLoading()) return false;
+        text = view->GetPageText();
+        return text.find("PO124") != std::string::npos;
+      },
+      1500);
+  Shot("xml-view-small");
+  for (const char* expected : {"<Interchange", "000000101", "000000102", "PO123", "PO124", "</Interchange>"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  EXPECT_EQ(seen.shown, 0);
+  EXPECT_EQ(PagesOnDisk(), std::vector<std::string>{view->GetShownFile()});
+  EXPECT_FALSE(Doc()->IsModified());
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
