@@ -97,9 +97,7 @@ class DamagedTrialTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
     DocumentWindowTest::SetUp();
-    manager_.reset();
-    ResetStandardVersionLists();
-    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    UseShippedDictionaries();
   }
   CEDIListView* List(CChildFrame* child) { return dynamic_cast<CEDIListView*>(child->GetSecondView()); }
 

@@ -157,16 +157,6 @@ class EditingInputTest : public DocumentWindowTest {
     return out;
   }
 
-  // A point over the character `index` of a row's Data text.
-  static wxPoint ValuePoint(CEDIListView* list, int row, int index) {
-    const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
-    for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
-      bool right = false;
-      if (list->CharIndexFromPoint(wxPoint(x, y), row, &right) == index && !right) return wxPoint(x, y);
-    }
-    ADD_FAILURE() << "no point over character " << index << " of row " << row;
-    return wxPoint(list->GetColumnWidth(0) + 20, y);
-  }
 
   // Rests the mouse over a value until its tooltip shows, then clicks it.
   static void ClickValue(CEDIListView* list, int row, int index) {
@@ -1195,9 +1185,7 @@ class GuideTitlesInputTest : public EditingInputTest {
  protected:
   void SetUp() override {
     EditingInputTest::SetUp();
-    manager_.reset();
-    ResetStandardVersionLists();
-    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    UseShippedDictionaries();
   }
 };
 

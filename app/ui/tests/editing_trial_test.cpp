@@ -141,22 +141,6 @@ class EditingTrialTest : public DocumentWindowTest {
     return List(child) ? child : nullptr;
   }
 
-  // A point over the character `index` of a row's Data text.
-  static wxPoint ValuePoint(CEDIListView* list, int row, int index) {
-    const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
-    for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
-      bool right = false;
-      if (list->CharIndexFromPoint(wxPoint(x, y), row, &right) == index && !right) return wxPoint(x, y);
-    }
-    ADD_FAILURE() << "no point over character " << index << " of row " << row;
-    return wxPoint(list->GetColumnWidth(0) + 20, y);
-  }
-  static int RowStarting(CEDIListView* list, const std::string& start) {
-    for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
-      if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
-    ADD_FAILURE() << "no row " << start;
-    return 0;
-  }
   // Clicks a row's value (the list takes the keys then).
   static void ClickRow(CEDIListView* list, int row) {
     ClickAt(list, ValuePoint(list, row, 1));

@@ -30,6 +30,7 @@
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_standard_info.h"
 #include "tools/ui/property_sheets.h"
+#include "views/ui/edi_list_view.h"
 
 namespace tarn::ui::test {
 
@@ -219,6 +220,25 @@ class GuiTest : public ::testing::Test {
 // view, the build's dictionaries bound through a manager as the program binds its own, and a
 // main frame (ShowFrame). TearDown answers no save question (every document is made
 // unmodified), closes the frame and resets the sheet runner and the dictionaries' lists.
+// A point over the character `index` of a segment list row's Data text.
+inline wxPoint ValuePoint(CEDIListView* list, int row, int index) {
+  const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
+  for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
+    bool right = false;
+    if (list->CharIndexFromPoint(wxPoint(x, y), row, &right) == index && !right) return wxPoint(x, y);
+  }
+  ADD_FAILURE() << "no point over character " << index << " of row " << row;
+  return wxPoint(list->GetColumnWidth(0) + 20, y);
+}
+
+// The first segment list row whose Data text starts with `start`.
+inline int RowStarting(CEDIListView* list, const std::string& start) {
+  for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
+    if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
+  ADD_FAILURE() << "no row " << start;
+  return 0;
+}
+
 class DocumentWindowTest : public GuiTest {
  protected:
   // `defaultView` is the view a document window opens beside the tree (0 the HTML page,
@@ -235,6 +255,12 @@ class DocumentWindowTest : public GuiTest {
     manager_.reset();
     ResetStandardVersionLists();
     GuiTest::TearDown();
+  }
+  // Puts the dictionaries the program ships in place of the tests' own, as the user has them.
+  void UseShippedDictionaries() {
+    manager_.reset();
+    ResetStandardVersionLists();
+    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   }
   // Makes and shows the main frame.
   CMainFrame* ShowFrame(int width = 1000, int height = 700) {

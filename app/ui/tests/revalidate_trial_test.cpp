@@ -65,9 +65,7 @@ class RevalidateTrialTest : public DocumentWindowTest {
   void SetUp() override {
     DocumentWindowTest::SetUp();
     // The dictionaries the program ships, codes checked as the program's settings say.
-    manager_.reset();
-    ResetStandardVersionLists();
-    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    UseShippedDictionaries();
     manager_->SetVerifyCodes(EdiSettings::VerifyCodes());
     quiet_ = GetQuietFlag();
     SetQuietFlag(1);
@@ -92,21 +90,6 @@ class RevalidateTrialTest : public DocumentWindowTest {
     return item.IsOk() && Tree()->GetItemImage(item) >= kNodeImageErrorOffset;
   }
 
-  static wxPoint ValuePoint(CEDIListView* list, int row, int index) {
-    const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
-    for (int x = list->GetColumnWidth(0); x < list->GetClientSize().x; ++x) {
-      bool right = false;
-      if (list->CharIndexFromPoint(wxPoint(x, y), row, &right) == index && !right) return wxPoint(x, y);
-    }
-    ADD_FAILURE() << "no point over character " << index << " of row " << row;
-    return wxPoint(list->GetColumnWidth(0) + 20, y);
-  }
-  static int RowStarting(CEDIListView* list, const std::string& start) {
-    for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
-      if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
-    ADD_FAILURE() << "no row " << start;
-    return 0;
-  }
 
   // Clicks the transaction in the tree, double-clicks `value` in the row starting with `row`,
   // and in the segment editor types `typed` over element `element`'s value and clicks OK.
