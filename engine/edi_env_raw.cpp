@@ -102,6 +102,9 @@ bool IsBlankField(std::string_view field) { return field.empty() || field.front(
 
 }  // namespace
 
+std::span<const EDIFixedField> GEISHeaderFields() { return kGESFields; }
+std::span<const EDIFixedField> PrivateFileHeaderFields() { return kPRHFields; }
+
 EDIParseResult CEDIEnv::ParseGEIS(CFileStream& stream, int& count) {
   SetRawBodyFlag(true);
   count = 0;

@@ -36,3 +36,5 @@ std::span<const EDIHeaderField> UNBHeaderFields();
 std::span<const EDIHeaderField> STXHeaderFields();
 std::span<const char* const> FHSHeaderKeys();  // FHS-1 "separator" to FHS-12
 std::span<const char* const> BGHeaderKeys();   // BG01-BG07
+std::span<const EDIFixedField> GEISHeaderFields();         // the GES line
+std::span<const EDIFixedField> PrivateFileHeaderFields();  // the PRH record

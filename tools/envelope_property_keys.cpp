@@ -2,7 +2,12 @@
 
 #include <array>
 
+#include "engine/edi_env.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_headers.h"
+#include "engine/edi_keys.h"
 #include "engine/edi_parse_object.h"
+#include "engine/edi_standard.h"
 
 namespace tarn {
 namespace {
@@ -73,13 +78,65 @@ const EnvelopePropertyKey* FindEnvelopePropertyByDisplayName(std::string_view di
   return nullptr;
 }
 
+namespace {
+
+template <typename Fields>
+bool HasFieldKey(const Fields& fields, std::string_view key) {
+  for (const auto& f : fields)
+    if (key == f.key) return true;
+  return false;
+}
+
+bool HasKey(std::span<const char* const> keys, std::string_view key) {
+  for (const char* k : keys)
+    if (key == k) return true;
+  return false;
+}
+
+}  // namespace
+
+bool EnvelopeHeaderHolds(const CEDIEnv& env, std::string_view key) {
+  if (env.GetProperty(EDIKey::kEnvelope) == "BG") return HasKey(BGHeaderKeys(), key);
+  switch (env.GetStandard()) {
+    case EDIStandard::X12: return HasFieldKey(ISAHeaderFields(), key);
+    case EDIStandard::EDIFACT: return HasFieldKey(UNBHeaderFields(), key);
+    case EDIStandard::TRADACOMS: return HasFieldKey(STXHeaderFields(), key);
+    case EDIStandard::HL7: return HasKey(FHSHeaderKeys(), key);
+    case EDIStandard::GEIS: return HasFieldKey(GEISHeaderFields(), key);
+    case EDIStandard::PrivateFile: return HasFieldKey(PrivateFileHeaderFields(), key);
+    default: return true;
+  }
+}
+
+bool GroupHeaderHolds(const CEDIGrp& group, std::string_view key) {
+  if (group.GetStandard() != EDIStandard::HL7) return true;
+  // The batch header names its parties twice: as read ("sender-id") and as written ("sender").
+  if (key == EDIKey::kSender || key == EDIKey::kReceiver) return true;
+  for (const std::string& k : CEDIGrp::GetHeaderKeys(EDIStandard::HL7))
+    if (key == k) return true;
+  return false;
+}
+
+namespace {
+
+bool HeaderHolds(const CEDIParseObject& object, std::string_view key) {
+  switch (object.GetKind()) {
+    case CEDINodeKind::Interchange: return EnvelopeHeaderHolds(static_cast<const CEDIEnv&>(object), key);
+    case CEDINodeKind::Group: return GroupHeaderHolds(static_cast<const CEDIGrp&>(object), key);
+    default: return true;
+  }
+}
+
+}  // namespace
+
 std::vector<EnvelopePropertyLine> ListEnvelopeProperties(const CEDIParseObject& object) {
   std::vector<EnvelopePropertyLine> lines;
   const std::string_view prefix = EnvelopePropertyPrefix(static_cast<char>(object.GetKind()));
   if (prefix.empty()) return lines;
   for (const EnvelopePropertyKey& row : kRows) {
     if (std::string_view(row.key).substr(0, prefix.size()) != prefix) continue;
-    lines.push_back({&row, object.GetProperty(EnvelopePropertyName(row))});
+    const std::string_view name = EnvelopePropertyName(row);
+    lines.push_back({&row, HeaderHolds(object, name) ? object.GetProperty(name) : std::string()});
   }
   return lines;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class CEDIEnv;
+class CEDIGrp;
 class CEDIParseObject;
 
 namespace tarn {
@@ -33,6 +35,14 @@ std::string_view EnvelopePropertyName(const EnvelopePropertyKey& row);
 // The row with a display name (exact comparison); null when none.
 const EnvelopePropertyKey* FindEnvelopePropertyByDisplayName(std::string_view displayName);
 
+// Whether the header of an interchange (or of an HL7 batch) holds the property: the fields its
+// header segment or record has, by the kind of envelope. A key outside them holds only the
+// default the object took when it was made, which no header of that kind reads or writes, so
+// the program shows such a key as empty (or leaves its row out). The headers of the other
+// group kinds hold every key.
+bool EnvelopeHeaderHolds(const CEDIEnv& env, std::string_view key);
+bool GroupHeaderHolds(const CEDIGrp& group, std::string_view key);
+
 // One line of an object's property listing: the row and the object's value of its key.
 struct EnvelopePropertyLine {
   const EnvelopePropertyKey* row;
@@ -40,7 +50,7 @@ struct EnvelopePropertyLine {
 };
 
 // Every row of the object's prefix, in table order, with the object's value (empty when the
-// object does not hold the key). Nothing for a transaction or any other kind without rows.
+// object, or its header, does not hold the key). Nothing for a transaction or any other kind without rows.
 std::vector<EnvelopePropertyLine> ListEnvelopeProperties(const CEDIParseObject& object);
 
 }  // namespace tarn

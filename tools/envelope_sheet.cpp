@@ -8,6 +8,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
+#include "tools/envelope_property_keys.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {
@@ -102,6 +103,30 @@ constexpr EnvelopeRefs kX12Refs = {"ISA05", "ISA06", "ISA07", "ISA08", "ISA12", 
                                    "ISA09", "ISA10", "ISA15", "ISA14", "ISA13"};
 constexpr EnvelopeRefs kEdifactRefs = {"UNB0202", "UNB0201", "UNB0302", "UNB0301", "UNB0102", "UNB0101",
                                        "UNB0401", "UNB0402", "UNB11",   "UNB09",   "UNB05"};
+
+// The rows of the GEIS and private-file headers: fixed columns of one line or record, every one
+// a text. The private-file rows after the GEIS ones are that header's own.
+struct RawHeaderRow {
+  const char* category;
+  const char* caption;
+  const char* description;
+  const char* key;
+  const char* lookup;
+};
+constexpr RawHeaderRow kRawHeaderRows[] = {
+    {kSender, kSenderQualifier, "EDI envelope sender qualifier", EDIKey::kSenderQual, kLookSenderQual},
+    {kSender, kSenderIdentifier, "EDI envelope sender identifier", EDIKey::kSenderId, kLookSender},
+    {kReceiver, kReceiverQualifier, "EDI envelope receiver qualifier", EDIKey::kReceiverQual, kLookReceiverQual},
+    {kReceiver, kReceiverIdentifier, "EDI envelope receiver identifier", EDIKey::kReceiverId, kLookReceiver},
+    {kGeneral, kStandard, "EDI standard of the enclosed data", EDIKey::kStandard, kLookStandard},
+    {kGeneral, kVersion, "EDI envelope version", EDIKey::kVersion, kLookVersion},
+    {kGeneral, kDate, "EDI envelope date", EDIKey::kDate, kLookDate},
+    {kGeneral, kTime, "EDI envelope time", EDIKey::kTime, kLookTime},
+    {kGeneral, kTestIndicator, "Test indicator", EDIKey::kTest, kLookTest},
+    {kGeneral, kControlNumber, "Interchange control number (ICN)", EDIKey::kControl, kLookControl},
+    {kGeneral, "Application Identifier", "Application identifier", "appid", ""},
+    {kGeneral, "Format", "Record format", "format", ""},
+};
 
 // "text [reference]".
 std::string Described(const char* text, const char* reference) {
@@ -264,9 +289,15 @@ void CEnvGeneralPage::AddDelimiterRow(const char* caption, const char* descripti
   grid_.AddTextProperty(kDelimiters, caption, description, value);
 }
 
+bool CEnvGeneralPage::Holds(const char* key) const { return !env || EnvelopeHeaderHolds(*env, key); }
+
 void CEnvGeneralPage::AddRows() {
   if (standard == EDIStandard::HL7) {
     AddHL7Rows();
+    return;
+  }
+  if (standard == EDIStandard::GEIS || standard == EDIStandard::PrivateFile) {
+    AddRawEnvelopeRows();
     return;
   }
   grid_.AddCategory(kAddressing, "EDI envelope addressing information");
@@ -399,6 +430,20 @@ void CEnvGeneralPage::AddTradacomsRows() {
   AddDelimiterRow(kSubElement, kDescSubElement, subElement);
 }
 
+void CEnvGeneralPage::AddRawEnvelopeRows() {
+  grid_.AddCategory(kAddressing, "EDI envelope addressing information");
+  grid_.AddCategory(kSender, "EDI envelope sender addressing information", kAddressing);
+  grid_.AddCategory(kReceiver, "EDI envelope receiver addressing information", kAddressing);
+  grid_.AddCategory(kGeneral, "General EDI envelope information");
+  for (const RawHeaderRow& row : kRawHeaderRows)
+    if (Holds(row.key))
+      grid_.AddTextProperty(row.category, row.caption, row.description, EnvText(row.key), row.lookup);
+  if (standard != EDIStandard::PrivateFile) return;
+  // The file's records go back to the disk as they came: its header cannot be changed here.
+  for (const char* category : {kSender, kReceiver, kGeneral})
+    grid_.SetCategoryReadOnly(category, true, false, text::kPrivateFileKeptNote, text::kReadOnlySuffix);
+}
+
 void CEnvGeneralPage::AddHL7Rows() {
   grid_.AddCategory(kGeneral, "General HL7 envelope information");
   grid_.AddCategory(kDelimiters, "HL7 delimiter information", kGeneral);
@@ -406,17 +451,23 @@ void CEnvGeneralPage::AddHL7Rows() {
   grid_.AddCategory(kHL7, "HL7 specific envelope information");
   grid_.AddTextProperty(kGeneral, kSenderHL7, "EDI envelope sender name", senderId, kLookSender);
   grid_.AddTextProperty(kGeneral, kReceiverHL7, "EDI envelope receiver name", receiverId, kLookReceiver);
-  AddKeptCombo(kGeneral, kVersion, "EDI envelope version", versionOptions_, version, 0, kLookVersion);
+  // The file header has no version, time, recipient's reference, application or priority: an
+  // interchange read from one shows only the fields it holds.
+  if (Holds(EDIKey::kVersion))
+    AddKeptCombo(kGeneral, kVersion, "EDI envelope version", versionOptions_, version, 0, kLookVersion);
   grid_.AddComboProperty(kGeneral, kStandard, "EDI standard", StandardOptions(),
                          EnvelopeStandardText(standard), 0, false, kLookStandard);
   grid_.AddTextProperty(kGeneral, kDate, "EDI envelope date", date, kLookDate);
-  grid_.AddTextProperty(kGeneral, kTime, "EDI envelope time", time, kLookTime);
+  if (Holds(EDIKey::kTime)) grid_.AddTextProperty(kGeneral, kTime, "EDI envelope time", time, kLookTime);
   grid_.AddTextProperty(kGeneral, kSendersRef, "The reference for the transmission", control, kLookControl);
-  grid_.AddTextProperty(kGeneral, kRecipientsRef, "Recipient's reference for the transmission",
-                        EnvText(EDIKey::kAuthId));
-  grid_.AddTextProperty(kGeneral, kAppRef, "Used to refer to the specific target application",
-                        EnvText(EDIKey::kAppRef));
-  grid_.AddTextProperty(kGeneral, kPriority, "Processing priority code", EnvText(EDIKey::kPriority));
+  if (Holds(EDIKey::kAuthId))
+    grid_.AddTextProperty(kGeneral, kRecipientsRef, "Recipient's reference for the transmission",
+                          EnvText(EDIKey::kAuthId));
+  if (Holds(EDIKey::kAppRef))
+    grid_.AddTextProperty(kGeneral, kAppRef, "Used to refer to the specific target application",
+                          EnvText(EDIKey::kAppRef));
+  if (Holds(EDIKey::kPriority))
+    grid_.AddTextProperty(kGeneral, kPriority, "Processing priority code", EnvText(EDIKey::kPriority));
   AddDelimiterRow(kTerminator, kDescTerminator, terminator);
   AddDelimiterRow(kElement, kDescElement, element);
   AddDelimiterRow(kSubElement, kDescSubElement, subElement);
@@ -435,6 +486,8 @@ void CEnvGeneralPage::SetHL7ReadOnly(bool readOnly) {
 
 void CEnvGeneralPage::OnPropertyChanged(const std::string& category, const std::string& caption,
                                         const std::string& value) {
+  // The GEIS and private-file rows are plain texts: their "Standard" names no standard to switch to.
+  if (standard == EDIStandard::GEIS || standard == EDIStandard::PrivateFile) return;
   if (category == kHL7 && caption == kVisible) {
     SetHL7ReadOnly(!hl7ReadOnly_);
     grid_.SetPropertyCheck(kHL7, kVisible, !hl7ReadOnly_);
@@ -522,6 +575,7 @@ bool CEnvGeneralPage::Save() {
     host.Tell(refused);
     return false;
   }
+  if (standard == EDIStandard::GEIS || standard == EDIStandard::PrivateFile) return SaveRawEnvelope();
   grid_.ReadInto(kSender, kSenderIdentifier, senderId);
   grid_.ReadInto(kReceiver, kReceiverIdentifier, receiverId);
   std::string qual;
@@ -581,6 +635,20 @@ bool CEnvGeneralPage::Save() {
       SaveDelimiters(false, false, false);
       break;
   }
+  return true;
+}
+
+bool CEnvGeneralPage::SaveRawEnvelope() {
+  // A private file keeps its header as read (its rows are read-only).
+  if (standard == EDIStandard::PrivateFile) return true;
+  grid_.ReadInto(kSender, kSenderQualifier, senderQual);
+  grid_.ReadInto(kSender, kSenderIdentifier, senderId);
+  grid_.ReadInto(kReceiver, kReceiverQualifier, receiverQual);
+  grid_.ReadInto(kReceiver, kReceiverIdentifier, receiverId);
+  grid_.ReadInto(kGeneral, kDate, date);
+  grid_.ReadInto(kGeneral, kTime, time);
+  grid_.ReadInto(kGeneral, kControlNumber, control);
+  SetEnvProperty(EDIKey::kStandard, kGeneral, kStandard);
   return true;
 }
 

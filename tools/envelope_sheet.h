@@ -63,6 +63,9 @@ class CEnvGeneralPage : public CGridContainerWnd {
   void AddEdifactRows();
   void AddTradacomsRows();
   void AddHL7Rows();
+  void AddRawEnvelopeRows();
+  bool SaveRawEnvelope();
+  bool Holds(const char* key) const;
   void AddEdifactExtras();
   void AddDelimiterRow(const char* caption, const char* description, const std::string& value);
   void AddKeptCombo(const std::string& category, const std::string& caption, const std::string& description,

@@ -4,6 +4,7 @@
 #include "engine/edi_keys.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
+#include "tools/envelope_property_keys.h"
 #include "tools/tool_texts.h"
 
 namespace tarn {
@@ -82,10 +83,13 @@ void CGrpGeneralProperty::OnInitDialog() {
 void CGrpGeneralProperty::AddSharedRows(const char* controlDescription) {
   grid_.AddTextProperty(kGeneral, kSender, "EDI group sender identifier", senderId, kLookSender);
   grid_.AddTextProperty(kGeneral, kReceiver, "EDI group receiver identifier", receiverId, kLookReceiver);
-  grid_.AddComboProperty(kGeneral, kVersion, "EDI group version", versionOptions_, version, 0, true,
-                         kLookVersion);
+  // An HL7 batch header has neither version nor time: a batch shows only the fields it holds.
+  const auto holds = [this](const char* key) { return !group || GroupHeaderHolds(*group, key); };
+  if (holds(EDIKey::kVersion))
+    grid_.AddComboProperty(kGeneral, kVersion, "EDI group version", versionOptions_, version, 0, true,
+                           kLookVersion);
   grid_.AddTextProperty(kGeneral, kDate, "EDI group date", date, kLookDate);
-  grid_.AddTextProperty(kGeneral, kTime, "EDI group time", time, kLookTime);
+  if (holds(EDIKey::kTime)) grid_.AddTextProperty(kGeneral, kTime, "EDI group time", time, kLookTime);
   grid_.AddTextProperty(kGeneral, kControl, controlDescription, control, kLookControl);
 }
 

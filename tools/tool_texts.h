@@ -62,6 +62,8 @@ inline constexpr const char kHL7EnvelopeVisibleNote[] =
     ".  To turn off HL7 group visibility, turn off HL7 envelope visiblity.";
 inline constexpr const char kHL7EnvelopeHiddenNote[] =
     ".  This category is read-only when the HL7 envelope is not visible.";
+inline constexpr const char kPrivateFileKeptNote[] =
+    ".  A private file is written back as it was read.";
 inline constexpr const char kTxnLabelTransaction[] = "Transaction:";
 inline constexpr const char kTxnLabelControl[] = "Control Number:";
 inline constexpr const char kTxnLabelVersion[] = "Version:";

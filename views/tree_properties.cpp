@@ -100,6 +100,20 @@ void FillEnvelopePage(CEnvGeneralPage& page, CEDIEnv& env, const std::string& fo
 }
 
 void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env) {
+  // A private file is written back as it was read; a GEIS header is its addressing, date, time
+  // and control number (the page has written its standard code): neither has delimiters,
+  // version or flags to take from the page.
+  if (page.standard == EDIStandard::PrivateFile) return;
+  if (page.standard == EDIStandard::GEIS) {
+    env.SetProperty(EDIKey::kSenderQual, page.senderQual);
+    env.SetProperty(EDIKey::kSenderId, page.senderId);
+    env.SetProperty(EDIKey::kReceiverQual, page.receiverQual);
+    env.SetProperty(EDIKey::kReceiverId, page.receiverId);
+    env.SetProperty(EDIKey::kDate, page.date);
+    env.SetProperty(EDIKey::kTime, page.time);
+    env.SetProperty(EDIKey::kControl, page.control);
+    return;
+  }
   env.SetStandard(page.standard);
   env.SetProperty(EDIKey::kControl, page.control);
   env.SetProperty(EDIKey::kSenderId, page.senderId);

@@ -9,6 +9,9 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_standard.h"
+#include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 
 namespace tarn {
@@ -82,6 +85,77 @@ TEST(EnvelopePropertyKeys, ListingsByKind) {
   EXPECT_EQ(ListEnvelopeProperties(file).size(), 10u);
   CEDITxn txn("850", nullptr, nullptr);
   EXPECT_TRUE(ListEnvelopeProperties(txn).empty());
+}
+
+// The value a listing gives a display name; "(none)" when the listing has no such line.
+std::string ListedValue(const std::vector<EnvelopePropertyLine>& lines, const std::string& name) {
+  for (const auto& line : lines)
+    if (name == line.row->displayName) return line.value;
+  return "(none)";
+}
+
+// An interchange read from a file lists the values of its header, and keys that no header of
+// its kind holds as empty, never the defaults the interchange took when it was made (X12's
+// version, the clock's time, the test and acknowledgement flags).
+TEST(EnvelopePropertyKeys, ReadInterchangeListsOnlyWhatItsHeaderHolds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> values;  // display name, value listed
+  };
+  const std::string ges = std::string("GESGEIS1.000ZZSENDER         01RECEIVER       2612131200") +
+                          "000000042" + std::string(14, ' ') + "X\n";
+  const Case cases[] = {
+      {"GEIS", ges + "BODY\nGEE000003000000042\n",
+       {{"Interchange Sender", "SENDER"},
+        {"Interchange Receiver Qualifier", "01"},
+        {"Interchange Date", "261213"},
+        {"Interchange Time", "1200"},
+        {"Interchange Control Number (ICN)", "000000042"},
+        {"Interchange Version", ""},
+        {"Interchange Test Indicator", ""},
+        {"Interchange Acknowledgement", ""}}},
+      {"HL7 file header", "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\rFTS|0\r",
+       {{"Interchange Sender", "FAC"},
+        {"Interchange Receiver", "RFAC"},
+        {"Interchange Date", "20261213"},
+        {"Interchange Control Number (ICN)", "F77"},
+        {"Interchange Version", ""},
+        {"Interchange Time", ""},
+        {"Interchange Test Indicator", ""}}},
+      {"TRADACOMS", "STX=ANA:1+SHOP:SHOP PLC+MAKER:MAKER PLC+261213:1200+REF1'END=0'",
+       {{"Interchange Sender", "SHOP"},
+        {"Interchange Version", "1"},
+        {"Interchange Time", "1200"},
+        {"Interchange Control Number (ICN)", "REF1"},
+        {"Interchange Test Indicator", ""},
+        {"Interchange Acknowledgement", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIEnv env;
+    CFileStream in;
+    in.OpenMemory(c.bytes);
+    EXPECT_EQ(env.Parse(in, nullptr), EDIParseResult::kParsed);
+    const auto lines = ListEnvelopeProperties(env);
+    for (const auto& [name, value] : c.values) EXPECT_EQ(ListedValue(lines, name), value) << name;
+  }
+}
+
+// An HL7 batch header has no version and no time: the listing leaves both empty.
+TEST(EnvelopePropertyKeys, HL7BatchListsNoVersionOrTime) {
+  CEDIGrp batch(nullptr, nullptr);
+  batch.SetStandard(EDIStandard::HL7);
+  batch.SetProperty(EDIKey::kSender, "FAC");
+  batch.SetProperty(EDIKey::kControl, "B77");
+  const auto lines = ListEnvelopeProperties(batch);
+  EXPECT_EQ(ListedValue(lines, "Functional Group Sender"), "FAC");
+  EXPECT_EQ(ListedValue(lines, "Functional Group Control Number"), "B77");
+  EXPECT_EQ(ListedValue(lines, "Functional Group Version"), "");
+  EXPECT_EQ(ListedValue(lines, "Functional Group Time"), "");
+  // An X12 group still lists its version.
+  CEDIGrp gs(nullptr, nullptr);
+  EXPECT_EQ(ListedValue(ListEnvelopeProperties(gs), "Functional Group Version"), "003070");
 }
 
 }  // namespace

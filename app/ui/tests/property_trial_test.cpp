@@ -1,0 +1,317 @@
+// Envelope and batch headers worked through the Properties sheet as an analyst works them:
+// the file opened through the Open chooser, the envelope (or batch) clicked in the tree, the
+// sheet opened with Alt+Enter, its rows read, one value typed over, OK clicked and Ctrl+S
+// pressed. The sheet shows what the header holds (never the defaults a new interchange takes),
+// the model takes the typed value, and the saved file differs from the opened one in that
+// value alone. GEIS, HL7 file and batch headers, TRADACOMS and private files, built around the
+// real samples.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/propgrid/propgrid.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/ui/window_commands.h"
+#include "app/ui/wx_text.h"
+#include "app/veltra_doc.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/tests/samples_util.h"
+#include "tools/ui/property_grid_control.h"
+#include "tools/ui/property_sheets.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+std::string Sample(const std::string& relative) {
+  const std::string bytes = ReadAll((samples::Dir() / relative).string());
+  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
+  return bytes;
+}
+
+// ---- the files --------------------------------------------------------------------------------
+
+// A GEIS envelope around an X12 remittance (one line a segment).
+std::string Geis() {
+  const std::string body = Sample("x12/pyx12__835_mult_loops.txt");
+  std::string header = "GESGEIS1.000ZZSENDER         ZZRECEIVER       2612131030000000042";
+  header += std::string(14, ' ') + "X\n";
+  const long lines = std::count(body.begin(), body.end(), '\n') + 2;
+  char trailer[32];
+  std::snprintf(trailer, sizeof trailer, "GEE%06ld%9s\n", lines, "000000042");
+  return header + body + trailer;
+}
+
+// An HL7 file with file and batch headers around one admission message.
+std::string Hl7Batch() {
+  std::string message = Sample("hl7/hapi__adt_a03.txt");
+  std::replace(message.begin(), message.end(), '\n', '\r');
+  if (!message.empty() && message.back() != '\r') message += '\r';
+  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
+         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
+         message + "BTS|1\rFTS|1\r";
+}
+
+// A private file whose records end with CR.
+std::string PrivateFile() {
+  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
+  header += std::string(6, ' ') + "\r";
+  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
+}
+
+// ---- the cases --------------------------------------------------------------------------------
+
+struct Row {
+  const char* category;
+  const char* caption;
+};
+
+struct PropertiesCase {
+  const char* name;  // the file's name in the test folder
+  std::string bytes;
+  bool group;         // the first batch rather than the envelope
+  const char* title;  // the sheet's title
+  std::map<std::string, std::string> shown;  // "category/caption" -> the value the grid shows
+  std::vector<Row> absent;                   // rows the header has no field for
+  Row edited;                                // the row typed over (no category: none)
+  std::string typed;
+  const char* key;    // the property the typed value goes to
+  std::string saved;  // the file as Ctrl+S writes it afterwards
+};
+
+std::vector<PropertiesCase> Cases() {
+  std::vector<PropertiesCase> cases;
+  {
+    const std::string geis = Geis();
+    cases.push_back({"geis.edi", geis, false, "Envelope Properties",
+                     {{"Sender/Sender Qualifier", "ZZ"},
+                      {"Sender/Sender Identifier", "SENDER"},
+                      {"Receiver/Receiver Qualifier", "ZZ"},
+                      {"Receiver/Receiver Identifier", "RECEIVER"},
+                      {"General/Date", "261213"},
+                      {"General/Time", "1030"},
+                      {"General/Control Number", "000000042"},
+                      {"General/Standard", "X"}},
+                     {{"General", "Version"},
+                      {"General", "Test Indicator"},
+                      {"General", "Acknowledgement"},
+                      {"Delimiters", "Segment Terminator (TR)"},
+                      {"Security", "Authorization Information"}},
+                     {"Sender", "Sender Identifier"},
+                     "NEWSENDER",
+                     "sender-id",
+                     Replaced(geis, "ZZSENDER         ZZ", "ZZNEWSENDER      ZZ")});
+  }
+  {
+    const std::string hl7 = Hl7Batch();
+    cases.push_back({"file.hl7", hl7, false, "Envelope Properties",
+                     {{"General/Sender", "FAC"},
+                      {"General/Receiver", "RFAC"},
+                      {"General/Date", "20261213"},
+                      {"General/Sender's Transmission Reference", "F77"},
+                      {"General/Standard", "HL7"},
+                      {"Delimiters/Element Separator (GS)", "|"}},
+                     {{"General", "Version"},
+                      {"General", "Time"},
+                      {"General", "Recipient's Transmission Reference"},
+                      {"General", "Application Reference"},
+                      {"General", "Processing Priority Code"}},
+                     {"General", "Sender"},
+                     "NEWFAC",
+                     "sender-id",
+                     Replaced(hl7, "FHS|^~\\&|APP|FAC|", "FHS|^~\\&|APP|NEWFAC|")});
+    cases.push_back({"batch.hl7", hl7, true, "Group Properties",
+                     {{"General/Sender Identifier", "FAC"},
+                      {"General/Receiver Identifier", "RFAC"},
+                      {"General/Date", "20261213"},
+                      {"General/Control Number", "B77"}},
+                     {{"General", "Version"}, {"General", "Time"}},
+                     {"General", "Control Number"},
+                     "B78",
+                     "control",
+                     Replaced(hl7, "|BATCH1|BHDR|B77\r", "|BATCH1|BHDR|B78\r")});
+  }
+  {
+    const std::string tradacoms = Sample("tradacoms/medici__priinf.edi");
+    cases.push_back({"prices.edi", tradacoms, false, "Envelope Properties",
+                     {{"Sender/Sender Identifier", "5000117000008"},
+                      {"Sender/Sender Name", "SUPPLIER NAME"},
+                      {"Receiver/Receiver Identifier", "5010011900016"},
+                      {"General/Version", "1"},
+                      {"General/Standard", "ANA TRADACOMS"},
+                      {"General/Date", "990809"},
+                      {"General/Time", "104041"},
+                      {"General/Sender's Transmission Reference", "005919"}},
+                     {{"General", "Test Indicator"}, {"General", "Acknowledgement"}},
+                     {"Sender", "Sender Name"},
+                     "SUPPLIER LTD",
+                     "sender-name",
+                     Replaced(tradacoms, ":SUPPLIER NAME+5010011900016", ":SUPPLIER LTD+5010011900016")});
+  }
+  {
+    // A private file goes back to the disk as it was read: its rows are shown, not editable.
+    const std::string file = PrivateFile();
+    cases.push_back({"private.dat", file, false, "Envelope Properties",
+                     {{"Sender/Sender Qualifier", "ZZ"},
+                      {"Sender/Sender Identifier", "SENDER"},
+                      {"Receiver/Receiver Identifier", "RECEIVER"},
+                      {"General/Date", "261213"},
+                      {"General/Time", "1030"},
+                      {"General/Version", "VERSION1"},
+                      {"General/Control Number", "000000007"},
+                      {"General/Test Indicator", "T"},
+                      {"General/Application Identifier", "APP"},
+                      {"General/Format", "F"}},
+                     {{"General", "Acknowledgement"}, {"Delimiters", "Segment Terminator (TR)"}},
+                     {"Sender", "Sender Identifier"},
+                     "NEWSENDER",
+                     "sender-id",
+                     file});
+  }
+  return cases;
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+// The grid of the property sheet that is shown (null when none is).
+CHalvernPropertyGridControl* ShownGrid() {
+  CGridSheet* sheet = ShownDialog<CGridSheet>();
+  return sheet ? sheet->GetGrid() : nullptr;
+}
+
+// The screen point of a row's value cell.
+wxPoint ValueCell(CHalvernPropertyGridControl* grid, const Row& row) {
+  wxPropertyGrid* pg = grid->GetGrid();
+  wxPGProperty* p = grid->FindRowProperty(row.category, row.caption);
+  if (!p) return {};
+  pg->EnsureVisible(p);
+  const wxRect rect = pg->GetPropertyRect(p, p);
+  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
+  return pg->GetPanel()->ClientToScreen(at);
+}
+
+class PropertyTrialTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    UseShippedDictionaries();
+    ShowFrame(1100, 760);
+  }
+
+  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
+  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
+
+  // Ctrl+O with the path typed into the chooser; whether a window opened.
+  bool OpenWithKeys(const std::string& path) {
+    const int before = frame_->GetDocumentCount();
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    ChooserInput chooser("Open", {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'",
+                                  "sleep 0.4 key Return"});
+    PressKey('o', wxMOD_CONTROL);
+    EXPECT_TRUE(chooser.Finish());
+    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return false;
+    MoveTo(frame_, wxPoint(700, 600));
+    Settle(10);
+    return true;
+  }
+
+  // Ctrl+S on the tree; the bytes written (the file on the disk is replaced first, so only the
+  // save brings bytes back).
+  std::string SaveWithKeys() {
+    const std::string path = Doc()->GetPathName();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
+    frame_->Raise();
+    Tree()->SetFocus();
+    Pump();
+    PressKey('s', wxMOD_CONTROL);
+    std::string saved;
+    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
+    Settle(10);
+    return saved;
+  }
+
+  // Alt+Enter on the tree; in the sheet, the value cell of `edited` clicked and its text typed
+  // over (when the case edits one), a picture taken and OK clicked. The grid's values and the
+  // rows missing from it, as the sheet showed them before the edit.
+  void WorkSheet(const PropertiesCase& c, std::map<std::string, std::string>& shown, std::vector<std::string>& present,
+                 std::string& title) {
+    const auto grid = [] { return ShownGrid(); };
+    const auto ok = []() -> wxWindow* {
+      CGridSheet* sheet = ShownDialog<CGridSheet>();
+      return sheet ? sheet->FindWindow(wxID_OK) : nullptr;
+    };
+    auto sim = std::make_shared<wxUIActionSimulator>();
+    std::vector<InputScript::Step> steps = Steps({
+        KeyPress(WXK_RETURN, wxMOD_ALT),
+        {Until([grid] { return grid() && grid()->IsShownOnScreen(); }), Pause(4),
+         Do([&, grid] {
+           title = FromWx(ShownDialog<CGridSheet>()->GetTitle());
+           for (const auto& [at, value] : c.shown) {
+             const std::size_t slash = at.find('/');
+             wxPGProperty* p = grid()->FindRowProperty(at.substr(0, slash), at.substr(slash + 1));
+             shown[at] = p ? FromWx(p->GetValueAsString()) : std::string("(no row)");
+           }
+           for (const Row& row : c.absent)
+             if (grid()->FindRowProperty(row.category, row.caption)) present.push_back(row.caption);
+         }),
+         Do([sim, grid, &c] { sim->MouseMove(ValueCell(grid(), c.edited)); }), Pause(3),
+         Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)},
+        KeyPress('A', wxMOD_CONTROL),
+        KeyPress(WXK_BACK),
+        Typing(c.typed),
+        {Pause(4), Do([&c] { ShotNow(std::string("property-sheet-") + c.name); })},
+        ClickOn(ok),
+        {Until([] { return ShownDialog<CGridSheet>() == nullptr; })},
+    });
+    EXPECT_TRUE(RunScript(std::move(steps)));
+    // A sheet the script left open would hold the test in its loop.
+    if (CGridSheet* left = ShownDialog<CGridSheet>()) left->EndModal(wxID_CANCEL);
+    Settle(10);
+  }
+};
+
+// Each kind of header opens with its own values, takes a typed value into the model and saves
+// that value alone; a private file keeps its header as read.
+TEST_F(PropertyTrialTest, EachHeaderShowsItsValuesAndSavesTheTypedOneAlone) {
+  for (const PropertiesCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenWithKeys(WriteFile(c.name, c.bytes)));
+    CEDIEnv* env = Doc()->GetFirstEnvelope();
+    ASSERT_NE(env, nullptr);
+    CEDIParseObject* object = env;
+    if (c.group) object = env->GetFirstGroup();
+    ASSERT_NE(object, nullptr);
+    const std::string before = object->GetProperty(c.key);
+    frame_->Raise();
+    const wxTreeItemId item = Tree()->FindObjectItem(object);
+    ASSERT_TRUE(item.IsOk());
+    ClickTreeItem(Tree(), item);
+    std::map<std::string, std::string> shown;
+    std::vector<std::string> present;
+    std::string title;
+    WorkSheet(c, shown, present, title);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(present, std::vector<std::string>()) << "rows the header has no field for";
+    const bool kept = c.saved == c.bytes;
+    EXPECT_EQ(object->GetProperty(c.key), kept ? before : c.typed);
+    EXPECT_EQ(SaveWithKeys(), c.saved);
+    Doc()->SetModifiedFlag(false);
+    frame_->GetCommands()->CloseDocument(frame_->GetActiveChild());
+    Settle(10);
+  }
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
