@@ -474,6 +474,9 @@ void CEnvGeneralPage::AddHL7Rows() {
   AddDelimiterRow(kSubSubElement, kDescSubSubElement, subSubElement);
   AddDelimiterRow(kRepeat, kDescRepeat, repeat);
   AddDelimiterRow(kRelease, kDescRelease, release);
+  if (env && Holds(EDIKey::kSecurityId))
+    grid_.AddTextProperty(kSecurity, kSecInfo, "Security information", EnvText(EDIKey::kSecurityId),
+                          "Security Information");
   grid_.AddCheckProperty(kHL7, kVisible, "HL7 envelope visibility", hl7Visible != 0);
   if (!hl7Visible) SetHL7ReadOnly(true);
 }
@@ -614,6 +617,7 @@ bool CEnvGeneralPage::Save() {
       SetEnvProperty(EDIKey::kAuthId, kGeneral, kRecipientsRef);
       SetEnvProperty(EDIKey::kAppRef, kGeneral, kAppRef);
       SetEnvProperty(EDIKey::kPriority, kGeneral, kPriority);
+      SetEnvProperty(EDIKey::kSecurityId, kSecurity, kSecInfo);
       grid_.ReadInto(kGeneral, kSendersRef, control);
       SaveDelimiters(true, false, true);
       bool visible = true;
