@@ -103,6 +103,34 @@ int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
+// Steps that click a control of the shown dialog of a class.
+template <class Dialog>
+std::vector<InputScript::Step> ClickControl(int id) {
+  return ClickOn([id]() -> wxWindow* {
+    Dialog* dialog = ShownDialog<Dialog>();
+    return dialog ? dialog->FindWindow(id) : nullptr;
+  });
+}
+// Steps that wait until a dialog of a class is shown on the screen and has had a moment.
+template <class Dialog>
+std::vector<InputScript::Step> AwaitDialog() {
+  return {Until([] {
+            Dialog* dialog = ShownDialog<Dialog>();
+            return dialog && dialog->IsShownOnScreen();
+          }),
+          Pause(6)};
+}
+// Steps that click a text box of the shown dialog, select all its text and type over it.
+template <class Dialog>
+std::vector<InputScript::Step> TypeInto(int id, const std::string& text) {
+  return Steps({ClickControl<Dialog>(id), KeyPress('a', wxMOD_CONTROL), Typing(text)});
+}
+
+template <class Control>
+Control* ControlOf(wxWindow* dialog, int id) {
+  return dialog ? dynamic_cast<Control*>(dialog->FindWindow(id)) : nullptr;
+}
+
 // The text of the shown results' headline and list.
 struct SendResultsSeen {
   wxString headline;
@@ -269,6 +297,50 @@ TEST_F(NetworkTrialTest, SendByKeysDeliversTheFileAndKeepsThePasswordScrambled) 
             std::vector<std::string>{});
 }
 
+// The same send as the rendered page with a message: "Send HTML" clicked (the attachment's
+// name follows), "Add Message Text" clicked and two lines typed with Enter between them, OK
+// clicked, then the password and Return. The message arrives as the body with both lines, the
+// page as the attachment, and the format and message are kept for the next send.
+TEST_F(NetworkTrialTest, SendHtmlWithATypedMessageByClicks) {
+  Loud loud;
+  tarn::test::SmtpSink sink(dir_ + "/sink", "seller", kMailPassword);
+  ASSERT_TRUE(sink.Problem().empty()) << sink.Problem();
+  ASSERT_TRUE(WriteProfileInt("SendTo", "AllowLoginWithoutTLS", 1));
+  StoreSendSettings(sink.Port());
+  ASSERT_NE(OpenOrders(), nullptr);
+
+  auto sendTo = [] { return ShownDialog<CSendTo>(); };
+  auto message = [] { return ShownDialog<CSendToMessage>(); };
+  wxString attachmentShown, buttonAfter;
+  SendResultsSeen seen;
+  InputScript script(Steps(
+      {AwaitDialog<CSendTo>(), ClickControl<CSendTo>(kIdSendHtml),
+       {Do([&] { attachmentShown = static_cast<wxTextCtrl*>(sendTo()->FindWindow(kIdAttachment))->GetValue(); })},
+       ClickControl<CSendTo>(kIdMessageText), AwaitDialog<CSendToMessage>(),
+       ClickOn([message]() -> wxWindow* { return message() ? message()->GetEdit() : nullptr; }), Typing("Orders of today."),
+       KeyPress(WXK_RETURN), Typing("Second line."), {Do([] { ShotNow("net-send-message"); })},
+       ClickControl<CSendToMessage>(wxID_OK), {Until([message] { return message() == nullptr; })},
+       {Do([&] { buttonAfter = static_cast<wxButton*>(sendTo()->FindWindow(kIdMessageText))->GetLabel(); })},
+       TypePasswordAndSend(kMailPassword, false, "net-send-html"), ReadResults(seen, "net-send-html-results")}));
+  EXPECT_TRUE(RunWhile(script, [&] { MenuKeys('f', {'d'}); }));
+
+  EXPECT_EQ(attachmentShown, "data.html");
+  EXPECT_EQ(buttonAfter, "Edit Message Text");
+  EXPECT_EQ(seen.headline, "Success!\n250 2.0.0 Ok: stored");
+  EXPECT_EQ(ReadAll(sink.Message(1) + "type"), "multipart/mixed");
+  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "text/plain");
+  EXPECT_NE(ReadAll(sink.Message(1) + "part1.data").find("Orders of today.\r\nSecond line."), std::string::npos)
+      << ReadAll(sink.Message(1) + "part1.data");
+  EXPECT_EQ(ReadAll(sink.Message(1) + "part2.type"), "text/html");
+  const std::string page = ReadAll(sink.Message(1) + "part2.data");
+  EXPECT_NE(page.find("<td>PO-4471</td>"), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(ReadAll(sink.Message(1) + "raw.eml").find("filename=\"data.html\""), std::string::npos);
+  const SendToSettings kept = LoadSendToSettings();
+  EXPECT_EQ(kept.saveType, 1);
+  EXPECT_EQ(kept.message, "Orders of today.\nSecond line.");
+  EXPECT_EQ(kept.password, "");
+}
+
 // A send that cannot succeed, by the same keys: a password the server refuses, a server that
 // takes no connection, and one whose certificate is not trusted (no login goes to it). Each is told as a failure, with the reason in the transcript or a
 // box, and nothing arrives; the password is not kept when "Remember password" is off.
@@ -335,34 +407,6 @@ TEST_F(NetworkTrialTest, RefusedLoginAndUnreachableServerAreToldAsFailures) {
   }
 }
 
-
-// Steps that click a control of the shown dialog of a class.
-template <class Dialog>
-std::vector<InputScript::Step> ClickControl(int id) {
-  return ClickOn([id]() -> wxWindow* {
-    Dialog* dialog = ShownDialog<Dialog>();
-    return dialog ? dialog->FindWindow(id) : nullptr;
-  });
-}
-// Steps that wait until a dialog of a class is shown on the screen and has had a moment.
-template <class Dialog>
-std::vector<InputScript::Step> AwaitDialog() {
-  return {Until([] {
-            Dialog* dialog = ShownDialog<Dialog>();
-            return dialog && dialog->IsShownOnScreen();
-          }),
-          Pause(6)};
-}
-// Steps that click a text box of the shown dialog, select all its text and type over it.
-template <class Dialog>
-std::vector<InputScript::Step> TypeInto(int id, const std::string& text) {
-  return Steps({ClickControl<Dialog>(id), KeyPress('a', wxMOD_CONTROL), Typing(text)});
-}
-
-template <class Control>
-Control* ControlOf(wxWindow* dialog, int id) {
-  return dialog ? dynamic_cast<Control*>(dialog->FindWindow(id)) : nullptr;
-}
 
 // File > Select Server by the keys (Alt+F, E): the current server comes up with its login; a
 // new server is typed with its port, made the default, and its login typed; Return keeps it.
