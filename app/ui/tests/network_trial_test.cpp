@@ -649,13 +649,18 @@ TEST_F(PartnerTrialTest, EditSenderAndReceiverByKeysOpenTheOwningPartners) {
     frame_->Raise();
     ClickTreeItem(tree, tree->FindObjectItem(child->GetDocument()->GetFirstEnvelope()));
     // A busy display may drop a menu's first keys: the keys go again after Escape.
-    for (int round = 0; round < 3 && starts.count == 0 && answers.shown == 0; ++round) {
+    for (int round = 0; round < 6 && starts.count == 0 && answers.shown == 0; ++round) {
       if (round > 0) {
         PressKey(WXK_ESCAPE);
         PressKey(WXK_ESCAPE);
+        ClickTreeItem(tree, tree->FindObjectItem(child->GetDocument()->GetFirstEnvelope()));
       }
-      MenuKeys('t', {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, c.key});
-      WaitFor([&] { return starts.count > 0 || answers.shown > 0; }, 300);
+      frame_->Raise();
+      Settle(5);
+      wxUIActionSimulator sim;
+      sim.Char('t', wxMOD_ALT);
+      for (const int key : {int(WXK_DOWN), int(WXK_DOWN), int(WXK_DOWN), int(WXK_RIGHT), int(c.key)}) sim.Char(key);
+      WaitFor([&] { return starts.count > 0 || answers.shown > 0; }, 400);
     }
     EXPECT_EQ(answers.shown, 0) << (boxes.empty() ? wxString("a question") : boxes.front());
     EXPECT_EQ(starts.count, 1);
