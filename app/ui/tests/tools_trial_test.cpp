@@ -18,6 +18,7 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -190,8 +191,17 @@ TEST_F(ToolsTrialTest, CompareEscapedWritesNoReport) {
 }
 
 
-// Compare of two large files: the progress dialog comes up with Cancel; Cancel clicked ends
-// the comparison with no report written, and the open document is left alone.
+// The texts a dialog shows in its static labels, joined.
+std::string LabelsOf(wxWindow* dialog) {
+  std::string labels;
+  for (wxWindow* child : dialog->GetChildren())
+    if (auto* label = dynamic_cast<wxStaticText*>(child)) labels += label->GetLabel().utf8_string();
+  return labels;
+}
+
+// Compare of two large files: the progress dialog comes up saying what it does, with Cancel;
+// Cancel clicked ends the comparison with no report written, and the open document is left
+// alone.
 TEST_F(ToolsTrialTest, LongCompareCancelledWritesNoReport) {
   ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
   MarkInTree(File()->GetFirstEnvelope());
@@ -207,11 +217,15 @@ TEST_F(ToolsTrialTest, LongCompareCancelledWritesNoReport) {
   Loud loud;  // the progress dialog shows only where a person may see it
   CDlgFileDiff* dialog = nullptr;
   bool progressShown = false;
+  std::string progressText;
   const bool ran = MenuWithDialog('f', 'r', Steps({DialogUp(&dialog), TypeInto([&] { return dialog->GetLeftBox(); }, leftPath),
                                               TypeInto([&] { return dialog->GetRightBox(); }, rightPath),
                                               KeyPress(WXK_RETURN),
                                               {Until([&] { return progressShown = ShownDialog<CJobProgressDialog>() != nullptr; }),
-                                               Do([] { ShotNow("tools-compare-progress"); })},
+                                               Pause(2), Do([&] {
+                                                 progressText = LabelsOf(ShownDialog<CJobProgressDialog>());
+                                                 ShotNow("tools-compare-progress");
+                                               })},
                                               ClickOn([] {
                                                 auto* progress = ShownDialog<CJobProgressDialog>();
                                                 return progress ? static_cast<wxWindow*>(progress->GetCancelButton()) : nullptr;
@@ -220,6 +234,7 @@ TEST_F(ToolsTrialTest, LongCompareCancelledWritesNoReport) {
   if (!ran) ShotNow("tools-compare-stuck");
   ASSERT_TRUE(ran);
   EXPECT_TRUE(progressShown);
+  EXPECT_EQ(progressText, "Comparing the files...");
   Shot("tools-compare-cancelled");
   EXPECT_FALSE(fs::exists(dir_ + "/tarnwell/diff.html"));
   EXPECT_FALSE(Doc()->IsModified());
