@@ -241,6 +241,26 @@ TEST_F(ToolsTrialTest, LongCompareCancelledWritesNoReport) {
   EXPECT_EQ(ReadAll(path_), original_);
 }
 
+// With no document open, File > Compare (Alt+F, R) starts with both boxes empty; Enter
+// compares two files that are not there as two empty files and says so.
+TEST_F(ToolsTrialTest, CompareWithoutADocumentReportsTwoEmptyFiles) {
+  CDlgFileDiff* dialog = nullptr;
+  std::string shown = "<not read>";
+  frame_->Raise();
+  Settle();
+  ASSERT_TRUE(MenuWithDialog('f', 'r', Steps({DialogUp(&dialog), {Do([&] {
+                                                shown = dialog->GetLeftBox()->GetValue().utf8_string() + "|" +
+                                                        dialog->GetRightBox()->GetValue().utf8_string();
+                                              })},
+                                              ClickOn([&] { return dialog->GetLeftBox(); }), KeyPress(WXK_RETURN),
+                                              {Until([] { return !ShownDialog<CDlgFileDiff>(); })}})));
+  EXPECT_EQ(shown, "|");
+  const std::string report = ReadAll(dir_ + "/tarnwell/diff.html");
+  EXPECT_NE(report.find("<b>Files are identical.</font>"), std::string::npos) << report;
+  EXPECT_NE(report.find("<br>empty files"), std::string::npos);
+  EXPECT_EQ(report.find("<tr><td width=0%"), std::string::npos);
+}
+
 // ---- Find pane ---------------------------------------------------------------------------------------
 
 // What the transaction search finds in the document's tree, stepped to its end here.
@@ -359,6 +379,31 @@ TEST_F(ToolsTrialTest, CtrlFFromTheTreeSearchesTheSegmentList) {
   ASSERT_TRUE(WaitFor([&] { return list->GetSelectedRows() == std::vector<int>{expected[1]}; }))
       << (list->GetSelectedRows().empty() ? -1 : list->GetSelectedRows()[0]);
   EXPECT_FALSE(Doc()->IsModified());
+}
+
+// Match whole word clicked on: a part of a word is no hit ("No results matched."); clicked off
+// again, Find lists the rows that hold it.
+TEST_F(ToolsTrialTest, FindWithMatchWholeWordClicked) {
+  ASSERT_NE(OpenSample("x12/imsweb__x12_multiple_isa.txt"), nullptr);
+  MarkInTree(File()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+  PressKey('F', wxMOD_CONTROL);
+  CSearchAll* pane = frame_->GetFindPane();
+  ASSERT_EQ(pane->GetTargetKind(), kSearchContentView);
+  TypeText("JAN");
+  COurCheckbox* wholeWord = pane->GetWholeWord();
+  wxButton* find = pane->GetFindButton();
+  ClickAt(wholeWord, wxPoint(8, wholeWord->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return wholeWord->GetValue(); }));
+  ClickAt(find, wxPoint(find->GetClientSize().x / 2, find->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching() && !pane->GetResults().empty(); }, 1000));
+  ASSERT_EQ(pane->GetResults().size(), 1u);
+  EXPECT_EQ(pane->GetResults()[0].data, -1);
+  ClickAt(wholeWord, wxPoint(8, wholeWord->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return !wholeWord->GetValue(); }));
+  ClickAt(find, wxPoint(find->GetClientSize().x / 2, find->GetClientSize().y / 2));
+  ASSERT_TRUE(WaitFor([&] { return !pane->IsSearching() && pane->GetResults().size() == 2; }, 1000))
+      << pane->GetResults().size();  // PER*IC*JANE JONES, PER*IC*JANE JANES
+  EXPECT_NE(pane->GetResults()[0].data, -1);
 }
 
 // ---- Purge -----------------------------------------------------------------------------------------
