@@ -560,5 +560,28 @@ TEST_F(ToolsTrialTest, StoredPartnerNumbersAreUsedByCtrlI) {
   EXPECT_EQ(ReadControlNrs(), (std::map<std::string, std::string>{{"01,999999999", "501,61,71"}}));
 }
 
+// From a marked interchange, Tools > Manage Control Numbers opens on its receiver: a stored
+// partner's row is selected and shown with Update; the numbers changed and Update clicked are
+// stored; Escape closes the dialog keeping them.
+TEST_F(ToolsTrialTest, ManageControlNumbersFromAMarkedInterchangeOpensOnItsReceiver) {
+  ASSERT_TRUE(WriteControlNr("01,999999999", "41,17,5"));
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  MarkInTree(File()->GetFirstEnvelope()->GetFirstGroup());
+  CDlgControlNrMgt* dialog = nullptr;
+  std::vector<std::string> opened;
+  ASSERT_TRUE(MenuWithDialog(
+      't', 'c',
+      Steps({DialogUp(&dialog), {Do([&] {
+               opened = {dialog->GetQualifier()->GetValue().utf8_string(), dialog->GetIdentifier()->GetValue().utf8_string(),
+                         dialog->GetNumber(0)->GetValue().utf8_string(), dialog->GetAddButton()->GetLabel().utf8_string(),
+                         std::to_string(dialog->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))};
+             })},
+             TypeInto([&] { return dialog->GetNumber(1); }, "0018"), ClickOn([&] { return dialog->GetAddButton(); }),
+             KeyPress(WXK_ESCAPE), {Until([] { return !ShownDialog<CDlgControlNrMgt>(); })}})));
+  EXPECT_EQ(opened, (std::vector<std::string>{"01", "999999999", "41", "Update", "0"}));
+  EXPECT_EQ(ReadControlNrs(), (std::map<std::string, std::string>{{"01,999999999", "41,18,5"}}));
+  EXPECT_FALSE(Doc()->IsModified());
+}
+
 }  // namespace
 }  // namespace tarn::ui::test
