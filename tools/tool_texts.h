@@ -20,6 +20,8 @@ inline constexpr const char kLeftFile[] = "Left file";
 inline constexpr const char kRightFile[] = "Right file";
 inline constexpr const char kOpenForCompare[] = "Open for Compare";
 inline constexpr const char kCompareFilter[] = "EDI Files (*.edi)|*.edi|HL7 Files (*.hl7)|*.hl7|All files|*.*";
+// What the progress of a long comparison says above its gauge.
+inline constexpr const char kComparing[] = "Comparing the files...";
 
 // Find pane.
 inline constexpr const char kFindIn[] = "Find in ";

@@ -96,7 +96,7 @@ bool CDlgFileDiff::RunCompare() {
     CBackgroundJob job([&](const JobProgress& progress, const std::atomic<bool>& cancel) {
       outcome = CompareFiles(m_leftPath, m_rightPath, m_reportPath, error, progress, cancel);
     });
-    RunJobWithProgress(GetParent(), tooltext::kCompareTitle, wxString(), job, kShowProgressAfterMs);
+    RunJobWithProgress(GetParent(), tooltext::kCompareTitle, tooltext::kComparing, job, kShowProgressAfterMs);
     job.Wait();
   }
   if (outcome == CompareOutcome::kCancelled) return true;  // the user stopped it: nothing more to do
