@@ -50,6 +50,10 @@ void AppendPart(std::string& out, char tag, std::string_view text, bool escape =
 }
 
 constexpr char kNodeStart[] = "<div>";
+// A node with lines below it: the browser views draw only the first forty children of a "txn"
+// block until the page has loaded, so that the engine shows the top of a large page without
+// styling and laying out all of it on the way; the rest follows once the load has ended.
+constexpr char kParentStart[] = "<div class=\"txn\">";
 constexpr char kNodeEnd[] = "</div>";
 
 // The text of a node with blank-only runs between elements left out.
@@ -109,7 +113,7 @@ struct PageWriter {
     parent.content = true;
     if (!parent.lines) {
       parent.lines = true;
-      out += kNodeStart;
+      out += kParentStart;
       out += parent.startTag;
       AppendSpan(out, "t", "&gt;", false);
     }
@@ -132,9 +136,11 @@ struct PageWriter {
     // Five pointers an attribute: local name, prefix, URI, value start, value end.
     for (int i = 0; i < attributeCount; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      element.startTag += ' ';
-      AppendPart(element.startTag, 'i', Text(a[0]));
-      element.startTag += '=';
+      // The space before the name is drawn in the name's element: it shows the same, and the
+      // page has a text node less for each attribute.
+      element.startTag += "<i> ";
+      AppendEscapedHtml(Text(a[0]), element.startTag);
+      element.startTag += "</i>=";
       std::string quoted = "\"";
       AppendAttributeValue(ctxt, Text(a[3], static_cast<int>(a[4] - a[3])), quoted);
       quoted += '"';

@@ -3,7 +3,8 @@
 // of this process and of the engine's web process. Not part of the build:
 //   cc -O2 -o /tmp/webview-load bench/webview/webview_load.c $(pkg-config --cflags --libs webkit2gtk-4.0)
 //   xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/webview-load PAGE.htm
-// Prints one line: page MB, load seconds, this process's and the web process's peak MB.
+// Prints one line: page MB, seconds to the load's end and to the whole page's layout after it, this
+// process's and the web process's peak MB.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,15 @@
 
 static gint64 started;
 static double loaded_after = -1;
+static double whole_after = -1;
+
+// What the browser views give every page (views/ui/browser_view.cpp): until the load has ended
+// only the first forty children of a "txn" block are styled and laid out; then the rest.
+static const char kTopFirstSheet[] =
+    "@media screen { html:not(.whole) div.txn > :nth-child(n+41) { display: none !important; } }";
+static const char kWholePageScript[] =
+    "(function() { var root = document.documentElement; root.classList.add('whole');"
+    " return document.body ? document.body.offsetHeight : 0; })()";
 static long web_peak_kb;
 static int web_pid;
 
@@ -92,13 +102,22 @@ static gboolean Quit(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+static void OnWhole(GObject* source, GAsyncResult* result, gpointer data) {
+  (void)data;
+  GError* error = NULL;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  whole_after = (g_get_monotonic_time() - started) / 1e6;
+  // The drawing of the page follows its layout: a moment more for the peaks.
+  g_timeout_add(2000, Quit, NULL);
+}
+
 static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  (void)view;
   (void)data;
   if (event != WEBKIT_LOAD_FINISHED) return;
   loaded_after = (g_get_monotonic_time() - started) / 1e6;
-  // The layout and the first drawing of the page follow its load: a moment more for the peaks.
-  g_timeout_add(2000, Quit, NULL);
+  webkit_web_view_evaluate_javascript(view, kWholePageScript, -1, NULL, NULL, NULL, OnWhole, NULL);
 }
 
 int main(int argc, char** argv) {
@@ -121,6 +140,10 @@ int main(int argc, char** argv) {
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_javascript_markup(settings, FALSE);
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kTopFirstSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, NULL, NULL);
+  webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), sheet);
+  webkit_user_style_sheet_unref(sheet);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), NULL);
@@ -130,7 +153,7 @@ int main(int argc, char** argv) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
   g_timeout_add_seconds(900, Quit, NULL);
   gtk_main();
-  printf("%s: page %.1f MB, load %.2f s, window peak %.0f MB, web process peak %.0f MB\n", argv[1],
-         st.st_size / 1048576.0, loaded_after, StatusKb(getpid(), "VmHWM") / 1024.0, web_peak_kb / 1024.0);
+  printf("%s: page %.1f MB, load %.2f s, whole %.2f s, window peak %.0f MB, web process peak %.0f MB\n", argv[1],
+         st.st_size / 1048576.0, loaded_after, whole_after, StatusKb(getpid(), "VmHWM") / 1024.0, web_peak_kb / 1024.0);
   return loaded_after < 0;
 }

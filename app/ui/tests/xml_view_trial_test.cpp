@@ -2,14 +2,18 @@
 // run behind the progress dialog, stopped with Cancel (a click or Esc), and a small file's
 // finished page. All input goes through the display server; each test checks the view, the
 // document and the page files.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
+#include "app/doc_engine.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -139,6 +143,71 @@ TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
   EXPECT_EQ(seen.shown, 0);
   EXPECT_EQ(PagesOnDisk(), std::vector<std::string>{view->GetShownFile()});
   EXPECT_FALSE(Doc()->IsModified());
+}
+
+
+// The export's markup (start, end and empty tags) and its text runs, in order, as a reader of
+// the page sees them: references given as their characters, blank runs between tags left out.
+std::vector<std::string> ExportParts(const std::string& xml) {
+  auto decoded = [](std::string text) {
+    static const std::pair<const char*, const char*> refs[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [ref, c] : refs)
+      for (std::size_t p = 0; (p = text.find(ref, p)) != std::string::npos; p += std::strlen(c))
+        text.replace(p, std::strlen(ref), c);
+    return text;
+  };
+  std::vector<std::string> parts;
+  for (std::size_t p = 0; p < xml.size();) {
+    if (xml[p] == '<') {
+      const std::size_t end = xml.find('>', p);
+      if (end == std::string::npos) break;
+      if (xml[p + 1] != '?' && xml[p + 1] != '!') parts.push_back(decoded(xml.substr(p, end + 1 - p)));
+      p = end + 1;
+      continue;
+    }
+    const std::size_t end = std::min(xml.find('<', p), xml.size());
+    const std::string text = xml.substr(p, end - p);
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos) parts.push_back(decoded(text));
+    p = end;
+  }
+  return parts;
+}
+
+// A small file's page, chosen from the menu, shows every element, attribute and value of the
+// export in the export's order: no node is left out or shown out of its place, and the text the
+// web view holds reads as the XML. The document is untouched.
+TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
+  Loud loud;
+  Answers seen([](wxDialog*) { return int(wxID_NONE); });
+  const std::string original = Fixture("orders.x12.edi");
+  ASSERT_NE(OpenFile("orders.x12.edi", original), nullptr);
+  std::string xml;
+  ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
+  const std::vector<std::string> parts = ExportParts(xml);
+  ASSERT_GT(parts.size(), 50u);
+  ChooseXmlView();
+  ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
+  auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  std::string text;
+  WaitFor(
+      [&] {
+        if (view->IsLoading()) return false;
+        text = view->GetPageText();
+        return text.find(parts.back()) != std::string::npos;
+      },
+      1500);
+  Shot("xml-view-parts");
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "'" << part << "' after " << at << " in\n" << text;
+    at = found + part.size();
+  }
+  EXPECT_EQ(seen.shown, 0);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(Doc()->WriteModel(), original);
 }
 
 }  // namespace
