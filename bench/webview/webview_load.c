@@ -2,9 +2,10 @@
 // GPU, pages drawn in software): the time from the load's start to its end, and the peak memory
 // of this process and of the engine's web process. Not part of the build:
 //   cc -O2 -o /tmp/webview-load bench/webview/webview_load.c $(pkg-config --cflags --libs webkit2gtk-4.0)
-//   xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/webview-load PAGE.htm
-// Prints one line: page MB, seconds to the load's end and to the whole page's layout after it, this
-// process's and the web process's peak MB.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/webview-load PAGE.htm [SECONDS]
+// (SECONDS: how long the page stays on the screen after its layout, 2 unless given).
+// Prints one line: page MB, seconds to the load's end and to the whole page's layout after it, the
+// page's height, this process's and the web process's peak MB.
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,8 @@
 #include <webkit2/webkit2.h>
 
 static gint64 started;
+static int hold_seconds = 2;
+static int page_height = -1;
 static double loaded_after = -1;
 static double whole_after = -1;
 
@@ -106,11 +109,14 @@ static void OnWhole(GObject* source, GAsyncResult* result, gpointer data) {
   (void)data;
   GError* error = NULL;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value) g_object_unref(value);
+  if (value) {
+    page_height = jsc_value_to_int32(value);
+    g_object_unref(value);
+  }
   if (error) g_error_free(error);
   whole_after = (g_get_monotonic_time() - started) / 1e6;
-  // The drawing of the page follows its layout: a moment more for the peaks.
-  g_timeout_add(2000, Quit, NULL);
+  // The drawing of the page follows its layout: a moment more for the peaks (and a screenshot).
+  g_timeout_add(hold_seconds * 1000, Quit, NULL);
 }
 
 static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -121,10 +127,11 @@ static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer d
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: webview-load PAGE\n");
+  if (argc != 2 && argc != 3) {
+    fprintf(stderr, "usage: webview-load PAGE [SECONDS]\n");
     return 2;
   }
+  if (argc == 3) hold_seconds = atoi(argv[2]);
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
   setenv("GDK_GL", "disable", 0);
@@ -153,7 +160,7 @@ int main(int argc, char** argv) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
   g_timeout_add_seconds(900, Quit, NULL);
   gtk_main();
-  printf("%s: page %.1f MB, load %.2f s, whole %.2f s, window peak %.0f MB, web process peak %.0f MB\n", argv[1],
-         st.st_size / 1048576.0, loaded_after, whole_after, StatusKb(getpid(), "VmHWM") / 1024.0, web_peak_kb / 1024.0);
+  printf("%s: page %.1f MB, load %.2f s, whole %.2f s (%d px high), window peak %.0f MB, web process peak %.0f MB\n", argv[1],
+         st.st_size / 1048576.0, loaded_after, whole_after, page_height, StatusKb(getpid(), "VmHWM") / 1024.0, web_peak_kb / 1024.0);
   return loaded_after < 0;
 }
