@@ -176,38 +176,50 @@ std::vector<std::string> ExportParts(const std::string& xml) {
 
 // A small file's page, chosen from the menu, shows every element, attribute and value of the
 // export in the export's order: no node is left out or shown out of its place, and the text the
-// web view holds reads as the XML. The document is untouched.
+// web view holds reads as the XML, also below a block's fortieth line (drawn once the load has
+// ended). The document is untouched.
 TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
   Loud loud;
-  Answers seen([](wxDialog*) { return int(wxID_NONE); });
-  const std::string original = Fixture("orders.x12.edi");
-  ASSERT_NE(OpenFile("orders.x12.edi", original), nullptr);
-  std::string xml;
-  ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
-  const std::vector<std::string> parts = ExportParts(xml);
-  ASSERT_GT(parts.size(), 50u);
-  ChooseXmlView();
-  ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
-  auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
-  ASSERT_NE(view, nullptr);
-  std::string text;
-  WaitFor(
-      [&] {
-        if (view->IsLoading()) return false;
-        text = view->GetPageText();
-        return text.find(parts.back()) != std::string::npos;
-      },
-      1500);
-  Shot("xml-view-parts");
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    const std::size_t found = text.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "'" << part << "' after " << at << " in\n" << text;
-    at = found + part.size();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"orders.x12.edi", Fixture("orders.x12.edi")},
+      // A transaction of more than forty children: 60 item loops.
+      {"long.x12", PurchaseOrders(2, 60)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
+    ASSERT_NE(OpenFile(file.name, file.bytes), nullptr);
+    std::string xml;
+    ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
+    const std::vector<std::string> parts = ExportParts(xml);
+    ASSERT_GT(parts.size(), 50u);
+    ChooseXmlView();
+    ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
+    auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
+    ASSERT_NE(view, nullptr);
+    std::string text;
+    WaitFor(
+        [&] {
+          if (view->IsLoading()) return false;
+          text = view->GetPageText();
+          return text.find(parts.back()) != std::string::npos;
+        },
+        1500);
+    Shot(std::string("xml-view-parts-") + file.name);
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+      const std::size_t found = text.find(part, at);
+      ASSERT_NE(found, std::string::npos) << "'" << part << "' after " << at << " in\n" << text;
+      at = found + part.size();
+    }
+    EXPECT_EQ(seen.shown, 0);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->WriteModel(), file.bytes);
+    CloseUnsaved(Child());
   }
-  EXPECT_EQ(seen.shown, 0);
-  EXPECT_FALSE(Doc()->IsModified());
-  EXPECT_EQ(Doc()->WriteModel(), original);
 }
 
 }  // namespace
