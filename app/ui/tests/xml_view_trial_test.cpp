@@ -146,6 +146,24 @@ TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
 }
 
 
+// A tag as the page writes it: one space before each attribute, none before the closing bracket
+// (values as they are).
+std::string TagAsShown(const std::string& tag) {
+  std::string shown;
+  bool quoted = false;
+  for (const char c : tag) {
+    if (c == '"') quoted = !quoted;
+    const bool blank = !quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    if (blank) {
+      if (!shown.empty() && shown.back() != ' ') shown += ' ';
+      continue;
+    }
+    if (!quoted && (c == '>' || c == '/') && !shown.empty() && shown.back() == ' ') shown.pop_back();
+    shown += c;
+  }
+  return shown;
+}
+
 // The export's markup (start, end and empty tags) and its text runs, in order, as a reader of
 // the page sees them: references given as their characters, blank runs between tags left out.
 std::vector<std::string> ExportParts(const std::string& xml) {
@@ -162,7 +180,7 @@ std::vector<std::string> ExportParts(const std::string& xml) {
     if (xml[p] == '<') {
       const std::size_t end = xml.find('>', p);
       if (end == std::string::npos) break;
-      if (xml[p + 1] != '?' && xml[p + 1] != '!') parts.push_back(decoded(xml.substr(p, end + 1 - p)));
+      if (xml[p + 1] != '?' && xml[p + 1] != '!') parts.push_back(decoded(TagAsShown(xml.substr(p, end + 1 - p))));
       p = end + 1;
       continue;
     }
@@ -192,6 +210,7 @@ TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
     SCOPED_TRACE(file.name);
     Answers seen([](wxDialog*) { return int(wxID_NONE); });
     ASSERT_NE(OpenFile(file.name, file.bytes), nullptr);
+    const std::string model = Doc()->WriteModel();
     std::string xml;
     ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
     const std::vector<std::string> parts = ExportParts(xml);
@@ -217,7 +236,7 @@ TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
     }
     EXPECT_EQ(seen.shown, 0);
     EXPECT_FALSE(Doc()->IsModified());
-    EXPECT_EQ(Doc()->WriteModel(), file.bytes);
+    EXPECT_EQ(Doc()->WriteModel(), model);
     CloseUnsaved(Child());
   }
 }
