@@ -13,12 +13,15 @@
 namespace tarn {
 namespace {
 
+// One block a node, indented by its nesting; a tag's parts in one colour, attribute names, values and
+// text each in a short element of their own, coloured by the one sheet: the fewest elements and
+// bytes that give each part its colour (the web engine's time and memory follow them).
 constexpr char kPageHead[] =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>XML</title><style>\n"
     "body{font-family:monospace;font-size:10pt;margin:6px;color:#000}\n"
-    "div.n{margin-left:1.6em}\n"
-    ".t{color:#800000}.a{color:#b00040}.v{color:#0000c0}.x{color:#000;font-weight:bold}"
-    ".c{color:#808080}\n</style></head><body>\n";
+    "div{margin-left:1.6em}div.d{margin-left:0}\n"
+    ".t{color:#800000}i{font-style:normal;color:#b00040}u{text-decoration:none;color:#0000c0}"
+    "b{color:#000;font-weight:bold}.c{color:#808080}\n</style></head><body>\n";
 constexpr char kPageEnd[] = "</body></html>\n";
 
 std::string_view Text(const xmlChar* text) {
@@ -33,6 +36,25 @@ void AppendSpan(std::string& out, const char* cls, std::string_view text, bool e
   else out += text;
   out += "</span>";
 }
+
+// Text in an element of the sheet's: "b" (text), "i" (attribute name) or "u" (attribute value).
+void AppendPart(std::string& out, char tag, std::string_view text, bool escape = true) {
+  out += '<';
+  out += tag;
+  out += '>';
+  if (escape) AppendEscapedHtml(text, out);
+  else out += text;
+  out += "</";
+  out += tag;
+  out += '>';
+}
+
+constexpr char kNodeStart[] = "<div>";
+// A node with lines below it: the browser views draw only the first forty children of a "txn"
+// block until the page has loaded, so that the engine shows the top of a large page without
+// styling and laying out all of it on the way; the rest follows once the load has ended.
+constexpr char kParentStart[] = "<div class=\"txn\">";
+constexpr char kNodeEnd[] = "</div>";
 
 // The text of a node with blank-only runs between elements left out.
 bool IsBlank(std::string_view text) {
@@ -77,9 +99,9 @@ struct PageWriter {
   // A text node of an element with lines: a line of its own unless blank.
   void FlushText(Open& element) {
     if (!IsBlank(element.text)) {
-      out += "<div class=\"n\">";
-      AppendSpan(out, "x", element.text);
-      out += "</div>\n";
+      out += kNodeStart;
+      AppendPart(out, 'b', element.text);
+      out += kNodeEnd;
     }
     element.text.clear();
   }
@@ -91,7 +113,7 @@ struct PageWriter {
     parent.content = true;
     if (!parent.lines) {
       parent.lines = true;
-      out += "<div class=\"n\">";
+      out += kParentStart;
       out += parent.startTag;
       AppendSpan(out, "t", "&gt;", false);
     }
@@ -114,13 +136,15 @@ struct PageWriter {
     // Five pointers an attribute: local name, prefix, URI, value start, value end.
     for (int i = 0; i < attributeCount; ++i) {
       const xmlChar** a = attributes + 5 * i;
-      element.startTag += ' ';
-      AppendSpan(element.startTag, "a", Text(a[0]));
-      element.startTag += '=';
+      // The space before the name is drawn in the name's element: it shows the same, and the
+      // page has a text node less for each attribute.
+      element.startTag += "<i> ";
+      AppendEscapedHtml(Text(a[0]), element.startTag);
+      element.startTag += "</i>=";
       std::string quoted = "\"";
       AppendAttributeValue(ctxt, Text(a[3], static_cast<int>(a[4] - a[3])), quoted);
       quoted += '"';
-      AppendSpan(element.startTag, "v", quoted, false);
+      AppendPart(element.startTag, 'u', quoted, false);
     }
     open.push_back(std::move(element));
   }
@@ -144,19 +168,23 @@ struct PageWriter {
     open.pop_back();
     if (element.lines) {
       FlushText(element);
-    } else {
-      out += "<div class=\"n\">";
-      out += element.startTag;
-      if (!element.content) {
-        AppendSpan(out, "t", "/&gt;", false);
-        out += "</div>\n";
-        return;
-      }
-      AppendSpan(out, "t", "&gt;", false);
-      AppendSpan(out, "x", element.text);
+      AppendEndTag(element);
+      out += kNodeEnd;
+      return;
     }
-    AppendEndTag(element);
-    out += "</div>\n";
+    out += kNodeStart;
+    out += element.startTag;
+    if (!element.content) {
+      AppendSpan(out, "t", "/&gt;", false);
+    } else {
+      // The closing bracket, the text and the end tag in one run of the tag's colour.
+      out += "<span class=\"t\">&gt;";
+      AppendPart(out, 'b', element.text);
+      out += "&lt;/";
+      out += element.name;
+      out += "&gt;</span>";
+    }
+    out += kNodeEnd;
   }
 
   void Characters(const xmlChar* text, int length, bool cdata) {
@@ -172,12 +200,12 @@ struct PageWriter {
   void Comment(const xmlChar* text) {
     if (!Count()) return;
     BeginLines();
-    out += "<div class=\"n\">";
+    out += kNodeStart;
     std::string comment = "<!--";
     comment += Text(text);
     comment += "-->";
     AppendSpan(out, "c", comment);
-    out += "</div>\n";
+    out += kNodeEnd;
   }
 
   // The page's head and the declaration's line, once the declaration has been read.
@@ -187,7 +215,7 @@ struct PageWriter {
     std::string decl = "<?xml version=\"1.0\" encoding=\"";
     decl += encoding ? Text(encoding) : std::string_view("UTF-8");
     decl += "\"?>";
-    out += "<div>";
+    out += "<div class=\"d\">";
     AppendSpan(out, "c", decl);
     out += "</div>\n";
   }
@@ -249,7 +277,7 @@ bool BuildXmlPage(std::string_view xml, std::string& page, std::string* error, c
   ctxt->_private = &writer;
   // Read as data only: no network, no entity substitution, no DTD loading.
   xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-  page.reserve(xml.size() * 9 / 2);
+  page.reserve(xml.size() * 3);
   xmlParseDocument(ctxt.get());
   if (writer.stopped || !ctxt->wellFormed || !writer.open.empty()) {
     page.clear();

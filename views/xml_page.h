@@ -1,6 +1,6 @@
 #pragma once
 // The XML view's page: the document's XML export shown as an indented, coloured tree in plain
-// HTML (no script), built with libxml2 (no network, no entities, no DTD).
+// HTML (no script), read with libxml2 (no network, no entities, no DTD).
 #include <cstddef>
 #include <functional>
 #include <string>

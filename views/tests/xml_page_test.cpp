@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tarn {
 namespace {
 
@@ -126,6 +131,133 @@ TEST(XmlPage, StepFollowsTheBuildAndStopsIt) {
       EXPECT_EQ(error, kXmlPageStopped);
     }
   }
+}
+
+
+// The page read back as a reader sees it: one line for each block, with the number of blocks
+// it sits in, and its text in runs, each run marked with the colour it is drawn in (t: tag,
+// a: attribute name, v: attribute value, x: text, c: comment; "-": none), neighbours of one
+// colour joined: "t:<Element>|x:text|t:</Element>".
+std::vector<std::pair<int, std::string>> ReadPage(const std::string& page) {
+  std::vector<std::pair<int, std::string>> lines;
+  std::size_t p = page.find("<body>");
+  EXPECT_NE(p, std::string::npos);
+  if (p == std::string::npos) return lines;
+  p += 6;
+  int depth = 0;
+  std::vector<std::string> colours;  // of the open inline elements
+  std::string line;
+  std::string lastColour;
+  auto endLine = [&] {
+    if (!line.empty()) lines.emplace_back(depth, line);
+    line.clear();
+    lastColour.clear();
+  };
+  auto colourOf = [](const std::string& tag) -> std::string {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"<span class=\"t\">", "t"}, {"<span class=\"a\">", "a"}, {"<span class=\"v\">", "v"},
+        {"<span class=\"x\">", "x"}, {"<span class=\"c\">", "c"}, {"<i>", "a"},
+        {"<u>", "v"},                {"<b>", "x"}};
+    for (const auto& [open, colour] : kinds)
+      if (tag == open) return colour;
+    ADD_FAILURE() << "an element the page should not have: " << tag;
+    return "?";
+  };
+  while (p < page.size()) {
+    if (page.compare(p, 7, "</body>") == 0) break;
+    if (page[p] == '<') {
+      const std::size_t end = page.find('>', p);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "unclosed tag at " << p;
+        break;
+      }
+      const std::string tag = page.substr(p, end + 1 - p);
+      p = end + 1;
+      if (tag.rfind("<div", 0) == 0) {
+        endLine();
+        ++depth;
+      } else if (tag == "</div>") {
+        endLine();
+        --depth;
+      } else if (tag[1] == '/') {
+        if (colours.empty()) ADD_FAILURE() << "a close without an open: " << tag;
+        else colours.pop_back();
+      } else {
+        colours.push_back(colourOf(tag));
+      }
+      continue;
+    }
+    std::string text;
+    while (p < page.size() && page[p] != '<') {
+      static const std::pair<const char*, char> entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}};
+      bool entity = false;
+      for (const auto& [name, c] : entities)
+        if (page.compare(p, std::strlen(name), name) == 0) {
+          text += c;
+          p += std::strlen(name);
+          entity = true;
+          break;
+        }
+      if (!entity) text += page[p++];
+    }
+    if (text == "\n") continue;
+    const std::string colour = colours.empty() ? "-" : colours.back();
+    if (colour == lastColour) {
+      line += text;
+    } else {
+      if (!line.empty()) line += '|';
+      line += colour + ":" + text;
+      lastColour = colour;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_TRUE(colours.empty());
+  return lines;
+}
+
+// Every node of the XML is on the page, on a line of its own at its nesting, each part in its
+// colour: tags, attribute names and values, text (of a text-only element on the tag's line),
+// comments, escaped markup read back as the text it was.
+TEST(XmlPage, EveryNodeIsOnItsLineInItsColours) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Batch n=\"1\"><Interchange id=\"A&amp;B\" v=\"&lt;b&gt;\">"
+      "<Element>x &lt; y</Element><Empty/><Two k=\"v\"/></Interchange>loose<!-- note --><Last>z</Last></Batch>";
+  std::string page;
+  std::string error;
+  ASSERT_TRUE(BuildXmlPage(xml, page, &error)) << error;
+  const std::vector<std::pair<int, std::string>> expected = {
+      {1, "c:<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"},
+      {1, "t:<Batch|a: n|-:=|v:\"1\"|t:>"},
+      {2, "t:<Interchange|a: id|-:=|v:\"A&B\"|a: v|-:=|v:\"<b>\"|t:>"},
+      {3, "t:<Element>|x:x < y|t:</Element>"},
+      {3, "t:<Empty/>"},
+      {3, "t:<Two|a: k|-:=|v:\"v\"|t:/>"},
+      {2, "t:</Interchange>"},
+      {2, "x:loose"},
+      {2, "c:<!-- note -->"},
+      {2, "t:<Last>|x:z|t:</Last>"},
+      {1, "t:</Batch>"},
+  };
+  EXPECT_EQ(ReadPage(page), expected) << page;
+  // The two nodes with lines below them are the blocks drawn first by their top.
+  std::size_t parents = 0;
+  for (std::size_t p = 0; (p = page.find("<div class=\"txn\">", p)) != std::string::npos; ++p) ++parents;
+  EXPECT_EQ(parents, 2u);
+}
+
+// The page stays a small multiple of the XML: the web engine's time and memory to show it
+// follow its elements and bytes. Short elements give this export-shaped text (short values, two
+// attributes a node) 3.4 times its bytes; a span for each part gave 5.3.
+TEST(XmlPage, PageIsAFewTimesTheXml) {
+  std::string xml = "<?xml version=\"1.0\"?><Batch>";
+  for (int n = 0; n < 2000; ++n)
+    xml += "<Segment tag=\"PO1\" pos=\"" + std::to_string(n) +
+           "\"><Element pos=\"01\" name=\"Assigned Identification\">" + std::to_string(n) +
+           "</Element><Element pos=\"02\" name=\"Quantity Ordered\">2</Element><Element pos=\"03\"/></Segment>";
+  xml += "</Batch>";
+  std::string page;
+  ASSERT_TRUE(BuildXmlPage(xml, page, nullptr));
+  EXPECT_LT(page.size() * 2, xml.size() * 7) << page.size() << " bytes for " << xml.size();
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 // run behind the progress dialog, stopped with Cancel (a click or Esc), and a small file's
 // finished page. All input goes through the display server; each test checks the view, the
 // document and the page files.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
 #include <wx/uiaction.h>
 
+#include "app/doc_engine.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
@@ -139,6 +143,102 @@ TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
   EXPECT_EQ(seen.shown, 0);
   EXPECT_EQ(PagesOnDisk(), std::vector<std::string>{view->GetShownFile()});
   EXPECT_FALSE(Doc()->IsModified());
+}
+
+
+// A tag as the page writes it: one space before each attribute, none before the closing bracket
+// (values as they are).
+std::string TagAsShown(const std::string& tag) {
+  std::string shown;
+  bool quoted = false;
+  for (const char c : tag) {
+    if (c == '"') quoted = !quoted;
+    const bool blank = !quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+    if (blank) {
+      if (!shown.empty() && shown.back() != ' ') shown += ' ';
+      continue;
+    }
+    if (!quoted && (c == '>' || c == '/') && !shown.empty() && shown.back() == ' ') shown.pop_back();
+    shown += c;
+  }
+  return shown;
+}
+
+// The export's markup (start, end and empty tags) and its text runs, in order, as a reader of
+// the page sees them: references given as their characters, blank runs between tags left out.
+std::vector<std::string> ExportParts(const std::string& xml) {
+  auto decoded = [](std::string text) {
+    static const std::pair<const char*, const char*> refs[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [ref, c] : refs)
+      for (std::size_t p = 0; (p = text.find(ref, p)) != std::string::npos; p += std::strlen(c))
+        text.replace(p, std::strlen(ref), c);
+    return text;
+  };
+  std::vector<std::string> parts;
+  for (std::size_t p = 0; p < xml.size();) {
+    if (xml[p] == '<') {
+      const std::size_t end = xml.find('>', p);
+      if (end == std::string::npos) break;
+      if (xml[p + 1] != '?' && xml[p + 1] != '!') parts.push_back(decoded(TagAsShown(xml.substr(p, end + 1 - p))));
+      p = end + 1;
+      continue;
+    }
+    const std::size_t end = std::min(xml.find('<', p), xml.size());
+    const std::string text = xml.substr(p, end - p);
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos) parts.push_back(decoded(text));
+    p = end;
+  }
+  return parts;
+}
+
+// A small file's page, chosen from the menu, shows every element, attribute and value of the
+// export in the export's order: no node is left out or shown out of its place, and the text the
+// web view holds reads as the XML, also below a block's fortieth line (drawn once the load has
+// ended). The document is untouched.
+TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
+  Loud loud;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"orders.x12.edi", Fixture("orders.x12.edi")},
+      // A transaction of more than forty children: 60 item loops.
+      {"long.x12", PurchaseOrders(2, 60)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    Answers seen([](wxDialog*) { return int(wxID_NONE); });
+    ASSERT_NE(OpenFile(file.name, file.bytes), nullptr);
+    const std::string model = Doc()->WriteModel();
+    std::string xml;
+    ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
+    const std::vector<std::string> parts = ExportParts(xml);
+    ASSERT_GT(parts.size(), 50u);
+    ChooseXmlView();
+    ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
+    auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
+    ASSERT_NE(view, nullptr);
+    std::string text;
+    WaitFor(
+        [&] {
+          if (view->IsLoading()) return false;
+          text = view->GetPageText();
+          return text.find(parts.back()) != std::string::npos;
+        },
+        1500);
+    Shot(std::string("xml-view-parts-") + file.name);
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+      const std::size_t found = text.find(part, at);
+      ASSERT_NE(found, std::string::npos) << "'" << part << "' after " << at << " in\n" << text;
+      at = found + part.size();
+    }
+    EXPECT_EQ(seen.shown, 0);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->WriteModel(), model);
+    CloseUnsaved(Child());
+  }
 }
 
 }  // namespace
