@@ -1,8 +1,7 @@
 // What the web engine costs to show a page file, as the browser views set it up (no scripts, no
 // GPU, pages drawn in software): the time from the load's start to its end, and the peak memory
-// of this process and of the engine's web process. Not part of the build:
-//   cc -O2 -o /tmp/webview-load bench/webview/webview_load.c $(pkg-config --cflags --libs webkit2gtk-4.0)
-//   xvfb-run -a -s "-screen 0 1280x1024x24" /tmp/webview-load PAGE.htm [SECONDS]
+// of this process and of the engine's web process. Built and run under Xvfb by
+//   scripts/bench webview PAGE.htm [SECONDS]
 // (SECONDS: how long the page stays on the screen after its layout, 2 unless given).
 // Prints one line: page MB, seconds to the load's end and to the whole page's layout after it, the
 // page's height, this process's and the web process's peak MB.
