@@ -375,11 +375,18 @@ TEST_F(FileDialogsTest, SplitWritesIntoTheFolderThePatternNames) {
   Answers done([](wxDialog* dialog) { return dynamic_cast<CDlgSplitEnvelope*>(dialog) ? int(wxID_NONE) : int(wxID_OK); });
   std::vector<std::string> fields;
   std::vector<std::string> names;
+  ModalWatch watch;
   InputScript script(Steps({
       {Until([] { return ShownDialog<CDlgSplitEnvelope>() != nullptr; }), Pause(6)},
       KeyPress('a', wxMOD_CONTROL),  // the pattern field has the focus
       Typing(pattern),
-      {Pause(4), Do([&] {
+      // The fields are read once the whole pattern has arrived (a loaded display delivers
+      // typed keys late).
+      {Until([&] {
+         const std::vector<std::string> now = FieldTexts(ShownDialog<CDlgSplitEnvelope>());
+         return std::find(now.begin(), now.end(), pattern) != now.end();
+       }),
+       Do([&] {
          auto* dialog = ShownDialog<CDlgSplitEnvelope>();
          fields = FieldTexts(dialog);
          names = dialog->GetNames();

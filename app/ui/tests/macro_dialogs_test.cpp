@@ -158,18 +158,23 @@ TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
     start.element = "";
     start.partnerLimit = true;
     CTallvexEditor editor(frame_, start, dir_ + "/dict");
-    // The editor runs modally as the user meets it; the typing comes from its event loop.
+    // The editor runs modally as the user meets it; the typing comes from its event loop. Each
+    // text is read once as many characters as were typed have arrived (a loaded display may
+    // deliver them late). Should a key or the click on OK be lost, the watch ends the editor
+    // and the test fails instead of waiting in its loop.
     std::vector<InputScript::Step> steps;
     for (wxTextCtrl* edit : {editor.GetElementEdit(), editor.GetQualifierEdit(), editor.GetIdentifierEdit()}) {
-      const char* typed = edit == editor.GetElementEdit() ? "ctt01" : edit == editor.GetQualifierEdit() ? "zZ" : "acme7b";
+      const std::string typed = edit == editor.GetElementEdit() ? "ctt01" : edit == editor.GetQualifierEdit() ? "zZ" : "acme7b";
       for (auto& step : Steps({ClickOn([edit] { return edit; }), Typing(typed),
-                               {Do([&shown, edit] { shown.push_back(edit->GetValue().ToStdString()); })}}))
+                               {Until([edit, n = typed.size()] { return edit->GetValue().length() >= n; }),
+                                Do([&shown, edit] { shown.push_back(edit->GetValue().ToStdString()); })}}))
         steps.push_back(std::move(step));
     }
     steps.push_back(Do([&editor] { ClickNow(editor.FindWindow(wxID_OK)); }));
+    ModalWatch watch(20000);
     InputScript script(std::move(steps));
     const bool ok = editor.ShowModal() == wxID_OK;
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(ok) << editor.GetLastMessage();
     v = editor.Values();
     return ok;
   });
