@@ -1,7 +1,10 @@
 // The Tallvex macro editor and manager under the virtual display: the editor's refusals keep it
 // open with their messages, the manager's delete, save and reload cycle reaches the user's file.
 #include <algorithm>
+#include <functional>
 #include <memory>
+
+#include <gtest/gtest-spi.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -183,6 +186,23 @@ TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
   ASSERT_TRUE(manager.SaveAndClose());
   const std::string saved = UserFile();
   EXPECT_NE(saved.find("X12.850.*.ZZ_ACME7B\tCTT01=count(PO1)\r\n"), std::string::npos) << saved;
+}
+
+// An editor that no input closes is ended by the watch with Cancel, and the test it guards
+// fails instead of waiting in the editor's loop for ever.
+TEST_F(MacroDialogsTest, AnEditorLeftOpenIsEndedByTheWatchAndFails) {
+  CTallvexEditor editor(frame_, ValidX12Macro(), dir_ + "/dict");
+  int result = -1;
+  // (The failure's check cannot name locals: the run goes through a static.)
+  static std::function<void()> run;
+  run = [&] {
+    ModalWatch watch(1000);
+    result = editor.ShowModal();
+  };
+  EXPECT_NONFATAL_FAILURE(run(), "left open, closed with Cancel");
+  run = nullptr;
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_FALSE(editor.IsModal());
 }
 
 TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {
