@@ -1429,26 +1429,40 @@ bool CEDITreeView::CopySelected() {
   stored->SetData(bytes.size(), bytes.data());
   both->Add(stored, true);
   both->Add(new wxTextDataObject(ToWx(copy.text)));
-  if (!wxTheClipboard->Open()) {
+  // (Open while another clipboard call waits for its answer would fail with an assertion.)
+  if (wxTheClipboard->IsOpened()) {
     delete both;
     return false;
   }
-  const bool ok = wxTheClipboard->SetData(both);
-  wxTheClipboard->Close();
-  return ok;
+  const wxClipboardLocker open;
+  if (!open) {
+    delete both;
+    return false;
+  }
+  return wxTheClipboard->SetData(both);
 }
 
 namespace {
-// The clipboard's stored objects; empty when it holds none.
+// What the clipboard held the last time it was read.
+std::string g_lastClipboardObjects;
+
+// The clipboard's stored objects; empty when it holds none. Asking the clipboard runs a nested
+// event loop until the answer comes, and the update of the commands' states may run in it (an
+// idle time, a menu showing): such a call, made while the clipboard is open, answers what the
+// clipboard held last time instead of opening it again.
 std::string ClipboardObjects() {
+  if (wxTheClipboard->IsOpened()) return g_lastClipboardObjects;
   std::string bytes;
-  if (!wxTheClipboard->Open()) return bytes;
-  if (wxTheClipboard->IsSupported(ObjectsFormat())) {
-    wxCustomDataObject data(ObjectsFormat());
-    if (wxTheClipboard->GetData(data))
-      bytes.assign(static_cast<const char*>(data.GetData()), data.GetSize());
+  {
+    const wxClipboardLocker open;
+    if (!open) return g_lastClipboardObjects;
+    if (wxTheClipboard->IsSupported(ObjectsFormat())) {
+      wxCustomDataObject data(ObjectsFormat());
+      if (wxTheClipboard->GetData(data))
+        bytes.assign(static_cast<const char*>(data.GetData()), data.GetSize());
+    }
   }
-  wxTheClipboard->Close();
+  g_lastClipboardObjects = bytes;
   return bytes;
 }
 }  // namespace

@@ -20,12 +20,14 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 
 #include "app/command_state.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
 #include "common/tests/program_starts.h"
 #include "engine/edi_env.h"
@@ -257,6 +259,9 @@ TEST_F(CommandRunTest, EveryEnabledCommandDoesItsWork) {
     EXPECT_TRUE(opened || after != before) << "enabled, and nothing happened: " << before;
     ran.push_back(c.label);
     CloseNewWindows(windows);
+    // A command that opened the clipboard closes it: an open one refuses every later copy and
+    // paste of the run.
+    EXPECT_FALSE(wxTheClipboard->IsOpened()) << "the clipboard was left open";
   }
   // The commands a user reaches most are among them.
   for (const char* label : {"Compa&re...", "&Split Envelope...", "Insert &Envelope...", "Proper&ties",
@@ -278,6 +283,46 @@ TEST_F(CommandRunTest, EveryEnabledCommandDoesItsWork) {
   frame_->ProcessWindowEvent(exit);
   Pump();
   EXPECT_TRUE(exit_asked_);
+}
+
+// The tree's Paste is enabled by what the clipboard holds. Asking the clipboard waits for its
+// answer in a nested event loop, in which the commands' states may be updated again (an idle
+// time, a menu showing): a check made while the clipboard is open answers what it held when last
+// read, and opens nothing (a second open would fail with a toolkit assertion).
+TEST_F(CommandRunTest, TreePasteCheckWhileTheClipboardIsOpenKeepsItsLastAnswer) {
+  CEDITreeView* tree = OpenFixture();
+  ASSERT_NE(tree, nullptr);
+  auto pasteEnabled = [tree] {
+    wxUpdateUIEvent update(ID_EDIT_PASTE);
+    update.SetEventObject(tree);
+    tree->ProcessWindowEvent(update);
+    return update.GetSetEnabled() && update.GetEnabled();
+  };
+  auto pasteEnabledWhileOpen = [&] {
+    if (!wxTheClipboard->Open()) {
+      ADD_FAILURE() << "the clipboard could not be opened";
+      return false;
+    }
+    const bool enabled = pasteEnabled();
+    wxTheClipboard->Close();
+    return enabled;
+  };
+  EXPECT_FALSE(pasteEnabled());
+  // Ctrl+C on the marked interchange puts it on the clipboard.
+  frame_->Raise();
+  ClickTreeItem(tree, tree->FindObjectItem(frame_->GetActiveChild()->GetDocument()->GetFirstEnvelope()));
+  wxUIActionSimulator sim;
+  sim.Char('c', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return pasteEnabled(); })) << "Ctrl+C copied nothing";
+  EXPECT_TRUE(pasteEnabledWhileOpen());
+  EXPECT_FALSE(wxTheClipboard->IsOpened());
+  // Emptied, the clipboard is read afresh once it is closed, and that answer is kept.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->Clear();
+  wxTheClipboard->Close();
+  EXPECT_FALSE(pasteEnabled());
+  EXPECT_FALSE(pasteEnabledWhileOpen());
+  EXPECT_FALSE(wxTheClipboard->IsOpened());
 }
 
 // The dictionary browser's button is there when the user has named the program, and it starts it.

@@ -33,6 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The time the xdotool commands of a chooser have in all, counted from before the input that
+// opens it (a box before it and a long path typed key by key included), and how long a chooser
+// may stay open before the watch cancels it. A loaded machine took more than 20 s for a box, the
+// chooser and the typing together.
+constexpr int kChooserLimitMs = 60000;
+
 // xdotool commands that replace the text of the chooser's name field with `path` and press
 // Enter (the Save chooser: the name field has the focus, and a typed path names its folder too).
 std::vector<std::string> TypeName(const std::string& path) {
@@ -97,7 +103,7 @@ class FileDialogsTest : public DocumentWindowTest {
   bool SaveAsTyping(const std::vector<std::string>& keys) {
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Save As", keys);
+    ChooserInput chooser("Save As", keys, kChooserLimitMs);
     PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
     const bool answered = chooser.Finish();
     EXPECT_EQ(chooser.Shown(), 1 + extraBoxes_);
@@ -222,7 +228,7 @@ TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
     const std::string typed = dir_ + "/saved " + (xml ? "xml" : "edi");
-    ChooserInput chooser("Save As", TypeName(typed), 20000, AnswerBox(xml ? "alt+y" : "alt+n"));
+    ChooserInput chooser("Save As", TypeName(typed), kChooserLimitMs, AnswerBox(xml ? "alt+y" : "alt+n"));
     PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_TRUE(chooser.Finish());
     EXPECT_EQ(chooser.Shown(), 2);
@@ -265,7 +271,7 @@ TEST_F(FileDialogsTest, TreeMenuExportWritesTheInterchange) {
   MoveTo(Tree(), rect.GetPosition() + wxPoint(4, rect.height / 2));
   AwaitClickDue();
   const std::string target = dir_ + "/exported.edi";
-  ChooserInput chooser("Export Envelope to File", TypeName(target));
+  ChooserInput chooser("Export Envelope to File", TypeName(target), kChooserLimitMs);
   {
     PickFromNextPopup pick({'e'});
     wxUIActionSimulator sim;
@@ -290,7 +296,7 @@ TEST_F(FileDialogsTest, OpenThroughTheChooserShowsTheTree) {
   ASSERT_FALSE(bytes.empty()) << sample;
   frame_->Raise();
   MoveTo(frame_, wxPoint(500, 300));
-  ChooserInput chooser("Open", TypeLocation(sample.string()));
+  ChooserInput chooser("Open", TypeLocation(sample.string()), kChooserLimitMs);
   PressKey('o', wxMOD_CONTROL);
   EXPECT_TRUE(chooser.Finish());
   ASSERT_TRUE(WaitFor([this] { return frame_->GetDocumentCount() == 1; }, 500));
@@ -318,20 +324,27 @@ TEST_F(FileDialogsTest, OptionsStartFolderChosenInTheBrowser) {
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     WriteProfileString("EDI", "DefaultDir", stored.c_str());
-    wxTextCtrl* field = nullptr;
+    // The dialog's controls are looked up at each step, never kept: should a watch end the
+    // dialog, the steps find nothing instead of reading a control that is gone.
+    auto option = [](int id) -> wxWindow* {
+      COptionsDlg* dialog = ShownDialog<COptionsDlg>();
+      return dialog ? dialog->FindWindow(id) : nullptr;
+    };
+    auto startIn = [option] {
+      auto* field = dynamic_cast<wxTextCtrl*>(option(1099));
+      return field ? field->GetValue().utf8_string() : std::string("<no field>");
+    };
     std::string shownAtStart;
     std::string shownAfterBrowse;
     InputScript script(Steps({
-        {Until([] { return ShownDialog<COptionsDlg>() != nullptr; }), Pause(6), Do([&] {
-           field = dynamic_cast<wxTextCtrl*>(ShownDialog<COptionsDlg>()->FindWindow(1099));
-           if (field) shownAtStart = field->GetValue().utf8_string();
-         })},
-        ClickOn([] { return ShownDialog<COptionsDlg>()->FindWindow(1110); }),
-        {Until([&] { return field && field->GetValue().utf8_string() == chosen; }), Pause(6),
-         Do([&] { shownAfterBrowse = field->GetValue().utf8_string(); Shot("options-after-browse"); })},
-        ClickOn([ok] { return ShownDialog<COptionsDlg>()->FindWindow(ok ? wxID_OK : wxID_CANCEL); }),
+        {Until([] { return ShownDialog<COptionsDlg>() != nullptr; }), Pause(6),
+         Do([&] { shownAtStart = startIn(); })},
+        ClickOn([option] { return option(1110); }),
+        {Until([&] { return startIn() == chosen; }), Pause(6),
+         Do([&] { shownAfterBrowse = startIn(); Shot("options-after-browse"); })},
+        ClickOn([option, ok] { return option(ok ? wxID_OK : wxID_CANCEL); }),
     }));
-    ChooserInput chooser("Select folder to start in", TypeLocation(chosen));
+    ChooserInput chooser("Select folder to start in", TypeLocation(chosen), kChooserLimitMs);
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
     PressKey('t', wxMOD_ALT);
@@ -375,11 +388,18 @@ TEST_F(FileDialogsTest, SplitWritesIntoTheFolderThePatternNames) {
   Answers done([](wxDialog* dialog) { return dynamic_cast<CDlgSplitEnvelope*>(dialog) ? int(wxID_NONE) : int(wxID_OK); });
   std::vector<std::string> fields;
   std::vector<std::string> names;
+  ModalWatch watch;
   InputScript script(Steps({
       {Until([] { return ShownDialog<CDlgSplitEnvelope>() != nullptr; }), Pause(6)},
       KeyPress('a', wxMOD_CONTROL),  // the pattern field has the focus
       Typing(pattern),
-      {Pause(4), Do([&] {
+      // The fields are read once the whole pattern has arrived (a loaded display delivers
+      // typed keys late).
+      {Until([&] {
+         const std::vector<std::string> now = FieldTexts(ShownDialog<CDlgSplitEnvelope>());
+         return std::find(now.begin(), now.end(), pattern) != now.end();
+       }),
+       Do([&] {
          auto* dialog = ShownDialog<CDlgSplitEnvelope>();
          fields = FieldTexts(dialog);
          names = dialog->GetNames();

@@ -1,7 +1,10 @@
 // The Tallvex macro editor and manager under the virtual display: the editor's refusals keep it
 // open with their messages, the manager's delete, save and reload cycle reaches the user's file.
 #include <algorithm>
+#include <functional>
 #include <memory>
+
+#include <gtest/gtest-spi.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -158,18 +161,23 @@ TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
     start.element = "";
     start.partnerLimit = true;
     CTallvexEditor editor(frame_, start, dir_ + "/dict");
-    // The editor runs modally as the user meets it; the typing comes from its event loop.
+    // The editor runs modally as the user meets it; the typing comes from its event loop. Each
+    // text is read once as many characters as were typed have arrived (a loaded display may
+    // deliver them late). Should a key or the click on OK be lost, the watch ends the editor
+    // and the test fails instead of waiting in its loop.
     std::vector<InputScript::Step> steps;
     for (wxTextCtrl* edit : {editor.GetElementEdit(), editor.GetQualifierEdit(), editor.GetIdentifierEdit()}) {
-      const char* typed = edit == editor.GetElementEdit() ? "ctt01" : edit == editor.GetQualifierEdit() ? "zZ" : "acme7b";
+      const std::string typed = edit == editor.GetElementEdit() ? "ctt01" : edit == editor.GetQualifierEdit() ? "zZ" : "acme7b";
       for (auto& step : Steps({ClickOn([edit] { return edit; }), Typing(typed),
-                               {Do([&shown, edit] { shown.push_back(edit->GetValue().ToStdString()); })}}))
+                               {Until([edit, n = typed.size()] { return edit->GetValue().length() >= n; }),
+                                Do([&shown, edit] { shown.push_back(edit->GetValue().ToStdString()); })}}))
         steps.push_back(std::move(step));
     }
     steps.push_back(Do([&editor] { ClickNow(editor.FindWindow(wxID_OK)); }));
+    ModalWatch watch(20000);
     InputScript script(std::move(steps));
     const bool ok = editor.ShowModal() == wxID_OK;
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(ok) << editor.GetLastMessage();
     v = editor.Values();
     return ok;
   });
@@ -178,6 +186,23 @@ TEST_F(MacroDialogsTest, TypedTextInTheUpperCaseEditsKeepsItsOrder) {
   ASSERT_TRUE(manager.SaveAndClose());
   const std::string saved = UserFile();
   EXPECT_NE(saved.find("X12.850.*.ZZ_ACME7B\tCTT01=count(PO1)\r\n"), std::string::npos) << saved;
+}
+
+// An editor that no input closes is ended by the watch with Cancel, and the test it guards
+// fails instead of waiting in the editor's loop for ever.
+TEST_F(MacroDialogsTest, AnEditorLeftOpenIsEndedByTheWatchAndFails) {
+  CTallvexEditor editor(frame_, ValidX12Macro(), dir_ + "/dict");
+  int result = -1;
+  // (The failure's check cannot name locals: the run goes through a static.)
+  static std::function<void()> run;
+  run = [&] {
+    ModalWatch watch(1000);
+    result = editor.ShowModal();
+  };
+  EXPECT_NONFATAL_FAILURE(run(), "left open, closed with Cancel");
+  run = nullptr;
+  EXPECT_EQ(result, wxID_CANCEL);
+  EXPECT_FALSE(editor.IsModal());
 }
 
 TEST_F(MacroDialogsTest, EditorCheckSaysWhatIsWrong) {

@@ -465,4 +465,65 @@ inline bool RunScript(std::vector<InputScript::Step> steps) {
   return script.Done();
 }
 
+// Ends a modal dialog (the program's own, a box, the toolkit's chooser) still open `limitMs`
+// after it came up with Cancel, from that dialog's own loop, so a test whose input went astray
+// fails instead of hanging there; the destructor fails the test when it had to close one. Made
+// before the input that opens the dialog. A dialog that another hook answered without showing
+// it never runs modally and is forgotten at the next tick.
+class ModalWatch : public wxModalDialogHook {
+ public:
+  explicit ModalWatch(int limitMs = 30000) : limit_(limitMs) {
+    Register();
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); });
+    timer_.Start(100);
+  }
+  ModalWatch(const ModalWatch&) = delete;
+  ModalWatch& operator=(const ModalWatch&) = delete;
+  ~ModalWatch() override {
+    timer_.Stop();
+    Unregister();
+    if (!closed_.empty()) ADD_FAILURE() << "left open, closed with Cancel: " << ::testing::PrintToString(closed_);
+  }
+  // The titles of the dialogs it had to close.
+  const std::vector<std::string>& Closed() const { return closed_; }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    // (The toolkit's file dialog passes here twice as it shows.)
+    if (std::none_of(open_.begin(), open_.end(), [dialog](const Open& o) { return o.dialog == dialog; }))
+      open_.push_back({dialog, std::chrono::steady_clock::now()});
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [dialog](const Open& o) { return o.dialog == dialog; }),
+                open_.end());
+  }
+
+ private:
+  struct Open {
+    wxDialog* dialog;
+    std::chrono::steady_clock::time_point since;
+  };
+  static bool Running(wxDialog* dialog) {
+    return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), dialog) != wxTopLevelWindows.end() &&
+           dialog->IsModal();
+  }
+  void Watch() {
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [](const Open& o) { return !Running(o.dialog); }),
+                open_.end());
+    if (open_.empty() || std::chrono::steady_clock::now() - open_.back().since < std::chrono::milliseconds(limit_))
+      return;
+    wxDialog* dialog = open_.back().dialog;
+    open_.back().since = std::chrono::steady_clock::now();  // once per limit, should Cancel not end it
+    closed_.push_back(dialog->GetTitle().utf8_string());
+    ShotNow("left-open");
+    dialog->EndModal(wxID_CANCEL);
+  }
+
+  int limit_;
+  wxTimer timer_;
+  std::vector<Open> open_;  // innermost last
+  std::vector<std::string> closed_;
+};
+
 }  // namespace tarn::ui::test
