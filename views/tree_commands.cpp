@@ -19,6 +19,7 @@
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "tools/control_numbers.h"
+#include "views/segment_rows.h"
 #include "views/view_texts.h"
 
 namespace tarn {
@@ -135,12 +136,27 @@ CopiedObjects CopyObjects(const std::vector<CEDIParseObject*>& objects) {
   return copy;
 }
 
-PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target) {
+void BindAsOpened(CEDIParseObject& object, bool place) {
+  const auto bind = [place](CEDITxn& txn) { RecheckTransaction(txn, place || txn.GetStandard() == EDIStandard::HL7); };
+  if (CEDITxn* txn = AsTxn(&object)) bind(*txn);
+  const auto bindGroup = [&](CEDIGrp& group) {
+    for (CEDITxn* t : group.Transactions()) bind(*t);
+  };
+  if (CEDIGrp* group = AsGrp(&object)) bindGroup(*group);
+  if (CEDIEnv* env = AsEnv(&object))
+    for (CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) bindGroup(*g);
+}
+
+PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target, bool place) {
   PasteOutcome outcome;
   const PasteWords words = WordsOf(objects.kind);
   auto rebuilt = [&](CEDIParseObject* made) {
-    if (made) outcome.rebuilt.push_back(made);
-    else ++outcome.refused;
+    if (!made) {
+      ++outcome.refused;
+      return;
+    }
+    BindAsOpened(*made, place);
+    outcome.rebuilt.push_back(made);
   };
   switch (objects.kind) {
     case kStoredEnvelopes:
@@ -170,8 +186,15 @@ PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIPars
   return outcome;
 }
 
-bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target) {
+bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target, bool place,
+                      CEDIParseObject** placed) {
+  if (placed) *placed = nullptr;
   if (&source == target) return false;
+  // The copy, once it stands in the document: bound and checked as the open did.
+  const auto done = [&](CEDIParseObject& copy) {
+    BindAsOpened(copy, place);
+    if (placed) *placed = &copy;
+  };
   const CEDINodeKind kind = source.GetKind();
   // Without a target: the end of the file's last container of the right level.
   if (!target) {
@@ -185,10 +208,10 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     if (target && !before) return false;
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
-    for (CEDIGrp* g = copy->GetFirstGroup(); g; g = g->GetNext())
-      for (CEDITxn* t : g->Transactions()) BindTransaction(CEDIDictionaryManager::Instance(), *t, 0);
+    CEDIEnv* raw = copy.get();
     if (before) before->InsertBefore(copy);
     else file.AddEnvelope(std::move(copy));
+    done(*raw);
     if (move) RemoveObject(*env);
     return true;
   }
@@ -202,6 +225,7 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     copy->CopyFrom(*grp);
     into->AddGroup(std::move(copy));
     LoadGroupDictionary(CEDIDictionaryManager::Instance(), *into->GetLastGroup(), CEDIGrp::kKeepBinding);
+    done(*into->GetLastGroup());
     if (move) RemoveObject(*grp);
     return true;
   }
@@ -213,14 +237,10 @@ bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIPa
     auto copy = std::make_unique<CEDITxn>("NONAME", nullptr, nullptr);
     copy->SetDelimiters(into->GetDelimiters());
     copy->CopyFrom(*txn);
-    if (before) {
-      const CEDIDictionaryBinder binder(CEDIDictionaryManager::Instance());
-      before->InsertBefore(copy, &binder);
-    } else {
-      CEDITxn* raw = copy.get();
-      into->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
-      BindTransaction(CEDIDictionaryManager::Instance(), *raw, 0);
-    }
+    CEDITxn* raw = copy.get();
+    if (before) before->InsertBefore(copy);
+    else into->AddTransaction(std::move(copy), CEDIGrp::kKeepBinding);
+    done(*raw);
     if (move) RemoveObject(*txn);
     return true;
   }

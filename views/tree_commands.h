@@ -42,14 +42,25 @@ struct PasteOutcome {
 // Rebuilds stored copies: interchanges at the end of the file, groups into the interchange
 // `target`, transactions into the group `target` (with the standard check). A group or
 // transaction paste without a target of the right kind rebuilds nothing and says which
-// container to select.
-PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target);
+// container to select. The rebuilt transactions are bound and checked as the document's open
+// did (`place`: see BindAsOpened).
+PasteOutcome PasteObjects(const StoredObjects& objects, CEDIFile& file, CEDIParseObject* target,
+                          bool place = true);
 
 // Places a copy of `source` (whose properties, control numbers included, travel unchanged)
 // before `target` when both are of one kind, or at the end inside `target` (a group into an
 // interchange, a transaction into a group); without a target at the end of the file's last
-// container. A move deletes the source afterwards. False when the pair does not fit.
-bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target);
+// container. A move deletes the source afterwards. False when the pair does not fit. The copy's
+// transactions are bound and checked as the document's open did (`place`: see BindAsOpened);
+// `placed` (may be null) gets the copy.
+bool MoveOrCopyObject(CEDIFile& file, bool move, CEDIParseObject& source, CEDIParseObject* target,
+                      bool place = true, CEDIParseObject** placed = nullptr);
+
+// Binds every transaction of an interchange, group or transaction that was copied or pasted
+// into a document and checks it again, as opening the document did: `place` is whether the
+// open placed segments on their rows (then element repeats are counted, so a copy carries the
+// same "Repeat count exceeded" findings as its original); HL7 is always placed.
+void BindAsOpened(CEDIParseObject& object, bool place);
 
 // Copies every key and value of the source's property map into the target's.
 void CopyObjectProperties(const CEDIParseObject& source, CEDIParseObject& target);

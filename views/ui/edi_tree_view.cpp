@@ -276,7 +276,12 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
     case kHintSelectPath:
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
-    case kHintRefreshTree: RefreshImages(); break;
+    case kHintRefreshTree:
+      // A value a label is made of may have changed (a control number, a transaction's
+      // reference value): the labels are made again, and the images with them.
+      RefreshLabels();
+      RefreshImages();
+      break;
     case kHintBindingDone: StartRefreshImages(); break;  // the findings of binding are in
     default: Refresh(); break;
   }
@@ -361,6 +366,17 @@ void CEDITreeView::RefreshImages() {
   for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) RefreshImage(i);
 }
 
+void CEDITreeView::RefreshLabels() {
+  const wxTreeItemId root = GetRootItem();
+  if (!root.IsOk()) return;
+  for (wxTreeItemId i = GetNextItemInOrder(root); i.IsOk(); i = GetNextItemInOrder(i)) {
+    const CEDIParseObject* object = GetItemObject(i);
+    if (!object) continue;
+    const wxString label = ToWx(NodeLabel(*object));
+    if (GetItemText(i) != label) SetItemText(i, label);
+  }
+}
+
 void CEDITreeView::StartRefreshImages() {
   const wxTreeItemId root = GetRootItem();
   images_next_ = root.IsOk() ? GetNextItemInOrder(root) : wxTreeItemId();
@@ -425,6 +441,9 @@ void CEDITreeView::ShowProperties(const std::string& propertyName) {
   const int result = RunObjectProperties(this, *doc_, *object, propertyName, newEnvelope, this);
   if (result != kPropertiesOk) return;
   if (item.IsOk()) SetItemText(item, ToWx(NodeLabel(*object)));
+  // The items below show values of this one too (a group's label follows its interchange's
+  // visibility, a transaction's title its dictionary).
+  RefreshLabels();
   RefreshImages();
   if (frame_) frame_->ListErrors(GetRootObject());
 }
@@ -981,12 +1000,28 @@ bool CEDITreeView::Confirm(const std::string& text) {
   return doc_->Ask(prompt) == DocAnswer::Yes;
 }
 
-void CEDITreeView::StructureChanged() {
+void CEDITreeView::StructureChanged(const std::vector<CEDIParseObject*>& select) {
   if (!doc_) return;
   doc_->SetModifiedFlag(true);
   doc_->RebuildRawData();
   // Every view hears of it (the segment list lets go of its undo steps).
   doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
+  // The analyst goes on where the change was made, not at the default level the rebuild chose.
+  if (!select.empty()) MarkObjects(select);
+}
+
+CEDIParseObject* CEDITreeView::NeighbourAfterDelete(const std::vector<CEDIParseObject*>& deleted) {
+  if (deleted.empty()) return nullptr;
+  const std::unordered_set<const CEDIParseObject*> going(deleted.begin(), deleted.end());
+  const wxTreeItemId item = FindObjectItem(deleted.front());
+  if (!item.IsOk()) return nullptr;
+  // The next item of the same level that stays takes its place; else the one before it; else
+  // the item that held it.
+  for (wxTreeItemId i = GetNextSibling(item); i.IsOk(); i = GetNextSibling(i))
+    if (CEDIParseObject* o = GetItemObject(i); o && !going.count(o)) return o;
+  for (wxTreeItemId i = GetPrevSibling(item); i.IsOk(); i = GetPrevSibling(i))
+    if (CEDIParseObject* o = GetItemObject(i); o && !going.count(o)) return o;
+  return GetItemObject(GetItemParent(item));
 }
 
 bool CEDITreeView::CanDelete() const {
@@ -1019,12 +1054,13 @@ void CEDITreeView::DeleteSelected(bool confirm) {
     if (!inside) outer.push_back(o);
   }
   bool deleted = false;
+  CEDIParseObject* neighbour = NeighbourAfterDelete(outer);
   UnselectAll();
   SetActiveNode(nullptr);
   // The tree lets go of its items before the objects go.
   doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
   for (CEDIParseObject* o : outer) deleted = RemoveObject(*o) || deleted;
-  if (deleted) StructureChanged();
+  if (deleted) StructureChanged(neighbour ? std::vector<CEDIParseObject*>{neighbour} : std::vector<CEDIParseObject*>{});
   else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
   RefreshImages();
   OnViewErrors();
@@ -1068,9 +1104,14 @@ void CEDITreeView::SelectTransactions(bool underMarkedOnly) {
 
 void CEDITreeView::OnIncrementControlNumber() {
   bool changed = false;
+  std::vector<CEDIParseObject*> marked;
   for (const wxTreeItemId& item : GetMarkedItems())
-    if (CEDIParseObject* o = GetItemObject(item)) changed = IncrementControlNumber(o, 1) != -1 || changed;
-  if (changed) StructureChanged();
+    if (CEDIParseObject* o = GetItemObject(item)) {
+      marked.push_back(o);
+      changed = IncrementControlNumber(o, 1) != -1 || changed;
+    }
+  // The same items stay marked, with their new numbers.
+  if (changed) StructureChanged(marked);
 }
 
 CEDIEnv* CEDITreeView::GetExportableEnvelope() const {
@@ -1532,11 +1573,10 @@ int CEDITreeView::PasteFromClipboard() {
   if (!doc_->GetFile()) doc_->SetFile(std::make_unique<CEDIFile>());
   CEDIParseObject* target = nullptr;
   if (const int container = ContainerKindOf(objects.kind)) target = GetItemObject(GetPasteTarget(container));
-  const PasteOutcome outcome = PasteObjects(objects, *doc_->GetFile(), target);
+  const PasteOutcome outcome = PasteObjects(objects, *doc_->GetFile(), target, doc_->GetPlaceOnOpen());
   Tell(outcome.message);
   if (outcome.rebuilt.empty()) return 0;
-  StructureChanged();
-  MarkObjects(outcome.rebuilt);
+  StructureChanged(outcome.rebuilt);
   return static_cast<int>(outcome.rebuilt.size());
 }
 
@@ -1632,15 +1672,18 @@ bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {
   SetActiveNode(nullptr);
   doc_->UpdateAllViews(nullptr, kHintClear, nullptr);
   std::unordered_set<const CEDIParseObject*> moved;
-  bool changed = false;
+  std::vector<CEDIParseObject*> placed;
   for (CEDIParseObject* o : sources) {
     bool inside = false;
     for (const CEDIParseObject* p = o->GetParent(); p && !inside; p = p->GetParent()) inside = moved.count(p) > 0;
     if (inside) continue;
     if (move) moved.insert(o);
-    changed = MoveOrCopyObject(*doc_->GetFile(), move, *o, targetObject) || changed;
+    CEDIParseObject* copy = nullptr;
+    if (MoveOrCopyObject(*doc_->GetFile(), move, *o, targetObject, doc_->GetPlaceOnOpen(), &copy)) placed.push_back(copy);
   }
-  if (changed) StructureChanged();
+  const bool changed = !placed.empty();
+  // The moved or copied objects are the ones marked afterwards.
+  if (changed) StructureChanged(placed);
   else doc_->UpdateAllViews(nullptr, kHintRebuild, nullptr);
   return changed;
 }

@@ -96,6 +96,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnRunBusinessValidation();
   // Sets every item's image from its object's kind and error count.
   void RefreshImages();
+  // Makes every item's label again from its object (after a value it shows was edited).
+  void RefreshLabels();
   // The same a little at a time while the window is idle (the findings of a whole file came in
   // at once: a large tree's items are not all walked in one go); RefreshImages or a new tree
   // ends it. Whether such a refresh is under way.
@@ -265,8 +267,12 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void OnBeginDrag(wxTreeEvent& event);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
-  // After a structure change: the document is modified, its bytes rebuilt, every view told.
-  void StructureChanged();
+  // After a structure change: the document is modified, its bytes rebuilt, every view told;
+  // then `select` (when any) are the marked items, the first the caret.
+  void StructureChanged(const std::vector<CEDIParseObject*>& select = {});
+  // The object whose item stays nearest the first of the objects about to be deleted: the next
+  // item of its level that stays, else the one before, else its parent; null when none.
+  CEDIParseObject* NeighbourAfterDelete(const std::vector<CEDIParseObject*>& deleted);
   void MarkObjects(const std::vector<CEDIParseObject*>& objects);
   void Tell(const std::string& text);
   bool Confirm(const std::string& text);

@@ -1,0 +1,341 @@
+// The interchange tree after an edit, with input through the display server: the item the
+// analyst worked on stays selected after a delete, cut, paste or drag; a pasted or dragged copy
+// carries the findings its original got from the open (element repeats counted); and a label
+// follows an edit of the value it is made of. Each checks the model, the tree and the saved
+// bytes.
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/veltra_doc.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
+#include "tools/ui/segment_edit_dialog.h"
+#include "views/edi_nodes.h"
+#include "views/ui/edi_list_view.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui::test {
+namespace {
+
+const char kHead[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261213*1030*U*00401*000000101*0*T*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n";
+std::string Order(int n) {
+  char txn[96];
+  std::snprintf(txn, sizeof txn, "ST*850*%04d~\nBEG*00*SA*PO-%d**20261213~\nSE*3*%04d~\n", n, n, n);
+  return txn;
+}
+const char kSecond[] =
+    "ISA*00*          *00*          *ZZ*OTHER          *01*RECEIVER       "
+    "*261213*1030*U*00401*000000102*0*T*>~\n"
+    "GS*IN*OTHER*RECEIVER*20261213*1030*201*X*004010~\n"
+    "ST*810*0004~\nBIG*20261213*INV-4~\nSE*3*0004~\n"
+    "GE*1*201~\nIEA*1*000000102~\n";
+// Three orders in the first interchange's group (the given ones, in that order), the invoice
+// 0004 in the second's.
+std::string File(const std::vector<int>& orders = {1, 2, 3}) {
+  std::string out = kHead;
+  for (int n : orders) out += Order(n);
+  return out + "GE*" + std::to_string(orders.size()) + "*101~\nIEA*1*000000101~\n" + kSecond;
+}
+
+std::string SampleBytes(const std::string& relative) {
+  const std::string bytes = ReadAll((samples::Dir() / relative).string());
+  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
+  return bytes;
+}
+
+// Every finding on the transaction's segments, in order.
+std::vector<std::string> SegmentFindings(const CEDITxn& txn) {
+  std::vector<std::string> out;
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext())
+    for (const CEDIParseMessage* m = seg->Messages().GetFirst(); m; m = m->GetNext()) out.push_back(m->GetText());
+  return out;
+}
+
+class TreeEditTrialTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    ShowFrame(1100, 760);
+  }
+
+  // Opens the bytes; questions are answered Yes and recorded.
+  CChildFrame* Open(const std::string& name, const std::string& bytes) {
+    CChildFrame* child = OpenFile(name, bytes);
+    if (!child) return nullptr;
+    child->GetDocument()->SetReporter([this](const DocPrompt& prompt) {
+      asked_.push_back(prompt.text);
+      return prompt.buttons == DocButtons::Ok ? DocAnswer::Ok : DocAnswer::Yes;
+    });
+    return child;
+  }
+  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
+  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
+  CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
+  CEDIGrp* Group(int env) const {
+    CEDIEnv* e = Doc()->GetFile()->GetFirstEnvelope();
+    for (int i = 0; i < env; ++i) e = e->GetNext();
+    return e->GetFirstGroup();
+  }
+  CEDITxn* Txn(int env, int n) const {
+    CEDITxn* t = Group(env)->GetFirstTransaction();
+    for (int i = 0; i < n; ++i) t = CEDIGrp::NextOf(t);
+    return t;
+  }
+  // The object of the caret item.
+  CEDIParseObject* Caret() const { return Tree()->GetItemObject(Tree()->GetFocusedItem()); }
+  std::string CaretLabel() const {
+    const wxTreeItemId item = Tree()->GetFocusedItem();
+    return item.IsOk() ? Tree()->GetItemText(item).ToStdString() : std::string("(none)");
+  }
+  // The caret item is marked, shown, and is the window's active node.
+  void ExpectWorkingOn(const CEDIParseObject* object, const std::string& label) {
+    ASSERT_NE(object, nullptr) << label;
+    EXPECT_EQ(Caret(), object) << CaretLabel() << " instead of " << label;
+    EXPECT_EQ(CaretLabel(), label);
+    const wxTreeItemId item = Tree()->GetFocusedItem();
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_TRUE(Tree()->IsSelected(item));
+    EXPECT_TRUE(Tree()->IsVisible(item));
+    EXPECT_EQ(frame_->GetActiveNode(), object);
+  }
+  void ClickItem(const CEDIParseObject* object) {
+    frame_->Raise();
+    const wxTreeItemId item = Tree()->FindObjectItem(object);
+    ASSERT_TRUE(item.IsOk());
+    ClickTreeItem(Tree(), item);
+    ASSERT_TRUE(WaitFor([&] { return Tree()->GetFocusedItem() == item && Tree()->IsSelected(item); }));
+  }
+  // A key pressed on the tree.
+  void KeyOnTree(int key, int modifiers = wxMOD_NONE) {
+    frame_->Raise();
+    Tree()->SetFocus();
+    Pump();
+    PressKey(key, modifiers);
+    Settle(5);
+  }
+  // Ctrl+S on the tree; the bytes written.
+  std::string SaveWithKeys() {
+    const std::string path = Doc()->GetPathName();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
+    KeyOnTree('s', wxMOD_CONTROL);
+    std::string saved;
+    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
+    Settle(5);
+    return saved;
+  }
+  // Drags the item of `from` onto the item of `onto` through the display server, `modifier`
+  // (xdotool's key name, or empty) held.
+  void Drag(const CEDIParseObject* from, const CEDIParseObject* onto, const std::string& modifier) {
+    CEDITreeView* tree = Tree();
+    const wxTreeItemId a = tree->FindObjectItem(from);
+    const wxTreeItemId b = tree->FindObjectItem(onto);
+    wxRect ra, rb;
+    ASSERT_TRUE(tree->GetBoundingRect(a, ra, true));
+    ASSERT_TRUE(tree->GetBoundingRect(b, rb, true));
+    std::atomic<int> begun{0};
+    auto count = [&begun](wxTreeEvent& e) {
+      ++begun;
+      e.Skip();
+    };
+    tree->Bind(wxEVT_TREE_BEGIN_DRAG, count);
+    const std::string failed =
+        DragThroughDisplay(tree->ClientToScreen(ra.GetPosition() + wxPoint(6, ra.height / 2)),
+                           tree->ClientToScreen(rb.GetPosition() + wxPoint(6, rb.height / 2)), modifier, begun,
+                           [&] { return tree->DropHighlight() == b; });
+    tree->Unbind(wxEVT_TREE_BEGIN_DRAG, count);
+    ASSERT_EQ(failed, "") << modifier;
+    EXPECT_EQ(begun.load(), 1) << modifier;
+    Settle(5);
+  }
+
+  Loud loud_;
+  std::vector<std::string> asked_;
+};
+
+// The Delete key on one item: the item that takes its place stays selected (the next one of
+// its level, else the one before, else the item that held it), not the first interchange.
+TEST_F(TreeEditTrialTest, DeleteKeyLeavesTheNeighbourSelected) {
+  struct Case {
+    const char* what;
+    int env;
+    int txn;  // -1: the group itself
+    const char* question;
+    const char* selected;  // the caret's label afterwards
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"middle order", 0, 1, "Are you sure that you want to delete this message?", "850 Ctrl=0003", File({1, 3})},
+      {"last order", 0, 2, "Are you sure that you want to delete this message?", "850 Ctrl=0002", File({1, 2})},
+      {"invoice group", 1, -1, "Are you sure you want to delete this group?", "ZZ/OTHER->01/RECEIVER, Ctrl=000000102",
+       File().substr(0, File().find("GS*IN")) + "IEA*0*000000102~\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked_.clear();
+    ASSERT_NE(Open(std::string("delete-") + std::to_string(&c - cases) + ".edi", File()), nullptr);
+    CEDIParseObject* doomed = c.txn >= 0 ? static_cast<CEDIParseObject*>(Txn(c.env, c.txn)) : Group(c.env);
+    ClickItem(doomed);
+    const int before = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount() +
+                       Doc()->GetFile()->GetLastEnvelope()->GetGroupCount();
+    KeyOnTree(WXK_DELETE);
+    ASSERT_TRUE(WaitFor([&] {
+      return Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount() +
+                 Doc()->GetFile()->GetLastEnvelope()->GetGroupCount() ==
+             before - 1;
+    }));
+    EXPECT_EQ(asked_, (std::vector<std::string>{c.question}));
+    // 0003 (now second) took 0002's place; 0002 stood before the last order; the second
+    // interchange held the group.
+    CEDIParseObject* expected =
+        c.env == 0 ? static_cast<CEDIParseObject*>(Txn(0, 1)) : Doc()->GetFile()->GetLastEnvelope();
+    ExpectWorkingOn(expected, c.selected);
+    Shot(std::string("tree-edit-delete-") + std::to_string(&c - cases));
+    EXPECT_EQ(SaveWithKeys(), c.saved);
+    CloseUnsaved(frame_->GetActiveChild());
+  }
+}
+
+// Copy and paste with the keys: the pasted transaction is the one selected; Cut leaves the
+// item after the cut one selected.
+TEST_F(TreeEditTrialTest, PasteSelectsThePastedItemAndCutItsNeighbour) {
+  ASSERT_NE(Open("paste.edi", File()), nullptr);
+  ClickItem(Txn(0, 0));
+  KeyOnTree('c', wxMOD_CONTROL);
+  ClickItem(Group(1));
+  KeyOnTree('v', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Group(1)->GetTransactionCount() == 2; }));
+  EXPECT_TRUE(asked_.empty());
+  ExpectWorkingOn(Txn(1, 1), "850 Ctrl=0001");
+  EXPECT_EQ(Tree()->GetMarkedItems().size(), 1u);
+
+  ClickItem(Txn(0, 1));
+  KeyOnTree('x', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Group(0)->GetTransactionCount() == 2; }));
+  ExpectWorkingOn(Txn(0, 1), "850 Ctrl=0003");
+  Shot("tree-edit-cut");
+  std::string expected = File({1, 3});
+  expected.replace(expected.find("SE*3*0004~\nGE*1*201~"), std::string("SE*3*0004~\nGE*1*201~").size(),
+                   "SE*3*0004~\n" + Order(1) + "GE*2*201~");
+  EXPECT_EQ(SaveWithKeys(), expected);
+}
+
+// A drag inside the tree (a move, or a copy with Ctrl): the dragged item's new place is the
+// one selected.
+TEST_F(TreeEditTrialTest, DragLeavesTheMovedOrCopiedItemSelected) {
+  const struct {
+    const char* modifier;
+    std::vector<int> orders;  // the group's orders as saved
+  } cases[] = {{"", {3, 1, 2}}, {"ctrl", {3, 1, 2, 3}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modifier);
+    ASSERT_NE(Open(std::string("drag-") + c.modifier + ".edi", File()), nullptr);
+    CEDITxn* last = Txn(0, 2);
+    ClickItem(last);
+    Drag(last, Txn(0, 0), c.modifier);
+    ASSERT_TRUE(WaitFor([&] { return Group(0)->GetFirstTransaction()->GetProperty(EDIKey::kControl) == "0003"; }));
+    ExpectWorkingOn(Txn(0, 0), "850 Ctrl=0003");
+    EXPECT_EQ(Tree()->GetMarkedItems().size(), 1u);
+    Shot(std::string("tree-edit-drag-") + c.modifier);
+    EXPECT_EQ(SaveWithKeys(), File(c.orders));
+    CloseUnsaved(frame_->GetActiveChild());
+  }
+}
+
+// A transaction copied in the tree (Ctrl+C and Ctrl+V, and a drag with Ctrl) is bound as the
+// open bound its original: the ship notice's findings of too many element repeats come along.
+TEST_F(TreeEditTrialTest, CopiedTransactionsKeepTheRepeatFindingsOfTheOpen) {
+  UseShippedDictionaries();
+  ASSERT_NE(Open("notice.edi", SampleBytes("x12/nodex12__856.edi")), nullptr);
+  CEDITxn* original = Txn(0, 0);
+  const std::vector<std::string> findings = SegmentFindings(*original);
+  ASSERT_TRUE(std::any_of(findings.begin(), findings.end(),
+                          [](const std::string& f) { return f.find("Repeat count exceeded") != std::string::npos; }))
+      << ::testing::PrintToString(findings);
+
+  ClickItem(original);
+  KeyOnTree('c', wxMOD_CONTROL);
+  ClickItem(Group(0));
+  KeyOnTree('v', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Group(0)->GetTransactionCount() == 2; }));
+  const CEDITxn* pasted = Txn(0, 1);
+  EXPECT_EQ(Caret(), pasted);
+
+  ClickItem(Txn(0, 0));
+  Drag(Txn(0, 0), Group(0), "ctrl");
+  ASSERT_TRUE(WaitFor([&] { return Group(0)->GetTransactionCount() == 3; }));
+  const CEDITxn* dragged = Txn(0, 2);
+  EXPECT_EQ(SegmentFindings(*dragged), findings);
+  EXPECT_EQ(Caret(), dragged);
+  EXPECT_GE(Tree()->GetItemImage(Tree()->FindObjectItem(dragged)), kNodeImageErrorOffset);
+  Shot("tree-edit-copied-findings");
+
+  const std::string saved = SaveWithKeys();
+  std::size_t notices = 0;
+  for (std::size_t at = saved.find("ST*856*"); at != std::string::npos; at = saved.find("ST*856*", at + 1)) ++notices;
+  EXPECT_EQ(notices, 3u) << saved;
+}
+
+// A value a transaction's title is made of, typed in the segment editor: the tree's label
+// shows the new title at once.
+TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
+  UseShippedDictionaries();
+  ASSERT_NE(Open("titled.edi", File()), nullptr);
+  CEDITxn* order = Txn(0, 1);
+  const wxTreeItemId item = Tree()->FindObjectItem(order);
+  ASSERT_EQ(Tree()->GetItemText(item).ToStdString(), "850:PO-2 Ctrl=0002");
+  ClickItem(order);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == order; }));
+  CEDIListView* list = List();
+  const int row = RowStarting(list, "BEG*");
+  const std::size_t at = list->GetRows().GetCellText(row, 1).find("PO-2");
+  ASSERT_NE(at, std::string::npos);
+  const auto field = []() -> wxWindow* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return nullptr;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(2);
+    if (rows.empty()) return nullptr;
+    wxWindow* control = editor->GetValueControl(rows[0], 0);
+    return control && control->IsShownOnScreen() ? control : nullptr;
+  };
+  const auto ok = []() -> wxWindow* {
+    return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
+  };
+  EXPECT_TRUE(RunScript(Steps({
+      ClickAtStep(list, ValuePoint(list, row, static_cast<int>(at) + 1), true),
+      ClickOn(field),
+      KeyPress('A', wxMOD_CONTROL),
+      Typing("PO-77"),
+      ClickOn(ok),
+      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+  })));
+  if (CSegmentEdit* left = ShownDialog<CSegmentEdit>()) left->EndModal(wxID_CANCEL);
+  Settle(10);
+  EXPECT_EQ(Tree()->GetItemText(item).ToStdString(), "850:PO-77 Ctrl=0002");
+  // The other labels are as they were, and the analyst is still on the order.
+  EXPECT_EQ(Tree()->GetItemText(Tree()->FindObjectItem(Txn(0, 0))).ToStdString(), "850:PO-1 Ctrl=0001");
+  EXPECT_EQ(Caret(), order);
+  Shot("tree-edit-relabelled");
+  std::string expected = File();
+  expected.replace(expected.find("PO-2**"), 4, "PO-77");
+  EXPECT_EQ(SaveWithKeys(), expected);
+}
+
+}  // namespace
+}  // namespace tarn::ui::test
