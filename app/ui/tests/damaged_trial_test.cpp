@@ -574,10 +574,11 @@ TEST_F(AcknowledgementTrialTest, TheReplyMadeInTheTreeIsTheBatchJobs) {
     CChildFrame* child = OpenFile(name, Sample(c.sample));
     ASSERT_NE(child, nullptr);
     const std::string store = ReadAll(Store());
-    const std::string minute = NowHhmm();
     Loud loud;  // (a quiet program opens no reply)
     Answers boxes(AgreeTo);
     CChildFrame* reply = AcknowledgeWithKeys(child);
+    // The minute the reply was made in (the batch job's may come a minute later).
+    const std::string minute = NowHhmm();
     EXPECT_EQ(boxes.shown, 0);
     ASSERT_NE(reply, nullptr) << "no reply opened";
     ASSERT_NE(reply, child);
