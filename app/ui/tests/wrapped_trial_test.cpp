@@ -402,10 +402,17 @@ TEST_F(WrappedTrialTest, BatchJobsOnWrappedFilesGiveWhatTheWindowShows) {
     ASSERT_NE(OpenCase(c), nullptr);
     std::string xml;
     ASSERT_TRUE(Doc()->ExportXml(xml));
+    // The minute of the window's export (a group the file lacks is written with the time now;
+    // the batch job's may come a minute later).
+    const std::string minute = NowHhmm();
     const std::string path = Doc()->GetPathName();
     const std::string out = dir_ + "/" + c.name + ".xml";
     EXPECT_EQ(Batch(path, "/PRINT:XML '/target:" + out + "'"), 0);
-    EXPECT_EQ(ReadAll(out), xml);
+    std::string batch = ReadAll(out);
+    const std::string later = "time=\"" + NowHhmm() + "\"";
+    for (std::size_t at = batch.find(later); minute != NowHhmm() && at != std::string::npos; at = batch.find(later, at))
+      batch.replace(at, later.size(), "time=\"" + minute + "\"");
+    EXPECT_EQ(batch, xml);
     const int errors = Doc()->GetFile()->GetErrorCount();
     EXPECT_EQ(Batch(path, "/VALIDATE"), errors > 0 ? -1 : 0) << errors;
     CloseActive();
