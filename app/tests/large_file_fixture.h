@@ -26,7 +26,7 @@ inline std::string Interchange(int number, int orders, const char* version, int 
   std::string text = line;
   for (int t = 1; t <= orders; ++t) {
     const bool bad = badEvery > 0 && t % badEvery == 0;
-    std::snprintf(line, sizeof line, "ST*850*%04d~\nBEG*00*SA*PO%06d**20261214~\n%sPO1*1*2*EA*3.5**VN*ITEM%d~\nSE*%d*%04d~\n",
+    std::snprintf(line, sizeof line, "ST*850*%04d~\nBEG*00*SA*PO%06d**20261214~\n%sPO1*1*2*EA*3.5**VP*ITEM%d~\nSE*%d*%04d~\n",
                   t, t, bad ? "ZZZ*1~\n" : "", t, bad ? 5 : 4, t);
     text += line;
   }

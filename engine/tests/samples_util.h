@@ -1,11 +1,14 @@
 #pragma once
 // The samples folder of real-world files shared by the whole-sample tests: its path
 // (TARNIX_SAMPLES_DIR, default ../shared/samples beside the source tree), its MANIFEST.tsv and
-// its files. Tests that read it are skipped when it is absent.
+// its files. A test that reads it fails when it is absent.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <algorithm>
@@ -54,6 +57,14 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The bytes of the sample `relative` (a path below Dir()); a test failure, at the caller's line,
+// when there are none.
+inline std::string Sample(const std::string& relative, std::source_location at = std::source_location::current()) {
+  std::string bytes = ReadBytes(Dir() / relative);
+  if (bytes.empty()) ADD_FAILURE_AT(at.file_name(), at.line()) << "no sample " << (Dir() / relative);
+  return bytes;
 }
 
 }  // namespace samples

@@ -23,6 +23,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/ui/wx_text.h"
 #include "app/ui/window_commands.h"
 #include "views/ui/content_view.h"
@@ -44,12 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = tarn::reg;
-
-std::string Sample(const std::string& relative) {
-  const std::string bytes = ReadAll((samples::Dir() / relative).string());
-  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
-  return bytes;
-}
 
 // What a model holds, one line per interchange, group and transaction with its segments' tags:
 // what a save must keep.
@@ -548,16 +543,6 @@ class AcknowledgementTrialTest : public DamagedTrialTest {
   std::string program_;
 };
 
-// Hours and minutes as replies write them (the two replies may be made a minute apart).
-std::string NowHhmm() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[8];
-  std::strftime(text, sizeof text, "%H%M", &local);
-  return text;
-}
-
 // An HL7 reply's time stamps (to the second) blanked.
 std::string WithoutSeconds(std::string text) {
   for (std::size_t at = text.find("|20"); at != std::string::npos; at = text.find("|20", at + 1)) {
@@ -589,10 +574,11 @@ TEST_F(AcknowledgementTrialTest, TheReplyMadeInTheTreeIsTheBatchJobs) {
     CChildFrame* child = OpenFile(name, Sample(c.sample));
     ASSERT_NE(child, nullptr);
     const std::string store = ReadAll(Store());
-    const std::string minute = NowHhmm();
     Loud loud;  // (a quiet program opens no reply)
     Answers boxes(AgreeTo);
     CChildFrame* reply = AcknowledgeWithKeys(child);
+    // The minute the reply was made in (the batch job's may come a minute later).
+    const std::string minute = NowHhmm();
     EXPECT_EQ(boxes.shown, 0);
     ASSERT_NE(reply, nullptr) << "no reply opened";
     ASSERT_NE(reply, child);

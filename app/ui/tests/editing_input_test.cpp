@@ -745,12 +745,15 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
   ShotNow("errors-pane-many-orders");
 
   // The keys: Down in the pane goes to the next line, the same order's second bad segment (every
-  // fifth order has one), and two lines further down to the 31st order.
+  // fifth order has one), and three lines further down to the 31st order.
   ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == lines; }));
   PressKey(WXK_DOWN);
   EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment PO1");
   ASSERT_TRUE(WaitFor([&] { return List(child)->GetSelectedRows() == std::vector<int>{4}; }));
   EXPECT_EQ(List(child)->GetTransaction(), orders[29]);
+  // Past the PO1's two findings (its unit "E" is too short and no code of the list).
+  EXPECT_EQ(rows.Text(message + 3), "Invalid code 'E'");
+  PressKey(WXK_DOWN);
   PressKey(WXK_DOWN);
   PressKey(WXK_DOWN);
   ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[30]; }));

@@ -26,6 +26,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
@@ -82,36 +83,11 @@ const char kEdifactOrder[] =
     "UNT+6+1'"
     "UNZ+1+77'";
 
-// Ends, after `seconds`, a modal dialog of the class that input steps left open (they waited for
-// a control that never came): the test then fails instead of waiting in the dialog's loop.
-template <class Dialog>
-class CloseLeftOpen : public wxTimer {
- public:
-  CloseLeftOpen(std::string name, int seconds) : name_(std::move(name)) { StartOnce(seconds * 1000); }
-  ~CloseLeftOpen() override { Stop(); }
-  void Notify() override {
-    if (Dialog* dialog = ShownDialog<Dialog>()) {
-      ShotNow("left-open-" + name_);
-      ADD_FAILURE() << "a dialog was left open: " << dialog->GetTitle();
-      dialog->EndModal(wxID_CANCEL);
-    }
-  }
-
- private:
-  std::string name_;
-};
-
 class EditingTrialTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
     DocumentWindowTest::SetUp();
-    quiet_ = GetQuietFlag();
-    SetQuietFlag(1);
     ShowFrame(1100, 760);
-  }
-  void TearDown() override {
-    SetQuietFlag(quiet_);
-    DocumentWindowTest::TearDown();
   }
 
   static CEDIListView* List(CChildFrame* child) { return dynamic_cast<CEDIListView*>(child->GetSecondView()); }
@@ -255,7 +231,6 @@ class EditingTrialTest : public DocumentWindowTest {
     return pane->GetClipboardText();
   }
 
-  int quiet_ = 1;
 };
 
 // ---- HL7: sub-components, escapes and an empty field ----------------------------------------------
@@ -348,8 +323,7 @@ TEST_F(EditingTrialTest, EdifactReleaseCharacterTypedShownAndSaved) {
 // In a TRADACOMS order the Del key takes out the segment clicked and nothing else; Ctrl+Z puts it
 // back at its place, Ctrl+Y takes it out again.
 TEST_F(EditingTrialTest, TradacomsDeleteUndoRedoKeepEveryOtherByte) {
-  const fs::path dir = samples::Dir();
-  const std::string original = samples::ReadBytes(dir / "tradacoms/edinet__tradacoms.order9.edi");
+  const std::string original = Sample("tradacoms/edinet__tradacoms.order9.edi");
   ASSERT_FALSE(original.empty());
   CChildFrame* child = OpenAtTransaction("order9.edi", original);
   ASSERT_NE(child, nullptr);
@@ -489,7 +463,7 @@ TEST_F(EditingTrialTest, EdifactFindingComesAndGoesWithTheEdit) {
 // list; the text typed and Enter list every row that holds it and select the first in the list;
 // Down and Up in the results step to the next and previous hit, each selected and in sight.
 TEST_F(EditingTrialTest, FindPaneStepsThroughTheHitsOfALargeClaim) {
-  const std::string claims = samples::ReadBytes(samples::Dir() / "big/imsweb__x12_many_claims.txt");
+  const std::string claims = Sample("big/imsweb__x12_many_claims.txt");
   ASSERT_FALSE(claims.empty());
   CChildFrame* child = OpenAtTransaction("claims.txt", claims);
   ASSERT_NE(child, nullptr);
@@ -531,9 +505,8 @@ TEST_F(EditingTrialTest, FindPaneStepsThroughTheHitsOfALargeClaim) {
 // typed as the right one and OK write the report, which names both files and their differences.
 TEST_F(EditingTrialTest, CompareFromTheFileMenuReportsTheDifferences) {
   setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  const fs::path samples = samples::Dir();
-  const std::string left = samples::ReadBytes(samples / "edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt");
-  const std::string right = samples::ReadBytes(samples / "edifact/edifabric__Edifact_INVOIC_D00A_RepeatingSegment.txt");
+  const std::string left = Sample("edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt");
+  const std::string right = Sample("edifact/edifabric__Edifact_INVOIC_D00A_RepeatingSegment.txt");
   ASSERT_FALSE(left.empty());
   ASSERT_FALSE(right.empty());
   CChildFrame* second = OpenFile("right.edi", right);
@@ -572,7 +545,7 @@ TEST_F(EditingTrialTest, CompareFromTheFileMenuReportsTheDifferences) {
 // it; the pattern typed there and OK write one file per transaction, each with the
 // transaction's segments as the file holds them inside its own envelope.
 TEST_F(EditingTrialTest, SplitEnvelopeFromTheEditMenuWritesEachTransaction) {
-  const std::string text = samples::ReadBytes(samples::Dir() / "x12/pyx12__multiple_st_loops.txt");
+  const std::string text = Sample("x12/pyx12__multiple_st_loops.txt");
   ASSERT_FALSE(text.empty());
   CChildFrame* child = OpenFile("four.x12", text);
   ASSERT_NE(child, nullptr);
@@ -583,34 +556,19 @@ TEST_F(EditingTrialTest, SplitEnvelopeFromTheEditMenuWritesEachTransaction) {
   CloseLeftOpen<CDlgSplitEnvelope> rescue("split", 30);
   std::vector<std::string> names;
   InputScript script(Steps({
-      {Until([&] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4)},
-      ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->GetPattern() : nullptr; }),
-      KeyPress('A', wxMOD_CONTROL),
-      // (xdotool types the braces, which the toolkit's simulator does not.)
+      TypeSplitPattern(out + "/part{seq}.x12"),
       {Do([&] {
-        if (std::system(("xdotool type --delay 15 '" + out + "/part{seq}.x12'").c_str()) != 0)
-          ADD_FAILURE() << "xdotool failed";
+        names = dialog()->GetNames();
+        ShotNow("trial-split-dialog");
       })},
-      {Pause(6), Do([&] {
-         names = dialog()->GetNames();
-         ShotNow("trial-split-dialog");
-       })},
       ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; }),
       {Until([&] { return dialog() == nullptr; })},
   }));
   // The split's own message box is answered and kept.
-  std::vector<std::string> told;
-  Answers answers([&](wxDialog* d) {
-    auto* box = dynamic_cast<wxMessageDialog*>(d);
-    if (!box) return int(wxID_NONE);
-    told.push_back(box->GetMessage().utf8_string());
-    return int(wxID_OK);
-  });
-  PressKey('E', wxMOD_ALT);
-  Settle(20);
-  PressKey('S');
+  MessageBoxesAnswered told;
+  StartSplitWithKeys();
   ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
-  EXPECT_EQ(told, std::vector<std::string>{"Splitting complete."});
+  EXPECT_EQ(told.Texts(), std::vector<std::string>{"Splitting complete."});
   EXPECT_EQ(names, (std::vector<std::string>{"part1.x12", "part2.x12", "part3.x12", "part4.x12"}));
   std::size_t from = 0;
   for (int i = 1; i <= 4; ++i) {
@@ -635,8 +593,7 @@ TEST_F(EditingTrialTest, SplitEnvelopeFromTheEditMenuWritesEachTransaction) {
 // interchange clicked in another document: that document saves with the message's segments as
 // the first held them (its version the group's), and the first document is unchanged.
 TEST_F(EditingTrialTest, MessageCopiedWithTheKeysIntoAnotherDocument) {
-  const fs::path samples = samples::Dir();
-  const std::string source = samples::ReadBytes(samples / "edifact/medici__invtax.edi");
+  const std::string source = Sample("edifact/medici__invtax.edi");
   ASSERT_FALSE(source.empty());
   CChildFrame* from = OpenFile("invtax.edi", source);
   ASSERT_NE(from, nullptr);

@@ -22,6 +22,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "app/settings.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "common/quiet.h"
@@ -29,6 +30,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_standard_info.h"
+#include "engine/tests/samples_util.h"
 #include "tools/ui/property_sheets.h"
 #include "views/ui/edi_list_view.h"
 
@@ -122,6 +124,10 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 // The bytes of a fixture file of tests/data.
 inline std::string Fixture(const std::string& name) { return ReadAll(std::string(TARNIX_TEST_DIR) + "/data/" + name); }
 
+// The bytes of a file of the shared samples folder (`relative` below samples::Dir()); a test
+// failure at the caller's line when there are none.
+using samples::Sample;
+
 // `text` with the first `from` replaced by `to`; a test failure when `from` is not there.
 inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -181,6 +187,20 @@ class Answers : public wxModalDialogHook {
   std::function<int(wxDialog*)> answer_;
 };
 
+// Answers OK to every message box shown while it lives and keeps its text; other dialogs are
+// left to the test's own input.
+class MessageBoxesAnswered : public Answers {
+ public:
+  MessageBoxesAnswered()
+      : Answers([](wxDialog* dialog) { return dynamic_cast<wxMessageDialog*>(dialog) ? int(wxID_OK) : int(wxID_NONE); }) {}
+  // The boxes' texts, in the order they were shown.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const wxString& message : messages) texts.push_back(message.utf8_string());
+    return texts;
+  }
+};
+
 // Boxes are shown in these tests (the window tests run quiet otherwise).
 class Loud {
  public:
@@ -216,10 +236,6 @@ class GuiTest : public ::testing::Test {
   std::string dir_;
 };
 
-// The document windows' tests: the settings folder of GuiTest, the Edit view as the default
-// view, the build's dictionaries bound through a manager as the program binds its own, and a
-// main frame (ShowFrame). TearDown answers no save question (every document is made
-// unmodified), closes the frame and resets the sheet runner and the dictionaries' lists.
 // A point over the character `index` of a segment list row's Data text.
 inline wxPoint ValuePoint(CEDIListView* list, int row, int index) {
   const int y = row * list->GetRowHeight() + list->GetRowHeight() / 2;
@@ -239,6 +255,11 @@ inline int RowStarting(CEDIListView* list, const std::string& start) {
   return 0;
 }
 
+// The document windows' tests: the settings folder of GuiTest, the Edit view as the default
+// view, the build's dictionaries bound through a manager as the program binds its own (codes checked
+// as the settings say), message boxes kept back (the quiet flag set) and a main frame
+// (ShowFrame). TearDown answers no save question (every document is made
+// unmodified), closes the frame and resets the sheet runner and the dictionaries' lists.
 class DocumentWindowTest : public GuiTest {
  protected:
   // `defaultView` is the view a document window opens beside the tree (0 the HTML page,
@@ -247,20 +268,23 @@ class DocumentWindowTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     WriteProfileInt("View", "DefaultView", defaultView_);
-    manager_ = dictmgr_test::StartManagerOn(TARNIX_BUILD_DICTIONARY_DIR);
+    quietBefore_ = GetQuietFlag();
+    SetQuietFlag(1);
+    StartManager(TARNIX_BUILD_DICTIONARY_DIR);
   }
   void TearDown() override {
     CloseWindows();
     SetSheetRunner(nullptr);
     manager_.reset();
     ResetStandardVersionLists();
+    SetQuietFlag(quietBefore_);
     GuiTest::TearDown();
   }
   // Puts the dictionaries the program ships in place of the tests' own, as the user has them.
   void UseShippedDictionaries() {
     manager_.reset();
     ResetStandardVersionLists();
-    manager_ = dictmgr_test::StartManagerOn(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+    StartManager(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
   }
   // Makes and shows the main frame.
   CMainFrame* ShowFrame(int width = 1000, int height = 700) {
@@ -288,7 +312,14 @@ class DocumentWindowTest : public GuiTest {
   CMainFrame* frame_ = nullptr;
 
  private:
+  // Binds the dictionaries of `folder` through a manager started as the program starts its own.
+  void StartManager(const std::string& folder) {
+    manager_ = dictmgr_test::StartManagerOn(folder);
+    manager_->SetVerifyCodes(EdiSettings::VerifyCodes());
+  }
+
   int defaultView_;
+  int quietBefore_ = 1;
 };
 
 }  // namespace tarn::ui::test

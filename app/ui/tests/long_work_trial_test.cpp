@@ -26,6 +26,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "common/file_util.h"
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
@@ -386,15 +387,7 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
     auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
     HeldSaveWrites held;
     std::vector<InputScript::Step> steps = Steps({
-        {Until([&] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4)},
-        ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->GetPattern() : nullptr; }),
-        KeyPress('A', wxMOD_CONTROL),
-        // (xdotool types the braces, which the toolkit's simulator does not.)
-        {Do([&] {
-          if (std::system(("xdotool type --delay 10 '" + out + "/part{seq}.x12'").c_str()) != 0)
-            ADD_FAILURE() << "xdotool failed";
-        })},
-        {Pause(6)},
+        TypeSplitPattern(out + "/part{seq}.x12"),
         ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; }),
         {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
          Do([] { Shot("long-work-split-progress"); })},
@@ -407,19 +400,11 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
     steps.push_back(Do([&held] { held.Open(); }));
     steps.push_back(Until([&] { return dialog() == nullptr && !ShownDialog<CJobProgressDialog>(); }));
     InputScript script(std::move(steps));
-    std::vector<std::string> told;
-    Answers answers([&](wxDialog* d) {
-      auto* box = dynamic_cast<wxMessageDialog*>(d);
-      if (!box) return int(wxID_NONE);
-      told.push_back(box->GetMessage().utf8_string());
-      return int(wxID_OK);
-    });
-    PressKey('E', wxMOD_ALT);
-    Settle(20);
-    PressKey('S');
+    MessageBoxesAnswered told;
+    StartSplitWithKeys();
     EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
     Pump();
-    return told;
+    return told.Texts();
   };
 
   EXPECT_EQ(split("done", std::nullopt), std::vector<std::string>{"Splitting complete."});

@@ -19,6 +19,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "engine/edi_env.h"
@@ -33,12 +34,6 @@
 
 namespace tarn::ui::test {
 namespace {
-
-std::string Sample(const std::string& relative) {
-  const std::string bytes = ReadAll((samples::Dir() / relative).string());
-  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
-  return bytes;
-}
 
 // A mailbag of an X12 ship notice (two of its segments repeat an element more often than its
 // dictionary allows) and an EDIFACT price list.
@@ -60,26 +55,8 @@ std::vector<std::string> LoggedFindings(const std::string& log) {
   return found;
 }
 
-class RevalidateTrialTest : public DocumentWindowTest {
+class RevalidateTrialTest : public TrialWindowTest {
  protected:
-  void SetUp() override {
-    DocumentWindowTest::SetUp();
-    // The dictionaries the program ships, codes checked as the program's settings say.
-    UseShippedDictionaries();
-    manager_->SetVerifyCodes(EdiSettings::VerifyCodes());
-    quiet_ = GetQuietFlag();
-    SetQuietFlag(1);
-    ShowFrame(1100, 760);
-  }
-  void TearDown() override {
-    SetQuietFlag(quiet_);
-    DocumentWindowTest::TearDown();
-  }
-
-  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
-  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
-  CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
-  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
   std::string PaneText() const {
     frame_->GetErrorsPane()->FinishFill();
     return frame_->GetErrorsPane()->GetClipboardText();
@@ -88,57 +65,6 @@ class RevalidateTrialTest : public DocumentWindowTest {
   bool Marked(const CEDIParseObject* object) const {
     const wxTreeItemId item = Tree()->FindObjectItem(object);
     return item.IsOk() && Tree()->GetItemImage(item) >= kNodeImageErrorOffset;
-  }
-
-
-  // Clicks the transaction in the tree, double-clicks `value` in the row starting with `row`,
-  // and in the segment editor types `typed` over element `element`'s value and clicks OK.
-  void EditValue(const CEDITxn* txn, const std::string& row, const std::string& value, int element,
-                 const std::string& typed) {
-    frame_->Raise();
-    const wxTreeItemId item = Tree()->FindObjectItem(txn);
-    ASSERT_TRUE(item.IsOk());
-    ClickTreeItem(Tree(), item);
-    ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
-    CEDIListView* list = List();
-    const int r = RowStarting(list, row);
-    const std::size_t at = list->GetRows().GetCellText(r, 1).find(value);
-    ASSERT_NE(at, std::string::npos) << value;
-    const auto control = [element]() -> wxWindow* {
-      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-      if (!editor) return nullptr;
-      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
-      if (rows.empty()) return nullptr;
-      wxWindow* field = editor->GetValueControl(rows[0], 0);
-      return field && field->IsShownOnScreen() ? field : nullptr;
-    };
-    const auto ok = []() -> wxWindow* {
-      return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
-    };
-    EXPECT_TRUE(RunScript(Steps({
-        ClickAtStep(list, ValuePoint(list, r, static_cast<int>(at) + 1), true),
-        ClickOn(control),
-        KeyPress('A', wxMOD_CONTROL),
-        Typing(typed),
-        ClickOn(ok),
-        {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
-    })));
-    if (CSegmentEdit* left = ShownDialog<CSegmentEdit>()) left->EndModal(wxID_CANCEL);
-    Settle(10);
-  }
-
-  // Ctrl+S on the tree; the bytes written.
-  std::string SaveWithKeys() {
-    const std::string path = Doc()->GetPathName();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
-    frame_->Raise();
-    Tree()->SetFocus();
-    Pump();
-    PressKey('s', wxMOD_CONTROL);
-    std::string saved;
-    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
-    Settle(10);
-    return saved;
   }
 
   // The findings `tarnix FILE /VALIDATE /VERBOSE` logs for the file.
@@ -150,8 +76,6 @@ class RevalidateTrialTest : public DocumentWindowTest {
     EXPECT_NE(std::system(command.c_str()), -1);
     return LoggedFindings(ReadAll(log));
   }
-
-  int quiet_ = 1;
 };
 
 // A value of the mailbag's ship notice typed in the segment editor: the notice's own findings

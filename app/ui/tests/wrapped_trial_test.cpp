@@ -28,6 +28,7 @@
 #include "app/ui/send_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_doc.h"
@@ -51,12 +52,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = tarn::reg;
-
-std::string Sample(const std::string& relative) {
-  const std::string bytes = ReadAll((samples::Dir() / relative).string());
-  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
-  return bytes;
-}
 
 // Bytes with every lone line feed made CR LF.
 std::string WithCrLf(const std::string& bytes) {
@@ -182,43 +177,8 @@ std::vector<std::string> AnswerBox(const std::string& key) {
           "sleep 0.4 key " + key};
 }
 
-// Ends, after `seconds`, a modal dialog of the class that input steps left open, so the test
-// fails instead of waiting in the dialog's loop.
-template <class Dialog>
-class CloseLeftOpen : public wxTimer {
- public:
-  explicit CloseLeftOpen(int seconds) { StartOnce(seconds * 1000); }
-  ~CloseLeftOpen() override { Stop(); }
-  void Notify() override {
-    if (Dialog* dialog = ShownDialog<Dialog>()) {
-      ADD_FAILURE() << "a dialog was left open: " << dialog->GetTitle();
-      dialog->EndModal(wxID_CANCEL);
-    }
-  }
-};
-
-class WrappedTrialTest : public DocumentWindowTest {
+class WrappedTrialTest : public TrialWindowTest {
  protected:
-  void SetUp() override {
-    DocumentWindowTest::SetUp();
-    // The dictionaries the program ships, as the user has them.
-    UseShippedDictionaries();
-    // Codes are checked as the program's settings say, as the program's own manager does.
-    manager_->SetVerifyCodes(EdiSettings::VerifyCodes());
-    quiet_ = GetQuietFlag();
-    SetQuietFlag(1);
-    ShowFrame(1100, 760);
-  }
-  void TearDown() override {
-    SetQuietFlag(quiet_);
-    DocumentWindowTest::TearDown();
-  }
-
-  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
-  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
-  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
-  CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
-
   // Ctrl+O with the path typed into the chooser; the window it opened in (null when none did).
   CChildFrame* OpenWithKeys(const std::string& path) {
     const int before = frame_->GetDocumentCount();
@@ -249,21 +209,6 @@ class WrappedTrialTest : public DocumentWindowTest {
     return lines;
   }
 
-  // Ctrl+S on the tree; the bytes written (the file on the disk is replaced first, so only the
-  // save brings bytes back).
-  std::string SaveWithKeys() {
-    const std::string path = Doc()->GetPathName();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
-    frame_->Raise();
-    Tree()->SetFocus();
-    Pump();
-    PressKey('s', wxMOD_CONTROL);
-    std::string saved;
-    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
-    Settle(10);
-    return saved;
-  }
-
   // Ctrl+Shift+S with the path typed into the chooser (`before`: answers to boxes that come
   // first); whether the chooser was answered.
   bool SaveAsWithKeys(const std::string& path, const std::vector<std::string>& before = {}) {
@@ -276,54 +221,6 @@ class WrappedTrialTest : public DocumentWindowTest {
     return answered;
   }
 
-  // Clicks an object's tree item.
-  void ClickObject(const CEDIParseObject* object) {
-    frame_->Raise();
-    const wxTreeItemId item = Tree()->FindObjectItem(object);
-    ASSERT_TRUE(item.IsOk());
-    ClickTreeItem(Tree(), item);
-  }
-
-
-  // Clicks the transaction in the tree, double-clicks `value` in the row starting with `row`,
-  // and in the segment editor replaces the value of element `element` (from 0; its first component)
-  // with `typed` and clicks OK; the value the editor showed.
-  std::string EditValue(const CEDITxn* txn, const std::string& row, const std::string& value, int element,
-                        const std::string& typed) {
-    ClickObject(txn);
-    EXPECT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
-    CEDIListView* list = List();
-    if (!list) return {};
-    const int r = RowStarting(list, row);
-    const std::size_t at = list->GetRows().GetCellText(r, 1).find(value);
-    EXPECT_NE(at, std::string::npos) << value;
-    const auto control = [element]() -> wxWindow* {
-      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-      if (!editor) return nullptr;
-      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
-      if (rows.empty()) return nullptr;
-      wxWindow* field = editor->GetValueControl(rows[0], 0);
-      return field && field->IsShownOnScreen() ? field : nullptr;
-    };
-    const auto ok = []() -> wxWindow* {
-      return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
-    };
-    std::string shown;
-    CloseLeftOpen<CSegmentEdit> rescue(20);
-    EXPECT_TRUE(RunScript(Steps({
-        ClickAtStep(list, ValuePoint(list, r, static_cast<int>(at) + 1), true),
-        ClickOn(control),
-        {Do([&shown, control] {
-          if (auto* edit = dynamic_cast<wxTextCtrl*>(control())) shown = edit->GetValue().utf8_string();
-        })},
-        KeyPress('A', wxMOD_CONTROL),
-        Typing(typed),
-        ClickOn(ok),
-        {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
-    })));
-    Settle(10);
-    return shown;
-  }
 
   // Writes a case's file into the test folder and opens it with the keys.
   CChildFrame* OpenCase(const WrappedCase& c) {
@@ -350,8 +247,6 @@ class WrappedTrialTest : public DocumentWindowTest {
     const int rc = std::system(command.c_str());
     return WIFEXITED(rc) ? static_cast<signed char>(WEXITSTATUS(rc)) : -1000;
   }
-
-  int quiet_ = 1;
 };
 
 const WrappedCase& CaseNamed(const std::vector<WrappedCase>& cases, const std::string& name) {
@@ -507,24 +402,21 @@ TEST_F(WrappedTrialTest, BatchJobsOnWrappedFilesGiveWhatTheWindowShows) {
     ASSERT_NE(OpenCase(c), nullptr);
     std::string xml;
     ASSERT_TRUE(Doc()->ExportXml(xml));
+    // The minute of the window's export (a group the file lacks is written with the time now;
+    // the batch job's may come a minute later).
+    const std::string minute = NowHhmm();
     const std::string path = Doc()->GetPathName();
     const std::string out = dir_ + "/" + c.name + ".xml";
     EXPECT_EQ(Batch(path, "/PRINT:XML '/target:" + out + "'"), 0);
-    EXPECT_EQ(ReadAll(out), xml);
+    std::string batch = ReadAll(out);
+    const std::string later = "time=\"" + NowHhmm() + "\"";
+    for (std::size_t at = batch.find(later); minute != NowHhmm() && at != std::string::npos; at = batch.find(later, at))
+      batch.replace(at, later.size(), "time=\"" + minute + "\"");
+    EXPECT_EQ(batch, xml);
     const int errors = Doc()->GetFile()->GetErrorCount();
     EXPECT_EQ(Batch(path, "/VALIDATE"), errors > 0 ? -1 : 0) << errors;
     CloseActive();
   }
-}
-
-// Hours and minutes as replies write them (the two replies may be made a minute apart).
-std::string NowHhmm() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[8];
-  std::strftime(text, sizeof text, "%H%M", &local);
-  return text;
 }
 
 // The acknowledgement made from the tree for the first interchange of a mailbag and of a MIME
@@ -607,8 +499,8 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   const auto close = []() -> wxWindow* {
     return ShownDialog<CSendResults>() ? ShownDialog<CSendResults>()->FindWindow(wxID_OK) : nullptr;
   };
-  CloseLeftOpen<CSendTo> rescue(30);
-  CloseLeftOpen<CSendResults> rescueResults(60);
+  CloseLeftOpen<CSendTo> rescue("send", 30);
+  CloseLeftOpen<CSendResults> rescueResults("send-results", 60);
   InputScript script(Steps({ClickOn(ok), ClickOn(close)}));
   frame_->Raise();
   PressKey('f', wxMOD_ALT);

@@ -1,0 +1,163 @@
+#pragma once
+// The window trials that work the program as an analyst does: their fixture (the dictionaries
+// the program ships, a frame as large as the analyst's, the active document's parts, a value
+// edited in the segment editor and Ctrl+S) and their input helpers (dialogs left open by input
+// that went astray, Edit > Split Envelope started and filled in by keys).
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/veltra_doc.h"
+#include "engine/edi_txn.h"
+#include "tools/ui/segment_edit_dialog.h"
+#include "tools/ui/split_dialog.h"
+#include "views/ui/edi_list_view.h"
+#include "views/ui/edi_tree_view.h"
+
+namespace tarn::ui::test {
+
+// Ends, after `seconds`, a modal dialog of the class that input steps left open (they waited for
+// a control that never came): the test then fails instead of waiting in the dialog's loop, and
+// a picture "left-open-`name`" shows what was on the screen.
+template <class Dialog>
+class CloseLeftOpen : public wxTimer {
+ public:
+  CloseLeftOpen(std::string name, int seconds) : name_(std::move(name)) { StartOnce(seconds * 1000); }
+  ~CloseLeftOpen() override { Stop(); }
+  void Notify() override {
+    if (Dialog* dialog = ShownDialog<Dialog>()) {
+      ShotNow("left-open-" + name_);
+      ADD_FAILURE() << "a dialog was left open: " << dialog->GetTitle();
+      dialog->EndModal(wxID_CANCEL);
+    }
+  }
+
+ private:
+  std::string name_;
+};
+
+// Edit > Split Envelope by its mnemonics (Alt+E, S), on what the active tree has marked.
+inline void StartSplitWithKeys() {
+  PressKey('E', wxMOD_ALT);
+  Settle(20);
+  PressKey('S');
+}
+
+// The split dialog's input up to its OK: once the dialog is up, its file pattern is replaced by
+// `pattern` as typed (xdotool types the braces of "{seq}", which the toolkit's simulator does
+// not).
+inline std::vector<InputScript::Step> TypeSplitPattern(const std::string& pattern) {
+  const auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
+  return Steps({
+      {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4)},
+      ClickOn([dialog]() -> wxWindow* { return dialog() ? dialog()->GetPattern() : nullptr; }),
+      KeyPress('A', wxMOD_CONTROL),
+      {Do([pattern] {
+        if (std::system(("xdotool type --delay 15 '" + pattern + "'").c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+      })},
+      {Pause(6)},
+  });
+}
+
+// Hours and minutes as replies write them now.
+inline std::string NowHhmm() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[8];
+  std::strftime(text, sizeof text, "%H%M", &local);
+  return text;
+}
+
+// The document window as an analyst works it: the dictionaries the program ships and a main
+// frame as large as the analyst's.
+class TrialWindowTest : public DocumentWindowTest {
+ protected:
+  void SetUp() override {
+    DocumentWindowTest::SetUp();
+    UseShippedDictionaries();
+    ShowFrame(1100, 760);
+  }
+
+  // The active document window's parts.
+  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
+  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
+  CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
+  std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
+
+  // Clicks an object's tree item.
+  void ClickObject(const CEDIParseObject* object) {
+    frame_->Raise();
+    const wxTreeItemId item = Tree()->FindObjectItem(object);
+    ASSERT_TRUE(item.IsOk());
+    ClickTreeItem(Tree(), item);
+  }
+
+  // Clicks the transaction in the tree, double-clicks `value` in the row starting with `row`,
+  // and in the segment editor replaces the value of element `element` (from 0; its first
+  // component) with `typed` and clicks OK; the value the editor showed.
+  std::string EditValue(const CEDITxn* txn, const std::string& row, const std::string& value, int element,
+                        const std::string& typed) {
+    ClickObject(txn);
+    EXPECT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+    CEDIListView* list = List();
+    if (!list) return {};
+    const int r = RowStarting(list, row);
+    const std::size_t at = list->GetRows().GetCellText(r, 1).find(value);
+    EXPECT_NE(at, std::string::npos) << value;
+    if (at == std::string::npos) return {};
+    const auto control = [element]() -> wxWindow* {
+      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+      if (!editor) return nullptr;
+      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
+      if (rows.empty()) return nullptr;
+      wxWindow* field = editor->GetValueControl(rows[0], 0);
+      return field && field->IsShownOnScreen() ? field : nullptr;
+    };
+    const auto ok = []() -> wxWindow* {
+      return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
+    };
+    std::string shown;
+    CloseLeftOpen<CSegmentEdit> rescue("editor", 20);
+    EXPECT_TRUE(RunScript(Steps({
+        ClickAtStep(list, ValuePoint(list, r, static_cast<int>(at) + 1), true),
+        ClickOn(control),
+        {Do([&shown, control] {
+          if (auto* edit = dynamic_cast<wxTextCtrl*>(control())) shown = edit->GetValue().utf8_string();
+        })},
+        KeyPress('A', wxMOD_CONTROL),
+        Typing(typed),
+        ClickOn(ok),
+        {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    })));
+    if (CSegmentEdit* left = ShownDialog<CSegmentEdit>()) left->EndModal(wxID_CANCEL);
+    Settle(10);
+    return shown;
+  }
+
+  // Ctrl+S on the tree; the bytes written (the file on the disk is replaced first, so only the
+  // save brings bytes back).
+  std::string SaveWithKeys() {
+    const std::string path = Doc()->GetPathName();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
+    frame_->Raise();
+    Tree()->SetFocus();
+    Pump();
+    PressKey('s', wxMOD_CONTROL);
+    std::string saved;
+    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
+    Settle(10);
+    return saved;
+  }
+};
+
+}  // namespace tarn::ui::test
