@@ -556,7 +556,7 @@ TEST(VeltraDocFiles, TheSaveAsksForACancelWhileTheModelIsWritten) {
   const std::string original = ReadFileBytes(path);
   const std::string model = d.doc.WriteModel();
   ASSERT_GT(model.size(), std::size_t{1} << 20);
-  for (const bool cancelAtFirst : {false, true}) {
+  for (const bool cancelAtFirst : {true, false}) {
     SCOPED_TRACE(cancelAtFirst ? "cancelled at the first ask" : "run to its end");
     std::vector<int> reports;
     static std::atomic<std::size_t> bytesWritten;
@@ -585,13 +585,13 @@ TEST(VeltraDocFiles, TheSaveAsksForACancelWhileTheModelIsWritten) {
       EXPECT_EQ(reports.size(), 1u);
       EXPECT_EQ(bytesWritten.load(), 0u);
       EXPECT_TRUE(d.doc.IsModified());
-      EXPECT_EQ(ReadFileBytes(path), original);
+      EXPECT_TRUE(ReadFileBytes(path) == original);
     } else {
       EXPECT_TRUE(saved);
       EXPECT_GT(reports.size(), model.size() / (std::size_t{128} << 10));
       EXPECT_EQ(bytesWritten.load(), model.size());
       EXPECT_FALSE(d.doc.IsModified());
-      EXPECT_EQ(ReadFileBytes(path), model);
+      EXPECT_TRUE(ReadFileBytes(path) == model);
     }
     EXPECT_EQ(testing::CountEntries(dir.path()), 1u);  // no temporary file left
   }

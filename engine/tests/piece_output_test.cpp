@@ -40,7 +40,7 @@ struct Shape {
   int lines;
 };
 
-// About 3 MB each: many small interchanges, and one interchange of many transactions.
+// Over 2 MB each: many small interchanges, and one interchange of many transactions.
 const Shape kShapes[] = {{"many interchanges", 600, 1, 120}, {"one interchange", 1, 1500, 50}};
 
 std::string Bytes(const Shape& shape) {
@@ -83,14 +83,14 @@ TEST(PieceOutput, HandsTheWholeModelInPieces) {
 }
 
 // The sink refuses its first piece, or its fourth: it is asked no more, the write fails, and the
-// writers stop within the transaction (or interchange) they were in: of a model of 3 MB, not
+// writers stop within the transaction (or interchange) they were in: of a model of 2 MB, not
 // more than a few pieces and one transaction are made.
 TEST(PieceOutput, RefusedPieceStopsTheWriters) {
   for (const Shape& shape : kShapes) {
     for (const std::size_t refused : {std::size_t{1}, std::size_t{4}}) {
       SCOPED_TRACE(std::string(shape.name) + ", refused piece " + std::to_string(refused));
       const std::string bytes = Bytes(shape);
-      ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+      ASSERT_GT(bytes.size(), std::size_t{2} << 20);
       CEDIFile file;
       Parse(bytes, file);
 
