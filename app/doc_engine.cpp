@@ -214,6 +214,13 @@ void WriteModelBytes(CEDIFile& file, std::string& bytes) {
   stream.Close();
 }
 
+bool WriteModelPieces(CEDIFile& file, const std::function<bool(std::string_view)>& write) {
+  CFileStream stream;
+  stream.OpenPieceOutput(write);
+  file.Write(stream);
+  return stream.Close();
+}
+
 bool ExportModelXmlPieces(const CEDIFile& file, const std::function<bool(std::string_view)>& write) {
   // An exported file stores every line end as CR LF: the writer makes them so as it goes (the
   // error blocks' CR LF stay as they are; a carriage return of the data never stands bare in

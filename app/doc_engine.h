@@ -113,6 +113,10 @@ long CountTransactions(const CEDIFile& file);
 
 // The model as the engine writes it, appended to `bytes`.
 void WriteModelBytes(CEDIFile& file, std::string& bytes);
+// The same bytes handed to `write` in pieces as the engine makes them (never more than a
+// piece held); a `write` that answers false stops the writer within a transaction. False
+// when a piece was refused.
+bool WriteModelPieces(CEDIFile& file, const std::function<bool(std::string_view)>& write);
 // The XML export of the model (every LF stored as CR LF, as in an exported file); false
 // when it failed.
 bool ExportModelXml(CEDIFile& file, std::string& xml);

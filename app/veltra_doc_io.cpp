@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/batch_log.h"
@@ -238,9 +239,29 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
         },
         error);
   }
-  const std::string bytes =
-      mimeWrapped_ && IsMimeSaveExtension(path) ? WrapMime(mimeHeader_, WriteModel()) : WriteModel();
-  return SaveFileSafelyChecked(path, bytes, JobStep(progress, cancel, 50, 100), error);
+  if (mimeWrapped_ && IsMimeSaveExtension(path)) {
+    // The MIME body is made of the whole model; a cancel given meanwhile is taken before the
+    // file is touched.
+    const std::string bytes = WrapMime(mimeHeader_, WriteModel());
+    return SaveFileSafelyChecked(path, bytes, JobStep(progress, cancel, 50, 100), error);
+  }
+  if (!file_) return SaveFileSafely(path, std::string_view(), error);
+  // The model goes to the file as the engine writes it, a piece at a time: a cancel is taken at
+  // the next piece, and no copy of the whole file is made. The progress counts against the
+  // size the file had when it was read.
+  const StepCheck check = JobStep(progress, cancel, 0, 100);
+  const double expected = rawData_ && !rawData_->empty() ? static_cast<double>(rawData_->size()) : 0.0;
+  std::size_t written = 0;
+  return SaveFileSafelyWith(
+      path,
+      [&](const FilePieceWriter& write) {
+        return WriteModelPieces(*file_, [&](std::string_view piece) {
+          written += piece.size();
+          const double done = expected > 0 ? std::min(0.99, static_cast<double>(written) / expected) : 0.0;
+          return check(done) && write(piece);
+        });
+      },
+      error);
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {

@@ -1,9 +1,18 @@
-// tarnix-bench save FILE [OUT]: parses FILE once, then saves it as the document window's Save
-// does (the model written into memory, then to OUT through a temporary file that is flushed to
-// the disk and renamed over it), three times, and prints the seconds of each part of the best
-// round; the headline is that round's whole save in seconds.
+// tarnix-bench save FILE [OUT] [--whole]: parses FILE once, then saves it as the document
+// window's Save does (the model handed to a temporary file beside OUT as the engine writes it,
+// a piece at a time, then flushed to the disk and renamed over OUT), three times, and prints the
+// seconds of the best round; then a save cancelled a quarter of the way in, timed from the
+// cancel to the save's return (how long "Cancelling ..." stays up). With --whole the model is
+// first written whole into memory and then saved, as saves went before they wrote in pieces
+// (the cancel is then looked at only once the model is made). The peak memory (`/usr/bin/time
+// -v`) of the two ways shows what the copy of the whole file costs. The headline is the best
+// round's whole save in seconds.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/doc_engine.h"
 #include "app/safe_save.h"
@@ -18,9 +27,39 @@ using namespace tarn::bench;
 constexpr int kRounds = 3;
 constexpr double kMB = 1024.0 * 1024.0;
 
+// One save of the model to `out`, stopped when `cancel` is set; the bytes saved (0 when it
+// failed or was stopped).
+std::size_t SaveOnce(CEDIFile& file, const std::string& out, bool whole, const std::atomic<bool>& cancel,
+                     std::string& error) {
+  std::size_t size = 0;
+  bool saved = false;
+  if (whole) {
+    std::string bytes;
+    WriteModelBytes(file, bytes);
+    size = bytes.size();
+    saved = !cancel.load() && SaveFileSafely(out, bytes, error);
+  } else {
+    saved = SaveFileSafelyWith(
+        out,
+        [&](const FilePieceWriter& write) {
+          return WriteModelPieces(file, [&](std::string_view piece) {
+            size += piece.size();
+            return !cancel.load() && write(piece);
+          });
+        },
+        error);
+  }
+  return saved ? size : 0;
+}
+
 int RunSaveBench(int argc, char** argv) {
+  bool whole = false;
+  if (argc >= 3 && std::strcmp(argv[argc - 1], "--whole") == 0) {
+    whole = true;
+    --argc;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: tarnix-bench save FILE [OUT]\n");
+    std::fprintf(stderr, "usage: tarnix-bench save FILE [OUT] [--whole]\n");
     return 2;
   }
   const std::string out = argc == 3 ? argv[2] : std::string(argv[1]) + ".saved";
@@ -30,33 +69,42 @@ int RunSaveBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: no interchange in '%s'\n", argv[1]);
     return 1;
   }
-  double bestWrite = 0, bestSave = 0, best = -1;
+  const std::atomic<bool> never{false};
+  double best = -1;
   std::size_t size = 0;
   for (int round = 0; round < kRounds; ++round) {
     const double start = NowSeconds();
-    std::string bytes;
-    WriteModelBytes(file, bytes);
-    const double written = NowSeconds();
     std::string error;
-    if (!SaveFileSafely(out, bytes, error)) {
+    size = SaveOnce(file, out, whole, never, error);
+    if (size == 0) {
       std::fprintf(stderr, "tarnix-bench: %s\n", error.c_str());
       return 1;
     }
-    const double saved = NowSeconds();
-    size = bytes.size();
-    if (best < 0 || saved - start < best) {
-      best = saved - start;
-      bestWrite = written - start;
-      bestSave = saved - written;
-    }
+    const double saved = NowSeconds() - start;
+    if (best < 0 || saved < best) best = saved;
   }
+  // Cancelled a quarter of the way in: the time from the cancel to the save's return.
+  std::atomic<bool> cancel{false};
+  double cancelledAt = 0;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(best / 4));
+    cancelledAt = NowSeconds();
+    cancel.store(true);
+  });
+  std::string error;
+  const std::size_t cancelledSave = SaveOnce(file, out, whole, cancel, error);
+  const double returned = NowSeconds();
+  canceller.join();
   if (argc == 2) std::remove(out.c_str());
-  std::printf("file: %s, %.1f MB saved\n", argv[1], static_cast<double>(size) / kMB);
-  std::printf("model written: %.3f s, file written, flushed and renamed: %.3f s\n", bestWrite, bestSave);
+  std::printf("file: %s, %.1f MB saved (%s)\n", argv[1], static_cast<double>(size) / kMB,
+              whole ? "model made whole first" : "written in pieces");
+  std::printf("cancelled at a quarter: returned %.1f ms later, %s\n", (returned - cancelledAt) * 1e3,
+              cancelledSave == 0 ? "the save stopped" : "the save ran to its end");
+  std::printf("peak %.0f MB\n", PeakMemoryMB());
   std::printf("save: %.3f s\n", best);
   return 0;
 }
 
-const bool registered = Register("save", "FILE [OUT]", RunSaveBench);
+const bool registered = Register("save", "FILE [OUT] [--whole]", RunSaveBench);
 
 }  // namespace

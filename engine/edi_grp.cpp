@@ -392,7 +392,9 @@ int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
       default: break;
     }
   }
-  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->Write(stream, messagesWritten);
+  // A write that failed goes no further than the transaction it failed in.
+  for (CEDITxn* txn = m_first.Get(); txn && !stream.WriteError(); txn = NextOf(txn))
+    txn->Write(stream, messagesWritten);
   if (!header || IsTrailerMissing()) return 1;
   if (standard == EDIStandard::TRADACOMS) WriteEOB(stream);
   else WriteTrailer(stream);

@@ -53,8 +53,18 @@ void CFileStream::OpenMemoryOutput(std::string& out) {
   m_out = &out;
 }
 
+void CFileStream::OpenPieceOutput(PieceSink sink) {
+  Close();
+  m_writeError = false;  // Close keeps the last output's failure
+  m_sink = std::move(sink);
+  m_sinkBytes = 0;
+  m_writeBuffer.clear();
+  m_writeBuffer.reserve(kWriteBufferSize);
+  m_out = &m_writeBuffer;
+}
+
 bool CFileStream::Close() {
-  if (m_file && m_out == &m_writeBuffer) FlushWriteBuffer();
+  if (m_out == &m_writeBuffer) FlushWriteBuffer();
   bool ok = !m_writeError;
   if (m_file) {
     if (std::fclose(m_file) != 0) ok = false;
@@ -65,6 +75,8 @@ bool CFileStream::Close() {
   m_memory = false;
   m_held.reset();
   m_out = nullptr;
+  m_sink = nullptr;
+  m_sinkBytes = 0;
   m_writeBuffer.clear();
   m_writeBuffer.shrink_to_fit();
   m_begin = m_pos = m_end = nullptr;
@@ -96,6 +108,12 @@ std::size_t CFileStream::Read(char* dst, std::size_t n) {
 }
 
 void CFileStream::WriteFile(const char* p, std::size_t n) {
+  if (m_sink) {
+    m_sinkBytes += static_cast<std::int64_t>(n);
+    // A sink that failed is not asked again.
+    if (!m_writeError && !m_sink(std::string_view(p, n))) m_writeError = true;
+    return;
+  }
   if (!m_file) {
     m_writeError = true;
     return;
@@ -109,6 +127,7 @@ void CFileStream::FlushWriteBuffer() {
 }
 
 std::int64_t CFileStream::TellSlow() const {
+  if (m_sink) return m_sinkBytes + static_cast<std::int64_t>(m_writeBuffer.size());
   if (m_file && m_out == &m_writeBuffer)
     return std::ftell(m_file) + static_cast<std::int64_t>(m_writeBuffer.size());
   if (m_out) return static_cast<std::int64_t>(m_out->size());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ class CFileStream {
   const std::shared_ptr<const std::string>& HeldMemory() const { return m_held; }
   // Append everything written to a string the caller keeps alive.
   void OpenMemoryOutput(std::string& out);
+  // Hand everything written to `sink` in pieces of the write buffer's size as they fill (the
+  // last one at Close), so no more than a piece is ever held. A sink that answers false fails
+  // the stream (WriteError) and is not called again; the writers then stop at the next
+  // transaction or interchange.
+  using PieceSink = std::function<bool(std::string_view piece)>;
+  void OpenPieceOutput(PieceSink sink);
   // Flush and close; false when any write failed.
   bool Close();
 
@@ -59,21 +66,21 @@ class CFileStream {
   // Takes n bytes of the window.
   void Advance(std::size_t n) { m_pos += n; }
 
-  // Writes go to the output text: the caller's string, or the file's write buffer that is
-  // handed to the file whenever it fills.
+  // Writes go to the output text: the caller's string, or the write buffer that is handed to
+  // the file (or the piece sink) whenever it fills.
   void PutByte(char c) {
     if (!m_out) return WriteFile(&c, 1);
     m_out->push_back(c);
-    if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
+    if (m_out == &m_writeBuffer && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }
   void Write(std::string_view bytes) {
     if (!m_out) return WriteFile(bytes.data(), bytes.size());
-    if (m_file && bytes.size() >= kWriteBufferSize) {  // a buffer's worth goes to the file as it is
+    if (m_out == &m_writeBuffer && bytes.size() >= kWriteBufferSize) {  // a buffer's worth goes out as it is
       FlushWriteBuffer();
       return WriteFile(bytes.data(), bytes.size());
     }
     m_out->append(bytes);
-    if (m_file && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
+    if (m_out == &m_writeBuffer && m_out->size() >= kWriteBufferSize) FlushWriteBuffer();
   }
 
   // Position of the next byte read (or written) from the start. Reading from a buffer (a parse
@@ -112,6 +119,8 @@ class CFileStream {
   bool m_memory = false;
   std::string* m_out = nullptr;  // memory output, or m_writeBuffer of a file open for writing
   std::string m_writeBuffer;
+  PieceSink m_sink;               // OpenPieceOutput
+  std::int64_t m_sinkBytes = 0;   // bytes that went out of the buffer in sink mode
   bool m_writeError = false;
   // Read window: [m_begin, m_end) holds the bytes from file offset m_base on.
   const char* m_begin = nullptr;

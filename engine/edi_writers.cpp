@@ -501,7 +501,8 @@ EDIWriteResult CEDIFile::Write(CFileStream& stream) {
     stream.Write(text);
     WriteIASegments(stream);
   }
-  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
+  // A write that failed (a full disk, a piece output told to stop) goes no further.
+  for (CEDIEnv* env = m_firstEnv; env && !stream.WriteError(); env = env->GetNext()) {
     stream.Write(env->GetTextBefore());
     env->Write(stream);
   }

@@ -139,10 +139,10 @@ class PieceWriter {
   std::string* m_error;
 };
 
-// The end of a split: the queued pieces are put in place whatever ended it.
+// The end of a split: the queued pieces are put in place whatever ended it. Pieces that could
+// not be put in place fail the split, a cancelled one too: its caller would tell them written.
 int Finish(PieceWriter& writer, int result) {
-  const bool flushed = writer.Flush();
-  return result == kSplitDone && !flushed ? kSplitWriteFailed : result;
+  return writer.Flush() ? result : kSplitWriteFailed;
 }
 
 // A file object to write one piece: the source file's properties and dictionary.

@@ -130,6 +130,8 @@ inline constexpr const char kTimeTokenHelp[] =
     "Current time {second}, {minute}, {hour} and date {day}, {month}, {year}.";
 inline constexpr const char kSplitComplete[] = "Splitting complete.";
 inline constexpr const char kSplitFailed[] = "Splitting failed.";
+// A split the user stopped: the files written before the Cancel stay, each whole.
+inline constexpr const char kSplitCancelled[] = "Splitting cancelled.\n%zu of %zu files were written.";
 inline constexpr const char kSplitting[] = "Writing %zu of %zu files...";
 
 // Purge dialog.

@@ -542,6 +542,61 @@ TEST(VeltraDocFiles, TheSaveRunsThroughTheRunnerAndACancelKeepsTheFile) {
   }
 }
 
+// The save writes the model to its file as the engine makes it, asking after each piece whether
+// to go on: its first ask comes at the start (not once the whole model is made), its reports
+// rise with the bytes written, and a cancel at the first ask is taken there: nothing more is
+// asked or written, the file is as it was and no temporary file is left.
+TEST(VeltraDocFiles, TheSaveAsksForACancelWhileTheModelIsWritten) {
+  ScratchDir dir;
+  const std::string path = dir.File("orders.edi");
+  WriteFileBytes(path, ManyX12Orders(1, 20000));
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
+  const std::string original = ReadFileBytes(path);
+  const std::string model = d.doc.WriteModel();
+  ASSERT_GT(model.size(), std::size_t{1} << 20);
+  for (const bool cancelAtFirst : {true, false}) {
+    SCOPED_TRACE(cancelAtFirst ? "cancelled at the first ask" : "run to its end");
+    std::vector<int> reports;
+    static std::atomic<std::size_t> bytesWritten;
+    bytesWritten = 0;
+    ScopedOverride write(GetSafeSaveCalls().write, [](int fd, const void* buf, size_t n) -> ssize_t {
+      bytesWritten += n;
+      return ::write(fd, buf, n);
+    });
+    d.doc.SetSaveRunner([&](const std::string&, const CBackgroundJob::Work& work) {
+      std::atomic<bool> cancel{false};
+      work(
+          [&](int percent) {
+            reports.push_back(percent);
+            if (cancelAtFirst) cancel = true;
+          },
+          cancel);
+      return !cancel.load();
+    });
+    d.doc.SetModifiedFlag(true);
+    const bool saved = d.doc.OnSaveDocument(path);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LT(reports.front(), 10);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    if (cancelAtFirst) {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(reports.size(), 1u);
+      EXPECT_EQ(bytesWritten.load(), 0u);
+      EXPECT_TRUE(d.doc.IsModified());
+      EXPECT_TRUE(ReadFileBytes(path) == original);
+    } else {
+      EXPECT_TRUE(saved);
+      EXPECT_GT(reports.size(), model.size() / (std::size_t{128} << 10));
+      EXPECT_EQ(bytesWritten.load(), model.size());
+      EXPECT_FALSE(d.doc.IsModified());
+      EXPECT_TRUE(ReadFileBytes(path) == model);
+    }
+    EXPECT_EQ(testing::CountEntries(dir.path()), 1u);  // no temporary file left
+  }
+}
+
 // What a save into a folder the user may not write to did, as a child process reports it.
 enum ReadOnlySaveOutcome { kRefusedWithMessage = 10, kSaved = 11, kRefusedSilently = 12, kNoUser = 13 };
 

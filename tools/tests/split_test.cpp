@@ -255,6 +255,23 @@ TEST_F(SplitTest, ProgressIsReportedAndCancelStopsBeforeTheNextFile) {
   EXPECT_EQ(FilesBelow(out_), std::set<std::string>{"a.edi"});
 }
 
+// A cancelled split whose pieces written before the Cancel cannot be put in place did not write
+// them: it fails with the file named, it is not a cancel (whose caller tells the files written).
+TEST_F(SplitTest, CancelledSplitWhosePiecesCannotBePutInPlaceFails) {
+  std::string error;
+  const auto stopAtSecond = [](std::size_t done, std::size_t) { return done < 1; };
+  {
+    test::ScopedReplaceFailure failure;
+    EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, stopAtSecond, &error),
+              kSplitWriteFailed);
+  }
+  EXPECT_EQ(error, "Could not write '" + out_ + "/a.edi': Input/output error.");
+  EXPECT_TRUE(FilesBelow(out_).empty());
+  EXPECT_EQ(SplitFileByTransaction(file_, *Envelope(0), out_, {"a.edi", "b.edi"}, stopAtSecond, &error),
+            kSplitCancelled);
+  EXPECT_EQ(FilesBelow(out_), std::set<std::string>{"a.edi"});
+}
+
 TEST_F(SplitTest, ByEnvelopeWritesEachInterchangeWhole) {
   const std::tm now = FixedTime();
   const std::vector<std::string> names = BuildEnvelopeNames(file_, "env{seq}_{env}_{txn}.edi", &now);

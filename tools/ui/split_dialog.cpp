@@ -32,6 +32,18 @@ wxString Party(const CEDIEnv& env, const char* qualKey, const char* idKey) {
   return ToWx(env.GetProperty(qualKey) + "/" + env.GetProperty(idKey));
 }
 
+// What the user is told at the end of a split: complete, cancelled (with the files that were
+// written), or failed with the reason.
+std::string SplitOutcome(int result, const std::string& error, std::size_t written, std::size_t total) {
+  if (result == kSplitDone) return tooltext::kSplitComplete;
+  if (result == kSplitCancelled) {
+    char text[160];
+    std::snprintf(text, sizeof text, tooltext::kSplitCancelled, written, total);
+    return text;
+  }
+  return std::string(tooltext::kSplitFailed) + (error.empty() ? "" : "\n" + error);
+}
+
 }  // namespace
 
 CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, const CEDIEnv& env,
@@ -141,9 +153,9 @@ int CDlgSplitEnvelope::RunSplit() {
   }
   job.Wait();
   WriteSplitPattern(FromWx(m_pattern->GetValue()));
-  const bool ok = result == kSplitDone;
-  const std::string text = ok ? tooltext::kSplitComplete
-                              : std::string(tooltext::kSplitFailed) + (error.empty() ? "" : "\n" + error);
+  const std::string text = SplitOutcome(result, error, written.load(), names.size());
+  // A split the user cancelled is no failure: it is told with an information icon.
+  const bool ok = result == kSplitDone || result == kSplitCancelled;
   if (m_notify)
     m_notify(text, ok);
   else

@@ -19,8 +19,9 @@ namespace tarn::ui {
 
 class CDlgSplitEnvelope : public wxDialog {
  public:
-  // Tells the user how the split went ("Splitting complete." / "Splitting failed."); the default
-  // shows a message box.
+  // Tells the user how the split went ("Splitting complete.", "Splitting cancelled." with the
+  // files written, "Splitting failed." with the reason); `ok` is false only for a failure (an
+  // error icon). The default shows a message box.
   using Notify = std::function<void(const std::string& text, bool ok)>;
 
   // `file` holds `env`; `documentPath` gives the default pattern's folder.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -436,6 +437,158 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
   EXPECT_FALSE(Doc()->IsModified());
   EXPECT_EQ(Doc()->WriteModel(), original);
   EXPECT_EQ(ReadAll(WorkFolder() + "/many.x12"), original);
+}
+
+// ---- Cancel taken while a large save writes, a cancelled split told as cancelled ---------------
+
+// The bytes a save hands to its file, counted on top of the held writes.
+class CountedSaveWrites {
+ public:
+  CountedSaveWrites() : held_(GetFileReplaceCalls().write) {
+    passedOn() = held_;
+    bytes() = 0;
+    GetFileReplaceCalls().write = &Write;
+  }
+  ~CountedSaveWrites() { GetFileReplaceCalls().write = held_; }
+  CountedSaveWrites(const CountedSaveWrites&) = delete;
+  CountedSaveWrites& operator=(const CountedSaveWrites&) = delete;
+  static std::size_t Bytes() { return bytes().load(); }
+
+ private:
+  static ssize_t Write(int fd, const void* buf, size_t n) {
+    bytes() += n;
+    return passedOn()(fd, buf, n);
+  }
+  static std::atomic<std::size_t>& bytes() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+  }
+  using WriteCall = ssize_t (*)(int, const void*, size_t);
+  static WriteCall& passedOn() {
+    static WriteCall call = nullptr;
+    return call;
+  }
+  WriteCall held_;
+};
+
+// A save of a 5 MB file (80 interchanges) held at its first write: the save is then at its start (the gauge near
+// zero, not with the whole model made), and Cancel, clicked or given with Esc, is taken at the
+// next piece: no more than a piece reaches the disk, the file is the old one, whole, no
+// temporary file is left and the document keeps its edit. The time from letting the save go to
+// the dialog's closing is printed.
+TEST_F(LongWorkTrialTest, CancelOfALargeSaveIsTakenWhileTheModelIsWritten) {
+  Loud loud;
+  const std::string original = PurchaseOrders(80, 1000);
+  ASSERT_GT(original.size(), std::size_t{4} << 20);
+  const std::string path = OpenWork("large.x12", original);
+  ASSERT_FALSE(path.empty());
+  const std::string expected = WithNextControl(original, 40);
+  IncrementInterchange(40);
+  ASSERT_TRUE(Doc()->IsModified());
+  ASSERT_EQ(Doc()->WriteModel(), expected);
+
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "Esc");
+    HeldSaveWrites held;
+    CountedSaveWrites counted;
+    int gauge = -1;
+    std::chrono::steady_clock::time_point letGo;
+    std::chrono::steady_clock::time_point closed;
+    std::vector<InputScript::Step> steps = Steps({
+        {Until([] { return HeldSaveWrites::Held() == 1 && ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
+         Pause(6),  // the dialog looks at the job's progress every 50 ms
+         Do([&gauge] { gauge = ShownDialog<CJobProgressDialog>()->GetGauge()->GetValue(); })},
+        click ? ClickOn(ProgressCancel) : KeyPress(WXK_ESCAPE),
+        {Until(ProgressCancelled), Do([] { Shot("long-work-large-save-cancelling"); }),
+         Do([&] {
+           letGo = std::chrono::steady_clock::now();
+           held.Open();
+         }),
+         Until([] { return !ShownDialog<CJobProgressDialog>(); }),
+         Do([&closed] { closed = std::chrono::steady_clock::now(); })},
+    });
+    InputScript script(std::move(steps));
+    frame_->Raise();
+    PressKey('s', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
+    Pump();
+    std::printf("cancel taken %.3f s after the held write was let go\n",
+                std::chrono::duration<double>(closed - letGo).count());
+    EXPECT_GE(gauge, 0);
+    EXPECT_LT(gauge, 10);
+    EXPECT_LE(CountedSaveWrites::Bytes(), std::size_t{128} << 10);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(OtherFiles(WorkFolder(), {"large.x12"}), std::vector<std::string>{});
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->WriteModel(), expected);
+  }
+  Shot("long-work-large-save-kept");
+}
+
+// A split of 120 transactions held at its first piece and cancelled there (a click on Cancel,
+// then Esc) is told as cancelled, with an information icon and the number of files written,
+// which are the whole pieces the folder then holds; nothing is told as failed.
+TEST_F(LongWorkTrialTest, CancelledSplitIsToldAsCancelled) {
+  Loud loud;
+  const std::string original = ManyTransactions(120);
+  ASSERT_FALSE(OpenWork("many.x12", original).empty());
+
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "click" : "Esc");
+    const std::string out = WorkFolder() + "/" + (click ? "clicked" : "escaped");
+    fs::create_directories(out);
+    ClickItem(Tree()->FindObjectItem(Interchange(1)));
+    auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
+    HeldSaveWrites held;
+    InputScript script(Steps({
+        {Until([&] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(4)},
+        ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->GetPattern() : nullptr; }),
+        KeyPress('A', wxMOD_CONTROL),
+        {Do([&] {
+          if (std::system(("xdotool type --delay 10 '" + out + "/part{seq}.x12'").c_str()) != 0)
+            ADD_FAILURE() << "xdotool failed";
+        }),
+         Pause(6)},
+        ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; }),
+        {Until([] { return HeldSaveWrites::Held() == 1 && ProgressCancel() && ProgressCancel()->IsShownOnScreen(); })},
+        click ? ClickOn(ProgressCancel) : KeyPress(WXK_ESCAPE),
+        {Until(ProgressCancelled), Do([&held] { held.Open(); }),
+         Until([&] { return dialog() == nullptr && !ShownDialog<CJobProgressDialog>(); })},
+    }));
+    std::vector<std::string> told;
+    std::vector<long> styles;
+    Answers answers([&](wxDialog* d) {
+      auto* box = dynamic_cast<wxMessageDialog*>(d);
+      if (!box) return int(wxID_NONE);
+      told.push_back(box->GetMessage().utf8_string());
+      styles.push_back(box->GetMessageDialogStyle());
+      ShotNow(click ? "long-work-split-told-cancelled" : "long-work-split-told-cancelled-esc");
+      return int(wxID_OK);
+    });
+    frame_->Raise();
+    PressKey('E', wxMOD_ALT);
+    Settle(20);
+    PressKey('S');
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 1500));
+    Pump();
+
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      SCOPED_TRACE(entry.path().string());
+      EXPECT_EQ(entry.path().filename().string().rfind("part", 0), 0u);
+      EXPECT_NE(ReadAll(entry.path()).find("IEA*1*"), std::string::npos);  // whole
+      ++kept;
+    }
+    EXPECT_GE(kept, 1u);
+    EXPECT_LT(kept, 120u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Splitting cancelled.\n" + std::to_string(kept) + " of 120 files were written.");
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_TRUE(styles[0] & wxICON_INFORMATION);
+    EXPECT_FALSE(styles[0] & wxICON_ERROR);
+  }
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(Doc()->WriteModel(), original);
 }
 
 }  // namespace
