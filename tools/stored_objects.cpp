@@ -71,6 +71,50 @@ bool ReadPairs(CStoredReader& in, std::vector<std::string>& pairs) {
   return in.Texts(pairs) && (pairs.size() % 2 == 0 || in.Fail());
 }
 
+// Calls `visit` with every stored segment of the content, in the order the stream holds them.
+template <class Objects, class Visit>
+void ForEachSegment(Objects& objects, Visit visit) {
+  const auto inTxn = [&](auto& txn) {
+    for (auto& s : txn.segments) visit(s);
+  };
+  const auto inGroup = [&](auto& group) {
+    for (auto& t : group.transactions) inTxn(t);
+  };
+  switch (objects.kind) {
+    case kStoredEnvelopes:
+      for (auto& e : objects.envelopes)
+        for (auto& g : e.groups) inGroup(g);
+      break;
+    case kStoredGroups:
+      for (auto& g : objects.groups) inGroup(g);
+      break;
+    case kStoredTransactions:
+      for (auto& t : objects.transactions) inTxn(t);
+      break;
+    default: break;
+  }
+}
+
+// The segments' whole values after the content, when any segment has them.
+void WriteWholeValues(CStoredWriter& out, const StoredObjects& objects) {
+  bool any = false;
+  ForEachSegment(objects, [&](const CStoredSeg& s) { any = any || !s.whole.empty(); });
+  if (!any) return;
+  out.Int32(kStoredWholeValues);
+  ForEachSegment(objects, [&](const CStoredSeg& s) { out.Text(s.whole); });
+}
+
+// Reads the segments' whole values when the stream goes on with them (not with the zeros a
+// clipboard block may be padded with).
+bool ReadWholeValues(CStoredReader& in, std::string_view bytes, StoredObjects& objects) {
+  const std::size_t at = bytes.size() - in.Left();
+  if (bytes.find_first_not_of('\0', at) == std::string_view::npos) return true;
+  std::int32_t word = 0;
+  if (!in.Int32(word) || word != kStoredWholeValues) return false;
+  ForEachSegment(objects, [&](CStoredSeg& s) { in.Text(s.whole); });
+  return in.Ok();
+}
+
 }  // namespace
 
 // ---- the stream ---------------------------------------------------------------------------------
@@ -192,6 +236,9 @@ CStoredSeg::CStoredSeg(const CEDISeg* segment) {
     binaryFlags.push_back(static_cast<std::int32_t>(segment->GetBinaryFlag(i)));
     for (int k = 0; k < components; ++k) values.emplace_back(segment->GetComponent(i, k, 0));
   }
+  std::string scratch;
+  const std::string_view packed = segment->GetBuffer(scratch);
+  if (elementCount > 0) whole.assign(packed.data(), packed.size());
 }
 
 void CStoredSeg::Serialize(CStoredWriter& out) const {
@@ -230,6 +277,8 @@ CEDISeg* CStoredSeg::Rebuild(CEDITxn& txn) const {
     segment->SetBinaryFlag(i, static_cast<std::uint32_t>(binaryFlags[i]));
     for (int k = 0; k < componentCounts[i]; ++k) segment->SetValue(i, k, 0, values[next++]);
   }
+  // The whole values hold the first repeats set above and every later repeat and sub-component.
+  if (!whole.empty()) segment->SetBuffer(whole);
   segment->ClearMessages();
   if (txn.GetDictionary()) ValidateSegment(*segment, nullptr, false);
   return segment;
@@ -384,6 +433,7 @@ std::string WriteStoredObjects(const StoredObjects& objects) {
     case kStoredTransactions: WriteObjects(out, objects.transactions); break;
     default: break;
   }
+  WriteWholeValues(out, objects);
   return out.Take();
 }
 
@@ -398,6 +448,7 @@ bool ReadStoredObjects(std::string_view bytes, StoredObjects& objects) {
     case kStoredTransactions: ok = ReadObjects(in, objects.transactions); break;
     default: break;
   }
+  ok = ok && ReadWholeValues(in, bytes, objects);
   // Clipboard blocks may be padded with zeros after the content; anything else is damage.
   if (ok)
     for (std::size_t i = bytes.size() - in.Left(); i < bytes.size(); ++i)

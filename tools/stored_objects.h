@@ -10,6 +10,12 @@
 // object is written in place, without class tags. The reader checks every count and length
 // against the bytes that are left and refuses a stream that ends early or contradicts itself
 // (a damaged clipboard is refused, never read past its end).
+//
+// The segments' values as written above are each element's first repeat only. So that a copy
+// keeps every repeat and sub-component, a stream made from live objects ends with the whole
+// values of every segment: the word 'V' and, for each segment in the order written, its packed
+// values as one text (the two-byte separator form of CEDISeg::GetBuffer). A reader that finds
+// them rebuilds each segment from them; a stream without them rebuilds from the first repeats.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +84,7 @@ class CStoredSeg {
   std::vector<std::int32_t> componentCounts;  // of each element's first repeat
   std::vector<std::string> values;            // every counted component, element by element
   std::vector<std::int32_t> binaryFlags;
+  std::string whole;  // every value packed, repeats and sub-components included; empty: none
 };
 
 class CStoredTxn {
@@ -135,6 +142,8 @@ struct StoredObjects {
 inline constexpr std::int32_t kStoredEnvelopes = 'E';
 inline constexpr std::int32_t kStoredGroups = 'G';
 inline constexpr std::int32_t kStoredTransactions = 'T';
+// The word before the segments' whole values at the end of the stream.
+inline constexpr std::int32_t kStoredWholeValues = 'V';
 
 std::string WriteStoredObjects(const StoredObjects& objects);
 // False for a stream that is damaged, ends early, has bytes after its end or an unknown kind.

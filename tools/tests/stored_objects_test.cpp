@@ -215,7 +215,7 @@ TEST(StoredObjectsCopy, Ta1RoundTripAndLongValue) {
 TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   auto source = LiveInterchange();
   CEDITxn* txn = source->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
-  // An element with three repeats is carried with its first repeat only.
+  // An element with three repeats is carried with all of them.
   CEDISeg* ref = txn->AddSegment("REF");
   ref->SetElementRepeat(0, 0, "one");
   ref->SetElementRepeat(0, 1, "two");
@@ -236,8 +236,8 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   EXPECT_EQ(pasted->GetProperty(EDIKey::kTxn), "850");
   ASSERT_EQ(pasted->GetSegmentCount(), 3);
   const CEDISeg* refBack = pasted->GetFirstSegment()->GetNext();
-  EXPECT_EQ(refBack->GetRepeatCount(0), 1);
-  EXPECT_EQ(refBack->GetElement(0), "one");
+  EXPECT_EQ(refBack->GetRepeatCount(0), 3);
+  EXPECT_EQ(refBack->GetElement(0, 2), "three");
   EXPECT_EQ(pasted->GetLastSegment()->GetElementCount(), 0);
 
   // EDIFACT group: refused under the standard check; an EDIFACT copy takes the group's
@@ -292,6 +292,99 @@ TEST(StoredObjectsCopy, GroupRebuildChecksTheStandard) {
   EXPECT_EQ(x12->GetGroupCount(), 2);
 }
 
+// The content as a stream without the segments' whole values gives it: first repeats only.
+StoredObjects WithoutWholeValues(StoredObjects objects) {
+  const auto inTxn = [](CStoredTxn& t) {
+    for (CStoredSeg& s : t.segments) s.whole.clear();
+  };
+  const auto inGroup = [&](CStoredGrp& g) {
+    for (CStoredTxn& t : g.transactions) inTxn(t);
+  };
+  for (CStoredEnv& e : objects.envelopes)
+    for (CStoredGrp& g : e.groups) inGroup(g);
+  for (CStoredGrp& g : objects.groups) inGroup(g);
+  for (CStoredTxn& t : objects.transactions) inTxn(t);
+  return objects;
+}
+
+// A transaction whose segments hold element repeats, sub-components and a component's repeat,
+// as the 856's REF*BM*999999-001 and an HL7-like composite do.
+CEDITxn* TxnWithRepeats(CEDIFile& file) {
+  CEDIEnv* env = AddEnv(file, EDIStandard::X12, "ZZ", "A", "ZZ", "B", "000000001");
+  CEDIGrp* grp = AddGrp(*env, "A", "B", "1");
+  grp->SetProperty(EDIKey::kVersion, "004010");
+  CEDITxn* txn = AddTxn(*grp, "856", "0001");
+  CEDISeg* ref = txn->AddSegment("REF");
+  ref->SetElement(0, "BM");
+  ref->SetElementRepeat(1, 0, "999999");
+  ref->SetElementRepeat(1, 1, "001");
+  CEDISeg* n4 = txn->AddSegment("N4");
+  n4->SetValue(0, 0, 0, "CITY");
+  n4->SetValue(0, 1, 0, "A");
+  n4->SetValue(0, 1, 1, "sub");
+  n4->SetComponentRepeat(0, 1, 1, "again");
+  n4->SetElement(1, "GA");
+  return txn;
+}
+
+std::string Packed(const CEDISeg& segment) {
+  std::string scratch;
+  return std::string(segment.GetBuffer(scratch));
+}
+
+// Copied through the stream, as the clipboard and a drag carry it: every repeat and
+// sub-component of every segment comes back, and the first repeats alone still read the same.
+TEST(StoredObjectsCopy, RepeatsAndSubComponentsSurviveTheStream) {
+  CEDIFile source;
+  const CEDITxn* txn = TxnWithRepeats(source);
+  StoredObjects objects;
+  objects.kind = kStoredTransactions;
+  objects.transactions.emplace_back(txn);
+  const std::string bytes = WriteStoredObjects(objects);
+  StoredObjects back;
+  ASSERT_TRUE(ReadStoredObjects(bytes, back));
+  EXPECT_EQ(WriteStoredObjects(back), bytes);
+
+  CEDIFile target;
+  CEDIGrp* group = AddGrp(*AddEnv(target, EDIStandard::X12, "ZZ", "Q", "ZZ", "R", "000000009"), "Q", "R", "5");
+  group->SetProperty(EDIKey::kVersion, "004010");
+  const CEDITxn* pasted = back.transactions.at(0).Rebuild(*group, true);
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_EQ(pasted->GetSegmentCount(), txn->GetSegmentCount());
+  for (const CEDISeg *a = txn->GetFirstSegment(), *b = pasted->GetFirstSegment(); a && b; a = a->GetNext(), b = b->GetNext())
+    EXPECT_EQ(Packed(*b), Packed(*a)) << a->GetTag();
+  EXPECT_EQ(pasted->GetFirstSegment()->GetElement(1, 1), "001");
+
+  // Without the whole values (a stream as written before they were carried) the copy is the
+  // first repeats.
+  StoredObjects firstOnly;
+  ASSERT_TRUE(ReadStoredObjects(WriteStoredObjects(WithoutWholeValues(objects)), firstOnly));
+  const CEDITxn* plain = firstOnly.transactions.at(0).Rebuild(*group, true);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetFirstSegment()->GetRepeatCount(1), 1);
+  EXPECT_EQ(plain->GetFirstSegment()->GetElement(1), "999999");
+}
+
+// The whole values are refused when their word is wrong or they stop early; zeros after them
+// (a padded clipboard block) are not damage.
+TEST(StoredStream, DamagedWholeValuesAreRefused) {
+  CEDIFile source;
+  StoredObjects objects;
+  objects.kind = kStoredTransactions;
+  objects.transactions.emplace_back(TxnWithRepeats(source));
+  const std::string bytes = WriteStoredObjects(objects);
+  const std::size_t at = WriteStoredObjects(WithoutWholeValues(objects)).size();
+  ASSERT_EQ(bytes.substr(at, 4), Hex("56 00 00 00"));
+  StoredObjects back;
+  std::string wrongWord = bytes;
+  wrongWord[at] = 'W';
+  EXPECT_FALSE(ReadStoredObjects(wrongWord, back));
+  EXPECT_FALSE(ReadStoredObjects(bytes.substr(0, bytes.size() - 1), back));
+  EXPECT_FALSE(ReadStoredObjects(bytes + "x", back));
+  EXPECT_TRUE(ReadStoredObjects(bytes + std::string(8, '\0'), back));
+  EXPECT_EQ(back.transactions.at(0).segments.at(0).whole, Packed(*source.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()));
+}
+
 TEST(StoredStream, EveryTruncationIsRefused) {
   auto file = LiveInterchange();
   StoredObjects objects;
@@ -299,7 +392,11 @@ TEST(StoredStream, EveryTruncationIsRefused) {
   objects.envelopes.emplace_back(file->GetFirstEnvelope(), true);
   const std::string bytes = WriteStoredObjects(objects);
   ASSERT_GT(bytes.size(), 400u);
+  // Cut where the segments' whole values begin, the stream is one without them.
+  const std::size_t firstRepeatsEnd = WriteStoredObjects(WithoutWholeValues(objects)).size();
+  ASSERT_LT(firstRepeatsEnd, bytes.size());
   for (size_t n = 0; n < bytes.size(); ++n) {
+    if (n == firstRepeatsEnd) continue;
     StoredObjects back;
     ASSERT_FALSE(ReadStoredObjects(std::string_view(bytes).substr(0, n), back)) << "cut at " << n;
     EXPECT_EQ(back.Size(), 0u);

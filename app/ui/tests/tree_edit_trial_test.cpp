@@ -276,6 +276,7 @@ TEST_F(TreeEditTrialTest, CopiedTransactionsKeepTheRepeatFindingsOfTheOpen) {
   ASSERT_TRUE(WaitFor([&] { return Group(0)->GetTransactionCount() == 2; }));
   const CEDITxn* pasted = Txn(0, 1);
   EXPECT_EQ(Caret(), pasted);
+  EXPECT_EQ(SegmentFindings(*pasted), findings);
 
   ClickItem(Txn(0, 0));
   Drag(Txn(0, 0), Group(0), "ctrl");
@@ -290,6 +291,12 @@ TEST_F(TreeEditTrialTest, CopiedTransactionsKeepTheRepeatFindingsOfTheOpen) {
   std::size_t notices = 0;
   for (std::size_t at = saved.find("ST*856*"); at != std::string::npos; at = saved.find("ST*856*", at + 1)) ++notices;
   EXPECT_EQ(notices, 3u) << saved;
+  // Every copy keeps its elements' later repeats (the '-' separated parts).
+  for (const char* repeated : {"REF*BM*999999-001", "*31139-0020"}) {
+    std::size_t copies = 0;
+    for (std::size_t at = saved.find(repeated); at != std::string::npos; at = saved.find(repeated, at + 1)) ++copies;
+    EXPECT_EQ(copies, 3u) << repeated;
+  }
 }
 
 // A value a transaction's title is made of, typed in the segment editor: the tree's label
