@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,12 @@ class TreeEditTrialTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
     DocumentWindowTest::SetUp();
+    loud_.emplace();  // after the fixture has kept boxes back
     ShowFrame(1100, 760);
+  }
+  void TearDown() override {
+    loud_.reset();
+    DocumentWindowTest::TearDown();
   }
 
   // Opens the bytes; questions are answered Yes and recorded.
@@ -165,7 +171,7 @@ class TreeEditTrialTest : public DocumentWindowTest {
     Settle(5);
   }
 
-  Loud loud_;
+  std::optional<Loud> loud_;
   std::vector<std::string> asked_;
 };
 
