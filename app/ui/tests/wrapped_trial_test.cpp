@@ -400,18 +400,19 @@ TEST_F(WrappedTrialTest, BatchJobsOnWrappedFilesGiveWhatTheWindowShows) {
   for (const WrappedCase& c : WrappedCases()) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(OpenCase(c), nullptr);
+    // A group the file lacks is written with the time now: either export may fall in the
+    // minute after the one the window's began in, and is then given that first minute back.
+    const std::string minute = NowHhmm();
     std::string xml;
     ASSERT_TRUE(Doc()->ExportXml(xml));
-    // The minute of the window's export (a group the file lacks is written with the time now;
-    // the batch job's may come a minute later).
-    const std::string minute = NowHhmm();
     const std::string path = Doc()->GetPathName();
     const std::string out = dir_ + "/" + c.name + ".xml";
     EXPECT_EQ(Batch(path, "/PRINT:XML '/target:" + out + "'"), 0);
     std::string batch = ReadAll(out);
     const std::string later = "time=\"" + NowHhmm() + "\"";
-    for (std::size_t at = batch.find(later); minute != NowHhmm() && at != std::string::npos; at = batch.find(later, at))
-      batch.replace(at, later.size(), "time=\"" + minute + "\"");
+    for (std::string* text : {&xml, &batch})
+      for (std::size_t at = text->find(later); minute != NowHhmm() && at != std::string::npos; at = text->find(later, at))
+        text->replace(at, later.size(), "time=\"" + minute + "\"");
     EXPECT_EQ(batch, xml);
     const int errors = Doc()->GetFile()->GetErrorCount();
     EXPECT_EQ(Batch(path, "/VALIDATE"), errors > 0 ? -1 : 0) << errors;
