@@ -55,7 +55,7 @@ wxWindow* ProgressCancel() {
 }
 
 // Recorded page files (the XML view's) that are still on disk.
-std::vector<std::string> PagesOnDisk() {
+std::vector<std::string> AllPagesOnDisk() {
   std::vector<std::string> pages;
   for (const std::string& file : GetAppGlobals().GetTempFiles())
     if (file.size() > 4 && file.compare(file.size() - 4, 4, ".htm") == 0 && fs::exists(file)) pages.push_back(file);
@@ -64,6 +64,15 @@ std::vector<std::string> PagesOnDisk() {
 
 class XmlViewTrialTest : public DocumentWindowTest {
  protected:
+  // The pages on disk this test made (earlier tests' windows may still hold theirs).
+  std::vector<std::string> PagesOnDisk() const {
+    std::vector<std::string> pages;
+    for (const std::string& page : AllPagesOnDisk())
+      if (std::find(earlier_.begin(), earlier_.end(), page) == earlier_.end()) pages.push_back(page);
+    return pages;
+  }
+  std::vector<std::string> earlier_ = AllPagesOnDisk();
+
   void SetUp() override {
     DocumentWindowTest::SetUp();
     ShowFrame();
