@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <glib.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
@@ -300,6 +302,10 @@ inline std::string DragThroughDisplay(const wxPoint& from, const wxPoint& to, co
 // handler that a menu opened (wxEVT_MENU_OPEN) and closed (wxEVT_MENU_CLOSE); a filter sees both.
 // A menu the keys did not close is closed with Escape, so the test fails instead of waiting in
 // the menu's own loop. Wait() pumps until the menu came and went.
+// On a loaded display the toolkit may fail to grab the pointer for the menu; it then drops the
+// menu unseen, and nothing tells the window's handler so. A user clicks again, and so does
+// Wait(), a few times at most, once the click's handling is over (its timer ticks again from
+// Wait's own loop, not from one the handler runs) with no menu opened.
 class PickFromNextPopup : public wxEventFilter {
  public:
   explicit PickFromNextPopup(std::vector<int> keys) : keys_(std::move(keys)) {
@@ -317,8 +323,10 @@ class PickFromNextPopup : public wxEventFilter {
   }
 
   int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() == wxEVT_MENU_OPEN && !opened_) opened_ = true;
-    else if (event.GetEventType() == wxEVT_MENU_CLOSE && opened_ && depth(event) == 0) closed_ = true;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU_OPEN && !opened_) opened_ = true;
+    else if (type == wxEVT_MENU_CLOSE && opened_ && depth(event) == 0) closed_ = true;
+    else if (type == wxEVT_RIGHT_UP && !opened_) clicked_ = true;
     return Event_Skip;
   }
 
@@ -328,6 +336,7 @@ class PickFromNextPopup : public wxEventFilter {
   // Pumps until the menu opened and closed again (half a minute at most: a loaded machine may
   // be slow to deliver the click); whether it did.
   bool Wait() {
+    waitDepth_ = g_main_depth() + 1;  // the depth the timer ticks at from Wait's own loop
     for (int i = 0; i < 3000 && !closed_; ++i) {
       Pump(1);
       wxMilliSleep(10);
@@ -339,6 +348,8 @@ class PickFromNextPopup : public wxEventFilter {
   static constexpr int kTickMs = 50;
   static constexpr int kSettleTicks = 4;    // after the menu opened, before the keys
   static constexpr int kEscapeTicks = 200;  // after the keys, before Escape (ten seconds)
+  static constexpr int kDroppedTicks = 6;   // after the click was handled, before a new click
+  static constexpr int kMaxClicksAgain = 3;
 
   // A submenu that opens and closes under the menu is not the menu closing.
   static int depth(const wxEvent& event) {
@@ -346,7 +357,20 @@ class PickFromNextPopup : public wxEventFilter {
     return menu && menu->GetParent() ? 1 : 0;
   }
 
+  // Clicks again where the pointer is when the click was handled and no menu opened.
+  void clickAgainIfDropped() {
+    if (!clicked_ || g_main_depth() != waitDepth_ || ++ticksDropped_ < kDroppedTicks) return;
+    if (clicksAgain_ == kMaxClicksAgain || !ClickDue(wxGetMousePosition())) return;
+    clicked_ = false;
+    ticksDropped_ = 0;
+    ++clicksAgain_;
+    std::fprintf(stderr, "no popup menu came of the right click: clicking again\n");
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+  }
+
   void Tick() {
+    if (!opened_) clickAgainIfDropped();
     if (!opened_ || closed_) return;
     ++ticksOpen_;
     wxUIActionSimulator sim;
@@ -363,7 +387,11 @@ class PickFromNextPopup : public wxEventFilter {
   bool opened_ = false;
   bool closed_ = false;
   bool escaped_ = false;
+  bool clicked_ = false;  // a right button came up while no menu was open
+  int waitDepth_ = -1;
   int ticksOpen_ = 0;
+  int ticksDropped_ = 0;
+  int clicksAgain_ = 0;
 };
 
 // The shown top-level dialog of a class, when there is one.
