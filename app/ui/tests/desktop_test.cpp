@@ -5,7 +5,10 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include <wx/aui/auibook.h>
 #include <wx/dnd.h>
@@ -28,11 +31,25 @@
 namespace tarn::ui::test {
 namespace {
 
+// From a thread of the test: once the box titled "Corvane Tarnwell" is on the screen, gives it
+// the keyboard and presses Return, again while it is still up a while later (a key that came
+// before the box could take it is lost); whether the box went.
+bool PressReturnOnTheBox() {
+  const std::string box = " --onlyvisible --name '^Corvane Tarnwell$'";
+  auto xdotool = [](const std::string& words) { return std::system(("xdotool " + words + " >/dev/null 2>&1").c_str()); };
+  if (xdotool("search --sync" + box) != 0) return false;
+  for (int i = 0; i < 30; ++i) {
+    xdotool("search" + box + " windowfocus --sync %1 mousemove --window %1 5 5 key Return");
+    for (int j = 0; j < 20; ++j) {
+      if (xdotool("search" + box) != 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return false;
+}
+
 class DesktopTest : public DocumentWindowTest {
  protected:
-  // xdotool with these words, on its own thread (see XdoToolRun).
-  void XdoToolLater(const std::string& words) { xdo_.Start(words); }
-  int FinishXdoTool() { return xdo_.Finish(); }
   // Moves the pointer over the window and clicks, so that it has the keyboard (the test's X
   // server has no window manager: the keyboard goes where the pointer is).
   static void ClickOn(wxWindow* window) {
@@ -44,19 +61,13 @@ class DesktopTest : public DocumentWindowTest {
   }
   // Waits until `ready` holds (the toolkit's loop running meanwhile).
   static bool WaitFor(const std::function<bool()>& ready) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (ready()) return true;
       Pump(1);
       wxMilliSleep(10);
     }
     return ready();
   }
-  void TearDown() override {
-    xdo_.Join();
-    DocumentWindowTest::TearDown();
-  }
-
-  XdoToolRun xdo_;
 };
 
 // A modified document and the window closed: the question's default button is Save, so Enter
@@ -75,15 +86,17 @@ TEST_F(DesktopTest, CloseQuestionSavesOnEnter) {
   Loud loud;
   std::vector<wxString> asked;
   // The box is shown for real; Enter goes to it through the X server.
+  std::thread keys;
+  std::atomic<bool> answered{false};
   Answers answers([&](wxDialog* dialog) {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) asked.push_back(box->GetMessage());
-    XdoToolLater("search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
-                 "mousemove --window %1 5 5 sleep 0.3 key Return");
+    if (!keys.joinable()) keys = std::thread([&answered] { answered = PressReturnOnTheBox(); });
     return int(wxID_NONE);
   });
   CMainFrame* frame = frame_;
   const bool closed = frame->Close();
-  EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
+  if (keys.joinable()) keys.join();
+  EXPECT_TRUE(answered) << "xdotool could not answer the box";
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Save changes to order.edi?");
   EXPECT_TRUE(closed);
@@ -155,6 +168,21 @@ TEST_F(DesktopTest, UnicodeFileNameReadsAsWrittenAndSavesToItsPath) {
   EXPECT_EQ(frame_->GetActiveDocument()->GetPathName(), path);
 }
 
+// A drag's source that notes whether the window under the pointer takes the drag (the toolkit
+// tells the source what the drop target answered, as the pointer moves).
+class WatchedDropSource : public wxDropSource {
+ public:
+  WatchedDropSource(wxDataObject& data, wxWindow* window, std::atomic<bool>& taken)
+      : wxDropSource(data, window), taken_(taken) {}
+  bool GiveFeedback(wxDragResult effect) override {
+    taken_ = effect == wxDragCopy;
+    return false;
+  }
+
+ private:
+  std::atomic<bool>& taken_;
+};
+
 // A file source of this process: a drag of the file starts when the mouse moves with the left
 // button down over it.
 class FileSource : public wxFrame {
@@ -165,14 +193,17 @@ class FileSource : public wxFrame {
     panel->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
       if (!event.LeftIsDown() || dragging_) return;
       dragging_ = true;
+      ++begun;
       wxFileDataObject data;
       data.AddFile(wxString::FromUTF8(path_));
-      wxDropSource source(data, this);
+      WatchedDropSource source(data, this, taken);
       result = source.DoDragDrop(wxDrag_CopyOnly);
       dragging_ = false;
     });
   }
   wxDragResult result = wxDragNone;
+  std::atomic<int> begun{0};       // drags started
+  std::atomic<bool> taken{false};  // the window under the pointer takes the dragged file
 
  private:
   std::string path_;
@@ -198,15 +229,12 @@ TEST_F(DesktopTest, FilesDroppedOnTheTreeOrTheViewOpen) {
     Pump();
     CChildFrame* active = frame_->GetActiveChild();
     wxWindow* target = c.onTree ? static_cast<wxWindow*>(active->GetTreeView()) : active->GetSecondView()->GetWindow();
+    ASSERT_TRUE(WaitFor([&] { return source->IsShownOnScreen(); }));
     const wxPoint from = source->GetScreenPosition() + wxPoint(60, 60);
     const wxPoint to = target->GetScreenPosition() + wxPoint(target->GetSize().x / 2, target->GetSize().y / 2);
-    const std::string step = std::to_string((from.x + to.x) / 2) + " " + std::to_string((from.y + to.y) / 2);
-    XdoToolLater("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " sleep 0.2 mousedown 1 " +
-                 "sleep 0.1 mousemove " + std::to_string(from.x + 12) + " " + std::to_string(from.y + 12) +
-                 " sleep 0.2 mousemove " + step + " sleep 0.2 mousemove " + std::to_string(to.x) + " " +
-                 std::to_string(to.y) + " sleep 0.2 mousemove " + std::to_string(to.x + 3) + " " +
-                 std::to_string(to.y + 3) + " sleep 0.3 mouseup 1");
-    EXPECT_EQ(FinishXdoTool(), 0);
+    // The button comes up once the window under the pointer has said it takes the file.
+    EXPECT_EQ(DragThroughDisplay(from, to, "", source->begun, [source] { return source->taken.load(); }), "");
+    EXPECT_EQ(source->begun.load(), 1);
     ++count;
     ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == count; })) << "the dropped file did not open";
     EXPECT_EQ(frame_->GetActiveDocument()->GetPathName(), path);
