@@ -468,7 +468,9 @@ TEST(TempFiles, OwnFolderGoesWhenTheProcessEnds) {
     const auto lines = RunChild(c.mode, env.Dir(), status);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(WIFEXITED(status), c.exited) << status;
-    if (c.exited) EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (c.exited) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     EXPECT_EQ(lines[1].rfind(env.Folder(), 0), 0u) << lines[1];
     EXPECT_FALSE(Exists(lines[1] + "page.htm"));
     EXPECT_FALSE(Exists(lines[1])) << lines[1];
