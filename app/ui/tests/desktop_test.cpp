@@ -32,20 +32,18 @@ namespace tarn::ui::test {
 namespace {
 
 // From a thread of the test: once the box titled "Corvane Tarnwell" is on the screen, gives it
-// the keyboard and presses Return, again while it is still up a while later (a key that came
-// before the box could take it is lost); whether the box went.
-bool PressReturnOnTheBox() {
+// the keyboard and presses Return, again whenever `gone` does not hold a while later (a key that
+// came before the box could take it is lost); whether a key could be sent.
+bool PressReturnOnTheBox(const std::atomic<bool>& gone) {
   const std::string box = " --onlyvisible --name '^Corvane Tarnwell$'";
   auto xdotool = [](const std::string& words) { return std::system(("xdotool " + words + " >/dev/null 2>&1").c_str()); };
   if (xdotool("search --sync" + box) != 0) return false;
-  for (int i = 0; i < 30; ++i) {
-    xdotool("search" + box + " windowfocus --sync %1 mousemove --window %1 5 5 key Return");
-    for (int j = 0; j < 20; ++j) {
-      if (xdotool("search" + box) != 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+  bool sent = false;
+  for (int i = 0; i < 30 && !gone; ++i) {
+    sent = xdotool("search" + box + " windowfocus --sync %1 mousemove --window %1 5 5 key Return") == 0 || sent;
+    for (int j = 0; j < 200 && !gone; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return sent;
 }
 
 class DesktopTest : public DocumentWindowTest {
@@ -87,14 +85,16 @@ TEST_F(DesktopTest, CloseQuestionSavesOnEnter) {
   std::vector<wxString> asked;
   // The box is shown for real; Enter goes to it through the X server.
   std::thread keys;
+  std::atomic<bool> gone{false};
   std::atomic<bool> answered{false};
   Answers answers([&](wxDialog* dialog) {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) asked.push_back(box->GetMessage());
-    if (!keys.joinable()) keys = std::thread([&answered] { answered = PressReturnOnTheBox(); });
+    if (!keys.joinable()) keys = std::thread([&] { answered = PressReturnOnTheBox(gone); });
     return int(wxID_NONE);
   });
   CMainFrame* frame = frame_;
   const bool closed = frame->Close();
+  gone = true;
   if (keys.joinable()) keys.join();
   EXPECT_TRUE(answered) << "xdotool could not answer the box";
   ASSERT_EQ(asked.size(), 1u);
@@ -168,19 +168,30 @@ TEST_F(DesktopTest, UnicodeFileNameReadsAsWrittenAndSavesToItsPath) {
   EXPECT_EQ(frame_->GetActiveDocument()->GetPathName(), path);
 }
 
-// A drag's source that notes whether the window under the pointer takes the drag (the toolkit
-// tells the source what the drop target answered, as the pointer moves).
-class WatchedDropSource : public wxDropSource {
+// Notes when a window of this process hears of the drag (the toolkit's drag motion) while the
+// pointer is over `target`: the target's drop handler has answered that motion by the time the
+// window's loop runs again, so a button let go after it drops there.
+class DragMotionOver {
  public:
-  WatchedDropSource(wxDataObject& data, wxWindow* window, std::atomic<bool>& taken)
-      : wxDropSource(data, window), taken_(taken) {}
-  bool GiveFeedback(wxDragResult effect) override {
-    taken_ = effect == wxDragCopy;
-    return false;
-  }
+  explicit DragMotionOver(wxWindow* target)
+      : target_(target), signal_(g_signal_lookup("drag-motion", GTK_TYPE_WIDGET)),
+        hook_(g_signal_add_emission_hook(signal_, 0, &DragMotionOver::OnMotion, this, nullptr)) {}
+  ~DragMotionOver() { g_signal_remove_emission_hook(signal_, hook_); }
+  DragMotionOver(const DragMotionOver&) = delete;
+  DragMotionOver& operator=(const DragMotionOver&) = delete;
+  bool Seen() const { return seen_; }
 
  private:
-  std::atomic<bool>& taken_;
+  static gboolean OnMotion(GSignalInvocationHint*, guint, const GValue*, gpointer self) {
+    auto* watch = static_cast<DragMotionOver*>(self);
+    if (watch->target_->GetScreenRect().Contains(wxGetMousePosition())) watch->seen_ = true;
+    return TRUE;
+  }
+
+  wxWindow* target_;
+  guint signal_;
+  gulong hook_;
+  bool seen_ = false;
 };
 
 // A file source of this process: a drag of the file starts when the mouse moves with the left
@@ -196,14 +207,13 @@ class FileSource : public wxFrame {
       ++begun;
       wxFileDataObject data;
       data.AddFile(wxString::FromUTF8(path_));
-      WatchedDropSource source(data, this, taken);
+      wxDropSource source(data, this);
       result = source.DoDragDrop(wxDrag_CopyOnly);
       dragging_ = false;
     });
   }
   wxDragResult result = wxDragNone;
-  std::atomic<int> begun{0};       // drags started
-  std::atomic<bool> taken{false};  // the window under the pointer takes the dragged file
+  std::atomic<int> begun{0};  // drags started
 
  private:
   std::string path_;
@@ -232,8 +242,9 @@ TEST_F(DesktopTest, FilesDroppedOnTheTreeOrTheViewOpen) {
     ASSERT_TRUE(WaitFor([&] { return source->IsShownOnScreen(); }));
     const wxPoint from = source->GetScreenPosition() + wxPoint(60, 60);
     const wxPoint to = target->GetScreenPosition() + wxPoint(target->GetSize().x / 2, target->GetSize().y / 2);
-    // The button comes up once the window under the pointer has said it takes the file.
-    EXPECT_EQ(DragThroughDisplay(from, to, "", source->begun, [source] { return source->taken.load(); }), "");
+    // The button comes up once the target has heard of the drag where the pointer is.
+    DragMotionOver over(target);
+    EXPECT_EQ(DragThroughDisplay(from, to, "", source->begun, [&over] { return over.Seen(); }), "");
     EXPECT_EQ(source->begun.load(), 1);
     ++count;
     ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == count; })) << "the dropped file did not open";
