@@ -41,7 +41,7 @@ std::FILE* CreateOutput(const std::string& path, bool temporary) {
 }  // namespace
 
 std::string MakeStreamFileName(const std::string& extension) {
-  const std::string folder = GetPrivateTempFolder();
+  const std::string folder = GetProcessTempFolder();
   if (folder.empty()) return {};
   char name[64];
   std::snprintf(name, sizeof name, "tarnix-file%x-%x.", NextStreamCounter(), static_cast<unsigned>(::getpid()));

@@ -47,8 +47,8 @@ class CStreamToFile : public IFormatStream {
   std::shared_ptr<CMessageViewStream> scriptObject_;
 };
 
-// The name of a new temporary stream file with the extension; empty when the user's private
-// temporary folder cannot be had. Names differ within one process even in the same second.
+// The name of a new temporary stream file with the extension, in this process's own temporary
+// folder (GetProcessTempFolder); empty when that folder cannot be had. Names differ within one process even in the same second.
 std::string MakeStreamFileName(const std::string& extension);
 
 }  // namespace tarn

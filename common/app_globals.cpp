@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "common/format_util.h"
 #include "common/utility_texts.h"
@@ -163,9 +164,30 @@ void ForgetForSignals(const std::string& path) {
   }
 }
 
+// The process's own temporary folders (see GetProcessTempFolder), for the signal handler to
+// remove once the files in them are gone: written before a folder is used, never freed.
+constexpr std::size_t kProcessFolderSlots = 8;
+struct ProcessFolderSlot {
+  std::atomic<bool> set{false};
+  char path[kSignalPathMax]{};
+};
+constinit ProcessFolderSlot g_processFolders[kProcessFolderSlots];
+
+void RememberProcessFolderForSignals(const std::string& folder) {
+  if (folder.size() >= kSignalPathMax) return;
+  for (ProcessFolderSlot& slot : g_processFolders) {
+    if (slot.set.load()) continue;
+    std::memcpy(slot.path, folder.c_str(), folder.size() + 1);
+    slot.set.store(true);
+    return;
+  }
+}
+
 extern "C" void DeleteTempFilesOnSignal(int signal) {
   for (SignalSlot& slot : g_signalSlots)
     if (slot.state.load() == 2) ::unlink(slot.Path());
+  for (ProcessFolderSlot& slot : g_processFolders)
+    if (slot.set.load()) ::rmdir(slot.path);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -181,6 +203,17 @@ bool IsTempFileName(std::string_view name) {
   return name.find('/') == std::string_view::npos;
 }
 
+// The pid in a hex or decimal number text; 0 when it is none.
+pid_t PidOfText(std::string_view text, int base) {
+  pid_t pid = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : base;
+    if (digit >= base || pid > 0x7ffffff) return 0;
+    pid = pid * base + digit;
+  }
+  return pid;
+}
+
 // A stream file's name, "tarnix-file<hex time>-<hex pid>.<ext>": the pid that made it, or 0.
 pid_t StreamFileOwner(std::string_view name) {
   constexpr std::string_view kHead = "tarnix-file";
@@ -188,16 +221,30 @@ pid_t StreamFileOwner(std::string_view name) {
   const std::size_t dash = name.find('-', kHead.size());
   const std::size_t dot = name.find('.', kHead.size());
   if (dash == std::string_view::npos || dot == std::string_view::npos || dot <= dash + 1) return 0;
-  pid_t pid = 0;
-  for (const char c : name.substr(dash + 1, dot - dash - 1)) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0 || pid > 0x7ffffff) return 0;
-    pid = pid * 16 + digit;
-  }
-  return pid;
+  return PidOfText(name.substr(dash + 1, dot - dash - 1), 16);
+}
+
+constexpr std::string_view kProcessFolderHead = "run-";
+
+// A process's folder's name, "run-<pid>-XXXXXX": the pid that made it, or 0.
+pid_t ProcessFolderOwner(std::string_view name) {
+  if (name.substr(0, kProcessFolderHead.size()) != kProcessFolderHead) return 0;
+  const std::size_t dash = name.find('-', kProcessFolderHead.size());
+  if (dash == std::string_view::npos || name.size() - dash != 7) return 0;
+  return PidOfText(name.substr(kProcessFolderHead.size(), dash - kProcessFolderHead.size()), 10);
 }
 
 bool ProcessHasEnded(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes a folder of an ended process with what is in it (links are removed, not followed).
+bool RemoveFolderOfEndedProcess(const std::string& dir, int dirFd, const char* name) {
+  struct stat st;
+  if (!ProcessHasEnded(ProcessFolderOwner(name)) || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  std::error_code error;
+  return std::filesystem::remove_all(dir + name, error) > 0 && !error;
+}
 
 }  // namespace
 
@@ -224,6 +271,10 @@ int PurgeStaleTempFiles(std::time_t now, const std::string& folder) {
   if (!listing) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(listing)) {
+    if (RemoveFolderOfEndedProcess(dir, ::dirfd(listing), entry->d_name)) {
+      ++removed;
+      continue;
+    }
     const bool stream = ProcessHasEnded(StreamFileOwner(entry->d_name));
     if (!stream && !IsTempFileName(entry->d_name)) continue;
     struct stat st;
@@ -304,8 +355,11 @@ namespace {
 
 std::terminate_handler g_previousTerminate = nullptr;
 
+void RemoveProcessTempFolders();
+
 [[noreturn]] void DeleteTempFilesAndTerminate() {
   GetAppGlobals().DeleteTempFiles();
+  RemoveProcessTempFolders();
   if (g_previousTerminate) g_previousTerminate();
   std::abort();
 }
@@ -348,6 +402,55 @@ std::string GetPrivateTempFolder() {
   dir = std::string(IsUsableBase(tmp) ? tmp : "/tmp") + "/" + utiltext::kTempSubfolder + "-" +
         std::to_string(::geteuid());
   return EnsurePrivateFolder(dir) ? dir + "/" : std::string();
+}
+
+namespace {
+
+// The folders GetProcessTempFolder made, the one in use last; removed, with what is in them,
+// when the program ends.
+// A child forked without a new program leaves its parent's folders alone.
+struct ProcessTempFolders {
+  std::mutex mutex;
+  std::vector<std::string> made;
+  pid_t maker = ::getpid();
+  ~ProcessTempFolders() { RemoveAll(); }
+  void RemoveAll() {
+    std::lock_guard lock(mutex);
+    if (::getpid() != maker) return;
+    std::error_code error;
+    for (const std::string& folder : made) std::filesystem::remove_all(folder, error);
+    made.clear();
+  }
+};
+
+ProcessTempFolders& GetProcessTempFolders() {
+  static ProcessTempFolders folders;
+  return folders;
+}
+
+void RemoveProcessTempFolders() { GetProcessTempFolders().RemoveAll(); }
+
+bool IsOwnFolder(const std::string& dir) {
+  struct stat st;
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+std::string GetProcessTempFolder() {
+  const std::string parent = GetPrivateTempFolder();
+  if (parent.empty()) return {};
+  ProcessTempFolders& folders = GetProcessTempFolders();
+  std::lock_guard lock(folders.mutex);
+  if (!folders.made.empty()) {
+    const std::string& last = folders.made.back();
+    if (last.compare(0, parent.size(), parent) == 0 && IsOwnFolder(last)) return last;
+  }
+  std::string pattern = parent + std::string(kProcessFolderHead) + std::to_string(::getpid()) + "-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  folders.made.push_back(pattern + "/");
+  RememberProcessFolderForSignals(pattern);
+  return folders.made.back();
 }
 
 std::string MakeGuidText() {

@@ -102,6 +102,14 @@ CAppGlobals& GetAppGlobals();
 // Ends with "/"; empty when no safe folder can be had.
 std::string GetPrivateTempFolder();
 
+// This process's own folder inside the private temporary folder: "run-<pid>-XXXXXX/" made with
+// mkdtemp (mode 0700) at the first call and the same on each call after (a new one when the
+// private folder has changed or the folder has gone). Pages a window writes go here, so that
+// two running programs never touch each other's. Removed with what is in it when the program
+// ends (also through std::terminate; on SIGTERM or SIGINT once the recorded files are gone),
+// a killed run's by PurgeStaleTempFiles. Ends with "/"; empty when none can be made.
+std::string GetProcessTempFolder();
+
 // Names and creates (empty, mode 0600, never an existing file) a new temporary file:
 // the folder, a new GUID text and ".ext" ("tmp" when ext is empty); with record set
 // the file is deleted at exit. False when no file can be made.
@@ -120,8 +128,9 @@ void ReleaseForSignals(int slot);
 // Removes the files a run that was killed left in `folder` (the private temporary folder when
 // empty): files named as MakeTempFilePath names them, older than CAppGlobals::kPurgeMinAge
 // seconds by `now`, so the young files of a running instance stay, and the pages and messages
-// of this program's streams ("tarnix-file<time>-<pid>.<ext>") whose process has ended. The
-// number removed.
+// of this program's streams ("tarnix-file<time>-<pid>.<ext>") and the folders of processes
+// ("run-<pid>-XXXXXX", see GetProcessTempFolder) whose process has ended. The number removed
+// (a folder counts as one).
 int PurgeStaleTempFiles(std::time_t now, const std::string& folder = {});
 
 // The text of a new GUID in upper case without braces (36 characters).

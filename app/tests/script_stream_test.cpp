@@ -22,6 +22,7 @@ TEST(StreamToFile, TemporaryFileLivesAsLongAsTheStream) {
     ASSERT_EQ(name.substr(name.size() - 4), ".htm");
     EXPECT_NE(name.find("/tarnix-file"), std::string::npos);
     EXPECT_EQ(name.find(GetPrivateTempFolder()), 0u);
+    EXPECT_EQ(name.rfind(GetProcessTempFolder(), 0), 0u) << "not in this process's own folder";
     ASSERT_TRUE(stream.Open());
     stream.WriteString("<p>");
     stream.Printf("%d-%s", 42, "x");

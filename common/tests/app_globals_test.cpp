@@ -242,6 +242,22 @@ TEST(Themes, TableEndsBehindTheLastEntrySet) {
   EXPECT_EQ(FindThemePalette("nothing"), nullptr);
 }
 
+// The child side of the own-folder tests: names its pid and its own temporary folder, writes a
+// page there (recorded, as a window's pages are) and ends as `how` says.
+[[noreturn]] void WriteOwnFolderPageThenEnd(const std::string& how, const char* list) {
+  if (how == "sigterm") InstallTempFileCleanupOnSignals();
+  const std::string own = GetProcessTempFolder();
+  if (own.empty()) std::_Exit(94);
+  const std::string page = own + "page.htm";
+  WriteFile(page, "<p>");
+  GetAppGlobals().AddTempFile(page);
+  std::ofstream(list) << ::getpid() << "\n" << own << "\n";
+  if (how == "sigterm") ::kill(::getpid(), SIGTERM);
+  if (how == "exit") std::exit(0);
+  if (how == "throw") std::thread([] { throw std::runtime_error("unexpected"); }).join();
+  std::_Exit(92);
+}
+
 // The child side of the exit tests: runs only when the parent test starts it (CTest does not
 // list it; a whole run of the program passes it over).
 TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
@@ -249,6 +265,7 @@ TEST(AppGlobalsChildEntry, RecordTempFilesThenEnd) {
   const char* list = std::getenv("TARNIX_TEMP_CHILD_LIST");
   if (!mode || !list) GTEST_SKIP() << "started by TempFiles.GoneAfterExit";
   const std::string how = mode;
+  if (how.rfind("own-", 0) == 0) WriteOwnFolderPageThenEnd(how.substr(4), list);
   const bool bySignal = how == "sigterm" || how == "sigint";
   if (bySignal) InstallTempFileCleanupOnSignals();
   std::ofstream out(list);
@@ -401,6 +418,84 @@ TEST(TempFiles, StaleFilesOfAKilledRunArePurged) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Exists(dir / c.name), !c.purged);
   }
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Each process has a folder of its own for its pages, private to the user, the same for all
+// of the process's calls, named for the process.
+TEST(TempFiles, EachProcessHasItsOwnPrivateFolder) {
+  PrivateTempEnv env;
+  const std::string own = GetProcessTempFolder();
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(GetProcessTempFolder(), own);
+  EXPECT_EQ(own.rfind(env.Folder(), 0), 0u) << own;
+  EXPECT_EQ(own.back(), '/');
+  EXPECT_EQ(ModeOf(own), 0700u);
+  const std::string name = own.substr(env.Folder().size());
+  EXPECT_EQ(name.rfind("run-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+
+  // Another process's folder is another.
+  int status = 0;
+  const auto lines = RunChild("own-exit", env.Dir(), status);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1], own);
+  EXPECT_EQ(lines[1].rfind(env.Folder() + "run-" + lines[0] + "-", 0), 0u) << lines[1];
+
+  // Gone from under the process (a cleaner of the temporary folder): a new one is made.
+  std::filesystem::remove_all(own);
+  const std::string again = GetProcessTempFolder();
+  EXPECT_NE(again, "");
+  EXPECT_TRUE(Exists(again));
+  EXPECT_EQ(ModeOf(again), 0700u);
+}
+
+// The folder goes with its pages when the process ends: by exit, by an uncaught exception,
+// by SIGTERM.
+TEST(TempFiles, OwnFolderGoesWhenTheProcessEnds) {
+  PrivateTempEnv env;
+  const struct {
+    const char* mode;
+    bool exited;
+  } cases[] = {{"own-exit", true}, {"own-throw", false}, {"own-sigterm", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    int status = 0;
+    const auto lines = RunChild(c.mode, env.Dir(), status);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(WIFEXITED(status), c.exited) << status;
+    if (c.exited) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(lines[1].rfind(env.Folder(), 0), 0u) << lines[1];
+    EXPECT_FALSE(Exists(lines[1] + "page.htm"));
+    EXPECT_FALSE(Exists(lines[1])) << lines[1];
+  }
+}
+
+// A killed run's folder is purged once its process has ended; a running process's stays, and
+// so does a folder of another name.
+TEST(TempFiles, FolderOfAKilledRunIsPurged) {
+  ScratchDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) std::_Exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string endedFolder = dir / ("run-" + std::to_string(ended) + "-AbC123");
+  const std::string ownFolder = dir / ("run-" + std::to_string(::getpid()) + "-AbC123");
+  const std::string otherFolder = dir / ("run-" + std::to_string(ended) + "-long-name");
+  for (const std::string& folder : {endedFolder, ownFolder, otherFolder}) {
+    std::filesystem::create_directory(folder);
+    WriteFile(folder + "/page.htm", "x");
+  }
+  EXPECT_EQ(PurgeStaleTempFiles(std::time(nullptr), dir / ""), 1);
+  EXPECT_FALSE(Exists(endedFolder));
+  EXPECT_TRUE(Exists(ownFolder + "/page.htm"));
+  EXPECT_TRUE(Exists(otherFolder + "/page.htm"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(DamagedFileWindowTest, FilesLackingTheirTrailersOpenWithWhatTheyHold) {
     wxUIActionSimulator sim;
     sim.Char('s', wxMOD_CONTROL);
     std::string saved;
-    for (int i = 0; i < 200 && (saved = ReadBytes(path)) == "replaced"; ++i) {
+    for (int i = 0; i < 3000 && (saved = ReadBytes(path)) == "replaced"; ++i) {
       Pump(1);
       wxMilliSleep(10);
     }

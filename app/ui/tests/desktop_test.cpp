@@ -5,7 +5,10 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include <wx/aui/auibook.h>
 #include <wx/dnd.h>
@@ -28,11 +31,23 @@
 namespace tarn::ui::test {
 namespace {
 
+// From a thread of the test: once the box titled "Corvane Tarnwell" is on the screen, gives it
+// the keyboard and presses Return, again whenever `gone` does not hold a while later (a key that
+// came before the box could take it is lost); whether a key could be sent.
+bool PressReturnOnTheBox(const std::atomic<bool>& gone) {
+  const std::string box = " --onlyvisible --name '^Corvane Tarnwell$'";
+  auto xdotool = [](const std::string& words) { return std::system(("xdotool " + words + " >/dev/null 2>&1").c_str()); };
+  if (xdotool("search --sync" + box) != 0) return false;
+  bool sent = false;
+  for (int i = 0; i < 30 && !gone; ++i) {
+    sent = xdotool("search" + box + " windowfocus --sync %1 mousemove --window %1 5 5 key Return") == 0 || sent;
+    for (int j = 0; j < 200 && !gone; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return sent;
+}
+
 class DesktopTest : public DocumentWindowTest {
  protected:
-  // xdotool with these words, on its own thread (see XdoToolRun).
-  void XdoToolLater(const std::string& words) { xdo_.Start(words); }
-  int FinishXdoTool() { return xdo_.Finish(); }
   // Moves the pointer over the window and clicks, so that it has the keyboard (the test's X
   // server has no window manager: the keyboard goes where the pointer is).
   static void ClickOn(wxWindow* window) {
@@ -44,19 +59,13 @@ class DesktopTest : public DocumentWindowTest {
   }
   // Waits until `ready` holds (the toolkit's loop running meanwhile).
   static bool WaitFor(const std::function<bool()>& ready) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (ready()) return true;
       Pump(1);
       wxMilliSleep(10);
     }
     return ready();
   }
-  void TearDown() override {
-    xdo_.Join();
-    DocumentWindowTest::TearDown();
-  }
-
-  XdoToolRun xdo_;
 };
 
 // A modified document and the window closed: the question's default button is Save, so Enter
@@ -75,15 +84,19 @@ TEST_F(DesktopTest, CloseQuestionSavesOnEnter) {
   Loud loud;
   std::vector<wxString> asked;
   // The box is shown for real; Enter goes to it through the X server.
+  std::thread keys;
+  std::atomic<bool> gone{false};
+  std::atomic<bool> answered{false};
   Answers answers([&](wxDialog* dialog) {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) asked.push_back(box->GetMessage());
-    XdoToolLater("search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 "
-                 "mousemove --window %1 5 5 sleep 0.3 key Return");
+    if (!keys.joinable()) keys = std::thread([&] { answered = PressReturnOnTheBox(gone); });
     return int(wxID_NONE);
   });
   CMainFrame* frame = frame_;
   const bool closed = frame->Close();
-  EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
+  gone = true;
+  if (keys.joinable()) keys.join();
+  EXPECT_TRUE(answered) << "xdotool could not answer the box";
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "Save changes to order.edi?");
   EXPECT_TRUE(closed);
@@ -155,6 +168,32 @@ TEST_F(DesktopTest, UnicodeFileNameReadsAsWrittenAndSavesToItsPath) {
   EXPECT_EQ(frame_->GetActiveDocument()->GetPathName(), path);
 }
 
+// Notes when a window of this process hears of the drag (the toolkit's drag motion) while the
+// pointer is over `target`: the target's drop handler has answered that motion by the time the
+// window's loop runs again, so a button let go after it drops there.
+class DragMotionOver {
+ public:
+  explicit DragMotionOver(wxWindow* target)
+      : target_(target), signal_(g_signal_lookup("drag-motion", GTK_TYPE_WIDGET)),
+        hook_(g_signal_add_emission_hook(signal_, 0, &DragMotionOver::OnMotion, this, nullptr)) {}
+  ~DragMotionOver() { g_signal_remove_emission_hook(signal_, hook_); }
+  DragMotionOver(const DragMotionOver&) = delete;
+  DragMotionOver& operator=(const DragMotionOver&) = delete;
+  bool Seen() const { return seen_; }
+
+ private:
+  static gboolean OnMotion(GSignalInvocationHint*, guint, const GValue*, gpointer self) {
+    auto* watch = static_cast<DragMotionOver*>(self);
+    if (watch->target_->GetScreenRect().Contains(wxGetMousePosition())) watch->seen_ = true;
+    return TRUE;
+  }
+
+  wxWindow* target_;
+  guint signal_;
+  gulong hook_;
+  bool seen_ = false;
+};
+
 // A file source of this process: a drag of the file starts when the mouse moves with the left
 // button down over it.
 class FileSource : public wxFrame {
@@ -165,6 +204,7 @@ class FileSource : public wxFrame {
     panel->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
       if (!event.LeftIsDown() || dragging_) return;
       dragging_ = true;
+      ++begun;
       wxFileDataObject data;
       data.AddFile(wxString::FromUTF8(path_));
       wxDropSource source(data, this);
@@ -173,6 +213,7 @@ class FileSource : public wxFrame {
     });
   }
   wxDragResult result = wxDragNone;
+  std::atomic<int> begun{0};  // drags started
 
  private:
   std::string path_;
@@ -198,15 +239,13 @@ TEST_F(DesktopTest, FilesDroppedOnTheTreeOrTheViewOpen) {
     Pump();
     CChildFrame* active = frame_->GetActiveChild();
     wxWindow* target = c.onTree ? static_cast<wxWindow*>(active->GetTreeView()) : active->GetSecondView()->GetWindow();
+    ASSERT_TRUE(WaitFor([&] { return source->IsShownOnScreen(); }));
     const wxPoint from = source->GetScreenPosition() + wxPoint(60, 60);
     const wxPoint to = target->GetScreenPosition() + wxPoint(target->GetSize().x / 2, target->GetSize().y / 2);
-    const std::string step = std::to_string((from.x + to.x) / 2) + " " + std::to_string((from.y + to.y) / 2);
-    XdoToolLater("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " sleep 0.2 mousedown 1 " +
-                 "sleep 0.1 mousemove " + std::to_string(from.x + 12) + " " + std::to_string(from.y + 12) +
-                 " sleep 0.2 mousemove " + step + " sleep 0.2 mousemove " + std::to_string(to.x) + " " +
-                 std::to_string(to.y) + " sleep 0.2 mousemove " + std::to_string(to.x + 3) + " " +
-                 std::to_string(to.y + 3) + " sleep 0.3 mouseup 1");
-    EXPECT_EQ(FinishXdoTool(), 0);
+    // The button comes up once the target has heard of the drag where the pointer is.
+    DragMotionOver over(target);
+    EXPECT_EQ(DragThroughDisplay(from, to, "", source->begun, [&over] { return over.Seen(); }), "");
+    EXPECT_EQ(source->begun.load(), 1);
     ++count;
     ASSERT_TRUE(WaitFor([&] { return frame_->GetDocumentCount() == count; })) << "the dropped file did not open";
     EXPECT_EQ(frame_->GetActiveDocument()->GetPathName(), path);

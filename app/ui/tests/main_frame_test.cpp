@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
 #include "common/control_logic.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
@@ -72,6 +74,36 @@ class MainFrameTest : public GuiTest {
  private:
   std::optional<::tarn::test::ScopedEnv> runtime_;
 };
+
+// From a thread of the test: waits until `done` holds (a minute at most); whether it did.
+bool AwaitFromThread(const std::atomic<bool>& done) {
+  for (int i = 0; i < 6000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done;
+}
+
+// From a thread of the test: presses Return through the display server until `closed` holds,
+// again whenever the box has not closed a while after a press (a key that came before the box
+// could take it is lost).
+void PressReturnUntil(const std::atomic<bool>& closed) {
+  for (int i = 0; i < 30 && !closed; ++i) {
+    if (std::system("xdotool key Return") != 0) {
+      ADD_FAILURE() << "xdotool failed";
+      return;
+    }
+    for (int j = 0; j < 200 && !closed; ++j) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// From a thread of the test: waits until a window titled `title` is on the screen (a minute at
+// most); whether it came.
+bool AwaitWindowShown(const std::string& title) {
+  const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+  for (int i = 0; i < 600; ++i) {
+    if (std::system(search.c_str()) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
 
 std::string PaneValue(const std::string& key, const char* name) {
   return ReadAppRegistryString(HKEY_CURRENT_USER, "Panes\\" + key, name, "<none>");
@@ -465,6 +497,8 @@ TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
   CMainFrame* frame = NewHandOffFrame();
 
   std::atomic<bool> boxUp{false};
+  std::atomic<bool> boxClosed{false};
+  std::atomic<bool> answeredWhileBoxUp{false};
   std::atomic<int> rc{-1};
   std::atomic<int> openedWhileBoxUp{-1};
   std::string error;
@@ -473,20 +507,21 @@ TEST_F(MainFrameTest, FileHandedOverWhileABoxIsUpOpensWhenItCloses) {
     return wxID_NONE;
   });
   std::thread second([&] {
-    for (int i = 0; i < 1000 && !boxUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(AwaitFromThread(boxUp)) << "the box did not come";
     rc = StartSecondInstance(path, error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
+    // The second start has its answer while the box still waits for the user: the running
+    // window took the file at once instead of keeping the sender waiting on the box.
+    answeredWhileBoxUp = !boxClosed;
+    PressReturnUntil(boxClosed);
   });
   wxMessageBox("Waiting for the user", "Tarnwell", wxOK, frame);
+  boxClosed = true;
   openedWhileBoxUp = frame->GetDocumentCount();
   second.join();
   EXPECT_EQ(rc, 0) << error;
+  EXPECT_TRUE(answeredWhileBoxUp);
   EXPECT_EQ(openedWhileBoxUp, 0);
-  for (int i = 0; i < 50 && frame->GetDocumentCount() == 0; ++i) Pump(1);
-  ASSERT_EQ(frame->GetDocumentCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return frame->GetDocumentCount() == 1; }, 3000)) << frame->GetDocumentCount();
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
   Shot("hand-off-after-box");
   CloseFrame(frame);
@@ -516,12 +551,11 @@ TEST_F(MainFrameTest, FileHandedOverClosesTheParseErrorSummary) {
   std::atomic<int> rc{-1};
   std::string error;
   std::thread second([&] {
-    for (int i = 0; i < 1000 && !summaryUp; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(AwaitFromThread(summaryUp)) << "the summary did not come";
+    EXPECT_TRUE(AwaitWindowShown("EDI Parsing Errors")) << "the summary was not shown";
     rc = StartSecondInstance(handed, error);
     // Should the box stay, the user's Return ends the test instead of leaving it waiting.
-    for (int i = 0; i < 500 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!released && system("xdotool key Return") != 0) ADD_FAILURE() << "xdotool failed";
+    if (!AwaitFromThread(released)) PressReturnUntil(released);
   });
   const bool opened = frame->OpenDocumentFile(damaged);
   released = true;

@@ -67,6 +67,13 @@ void Settle() {
   while (std::chrono::steady_clock::now() < until) wxYield(), std::this_thread::sleep_for(10ms);
 }
 
+// Lets a shown progress dialog's loop run until its gauge shows `value` (a minute at most).
+void AwaitGauge(CJobProgressDialog* progress, int value) {
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (progress->GetGauge()->GetValue() != value && std::chrono::steady_clock::now() < until)
+    wxYield(), std::this_thread::sleep_for(10ms);
+}
+
 // Saves a picture of the screen when TARNIX_SHOT_DIR is set, for a person to look at.
 void Shot(const char* name) {
   if (const char* shots = std::getenv("TARNIX_SHOT_DIR")) {
@@ -243,9 +250,9 @@ TEST_F(SendDialogsTest, ProgressDialogFollowsItsJobAndCancelStopsIt) {
   Answers answers([&](wxDialog* shown) {
     auto* progress = dynamic_cast<CJobProgressDialog*>(shown);
     if (!progress) return AgreeTo(shown);
-    // A moment after it shows: the gauge has followed the job; then the user cancels.
+    // Once it shows: the gauge follows the job; then the user cancels.
     wxTheApp->CallAfter([&, progress] {
-      Settle();
+      AwaitGauge(progress, 40);
       gauge = progress->GetGauge()->GetValue();
       wasModal = progress->IsModal();
       Click(progress, wxID_CANCEL);

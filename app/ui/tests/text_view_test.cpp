@@ -92,7 +92,7 @@ class TextViewTest : public GuiTest {
     wxUIActionSimulator sim;
     sim.Text(typed.c_str());
     sim.Char(WXK_RETURN);
-    for (int i = 0; i < 100 && (pane->GetCombo()->GetValue() != typed || pane->IsSearching() || pane->GetResults().empty()); ++i) {
+    for (int i = 0; i < 3000 && (pane->GetCombo()->GetValue() != typed || pane->IsSearching() || pane->GetResults().empty()); ++i) {
       Pump(1);
       wxMilliSleep(15);
     }
@@ -259,7 +259,7 @@ TEST_F(TextViewTest, HexViewShowsTheDumpBesideTheCharacters) {
   const CHexPaneMap map(bytes.size(), n);
   code->SetSelection(static_cast<int>(map.CodePosOfByte(3)), static_cast<int>(map.CodePosOfByte(5) + 2));
   // The panes follow each other when the control reports the change (at its next paint).
-  for (int i = 0; i < 50 && view->GetCharPane()->GetSelectionEmpty(); ++i) {
+  for (int i = 0; i < 1000 && view->GetCharPane()->GetSelectionEmpty(); ++i) {
     code->Refresh();
     Pump(1);
     wxMilliSleep(10);

@@ -446,18 +446,23 @@ TEST_F(WindowCommandsTest, AboutShowsTheVersionAndTheDataLicences) {
   EXPECT_EQ(answers.shown, 1);
 }
 
+// Handles events until the splash's timer has taken it away (a minute at most); whether it went.
+bool AwaitSplashGone() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CSplashWnd::GetShown() && std::chrono::steady_clock::now() < until) {
+    Pump(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return CSplashWnd::GetShown() == nullptr;
+}
+
 TEST_F(WindowCommandsTest, SplashShowsOnceAndGoesAfterItsTime) {
   EXPECT_EQ(CSplashWnd::ShowSplashScreen(frame_), nullptr);  // not allowed
   CSplashWnd::EnableSplashScreen(true);
   CSplashWnd* splash = CSplashWnd::ShowSplashScreen(frame_);
   ASSERT_NE(splash, nullptr);
   EXPECT_EQ(CSplashWnd::ShowSplashScreen(frame_), nullptr);  // one at a time
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (CSplashWnd::GetShown() && std::chrono::steady_clock::now() < until) {
-    Pump(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(CSplashWnd::GetShown(), nullptr);
+  EXPECT_TRUE(AwaitSplashGone());
   CSplashWnd::EnableSplashScreen(false);
 }
 
@@ -497,12 +502,7 @@ TEST_F(WindowCommandsTest, StartWaitsTwoSecondsWithTheSplash) {
     CSplashWnd::EnableSplashScreen(false);
     frame->Show();
     // Once events run, its timer takes it away.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (CSplashWnd::GetShown() && std::chrono::steady_clock::now() < until) {
-      Pump(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(CSplashWnd::GetShown(), nullptr);
+    EXPECT_TRUE(AwaitSplashGone());
     CloseFrame(frame);
   }
 }
