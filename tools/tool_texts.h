@@ -146,6 +146,8 @@ inline constexpr const char kMailbagOff[] =
 
 // Report dialog.
 inline constexpr const char kReportTitle[] = "Report";
+// What the progress of a long report says above its gauge.
+inline constexpr const char kWritingReport[] = "Writing the report...";
 inline constexpr const char kReportFormat[] = "Report Format";
 inline constexpr const char kTabColumns[] = "Tab separated columns";
 inline constexpr const char kHierarchical[] = "Hierarchical";

@@ -7,6 +7,7 @@
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/window.h>
 
 #include "common/quiet.h"
 #include "common/utility_texts.h"
@@ -20,7 +21,9 @@ constexpr int kPollMs = 50;
 
 CJobProgressDialog::CJobProgressDialog(wxWindow* parent, const wxString& title, const wxString& message,
                                        CBackgroundJob& job)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+    // Owned by the window the caller sits in, not the pane or view that asked: the dialog is
+    // centred on that whole window.
+    : wxDialog(wxGetTopLevelParent(parent), wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
       m_job(job),
       m_timer(this) {
   m_message = new wxStaticText(this, wxID_ANY, message);

@@ -48,7 +48,8 @@ class CJobProgressDialog : public wxDialog {
   std::function<wxString()> m_messageSource;
 };
 
-// Shows the dialog over `parent` until the job has returned; in a quiet run it only waits.
+// Shows the dialog, centred on the window `parent` sits in, until the job has returned; in a
+// quiet run it only waits.
 // A job that returns within `showAfterMs` is waited for without a dialog. True when the job
 // ran to its end, false when it was cancelled.
 bool RunJobWithProgress(wxWindow* parent, const wxString& title, const wxString& message,

@@ -143,7 +143,7 @@ bool CDlgReport::WriteAndOpen() {
     outcome = m_writer ? m_writer(m_file, m_options, now, m_path, error, progress, cancel)
                        : WriteReport(m_file, m_options, now, m_path, error, progress, cancel);
   });
-  RunJobWithProgress(GetParent(), tooltext::kReportTitle, wxString(), job, kShowProgressAfterMs);
+  RunJobWithProgress(GetParent(), tooltext::kReportTitle, tooltext::kWritingReport, job, kShowProgressAfterMs);
   job.Wait();
   if (outcome == ReportOutcome::kCancelled) {  // the user stopped it: no report
     m_path.clear();

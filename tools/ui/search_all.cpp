@@ -188,11 +188,14 @@ void CSearchAll::DoLayout() {
     m_progress->SetSize(x, y + (row - 12) / 2, std::max(0, std::min(150, cx - x - 30)), 12);
     listTop = y + row + 5;
   } else if (cx <= 530) {
-    // A column of half the width (at most 90) beside the results.
+    // A column of half the width (at most 90) beside the results. The target label keeps its
+    // whole text ("Find in Segment List" is wider than the column): the results move aside.
     const int column = std::min(cx / 2, 90);
+    const wxSize label = m_label->GetBestSize();
+    const int labelWidth = std::max(column, label.x);
     int y = 5;
-    m_label->SetSize(5, y, column, 14);
-    y += 18;
+    m_label->SetSize(5, y, labelWidth, std::max(14, label.y));
+    y += std::max(18, label.y + 4);
     m_combo->SetSize(5, y, std::min(200, column), comboHeight);
     y += comboHeight + 4;
     m_options->SetSize(5, y, column, 14);
@@ -204,7 +207,8 @@ void CSearchAll::DoLayout() {
     m_find->SetSize(5, y, 90, buttonHeight);
     y += buttonHeight + 4;
     m_progress->SetSize(5, y, column, 12);
-    m_results->SetSize(column + 50, 5, std::max(0, cx - column - 55), std::max(0, size.y - 10));
+    const int resultsLeft = std::max(column + 50, labelWidth + 10);
+    m_results->SetSize(resultsLeft, 5, std::max(0, cx - resultsLeft - 5), std::max(0, size.y - 10));
     m_hide->SetSize(cx - 16 - 7, 7 + 68, 16, 15);
     SetColumnWidths();
     return;

@@ -350,6 +350,45 @@ TEST_F(EditingTrialTest, TradacomsDeleteUndoRedoKeepEveryOtherByte) {
   EXPECT_EQ(txn->GetSegmentCount(), segments - 1);
 }
 
+// ---- the view after a delete -------------------------------------------------------------------
+
+// Del in the segment list takes out the row clicked and leaves the window on the Edit view: the
+// view combo, the document's view and the list beside the tree are as before the key, whether
+// the document opened in the Edit view or the user came to it from another view (View > Edit).
+TEST_F(EditingTrialTest, DeleteKeepsTheViewChoice) {
+  struct Case {
+    const char* name;
+    int opened;  // the view the document opens in
+  };
+  const Case cases[] = {{"edit", kViewEdit}, {"from text", kViewText}, {"from html", kViewHtml}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProfileInt("View", "DefaultView", c.opened);
+    CChildFrame* child = OpenFile(std::string("order ") + c.name + ".edi", kX12Order);
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->GetDocument()->GetViewMode(), c.opened);
+    CEDITxn* txn = FirstTxn(child);
+    ClickObject(child, txn);
+    if (c.opened != kViewEdit) {
+      PressKey('v', wxMOD_ALT);
+      PressKey('e');  // View > Edit
+    }
+    ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == txn; }));
+    CEDIListView* list = List(child);
+    ClickRow(list, RowStarting(list, "N1*"));
+    ASSERT_EQ(frame_->GetViewComboMode(), kViewEdit);
+    PressKey(WXK_DELETE);
+    ASSERT_TRUE(WaitFor([&] { return child->GetDocument()->IsModified(); }));
+    Settle();
+    Shot(std::string("trial-delete-keeps-view-") + c.name);
+    EXPECT_EQ(frame_->GetViewComboMode(), kViewEdit);
+    EXPECT_EQ(child->GetDocument()->GetViewMode(), kViewEdit);
+    EXPECT_EQ(child->GetSecondView(), list) << "the view beside the tree was replaced";
+    EXPECT_EQ(Saved(child), Replaced(Replaced(kX12Order, "N1*ST*ACME CORP*92*1234~\n", ""), "SE*6*", "SE*5*"));
+    CloseUnsaved(child);
+  }
+}
+
 // ---- inserting from the context menu ---------------------------------------------------------------
 
 // The context menu's Insert item for FTX, picked with the keys, puts a new FTX after the row

@@ -1,5 +1,6 @@
 // The Find pane: targets, searching the segment list and the transactions, results that
 // select the segment, saved searches across a restart.
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
@@ -91,6 +93,35 @@ TEST_F(FindPaneTest, TargetsNameTheirWindowAndColumns) {
   Find("PO123");
   EXPECT_EQ(Cell(0, 1), "No results matched.");
   EXPECT_EQ(pane->GetResults()[0].data, -1);
+}
+
+// A window made narrow (resized through the display server): the Find pane lays its controls
+// out in a column beside the results. The target label that Ctrl+Shift+F from the tree sets is
+// shown whole, wider than the column, and the results start beside it.
+TEST_F(FindPaneTest, NarrowPaneShowsTheWholeTargetLabel) {
+  CChildFrame* child = Open(kTwoOrders);
+  const std::string resize =
+      "xdotool search --onlyvisible --name '^orders.edi - Corvane Tarnwell$' windowsize %1 480 560";
+  ASSERT_EQ(std::system(resize.c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return m_frame->GetSize().x == 480; })) << m_frame->GetSize().x;
+  CEDITreeView* tree = child->GetTreeView();
+  m_frame->Raise();
+  ClickTreeItem(tree, tree->FindObjectItem(FirstTxn(child)));
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }));
+  CSearchAll* pane = m_frame->GetFindPane();
+  PressKey('F', wxMOD_CONTROL | wxMOD_SHIFT);
+  ASSERT_TRUE(WaitFor([&] { return m_frame->IsFindPaneVisible() && pane->GetTargetKind() == kSearchTransactions; }));
+  Settle();
+  Shot("find-pane-narrow");
+  ASSERT_LE(pane->GetClientSize().x, 530);
+  auto* label = dynamic_cast<wxStaticText*>(pane->FindWindow(kSearchTargetLabel));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetLabel(), "Find in Transactions");
+  const wxSize best = label->GetBestSize();
+  EXPECT_GT(best.x, 90) << "the label fits the column: nothing to show";
+  EXPECT_GE(label->GetSize().x, best.x);
+  EXPECT_GE(label->GetSize().y, best.y);
+  EXPECT_GT(pane->GetResultList()->GetPosition().x, label->GetRect().GetRight());
 }
 
 // A search of the transactions finds a value; selecting the hit selects the transaction in

@@ -160,6 +160,14 @@ bool ProgressCancelled() {
   return cancel && !cancel->IsEnabled();
 }
 
+// How far the centre of `window` lies from the centre of `frame` on the screen.
+wxPoint CentreOffset(const wxWindow* window, const wxWindow* frame) {
+  const wxRect shown = window->GetScreenRect();
+  const wxRect under = frame->GetScreenRect();
+  return wxPoint(shown.x + shown.width / 2 - (under.x + under.width / 2),
+                 shown.y + shown.height / 2 - (under.y + under.height / 2));
+}
+
 // Files in a folder whose names are not in `known`.
 std::vector<std::string> OtherFiles(const std::string& folder, const std::vector<std::string>& known) {
   std::vector<std::string> others;
@@ -368,7 +376,8 @@ TEST_F(LongWorkTrialTest, ExitWhileTheInterchangesAreBoundEndsCleanly) {
 }
 
 // Edit > Split Envelope of an interchange of 120 transactions, the pattern typed, OK: the
-// progress dialog shows while the pieces are written, and the folder then holds 120 pieces.
+// progress dialog shows, centred on the window, while the pieces are written, and the folder
+// then holds 120 pieces.
 // The same split into another folder, held at its first piece and cancelled there (a click on
 // Cancel, then Esc), leaves only whole pieces, each the same bytes as the finished split's
 // piece of that name, fewer than all and no temporary file; the split is not told as complete
@@ -379,6 +388,8 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
   ASSERT_FALSE(OpenWork("many.x12", original).empty());
   ASSERT_EQ(Doc()->WriteModel(), original);
 
+  // Where each split's progress dialog stood: its centre less the window's.
+  std::vector<wxPoint> offsets;
   // Splits into work/`folder`, cancelled at the first piece when `cancel` is given (a click
   // when true, Esc when false); what the split told.
   const auto split = [&](const std::string& folder, std::optional<bool> cancel) {
@@ -390,8 +401,10 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
     std::vector<InputScript::Step> steps = Steps({
         TypeSplitPattern(out + "/part{seq}.x12"),
         ClickOn([&]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; }),
-        {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }),
-         Do([] { Shot("long-work-split-progress"); })},
+        {Until([] { return ProgressCancel() && ProgressCancel()->IsShownOnScreen(); }), Do([&] {
+           offsets.push_back(CentreOffset(ShownDialog<CJobProgressDialog>(), frame_));
+           Shot("long-work-split-progress");
+         })},
     });
     if (cancel) {
       const std::vector<InputScript::Step> stop = *cancel ? ClickOn(ProgressCancel) : KeyPress(WXK_ESCAPE);
@@ -409,6 +422,9 @@ TEST_F(LongWorkTrialTest, SplitOfManyTransactionsCancelledLeavesOnlyWholePieces)
   };
 
   EXPECT_EQ(split("done", std::nullopt), std::vector<std::string>{"Splitting complete."});
+  ASSERT_EQ(offsets.size(), 1u);
+  EXPECT_LE(std::abs(offsets[0].x), 4) << "progress dialog centred " << offsets[0].x << " px beside the window's centre";
+  EXPECT_LE(std::abs(offsets[0].y), 4) << "progress dialog centred " << offsets[0].y << " px below the window's centre";
   const std::string done = WorkFolder() + "/done";
   std::vector<std::string> pieces;
   for (const auto& entry : fs::directory_iterator(done)) pieces.push_back(entry.path().filename().string());

@@ -1,4 +1,6 @@
 // The dialogs of the document tools: Manage Control Numbers, Split Envelope, Purge and Report.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/button.h>
@@ -13,11 +16,13 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_keys.h"
@@ -411,6 +416,55 @@ TEST_F(ReportDialogTest, OkWritesAndOpensTheReportAndCancelStoresTheChoices) {
   stored = ReadReportOptions();
   EXPECT_FALSE(stored.columns);
   EXPECT_EQ(stored.envFlags, 0x0Bu);
+}
+
+// The text of the first static text inside a window (a dialog's message).
+std::string MessageOf(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren())
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabel().utf8_string();
+  return {};
+}
+
+// A report that takes a while: OK clicked, the caller's work brings up the progress dialog,
+// which says what it does above its gauge; Cancel clicked there stops the report, and nothing
+// is written or opened.
+TEST_F(ReportDialogTest, LongReportSaysWhatItDoesAndStopsAtCancel) {
+  Loud loud;  // the progress dialog shows only where a person may see it
+  std::string opened;
+  CDlgReport dlg(frame_, file_, [&](const std::string& path) { opened = path; });
+  std::atomic<bool> started{false};
+  dlg.SetWriter([&](const CEDIFile&, const ReportOptions&, std::time_t, std::string&, std::string&,
+                    const JobProgress& progress, const std::atomic<bool>& cancel) {
+    started = true;
+    progress(30);
+    while (!cancel.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ReportOutcome::kCancelled;
+  });
+  {
+    InputScript ok(Steps({{Until([&] { return dlg.IsShownOnScreen(); }), Pause(4)},
+                          ClickOn([&] { return dlg.FindWindow(wxID_OK); })}));
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_TRUE(WaitFor([&] { return ok.Done(); }));
+  }
+  std::string message;
+  InputScript progress(Steps({{Until([] {
+                                 auto* shown = ShownDialog<CJobProgressDialog>();
+                                 return shown && shown->IsShownOnScreen();
+                               }),
+                               Pause(6), Do([&] {
+                                 message = MessageOf(ShownDialog<CJobProgressDialog>());
+                                 ShotNow("report-progress");
+                               })},
+                              ClickOn([] {
+                                auto* shown = ShownDialog<CJobProgressDialog>();
+                                return shown ? static_cast<wxWindow*>(shown->GetCancelButton()) : nullptr;
+                              })}));
+  EXPECT_TRUE(dlg.WriteAndOpen());
+  EXPECT_TRUE(WaitFor([&] { return progress.Done(); }));
+  EXPECT_TRUE(started);
+  EXPECT_EQ(message, "Writing the report...");
+  EXPECT_TRUE(dlg.GetReportPath().empty());
+  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace
