@@ -78,16 +78,6 @@ class FileDialogsTest : public DocumentWindowTest {
     ShowFrame();
   }
 
-  // Opens a sample (its bytes written into the test folder under its own name).
-  CChildFrame* OpenSample(const std::string& relative) {
-    original_ = samples::ReadBytes(samples::Dir() / relative);
-    if (original_.empty()) {
-      ADD_FAILURE() << "no sample " << (samples::Dir() / relative);
-      return nullptr;
-    }
-    return OpenFile(fs::path(relative).filename().string(), original_);
-  }
-
   CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
   CVeltraDoc* Doc() { return frame_->GetActiveChild()->GetDocument(); }
 
@@ -111,7 +101,6 @@ class FileDialogsTest : public DocumentWindowTest {
     return answered;
   }
 
-  std::string original_;
   int extraBoxes_ = 0;  // modal boxes besides the chooser the input is to meet
 };
 

@@ -3,6 +3,7 @@
 // the program ships, a frame as large as the analyst's, the active document's parts, a value
 // edited in the segment editor and Ctrl+S) and their input helpers (dialogs left open by input
 // that went astray, Edit > Split Envelope started and filled in by keys).
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -76,6 +77,23 @@ inline std::string NowHhmm() {
   char text[8];
   std::strftime(text, sizeof text, "%H%M", &local);
   return text;
+}
+
+// An HL7 file with file and batch headers around one admission message.
+inline std::string Hl7Batch() {
+  std::string message = Sample("hl7/hapi__adt_a03.txt");
+  std::replace(message.begin(), message.end(), '\n', '\r');
+  if (!message.empty() && message.back() != '\r') message += '\r';
+  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
+         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
+         message + "BTS|1\rFTS|1\r";
+}
+
+// A private file whose records end with CR.
+inline std::string PrivateFile() {
+  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
+  header += std::string(6, ' ') + "\r";
+  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
 }
 
 // The document window as an analyst works it: the dictionaries the program ships and a main

@@ -53,16 +53,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = tarn::reg;
 
-// Bytes with every lone line feed made CR LF.
-std::string WithCrLf(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
-    out += bytes[i];
-  }
-  return out;
-}
-
 // ---- the wrapped files ------------------------------------------------------------------------
 
 const char kMailbagHeader[] = "IH*00304*LOGON*PWD*ZZ*SENDER*ZZ*RECEIVER*261213*1030*UT*123*P~";
@@ -105,23 +95,6 @@ std::string Geis() {
   char trailer[32];
   std::snprintf(trailer, sizeof trailer, "GEE%06ld%9s\n", lines, "000000042");
   return GeisHeader() + body + trailer;
-}
-
-// A private file whose records end with CR.
-std::string PrivateFile() {
-  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
-  header += std::string(6, ' ') + "\r";
-  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
-}
-
-// An HL7 file with file and batch headers around one admission message.
-std::string Hl7Batch() {
-  std::string message = Sample("hl7/hapi__adt_a03.txt");
-  std::replace(message.begin(), message.end(), '\n', '\r');
-  if (!message.empty() && message.back() != '\r') message += '\r';
-  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
-         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
-         message + "BTS|1\rFTS|1\r";
 }
 
 struct WrappedCase {
