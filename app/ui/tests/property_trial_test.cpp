@@ -17,6 +17,7 @@
 
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -186,8 +187,7 @@ class PropertyTrialTest : public TrialWindowTest {
     const int before = frame_->GetDocumentCount();
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Open", {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'",
-                                  "sleep 0.4 key Return"});
+    ChooserInput chooser("Open", TypeLocation(path));
     PressKey('o', wxMOD_CONTROL);
     EXPECT_TRUE(chooser.Finish());
     if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return false;

@@ -26,6 +26,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -137,18 +138,6 @@ std::vector<WrappedCase> WrappedCases() {
 }
 
 // ---- the window -------------------------------------------------------------------------------
-
-// xdotool commands for the choosers (as the file dialog tests type them).
-std::vector<std::string> TypeName(const std::string& path) {
-  return {"key ctrl+a sleep 0.2", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-std::vector<std::string> TypeLocation(const std::string& path) {
-  return {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-std::vector<std::string> AnswerBox(const std::string& key) {
-  return {"search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 mousemove --window %1 10 10 "
-          "sleep 0.4 key " + key};
-}
 
 class WrappedTrialTest : public TrialWindowTest {
  protected:
