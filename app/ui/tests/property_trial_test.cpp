@@ -17,7 +17,6 @@
 
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -182,20 +181,6 @@ wxPoint ValueCell(CHalvernPropertyGridControl* grid, const Row& row) {
 
 class PropertyTrialTest : public TrialWindowTest {
  protected:
-  // Ctrl+O with the path typed into the chooser; whether a window opened.
-  bool OpenWithKeys(const std::string& path) {
-    const int before = frame_->GetDocumentCount();
-    frame_->Raise();
-    MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Open", TypeLocation(path));
-    PressKey('o', wxMOD_CONTROL);
-    EXPECT_TRUE(chooser.Finish());
-    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return false;
-    MoveTo(frame_, wxPoint(700, 600));
-    Settle(10);
-    return true;
-  }
-
   // Alt+Enter on the tree; in the sheet, the value cell of `edited` clicked and its text typed
   // over (when the case edits one), a picture taken and OK clicked. The grid's values and the
   // rows missing from it, as the sheet showed them before the edit.
@@ -241,7 +226,7 @@ class PropertyTrialTest : public TrialWindowTest {
 TEST_F(PropertyTrialTest, EachHeaderShowsItsValuesAndSavesTheTypedOneAlone) {
   for (const PropertiesCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(OpenWithKeys(WriteFile(c.name, c.bytes)));
+    ASSERT_NE(OpenWithKeys(WriteFile(c.name, c.bytes)), nullptr);
     CEDIEnv* env = Doc()->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     CEDIParseObject* object = env;

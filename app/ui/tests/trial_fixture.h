@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/veltra_doc.h"
@@ -111,6 +112,20 @@ class TrialWindowTest : public DocumentWindowTest {
   CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
   CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
+
+  // Ctrl+O with the path typed into the chooser; the window it opened in (null when none did).
+  CChildFrame* OpenWithKeys(const std::string& path) {
+    const int before = frame_->GetDocumentCount();
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    ChooserInput chooser("Open", TypeLocation(path));
+    PressKey('o', wxMOD_CONTROL);
+    EXPECT_TRUE(chooser.Finish());
+    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return nullptr;
+    MoveTo(frame_, wxPoint(700, 600));  // (off the toolbar: no tip over the tree in pictures)
+    Settle(10);
+    return frame_->GetActiveChild();
+  }
 
   // Clicks an object's tree item.
   void ClickObject(const CEDIParseObject* object) {

@@ -141,20 +141,6 @@ std::vector<WrappedCase> WrappedCases() {
 
 class WrappedTrialTest : public TrialWindowTest {
  protected:
-  // Ctrl+O with the path typed into the chooser; the window it opened in (null when none did).
-  CChildFrame* OpenWithKeys(const std::string& path) {
-    const int before = frame_->GetDocumentCount();
-    frame_->Raise();
-    MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Open", TypeLocation(path));
-    PressKey('o', wxMOD_CONTROL);
-    EXPECT_TRUE(chooser.Finish());
-    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return nullptr;
-    MoveTo(frame_, wxPoint(700, 600));  // (off the toolbar: no tip over the tree in pictures)
-    Settle(10);
-    return frame_->GetActiveChild();
-  }
-
   // The tree's lines in order, two blanks a level; transactions are left out when `txns` is off.
   std::vector<std::string> TreeLines(bool txns = false) const {
     std::vector<std::string> lines;
