@@ -66,6 +66,17 @@ void ParseDelimiters(const Page& page, CEDIDelimiters& d) {
   d.repetition = ParseDelimiter(page.repeat);
 }
 
+// The control number, both parties and the date and time: what every envelope page writes back.
+void WriteAddressing(const CEnvGeneralPage& page, CEDIEnv& env) {
+  env.SetProperty(EDIKey::kControl, page.control);
+  env.SetProperty(EDIKey::kSenderId, page.senderId);
+  env.SetProperty(EDIKey::kReceiverId, page.receiverId);
+  env.SetProperty(EDIKey::kSenderQual, page.senderQual);
+  env.SetProperty(EDIKey::kReceiverQual, page.receiverQual);
+  env.SetProperty(EDIKey::kDate, page.date);
+  env.SetProperty(EDIKey::kTime, page.time);
+}
+
 }  // namespace
 
 // ---- envelope ---------------------------------------------------------------------------------
@@ -105,23 +116,11 @@ void WriteEnvelopePage(const CEnvGeneralPage& page, CEDIEnv& env) {
   // version or flags to take from the page.
   if (page.standard == EDIStandard::PrivateFile) return;
   if (page.standard == EDIStandard::GEIS) {
-    env.SetProperty(EDIKey::kSenderQual, page.senderQual);
-    env.SetProperty(EDIKey::kSenderId, page.senderId);
-    env.SetProperty(EDIKey::kReceiverQual, page.receiverQual);
-    env.SetProperty(EDIKey::kReceiverId, page.receiverId);
-    env.SetProperty(EDIKey::kDate, page.date);
-    env.SetProperty(EDIKey::kTime, page.time);
-    env.SetProperty(EDIKey::kControl, page.control);
+    WriteAddressing(page, env);
     return;
   }
   env.SetStandard(page.standard);
-  env.SetProperty(EDIKey::kControl, page.control);
-  env.SetProperty(EDIKey::kSenderId, page.senderId);
-  env.SetProperty(EDIKey::kReceiverId, page.receiverId);
-  env.SetProperty(EDIKey::kSenderQual, page.senderQual);
-  env.SetProperty(EDIKey::kReceiverQual, page.receiverQual);
-  env.SetProperty(EDIKey::kDate, page.date);
-  env.SetProperty(EDIKey::kTime, page.time);
+  WriteAddressing(page, env);
   env.SetVersion(page.version);
   env.SetProperty(EDIKey::kAck, page.ack);
   env.SetProperty(EDIKey::kTest, page.test);

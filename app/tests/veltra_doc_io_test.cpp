@@ -497,19 +497,33 @@ TEST(VeltraDocFiles, SaveFailureKeepsTheFileAndTheModifiedFlag) {
   EXPECT_EQ(d.prompts.back().icon, DocIcon::Error);
 }
 
+// A file of many orders opened, its first control number changed so that the model and the disk
+// differ: the bytes on the disk and those the model writes.
+struct ChangedOrders {
+  ChangedOrders() : path(dir.File("orders.edi")) {
+    WriteFileBytes(path, ManyX12Orders(1, 20000));
+    opened = d.doc.OnOpenDocument(path);
+    if (!opened) return;
+    d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
+    original = ReadFileBytes(path);
+    model = d.doc.WriteModel();
+  }
+  ScratchDir dir;
+  std::string path;
+  Doc d;
+  bool opened = false;
+  std::string original;
+  std::string model;
+};
+
 // A save runs its writing through the save runner: run on a worker thread to its end, it writes
 // the model's bytes and clears the modified flag; cancelled while it writes (the runner sets the
 // flag once the writing has begun), it leaves the file as it was, the document modified and
 // nothing told; cancelled before, likewise.
 TEST(VeltraDocFiles, TheSaveRunsThroughTheRunnerAndACancelKeepsTheFile) {
-  ScratchDir dir;
-  const std::string path = dir.File("orders.edi");
-  WriteFileBytes(path, ManyX12Orders(1, 20000));
-  Doc d;
-  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
-  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
-  const std::string original = ReadFileBytes(path);
-  const std::string model = d.doc.WriteModel();
+  ChangedOrders orders;
+  ASSERT_TRUE(orders.opened) << orders.d.LastText();
+  auto& [dir, path, d, opened, original, model] = orders;
   ASSERT_NE(model, original);
   struct Case {
     const char* name;
@@ -547,14 +561,9 @@ TEST(VeltraDocFiles, TheSaveRunsThroughTheRunnerAndACancelKeepsTheFile) {
 // rise with the bytes written, and a cancel at the first ask is taken there: nothing more is
 // asked or written, the file is as it was and no temporary file is left.
 TEST(VeltraDocFiles, TheSaveAsksForACancelWhileTheModelIsWritten) {
-  ScratchDir dir;
-  const std::string path = dir.File("orders.edi");
-  WriteFileBytes(path, ManyX12Orders(1, 20000));
-  Doc d;
-  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
-  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000999");
-  const std::string original = ReadFileBytes(path);
-  const std::string model = d.doc.WriteModel();
+  ChangedOrders orders;
+  ASSERT_TRUE(orders.opened) << orders.d.LastText();
+  auto& [dir, path, d, opened, original, model] = orders;
   ASSERT_GT(model.size(), std::size_t{1} << 20);
   for (const bool cancelAtFirst : {true, false}) {
     SCOPED_TRACE(cancelAtFirst ? "cancelled at the first ask" : "run to its end");

@@ -115,6 +115,27 @@ TEST_F(TreePropertiesTest, ChangedEdifactControlNumberReachesTheSavedFileAlone) 
             (std::vector<std::string>{"UNB+UNOA:2+SENDER:ZZ+RECEIVER:ZZ+261213:1030+303'", "UNZ+1+303'"}));
 }
 
+// A GEIS header around an X12 order: its parties, date, time and control number are the page's
+// to change; the order inside keeps its own.
+TEST_F(TreePropertiesTest, ChangedGeisHeaderReachesTheSavedFileAlone) {
+  const std::string header = "GESGEIS1.000ZZSENDER         ZZRECEIVER       2612131030000000042" + std::string(14, ' ');
+  const std::string geis = header + "X\n" + test::kX12Order + "GEE000009000000042\n";
+  Open(geis);
+  ASSERT_EQ(Env().GetStandard(), EDIStandard::GEIS);
+  EnvelopeSheet([](CEnvGeneralPage& page) {
+    page.Grid().ApplyEdit("Sender", "Sender Identifier", "NEWSENDER");
+    page.Grid().ApplyEdit("Receiver", "Receiver Qualifier", "01");
+    page.Grid().ApplyEdit("General", "Time", "1145");
+    page.Grid().ApplyEdit("General", "Control Number", "000000043");
+  });
+  EXPECT_EQ(Env().GetProperty(EDIKey::kSenderId), "NEWSENDER");
+  EXPECT_EQ(Env().GetProperty(EDIKey::kControl), "000000043");
+  EXPECT_EQ(ChangedLines(geis, SaveAndRead()),
+            (std::vector<std::string>{"GESGEIS1.000ZZNEWSENDER      01RECEIVER       2612131145000000043" +
+                                          std::string(14, ' ') + "X",
+                                      "GEE000009000000043"}));
+}
+
 TEST_F(TreePropertiesTest, ChangedGroupControlNumberReachesTheSavedFileAlone) {
   Open(test::kX12Order);
   CGrpGeneralProperty page;

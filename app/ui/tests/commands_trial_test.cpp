@@ -50,17 +50,6 @@ class CommandsTrialTest : public DocumentWindowTest {
     ShowFrame();
   }
 
-  // Opens a file of the samples folder (copied into the test folder under its own name).
-  CChildFrame* OpenSample(const std::string& relative) {
-    const fs::path dir = samples::Dir();
-    original_ = samples::ReadBytes(dir / relative);
-    if (original_.empty()) {
-      ADD_FAILURE() << "no sample " << (dir / relative);
-      return nullptr;
-    }
-    return OpenFile(fs::path(relative).filename().string(), original_);
-  }
-
   // xdotool with these words, on its own thread (see XdoToolRun).
   void XdoToolLater(const std::string& words) { xdo_.Start(words); }
   int FinishXdoTool() { return xdo_.Finish(); }
@@ -131,7 +120,6 @@ class CommandsTrialTest : public DocumentWindowTest {
            "mousemove --window %1 5 5 sleep 0.3 key " + key;
   }
 
-  std::string original_;
 };
 
 // Increment Control Number from an interchange's context menu, then Ctrl+S: the file holds the

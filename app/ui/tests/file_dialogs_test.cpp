@@ -18,6 +18,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "common/registry.h"
@@ -39,21 +40,6 @@ namespace fs = std::filesystem;
 // chooser and the typing together.
 constexpr int kChooserLimitMs = 60000;
 
-// xdotool commands that replace the text of the chooser's name field with `path` and press
-// Enter (the Save chooser: the name field has the focus, and a typed path names its folder too).
-std::vector<std::string> TypeName(const std::string& path) {
-  return {"key ctrl+a sleep 0.2", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-// Commands that open the chooser's location field (Ctrl+L), type `path` there and press Enter
-// (the Open chooser and the folder browser).
-std::vector<std::string> TypeLocation(const std::string& path) {
-  return {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-// Commands that wait for the program's message box, give it the focus and press `key` there.
-std::vector<std::string> AnswerBox(const std::string& key) {
-  return {"search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 mousemove --window %1 10 10 "
-          "sleep 0.4 key " + key};
-}
 // The commands of several lists, in order.
 std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -76,16 +62,6 @@ class FileDialogsTest : public DocumentWindowTest {
   void SetUp() override {
     DocumentWindowTest::SetUp();
     ShowFrame();
-  }
-
-  // Opens a sample (its bytes written into the test folder under its own name).
-  CChildFrame* OpenSample(const std::string& relative) {
-    original_ = samples::ReadBytes(samples::Dir() / relative);
-    if (original_.empty()) {
-      ADD_FAILURE() << "no sample " << (samples::Dir() / relative);
-      return nullptr;
-    }
-    return OpenFile(fs::path(relative).filename().string(), original_);
   }
 
   CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
@@ -111,7 +87,6 @@ class FileDialogsTest : public DocumentWindowTest {
     return answered;
   }
 
-  std::string original_;
   int extraBoxes_ = 0;  // modal boxes besides the chooser the input is to meet
 };
 

@@ -136,6 +136,17 @@ inline std::string Replaced(std::string text, const std::string& from, const std
   return text;
 }
 
+// The bytes with every line feed that has no carriage return before it given one, as SMTP
+// carries a text.
+inline std::string WithCrLf(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    out += bytes[i];
+  }
+  return out;
+}
+
 // A picture of the display as it is now, when TARNIX_SHOT_DIR names a folder (also from inside
 // a dialog's loop, where Shot's own event pumping must not run).
 inline void ShotNow(const std::string& name) {
@@ -301,6 +312,16 @@ class DocumentWindowTest : public GuiTest {
     Pump();
     return frame_->GetActiveChild();
   }
+  // Opens a file of the samples folder the same way, its bytes (kept in original_) written into
+  // the test folder under its own name; null when there is no such sample.
+  CChildFrame* OpenSample(const std::string& relative) {
+    original_ = samples::ReadBytes(samples::Dir() / relative);
+    if (original_.empty()) {
+      ADD_FAILURE() << "no sample " << (samples::Dir() / relative);
+      return nullptr;
+    }
+    return OpenFile(std::filesystem::path(relative).filename().string(), original_);
+  }
   // Closes the main frame and its documents without a save question.
   void CloseWindows() {
     if (!frame_) return;
@@ -310,6 +331,7 @@ class DocumentWindowTest : public GuiTest {
 
   std::unique_ptr<CEDIDictionaryManager> manager_;
   CMainFrame* frame_ = nullptr;
+  std::string original_;  // the bytes of the file OpenSample opened last
 
  private:
   // Binds the dictionaries of `folder` through a manager started as the program starts its own.

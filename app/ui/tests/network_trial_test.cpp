@@ -34,6 +34,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
@@ -66,17 +67,6 @@ namespace fs = std::filesystem;
 
 // A password no other text of the tests holds, so a file that holds it holds it in the clear.
 constexpr char kMailPassword[] = "Kettle-7pw";
-
-// The bytes with every line feed that has no carriage return before it given one, as SMTP
-// carries a text.
-std::string WithCrLf(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
-    out += bytes[i];
-  }
-  return out;
-}
 
 // Every file below `root` (but not below `skip`) that holds `secret`.
 std::vector<std::string> FilesHolding(const std::string& root, const std::string& secret, const std::string& skip) {
@@ -249,7 +239,6 @@ class NetworkTrialTest : public DocumentWindowTest {
     return done && !late;
   }
 
-  std::string original_;
   std::vector<std::pair<std::string, std::optional<std::string>>> oldEnv_;
 };
 
@@ -594,19 +583,7 @@ class PartnerTrialTest : public NetworkTrialTest {
  protected:
   void SetUp() override {
     NetworkTrialTest::SetUp();
-    // The partner manager is a stub; its starts are recorded, not run.
-    tool_ = dir_ + "/vardel";
-    std::ofstream(tool_) << "#!/bin/sh\nexit 0\n";
-    ::chmod(tool_.c_str(), 0755);
-    WriteProfileString("Tools", "Vardel", tool_.c_str());
-    const std::string path = dir_ + "/vardel100.mdb";
-    ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + path + "' >/dev/null").c_str()),
-              0);
-    ASSERT_EQ(partners_.OpenSqliteFile(path), kPartnerOk) << partners_.LastError();
-    AppPartnerAccess access;
-    access.database = [this](bool) { return &partners_; };
-    access.server = [] { return std::string("(local)"); };
-    SetAppPartnerAccess(std::move(access));
+    ASSERT_NO_FATAL_FAILURE(UseStubPartners(dir_, partners_, tool_));
   }
   void TearDown() override {
     CloseWindows();

@@ -19,6 +19,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_doc.h"
@@ -33,12 +34,6 @@
 namespace tarn::ui::test {
 namespace {
 
-std::string Sample(const std::string& relative) {
-  const std::string bytes = ReadAll((samples::Dir() / relative).string());
-  EXPECT_FALSE(bytes.empty()) << "no sample " << relative;
-  return bytes;
-}
-
 // ---- the files --------------------------------------------------------------------------------
 
 // A GEIS envelope around an X12 remittance (one line a segment).
@@ -50,23 +45,6 @@ std::string Geis() {
   char trailer[32];
   std::snprintf(trailer, sizeof trailer, "GEE%06ld%9s\n", lines, "000000042");
   return header + body + trailer;
-}
-
-// An HL7 file with file and batch headers around one admission message.
-std::string Hl7Batch() {
-  std::string message = Sample("hl7/hapi__adt_a03.txt");
-  std::replace(message.begin(), message.end(), '\n', '\r');
-  if (!message.empty() && message.back() != '\r') message += '\r';
-  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
-         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
-         message + "BTS|1\rFTS|1\r";
-}
-
-// A private file whose records end with CR.
-std::string PrivateFile() {
-  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
-  header += std::string(6, ' ') + "\r";
-  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
 }
 
 // ---- the cases --------------------------------------------------------------------------------
@@ -201,47 +179,8 @@ wxPoint ValueCell(CHalvernPropertyGridControl* grid, const Row& row) {
   return pg->GetPanel()->ClientToScreen(at);
 }
 
-class PropertyTrialTest : public DocumentWindowTest {
+class PropertyTrialTest : public TrialWindowTest {
  protected:
-  void SetUp() override {
-    DocumentWindowTest::SetUp();
-    UseShippedDictionaries();
-    ShowFrame(1100, 760);
-  }
-
-  CVeltraDoc* Doc() const { return frame_->GetActiveChild()->GetDocument(); }
-  CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
-
-  // Ctrl+O with the path typed into the chooser; whether a window opened.
-  bool OpenWithKeys(const std::string& path) {
-    const int before = frame_->GetDocumentCount();
-    frame_->Raise();
-    MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Open", {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'",
-                                  "sleep 0.4 key Return"});
-    PressKey('o', wxMOD_CONTROL);
-    EXPECT_TRUE(chooser.Finish());
-    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return false;
-    MoveTo(frame_, wxPoint(700, 600));
-    Settle(10);
-    return true;
-  }
-
-  // Ctrl+S on the tree; the bytes written (the file on the disk is replaced first, so only the
-  // save brings bytes back).
-  std::string SaveWithKeys() {
-    const std::string path = Doc()->GetPathName();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "replaced";
-    frame_->Raise();
-    Tree()->SetFocus();
-    Pump();
-    PressKey('s', wxMOD_CONTROL);
-    std::string saved;
-    WaitFor([&] { return (saved = ReadAll(path)) != "replaced"; }, 300);
-    Settle(10);
-    return saved;
-  }
-
   // Alt+Enter on the tree; in the sheet, the value cell of `edited` clicked and its text typed
   // over (when the case edits one), a picture taken and OK clicked. The grid's values and the
   // rows missing from it, as the sheet showed them before the edit.
@@ -287,7 +226,7 @@ class PropertyTrialTest : public DocumentWindowTest {
 TEST_F(PropertyTrialTest, EachHeaderShowsItsValuesAndSavesTheTypedOneAlone) {
   for (const PropertiesCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(OpenWithKeys(WriteFile(c.name, c.bytes)));
+    ASSERT_NE(OpenWithKeys(WriteFile(c.name, c.bytes)), nullptr);
     CEDIEnv* env = Doc()->GetFirstEnvelope();
     ASSERT_NE(env, nullptr);
     CEDIParseObject* object = env;

@@ -57,15 +57,11 @@ class ToolsTrialTest : public DocumentWindowTest {
     ShowFrame();
   }
 
-  // Opens a file of the samples folder (copied into the test folder under its own name).
+  // Opens a file of the samples folder (copied into the test folder under its own name, kept
+  // in path_).
   CChildFrame* OpenSample(const std::string& relative) {
-    original_ = samples::ReadBytes(samples::Dir() / relative);
-    if (original_.empty()) {
-      ADD_FAILURE() << "no sample " << relative;
-      return nullptr;
-    }
     path_ = dir_ + "/" + fs::path(relative).filename().string();
-    return OpenFile(fs::path(relative).filename().string(), original_);
+    return DocumentWindowTest::OpenSample(relative);
   }
 
   CEDITreeView* Tree() { return frame_->GetActiveChild()->GetTreeView(); }
@@ -119,7 +115,6 @@ class ToolsTrialTest : public DocumentWindowTest {
     return WaitFor([&] { return script.Done(); }, 2000);
   }
 
-  std::string original_;
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 // the program ships, a frame as large as the analyst's, the active document's parts, a value
 // edited in the segment editor and Ctrl+S) and their input helpers (dialogs left open by input
 // that went astray, Edit > Split Envelope started and filled in by keys).
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/veltra_doc.h"
@@ -78,6 +80,23 @@ inline std::string NowHhmm() {
   return text;
 }
 
+// An HL7 file with file and batch headers around one admission message.
+inline std::string Hl7Batch() {
+  std::string message = Sample("hl7/hapi__adt_a03.txt");
+  std::replace(message.begin(), message.end(), '\n', '\r');
+  if (!message.empty() && message.back() != '\r') message += '\r';
+  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
+         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
+         message + "BTS|1\rFTS|1\r";
+}
+
+// A private file whose records end with CR.
+inline std::string PrivateFile() {
+  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
+  header += std::string(6, ' ') + "\r";
+  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
+}
+
 // The document window as an analyst works it: the dictionaries the program ships and a main
 // frame as large as the analyst's.
 class TrialWindowTest : public DocumentWindowTest {
@@ -93,6 +112,20 @@ class TrialWindowTest : public DocumentWindowTest {
   CEDITreeView* Tree() const { return frame_->GetActiveChild()->GetTreeView(); }
   CEDIListView* List() const { return dynamic_cast<CEDIListView*>(frame_->GetActiveChild()->GetSecondView()); }
   std::string Status() const { return frame_->GetStatusBar()->GetStatusText(0).ToStdString(); }
+
+  // Ctrl+O with the path typed into the chooser; the window it opened in (null when none did).
+  CChildFrame* OpenWithKeys(const std::string& path) {
+    const int before = frame_->GetDocumentCount();
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    ChooserInput chooser("Open", TypeLocation(path));
+    PressKey('o', wxMOD_CONTROL);
+    EXPECT_TRUE(chooser.Finish());
+    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return nullptr;
+    MoveTo(frame_, wxPoint(700, 600));  // (off the toolbar: no tip over the tree in pictures)
+    Settle(10);
+    return frame_->GetActiveChild();
+  }
 
   // Clicks an object's tree item.
   void ClickObject(const CEDIParseObject* object) {

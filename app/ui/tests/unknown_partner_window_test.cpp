@@ -19,6 +19,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "common/registry.h"
 #include "common/tests/program_starts.h"
@@ -63,21 +64,9 @@ class UnknownPartnerWindowTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
     DocumentWindowTest::SetUp();
-    // The partner manager is a stub; its starts are recorded, not run.
-    tool_ = dir_ + "/vardel";
-    std::ofstream(tool_) << "#!/bin/sh\nexit 0\n";
-    ::chmod(tool_.c_str(), 0755);
-    WriteProfileString("Tools", "Vardel", tool_.c_str());
-    const std::string path = dir_ + "/vardel100.mdb";
-    ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + path + "' >/dev/null").c_str()),
-              0);
-    ASSERT_EQ(partners_.OpenSqliteFile(path), kPartnerOk) << partners_.LastError();
+    ASSERT_NO_FATAL_FAILURE(UseStubPartners(dir_, partners_, tool_));
     for (const char* row : {"(9, 'Acme Test', 'T')", "(7, 'Bolt', 'P')", "(1, 'Unrelated', 'P')"})
       ASSERT_TRUE(partners_.Connection().Execute(std::string("INSERT INTO Partners (tpid, name, status) VALUES ") + row));
-    AppPartnerAccess access;
-    access.database = [this](bool) { return &partners_; };
-    access.server = [] { return std::string("(local)"); };
-    SetAppPartnerAccess(std::move(access));
     // Not at the screen's corner, so that a dialog left there is told from one over the window.
     ShowFrame(900, 640);
     frame_->Move(160, 110);

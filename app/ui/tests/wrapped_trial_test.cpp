@@ -26,6 +26,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -52,16 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace reg = tarn::reg;
-
-// Bytes with every lone line feed made CR LF.
-std::string WithCrLf(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
-    out += bytes[i];
-  }
-  return out;
-}
 
 // ---- the wrapped files ------------------------------------------------------------------------
 
@@ -107,23 +98,6 @@ std::string Geis() {
   return GeisHeader() + body + trailer;
 }
 
-// A private file whose records end with CR.
-std::string PrivateFile() {
-  std::string header = "PRHZZSENDER         ZZRECEIVER       2612131030VERSION1    000000007TAPPF";
-  header += std::string(6, ' ') + "\r";
-  return header + "REC ONE\rREC TWO*X\rPRT000000001000000007\r";
-}
-
-// An HL7 file with file and batch headers around one admission message.
-std::string Hl7Batch() {
-  std::string message = Sample("hl7/hapi__adt_a03.txt");
-  std::replace(message.begin(), message.end(), '\n', '\r');
-  if (!message.empty() && message.back() != '\r') message += '\r';
-  return "FHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||FILE1|HDR|F77\r"
-         "BHS|^~\\&|APP|FAC|RAPP|RFAC|20261213||BATCH1|BHDR|B77\r" +
-         message + "BTS|1\rFTS|1\r";
-}
-
 struct WrappedCase {
   const char* name;  // the file's name in the test folder
   std::string bytes;
@@ -165,34 +139,8 @@ std::vector<WrappedCase> WrappedCases() {
 
 // ---- the window -------------------------------------------------------------------------------
 
-// xdotool commands for the choosers (as the file dialog tests type them).
-std::vector<std::string> TypeName(const std::string& path) {
-  return {"key ctrl+a sleep 0.2", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-std::vector<std::string> TypeLocation(const std::string& path) {
-  return {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
-}
-std::vector<std::string> AnswerBox(const std::string& key) {
-  return {"search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 mousemove --window %1 10 10 "
-          "sleep 0.4 key " + key};
-}
-
 class WrappedTrialTest : public TrialWindowTest {
  protected:
-  // Ctrl+O with the path typed into the chooser; the window it opened in (null when none did).
-  CChildFrame* OpenWithKeys(const std::string& path) {
-    const int before = frame_->GetDocumentCount();
-    frame_->Raise();
-    MoveTo(frame_, wxPoint(500, 300));
-    ChooserInput chooser("Open", TypeLocation(path));
-    PressKey('o', wxMOD_CONTROL);
-    EXPECT_TRUE(chooser.Finish());
-    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return nullptr;
-    MoveTo(frame_, wxPoint(700, 600));  // (off the toolbar: no tip over the tree in pictures)
-    Settle(10);
-    return frame_->GetActiveChild();
-  }
-
   // The tree's lines in order, two blanks a level; transactions are left out when `txns` is off.
   std::vector<std::string> TreeLines(bool txns = false) const {
     std::vector<std::string> lines;

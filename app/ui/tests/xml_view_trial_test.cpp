@@ -87,6 +87,23 @@ class XmlViewTrialTest : public DocumentWindowTest {
     PressKey('v', wxMOD_ALT);
     PressKey('m');
   }
+
+  // Chooses the XML view by the keys; the view (null when it did not come) once its page has
+  // loaded and holds `awaited`, its text in `text`.
+  CXMLView* ShowXmlPage(const std::string& awaited, std::string& text) {
+    ChooseXmlView();
+    EXPECT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
+    auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
+    if (!view) return nullptr;
+    WaitFor(
+        [&] {
+          if (view->IsLoading()) return false;
+          text = view->GetPageText();
+          return text.find(awaited) != std::string::npos;
+        },
+        1500);
+    return view;
+  }
 };
 
 // A 2.4 MB file's XML view shows the progress dialog; Cancel, clicked or given with Esc, stops
@@ -134,18 +151,9 @@ TEST_F(XmlViewTrialTest, SmallFileShowsItsWholeExport) {
   Loud loud;
   Answers seen([](wxDialog*) { return int(wxID_NONE); });
   ASSERT_NE(OpenFile("orders.x12.edi", Fixture("orders.x12.edi")), nullptr);
-  ChooseXmlView();
-  ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
-  auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
-  ASSERT_NE(view, nullptr);
   std::string text;
-  WaitFor(
-      [&] {
-        if (view->IsLoading()) return false;
-        text = view->GetPageText();
-        return text.find("PO124") != std::string::npos;
-      },
-      1500);
+  CXMLView* view = ShowXmlPage("PO124", text);
+  ASSERT_NE(view, nullptr);
   Shot("xml-view-small");
   for (const char* expected : {"<Interchange", "000000101", "000000102", "PO123", "PO124", "</Interchange>"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
@@ -224,18 +232,8 @@ TEST_F(XmlViewTrialTest, PageShowsEveryPartOfTheExportInOrder) {
     ASSERT_TRUE(ExportModelXml(*Doc()->GetFile(), xml));
     const std::vector<std::string> parts = ExportParts(xml);
     ASSERT_GT(parts.size(), 50u);
-    ChooseXmlView();
-    ASSERT_TRUE(WaitFor([this] { return Doc()->GetViewMode() == kViewXml; }));
-    auto* view = dynamic_cast<CXMLView*>(Child()->GetSecondView());
-    ASSERT_NE(view, nullptr);
     std::string text;
-    WaitFor(
-        [&] {
-          if (view->IsLoading()) return false;
-          text = view->GetPageText();
-          return text.find(parts.back()) != std::string::npos;
-        },
-        1500);
+    ASSERT_NE(ShowXmlPage(parts.back(), text), nullptr);
     Shot(std::string("xml-view-parts-") + file.name);
     std::size_t at = 0;
     for (const std::string& part : parts) {

@@ -1,0 +1,25 @@
+#pragma once
+// The xdotool commands the window tests give the file choosers and the program's message boxes
+// (ChooserInput and XdoToolRun run them).
+#include <string>
+#include <vector>
+
+namespace tarn::ui::test {
+
+// xdotool commands that replace the text of the chooser's name field with `path` and press
+// Enter (the Save chooser: the name field has the focus, and a typed path names its folder too).
+inline std::vector<std::string> TypeName(const std::string& path) {
+  return {"key ctrl+a sleep 0.2", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
+}
+// Commands that open the chooser's location field (Ctrl+L), type `path` there and press Enter
+// (the Open chooser and the folder browser).
+inline std::vector<std::string> TypeLocation(const std::string& path) {
+  return {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + path + "'", "sleep 0.4 key Return"};
+}
+// Commands that wait for the program's message box, give it the focus and press `key` there.
+inline std::vector<std::string> AnswerBox(const std::string& key) {
+  return {"search --sync --onlyvisible --name '^Corvane Tarnwell$' windowfocus --sync %1 mousemove --window %1 10 10 "
+          "sleep 0.4 key " + key};
+}
+
+}  // namespace tarn::ui::test
