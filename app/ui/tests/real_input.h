@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <glib.h>
+#include <gtk/gtk.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
@@ -324,7 +324,10 @@ class PickFromNextPopup : public wxEventFilter {
 
   int FilterEvent(wxEvent& event) override {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MENU_OPEN && !opened_) opened_ = true;
+    if (type == wxEVT_MENU_OPEN && !opened_) {
+      opened_ = true;
+      menu_ = static_cast<const wxMenuEvent&>(event).GetMenu();
+    }
     else if (type == wxEVT_MENU_CLOSE && opened_ && depth(event) == 0) closed_ = true;
     else if (type == wxEVT_RIGHT_UP && !opened_) clicked_ = true;
     return Event_Skip;
@@ -369,14 +372,24 @@ class PickFromNextPopup : public wxEventFilter {
     NoteClick();
   }
 
+  // Whether the display has put the menu on the screen: on a loaded display that may come well
+  // after the toolkit showed it, and keys sent before then are lost.
+  bool onScreen() const {
+    if (!menu_ || !menu_->m_menu) return true;  // nothing to ask: the settling ticks must do
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(menu_->m_menu));
+    return window && gdk_window_is_visible(window);
+  }
+
   void Tick() {
     if (!opened_) clickAgainIfDropped();
     if (!opened_ || closed_) return;
     ++ticksOpen_;
     wxUIActionSimulator sim;
-    if (ticksOpen_ == kSettleTicks) {
+    if (!sent_ && ticksOpen_ >= kSettleTicks && (onScreen() || ticksOpen_ >= kEscapeTicks)) {
+      sent_ = true;
+      sentAt_ = ticksOpen_;
       for (const int key : keys_) sim.Char(key);
-    } else if (ticksOpen_ == kSettleTicks + kEscapeTicks) {
+    } else if (sent_ && ticksOpen_ == sentAt_ + kEscapeTicks) {
       escaped_ = true;
       sim.Char(WXK_ESCAPE);
     }
@@ -388,6 +401,9 @@ class PickFromNextPopup : public wxEventFilter {
   bool closed_ = false;
   bool escaped_ = false;
   bool clicked_ = false;  // a right button came up while no menu was open
+  bool sent_ = false;     // the keys went
+  int sentAt_ = 0;
+  wxMenu* menu_ = nullptr;  // the menu open, while it is
   int waitDepth_ = -1;
   int ticksOpen_ = 0;
   int ticksDropped_ = 0;
