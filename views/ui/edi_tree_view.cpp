@@ -1348,7 +1348,11 @@ void CEDITreeView::OnItemMenu(wxTreeEvent& event) {
     }
   }
   std::unique_ptr<wxMenu> menu(BuildContextMenu());
+  // The toolkit updates the commands' states again as the menu maps, before it is on the
+  // screen and has the keyboard: the clipboard is not asked there (see CanPaste).
+  menu_up_ = true;
   PopupMenu(menu.get(), event.GetPoint());
+  menu_up_ = false;
 }
 
 void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
@@ -1490,9 +1494,9 @@ std::string g_lastClipboardObjects;
 // The clipboard's stored objects; empty when it holds none. Asking the clipboard runs a nested
 // event loop until the answer comes, and the update of the commands' states may run in it (an
 // idle time, a menu showing): such a call, made while the clipboard is open, answers what the
-// clipboard held last time instead of opening it again.
-std::string ClipboardObjects() {
-  if (wxTheClipboard->IsOpened()) return g_lastClipboardObjects;
+// clipboard held last time instead of opening it again. So does a call with `ask` false.
+std::string ClipboardObjects(bool ask = true) {
+  if (!ask || wxTheClipboard->IsOpened()) return g_lastClipboardObjects;
   std::string bytes;
   {
     const wxClipboardLocker open;
@@ -1510,7 +1514,10 @@ std::string ClipboardObjects() {
 
 bool CEDITreeView::CanPaste() const {
   if (!doc_) return false;
-  const std::int32_t kind = PeekStoredKind(ClipboardObjects());
+  // While the context menu maps, a nested loop would run with the menu half shown: keys
+  // typed then are lost, and the toolkit may fail to give the menu the keyboard at all. The
+  // menu's states were set from a fresh answer just before it was shown.
+  const std::int32_t kind = PeekStoredKind(ClipboardObjects(!menu_up_));
   if (kind == kStoredEnvelopes) return true;
   const int container = ContainerKindOf(kind);
   return container != 0 && GetPasteTarget(container).IsOk();

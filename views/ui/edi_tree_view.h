@@ -290,6 +290,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   IViewFrame* frame_;
   bool errors_shown_ = true;
   bool groups_closed_ = false;  // this build leaves the groups' items for later
+  bool menu_up_ = false;        // the context menu is showing: its states were set before
   int active_kind_ = 0;
   std::unique_ptr<CTreeNodeRequest> pending_request_;
   wxTreeItemId drop_highlight_;
