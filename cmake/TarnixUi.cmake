@@ -54,11 +54,11 @@ function(tarnix_gui_tests)
       ENVIRONMENT "${environment}")
   endforeach()
   # The whole program once, its tests in an order of chance (the seed is printed first): a test
-  # that leaves something behind for another, or counts on what another left, fails here. On a
-  # loaded machine the run takes 8-12 minutes.
+  # that leaves something behind for another, or counts on what another left, fails here. It
+  # takes as long as the suites one by one: 23-29 minutes on a loaded machine.
   add_test(NAME gui_tests.whole
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
-            timeout 1500 $<TARGET_FILE:gui_tests> --gtest_shuffle)
-  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 1530 RESOURCE_LOCK virtual_display
+            timeout 2400 $<TARGET_FILE:gui_tests> --gtest_shuffle)
+  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 2430 RESOURCE_LOCK virtual_display
     ENVIRONMENT "${environment}")
 endfunction()
