@@ -148,12 +148,6 @@ class HeldSaveWrites {
   FileReplaceCalls real_;
 };
 
-// The shown progress dialog's Cancel button, when there is one.
-wxWindow* ProgressCancel() {
-  auto* progress = ShownDialog<CJobProgressDialog>();
-  return progress ? progress->GetCancelButton() : nullptr;
-}
-
 // True once the shown progress dialog has taken a Cancel (its button is then disabled).
 bool ProgressCancelled() {
   wxWindow* cancel = ProgressCancel();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/menu.h>
@@ -24,6 +25,7 @@
 #include <wx/window.h>
 
 #include "app/ui/tests/gui_fixture.h"
+#include "common/ui/job_progress_dialog.h"
 
 namespace tarn::ui::test {
 
@@ -416,6 +418,12 @@ Dialog* ShownDialog() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* dialog = dynamic_cast<Dialog*>(w); dialog && dialog->IsShown()) return dialog;
   return nullptr;
+}
+
+// The shown job progress dialog's Cancel button, when there is one.
+inline wxWindow* ProgressCancel() {
+  auto* progress = ShownDialog<CJobProgressDialog>();
+  return progress ? progress->GetCancelButton() : nullptr;
 }
 
 // Steps run one after another from the event loop, whichever loop runs it (a modal dialog's

@@ -116,7 +116,7 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
                                Shot("start-connection-waiting");
                              }),
                              Pause(40)},
-                            ClickOn([&]() -> wxWindow* { return progress() ? progress()->GetCancelButton() : nullptr; })}));
+                            ClickOn(ProgressCancel)}));
   const Clock::time_point start = Clock::now();
   const bool connected = ConnectPartnersInBackground(*app_, frame_);
   const Clock::duration took = Clock::now() - start;

@@ -455,10 +455,7 @@ TEST_F(ReportDialogTest, LongReportSaysWhatItDoesAndStopsAtCancel) {
                                  message = MessageOf(ShownDialog<CJobProgressDialog>());
                                  ShotNow("report-progress");
                                })},
-                              ClickOn([] {
-                                auto* shown = ShownDialog<CJobProgressDialog>();
-                                return shown ? static_cast<wxWindow*>(shown->GetCancelButton()) : nullptr;
-                              })}));
+                              ClickOn(ProgressCancel)}));
   EXPECT_TRUE(dlg.WriteAndOpen());
   EXPECT_TRUE(WaitFor([&] { return progress.Done(); }));
   EXPECT_TRUE(started);

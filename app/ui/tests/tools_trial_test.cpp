@@ -221,10 +221,7 @@ TEST_F(ToolsTrialTest, LongCompareCancelledWritesNoReport) {
                                                  progressText = LabelsOf(ShownDialog<CJobProgressDialog>());
                                                  ShotNow("tools-compare-progress");
                                                })},
-                                              ClickOn([] {
-                                                auto* progress = ShownDialog<CJobProgressDialog>();
-                                                return progress ? static_cast<wxWindow*>(progress->GetCancelButton()) : nullptr;
-                                              }),
+                                              ClickOn(ProgressCancel),
                                               {Until([] { return !ShownDialog<CJobProgressDialog>() && !ShownDialog<CDlgFileDiff>(); })}}));
   if (!ran) ShotNow("tools-compare-stuck");
   ASSERT_TRUE(ran);

@@ -300,7 +300,7 @@ TEST_F(ValidationWindow, WaitForASilentServiceStaysLiveAndCancelEndsIt) {
                                Shot("validation-waiting");
                              }),
                              Pause(40)},  // two seconds of waiting on a server that stays silent
-                            ClickOn([&]() -> wxWindow* { return progress() ? progress()->GetCancelButton() : nullptr; })}));
+                            ClickOn(ProgressCancel)}));
   const Clock::time_point start = Clock::now();
   wxCommandEvent run(wxEVT_MENU, ID_RUN_BUSINESS_VALIDATION);
   frame_->ProcessWindowEvent(run);

@@ -48,12 +48,6 @@ std::string PurchaseOrders(int count, int lines) {
   return bytes;
 }
 
-// The shown progress dialog's Cancel button, when there is one.
-wxWindow* ProgressCancel() {
-  auto* progress = ShownDialog<CJobProgressDialog>();
-  return progress ? progress->GetCancelButton() : nullptr;
-}
-
 // Recorded page files (the XML view's) that are still on disk.
 std::vector<std::string> AllPagesOnDisk() {
   std::vector<std::string> pages;
