@@ -10,12 +10,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -121,6 +124,62 @@ class CommandsTrialTest : public DocumentWindowTest {
   }
 
 };
+
+// Reads of the clipboard's objects, and those made while a menu was open (from the moment the
+// toolkit tells the menu opened, which is before it asks for the commands' states).
+struct ClipboardReads : wxEventFilter {
+  ClipboardReads() { wxEvtHandler::AddFilter(this); }
+  ~ClipboardReads() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_MENU_OPEN) menuOpen = true;
+    else if (event.GetEventType() == wxEVT_MENU_CLOSE) menuOpen = false;
+    return Event_Skip;
+  }
+  bool menuOpen = false;
+  int all = 0;
+  int whileMenuOpen = 0;
+};
+
+// Objects on the clipboard, in the tree's own format, that count their reads.
+class CountedObjects : public wxCustomDataObject {
+ public:
+  explicit CountedObjects(std::shared_ptr<ClipboardReads> reads)
+      : wxCustomDataObject(wxDataFormat("application/x-tarnwell-edi-objects")), reads_(std::move(reads)) {
+    static constexpr char kBytes[] = "objects of another program";
+    SetData(sizeof kBytes - 1, kBytes);
+  }
+  bool GetDataHere(void* buf) const override {
+    ++reads_->all;
+    if (reads_->menuOpen) ++reads_->whileMenuOpen;
+    return wxCustomDataObject::GetDataHere(buf);
+  }
+
+ private:
+  std::shared_ptr<ClipboardReads> reads_;
+};
+
+// The tree's context menu reads the clipboard before the menu shows, never while it does. The
+// toolkit asks for the commands' states again as it maps the menu, and a read there waits on
+// the clipboard's owner in a nested loop with the menu half on the screen: keys typed then were
+// lost.
+TEST_F(CommandsTrialTest, TreeMenuReadsTheClipboardBeforeItShows) {
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  auto reads = std::make_shared<ClipboardReads>();
+  {
+    const wxClipboardLocker open;
+    ASSERT_FALSE(!open);
+    ASSERT_TRUE(wxTheClipboard->SetData(new CountedObjects(reads)));
+  }
+  CEDIEnv* env = Doc()->GetFirstEnvelope();
+  PickFromTreeMenu(Tree(), Tree()->FindObjectItem(env), 'n');
+  EXPECT_GT(reads->all, 0);
+  EXPECT_EQ(reads->whileMenuOpen, 0);
+  EXPECT_EQ(env->GetProperty("control"), "000000050");
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+}
 
 // Increment Control Number from an interchange's context menu, then Ctrl+S: the file holds the
 // next number in the header and in the trailer, and every other byte as it was.
