@@ -55,10 +55,13 @@ function(tarnix_gui_tests)
   endforeach()
   # The whole program once, its tests in an order of chance (the seed is printed first): a test
   # that leaves something behind for another, or counts on what another left, fails here. It
-  # takes as long as the suites one by one: 23-29 minutes on a loaded machine.
+  # takes as long as the suites one by one (25-35 minutes), so it starts first and runs beside
+  # them, on a display, settings and data folders of its own.
+  set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
   add_test(NAME gui_tests.whole
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
             timeout 2400 $<TARGET_FILE:gui_tests> --gtest_shuffle)
-  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 2430 RESOURCE_LOCK virtual_display
-    ENVIRONMENT "${environment}")
+  string(REPLACE "test-registry-gui" "test-gui-whole/registry" whole_environment "${environment}")
+  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 2430 COST 100000
+    ENVIRONMENT "${whole_environment};XDG_CONFIG_HOME=${whole}/config;XDG_DATA_HOME=${whole}/data;XDG_STATE_HOME=${whole}/state;XDG_CACHE_HOME=${whole}/cache")
 endfunction()
