@@ -576,18 +576,15 @@ TEST_F(AcknowledgementTrialTest, TheReplyMadeInTheTreeIsTheBatchJobs) {
     const std::string store = ReadAll(Store());
     Loud loud;  // (a quiet program opens no reply)
     Answers boxes(AgreeTo);
-    CChildFrame* reply = AcknowledgeWithKeys(child);
-    // The minute the reply was made in (the batch job's may come a minute later).
     const std::string minute = NowHhmm();
+    CChildFrame* reply = AcknowledgeWithKeys(child);
     EXPECT_EQ(boxes.shown, 0);
     ASSERT_NE(reply, nullptr) << "no reply opened";
     ASSERT_NE(reply, child);
     const std::string made = ReadAll(reply->GetDocument()->GetPathName());
     EXPECT_NE(made.find(c.reply), std::string::npos) << made;
-    std::string batch = BatchReply(dir_ + "/" + name, store);
-    for (std::size_t at = batch.find(NowHhmm()); minute != NowHhmm() && at != std::string::npos; at = batch.find(NowHhmm(), at))
-      batch.replace(at, 4, minute);
-    EXPECT_EQ(WithoutSeconds(made), WithoutSeconds(batch));
+    const std::string batch = WithoutSeconds(BatchReply(dir_ + "/" + name, store));
+    EXPECT_EQ(WithoutSeconds(made), BatchInMinuteOf(WithoutSeconds(made), batch, minute));
     Shot(std::string("ack-") + std::to_string(n));
     reply->GetDocument()->SetModifiedFlag(false);
     frame_->GetCommands()->CloseDocument(reply);

@@ -80,6 +80,17 @@ inline std::string NowHhmm() {
   return text;
 }
 
+// The batch job's reply `batch`, made just after the window's `made`, as it reads when made in
+// the same minute. Between `before` (the minute, HHMM, before the window's reply was made) and
+// the batch job's end the minute may turn, before or after the window's reply was made.
+inline std::string BatchInMinuteOf(const std::string& made, std::string batch, const std::string& before) {
+  const std::string now = NowHhmm();
+  if (before == now || batch == made) return batch;
+  for (std::size_t at = batch.find(now); at != std::string::npos; at = batch.find(now, at + before.size()))
+    batch.replace(at, now.size(), before);
+  return batch;
+}
+
 // An HL7 file with file and batch headers around one admission message.
 inline std::string Hl7Batch() {
   std::string message = Sample("hl7/hapi__adt_a03.txt");

@@ -411,10 +411,7 @@ TEST_F(WrappedTrialTest, AcknowledgementMadeInTheTreeIsTheBatchJobs) {
     std::ofstream(store, std::ios::binary | std::ios::trunc) << storeBefore;
     const std::string out = dir_ + "/batch-ack.edi";
     EXPECT_EQ(Batch(child->GetDocument()->GetPathName(), "'/FA:" + out + "'"), 0);
-    std::string batch = ReadAll(out);
-    for (std::size_t at = batch.find(NowHhmm()); minute != NowHhmm() && at != std::string::npos; at = batch.find(NowHhmm(), at))
-      batch.replace(at, 4, minute);
-    EXPECT_EQ(made, batch);
+    EXPECT_EQ(made, BatchInMinuteOf(made, ReadAll(out), minute));
     reply->GetDocument()->SetModifiedFlag(false);
     frame_->GetCommands()->CloseDocument(reply);
     Pump();
