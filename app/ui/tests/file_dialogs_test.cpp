@@ -26,6 +26,7 @@
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tools/tests/sheet_fixture.h"
 #include "tools/ui/split_dialog.h"
 #include "views/ui/edi_tree_view.h"
 
@@ -286,6 +287,27 @@ TEST_F(FileDialogsTest, OpenThroughTheChooserShowsTheTree) {
   EXPECT_TRUE(Tree()->IsVisible(envItem));
   EXPECT_EQ(frame_->GetTitle(), wxString(sample.filename().string()) + " - Corvane Tarnwell");
   EXPECT_EQ(frame_->GetRecentFiles().front(), sample.string());
+}
+
+// A location mistyped into the Open chooser (as a character lost to the chooser's completion
+// under load once made it): Enter there puts up the toolkit's own "folder contents could not be
+// displayed" box, which runs its loop inside the chooser's. The test input closes that box, types
+// the location again and opens the file, where the run used to wait on the box for good.
+TEST_F(FileDialogsTest, MistypedLocationInTheOpenChooserIsTypedAgain) {
+  const std::string path = WriteFile("typed.x12", tarn::test::kX12Order);
+  const std::string mistyped = dir_ + "/missing/typed.x12";
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  const std::vector<std::string> mistake = {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + mistyped + "'",
+                                            "sleep 0.4 key Return sleep 1"};
+  ChooserInput chooser("Open", Then(mistake, TypeLocation(path)), kChooserLimitMs);
+  PressKey('o', wxMOD_CONTROL);
+  EXPECT_TRUE(chooser.Finish());
+  EXPECT_EQ(chooser.BoxesClosed(), 1);
+  EXPECT_EQ(chooser.Retyped(), 1);
+  ASSERT_TRUE(WaitFor([this] { return frame_->GetDocumentCount() == 1; }, 500));
+  EXPECT_EQ(Doc()->GetPathName(), path);
+  EXPECT_EQ(Doc()->GetRawData(), std::string(tarn::test::kX12Order));
 }
 
 // The Options dialog (Tools > Options): "..." opens the folder browser, the folder typed there

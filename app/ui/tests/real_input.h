@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/ui/job_progress_dialog.h"
 
@@ -79,23 +82,24 @@ class ChooserInput : public wxModalDialogHook {
   // first, say).
   ChooserInput(const std::string& title, std::vector<std::string> actions, int limitMs = 20000,
                const std::vector<std::string>& before = {})
-      : limitMs_(limitMs) {
+      : limitMs_(limitMs),
+        focus_("search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 40 60 sleep 0.4") {
     Register();
-    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Watch(); });
-    timer_.Start(100);
-    actions.insert(actions.begin(), "search --sync --onlyvisible --name '^" + title +
-                                        "$' windowfocus --sync %1 mousemove --window %1 40 60 sleep 0.4");
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      Answer();
+      Watch();
+    });
+    timer_.Start(50);
+    actions.insert(actions.begin(), focus_);
     actions.insert(actions.begin(), before.begin(), before.end());
+    until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_);
     tool_ = std::thread([this, actions = std::move(actions)] {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_);
       int rc = 0;
-      for (const std::string& action : actions) {
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now());
-        if (rc != 0 || left.count() < 1) {
-          rc = rc ? rc : -1;
-          break;
-        }
-        rc = std::system(("timeout " + std::to_string(left.count()) + " xdotool " + action + " >/dev/null 2>&1").c_str());
+      for (std::size_t i = 0; i < actions.size() && rc == 0; ++i) {
+        if (actions[i].rfind(kExpectText, 0) == 0)
+          rc = Expect(actions[i].substr(std::string(kExpectText).size()), actions, i);
+        else
+          rc = Run(actions[i]);
       }
       rc_ = rc;
       done_ = true;
@@ -106,6 +110,12 @@ class ChooserInput : public wxModalDialogHook {
   ~ChooserInput() override {
     timer_.Stop();
     Unregister();
+    {
+      // (A tool thread still waiting for an answer gives up at once.)
+      std::lock_guard<std::mutex> lock(mutex_);
+      answered_ = true;
+    }
+    answer_.notify_all();
     if (tool_.joinable()) tool_.join();
   }
 
@@ -121,6 +131,10 @@ class ChooserInput : public wxModalDialogHook {
   }
   // How many dialogs (the chooser, boxes it leads to) came up meanwhile.
   int Shown() const { return static_cast<int>(seen_.size()); }
+  // How many times a typed text had to be typed again (see ExpectText), and how many boxes of
+  // its own the toolkit had put over the chooser meanwhile.
+  int Retyped() const { return retyped_; }
+  int BoxesClosed() const { return boxes_; }
 
  protected:
   int Enter(wxDialog* dialog) override {
@@ -136,22 +150,121 @@ class ChooserInput : public wxModalDialogHook {
   }
 
  private:
+  // Runs one xdotool command within what is left of the limit; its exit code.
+  int Run(const std::string& action) const {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(until_ - std::chrono::steady_clock::now());
+    if (left.count() < 1) return -1;
+    return std::system(("timeout " + std::to_string(left.count()) + " xdotool " + action + " >/dev/null 2>&1").c_str());
+  }
+
+  // Waits until the keys typed have been handled and the field reads `text`. Under load the
+  // toolkit's completion, working as the keys come, has been seen to lose a typed character;
+  // then the field is focused again and the two actions before this one (selecting the field's
+  // text, the typing) run once more, twice at most. 0 once the field reads `text`.
+  int Expect(const std::string& text, const std::vector<std::string>& actions, std::size_t at) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string field = Settled(text);
+      if (field == text) return 0;
+      std::fprintf(stderr, "the chooser's field reads '%s' where '%s' was typed; typing it again\n",
+                   field.c_str(), text.c_str());
+      if (round == 2 || at < 2) break;
+      ++retyped_;
+      if (Run(focus_) != 0 || Run(actions[at - 2]) != 0 || Run(actions[at - 1]) != 0) break;
+    }
+    return 90;
+  }
+
+  // The field once it reads `text`, or once it has stayed the same for about a second (the
+  // limit at most).
+  std::string Settled(const std::string& text) {
+    std::string field;
+    std::string last;
+    for (int same = 0; same < 8 && std::chrono::steady_clock::now() < until_;) {
+      field = Ask();
+      if (field == text) break;
+      same = field == last ? same + 1 : 0;
+      last = field;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    return field;
+  }
+
+  // Asks the window's thread (which alone may touch the toolkit) to read the field.
+  std::string Ask() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    asked_ = true;
+    answered_ = false;
+    answer_.wait_for(lock, std::chrono::seconds(2), [this] { return answered_; });
+    asked_ = false;
+    return field_;
+  }
+
+  // On the window's thread, from the timer: answers a question the tool thread asked.
+  void Answer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!asked_ || answered_) return;
+    field_ = ReadField();
+    answered_ = true;
+    answer_.notify_all();
+  }
+
+  // What the chooser's focused text field reads, less a completion the toolkit offers selected
+  // after the typed text.
+  std::string ReadField() {
+    if (open_.empty()) return {};
+    auto* chooser = GTK_WINDOW(open_.back()->GetHandle());
+    CloseToolkitBoxes(chooser);
+    GtkWidget* focus = gtk_window_get_focus(chooser);
+    if (!focus || !GTK_IS_ENTRY(focus)) return {};
+    std::string text = gtk_entry_get_text(GTK_ENTRY(focus));
+    gint start = 0, end = 0;
+    if (gtk_editable_get_selection_bounds(GTK_EDITABLE(focus), &start, &end) &&
+        end == gtk_entry_get_text_length(GTK_ENTRY(focus)))
+      text.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(text.c_str(), start) - text.c_str()));
+    return text;
+  }
+
+  // Closes the boxes the toolkit runs over `chooser` on its own (a folder it cannot show, say):
+  // their loop runs inside the chooser's, so the chooser could not be closed while one is up.
+  void CloseToolkitBoxes(GtkWindow* chooser) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      auto* window = GTK_WINDOW(w->data);
+      if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+          gtk_window_get_transient_for(window) == chooser) {
+        gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
+        ++boxes_;
+      }
+    }
+    g_list_free(windows);
+  }
+
   void Watch() {
     if (open_.empty() || cancelled_) return;
     if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(limitMs_)) return;
     cancelled_ = true;
+    CloseToolkitBoxes(GTK_WINDOW(open_.back()->GetHandle()));
     open_.back()->EndModal(wxID_CANCEL);
   }
 
   int limitMs_;
+  std::string focus_;  // the xdotool command that focuses the chooser
+  std::chrono::steady_clock::time_point until_;
   wxTimer timer_;
   std::thread tool_;
   std::atomic<bool> done_{false};
   std::atomic<int> rc_{-1};
+  std::atomic<int> retyped_{0};
+  int boxes_ = 0;
   std::vector<wxDialog*> open_;
   std::vector<wxDialog*> seen_;  // one entry per dialog
   std::chrono::steady_clock::time_point since_;
   bool cancelled_ = false;
+  std::mutex mutex_;
+  std::condition_variable answer_;
+  bool asked_ = false;
+  bool answered_ = false;
+  std::string field_;
 };
 
 // Presses `key` (an xdotool key name) through the display server from another thread once
