@@ -298,8 +298,8 @@ TEST_F(FileDialogsTest, MistypedLocationInTheOpenChooserIsTypedAgain) {
   const std::string mistyped = dir_ + "/missing/typed.x12";
   frame_->Raise();
   MoveTo(frame_, wxPoint(500, 300));
-  const std::vector<std::string> mistake = {"key ctrl+l sleep 0.3 key ctrl+a", "type --delay 15 '" + mistyped + "'",
-                                            "sleep 0.4 key Return sleep 1"};
+  // (The box comes once the chooser has failed to read the folder: the second typing waits.)
+  const std::vector<std::string> mistake = Then(TypeLocation(mistyped), {"sleep 1"});
   ChooserInput chooser("Open", Then(mistake, TypeLocation(path)), kChooserLimitMs);
   PressKey('o', wxMOD_CONTROL);
   EXPECT_TRUE(chooser.Finish());

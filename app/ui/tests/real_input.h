@@ -111,9 +111,9 @@ class ChooserInput : public wxModalDialogHook {
     timer_.Stop();
     Unregister();
     {
-      // (A tool thread still waiting for an answer gives up at once.)
+      // (A tool thread that still checks a field gives up at once.)
       std::lock_guard<std::mutex> lock(mutex_);
-      answered_ = true;
+      closing_ = true;
     }
     answer_.notify_all();
     if (tool_.joinable()) tool_.join();
@@ -165,6 +165,7 @@ class ChooserInput : public wxModalDialogHook {
     for (int round = 0; round < 3; ++round) {
       const std::string field = Settled(text);
       if (field == text) return 0;
+      if (Closing()) break;
       std::fprintf(stderr, "the chooser's field reads '%s' where '%s' was typed; typing it again\n",
                    field.c_str(), text.c_str());
       if (round == 2 || at < 2) break;
@@ -179,7 +180,7 @@ class ChooserInput : public wxModalDialogHook {
   std::string Settled(const std::string& text) {
     std::string field;
     std::string last;
-    for (int same = 0; same < 8 && std::chrono::steady_clock::now() < until_;) {
+    for (int same = 0; same < 8 && !Closing() && std::chrono::steady_clock::now() < until_;) {
       field = Ask();
       if (field == text) break;
       same = field == last ? same + 1 : 0;
@@ -194,9 +195,13 @@ class ChooserInput : public wxModalDialogHook {
     std::unique_lock<std::mutex> lock(mutex_);
     asked_ = true;
     answered_ = false;
-    answer_.wait_for(lock, std::chrono::seconds(2), [this] { return answered_; });
+    answer_.wait_for(lock, std::chrono::seconds(2), [this] { return answered_ || closing_; });
     asked_ = false;
     return field_;
+  }
+  bool Closing() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closing_;
   }
 
   // On the window's thread, from the timer: answers a question the tool thread asked.
@@ -264,6 +269,7 @@ class ChooserInput : public wxModalDialogHook {
   std::condition_variable answer_;
   bool asked_ = false;
   bool answered_ = false;
+  bool closing_ = false;  // the input is being destroyed
   std::string field_;
 };
 
