@@ -2,7 +2,9 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
 #include <X11/Xlib.h>
 
 namespace tarn::ui::test {
@@ -28,6 +30,20 @@ GdkWindow* TimeWindow() {
   return window;
 }
 
+// Whether the window has the property (of any type).
+bool HasProperty(Display* display, Window window, const char* name) {
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, atom, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data);
+  if (data) XFree(data);
+  return status == Success && type != None;
+}
+
 }  // namespace
 
 bool ResetDisplayFocus() {
@@ -49,18 +65,29 @@ bool ResetDisplayFocus() {
 
 bool DisplayHasWindowManager() {
   Display* display = TheDisplay();
+  return display && HasProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+}
+
+bool DisplayFocusFollowsPointer() {
+  Display* display = TheDisplay();
   if (!display) return false;
-  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-  const bool announced = status == Success && type == XA_WINDOW && count == 1;
-  if (data) XFree(data);
-  return announced;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == PointerRoot;
+}
+
+bool PlacedOnScreen(wxWindow* window) {
+  Display* display = TheDisplay();
+  if (!display || !window || !window->IsShownOnScreen()) return false;
+  wxWindow* top = wxGetTopLevelParent(window);
+  GtkWidget* widget = top ? top->GetHandle() : nullptr;
+  GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return false;
+  const Window xid = GDK_WINDOW_XID(gdk);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsViewable) return false;
+  return !DisplayHasWindowManager() || HasProperty(display, xid, "_NET_FRAME_EXTENTS");
 }
 
 }  // namespace tarn::ui::test

@@ -1,12 +1,14 @@
 #pragma once
-// What a window test leaves on the virtual display besides its windows. The tests run beside a
-// window manager, as users do (scripts/with-wm): it gives a new window the keyboard, stacks it
+// What a window test leaves on the virtual display besides its windows. Beside a window manager
+// (scripts/with-wm), as users have one, the manager gives a new window the keyboard, stacks it
 // and places it. A fresh display has the pointer in the middle of the screen, over the tests'
 // windows; a test leaves the pointer where its last click was (beside the next test's windows,
-// maybe). Without a manager (a test program run on a bare display by hand) nobody gives a new
+// maybe). Without a manager (a bare virtual display) nobody gives a new
 // window the keyboard: the keyboard then follows the pointer, as on a fresh bare display, and a
 // raised frame that is gone leaves it on the screen's root window, where a key pressed for a box
 // of the next test would be lost.
+
+class wxWindow;
 
 namespace tarn::ui::test {
 
@@ -17,6 +19,14 @@ bool ResetDisplayFocus();
 
 // Whether a window manager runs on the display (it has announced itself on the root window).
 bool DisplayHasWindowManager();
+
+// Whether the keyboard follows the pointer (the focus is no single window).
+bool DisplayFocusFollowsPointer();
+
+// Whether the window is on the screen where it will stay for input: shown, its top-level window
+// mapped and, beside a window manager, framed and placed by it. Until then a point computed in it
+// may be where the window was before the manager moved it.
+bool PlacedOnScreen(wxWindow* window);
 
 
 }  // namespace tarn::ui::test

@@ -103,7 +103,8 @@ TEST_F(FindPaneTest, NarrowPaneShowsTheWholeTargetLabel) {
   const std::string resize =
       "xdotool search --onlyvisible --name '^orders.edi - Corvane Tarnwell$' windowsize %1 480 560";
   ASSERT_EQ(std::system(resize.c_str()), 0);
-  ASSERT_TRUE(WaitFor([&] { return m_frame->GetSize().x == 480; })) << m_frame->GetSize().x;
+  // The display sizes the window's own area; the window manager's border comes on top of it.
+  ASSERT_TRUE(WaitFor([&] { return m_frame->GetClientSize().x == 480; })) << m_frame->GetClientSize().x;
   CEDITreeView* tree = child->GetTreeView();
   m_frame->Raise();
   ClickTreeItem(tree, tree->FindObjectItem(FirstTxn(child)));
