@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -100,6 +101,9 @@ inline constexpr char kPageNotWritten[] = "The page could not be written to '%s'
 
 // The server the user chose in the server selection (the Select Server dialog), filled in
 // beforehand with the server that failed, if any.
+// The lines of a text (CR, LF or CR LF ends one), empty ones left out.
+std::vector<std::string> SplitLines(std::string_view text);
+
 struct ServerChoice {
   std::string server;
   std::string user;
@@ -194,6 +198,9 @@ class CVeltraApp {
 
   const std::string& GetServerName() const { return m_serverName; }
   const std::string& GetServerSettingsFile() const { return m_serverSettingsFile; }
+  // Why the start's fetch of the server's settings file failed, a cause a line; empty when it
+  // did not (or was cancelled).
+  const std::string& GetServerFailure() const { return m_serverFailure; }
   const std::string& GetUrlOverride() const { return m_urlOverride; }
   bool IsWelcomeEnabled() const { return m_enableWelcome != 0; }
 
@@ -252,6 +259,7 @@ class CVeltraApp {
   bool m_partnerTried = false;  // ConnectPartnerDatabase has run at least once
   const std::atomic<bool>* m_connectCancel = nullptr;
   std::string m_serverSettingsFile;
+  std::string m_serverFailure;  // why the last fetch of the server's settings file failed
   std::string m_serverName;
   int m_exitCode = 0;
   mutable bool m_logFailed = false;  // a log line could not be written

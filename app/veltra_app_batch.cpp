@@ -136,9 +136,15 @@ int CVeltraApp::RunBatch(bool processEnds) {
   const std::string& name = m_cmdInfo.m_strFileName;
   // A print run goes through the interactive start's partner step (quietly); the other batch
   // jobs run without the partner database.
+  bool serverFailed = false;
   if (m_cmdInfo.m_printText || m_cmdInfo.m_printHex) {
     m_serverName = m_cmdInfo.m_server;
     ConnectAtStart();
+    // The server could not be read: the job says why and fails, though it still prints.
+    for (const std::string& line : SplitLines(GetServerFailure())) {
+      Log(FormatDocText(app_text::kLogJobReason, line.c_str()));
+      serverFailed = true;
+    }
   }
   CVeltraDoc doc;
   // The acknowledgement's validation places every segment of the interchange it answers: the
@@ -157,6 +163,7 @@ int CVeltraApp::RunBatch(bool processEnds) {
   } else if (RunBatchJob(doc) != 0) {
     m_exitCode = kJobFailed;
   }
+  if (serverFailed) m_exitCode = kJobFailed;
   // A log cut short (a full disk) must not pass for a complete one.
   if (m_logFailed) {
     m_exitCode = kJobFailed;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -512,6 +515,45 @@ TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   // A relative target is written in the current folder.
   ASSERT_EQ(Run({Fixture("good.x12.edi"), "/PRINT:XML", "/target:rel.xml"}), 0) << output_;
   EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
+}
+
+// A print run in server mode whose EDI server takes the connection and never answers: one wait
+// (the stall guard's, set short here), the server asked once, the print written, and the job
+// fails naming the server and the cause, each on a line of its own.
+TEST_F(Tarnix, PrintTextWithASilentServerFailsAfterOneWait) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2: a loopback address, not this machine's name
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "Mode", 2u, error)) << error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Setup", "Server", "127.0.0.2", error));
+  const std::string definition = "SOFTWARE\\Halvern\\Shared\\Servers\\127.0.0.2";
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Username", "ann", error));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Password", "s3cret", error));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Port", port, error));
+  ASSERT_TRUE(WriteProfileInt("Application", "ServerStallSeconds", 1));
+
+  const std::string input = Fixture("good.x12.edi");
+  const std::string out = dir_ / "work/out.txt";
+  const std::string log = dir_ / "work/print.log";
+  EXPECT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out, "/LOG:" + log}), kFailed) << output_;
+  EXPECT_EQ(ReadAll(out), ReadAll(input) + "\n\n");
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u) << output_;
+  EXPECT_EQ(lines[0], "ERROR - The server '127.0.0.2' is not accessible.");
+  EXPECT_EQ(lines[1].rfind("ERROR - Operation too slow", 0), 0u) << lines[1];
+  EXPECT_EQ(output_.find("SSL"), std::string::npos) << output_;
+  ::fcntl(listener, F_SETFL, O_NONBLOCK);
+  int asked = 0;
+  for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ++asked) ::close(fd);
+  EXPECT_EQ(asked, 1);
+  ::close(listener);
 }
 
 TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
