@@ -181,7 +181,7 @@ std::string SettingsPassword(const std::string& stored) {
 }  // namespace
 
 bool CVeltraApp::ConnectServerDatabase() {
-  m_serverFailure.clear();
+  m_partnerFailure.clear();
   std::string name = m_serverName.empty() ? COskanServer::GetCurrentServer() : m_serverName;
   if (name.empty()) {
     ServerChoice none;
@@ -223,8 +223,8 @@ bool CVeltraApp::ConnectServerDatabase() {
   // A fetch that failed is said, though a settings file kept from an earlier run may still
   // name the database: the partners then shown may be out of date.
   if (!fetched && !ConnectCancelled()) {
-    m_serverFailure = Format1(app_text::kServerNotAccessible, name);
-    if (!connection.LastError().empty()) m_serverFailure += "\n" + connection.LastError();
+    m_partnerFailure = Format1(app_text::kServerNotAccessible, name);
+    if (!connection.LastError().empty()) m_partnerFailure += "\n" + connection.LastError();
   }
 
   // Stopped while the server was asked: the run goes on without partners, quietly.
@@ -292,7 +292,10 @@ bool CVeltraApp::ConnectLocalDatabase(int mode) {
   location.resize(std::min<std::size_t>(location.size(), 260));
   m_partnerDatabase->settings.folder = location;
   m_serverName = "(local)";
+  m_partnerFailure.clear();
   if (m_partnerDatabase->OpenAccess() >= 0) return true;
+  m_partnerFailure = app_text::kVardelOpenFailed;
+  if (!m_partnerDatabase->LastError().empty()) m_partnerFailure += "\n" + m_partnerDatabase->LastError();
   if (mode != CDataPaths::kLocal) Report(app_text::kVardelOpenFailed);
   return false;
 }

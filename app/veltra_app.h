@@ -198,9 +198,10 @@ class CVeltraApp {
 
   const std::string& GetServerName() const { return m_serverName; }
   const std::string& GetServerSettingsFile() const { return m_serverSettingsFile; }
-  // Why the start's fetch of the server's settings file failed, a cause a line; empty when it
-  // did not (or was cancelled).
-  const std::string& GetServerFailure() const { return m_serverFailure; }
+  // Why the start's partner step failed, a cause a line: the fetch of the server's settings
+  // file, or the opening of the local partner database with the driver's own words; empty
+  // when it did not fail (or was cancelled).
+  const std::string& GetPartnerFailure() const { return m_partnerFailure; }
   const std::string& GetUrlOverride() const { return m_urlOverride; }
   bool IsWelcomeEnabled() const { return m_enableWelcome != 0; }
 
@@ -259,7 +260,7 @@ class CVeltraApp {
   bool m_partnerTried = false;  // ConnectPartnerDatabase has run at least once
   const std::atomic<bool>* m_connectCancel = nullptr;
   std::string m_serverSettingsFile;
-  std::string m_serverFailure;  // why the last fetch of the server's settings file failed
+  std::string m_partnerFailure;  // why the partner step could not read the server or the database
   std::string m_serverName;
   int m_exitCode = 0;
   mutable bool m_logFailed = false;  // a log line could not be written

@@ -140,8 +140,9 @@ int CVeltraApp::RunBatch(bool processEnds) {
   if (m_cmdInfo.m_printText || m_cmdInfo.m_printHex) {
     m_serverName = m_cmdInfo.m_server;
     ConnectAtStart();
-    // The server could not be read: the job says why and fails, though it still prints.
-    for (const std::string& line : SplitLines(GetServerFailure())) {
+    // The server or the partner database could not be read: the job says why and fails,
+    // though it still prints.
+    for (const std::string& line : SplitLines(GetPartnerFailure())) {
       Log(FormatDocText(app_text::kLogJobReason, line.c_str()));
       serverFailed = true;
     }

@@ -150,16 +150,25 @@ std::int32_t CPartnerDatabase::OpenAccessCopy(const std::string& path) {
   COdbcConnectionString src;
   src.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kAccess)));
   if (!src.Add("DBQ", path)) return Fail("the database path cannot be passed to the driver");
-  if (!source.Connect(src.Text())) return Fail(source.LastError());
+  // The driver's own complaints go with the failure they explain (and to the partner log).
+  CDriverOutputCapture driverOutput;
+  const auto failWithDriverText = [&](std::string reason) {
+    const std::string said = driverOutput.Finish();
+    if (!said.empty()) reason += "\n" + said;
+    return Fail(reason);
+  };
+  if (!source.Connect(src.Text())) return failWithDriverText(source.LastError());
   COdbcConnectionString mem;
   mem.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kSqlite)));
   mem.Add("Database", ":memory:", false);
-  if (Connect(mem.Text(), PartnerDbKind::kAccess) != kPartnerOk) return kPartnerFail;
+  if (Connect(mem.Text(), PartnerDbKind::kAccess) != kPartnerOk) return failWithDriverText(error_);
   std::string err;
   if (!CopyTables(source, *con_, kPartnerDbTables, std::size(kPartnerDbTables), err)) {
     Close();
-    return Fail(err);
+    return failWithDriverText(err);
   }
+  // A driver that complained yet gave every table: its words go to the partner log.
+  if (const std::string said = driverOutput.Finish(); !said.empty()) LogMessage(said);
   return kPartnerOk;
 }
 
