@@ -77,6 +77,7 @@ inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
 inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
 // Reasons of failed jobs.
 inline constexpr char kNoInterchange[] = "The file holds no interchange";
+inline constexpr char kNoTransactionToPrint[] = "The file holds no transaction: there is no page to print";
 inline constexpr char kJobNeedsTarget[] = "%s needs a target file (%s)";
 inline constexpr char kTargetAckForm[] = "/FA:file";
 inline constexpr char kTargetForm[] = "/target:file";

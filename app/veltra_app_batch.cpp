@@ -121,6 +121,13 @@ std::string MailFailureReason(const IMailClient& client) {
   return FormatDocText(app_text::kMailNotSent, reason.c_str());
 }
 
+bool HoldsTransaction(const CEDIFile& file) {
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      if (grp->GetFirstTransaction()) return true;
+  return false;
+}
+
 template <typename T>
 void FillEmpty(T& value, const T& stored) {
   if (value == T{}) value = stored;
@@ -304,6 +311,8 @@ int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
 // target is printed.
 int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
   if (!doc.GetFile()) return FailJob(app_text::kNoInterchange);
+  // The page shows transactions: envelopes without any would give an empty page.
+  if (!HoldsTransaction(*doc.GetFile())) return FailJob(app_text::kNoTransactionToPrint);
   CStreamToFile stream("htm");
   if (const int failed = RenderPage(stream, *doc.GetFile(), true)) return failed;
   if (target.empty() || IsPdfPath(target)) return PrintFile(stream.GetName(), target);

@@ -675,6 +675,22 @@ TEST_F(Tarnix, PrintHtmlEscapesValuesThatLookLikeMarkup) {
   EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
 }
 
+// Envelopes without a transaction give no page: the job fails saying so, and writes nothing.
+TEST_F(Tarnix, PrintHtmlOfEnvelopesWithoutATransactionFails) {
+  const std::string input = dir_ / "work/bare.edi";
+  std::ofstream(input, std::ios::binary)
+      << "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+         "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~GE*0*1~IEA*1*000000001~";
+  const std::string page = dir_ / "work/bare.html";
+  const std::string log = dir_ / "work/bare.log";
+  EXPECT_EQ(Run({input, "/PRINT:HTML", "/target:" + page, "/LOG:" + log}), kFailed) << output_;
+  const std::vector<std::string> lines{"ERROR - The file holds no transaction: there is no page to print",
+                                       "ERROR - Command failed /PRINT:HTML '" + input + "'"};
+  EXPECT_EQ(LogLines(log), lines);
+  EXPECT_EQ(Lines(errors_), lines);
+  EXPECT_FALSE(std::filesystem::exists(page));
+}
+
 TEST_F(Tarnix, JobsThatCannotWriteFail) {
   // A folder that cannot exist: its parent is a regular file (this stops root as well).
   std::ofstream(dir_ / "work/plain").close();
