@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -294,7 +295,28 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+int CheckLinksMayBeFollowed(const std::string& given) {
+  std::string path = given;
+  // As many links as the system follows in one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
+    const std::string folder = FolderOf(path);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+        link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
+      return EACCES;
+    std::string to(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0) return 0;
+    to.resize(static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : folder + "/" + to;
+  }
+  return 0;
+}
+
 bool WriteFileReplacing(const std::string& given, std::string_view bytes) {
+  if (CheckLinksMayBeFollowed(given) != 0) return false;
   // A link is saved through: the file it names is replaced, the link stays.
   std::string path = given;
   if (char* real = ::realpath(given.c_str(), nullptr)) {

@@ -85,11 +85,18 @@ struct FileReplaceCalls {
 };
 FileReplaceCalls& GetFileReplaceCalls();
 
+// Whether the symbolic links on the way from `path` to the file it names may be followed to
+// write there: 0, or EACCES when one of them lies in a sticky folder that others may write to
+// (/tmp) and belongs to neither this user nor the folder's owner. Such a link may have been
+// planted by another user to make this program overwrite a file of this user's; the kernel's
+// protected_symlinks refuses it the same way.
+int CheckLinksMayBeFollowed(const std::string& path);
+
 // Writes `bytes` to `path` through ReplaceFileContents: the new bytes are flushed to disk and
 // renamed over the target only when completely written, so a failed write or a crash
 // never leaves half a file: the target holds either its old or its new contents. An existing
 // target keeps its permission bits; a symbolic link is written through (the file it names is
-// replaced); a device or pipe is written to directly. Returns false (and removes the temporary
+// replaced), unless CheckLinksMayBeFollowed refuses it; a device or pipe is written to directly. Returns false (and removes the temporary
 // file) on any failure.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 
