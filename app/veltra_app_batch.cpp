@@ -164,7 +164,7 @@ int CVeltraApp::RunBatch(bool processEnds) {
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogBecause, FormatDocText(app_text::kLogCannotOpen, name.c_str()).c_str(),
-                      OpenFailureReason(name).c_str()));
+                      OpenFailureReason(name, doc.GetReadError()).c_str()));
   } else if (!doc.GetFile() || doc.GetFile()->GetEnvelopeCount() == 0) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogNoEdi, name.c_str()));
