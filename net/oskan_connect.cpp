@@ -213,7 +213,6 @@ bool COskanConnect::OpenHandle() {
   curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h->error);
   h->headers = curl_slist_append(nullptr, "Pragma: no-cache");
   h->headers = curl_slist_append(h->headers, "Cache-Control: no-cache");
@@ -310,6 +309,7 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes_));
   if (cancel_) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);

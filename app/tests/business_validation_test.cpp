@@ -163,7 +163,7 @@ TEST(ValidationResponseRead, CodesPartnerAndContent) {
       {"not xml at all", kValidationFail, 99, "keep", "keep"},
   };
   for (const auto& c : cases) {
-    ValidationResponse r{99, "keep", "keep"};
+    ValidationResponse r{99, "keep", "keep", ""};
     EXPECT_EQ(ParseValidationResponse(c.text, r), c.result) << c.text;
     EXPECT_EQ(r.code, c.code) << c.text;
     EXPECT_EQ(r.partner, c.partner) << c.text;
@@ -249,7 +249,7 @@ TEST_F(ValidationExchange, ResultsOfCodesAndStatuses) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    ValidationResponse r{99, "", ""};
+    ValidationResponse r{99, "", "", ""};
     EXPECT_EQ(Post(c.path, r), c.result) << c.path;
     ++n;
     EXPECT_EQ(r.code, c.code) << c.path;
