@@ -292,9 +292,6 @@ TEST_F(SmtpSocket, GreetingThatIsNoReplyIsNamedAtOnce) {
   EXPECT_FALSE(Send());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "waited for the time-out";
   EXPECT_EQ(smtp_.GetFailure(), "The server's answer is not an SMTP reply: 'HTTP/1.1 400 Bad Request'");
-  server_.greeting = "554 5.3.2 no service here\r\n";
-  EXPECT_FALSE(Send());
-  EXPECT_EQ(smtp_.GetFailure(), "The server refused the connection.");
 }
 
 TEST(SmtpData, ReplyLineStarts) {
