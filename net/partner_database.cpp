@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -141,7 +142,23 @@ std::int32_t CPartnerDatabase::OpenSqliteFile(const std::string& path) {
   if (!cs.Add("Database", path, false)) {
     return Fail("the database path cannot be passed to the driver: " + path);
   }
-  return Connect(cs.Text(), PartnerDbKind::kSqlite);
+  const auto started = std::chrono::steady_clock::now();
+  const std::int32_t rc = Connect(cs.Text(), PartnerDbKind::kSqlite);
+  // The driver reads the database as it connects, waiting for a lock as long as a statement
+  // does: a connect that took most of that wait met one.
+  if (rc == kPartnerOk && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kBusyWaitMs / 2))
+    CheckLockAfterWait();
+  return rc;
+}
+
+void CPartnerDatabase::CheckLockAfterWait() {
+  con_->Execute("PRAGMA busy_timeout = 0");
+  // Still locked: the failure is noted on the connection, and every statement after it fails
+  // at once with it.
+  COdbcStatement probe(*con_);
+  if (!probe.Execute("SELECT count(*) FROM sqlite_master") || probe.Fetch() != 1) return;
+  probe.Close();
+  con_->Execute("PRAGMA busy_timeout = " + std::to_string(kBusyWaitMs));
 }
 
 std::int32_t CPartnerDatabase::OpenAccessCopy(const std::string& path) {
