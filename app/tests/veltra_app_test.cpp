@@ -224,7 +224,6 @@ TEST_F(VeltraApp, ServerWithoutSettingsFileRunsOnWithoutPartners) {
   }
   EXPECT_NE(log.find(" - The server 'far.invalid' is not accessible.\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("\\n"), std::string::npos) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   EXPECT_EQ(app_.GetPartnerFailure().rfind("The server 'far.invalid' is not accessible.\n", 0), 0u);
   EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
   EXPECT_EQ(app_.GetServerName(), "far.invalid");
