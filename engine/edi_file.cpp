@@ -322,6 +322,10 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   EDIParseResult result = EDIParseResult::kNotRead;
   bool found = false;
   bool inMailbag = false;
+  // A mailbag trailer (IT) went into the model: the writer makes it, whatever is kept as read after
+  // it (a mailbag header that could not be used, say).
+  bool trailerTaken = false;
+  const auto openMailbag = [&] { return inMailbag && !trailerTaken; };
   int taken = 0;
   m_scanLine.clear();
   m_unreadTail.clear();
@@ -412,13 +416,13 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         // among its findings; a segment cut short is kept as read behind it.
         const std::int64_t notTaken = stream.Tell();
         AddEnvelope(std::move(env));
-        if (inMailbag) NoteTrailerMissing();
-        KeepUnreadTail(stream, notTaken, inMailbag);
+        if (openMailbag()) NoteTrailerMissing();
+        KeepUnreadTail(stream, notTaken, openMailbag());
         ReportReadingStopped();
         return EDIParseResult::kDamaged;
       }
       // The interchange cannot be used: its bytes and all after them are kept as read.
-      KeepUnreadTail(stream, readUpTo, inMailbag);
+      KeepUnreadTail(stream, readUpTo, openMailbag());
       ReportReadingStopped();
       return EDIParseResult::kDamaged;
     }
@@ -430,7 +434,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     if (recordTag == "IH*" && inMailbag) {
       // A mailbag inside a mailbag ends the parse: it and everything after it are kept as read.
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
-      KeepUnreadTail(stream, readUpTo, true);
+      KeepUnreadTail(stream, readUpTo, openMailbag());
       ReportReadingStopped();
       result = EDIParseResult::kDamaged;
       break;
@@ -459,16 +463,17 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
     }
     readUpTo = stream.Tell();
     damagedSinceRead = false;
+    if (recordTag == "IT*") trailerTaken = true;
   }
   // The scan's error limit ended the parse before the data did, or a damaged header was the last start.
   if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) {
-    KeepUnreadTail(stream, readUpTo, inMailbag);
+    KeepUnreadTail(stream, readUpTo, openMailbag());
     ReportReadingStopped();
   }
   if (inMailbag) {
     // Written back without the IT it did not have (or, when the parse stopped early, with the
     // unread bytes in its place).
-    NoteTrailerMissing();
+    if (!trailerTaken) NoteTrailerMissing();
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
   }
