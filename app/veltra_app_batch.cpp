@@ -167,6 +167,9 @@ int CVeltraApp::RunBatch(bool processEnds) {
                       OpenFailureReason(name, doc.GetReadError()).c_str()));
   } else if (!doc.GetFile() || doc.GetFile()->GetEnvelopeCount() == 0) {
     m_exitCode = kJobFailed;
+    // What the parse found tells why: an envelope whose header could not be read, text that is
+    // no EDI.
+    if (doc.GetFile()) LogEveryMessage(*doc.GetFile(), [this](const std::string& text) { Log(text); });
     Log(FormatDocText(app_text::kLogNoEdi, name.c_str()));
   } else if (RunBatchJob(doc) != 0) {
     m_exitCode = kJobFailed;

@@ -271,6 +271,9 @@ class CVeltraDoc {
   bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
   // The writing of a save (see SaveRunner): false with `error` set (empty when there is nothing
   // to tell) when the file could not be written or the write was cancelled.
+  // False, with the reason, when an interchange kept as read (its model lacks bytes it was read
+  // with) was edited: a write would lose those bytes.
+  bool CheckWritesAsRead(std::string& error) const;
   bool WriteSavedFile(const std::string& path, const JobProgress& progress, const std::atomic<bool>& cancel,
                       std::string& error);
   void ChooseRawView();

@@ -171,6 +171,8 @@ inline constexpr char kPrhTooShort[] = "Not enough data for a PRH";
 
 // The file's scanner, parse loop and mailbag records.
 inline constexpr char kNonEdiData[] = "Non EDI data in file: '%s'";
+inline constexpr char kReadingStopped[] =
+    "Reading stopped at byte %lld: the %lld bytes from there to the end are kept as read.";
 inline constexpr char kEnvelopeNotParsed[] = "This envelope was not completely parsed and should not be used.";
 inline constexpr char kEnvelopeUnusable[] =
     "An envelope could not be completely parsed and cannot be used. Position:%d, ICN:%s.";

@@ -483,6 +483,8 @@ void CEDISeg::ForgetSeparatorBeforeLineEnd() {
   if (extra->Empty()) DropExtra();
 }
 
+void CEDISeg::NoteSeparatorBeforeLineEnd() { MakeExtra().Rare().separatorBeforeLineEnd = true; }
+
 bool CEDISeg::HasSeparatorBeforeLineEnd() const {
   const Extra* extra = FindExtra();
   const ExtraRare* rare = extra ? extra->FindRare() : nullptr;
@@ -1957,7 +1959,10 @@ int CEDISeg::Write(CFileStream& out, const CEDIDelimiters& d) const {
   std::string_view buf = packedNow ? PackFromInput(scratch) : Content();
   if (packedNow) buf.remove_suffix(2);
   const std::size_t end = buf.size();
-  if (end == 0) return finish();
+  if (end == 0) {
+    if (m_hasExtra && HasSeparatorBeforeLineEnd()) out.PutByte(d.element);  // "TQ1|"
+    return finish();
+  }
   const bool header = IsHeaderTag(GetTag());
   std::size_t i = 0;
   if (d.tagSeparator) out.PutByte(d.tagSeparator);

@@ -281,6 +281,25 @@ TEST_F(Tarnix, ValidateExitCodesAndLogLines) {
   EXPECT_EQ(standardOutput_, "");
 }
 
+// A file whose only envelope has a header that cannot be read (ISA06 one byte short) fails the
+// job, and the log says what the parse found before it says there was no EDI to work on.
+TEST_F(Tarnix, DamagedHeaderIsLoggedWithWhatTheParseFound) {
+  std::string bytes = ReadAll(Fixture("good.x12.edi"));
+  const std::size_t sender = bytes.find("*ZZ*") + 4;
+  ASSERT_GT(sender, 4u);
+  bytes.erase(sender, 1);
+  const std::string path = dir_ / "work/short-isa06.edi";
+  std::ofstream(path, std::ios::binary) << bytes;
+  const std::string log = dir_ / "work/damaged.log";
+  EXPECT_EQ(Run({path, "/VALIDATE", "/LOG:" + log}), kFailed) << output_;
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("File Error/Warning - 'The ISA is not valid."), std::string::npos) << lines.front();
+  const std::string all = ReadAll(log);
+  EXPECT_NE(all.find("at or near ISA06 (sender-id)"), std::string::npos) << all;
+  EXPECT_EQ(lines.back(), "ERROR - File does not contain EDI '" + path + "'");
+}
+
 // A file that does not open says why: each kind of file the user may have named by mistake.
 TEST_F(Tarnix, FileThatDoesNotOpenSaysWhy) {
   const std::string empty = dir_ / "work/empty.edi";

@@ -259,7 +259,9 @@ TEST_F(EnvParseTest, X12Interchanges) {
        [](CEDIEnv& env) { EXPECT_EQ(env.GetGroupCount(), 3); }},
       {"segment running on for 270 bytes",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~ABCDEFGH" + std::string(300, 'x'), nullptr, kDamaged,
-       {"E21 The envelope is not complete; missing a trailer."}, "-", nullptr},
+       {"E21 The envelope is not complete; missing a trailer.", "G103 The group is not complete; missing a trailer.",
+        "T202 The transaction is not complete; missing a trailer."},
+       "850(ST)", [](CEDIEnv& env) { EXPECT_TRUE(env.IsTrailerMissing()); }},
       // A segment longer than the reader's own buffer is read whole and reported on itself; the
       // interchange goes on (here to its cut-off end).
       {"segment over the reader's buffer",

@@ -701,7 +701,7 @@ TEST(ParseReadPaths, UsualSegmentsParseAsTheGeneralWay) {
   const std::vector<Case> cases = {
       {"x12", isa + "ST*850*0001~\nBEG*00*SA*1**20261214~\nN1*BY*X~\nN*1~\nZZZZ*1~\nSE*6*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
       {"x12 tags of other standards", isa + "ST*850*0001~\nUNH*1~\nUNT*2~\nMHD*1~\nMTR*1~\nBAT*1~\nUNB*X~\nSE*9*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
-      {"x12 trailers of other standards inside", isa + "ST*850*0001~\nREF*1~\nUNZ*1*1~\nREF*2~\nSE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n", false},
+      {"x12 trailers of other standards inside", isa + "ST*850*0001~\nREF*1~\nUNZ*1*1~\nREF*2~\nSE*4*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
       {"x12 without line ends, a tag of five bytes, a control byte in a tag", isa + "ST*850*0001~REF*1~ABCDE*2~A\x01" "B*3~SE*5*0001~GE*1*1~IEA*1*000000001~"},
       {"x12 tags alone, blanks and tags split by line ends", isa + "ST*850*0001~\nREF~\n  N1*A~\n\tN2*B~\nSE*5*0001~\nGE*1*1~\nIEA*1*000000001~\n"},
       {"x12 segments outside a transaction", isa + "REF*1~\nST*850*0001~\nSE*2*0001~\nTA1*1*2*3*4*5~\nN1*X~\nGE*1*1~\nIEA*1*000000001~\n"},
