@@ -214,6 +214,12 @@ class Converter:
         elif length:
             self.dct.gap('Fields or components whose length is not carried (written without a'
                          ' length)', '%s (%s, %s)' % (where, dtype, length))
+        longest = max((len(c.split('=', 1)[0]) for c in codes or ()), default=0)
+        if hi and longest > hi:
+            # A value its own table lists is no finding: the field holds the longest of them.
+            self.dct.gap('Coded fields or components shorter than a value of their table (lengthened to'
+                         ' hold it)', '%s (%d -> %d)' % (where, hi, longest))
+            hi = longest
         if ident not in self.named_elems:
             self.named_elems[ident] = (etype, lo, hi, title or self.fields.get(dtype, {}).get('desc', dtype),
                                        codes or ())
