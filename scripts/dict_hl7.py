@@ -39,6 +39,11 @@ OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
 # (coding system) also names local codes "L" and the families "99zzz" and "HL7nnnn": the
 # description of a family begins as its codes do, which is how an HL7 dictionary matches them.
 TABLE_ADDITIONS = {
+    # The Unicode character sets (HL7 lists them from 2.5 on) are declared by messages of every
+    # version that has table 0211.
+    211: {'UNICODE UTF-8': 'UCS Transformation Format, 8-bit form',
+          'UNICODE UTF-16': 'UCS Transformation Format, 16-bit form',
+          'UNICODE UTF-32': 'UCS Transformation Format, 32-bit form'},
     396: {'L': 'Local general code',
           '99zzz': '99zzz: local general code (z an alphanumeric character)',
           'HL7nnnn': 'HL7nnnn: HL7 defined codes (nnnn the HL7 table number)'},

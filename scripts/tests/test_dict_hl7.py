@@ -88,9 +88,12 @@ class HL7ConverterTest(unittest.TestCase):
     def test_values_holding_blanks_are_codes_and_a_value_not_carried_checks_nothing(self):
         # 9.9's table 0211 (not 9.8's 8859/1): "UNICODE UTF-8" is a code like any other, and the
         # field (6 long in the source) holds it.
-        self.assertEqual(block(self.src, 'element MSH04 ID 1 13 Character Set'), ['code ASCII=', 'code UNICODE UTF-8='])
+        # The other Unicode sets are added to the table in every version.
+        self.assertEqual(block(self.src, 'element MSH04 ID 1 14 Character Set'),
+                         ['code ASCII=', 'code UNICODE UTF-8=', 'code UNICODE UTF-16=UCS Transformation Format, 16-bit form',
+                          'code UNICODE UTF-32=UCS Transformation Format, 32-bit form'])
         self.assertIn('Coded fields or components shorter than a value of their table (lengthened to hold it)'
-                      ' (1):\n  MSH-4 (6 -> 13)', self.report)
+                      ' (1):\n  MSH-4 (6 -> 14)', self.report)
         # A value a code line cannot hold ("x=y") is left out, so the field is typed IS: no value
         # of it is a finding.
         self.assertEqual(block(self.src, 'element MSH05 IS 1 20 Alternate Character Set Handling Scheme'),
