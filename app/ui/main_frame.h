@@ -178,6 +178,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // Points a visible Find pane at the content view after a change of view and searches again;
   // false when the pane is hidden or searches the transactions.
   bool RetargetFindPane();
+  // The Find pane's target and the status bar follow the document and view in front.
+  void FollowActiveView();
+  void ShowViewStatus();
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
   void OnSettings(wxCommandEvent& event);
