@@ -37,6 +37,7 @@
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"
 #include "common/registry.h"
+#include "common/ui/dialog_placement.h"
 #include "common/settings_table.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
@@ -113,6 +114,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
     if (!closing->load()) SetStatusText(text);
   });
   aui_.SetManagedWindow(this);
+  dialogs_on_top_ = PlaceDialogsOnTop();
   DragAcceptFiles(true);
   // Files dropped on a document's tree or view open as they do on the tab strip.
   SetFileDropHandler([this](const std::vector<std::string>& paths) {
@@ -174,6 +176,7 @@ CMainFrame::~CMainFrame() {
   closing_->store(true);
   hand_off_.reset();
   modal_watch_.reset();
+  dialogs_on_top_.reset();
   aui_.UnInit();
   SetFileDropHandler(nullptr);
   RemoveWindowMessageHandlers();
