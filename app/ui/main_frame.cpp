@@ -570,7 +570,7 @@ void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::FollowActiveView() {
-  if (find_pane_ && find_bar_.IsCreated()) find_pane_->FollowActiveView(nullptr);
+  if (find_pane_ && find_bar_.IsCreated()) find_pane_->NameActiveView();
   ShowViewStatus();
 }
 
@@ -672,7 +672,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   if (void* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView())
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
-  if (!RetargetFindPane() && find_pane_->GetTargetKind() != kSearchTransactions) find_pane_->FollowActiveView(nullptr);
+  if (!RetargetFindPane()) find_pane_->NameActiveView();
   ShowViewStatus();
 }
 

@@ -313,6 +313,11 @@ void CSearchAll::NameTarget(int kind) {
   DoLayout();
 }
 
+void CSearchAll::NameActiveView() {
+  if (!m_host || m_targetKind == kSearchTransactions || !m_host->GetLocationWindow(kSearchContentView)) return;
+  NameTarget(kSearchContentView);
+}
+
 void CSearchAll::FollowActiveView(wxWindow* view) {
   if (!m_host) return;
   if (view) {

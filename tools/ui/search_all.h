@@ -96,6 +96,9 @@ class CSearchAll : public COurControlBarClient {
   // Retargets the pane when the active document or view changes. A pane not on the screen only
   // names its new target (the search runs when it is shown).
   void FollowActiveView(wxWindow* view);
+  // Names the content view in front in the label (nothing else: no search, the keys stay),
+  // unless the pane searches the transactions.
+  void NameActiveView();
 
   // Selects a result row and shows its hit in the target.
   void SelectResult(int row);
