@@ -13,6 +13,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
@@ -24,6 +25,7 @@
 #include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
@@ -501,6 +503,25 @@ TEST_F(DialogTrialTest, InterchangeDroppedOnAnotherDocumentsTabIsCopiedThere) {
   const std::string kept = dir_ + "/source.edi";
   ASSERT_TRUE(source->GetDocument()->OnSaveDocument(kept));
   EXPECT_EQ(ReadAll(kept), kOrderA);
+}
+
+// ---- viewers ---------------------------------------------------------------------------------
+
+// A report viewer opened from a window that reaches past the screen's edge opens whole on the
+// display, as near the middle of the window as that allows.
+TEST_F(DialogTrialTest, ReportViewerOpensWholeOnTheDisplay) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  frame_->SetSize(area.GetRight() - 500, area.GetBottom() - 400, 1100, 760);
+  Settle(20);
+  const std::string page = WriteFile("report.html", "<html><body><p>Report</p></body></html>");
+  CReportViewer* viewer = ShowReportViewer(frame_, "Report", page);
+  ASSERT_TRUE(WaitFor([&] { return viewer->IsShownOnScreen(); }));
+  Settle(20);
+  Shot("report-viewer-placed");
+  const wxRect placed = viewer->GetScreenRect();
+  viewer->Destroy();
+  Settle(10);
+  EXPECT_TRUE(area.Contains(placed)) << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
 }
 
 }  // namespace
