@@ -14,7 +14,6 @@
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/statusbr.h>
@@ -22,7 +21,6 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
@@ -298,18 +296,6 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
   ClickObject(env);
   const std::string out = dir_ + "/split";
   fs::create_directories(out);
-  // The item's place among the ones the keys reach in the menu.
-  std::vector<int> keys;
-  {
-    std::unique_ptr<wxMenu> menu(Tree()->BuildContextMenu());
-    menu->UpdateUI(Tree());
-    for (wxMenuItem* item : menu->GetMenuItems()) {
-      if (item->IsSeparator() || !item->IsEnabled()) continue;
-      keys.push_back(WXK_DOWN);
-      if (item->GetId() == ID_SPLIT_ENVELOPE) break;
-    }
-    keys.push_back(WXK_RETURN);
-  }
   const auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
   const auto ok = [dialog]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; };
   CloseLeftOpen<CDlgSplitEnvelope> rescue("split", 60);
@@ -341,7 +327,7 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
       {Until([dialog] { return dialog() == nullptr; })},
   }));
   {
-    PickFromNextPopup pick(keys);
+    PickFromNextPopup pick({'s'});  // "&Split Envelope..."
     const wxTreeItemId item = Tree()->FindObjectItem(env);
     wxRect rect;
     ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
