@@ -358,6 +358,7 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
 // File > Send, "Add Message Text" clicked: the message's edit has the keys at once, so a text
 // typed with spaces goes into the message (a space on OK would close the box), and OK keeps it.
 TEST_F(DialogTrialTest, MessageTextTakesTheKeysAsItOpens) {
+  Loud loud;
   ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
   const auto sendTo = [] { return ShownDialog<CSendTo>(); };
   const auto message = [] { return ShownDialog<CSendToMessage>(); };
@@ -414,12 +415,14 @@ TEST_F(DialogTrialTest, FindPaneAndStatusFollowTheTabInFront) {
   ASSERT_NE(html, nullptr);
   ClickObject(Doc()->GetFile()->GetFirstEnvelope());
   Settle(30);
-  // View > Find Pane.
+  // View > Find Pane (when it is hidden).
   frame_->Raise();
-  PressKey('V', wxMOD_ALT);
-  Settle(20);
-  PressKey('F');
-  Settle(20);
+  if (!frame_->GetFindPane()->IsShownOnScreen()) {
+    PressKey('V', wxMOD_ALT);
+    Settle(20);
+    PressKey('F');
+    Settle(20);
+  }
   ASSERT_TRUE(WaitFor([&] { return frame_->GetFindPane()->IsShownOnScreen(); }));
   const std::string labelAtShow = FindLabelShown();
   const std::string statusOnHtml = StatusShown();
