@@ -222,7 +222,7 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
                                ? std::string(1, p->GetValue().GetBool() ? '1' : '0')
                                : FromWx(p->GetValueAsString());
   model_->ApplyEdit(key.category, key.caption, text);
-  if (typed_ && typedRow_ == index && typedText_ == text) typed_ = false;
+  if (emptied_ && emptiedRow_ == index && text.empty()) emptied_ = false;
   // The page may have changed the grid: shown once this event is over.
   if (!syncQueued_) {
     syncQueued_ = true;
@@ -237,21 +237,24 @@ void CHalvernPropertyGridControl::OnEditorText(wxCommandEvent& event) {
   wxPGProperty* p = GetSelection();
   auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(GetGrid()->GetEditorControl());
   if (!p || !combo || !p->IsKindOf(wxCLASSINFO(wxEditEnumProperty)) || RowIndex(p) >= keys_.size()) return;
-  typed_ = true;
-  typedRow_ = RowIndex(p);
-  typedText_ = FromWx(combo->GetValue());
+  if (!combo->GetValue().empty()) {
+    if (emptied_ && emptiedRow_ == RowIndex(p)) emptied_ = false;
+    return;
+  }
+  emptied_ = true;
+  emptiedRow_ = RowIndex(p);
 }
 
 void CHalvernPropertyGridControl::CommitEditor() {
   CommitChangesFromEditor();
-  if (!typed_ || !model_ || typedRow_ >= keys_.size()) return;
-  typed_ = false;
-  // The grid takes an emptied combo for the list's entry it showed: the text the user left
-  // there is what the row holds.
-  const Key key = keys_[typedRow_];
+  if (!emptied_ || !model_ || emptiedRow_ >= keys_.size()) return;
+  emptied_ = false;
+  // The grid may take an emptied combo for the list's entry it showed before: the empty text
+  // the user left there is what the row holds.
+  const Key key = keys_[emptiedRow_];
   const CHalvernPropertyValue* row = model_->FindRow(key.category, key.caption);
-  if (!row || row->text == typedText_) return;
-  model_->ApplyEdit(key.category, key.caption, typedText_);
+  if (!row || row->text.empty()) return;
+  model_->ApplyEdit(key.category, key.caption, std::string());
   Sync();
 }
 

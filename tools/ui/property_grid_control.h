@@ -56,10 +56,9 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   unsigned shownRevision_ = 0;
   std::vector<Key> keys_;  // per row property, by its client data
   bool syncQueued_ = false;
-  // The text last typed into an editable combo, and its row, until the model holds it.
-  bool typed_ = false;
-  std::size_t typedRow_ = 0;
-  std::string typedText_;
+  // An editable combo the user emptied, until its row holds the empty text.
+  bool emptied_ = false;
+  std::size_t emptiedRow_ = 0;
 };
 
 }  // namespace tarn::ui
