@@ -30,8 +30,8 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   wxPGProperty* FindCategoryProperty(const std::string& category) const;
   // Changes a row as the user does (the grid's change event follows), then shows the result.
   bool EditAsUser(const std::string& category, const std::string& caption, const wxVariant& value);
-  // Takes the open editor's value into the model as the user left it; an editable combo keeps
-  // the text typed into it, the empty one included.
+  // Takes the open editor's value into the model as the user left it: an editable combo the
+  // user emptied leaves its row empty.
   void CommitEditor();
 
  private:
