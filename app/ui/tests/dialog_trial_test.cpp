@@ -386,6 +386,7 @@ TEST_F(DialogTrialTest, MessageTextTakesTheKeysAsItOpens) {
       {Until([sendTo] { return sendTo() == nullptr; })},
   }));
   frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
   Tree()->SetFocus();
   Settle();
   PressKey('F', wxMOD_ALT);
