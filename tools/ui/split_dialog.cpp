@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "common/background_job.h"
+#include "common/ui/dialog_placement.h"
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
@@ -104,7 +105,8 @@ CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, con
   m_sender->ChangeValue(Party(env, EDIKey::kSenderQual, EDIKey::kSenderId));
   m_pattern->SetValue(ToWx(ReadSplitPattern(documentPath)));  // runs the preview
   Bind(wxEVT_BUTTON, &CDlgSplitEnvelope::OnOk, this, wxID_OK);
-  CentreOnParent();
+  // Over the middle of the window (the tree that opens it is only its left part).
+  FitOnScreenOverParent(this);
   // The pattern is what the user came to change: it has the keys from the start, and only then
   // (focus given again later would select the whole pattern under the user's typing).
   m_pattern->SetFocus();

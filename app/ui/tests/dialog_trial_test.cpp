@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
 #include <wx/display.h>
@@ -242,6 +243,8 @@ TEST_F(DialogTrialTest, GroupVersionClearedWithTheKeysKeepsTheSheetOpen) {
     CEDIGrp* group = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
     const std::string version = group->GetProperty(EDIKey::kVersion);
     ASSERT_FALSE(version.empty());
+    // What a save writes before the sheet (a save puts right what the file's trailers count).
+    const std::string before = SavedBytes();
     ClickObject(group);
     const auto grid = []() -> CHalvernPropertyGridControl* {
       CGridSheet* sheet = ShownDialog<CGridSheet>();
@@ -277,7 +280,7 @@ TEST_F(DialogTrialTest, GroupVersionClearedWithTheKeysKeepsTheSheetOpen) {
     EXPECT_EQ(shownAfterOk, "");
     EXPECT_EQ(group->GetProperty(EDIKey::kVersion), version);
     EXPECT_FALSE(Doc()->IsModified());
-    EXPECT_EQ(SavedBytes(), original_);
+    EXPECT_EQ(SavedBytes(), before);
     CloseUnsaved(child);
     Settle(10);
   }
@@ -301,11 +304,16 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
   CloseLeftOpen<CDlgSplitEnvelope> rescue("split", 60);
   MessageBoxesAnswered told;
   bool focusedAtOpen = false, centred = false, openAfterRefusal = false, nothingWritten = false;
-  std::string typed;
+  std::string typed, focusAtOpen;
   std::vector<std::string> names;
   InputScript script(Steps({
       {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(6), Do([&] {
-         focusedAtOpen = wxWindow::FindFocus() == dialog()->GetPattern();
+         // Asked of the toolkit: after a popup menu the window's own record of the focus may
+         // still name the tree.
+         focusedAtOpen = gtk_widget_has_focus(static_cast<GtkWidget*>(dialog()->GetPattern()->GetHandle()));
+         wxWindow* focus = wxWindow::FindFocus();
+         focusAtOpen = focus ? (wxString(focus->GetClassInfo()->GetClassName()) + " " + focus->GetName()).utf8_string()
+                             : std::string("nothing");
          centred = CentredOn(dialog(), frame_);
        })},
       Typing("abc"),
@@ -339,7 +347,7 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
     EXPECT_TRUE(pick.Wait());
   }
   ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
-  EXPECT_TRUE(focusedAtOpen);
+  EXPECT_TRUE(focusedAtOpen) << focusAtOpen;
   EXPECT_TRUE(centred);
   EXPECT_EQ(typed, "abc");
   ASSERT_EQ(names.size(), 4u);
@@ -489,7 +497,9 @@ TEST_F(DialogTrialTest, InterchangeDroppedOnAnotherDocumentsTabIsCopiedThere) {
   ASSERT_TRUE(target->GetDocument()->OnSaveDocument(out));
   const std::string saved = ReadAll(out);
   EXPECT_EQ(saved.rfind(kOrderB, 0), 0u) << saved;
-  EXPECT_NE(saved.find("BEG*00*SA*PO-A77**20261214~"), std::string::npos) << saved;
+  // (The copy's own delimiters are the paste's business: its values are looked for here.)
+  EXPECT_NE(saved.find("BEG*00*SA*PO-A77**20261214"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("IEA*1*000000301"), std::string::npos) << saved;
   const std::string kept = dir_ + "/source.edi";
   ASSERT_TRUE(source->GetDocument()->OnSaveDocument(kept));
   EXPECT_EQ(ReadAll(kept), kOrderA);
