@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tools/tool_texts.h"
 
 class CEDIDictionaryManager;
 class CEDIFile;
@@ -81,8 +82,7 @@ inline constexpr char kNoTransactionToPrint[] = "The file holds no transaction: 
 inline constexpr char kJobNeedsTarget[] = "%s needs a target file (%s)";
 inline constexpr char kTargetAckForm[] = "/FA:file";
 inline constexpr char kTargetForm[] = "/target:file";
-inline constexpr char kSplitNamesCollide[] =
-    "Two parts of the split would be written to the same file '%s' (put {seq} into the pattern)";
+inline constexpr const char* kSplitNamesCollide = tooltext::kSplitNamesCollide;
 inline constexpr char kSplitNeedsPattern[] = "/SPLIT needs a file-name pattern (/SPLIT:folder/{seq}.edi)";
 inline constexpr char kNoAckForStandard[] = "No acknowledgement is defined for %s interchanges";
 inline constexpr char kNoAckForMessages[] = "No message of the interchange has an acknowledgement (message types: %s)";

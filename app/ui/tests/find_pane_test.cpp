@@ -66,7 +66,9 @@ class FindPaneTest : public EditViewTest {
 TEST_F(FindPaneTest, TargetsNameTheirWindowAndColumns) {
   CChildFrame* child = Open(kTwoOrders);
   CSearchAll* pane = m_frame->GetFindPane();
-  EXPECT_EQ(pane->GetTargetKind(), 0);
+  // The hidden pane names the view of the document opened (not "Find in None").
+  EXPECT_EQ(pane->GetTargetKind(), kSearchContentView);
+  EXPECT_EQ(pane->GetLocationName(), "Edit view");
 
   // Find in the tree points the pane at the content view beside it.
   ASSERT_TRUE(pane->SetTarget(kSearchTree, child->GetTreeView(), false));
