@@ -1,10 +1,12 @@
 #include "app/ui/tests/display_state.h"
 
-#include <gdk/gdk.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
+
+#include "app/ui/tests/window_stack.h"
+// (Last: the X headers define names such as None and Status as macros.)
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 
 namespace tarn::ui::test {
@@ -80,11 +82,8 @@ bool DisplayFocusFollowsPointer() {
 bool PlacedOnScreen(wxWindow* window) {
   Display* display = TheDisplay();
   if (!display || !window || !window->IsShownOnScreen()) return false;
-  wxWindow* top = wxGetTopLevelParent(window);
-  GtkWidget* widget = top ? top->GetHandle() : nullptr;
-  GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
-  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return false;
-  const Window xid = GDK_WINDOW_XID(gdk);
+  const Window xid = XWindowOf(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window)));
+  if (xid == 0) return false;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsViewable) return false;
   return !DisplayHasWindowManager() || HasProperty(display, xid, "_NET_FRAME_EXTENTS");

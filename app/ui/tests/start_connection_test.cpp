@@ -140,7 +140,8 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
 // (before the manager has taken the window) opens centred on the window, above it and with the
 // keys, so that its Cancel can be reached; a click on Cancel ends the wait.
 TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
-  ASSERT_TRUE(WindowManagerRuns()) << "stacking is a window manager's: run beside one (xvfb-run -a scripts/with-wm ...)";
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "stacking is a window manager's: openbox did not start";
   tarn::test::PythonServer silent(tarn::test::SilentServerArgs());
   ASSERT_GT(silent.Port(), 0);
   KeepServer(silent.Port());

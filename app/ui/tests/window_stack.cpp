@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtk/gtk.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include "app/ui/tests/display_state.h"
 // (Last: the X headers define names such as None and Status as macros.)
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
@@ -35,7 +43,30 @@ std::vector<unsigned long> RootWindows(const char* property) {
 
 }  // namespace
 
-bool WindowManagerRuns() { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }
+WindowManagerBeside::WindowManagerBeside() {
+  if (DisplayHasWindowManager()) return;
+  char name[] = "openbox";
+  char session[] = "--sm-disable";
+  char* args[] = {name, session, nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, name, nullptr, nullptr, args, environ) != 0) return;
+  pid_ = pid;
+  for (int i = 0; i < 200 && !DisplayHasWindowManager(); ++i) wxMilliSleep(25);
+}
+
+WindowManagerBeside::~WindowManagerBeside() {
+  if (pid_ == 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  // A manager that could not clean up leaves its name behind: the next test would take it for one.
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  if (const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True); check != None) {
+    XDeleteProperty(display, DefaultRootWindow(display), check);
+    XSync(display, False);
+  }
+}
+
+bool WindowManagerBeside::Runs() const { return DisplayHasWindowManager(); }
 
 unsigned long XWindowOf(wxTopLevelWindow* window) {
   auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);

@@ -9,8 +9,21 @@ class wxWindow;
 
 namespace tarn::ui::test {
 
-// Whether a window manager runs on the display (it names itself on the root window).
-bool WindowManagerRuns();
+// A window manager beside the test while it lives: the one that runs already, or openbox started
+// for the test and ended with it (its name taken off the root window), so that the tests after it
+// find the display as they did.
+class WindowManagerBeside {
+ public:
+  WindowManagerBeside();
+  ~WindowManagerBeside();
+  WindowManagerBeside(const WindowManagerBeside&) = delete;
+  WindowManagerBeside& operator=(const WindowManagerBeside&) = delete;
+  // Whether a manager runs now.
+  bool Runs() const;
+
+ private:
+  int pid_ = 0;  // the manager started here (0: none)
+};
 // The X window of a shown top-level window (0 before it has one).
 unsigned long XWindowOf(wxTopLevelWindow* window);
 // The manager's stacking order, bottom first.
