@@ -180,7 +180,9 @@ class CVeltraDoc {
   // XML during SaveAs(path, true). The user's file is replaced only by a complete write; a
   // failure is reported and leaves the document modified. The writing runs through the save
   // runner when there is one; a save cancelled there leaves the file as it was and the document
-  // modified, without a message.
+  // modified, without a message. A saved EDI file whose bytes are not those the document held,
+  // or whose model was changed since it was read, is read into the model again (its findings
+  // with it) and every view shown anew.
   bool OnSaveDocument(const std::string& path);
   // Runs the writing of a save to `path` (it reads the model and may renumber the message
   // headers TRADACOMS and HL7 count, nothing else of the document) and answers false when it
@@ -246,6 +248,10 @@ class CVeltraDoc {
   void SetTreeRefreshPending(bool pending) { treeRefreshPending_ = pending; }
   bool IsBusy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
+  // While the Text view is edited free-form its text is the document: no command may change
+  // the model until the edit ends (the text view keeps the flag).
+  bool IsFreeFormEditing() const { return freeForm_; }
+  void SetFreeFormEditing(bool on) { freeForm_ = on; }
   bool IsMimeWrapped() const { return mimeWrapped_; }
   const std::string& GetMimeHeader() const { return mimeHeader_; }
   bool IsSavingAsXml() const { return saveAsXml_; }
@@ -272,6 +278,9 @@ class CVeltraDoc {
                       std::string& error);
   void ChooseRawView();
   void DropModel();
+  // After a save: parses the model again from the saved bytes (hint 2 first, hint 1 and the
+  // default selection after).
+  void ReadSavedBytes(const std::string& path);
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
   // asks for the Text view.
   bool CheckInterchangeDictionaries(CEDIEnv& env, bool& text);
@@ -294,6 +303,8 @@ class CVeltraDoc {
   bool busy_ = false;
   bool parseCancelled_ = false;
   bool refreshNeeded_ = false;
+  bool freeForm_ = false;
+  bool savedAsHeld_ = false;  // the last save wrote the very bytes the document held
   bool modified_ = false;
   bool placeOnOpen_ = true;
   bool keepBytesOnOpen_ = true;

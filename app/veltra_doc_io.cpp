@@ -252,16 +252,47 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
   const StepCheck check = JobStep(progress, cancel, 0, 100);
   const double expected = rawData_ && !rawData_->empty() ? static_cast<double>(rawData_->size()) : 0.0;
   std::size_t written = 0;
-  return SaveFileSafelyWith(
+  // Whether the file gets the very bytes the document holds (then the model read from them
+  // is the file's already).
+  const std::string_view held = rawData_ ? std::string_view(*rawData_) : std::string_view();
+  bool same = true;
+  const bool saved = SaveFileSafelyWith(
       path,
       [&](const FilePieceWriter& write) {
         return WriteModelPieces(*file_, [&](std::string_view piece) {
+          same = same && written + piece.size() <= held.size() && held.substr(written, piece.size()) == piece;
           written += piece.size();
           const double done = expected > 0 ? std::min(0.99, static_cast<double>(written) / expected) : 0.0;
           return check(done) && write(piece);
         });
       },
       error);
+  savedAsHeld_ = saved && same && written == held.size();
+  return saved;
+}
+
+void CVeltraDoc::ReadSavedBytes(const std::string& path) {
+  // The writers correct what the model still holds as read (counts and control numbers in
+  // trailers, a changed value's form): the model, its findings and the bytes every view shows
+  // are read again from what the file now holds. An XML export is not the document.
+  if (saveAsXml_ || !file_) return;
+  std::string parsePath = path;
+  std::string temp;
+  if (mimeWrapped_ && IsMimeSaveExtension(path)) {
+    std::string error;
+    if (!MakeTempFilePath(temp, "edi", false) || !SaveFileSafely(temp, WriteModel(), error)) {
+      if (!temp.empty()) ::unlink(temp.c_str());
+      return;
+    }
+    parsePath = temp;
+  }
+  UpdateAllViews(nullptr, kHintClear);
+  const int parsed = ParseFile(parsePath, true, false);
+  if (!temp.empty()) ::unlink(temp.c_str());
+  // A cancelled read leaves the model as it was, still to be refreshed.
+  if (parsed == kParseCancelled) refreshNeeded_ = true;
+  UpdateAllViews(nullptr, kHintRebuild);
+  SetSelectionPath("-");
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {
@@ -273,6 +304,7 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
   std::string error;
   bool written = false;
   bool cancelled = false;
+  savedAsHeld_ = false;
   const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
     written = WriteSavedFile(path, progress, cancel, error);
     cancelled = cancel.load();
@@ -288,7 +320,9 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
     if (!cancelled && !error.empty()) Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
+  const bool changedSinceRead = modified_ || refreshNeeded_;
   SetModifiedFlag(false);
+  if (changedSinceRead || !savedAsHeld_) ReadSavedBytes(path);
   return true;
 }
 
