@@ -180,9 +180,10 @@ class CVeltraDoc {
   // XML during SaveAs(path, true). The user's file is replaced only by a complete write; a
   // failure is reported and leaves the document modified. The writing runs through the save
   // runner when there is one; a save cancelled there leaves the file as it was and the document
-  // modified, without a message. A saved EDI file whose bytes are not those the document held,
-  // or whose model was changed since it was read, is read into the model again (its findings
-  // with it) and every view shown anew.
+  // modified, without a message. A saved EDI file is what the views show afterwards: when the
+  // model held the reader's findings about counts, control numbers or trailers (which the
+  // writers correct) the file is read into the model again; otherwise the byte copy becomes
+  // the bytes written.
   bool OnSaveDocument(const std::string& path);
   // Runs the writing of a save to `path` (it reads the model and may renumber the message
   // headers TRADACOMS and HL7 count, nothing else of the document) and answers false when it
@@ -278,8 +279,11 @@ class CVeltraDoc {
                       std::string& error);
   void ChooseRawView();
   void DropModel();
-  // After a save: parses the model again from the saved bytes (hint 2 first, hint 1 and the
-  // default selection after).
+  // After a save of the file at `path`: the model read again when it held the reader's findings
+  // the writers correct, else the byte copy made again when it is not what was written.
+  void AfterSave(const std::string& path);
+  // Parses the model again from the saved bytes (hint 2 first, hint 1 and the default
+  // selection after).
   void ReadSavedBytes(const std::string& path);
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
   // asks for the Text view.

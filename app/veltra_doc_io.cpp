@@ -21,6 +21,8 @@
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_txn.h"
 #include "engine/edi_stream.h"
 #include "render/script_renderer.h"
 
@@ -271,11 +273,41 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
   return saved;
 }
 
-void CVeltraDoc::ReadSavedBytes(const std::string& path) {
-  // The writers correct what the model still holds as read (counts and control numbers in
-  // trailers, a changed value's form): the model, its findings and the bytes every view shows
-  // are read again from what the file now holds. An XML export is not the document.
+namespace {
+
+// Findings of the interchanges, groups and transactions themselves (not their segments'): what
+// the reader said of counts, control numbers and trailers, which the writers correct.
+bool HoldsContainerFindings(const CEDIFile& file) {
+  if (file.Messages().GetErrorCount() > 0) return true;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    if (env->Messages().GetErrorCount() > 0) return true;
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      if (grp->Messages().GetErrorCount() > 0) return true;
+      for (const CEDITxn* txn : grp->Transactions())
+        if (txn->Messages().GetErrorCount() > 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void CVeltraDoc::AfterSave(const std::string& path) {
+  // An XML export is not the document.
   if (saveAsXml_ || !file_) return;
+  // The reader's findings about what the writers correct (stale counts, control numbers that
+  // differ, trailers) no longer hold: the file is read into the model again, and every view
+  // shows it as read.
+  if (HoldsContainerFindings(*file_)) {
+    ReadSavedBytes(path);
+    return;
+  }
+  // Otherwise the model stands (the edits' findings are checked as they are made, and the
+  // segment list keeps its undo steps); the views that show the bytes show those written.
+  if (!savedAsHeld_ && RebuildRawData()) UpdateAllViews(nullptr, kHintRedraw);
+}
+
+void CVeltraDoc::ReadSavedBytes(const std::string& path) {
   std::string parsePath = path;
   std::string temp;
   if (mimeWrapped_ && IsMimeSaveExtension(path)) {
@@ -320,9 +352,8 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
     if (!cancelled && !error.empty()) Tell(false, {error, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
-  const bool changedSinceRead = modified_ || refreshNeeded_;
   SetModifiedFlag(false);
-  if (changedSinceRead || !savedAsHeld_) ReadSavedBytes(path);
+  AfterSave(path);
   return true;
 }
 
