@@ -21,6 +21,7 @@
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_stream.h"
@@ -275,16 +276,36 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
 
 namespace {
 
-// Findings of the interchanges, groups and transactions themselves (not their segments'): what
-// the reader said of counts, control numbers and trailers, which the writers correct.
-bool HoldsContainerFindings(const CEDIFile& file) {
-  if (file.Messages().GetErrorCount() > 0) return true;
+// Whether a list holds a finding of the reader that the writers correct: trailer counts and
+// control numbers are written from the model.
+bool HoldsCorrectedFinding(const CEDIMessageList& messages) {
+  if (messages.GetErrorCount() == 0) return false;
+  for (const CEDIParseMessage* m = messages.GetFirst(); m; m = m->GetNext()) {
+    switch (m->GetCode()) {
+      case EDICode::kEnvControlMismatch:
+      case EDICode::kCountWrong:
+      case EDICode::kTxnControlMismatch:
+      case EDICode::kTxnSegmentCount:
+      case EDICode::kMailbagControls:
+      case EDICode::kMailbagEnvelopeCount:
+      case EDICode::kMailbagAckCount:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Such findings of the file, its interchanges, groups and transactions.
+bool HoldsCorrectedFindings(const CEDIFile& file) {
+  if (HoldsCorrectedFinding(file.Messages())) return true;
   for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
-    if (env->Messages().GetErrorCount() > 0) return true;
+    if (HoldsCorrectedFinding(env->Messages())) return true;
     for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
-      if (grp->Messages().GetErrorCount() > 0) return true;
+      if (HoldsCorrectedFinding(grp->Messages())) return true;
       for (const CEDITxn* txn : grp->Transactions())
-        if (txn->Messages().GetErrorCount() > 0) return true;
+        if (HoldsCorrectedFinding(txn->Messages())) return true;
     }
   }
   return false;
@@ -298,7 +319,7 @@ void CVeltraDoc::AfterSave(const std::string& path) {
   // The reader's findings about what the writers correct (stale counts, control numbers that
   // differ, trailers) no longer hold: the file is read into the model again, and every view
   // shows it as read.
-  if (HoldsContainerFindings(*file_)) {
+  if (HoldsCorrectedFindings(*file_)) {
     ReadSavedBytes(path);
     return;
   }

@@ -317,12 +317,14 @@ bool CWindowCommands::SaveAs(CChildFrame* child, const std::string& path, bool a
 }
 
 bool CWindowCommands::KeepingThePlace(CChildFrame* child, const std::function<bool()>& save) {
-  // A save reads the saved bytes into the model again: the tree is built anew, and the user
-  // goes on at the object they were at.
+  // A save may read the saved bytes into the model again: the tree is then built anew, and the
+  // user goes on at the object they were at.
   CEDITreeView* tree = child->GetTreeView();
   const std::vector<int> place = tree ? tree->GetSelectedPlace() : std::vector<int>();
   const bool saved = save();
-  if (saved && tree && !place.empty() && child->GetTreeView() == tree) tree->SelectPlace(place);
+  // (A model that stood keeps its selection, and the segment list its rows and undo steps.)
+  if (saved && tree && !place.empty() && child->GetTreeView() == tree && tree->GetSelectedPlace() != place)
+    tree->SelectPlace(place);
   return saved;
 }
 

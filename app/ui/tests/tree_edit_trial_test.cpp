@@ -458,11 +458,11 @@ TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
   const std::vector<std::string> saved = AckVerdicts(acknowledge());
   const std::string savedPane = PaneText(frame_);
   ASSERT_NE(Open("fresh.edi", expected), nullptr);
+  EXPECT_EQ(savedPane, PaneText(frame_));
   const std::vector<std::string> fresh = AckVerdicts(acknowledge());
   ASSERT_FALSE(fresh.empty());
   EXPECT_EQ(saved, fresh);
   EXPECT_EQ(std::count(saved.begin(), saved.end(), "AK5*R"), 0) << ::testing::PrintToString(saved);
-  EXPECT_EQ(savedPane, PaneText(frame_));
 }
 
 // Insert Transaction from the Edit menu: the new transaction's findings are on its tree item
