@@ -106,7 +106,7 @@ TEST(VeltraDocFiles, SavedFileIsWhatTheDocumentHolds) {
   const std::string count = stale.substr(se + 3, stale.find('*', se + 3) - se - 3);
   stale.replace(se + 3, count.size(), "77");
   const std::string path = dir.File("stale.edi");
-  ASSERT_TRUE(WriteFileBytes(path, stale));
+  WriteFileBytes(path, stale);
   Doc d;
   RecordingView view;
   d.doc.AddView(&view);

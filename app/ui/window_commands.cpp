@@ -181,7 +181,10 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_VIEW_SEGMENT_NAME: SetRowStyle(0); return;
     case ID_VIEW_SEGMENT_POSITION: SetRowStyle(1); return;
     case ID_SWITCH_PANE_ORDER: SwitchPaneOrder(); return;
-    case ID_EDIT_INCREMENT: IncrementControlNumbers(); return;
+    case ID_EDIT_INCREMENT:
+      // (Its key may come before the menu's state was updated: during a free-form edit it waits.)
+      if (EvaluateCommand(ID_EDIT_INCREMENT, GetContext()).enabled) IncrementControlNumbers();
+      return;
     case ID_FILE_PRINT_SETUP: {
       wxPageSetupDialog dialog(frame_);
       dialog.ShowModal();

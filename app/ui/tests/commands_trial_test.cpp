@@ -388,9 +388,11 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
   ASSERT_NE(txn, nullptr);
   ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
   PressKey('e', wxMOD_CONTROL | wxMOD_SHIFT);  // free-form edit, in the Text view
-  auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
-  ASSERT_NE(text, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return text->IsFreeFormEditing() && wxWindow::FindFocus() == text; }));
+  CTextView* text = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    text = dynamic_cast<CTextView*>(child->GetSecondView());
+    return text && text->IsFreeFormEditing() && wxWindow::FindFocus() == text;
+  }));
   const std::size_t st = text->GetTextBytes().find("ST*856");
   ASSERT_NE(st, std::string::npos);
   text->GotoPos(static_cast<int>(st));
@@ -399,7 +401,7 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
   ASSERT_NE(typed.find("TYPED*BY*USER~ST*856"), std::string::npos);
 
   Loud loud;
-  MessageBoxesAnswered boxes;  // any question a blocked command asked would be answered
+  auto boxes = std::make_unique<MessageBoxesAnswered>();  // a question a blocked command asked is answered
   const wxTreeItemId item = Tree()->FindObjectItem(txn);
   std::vector<std::string> shown;
   PickFromTreeMenu(Tree(), item, WXK_ESCAPE, &shown);
@@ -441,7 +443,8 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
   EXPECT_EQ(begun.load(), 1);
   EXPECT_EQ(dragged, "the drop target did not take the drag where the pointer came to");
   Settle(10);
-  EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_TRUE(boxes->Texts().empty()) << ::testing::PrintToString(boxes->Texts());
+  boxes.reset();
   EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
   EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), txn);
   ASSERT_EQ(child->GetSecondView(), text);
@@ -452,11 +455,14 @@ TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText
 
   // Ctrl+S parses the text: its error is asked about, "Yes" keeps the edit and the keys go to
   // the text, which is mended by typing and then saved.
+  Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
   XdoToolLater(AnswerBox("Return"));
   text->SetFocus();
   PressKey('s', wxMOD_CONTROL);
   EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
   Settle(10);
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_TRUE(answers.messages[0].StartsWith("There are parsing errors found in the altered text."));
   EXPECT_TRUE(text->IsFreeFormEditing());
   EXPECT_EQ(text->GetTextBytes(), typed);
   EXPECT_EQ(ReadAll(path), original_) << "text with parse errors was saved";
