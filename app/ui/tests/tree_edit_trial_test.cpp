@@ -469,7 +469,7 @@ TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
 // and in the Errors pane at once, as in the segment list, and stay so once the file is saved.
 TEST_F(TreeEditTrialTest, InsertedTransactionIsMarkedAndListedAtOnce) {
   ASSERT_NE(Open("insert.edi", File()), nullptr);
-  ASSERT_EQ(PaneText(frame_), "");
+  const std::string before = PaneText(frame_);
   SetSheetRunner([](wxDialog& sheet) {
     auto* page = dynamic_cast<CTxnPropertySheet*>(&sheet);
     if (!page) return int(wxID_CANCEL);
@@ -483,19 +483,23 @@ TEST_F(TreeEditTrialTest, InsertedTransactionIsMarkedAndListedAtOnce) {
   ASSERT_TRUE(WaitFor([&] { return Group(1)->GetTransactionCount() == 2; }));
   SetSheetRunner(nullptr);
   CEDITxn* added = Txn(1, 1);
-  ExpectWorkingOn(added, Tree()->GetItemText(Tree()->FindObjectItem(added)).ToStdString());
-  ASSERT_GT(added->GetErrorCount(), 0) << "the new transaction has no findings";
+  EXPECT_EQ(Caret(), added);
+  ASSERT_TRUE(HasMessagesBelow(*added)) << "the new transaction has no findings";
   EXPECT_GE(Tree()->GetItemImage(Tree()->FindObjectItem(added)), kNodeImageErrorOffset);
   const std::string pane = PaneText(frame_);
-  EXPECT_NE(pane, "");
+  EXPECT_NE(pane, before);
   EXPECT_TRUE(frame_->GetErrorsPane()->IsShownOnScreen());
   Shot("inserted-transaction-marked");
 
+  // Saved: the first interchange as it was, the second with the new order after its invoice;
+  // the marks and the lines stay.
   const std::string saved = SaveWithKeys();
-  EXPECT_NE(saved.find("ST*850*"), saved.rfind("ST*850*"));
-  EXPECT_EQ(saved.substr(0, saved.find(kSecond)), File().substr(0, File().find(kSecond)));
+  const std::string head = File().substr(0, File().find(kSecond));
+  EXPECT_EQ(saved.compare(0, head.size(), head), 0);
+  EXPECT_NE(saved.find("SE*3*0004~\nST*850*", head.size()), std::string::npos) << saved;
+  EXPECT_NE(saved.find("GE*2*201~"), std::string::npos) << saved;
   EXPECT_GE(Tree()->GetItemImage(Tree()->FindObjectItem(Txn(1, 1))), kNodeImageErrorOffset);
-  EXPECT_NE(PaneText(frame_), "");
+  EXPECT_EQ(PaneText(frame_), pane);
 }
 
 // An interchange copied with Ctrl+C and pasted with Ctrl+V, into another file of other
