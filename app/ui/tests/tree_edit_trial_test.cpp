@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
@@ -520,7 +521,7 @@ TEST_F(TreeEditTrialTest, PastedInterchangeKeepsItsDelimiters) {
 
   ClickItem(Doc()->GetFirstEnvelope());
   KeyOnTree('c', wxMOD_CONTROL);
-  frame_->SetActiveDocument(target->GetDocument());
+  frame_->GetDocumentTabs()->SetSelection(frame_->GetDocumentTabs()->GetPageIndex(target));
   ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == target; }));
   ClickItem(Doc()->GetFirstEnvelope());
   KeyOnTree('v', wxMOD_CONTROL);
@@ -529,7 +530,7 @@ TEST_F(TreeEditTrialTest, PastedInterchangeKeepsItsDelimiters) {
   EXPECT_EQ(SaveWithKeys(), other + first);
 
   // Into its own file: the copy repeats the control numbers of the interchange it came from.
-  frame_->SetActiveDocument(from->GetDocument());
+  frame_->GetDocumentTabs()->SetSelection(frame_->GetDocumentTabs()->GetPageIndex(from));
   ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == from; }));
   ClickItem(Doc()->GetFirstEnvelope());
   KeyOnTree('v', wxMOD_CONTROL);
