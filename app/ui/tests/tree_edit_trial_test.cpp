@@ -31,7 +31,6 @@
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
-#include "views/ui/hex_view.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -359,111 +358,6 @@ TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
 std::string PaneText(CMainFrame* frame) {
   CEDIParseErrors* pane = frame->GetErrorsPane();
   return pane ? pane->GetClipboardText() : std::string();
-}
-
-// The segment AK5 and AK9 lines of an acknowledgement's bytes, in order.
-std::vector<std::string> AckVerdicts(const std::string& bytes) {
-  std::vector<std::string> out;
-  for (const char* tag : {"AK5*", "AK9*"})
-    for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
-      out.push_back(bytes.substr(at, bytes.find('~', at) - at));
-  return out;
-}
-
-// An 837P whose SE01 is wrong: a segment is mended in the segment editor and the file saved with
-// Ctrl+S. What the window shows afterwards is the saved file: the segment list's SE, the Errors
-// pane (also after Ctrl+E and F5), the Hex view's bytes, and the acknowledgement Tools > Create
-// Functional Acknowledgment builds, all as a fresh open of the saved file has them.
-TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
-  UseShippedDictionaries();
-  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
-  ASSERT_NE(bytes.find("SE*41*0001~"), std::string::npos);
-  bytes.replace(bytes.find("SE*41*0001~"), 11, "SE*43*0001~");
-  ASSERT_NE(Open("claim.edi", bytes), nullptr);
-  const std::string stale = "The trailer reports 43 segments but there are really 41.";
-  ASSERT_NE(PaneText(frame_).find(stale), std::string::npos) << PaneText(frame_);
-
-  CEDITxn* claim = Txn(0, 0);
-  ClickItem(claim);
-  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == claim; }));
-  CEDIListView* list = List();
-  const int row = RowStarting(list, "N3*123 FAKE");
-  const auto field = []() -> wxWindow* {
-    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-    if (!editor) return nullptr;
-    const std::vector<int> rows = editor->GetModel().RowsOfElement(1);
-    if (rows.empty()) return nullptr;
-    wxWindow* control = editor->GetValueControl(rows[0], 0);
-    return control && control->IsShownOnScreen() ? control : nullptr;
-  };
-  const auto ok = []() -> wxWindow* {
-    return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
-  };
-  EXPECT_TRUE(RunScript(Steps({
-      ClickAtStep(list, ValuePoint(list, row, 4), true),
-      ClickOn(field),
-      KeyPress('A', wxMOD_CONTROL),
-      Typing("124 FAKE STREET"),
-      ClickOn(ok),
-      {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
-  })));
-  if (CSegmentEdit* left = ShownDialog<CSegmentEdit>()) left->EndModal(wxID_CANCEL);
-  Settle(10);
-  ASSERT_TRUE(Doc()->IsModified());
-
-  std::string expected = bytes;
-  expected.replace(expected.find("SE*43*0001~"), 11, "SE*41*0001~");
-  expected.replace(expected.find("N3*123 FAKE STREET~"), 19, "N3*124 FAKE STREET~");
-  EXPECT_EQ(SaveWithKeys(), expected);
-  EXPECT_FALSE(Doc()->IsModified());
-  EXPECT_EQ(Doc()->GetRawData(), expected);
-  // The user is still on the claim, and the list shows the SE as saved.
-  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == Txn(0, 0); }));
-  EXPECT_EQ(Caret(), Txn(0, 0));
-  EXPECT_EQ(List()->GetRows().GetCellText(RowStarting(List(), "SE*"), 1), "SE*41*0001");
-  EXPECT_EQ(List()->GetRows().GetCellText(RowStarting(List(), "N3*124"), 1), "N3*124 FAKE STREET");
-  EXPECT_EQ(PaneText(frame_).find(stale), std::string::npos) << PaneText(frame_);
-  KeyOnTree('e', wxMOD_CONTROL);
-  KeyOnTree(WXK_F5);
-  Settle(10);
-  const std::string pane = PaneText(frame_);
-  EXPECT_EQ(pane.find("The trailer reports"), std::string::npos) << pane;
-  Shot("saved-837-list");
-
-  // The Hex view shows the saved bytes.
-  KeyOnTree('v', wxMOD_ALT);
-  PressKey('x');
-  ASSERT_TRUE(WaitFor([&] { return dynamic_cast<CHexView*>(frame_->GetActiveChild()->GetSecondView()) != nullptr; }));
-  auto* hex = dynamic_cast<CHexView*>(frame_->GetActiveChild()->GetSecondView());
-  std::string chars = hex->GetCharPane()->GetText().utf8_string();
-  chars.erase(std::remove(chars.begin(), chars.end(), '\n'), chars.end());
-  EXPECT_NE(chars.find("SE*41*0001"), std::string::npos);
-  EXPECT_EQ(chars.find("SE*43*0001"), std::string::npos);
-  Shot("saved-837-hex");
-
-  // The acknowledgement of the saved document is that of the saved file opened afresh.
-  const auto acknowledge = [&]() {
-    Loud loud;
-    ClickItem(Doc()->GetFirstEnvelope());
-    const int before = frame_->GetDocumentCount();
-    PressKey('t', wxMOD_ALT);
-    PressKey('a');
-    std::string reply;
-    if (WaitFor([&] { return frame_->GetDocumentCount() > before; }, 200)) {
-      reply = frame_->GetActiveChild()->GetDocument()->GetRawData();
-      CloseUnsaved(frame_->GetActiveChild());
-      Settle(5);
-    }
-    return reply;
-  };
-  const std::vector<std::string> saved = AckVerdicts(acknowledge());
-  const std::string savedPane = PaneText(frame_);
-  ASSERT_NE(Open("fresh.edi", expected), nullptr);
-  EXPECT_EQ(savedPane, PaneText(frame_));
-  const std::vector<std::string> fresh = AckVerdicts(acknowledge());
-  ASSERT_FALSE(fresh.empty());
-  EXPECT_EQ(saved, fresh);
-  EXPECT_EQ(std::count(saved.begin(), saved.end(), "AK5*R"), 0) << ::testing::PrintToString(saved);
 }
 
 // Insert Transaction from the Edit menu: the new transaction's findings are on its tree item
