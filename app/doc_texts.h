@@ -33,6 +33,7 @@ inline constexpr char kReasonUnreadable[] = "it cannot be read (%s)";
 inline constexpr char kReasonEmpty[] = "the file is empty";
 inline constexpr char kReasonBinary[] = "it holds binary data, not EDI text";
 inline constexpr char kReasonNoEnvelopes[] = "no EDI envelopes were found in the data";
+inline constexpr char kReasonTooLarge[] = "it holds more than %zu bytes, the most read from a pipe";
 
 // Save.
 inline constexpr char kKeepMailbag[] =
@@ -88,6 +89,10 @@ inline constexpr char kLargeHtmlSwitch[] =
 inline constexpr char kOpenFilter[] =
     "EDI and Text Files (*.edi;*.hl7;*.mim;*.txt;*.x12)|*.edi;*.hl7;*.mim;*.txt;*.x12|"
     "EDI Files (*.edi)|*.edi;|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*.*||";
+inline constexpr char kEditedNotAsRead[] =
+    "The interchange %s was read with segments the program could not place, and it was edited since: "
+    "written from the edits, it would lose those segments. The file was not saved; reload it to save it as "
+    "it was read.";
 inline constexpr char kAboutTitle[] = "About Corvane Tarnwell";
 inline constexpr char kDataLicences[] = "Standards data shipped with the program:";
 inline constexpr char kProgramLicence[] =

@@ -116,6 +116,9 @@ class CVeltraDoc {
   int ParseFile(const std::string& path, bool quiet, bool batch);
   // Whether the user cancelled the last parse.
   bool WasParseCancelled() const { return parseCancelled_; }
+  // The errno of the last open's failed read of the file (EFBIG: a pipe beyond the most read
+  // from one); 0 when the bytes were read.
+  int GetReadError() const { return readError_; }
   // True when some group or transaction has no usable dictionary (messages added, Text mode).
   // Interchanges still waiting for their binding are left out: each is checked once bound.
   bool CheckDictionaries();
@@ -275,6 +278,9 @@ class CVeltraDoc {
   bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
   // The writing of a save (see SaveRunner): false with `error` set (empty when there is nothing
   // to tell) when the file could not be written or the write was cancelled.
+  // False, with the reason, when an interchange kept as read (its model lacks bytes it was read
+  // with) was edited: a write would lose those bytes.
+  bool CheckWritesAsRead(std::string& error) const;
   bool WriteSavedFile(const std::string& path, const JobProgress& progress, const std::atomic<bool>& cancel,
                       std::string& error);
   void ChooseRawView();
@@ -306,6 +312,7 @@ class CVeltraDoc {
   bool saveAsXml_ = false;
   bool busy_ = false;
   bool parseCancelled_ = false;
+  int readError_ = 0;
   bool refreshNeeded_ = false;
   bool freeForm_ = false;
   bool savedAsHeld_ = false;  // the last save wrote the very bytes the document held

@@ -21,8 +21,9 @@
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
-#include "engine/edi_messages.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_stream.h"
 #include "render/script_renderer.h"
@@ -113,6 +114,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   if (file_) file_->ClearMessages();
   deferred_->Clear();
   textViewDue_ = false;
+  readError_ = parsed.read ? 0 : parsed.error;
   if (!parsed.read) {
     rawData_.reset();
     file_ = std::make_unique<CEDIFile>();
@@ -129,16 +131,19 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   if (!summary.empty())
     Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kParseErrorsCaption});
 
-  if (file_->GetEnvelopeCount() == 0 && !file_->IsMailbag()) {
+  // A file that held an envelope whose header could not be read opens all the same, in the Text
+  // view, with what the parse found (the summary above, the Errors pane): its bytes are EDI.
+  const bool damaged = file_->GetEnvelopeCount() == 0 && !file_->IsMailbag() && file_->HeldDamagedEnvelope();
+  if (file_->GetEnvelopeCount() == 0 && !file_->IsMailbag() && !damaged) {
     Tell(quiet, {doctext::kNoEnvelopes, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     result = 0;
   }
 
-
   CheckDictionaries();
   refreshNeeded_ = false;
 
-  if (file_->GetEnvelopeCount() == 0 && viewMode_ != kViewHex && !batch) ChooseRawView();
+  if (damaged && !batch) viewMode_ = kViewText;  // shown by the Text command that follows
+  else if (file_->GetEnvelopeCount() == 0 && viewMode_ != kViewHex && !batch) ChooseRawView();
   if (viewMode_ == kViewText && !batch) RunViewCommand(kViewText);
   return result;
 }
@@ -242,6 +247,8 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
         },
         error);
   }
+  // Refused before the file is touched.
+  if (!CheckWritesAsRead(error)) return false;
   if (mimeWrapped_ && IsMimeSaveExtension(path)) {
     // The MIME body is made of the whole model; a cancel given meanwhile is taken before the
     // file is touched.
@@ -346,6 +353,15 @@ void CVeltraDoc::ReadSavedBytes(const std::string& path) {
   if (parsed == kParseCancelled) refreshNeeded_ = true;
   UpdateAllViews(nullptr, kHintRebuild);
   SetSelectionPath("-");
+}
+
+bool CVeltraDoc::CheckWritesAsRead(std::string& error) const {
+  for (CEDIEnv* env = file_ ? file_->GetFirstEnvelope() : nullptr; env; env = env->GetNext()) {
+    if (!env->HasBytesAsRead() || !env->EditedSinceRead()) continue;
+    error = FormatDocText(doctext::kEditedNotAsRead, env->GetProperty(EDIKey::kControl).c_str());
+    return false;
+  }
+  return true;
 }
 
 bool CVeltraDoc::OnSaveDocument(const std::string& path) {

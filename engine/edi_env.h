@@ -85,6 +85,20 @@ class CEDIEnv : public CEDIParseObject {
     if (!text.empty() || GetRare()) MakeRare().textBefore = std::move(text);
   }
 
+  // Bytes of the interchange that the model does not hold (a damaged segment skipped, a segment
+  // outside of any transaction, a trailer without its header): the parse notes them, and the
+  // file then keeps the interchange's bytes as read. While the model is as it was read, the
+  // interchange is written back as those bytes; once it is edited, the bytes it dropped are lost
+  // on a write, which a caller asks about first (EditedSinceRead).
+  void NoteBytesDropped() { MakeRare().droppedBytes = true; }
+  bool DroppedBytes() const { return GetRare() && GetRare()->droppedBytes; }
+  // Keeps the interchange's bytes as read, with a digest of the model as it is now written.
+  void KeepBytesAsRead(std::string bytes);
+  bool HasBytesAsRead() const { return GetRare() && !GetRare()->bytesAsRead.empty(); }
+  const std::string& GetBytesAsRead() const { return GetRare() ? GetRare()->bytesAsRead : EDIEmptyText(); }
+  // Whether the model now writes other bytes than it did when the bytes as read were kept.
+  bool EditedSinceRead();
+
   // The unparsed body of a GEIS or private-file interchange.
   bool HasRawBody() const { return HasFlag(kRawBody); }
   void SetRawBodyFlag(bool raw) { SetFlag(kRawBody, raw); }
@@ -235,6 +249,9 @@ class CEDIEnv : public CEDIParseObject {
   // Moves the messages the segment reader attached to a header segment to the interchange.
   void TakeSegmentMessages(CEDISeg& segment);
 
+  // The model's bytes: what Write writes from the model (WriteModel), in a buffer.
+  std::string ModelBytes();
+  int WriteModel(CFileStream& stream);
   // The writer behind Write: header, body and trailer.
   int WriteInterchange(CFileStream& stream);
   void DestroyGroups();
@@ -257,6 +274,9 @@ class CEDIEnv : public CEDIParseObject {
     std::string rawBody;
     std::string textBefore;  // GetTextBefore
     std::unique_ptr<CEDIHeaderAsRead> headerAsRead;  // while the interchange holds a Rare
+    bool droppedBytes = false;                      // NoteBytesDropped
+    std::string bytesAsRead;                        // KeepBytesAsRead
+    std::size_t modelDigest = 0;                    // of the model's bytes when they were kept
     // From the model's small objects, as the interchange is: its link is a near one.
     static void* operator new(std::size_t size);
     static void operator delete(void* rare, std::size_t size);

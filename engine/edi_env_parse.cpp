@@ -267,11 +267,15 @@ class CEDIBodyParser {
   // The data ended before the interchange trailer: the interchange keeps what was read, marked
   // as missing its trailer, and the stream is left behind the last whole segment and its line
   // end (a segment cut short is not taken: its bytes stay for the file to keep).
-  // kDamaged.
-  EDIParseResult CutOff();
+  // kDamaged. `incomplete`: the data ended (reported as such); otherwise the interchange could
+  // not be read on (a trailer of another standard, a segment too long, one running on without
+  // its terminator), which its own message tells.
+  EDIParseResult CutOff(bool incomplete = true);
+  // A segment read but not taken into the model: the interchange is kept as read.
+  void Dropped() { m_env.NoteBytesDropped(); }
 
   void OnGroupStart(CEDISeg* seg);
-  void OnGroupEnd(CEDISeg* seg);
+  bool OnGroupEnd(CEDISeg* seg);
   void OnTxnStart(CEDISeg* seg);
   // Each answers whether the segment went into the model.
   bool OnTxnEnd(CEDISeg* seg);
@@ -366,6 +370,7 @@ CEDIBodyParser::Damaged CEDIBodyParser::SkipDamaged(const char* partial) {
     if (static_cast<char>(b) == m_d.terminator) break;
   }
   m_env.m_messages.AddErrorF(EDICode::kParse, kDamagedSegment, bytes.c_str());
+  Dropped();
   return Damaged::Skipped;
 }
 
@@ -381,10 +386,10 @@ void CEDIBodyParser::ReportOpenTrailers() {
   }
 }
 
-EDIParseResult CEDIBodyParser::CutOff() {
+EDIParseResult CEDIBodyParser::CutOff(bool incomplete) {
   ReportOpenTrailers();
   m_env.NoteTrailerMissing();
-  m_env.m_messages.AddErrorF(EDICode::kPrematureEnd, "%s", kEnvelopeIncomplete);
+  if (incomplete) m_env.m_messages.AddErrorF(EDICode::kPrematureEnd, "%s", kEnvelopeIncomplete);
   m_d.readAhead = 0;
   m_d.trailing = m_trailingAtEnd;
   m_d.trailingCr = m_trailingCrAtEnd;
@@ -433,7 +438,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_countTxns && hl7) return Finish(count);
       if (damaged == Damaged::RunsOn) {
         m_env.m_messages.AddErrorF(EDICode::kCountWrong, "%s", kEnvelopeIncomplete);
-        return EDIParseResult::kDamaged;
+        return CutOff(false);
       }
       return CutOff();
     }
@@ -449,7 +454,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_env.ParseIEA(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::EDIFACT) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kIeaInEdifact);
-        return EDIParseResult::kDamaged;
+        return CutOff(false);
       }
       ReportOpenTrailers();
       return Finish(count);
@@ -457,7 +462,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       if (m_env.ParseUNZ(m_stream) == CEDISeg::kDataEnded) return CutOff();
       if (m_standard == EDIStandard::X12) {
         m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kUnzInX12);
-        return EDIParseResult::kDamaged;
+        return CutOff(false);
       }
       ReportOpenTrailers();
       return Finish(count);
@@ -478,12 +483,17 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
 
     CEDISeg* seg = usual ? m_pool.AllocateNumbered(lane->id, &m_env) : m_pool.Allocate(tag, &m_env);
     int read = 1;
-    if (separator != m_d.terminator)
+    if (separator != m_d.terminator) {
+      const char terminator = m_d.terminator;
       read = usual && freshReads ? seg->ReadFresh(m_stream, m_d, m_pool) : seg->Read(m_stream, m_d);
+      // A line end in EDIFACT data becomes the terminator: the segments read before were ended
+      // otherwise, which the model (one terminator an interchange) does not write again.
+      if (m_d.terminator != terminator) Dropped();
+    }
     if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);
-      return EDIParseResult::kDamaged;
+      return CutOff(false);
     }
     // An HL7 segment ends with the data; a segment of the other standards cut short by the end
     // of the data is not taken.
@@ -491,14 +501,19 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       m_pool.Release(seg);
       return CutOff();
     }
-    if (hl7) NoteUnterminatedEnd();
+    if (hl7) {
+      NoteUnterminatedEnd();
+      // "TQ1|": only empty fields, the separator after the tag kept.
+      if (separator == m_d.element && seg->GetElementCount() == 0 && !seg->HasSeparatorBeforeLineEnd())
+        seg->NoteSeparatorBeforeLineEnd();
+    }
     bool kept = true;  // the segment went into the model (a stray one is reported and dropped)
     if (usual && m_txn) {
       m_txn->AppendSegment(seg);  // OnOrdinary's usual case
     } else {
       switch (usual ? Role::Ordinary : Classify(m_standard, tag)) {
         case Role::GroupStart: OnGroupStart(seg); break;
-        case Role::GroupEnd: OnGroupEnd(seg); break;
+        case Role::GroupEnd: kept = OnGroupEnd(seg); break;
         case Role::TxnStart:
           OnTxnStart(seg);
           break;
@@ -511,6 +526,7 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
     // Should the data end before the trailer, what follows the last segment kept stays as read
     // (a mailbag trailer read as a stray segment included).
     if (kept) NoteSegmentEnd();
+    else Dropped();
     if (!m_stream.GoesOn())
       return EDIParseResult::kDamaged;  // the caller stopped the parse (CEDIFile::Parse drops it)
   }
@@ -537,7 +553,8 @@ void CEDIBodyParser::OnGroupStart(CEDISeg* seg) {
   m_pool.Release(seg);
 }
 
-void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
+bool CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
+  const bool kept = m_group != nullptr;
   if (!m_group) {
     m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, kGroupEndOutside, seg->GetTag());
   } else if (m_standard == EDIStandard::HL7) {
@@ -564,6 +581,7 @@ void CEDIBodyParser::OnGroupEnd(CEDISeg* seg) {
   }
   m_group = nullptr;
   m_pool.Release(seg);
+  return kept;
 }
 
 std::unique_ptr<CEDITxn> CEDIBodyParser::NewTxn(std::string_view name, int standard, const CEDISeg& header) {

@@ -242,12 +242,17 @@ CEDIMailbagAck& CEDIFile::AddGeneratedAck(std::string_view status) {
   return m_acksGenerated.back();
 }
 
-// A start whose header could not be read: what the interchange found wrong
-// goes to the file, at the place of the tag.
+// A start whose header could not be read: everything the interchange found wrong goes to the
+// file, at the place of the tag.
 void CEDIFile::ReportFalseStart(const CEDIEnv& env, std::int64_t tagOffset) {
+  // A tag followed by no separator at all is a word of some text, not a damaged header.
   const CEDIParseMessage* first = env.Messages().GetFirst();
+  const bool word = first && first->GetCode() == EDICode::kElementSeparator &&
+                    (first->GetText() == EDIText::kIsaElementAlnum || first->GetText() == EDIText::kUnbElementUnexpected);
+  if (!word) m_damagedEnvelope = true;
   if (first) {
-    m_messages.AddError(std::make_unique<CEDIParseMessage>(first->GetCode(), first->GetText(), ToPosition(tagOffset)));
+    for (const CEDIParseMessage* m = first; m; m = m->GetNext())
+      m_messages.AddError(std::make_unique<CEDIParseMessage>(m->GetCode(), m->GetText(), ToPosition(tagOffset)));
   } else {
     m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kEnvelopeNotParsed));
   }
@@ -290,6 +295,13 @@ std::string BytesBetween(CFileStream& stream, std::int64_t from, std::int64_t to
 }
 }  // namespace
 
+void CEDIFile::ReportReadingStopped() {
+  if (m_unreadTail.empty()) return;
+  m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(m_unreadTailOffset), EDIText::kReadingStopped,
+                                                 static_cast<long long>(m_unreadTailOffset),
+                                                 static_cast<long long>(m_unreadTail.size())));
+}
+
 void CEDIFile::KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag) {
   m_unreadTail.clear();
   m_unreadTailOffset = from;
@@ -310,10 +322,15 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
   EDIParseResult result = EDIParseResult::kNotRead;
   bool found = false;
   bool inMailbag = false;
+  // A mailbag trailer (IT) went into the model: the writer makes it, whatever is kept as read after
+  // it (a mailbag header that could not be used, say).
+  bool trailerTaken = false;
+  const auto openMailbag = [&] { return inMailbag && !trailerTaken; };
   int taken = 0;
   m_scanLine.clear();
   m_unreadTail.clear();
   m_unreadTailInMailbag = 0;
+  m_damagedEnvelope = false;
   if (stream.Tell() == 0) {
     char mark[3];
     const std::size_t got = stream.Read(mark, sizeof mark);
@@ -371,6 +388,8 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       ++taken;
       if (damagedSinceRead) env->SetTextBefore(BytesBetween(stream, readUpTo, tagOffset));
       damagedSinceRead = false;
+      // An interchange whose model lacks some of its bytes is written back as it was read.
+      if (env->DroppedBytes()) env->KeepBytesAsRead(BytesBetween(stream, tagOffset, stream.Tell()));
       if (kind == kBareHL7) {
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
@@ -397,24 +416,26 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         // among its findings; a segment cut short is kept as read behind it.
         const std::int64_t notTaken = stream.Tell();
         AddEnvelope(std::move(env));
-        if (inMailbag) NoteTrailerMissing();
-        KeepUnreadTail(stream, notTaken, inMailbag);
+        if (openMailbag()) NoteTrailerMissing();
+        KeepUnreadTail(stream, notTaken, openMailbag());
+        ReportReadingStopped();
         return EDIParseResult::kDamaged;
       }
       // The interchange cannot be used: its bytes and all after them are kept as read.
-      KeepUnreadTail(stream, readUpTo, inMailbag);
+      KeepUnreadTail(stream, readUpTo, openMailbag());
+      ReportReadingStopped();
       return EDIParseResult::kDamaged;
     }
 
     // A mailbag record.
     m_scanLine.clear();
     found = true;
-    damagedSinceRead = false;
     const std::string_view recordTag(tag, 3);
     if (recordTag == "IH*" && inMailbag) {
       // A mailbag inside a mailbag ends the parse: it and everything after it are kept as read.
       m_messages.AddError(CEDIParseMessage::FormatAt(EDICode::kParse, ToPosition(tagOffset), "%s", EDIText::kMailbagStartInside));
-      KeepUnreadTail(stream, readUpTo, true);
+      KeepUnreadTail(stream, readUpTo, openMailbag());
+      ReportReadingStopped();
       result = EDIParseResult::kDamaged;
       break;
     }
@@ -423,6 +444,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       result = EDIParseResult::kDamaged;
       std::vector<std::string> skipped;
       ReadMailbagValues(stream, skipped);
+      damagedSinceRead = true;  // the record is no part of the model: kept as read
       continue;
     }
     if (recordTag == "IH*") inMailbag = true;
@@ -433,14 +455,25 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       KeepUnreadTail(stream, readUpTo, true);
       return result;
     }
+    // A record the writer does not make again (a malformed one, or any record of a file whose
+    // mailbag header was malformed) is kept as read, with the bytes around it.
+    if (m_recordMalformed || !IsMailbag()) {
+      damagedSinceRead = true;
+      continue;
+    }
     readUpTo = stream.Tell();
+    damagedSinceRead = false;
+    if (recordTag == "IT*") trailerTaken = true;
   }
   // The scan's error limit ended the parse before the data did, or a damaged header was the last start.
-  if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) KeepUnreadTail(stream, readUpTo, inMailbag);
+  if (!limited && (stream.PeekByte() >= 0 || damagedSinceRead)) {
+    KeepUnreadTail(stream, readUpTo, openMailbag());
+    ReportReadingStopped();
+  }
   if (inMailbag) {
     // Written back without the IT it did not have (or, when the parse stopped early, with the
     // unread bytes in its place).
-    NoteTrailerMissing();
+    if (!trailerTaken) NoteTrailerMissing();
     AddGeneratedAck("R").codes.emplace_back("V1");
     m_messages.AddErrorF(EDICode::kMailbagNoTrailer, EDIText::kMailbagNoTrailer, GetProperty(EDIKey::kControl).c_str());
   }
@@ -452,6 +485,7 @@ EDIParseResult CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* ta
   const int position = ToPosition(stream.Tell() - 3);
   auto report = [&](int code, const char* text) { m_messages.AddError(CEDIParseMessage::FormatAt(code, position, "%s", text)); };
   std::vector<std::string> values;
+  m_recordMalformed = true;  // until the record's form is found good
   switch (ReadMailbagValues(stream, values)) {
     case MailbagRead::TooLong:
       return EDIParseResult::kDamaged;
@@ -465,6 +499,7 @@ EDIParseResult CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* ta
       report(501, EDIText::kMailbagBadHeader);
       return EDIParseResult::kDamaged;
     }
+    m_recordMalformed = false;
     SetMailbag(true);
     m_acksRead.clear();
     for (std::size_t i = 0; i < values.size(); ++i) SetProperty(kMailbagHeaderKeys[i], values[i]);
@@ -475,6 +510,7 @@ EDIParseResult CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* ta
       report(501, EDIText::kMailbagBadAck);
       return EDIParseResult::kDamaged;
     }
+    m_recordMalformed = false;
     CEDIMailbagAck ack{values[0], values[1], {}};
     ack.codes.assign(std::make_move_iterator(values.begin() + 2), std::make_move_iterator(values.end()));
     m_acksRead.push_back(std::move(ack));
@@ -486,11 +522,13 @@ EDIParseResult CEDIFile::ParseMailbagSegment(CFileStream& stream, const char* ta
       report(501, EDIText::kMailbagBadTrailer);
       return EDIParseResult::kDamaged;
     }
+    m_recordMalformed = false;
     SetProperty(EDIKey::kTrailerControl, values[0]);
     SetProperty("trailer-ack-count", values[1]);
     SetProperty(EDIKey::kTrailerCount, values[2]);
     return CheckMailbagTrailer(position);
   }
+  m_recordMalformed = false;
   return EDIParseResult::kParsed;
 }
 

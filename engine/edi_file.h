@@ -121,6 +121,10 @@ class CEDIFile : public CEDIParseObject {
 
   // The bytes the parse could not use (see Parse), written back unchanged; empty when the whole
   // data was read. `offset` is where they began in the data.
+  // Whether the parse met the start of an envelope whose header it could not read (an ISA with a
+  // field out of place, a UNB cut short), as opposed to a word that only looks like a start
+  // ("VISA ", "UNBEKANNT"): such a file holds EDI, even when no interchange could be taken.
+  bool HeldDamagedEnvelope() const { return m_damagedEnvelope; }
   const std::string& GetUnreadTail() const { return m_unreadTail; }
   std::int64_t GetUnreadTailOffset() const { return m_unreadTailOffset; }
   bool UnreadTailInMailbag() const { return m_unreadTailInMailbag != 0; }
@@ -147,6 +151,8 @@ class CEDIFile : public CEDIParseObject {
   std::vector<CEDIMailbagAck> m_acksGenerated;
   std::string m_unreadTail;
   std::int64_t m_unreadTailOffset = 0;
+  bool m_damagedEnvelope = false;  // HeldDamagedEnvelope
+  bool m_recordMalformed = false;  // the last mailbag record read was not of its form
   std::uint8_t m_unreadTailInMailbag = 0;
 
   // Parse-loop helpers (edi_file.cpp).
@@ -157,6 +163,8 @@ class CEDIFile : public CEDIParseObject {
   EDIParseResult CheckMailbagTrailer(int position);
   // Keeps the bytes from `from` to the end of the data as the unread tail; the stream ends up at the end.
   void KeepUnreadTail(CFileStream& stream, std::int64_t from, bool inMailbag);
+  // Tells where the unread tail begins (the byte where reading stopped), when there is one.
+  void ReportReadingStopped();
 
   // Scanner state of one parse: the text line that is not EDI and where it began.
   std::string m_scanLine;

@@ -29,13 +29,16 @@ constexpr int kISAComponentAt = 104;
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// Every field of ISA01-ISA14 is followed by the element separator (position 3),
-// and ISA16 is not a line end.
-bool ISAFieldsInPlace(const char (&header)[kISASize]) {
-  if (IsLineEnd(header[kISAComponentAt])) return false;
+// Every field of ISA01-ISA14 is followed by the element separator (position 3).
+bool ISASeparatorsInPlace(const char (&header)[kISASize]) {
   for (std::size_t i = 0; i + 1 < std::size(kISAFields); ++i)
     if (header[kISAFields[i].start + kISAFields[i].width] != header[3]) return false;
   return true;
+}
+
+// The separators are in place and ISA16 is not a line end.
+bool ISAFieldsInPlace(const char (&header)[kISASize]) {
+  return !IsLineEnd(header[kISAComponentAt]) && ISASeparatorsInPlace(header);
 }
 
 // Reads header positions 3 to 105 behind "ISA". A file wrapped at a fixed line
@@ -238,7 +241,12 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   d.component = header[kISAComponentAt];
   d.terminator = header[kISASize - 1];
   d.lineWrapped = unwrapped ? 1 : 0;
-  if (!unwrapped && LacksComponentSeparator(header, stream) && stream.Seek(-1, CFileStream::Current)) {
+  // A header whose fields are not where they belong (a field one byte short, say) is reported at
+  // the first field out of place (below): the bytes at ISA16 and the terminator's place are then
+  // no delimiters at all, and are not judged as such.
+  const bool fieldsInPlace = ISASeparatorsInPlace(header);
+  if (fieldsInPlace && !unwrapped && LacksComponentSeparator(header, stream) &&
+      stream.Seek(-1, CFileStream::Current)) {
     // One finding on the ISA; the segments are read with its terminator and no sub-element
     // delimiter (the byte after the terminator is read again, as the start of what follows).
     d.terminator = header[kISAComponentAt];
@@ -247,7 +255,8 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   }
   if (unwrapped || std::memchr(header + 3, '\n', kISASize - 4))
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaEmbeddedNewline);
-  if (!IsLegalTerminator(d.terminator) && IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
+  if (fieldsInPlace && !IsLegalTerminator(d.terminator) &&
+      IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
     DescribeDelimiter(d.terminator);
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTerminatorAlnum);
     return 0;
@@ -375,7 +384,11 @@ int CEDIEnv::ParseUNB(CFileStream& stream) {
   d.standard = EDIStandard::EDIFACT;
   CEDISeg* seg = m_segPool.Allocate("UNB");
   seg->SetParent(this);
+  const char terminator = d.terminator;
   const int read = seg->Read(stream, d);
+  // A line end in the header became the terminator: the header itself ended otherwise, which
+  // the writers (who put a UNA before such a terminator) do not make again.
+  if (d.terminator != terminator) NoteBytesDropped();
   // A header cut short by the end of the data is no header: its bytes are kept as read.
   if (read == CEDISeg::kDataEnded) {
     m_segPool.Release(seg);

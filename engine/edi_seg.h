@@ -226,6 +226,9 @@ class CEDISeg {
   // HL7: whether the segment was read with an empty field before its line end (left out of the
   // values, written back while the segment is unchanged).
   bool HasSeparatorBeforeLineEnd() const;
+  // HL7: the tag was followed by a field separator and the line end (a segment of empty fields
+  // written "TQ1|"): the separator is written back after the tag.
+  void NoteSeparatorBeforeLineEnd();
 
   void SetBinaryFlag(int element, std::uint32_t value);
   std::uint32_t GetBinaryFlag(int element) const;

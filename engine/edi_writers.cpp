@@ -3,6 +3,7 @@
 // time of writing; the groups and transactions write themselves in between.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,7 +106,40 @@ std::string_view CEDIEnv::TrailerLineEnd() const {
   return m_delimiterRecord.LineEnd();
 }
 
+namespace {
+std::size_t DigestOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+}  // namespace
+
+std::string CEDIEnv::ModelBytes() {
+  std::string text;
+  CFileStream buffer;
+  buffer.OpenMemoryOutput(text);
+  WriteModel(buffer);
+  buffer.Close();
+  return text;
+}
+
+void CEDIEnv::KeepBytesAsRead(std::string bytes) {
+  Rare& rare = MakeRare();
+  rare.bytesAsRead = std::move(bytes);
+  rare.modelDigest = rare.bytesAsRead.empty() ? 0 : DigestOf(ModelBytes());
+}
+
+bool CEDIEnv::EditedSinceRead() {
+  return HasBytesAsRead() && DigestOf(ModelBytes()) != GetRare()->modelDigest;
+}
+
 int CEDIEnv::Write(CFileStream& stream) {
+  // An interchange whose model lacks bytes it was read with goes back as it was read, unless it
+  // was edited since.
+  if (HasBytesAsRead() && !EditedSinceRead()) {
+    stream.Write(GetRare()->bytesAsRead);
+    return stream.WriteError() ? 0 : 1;
+  }
+  return WriteModel(stream);
+}
+
+int CEDIEnv::WriteModel(CFileStream& stream) {
   const bool hl7 = GetStandard() == EDIStandard::HL7;
   // HL7 read without a line end after its last segment, and an interchange whose data ended
   // before its trailer, end as they were read: the last segment with the line end (or none)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "common/file_util.h"
 #include "common/registry.h"
@@ -215,6 +216,15 @@ std::string SplitFileName(std::string_view expanded, std::string_view txnControl
   ReplaceAll(name, "{txn}", Clean(std::string(txnControl)));
   ReplaceAll(name, "{seq}", std::to_string(seq));
   return SafeSplitName(std::move(name));
+}
+
+std::string FirstRepeatedSplitPath(const std::string& folder, const std::vector<std::string>& names) {
+  std::set<std::string> paths;
+  for (const std::string& name : names) {
+    std::string path = (folder.empty() ? "./" : folder) + name;
+    if (!paths.insert(path).second) return path;
+  }
+  return {};
 }
 
 std::vector<std::string> BuildTransactionNames(const CEDIEnv& env, std::string_view expanded, int& seq) {

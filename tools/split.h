@@ -64,6 +64,11 @@ std::vector<std::string> BuildTransactionNames(const CEDIEnv& env, std::string_v
 std::vector<std::string> BuildEnvelopeNames(const CEDIFile& file, std::string_view namePattern,
                                             const std::tm* now);
 
+// The first path that two of `names` would both be written to in `folder` (the second would
+// replace the first), or empty when every name has a path of its own. An empty folder is the
+// current one.
+std::string FirstRepeatedSplitPath(const std::string& folder, const std::vector<std::string>& names);
+
 // Progress of a split: called before each file with the files written so far and the total;
 // answering false cancels the split before that file.
 using SplitProgress = std::function<bool(std::size_t done, std::size_t total)>;

@@ -133,6 +133,9 @@ inline constexpr const char kSplitFailed[] = "Splitting failed.";
 // A split the user stopped: the files written before the Cancel stay, each whole.
 inline constexpr const char kSplitCancelled[] = "Splitting cancelled.\n%zu of %zu files were written.";
 inline constexpr const char kSplitting[] = "Writing %zu of %zu files...";
+// Names that repeat: nothing is written.
+inline constexpr const char kSplitNamesCollide[] =
+    "Two parts of the split would be written to the same file '%s' (put {seq} into the pattern)";
 
 // Purge dialog.
 inline constexpr const char kPurgeTitle[] = "Purge";

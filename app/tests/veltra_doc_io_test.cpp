@@ -177,6 +177,73 @@ TEST(VeltraDocFiles, SaveKeepsAnInterchangeCutOffBeforeItsTrailers) {
   EXPECT_EQ(ReadFileBytes(copy), whole + cut);
 }
 
+// Files that hold EDI the parse could not take whole: each opens (in the Text view when no
+// interchange could be taken) with what the parse found, and a save gives back every byte.
+TEST(VeltraDocFiles, DamagedEnvelopesOpenAndSaveEveryByte) {
+  const std::string whole = ReadFileBytes(Fixture("order.x12.edi"));
+  const std::size_t gs = whole.find("GS*");
+  ASSERT_NE(gs, std::string::npos);
+  std::string shortSender = whole;
+  shortSender.erase(whole.find("*ZZ*") + 4, 1);  // ISA06 one byte short
+  const struct {
+    const char* name;
+    std::string bytes;
+    int envelopes;
+    const char* listed;  // in the summary at open time
+  } cases[] = {
+      {"stray UNZ", whole.substr(0, gs) + "UNZ*1*1~\n" + whole.substr(gs), 1,
+       "An envelope could not be completely parsed"},
+      {"ISA06 one byte short", shortSender, 0, "at or near ISA06 (sender-id)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.File("damaged.edi");
+    WriteFileBytes(path, c.bytes);
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+    EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), c.envelopes);
+    ASSERT_FALSE(d.prompts.empty());
+    EXPECT_NE(d.prompts[0].text.find(c.listed), std::string::npos) << d.prompts[0].text;
+    for (const DocPrompt& p : d.prompts) {
+      EXPECT_EQ(p.text.find("No EDI envelopes"), std::string::npos) << p.text;
+    }
+    if (c.envelopes == 0) {
+      EXPECT_EQ(d.doc.GetViewMode(), kViewText);
+    }
+    const std::string copy = dir.File("copy.edi");
+    ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+    EXPECT_EQ(ReadFileBytes(copy), c.bytes);
+  }
+}
+
+// An interchange the model cannot write back as read (a segment outside of any transaction was
+// dropped) saves as read; once edited, the save is refused with the reason before the file is
+// touched.
+TEST(VeltraDocFiles, EditedInterchangeKeptAsReadIsNotSaved) {
+  ScratchDir dir;
+  const std::string whole = ReadFileBytes(Fixture("order.x12.edi"));
+  const std::size_t st = whole.find("ST*");
+  ASSERT_NE(st, std::string::npos);
+  const std::string bytes = whole.substr(0, st) + "XYZ*1~\n" + whole.substr(st);
+  const std::string path = dir.File("stray.edi");
+  WriteFileBytes(path, bytes);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(path)) << d.LastText();
+  ASSERT_TRUE(d.doc.GetFirstEnvelope()->HasBytesAsRead());
+  const std::string copy = dir.File("copy.edi");
+  ASSERT_TRUE(d.doc.OnSaveDocument(copy));
+  EXPECT_EQ(ReadFileBytes(copy), bytes);
+
+  d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000777");
+  WriteFileBytes(copy, "before");
+  d.prompts.clear();
+  EXPECT_FALSE(d.doc.OnSaveDocument(copy));
+  EXPECT_EQ(ReadFileBytes(copy), "before");
+  ASSERT_FALSE(d.prompts.empty());
+  EXPECT_NE(d.LastText().find("it would lose those segments"), std::string::npos) << d.LastText();
+}
+
 TEST(VeltraDocFiles, OpenBindsTheDictionariesOfEveryGroup) {
   // The fixtures are written against the build's test dictionaries.
   const dictmgr_test::ScopedRegistry registry;

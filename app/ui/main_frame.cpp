@@ -38,14 +38,17 @@
 #include "app/shell_texts.h"
 #include "common/registry.h"
 #include "common/settings_table.h"
+#include "common/ui/dialog_placement.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/browser_view.h"
+#include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/second_view.h"
 #include "views/ui/text_view.h"
+#include "views/view_texts.h"
 
 namespace tarn::ui {
 
@@ -111,6 +114,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
     if (!closing->load()) SetStatusText(text);
   });
   aui_.SetManagedWindow(this);
+  dialogs_on_top_ = PlaceDialogsOnTop();
   DragAcceptFiles(true);
   // Files dropped on a document's tree or view open as they do on the tab strip.
   SetFileDropHandler([this](const std::vector<std::string>& paths) {
@@ -172,6 +176,7 @@ CMainFrame::~CMainFrame() {
   closing_->store(true);
   hand_off_.reset();
   modal_watch_.reset();
+  dialogs_on_top_.reset();
   aui_.UnInit();
   SetFileDropHandler(nullptr);
   RemoveWindowMessageHandlers();
@@ -232,6 +237,11 @@ void CMainFrame::CreatePanes() {
   tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &CMainFrame::OnTabChanged, this);
   tabs_->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CMainFrame::OnTabClose, this);
   tabs_->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, &CMainFrame::OnTabRightUp, this);
+  // An interchange dragged onto another document's tab is copied into that document.
+  AcceptObjectDropsOnTabs(tabs_, [this](const wxPoint& at) -> CEDITreeView* {
+    CChildFrame* child = GetChildAt(tabs_->HitTest(at));
+    return child ? child->GetTreeView() : nullptr;
+  });
 
   BeginPaneLayoutRestore(kPanesKey);
   find_bar_.QueueRestore(kDockBottom, false, 0);
@@ -453,6 +463,7 @@ CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   SelectViewMode(child->GetDocument()->GetViewMode());
   child->InitialUpdate();
   child->GetDocument()->SetSelectionPath("-");
+  FollowActiveView();
   return child;
 }
 
@@ -554,7 +565,26 @@ void CMainFrame::OnTabChanged(wxAuiNotebookEvent& event) {
   CVeltraDoc* doc = child ? child->GetDocument() : nullptr;
   if (doc != active_doc_) SetActiveDocument(doc);
   if (doc && doc->GetViewMode() != GetViewComboMode()) SelectViewMode(doc->GetViewMode());
+  FollowActiveView();
   event.Skip();
+}
+
+void CMainFrame::FollowActiveView() {
+  if (find_pane_ && find_bar_.IsCreated()) find_pane_->NameActiveView();
+  ShowViewStatus();
+}
+
+void CMainFrame::ShowViewStatus() {
+  CChildFrame* child = GetActiveChild();
+  CContentView* view = child ? child->GetSecondView() : nullptr;
+  const std::string status = view ? view->GetViewStatus() : std::string();
+  if (!status.empty()) {
+    SetStatusText(status);
+    return;
+  }
+  // Another view's note does not stay under a view it does not describe.
+  wxStatusBar* bar = GetStatusBar();
+  if (bar && FromWx(bar->GetStatusText(0)) == viewtext::kLineBreakStatus) SetStatusText(doctext::kReadyStatus);
 }
 
 void CMainFrame::OnTabClose(wxAuiNotebookEvent& event) {
@@ -642,7 +672,8 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   if (void* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView())
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
-  RetargetFindPane();
+  if (!RetargetFindPane()) find_pane_->NameActiveView();
+  ShowViewStatus();
 }
 
 bool CMainFrame::RetargetFindPane() {
@@ -727,7 +758,8 @@ std::string CMainFrame::GetLocationName(int kind) const {
   switch (kind) {
     case 1: return "EDI Tree";
     case 2:
-      switch (GetViewComboMode()) {
+      // The mode of the document in front (the combo follows it only after a tab switch).
+      switch (GetActiveChild() ? GetActiveChild()->GetDocument()->GetViewMode() : GetViewComboMode()) {
         case 0: return "HTML view";
         case 1: return "Edit view";
         case 2: return "Text view";

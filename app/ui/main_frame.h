@@ -12,6 +12,7 @@
 #include <wx/aui/aui.h>
 #include <wx/filehistory.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 
 #include "app/veltra_doc.h"
 #include "common/ui/control_bar.h"
@@ -178,6 +179,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // Points a visible Find pane at the content view after a change of view and searches again;
   // false when the pane is hidden or searches the transactions.
   bool RetargetFindPane();
+  // The Find pane's target and the status bar follow the document and view in front.
+  void FollowActiveView();
+  void ShowViewStatus();
   void OnViewCombo(wxCommandEvent& event);
   void OnViewErrors(wxCommandEvent& event);
   void OnSettings(wxCommandEvent& event);
@@ -219,6 +223,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   std::shared_ptr<CHandOffQueue> handed_;
   class CModalWatch;
   std::unique_ptr<CModalWatch> modal_watch_;
+  // Every dialog of the program opens over the window it belongs to, with the keyboard.
+  std::unique_ptr<wxModalDialogHook> dialogs_on_top_;
   bool opening_ = false;  // a file is being opened (its boxes and progress may be up)
   bool errors_after_open_ = false;  // a summary closed for a handed file: show the Errors pane
   std::shared_ptr<std::atomic<bool>> closing_;

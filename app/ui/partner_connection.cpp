@@ -47,7 +47,8 @@ void InstallConnectionDialogs(CVeltraApp& app) {
       preset.user = choice.user;
       preset.password = choice.password;
       preset.port = choice.port;
-      CSelectServer dialog(nullptr, preset);
+      // Over the main window (the connection may be asked for before anything else is up).
+      CSelectServer dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, preset);
       if (dialog.ShowModal() != wxID_OK) return;
       const SelectServerValues& values = dialog.Values();
       choice.server = values.server;

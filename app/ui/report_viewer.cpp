@@ -10,6 +10,7 @@
 
 #include "app/shell_texts.h"
 #include "app/ui/wx_text.h"
+#include "common/ui/dialog_placement.h"
 #include "views/ui/browser_view.h"
 
 namespace tarn::ui {
@@ -55,6 +56,8 @@ void CReportViewer::OnPrint(wxCommandEvent&) { page_->Print(); }
 
 CReportViewer* ShowReportViewer(wxWindow* parent, const std::string& title, const std::string& path) {
   auto* viewer = new CReportViewer(parent, title, path);
+  // Over the window it came from and whole on the display, whatever the window's size.
+  FitOnScreenOverParent(viewer);
   viewer->Show();
   viewer->Raise();
   return viewer;

@@ -192,6 +192,9 @@ CSendToMessage::CSendToMessage(wxWindow* parent, const std::string& message)
   top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kBorder);
   SetSizerAndFit(top);
   CentreOnParent();
+  // The keys go to the text: a space typed on OK would end the dialog and lose what was typed.
+  m_edit->SetFocus();
+  m_edit->SetInsertionPointEnd();
 }
 
 std::string CSendToMessage::GetMessage() const { return FromWx(m_edit->GetValue()); }

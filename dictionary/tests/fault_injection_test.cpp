@@ -183,6 +183,8 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
            {
                {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {"S13 NM1 2010BA L 405 " + k61}},
                {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"S13 NM1 2010BA L 407 QQ"}},
+               // 'Mutually defined' is a code of the standard's list, not of this usage's (II, MI).
+               {"NM108 of the subscriber 'ZZ'", "****MI*1434", "****ZZ*1434", {"S13 NM1 2010BA L 407 ZZ"}},
                {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {"S8 N3 2010AA L 403 "}},
                {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"S19 SV1 2400 L 406 2X9.00"}},
                {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {"T 204 "}},
@@ -190,10 +192,10 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {"T 204 ", "S8 N4 2010AA S 303 N3"}},
                {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {"T 204 ", "S16 HI 2300 S 303 CLM"}},
                {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
-               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
+               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 401 (missing)"}},
                {"HI01-1 'XYZ' (the guide allows ABK and BK)", "HI*ABK:J209~", "HI*XYZ:J209~", {"S17 HI 2300 L 407 XYZ"}},
-               // A coded component left empty is too short, and no code to look up.
-               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"S17 HI 2300 L 404 "}},
+               // A mandatory component left empty is missing, and no code to look up.
+               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"S17 HI 2300 L 401 (missing)"}},
                // A letter written in UTF-8 is one character, whatever its bytes.
                {"NM103 with a UTF-8 letter", "NM1*IL*1*DOE*", "NM1*IL*1*D\xC3\xA9OE*", {"S13 NM1 2010BA L 406 D\xC3\xA9OE"}},
                // Mandatory loops never entered, and mandatory segments at the end of a loop.
@@ -462,6 +464,47 @@ TEST_F(FaultInjectionTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
 
 const std::string k23(23, 'P');
 
+// Two transactions of one group under one control number: the second is reported, once, and
+// holds the message that fails validation (the acknowledgement rejects it with AK5 code 23).
+TEST_F(FaultInjectionTest, X12RepeatedTransactionControl) {
+  std::string text = RepeatedMessage("850.edi", "ST*850*", "SE*", 2);
+  Replace(text, "GE*1*1~", "GE*2*1~");
+  WriteFixture("repeated.edi", text);
+  int messages = 0;
+  EXPECT_EQ(Validate(Written(), Fault{"repeated ST02", "", "", {}}, &messages), std::vector<std::string>{"T 223 "});
+  EXPECT_EQ(messages, 1);
+  CEDIFile file;
+  Open(Written(), Fault{"repeated ST02", "", "", {}}, file);
+  EXPECT_EQ(file.GetErrorCount(), 1);
+  const CEDITxn* second = CEDIGrp::NextOf(file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->Messages().GetFirst(), nullptr);
+  EXPECT_EQ(second->Messages().GetFirst()->GetText(), "The transaction control number 0001 is used before in its group.");
+}
+
+// A claim naming a guide that is not shipped (005010X222, before its addenda) is checked against
+// the 837 of its release, and the group says so once; the guide that is shipped says nothing.
+TEST_F(FaultInjectionTest, X12GuideCheckedAgainstItsRelease) {
+  const Fault before{"005010X222", "*X*005010X222A1~\nST*837*0001*005010X222A1~", "*X*005010X222~\nST*837*0001*005010X222~", {}};
+  for (const Fault& fault : {before, Fault{"clean", "", "", {}}}) {
+    SCOPED_TRACE(fault.name);
+    CEDIFile file;
+    Open("837p.edi", fault, file);
+    const CEDIGrp* group = file.GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    std::vector<std::string> notes;
+    for (const CEDIParseMessage* m = group->Messages().GetFirst(); m; m = m->GetNext())
+      notes.push_back(std::to_string(m->GetCode()) + (m->IsFlagged() ? " flagged " : " ") + m->GetText());
+    if (fault.find.empty()) {
+      EXPECT_EQ(notes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(notes, std::vector<std::string>{"100 flagged The version ANSI X12 '005010X222' is unsupported by this "
+                                                "application: checked against '5010' instead."});
+    }
+    EXPECT_EQ(group->Messages().GetErrorCount(), 0);
+  }
+}
+
 TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
   RunTable("850.edi",
            {
@@ -475,6 +518,10 @@ TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
                 "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~", {"S6 N4 - S 307 N4"}},
                {"BEG missing", "BEG*00*SA*PO8288913**20261213~\n", "", {"T 204 ", "S2 REF - S 303 BEG"}},
                {"N1 missing", "N1*ST*ACME STORE 229*92*11866~\n", "", {"T 204 ", "S5 N3 N1 S 303 N1"}},
+               // Codes no 4010 list has (each element carries its complete 4010 list).
+               {"N101 'I0'", "N1*ST*ACME", "N1*I0*ACME", {"S5 N1 N1 L 407 I0"}},
+               {"BEG01 '99'", "BEG*00*SA*", "BEG*99*SA*", {"S2 BEG - L 407 99"}},
+               {"PO103 'XX'", "PO1*1*15*EA*", "PO1*1*15*XX*", {"S8 PO1 PO1 L 407 XX"}},
            });
 }
 
@@ -511,6 +558,9 @@ TEST_F(FaultInjectionTest, X12PurchaseOrderMovedSegments) {
                            {"S3 DTM - S 307 DTM"}},
                           {"REF after FOB", "REF*DP*849~\nPER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\n",
                            "PER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\nREF*DP*849~\n", {"S6 REF - S 307 REF"}},
+                          // Codes no 4010 list has: FOB01 (146) and ITD01 (336; ITD's elements are X12's).
+                          {"FOB01 'XQ'", "FOB*PP~", "FOB*XQ~", {"S6 FOB - L 407 XQ"}},
+                          {"ITD01 'X'", "ITD*01*3~", "ITD*X*3~", {"S7 ITD - L 404 X", "S7 ITD - L 407 X"}},
                           {"ITD after N1's address", "ITD*01*3~\nDTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\n",
                            "DTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\nITD*01*3~\n",
                            {"S11 ITD - S 307 ITD"}},
@@ -576,6 +626,16 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"EQD with a type UN's list lacks", "LIN+1+", "EQD+CN+ABCU1234567+22G1::6'\nLIN+1+",
                 {"T 204 ", "S7 EQD SG14 L 407 22G1"}},
            });
+  // A directory's release under a message version that names none: the version is named as the
+  // one unsupported (not the release).
+  CEDIFile file;
+  Open("orders.edi", Fault{"message version '0'", "ORDERS:D:96A:UN", "ORDERS:0:96A:UN", {}}, file);
+  const CEDIGrp* group = file.GetFirstEnvelope()->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  std::vector<std::string> errors;
+  for (const CEDIParseMessage* m = group->Messages().GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged()) errors.push_back(m->GetText());
+  EXPECT_EQ(errors, std::vector<std::string>{"The version UN/EDIFACT '0' is unsupported by this application."});
 }
 
 // A real order response (EANCOM ORDRSP D01B, well-formed) with one heading segment moved later:
@@ -666,6 +726,21 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
       {"OML^O21 2.5.1 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5.1\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
       {"OML^O21 2.6 with two orders", msh + "OML^O21^OML_O21|M3|P|2.6\rORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\r"},
   };
+  // Two orders of a patient, each with its specimen (SPM) and its timing (TQ1): the second ORC
+  // starts the order group again (not a prior result's order, which only follows an OBX).
+  std::vector<std::pair<std::string, std::string>> oml;
+  for (const char* version : {"2.5", "2.5.1", "2.6", "2.7"}) {
+    const std::string head = msh + "OML^O21^OML_O21|M3|P|" + version + "\rPID|1||1^^^H^MR||DOE^JOHN\r";
+    oml.emplace_back(std::string(version) + " two orders with specimens",
+                     head + "ORC|NW|1\rOBR|1||A1|CBC\rSPM|1|||BLD\rORC|NW|2\rOBR|2||A2|CBC\rSPM|2|||BLD\r");
+    oml.emplace_back(std::string(version) + " two orders with timing and specimens",
+                     head + "ORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rSPM|1|||BLD\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\rSPM|2|||BLD\r");
+  }
+  for (const auto& [name, text] : oml) {
+    SCOPED_TRACE(name);
+    WriteFixture("oml.hl7", text);
+    EXPECT_EQ(Validate(Written(), Fault{name, "", "", {}}), std::vector<std::string>{});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFixture("hl7.hl7", c.text);
@@ -764,6 +839,78 @@ const std::string k837I =
     "SE*22*0001~\n"
     "GE*1*1~\n"
     "IEA*1*000000001~\n";
+
+// A 5010 271 whose EB03, and a 270 whose EQ01, repeat as often as the 5010 base sets allow (99;
+// no guide named: the base sets).
+TEST_F(FaultInjectionTest, X12EligibilityRepeats5010) {
+  const auto eligibility = [](const std::string& set, const std::string& group, const std::string& last) {
+    const std::string body = "BHT*0022*11*10001234*20261213*1200~HL*1**20*1~NM1*PR*2*PAYER*****PI*12345~"
+                             "HL*2*1*21*1~NM1*1P*1*DOE*JANE****XX*1234567893~HL*3*2*22*0~"
+                             "NM1*IL*1*DOE*JOHN****MI*11122333~" + last + "~";
+    int segments = 2;
+    for (char c : body) segments += c == '~' ? 1 : 0;
+    return "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+           "GS*" + group + "*SENDER*RECEIVER*20261213*1200*1*X*005010~\nST*" + set + "*0001~" + body + "SE*" +
+           std::to_string(segments) + "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  };
+  const auto repeated = [](int n) {
+    std::string codes;
+    for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
+    return codes;
+  };
+  for (int n : {2, 14, 38, 99}) {
+    SCOPED_TRACE(n);
+    WriteFixture("271.edi", eligibility("271", "HB", "EB*1**" + repeated(n)));
+    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}), std::vector<std::string>{});
+    WriteFixture("270.edi", eligibility("270", "HS", "EQ*" + repeated(n)));
+    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}), std::vector<std::string>{});
+  }
+}
+
+// HL7 tables are those of the message's version: OBX-2 'CE' and 'TS' are value types of 2.3 to
+// 2.6 (2.7 dropped them), and MSH-18 "UNICODE UTF-8" a character set of every version from 2.3;
+// with it declared, a letter written in UTF-8 is a valid character.
+TEST_F(FaultInjectionTest, HL7TablesOfTheMessageVersion) {
+  const auto message = [](const std::string& version, const std::string& charset, const std::string& type,
+                          const std::string& name) {
+    return "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ORU^R01^ORU_R01|M1|P|" + version + "||||||" + charset +
+           "\rPID|1||1^^^H^MR||" + name + "\rOBR|1||A1|CBC\rOBX|1|" + type + "|X^Y||1||||||F\r";
+  };
+  const std::string letter = "\xC5\x81OPEZ^JOHN";  // a letter outside the 44 accented ones
+  const struct {
+    std::string version, charset, type, name;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"2.3", "", "CE", "DOE^JOHN", {}},
+      {"2.3.1", "", "TS", "DOE^JOHN", {}},
+      {"2.4", "", "CE", "DOE^JOHN", {}},
+      {"2.5", "", "TS", "DOE^JOHN", {}},
+      {"2.5.1", "", "CE", "DOE^JOHN", {}},
+      {"2.6", "", "CE", "DOE^JOHN", {}},
+      {"2.3", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.4", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.5", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.5.1", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.6", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.7", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.7.1", "UNICODE UTF-8", "ST", letter, {}},
+      // Values no list of the version has are still found.
+      {"2.7", "", "CE", "DOE^JOHN", {"S4 OBX OBSERVATION L 407 CE"}},
+      {"2.5", "", "XX", "DOE^JOHN", {"S4 OBX OBSERVATION L 407 XX"}},
+  };
+  // (the findings of codes and characters: the cut-down messages lack fields some versions require)
+  const auto codesAndCharacters = [&](const std::string& text) {
+    WriteFixture("oru.hl7", text);
+    std::vector<std::string> found;
+    for (const std::string& line : Validate(Written(), Fault{"table", "", "", {}}))
+      if (line.find(" L 407 ") != std::string::npos || line.find(" L 406 ") != std::string::npos) found.push_back(line);
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version + " " + c.charset + " " + c.type);
+    EXPECT_EQ(codesAndCharacters(message(c.version, c.charset, c.type, c.name)), c.expected);
+  }
+}
 
 TEST_F(FaultInjectionTest, X12_837Institutional) {
   WriteFixture("837i.edi", k837I);

@@ -120,7 +120,11 @@ TEST_F(FileParse, ScanStopsAfterTwentyFiveErrors) {
   for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\n";
   text += Geis("1");
   EXPECT_EQ(Parse(text), kNotRead);
-  EXPECT_EQ(file.Messages().GetErrorCount(), 25);
+  // 25 lines of text, then where reading stopped: what follows is kept as read.
+  EXPECT_EQ(file.Messages().GetErrorCount(), 26);
+  const Lines all = Messages();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().rfind("500 Reading stopped at byte ", 0), 0u) << all.back();
   EXPECT_EQ(file.GetEnvelopeCount(), 0);  // the scan ended as if the data had ended
 }
 
@@ -167,7 +171,8 @@ TEST_F(FileParse, TagsInsideOtherTextAreSkipped) {
     Lines messages;
   } cases[] = {
       {"VISA", "VISA card\n",
-       {"4 Embedded NEWLINE in the ISA. @1", "500 Non EDI data in file: 'VISA card\n' @0"}},
+       {"4 Embedded NEWLINE in the ISA. @1", "26 Parsing halted due to alpha-numeric or space as the element delimiter. @1",
+        "500 Non EDI data in file: 'VISA card\n' @0"}},
       {"UNB before a letter", "UNBEKANNT\n",
        {"26 Parsing halted due to an unexpected value as the element delimiter. @0",
         "500 Non EDI data in file: 'UNBEKANNT\n' @0"}},
@@ -200,8 +205,11 @@ TEST_F(FileParse, IncompleteEnvelopeEndsTheParse) {
   EXPECT_EQ(Parse(Geis("1") + GesLine("77") + "body without trailer\n"), kDamaged);
   EXPECT_EQ(file.GetEnvelopeCount(), 1);
   const std::string at = " @" + std::to_string(Geis("1").size());
+  const std::string tail = GesLine("77") + "body without trailer\n";
   EXPECT_EQ(Messages(), (Lines{"21 The GEIS object is incomplete; missing the GEE segment" + at,
-                               "500 An envelope could not be completely parsed and cannot be used. Position:2, ICN:77." + at}));
+                               "500 An envelope could not be completely parsed and cannot be used. Position:2, ICN:77." + at,
+                               "500 Reading stopped at byte " + std::to_string(Geis("1").size()) + ": the " +
+                                   std::to_string(tail.size()) + " bytes from there to the end are kept as read." + at}));
 }
 
 // An X12 5010 interchange whose repetition separator is 'U': its header flags that, and the
@@ -235,17 +243,23 @@ TEST_F(FileParse, AFindingOfAnInterchangeCutShortStaysOnItOnce) {
   EXPECT_EQ(std::count(own.begin(), own.end(), own[0]), 1);
 }
 
-TEST_F(FileParse, ADroppedInterchangeLeavesItsFirstFindingOnTheFileAsItWasRaised) {
-  // A segment longer than any reader takes: the interchange cannot be used and is dropped; its
-  // first finding, flagged, stays flagged on the file and is no error there.
-  const std::string text = FlaggedHeaderInterchange("BGN*00*" + std::string(12000, 'X') + "~\nSE*3*0001~\nGE*1*13360001~\n");
+TEST_F(FileParse, AnInterchangeThatCannotBeReadOnStaysWithItsFindings) {
+  // An EDIFACT trailer inside the X12 interchange: the interchange cannot be read on. It stays in
+  // the model with what was read and its own findings (the flagged one stays flagged, on it); the
+  // file says it is incomplete and where reading stopped.
+  const std::string text = FlaggedHeaderInterchange("BGN*00*1*20070305~\nUNZ*1*1~\nSE*3*0001~\nGE*1*13360001~\n");
   EXPECT_EQ(Parse(text), kDamaged);
-  EXPECT_EQ(file.GetEnvelopeCount(), 0);
+  ASSERT_EQ(file.GetEnvelopeCount(), 1);
+  const std::int64_t stopped = file.GetUnreadTailOffset();
   EXPECT_EQ(KindsOf(file.Messages()),
-            (Lines{"29 flagged The repeat delimiter is set to 'U'.",
-                   "500 error An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336."}));
-  EXPECT_EQ(file.Messages().GetErrorCount(), 1);
-  EXPECT_EQ(file.Messages().GetFlaggedCount(), 1);
+            (Lines{"500 error An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336.",
+                   "500 error Reading stopped at byte " + std::to_string(stopped) + ": the " +
+                       std::to_string(text.size() - static_cast<std::size_t>(stopped)) +
+                       " bytes from there to the end are kept as read."}));
+  const Lines own = KindsOf(file.GetFirstEnvelope()->Messages());
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own[0], "29 flagged The repeat delimiter is set to 'U'.");
+  EXPECT_EQ(text.substr(static_cast<std::size_t>(stopped), 4), "UNZ*");
 }
 
 TEST_F(FileParse, ShortPrivateHeaderIsReported) {
@@ -319,7 +333,9 @@ TEST_F(FileParse, MailbagTrailerChecks) {
        {"506 The mailbag's (control: 123) time is invalid. @IT"}, {"123 C K1"}},
       {"no trailer", MailbagHeader("123") + Geis("1"), kParsed,
        {"505 Mailbag IH (control: 123) found, but no matching IT @-1"}, {"123 R V1"}},
-      {"trailer with two values", MailbagHeader("123") + "IT*123*0~", kDamaged, {"501 Bad mailbag trailer. @IT"},
+      {"trailer with two values", MailbagHeader("123") + "IT*123*0~", kDamaged,
+       {"501 Bad mailbag trailer. @IT", "500 Reading stopped at byte " + std::to_string(MailbagHeader("123").size()) +
+                                            ": the 9 bytes from there to the end are kept as read. @IT"},
        {"123 R V1"}},
   };
   for (const Case& c : cases) {
@@ -345,6 +361,7 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
        {"501 Bad mailbag header @IH", "505 Mailbag IH (control: ) found, but no matching IT @-1"}, 1},
       {"IH with 14 values: reading stops after the 13th", "IH*1*2*3*4*5*6*7*8*9*10*11*12*13*14~", kDamaged,
        {"501 Bad mailbag header -- too many elements @IH", "500 Non EDI data in file: '14~' @33",
+        "500 Reading stopped at byte 0: the 36 bytes from there to the end are kept as read. @0",
         "505 Mailbag IH (control: ) found, but no matching IT @-1"},
        0},
       {"IA with one value", MailbagHeader("5") + "IA*5~IT*5*0*0~", kParsed, {"501 Bad mailbag acknowledgement segment -- not enough elements. @IA"}, 0},
@@ -356,6 +373,9 @@ TEST_F(FileParse, MailbagRecordsThatCannotBeRead) {
       {"IH inside a mailbag ends the parse", MailbagHeader("5") + MailbagHeader("6") + Geis("1") + "IT*5*0*1~", kDamaged,
        {"500 Mailbag start (IH) encountered while already inside a mailbag. @" +
             std::to_string(MailbagHeader("5").size()),
+        "500 Reading stopped at byte " + std::to_string(MailbagHeader("5").size()) + ": the " +
+            std::to_string((MailbagHeader("6") + Geis("1") + "IT*5*0*1~").size()) +
+            " bytes from there to the end are kept as read. @" + std::to_string(MailbagHeader("5").size()),
         "505 Mailbag IH (control: 5) found, but no matching IT @-1"},
        0},
   };

@@ -161,20 +161,36 @@ TEST(IsaHeader, HaltsAndMessages) {
   }
 }
 
+// A field one byte short shifts ISA16 and the terminator by one: whatever follows the header
+// then stands where the terminator belongs (the GS tag of a one-line file, a line end), and the
+// terminator where ISA16 belongs. The field out of place is what is reported, in every layout.
 TEST(IsaHeader, ShortFieldNamesFieldAndKey) {
-  Isa isa;
-  isa.senderId = "ABC";
-  std::string text = isa.Text();
-  text.erase(40, 1);  // ISA06 one byte short
-  text += "\n";       // the byte that now stands where the terminator belongs
-  CEDIEnv env;
-  EXPECT_EQ(RunIsa(env, text), 0);
-  EXPECT_EQ(Texts(env.Messages(), false),
-            std::vector<std::string>{
-                "26 The ISA is not valid.  Some elements are missing or the wrong size at or near ISA06 (sender-id)\n"});
-  EXPECT_EQ(env.GetProperty("auth-qual"), "00");
-  EXPECT_EQ(env.GetProperty("sender-qual"), "ZZ");
-  EXPECT_EQ(env.GetProperty("sender-id"), "");
+  const struct {
+    const char* name;
+    const char* after;  // what follows the header's terminator
+  } layouts[] = {
+      {"one line", "GS*PO*SENDER*RECEIVER*20240101*1200*1*X*004010~ST*850*0001~"},
+      {"a line end after each terminator", "\nGS*PO*SENDER*RECEIVER*20240101*1200*1*X*004010~\nST*850*0001~\n"},
+      {"CR LF after each terminator", "\r\nGS*PO*SENDER*RECEIVER*20240101*1200*1*X*004010~\r\n"},
+      {"a line end alone", "\n"},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Isa isa;
+    isa.senderId = "ABC";
+    std::string text = isa.Text();
+    text.erase(40, 1);  // ISA06 one byte short
+    text += layout.after;
+    CEDIEnv env;
+    EXPECT_EQ(RunIsa(env, text), 0);
+    EXPECT_EQ(Texts(env.Messages(), false),
+              std::vector<std::string>{
+                  "26 The ISA is not valid.  Some elements are missing or the wrong size at or near ISA06 (sender-id)\n"});
+    EXPECT_EQ(Texts(env.Messages(), true), std::vector<std::string>{});
+    EXPECT_EQ(env.GetProperty("auth-qual"), "00");
+    EXPECT_EQ(env.GetProperty("sender-qual"), "ZZ");
+    EXPECT_EQ(env.GetProperty("sender-id"), "");
+  }
 }
 
 TEST(IsaHeader, NotEnoughData) {

@@ -17,6 +17,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
 #include "samples_util.h"
@@ -147,11 +148,11 @@ TEST(RoundTrip, WrittenFormReadsBackTheSame) {
   }
 }
 
-// An interchange that cannot be used (a trailer of another standard, a stop of the scan, a mailbag
-// inside a mailbag) is not in the model: it and everything after it are kept as read and written
-// back unchanged, so saving such a file never makes it shorter. An interchange whose data ended
-// before its trailer is in the model with what was read; what it did not take (a segment cut
-// short, a mailbag trailer) is kept behind it.
+// Where the parse stops (a stop of the scan, a mailbag inside a mailbag) everything after is kept
+// as read and written back unchanged, so saving such a file never makes it shorter. An
+// interchange whose data ended before its trailer, or that could not be read on (a trailer of
+// another standard), is in the model with what was read; what it did not take (a segment cut
+// short, the foreign trailer, a mailbag trailer) is kept behind it.
 TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
   const std::string x12 =
       "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
@@ -176,7 +177,7 @@ TEST(RoundTrip, UnusableInterchangesWriteBackAsRead) {
       {"X12 cut inside a tag", x12 + "RE", 1, x12.size()},
       {"X12 without IEA after a whole one", x12 + x12Trailers + x12 + "GE*1*105~\n", 2,
        (x12 + x12Trailers + x12 + "GE*1*105~\n").size()},
-      {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 0, 0},
+      {"X12 closed by an UNZ", x12 + "GE*1*105~\nUNZ*1*000000105~\n", 1, (x12 + "GE*1*105~\n").size()},
       {"EDIFACT without UNZ, then text", edifact + "\nsome text\n", 1, edifact.size() + 1},
       {"text before an interchange without trailer", "hello\n" + x12, 1, x12.size() + 6, x12},
       {"inside a mailbag", mailbagHeader + x12 + x12Trailers + x12 + "IT*123*0*2~", 2,
@@ -648,8 +649,12 @@ TEST(RoundTrip, NestedMailbagHeadersStopTheParse) {
   in.OpenMemory(input);
   CEDIFile file;
   EXPECT_EQ(file.Parse(in, -1), EDIParseResult::kDamaged);
+  const std::size_t tailAt = header.size() - 1;
   EXPECT_EQ(OwnMessages(file), (std::vector<std::string>{
                                    "500 Mailbag start (IH) encountered while already inside a mailbag.",
+                                   "500 Reading stopped at byte " + std::to_string(tailAt) + ": the " +
+                                       std::to_string(input.size() - tailAt) +
+                                       " bytes from there to the end are kept as read.",
                                    "505 Mailbag IH (control: 123) found, but no matching IT"}));
   EXPECT_EQ(file.GetUnreadTailOffset(), static_cast<std::int64_t>(header.size() - 1));
   const std::string written = WrittenText(file);
@@ -658,3 +663,172 @@ TEST(RoundTrip, NestedMailbagHeadersStopTheParse) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Sample(const char* relative) { return samples::ReadBytes(samples::Dir() / relative); }
+
+// `text` with its first `from` replaced by `to` (a failure when there is none).
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The text without its line ends, broken every `width` bytes with LF (inside segments as well).
+std::string HardWrapped(const std::string& text, std::size_t width) {
+  std::string flat;
+  for (const char c : text)
+    if (c != '\n' && c != '\r') flat += c;
+  std::string out;
+  for (std::size_t at = 0; at < flat.size(); at += width) out += flat.substr(at, width) + "\n";
+  return out;
+}
+
+struct ReadBack {
+  CEDIFile file;
+  std::string written;
+  std::vector<std::string> messages;  // the file's own, then each interchange's
+};
+
+void ParseInto(ReadBack& r, const std::string& input) {
+  CFileStream in;
+  in.OpenMemory(input);
+  r.file.Parse(in, -1);
+  r.written = WrittenText(r.file);
+  r.messages = OwnMessages(r.file);
+  const auto take = [&r](const std::vector<std::string>& own) { r.messages.insert(r.messages.end(), own.begin(), own.end()); };
+  for (const CEDIEnv* env = r.file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    take(OwnMessages(*env));
+    for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) {
+      take(OwnMessages(*g));
+      for (const CEDITxn* t = g->GetFirstTransaction(); t; t = CEDIGrp::NextOf(t)) {
+        take(OwnMessages(*t));
+        for (const CEDISeg* seg = t->GetFirstSegment(); seg; seg = seg->GetNext())
+          for (const CEDIParseMessage* m = seg->Messages().GetFirst(); m; m = m->GetNext())
+            r.messages.push_back(std::to_string(m->GetCode()) + " " + m->GetText());
+      }
+    }
+  }
+}
+
+bool AnyHolds(const std::vector<std::string>& list, const std::string& part) {
+  return std::any_of(list.begin(), list.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+// Damaged files made from the samples: whatever the reader makes of each, what it read comes
+// back byte for byte, and the parser says what it found. An interchange that cannot be read to its
+// end stays in the model with what was read (its findings with it), the rest kept as read; an
+// interchange whose model lacks segments it was read with (segments outside of any transaction,
+// a damaged one skipped, a terminator that changed on the way) is written back as it was read.
+TEST(RoundTrip, DamagedShapesFromSamplesWriteBackByteForByte) {
+  ASSERT_TRUE(fs::is_directory(samples::Dir())) << "no samples folder " << samples::Dir();
+  const std::string order = Sample("x12/nodex12__856.edi");
+  const std::string invoice = Sample("edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt");
+  const std::string invoiceNoUna = Sample("edifact/edifabric__Edifact_INVOIC_D00A_Group.txt");
+  const std::string admission = Sample("hl7/hapi__adt_a03.txt");
+  ASSERT_FALSE(order.empty() || invoice.empty() || invoiceNoUna.empty() || admission.empty());
+  std::string nbsp = order;
+  {
+    // No-break spaces (C2 A0) where the ISA has its blanks.
+    const std::size_t isaEnd = nbsp.find('~');
+    std::string isa = nbsp.substr(0, isaEnd);
+    std::string padded;
+    for (const char c : isa) padded += c == ' ' ? std::string("\xC2\xA0") : std::string(1, c);
+    nbsp.replace(0, isaEnd, padded);
+  }
+  const std::string shortSender = Replaced(order, "*4405197800     *", "*4405197800    *");
+  std::string shortSenderOneLine;
+  for (const char c : shortSender)
+    if (c != '\n') shortSenderOneLine += c;
+  // EDIFACT whose first interchange ends its segments with a line end, the next with '.
+  std::string lineEnded = invoiceNoUna;
+  for (std::size_t at = 0; (at = lineEnded.find("'\n", at)) != std::string::npos;) lineEnded.erase(at, 1);
+  std::string quoteEnded;
+  for (const char c : invoiceNoUna)
+    if (c != '\n') quoteEnded += c;
+  const struct {
+    const char* name;
+    std::string input;
+    const char* said;  // a finding the parse reports
+    int envelopes;     // interchanges in the model
+  } cases[] = {
+      {"X12 with a stray UNZ inside", Replaced(order, "\nHL*1**S~", "\nUNZ*1*000000049~\nHL*1**S~"),
+       "An UN/EDIFACT UNZ segment was found inside the ANSI X12 interchange.", 1},
+      {"EDIFACT with a stray IEA inside", Replaced(invoice, "\nDTM+137", "\nIEA+1+000000131'\nDTM+137"),
+       "An ANSI X12 IEA segment was found inside the EDIFACT interchange.", 1},
+      {"EDIFACT whose FTX text holds CR LF", Replaced(invoice, "Free text Free text", "Free text\r\nFree text"),
+       "Carraige return found in data", 1},
+      {"EDIFACT INVOIC hard-wrapped at 60 columns", HardWrapped(invoice, 60), "Linefeed found in data", 1},
+      {"EDIFACT INVOIC hard-wrapped at 80 columns", HardWrapped(invoice, 80), "Linefeed found in data", 1},
+      {"EDIFACT whose terminator changes between interchanges", lineEnded + quoteEnded, "", 2},
+      {"X12 ISA padded with no-break spaces", nbsp, "at or near ISA04 (security-id)", 0},
+      {"X12 ISA06 one byte short", shortSender, "at or near ISA06 (sender-id)", 0},
+      {"X12 ISA06 one byte short, one line", shortSenderOneLine, "at or near ISA06 (sender-id)", 0},
+      {"HL7 segment of empty fields", Replaced(admission, "\nPR1|", "\nTQ1|\nPR1|"), "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadBack r;
+    ParseInto(r, c.input);
+    EXPECT_EQ(r.file.GetEnvelopeCount(), c.envelopes);
+    if (*c.said) {
+      EXPECT_TRUE(AnyHolds(r.messages, c.said)) << ::testing::PrintToString(r.messages);
+    }
+    EXPECT_EQ(r.written.size(), c.input.size());
+    EXPECT_TRUE(r.written == c.input) << FirstDifference(c.input, r.written);
+    // Where reading stopped before the end, the file says at which byte.
+    if (!r.file.GetUnreadTail().empty()) {
+      EXPECT_TRUE(AnyHolds(r.messages, "Reading stopped at byte " + std::to_string(r.file.GetUnreadTailOffset())))
+          << ::testing::PrintToString(r.messages);
+    }
+  }
+}
+
+// An interchange kept as read writes its bytes as read while its model is unchanged; once an
+// edit changes what the model writes, the interchange says so (a caller refuses to save it).
+TEST(RoundTrip, InterchangeKeptAsReadTellsWhenEdited) {
+  const std::string input = HardWrapped(Sample("edifact/edifabric__Edifact_INVOIC_D00A_DefaultUNA.txt"), 80);
+  ReadBack r;
+  ParseInto(r, input);
+  ASSERT_EQ(r.file.GetEnvelopeCount(), 1);
+  CEDIEnv* env = r.file.GetFirstEnvelope();
+  EXPECT_TRUE(env->HasBytesAsRead());
+  EXPECT_FALSE(env->EditedSinceRead());
+  EXPECT_TRUE(r.written == input) << FirstDifference(input, r.written);
+  env->SetProperty("control", "999");
+  EXPECT_TRUE(env->EditedSinceRead());
+  EXPECT_NE(WrittenText(r.file), input);
+  env->SetProperty("control", "131");
+  EXPECT_FALSE(env->EditedSinceRead());
+  EXPECT_TRUE(WrittenText(r.file) == input);
+}
+
+// A mailbag whose first IH record is malformed: the header is no part of the model, and every
+// record after it comes back as read, the last one included (50,000 records of 30 bytes).
+TEST(RoundTrip, MailbagWithMalformedFirstHeaderKeepsEveryRecord) {
+  const std::string bad = "IH*00304*L*ZZ*S*01*R*2612131~\n";  // seven values: malformed
+  const std::string ack = "IA*123*A*T1*S1*A1*B1*C1*J1*X~\n";
+  ASSERT_EQ(bad.size(), 30u);
+  ASSERT_EQ(ack.size(), 30u);
+  std::string input = bad;
+  for (int i = 1; i < 49999; ++i) input += ack;
+  input += "IT*123*49998*000000000000000~\n";
+  ASSERT_EQ(input.size(), 1500000u);
+  ReadBack r;
+  ParseInto(r, input);
+  EXPECT_TRUE(AnyHolds(r.messages, "501 Bad mailbag header")) << ::testing::PrintToString(r.messages);
+  EXPECT_FALSE(r.file.IsMailbag());
+  EXPECT_EQ(r.written.size(), input.size());
+  EXPECT_TRUE(r.written == input) << FirstDifference(input, r.written);
+  // The same with interchanges between the records.
+  const std::string order = Sample("x12/nodex12__856.edi");
+  const std::string withInterchanges = bad + order + ack + order + "IT*123*1*2~\n";
+  ReadBack m;
+  ParseInto(m, withInterchanges);
+  EXPECT_EQ(m.file.GetEnvelopeCount(), 2);
+  EXPECT_TRUE(m.written == withInterchanges) << FirstDifference(withInterchanges, m.written);
+}

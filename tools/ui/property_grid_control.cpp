@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/odcombo.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 #include <wx/toolbar.h>
@@ -37,6 +38,7 @@ CHalvernPropertyGridControl::CHalvernPropertyGridControl(wxWindow* parent, wxWin
   AddPage();
   SetDescBoxHeight(64);
   Bind(wxEVT_PG_CHANGED, &CHalvernPropertyGridControl::OnChanged, this);
+  Bind(wxEVT_TEXT, &CHalvernPropertyGridControl::OnEditorText, this);
   Bind(wxEVT_CHAR_HOOK, &CHalvernPropertyGridControl::OnCharHook, this);
   if (wxToolBar* tools = GetToolBar())
     tools->Bind(wxEVT_TOOL, &CHalvernPropertyGridControl::OnToolClicked, this);
@@ -220,6 +222,7 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
                                ? std::string(1, p->GetValue().GetBool() ? '1' : '0')
                                : FromWx(p->GetValueAsString());
   model_->ApplyEdit(key.category, key.caption, text);
+  if (emptied_ && emptiedRow_ == index && text.empty()) emptied_ = false;
   // The page may have changed the grid: shown once this event is over.
   if (!syncQueued_) {
     syncQueued_ = true;
@@ -227,6 +230,32 @@ void CHalvernPropertyGridControl::OnChanged(wxPropertyGridEvent& event) {
       if (syncQueued_) Sync();
     });
   }
+}
+
+void CHalvernPropertyGridControl::OnEditorText(wxCommandEvent& event) {
+  event.Skip();
+  wxPGProperty* p = GetSelection();
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(GetGrid()->GetEditorControl());
+  if (!p || !combo || !p->IsKindOf(wxCLASSINFO(wxEditEnumProperty)) || RowIndex(p) >= keys_.size()) return;
+  if (!combo->GetValue().empty()) {
+    if (emptied_ && emptiedRow_ == RowIndex(p)) emptied_ = false;
+    return;
+  }
+  emptied_ = true;
+  emptiedRow_ = RowIndex(p);
+}
+
+void CHalvernPropertyGridControl::CommitEditor() {
+  CommitChangesFromEditor();
+  if (!emptied_ || !model_ || emptiedRow_ >= keys_.size()) return;
+  emptied_ = false;
+  // The grid may take an emptied combo for the list's entry it showed before: the empty text
+  // the user left there is what the row holds.
+  const Key key = keys_[emptiedRow_];
+  const CHalvernPropertyValue* row = model_->FindRow(key.category, key.caption);
+  if (!row || row->text.empty()) return;
+  model_->ApplyEdit(key.category, key.caption, std::string());
+  Sync();
 }
 
 void CHalvernPropertyGridControl::MoveToRow(bool forward) {
@@ -251,13 +280,13 @@ void CHalvernPropertyGridControl::OnCharHook(wxKeyEvent& event) {
   wxWindow* dialog = wxGetTopLevelParent(this);
   switch (event.GetKeyCode()) {
     case WXK_TAB:
-      CommitChangesFromEditor();
+      CommitEditor();
       MoveToRow(!event.ShiftDown());
       return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
       if (dialog && dialog != this) {
-        CommitChangesFromEditor();
+        CommitEditor();
         wxWindow* button = dialog->FindWindow(wxID_OK);
         wxCommandEvent command(wxEVT_BUTTON, wxID_OK);
         command.SetEventObject(button ? button : dialog);

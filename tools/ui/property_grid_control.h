@@ -30,6 +30,9 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   wxPGProperty* FindCategoryProperty(const std::string& category) const;
   // Changes a row as the user does (the grid's change event follows), then shows the result.
   bool EditAsUser(const std::string& category, const std::string& caption, const wxVariant& value);
+  // Takes the open editor's value into the model as the user left it: an editable combo the
+  // user emptied leaves its row empty.
+  void CommitEditor();
 
  private:
   struct Key {
@@ -40,6 +43,7 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   wxPGProperty* MakeRow(const CHalvernPropertyValue& row, int index);
   void ShowValue(wxPGProperty* property, const CHalvernPropertyValue& row);
   void OnChanged(wxPropertyGridEvent& event);
+  void OnEditorText(wxCommandEvent& event);
   void OnToolClicked(wxCommandEvent& event);
   // Shows the categorized (0) or the sorted alphabetical (1) view with its mode button down.
   void ShowView(int view);
@@ -52,6 +56,9 @@ class CHalvernPropertyGridControl : public wxPropertyGridManager {
   unsigned shownRevision_ = 0;
   std::vector<Key> keys_;  // per row property, by its client data
   bool syncQueued_ = false;
+  // An editable combo the user emptied, until its row holds the empty text.
+  bool emptied_ = false;
+  std::size_t emptiedRow_ = 0;
 };
 
 }  // namespace tarn::ui

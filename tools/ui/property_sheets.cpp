@@ -71,7 +71,7 @@ void CGridSheet::Attach(PropertyPageHost& host, CPropertyGridModel& model) {
 }
 
 bool CGridSheet::TransferDataFromWindow() {
-  grid_->CommitChangesFromEditor();
+  grid_->CommitEditor();
   grid_->Sync();
   if (!SavePage()) {
     grid_->Sync();

@@ -284,10 +284,7 @@ bool CSearchAll::SetTarget(int kind, wxWindow* window, bool follow) {
   else if (kind == kSearchNone) kind = m_host->GetLocationKind(window);
   m_locationName.clear();
   if (!window || kind == kSearchNone) return false;
-  m_locationName = m_host->GetLocationName(kind);
-  m_targetKind = kind;
-  m_label->SetLabel(ToWx(kFindIn + m_locationName));
-  DoLayout();
+  NameTarget(kind);
   m_combo->SetFocus();
   const auto it = m_remembered.find(window);
   const std::string text = it == m_remembered.end() ? std::string() : it->second;
@@ -309,6 +306,18 @@ bool CSearchAll::SetTarget(int kind, wxWindow* window, bool follow) {
   return true;
 }
 
+void CSearchAll::NameTarget(int kind) {
+  m_locationName = m_host->GetLocationName(kind);
+  m_targetKind = kind;
+  m_label->SetLabel(ToWx(kFindIn + m_locationName));
+  DoLayout();
+}
+
+void CSearchAll::NameActiveView() {
+  if (!m_host || m_targetKind == kSearchTransactions || !m_host->GetLocationWindow(kSearchContentView)) return;
+  NameTarget(kSearchContentView);
+}
+
 void CSearchAll::FollowActiveView(wxWindow* view) {
   if (!m_host) return;
   if (view) {
@@ -316,7 +325,14 @@ void CSearchAll::FollowActiveView(wxWindow* view) {
     return;
   }
   wxWindow* current = m_host->GetLocationWindow(kSearchContentView);
-  if (current && IsShownOnScreen() && SetTarget(kSearchContentView, current, true)) Search();
+  if (!current) return;
+  if (!IsShownOnScreen()) {
+    // Hidden (or behind another pane's tab): the label names the view in front all the same,
+    // and the pane searches it once it is shown.
+    NameTarget(kSearchContentView);
+    return;
+  }
+  if (SetTarget(kSearchContentView, current, true)) Search();
 }
 
 // ---- searching ----------------------------------------------------------------------------------

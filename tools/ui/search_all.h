@@ -93,8 +93,12 @@ class CSearchAll : public COurControlBarClient {
   // Stops a running search; the hits found so far stay listed.
   void StopSearch();
   void FinishSearch();
-  // Retargets the pane when the active document or view changes.
+  // Retargets the pane when the active document or view changes. A pane not on the screen only
+  // names its new target (the search runs when it is shown).
   void FollowActiveView(wxWindow* view);
+  // Names the content view in front in the label (nothing else: no search, the keys stay),
+  // unless the pane searches the transactions.
+  void NameActiveView();
 
   // Selects a result row and shows its hit in the target.
   void SelectResult(int row);
@@ -136,6 +140,9 @@ class CSearchAll : public COurControlBarClient {
   void OnResultMenu(wxContextMenuEvent& event);
   void OnComboEnter(wxCommandEvent& event);
   void OnFocus(wxFocusEvent& event);
+
+  // Takes `kind` as the target and names it in the label, nothing else.
+  void NameTarget(int kind);
 
   ISearchHost* m_host = nullptr;
   int m_targetKind = kSearchNone;

@@ -305,7 +305,13 @@ void CSegmentEdit::LoadControl(int row, int slot) {
     }
     combo->SetStringSelection(ToWx(s.text));
   } else if (auto* edit = dynamic_cast<wxTextCtrl*>(c->value)) {
-    if (FromWx(edit->GetValue()) != s.text) edit->ChangeValue(ToWx(s.text));
+    // A stored value longer than the element allows is shown whole: the toolkit shows nothing of
+    // a text over the edit's limit, and a key typed would replace a value the user never saw.
+    // The limit is the element's again once the value fits it.
+    const wxString text = ToWx(s.text);
+    const unsigned long limit = static_cast<unsigned long>(s.CharLimit());
+    edit->SetMaxLength(limit > 0 && text.length() > limit ? static_cast<unsigned long>(text.length()) : limit);
+    if (edit->GetValue() != text) edit->ChangeValue(text);
   }
   if (c->repeat) {
     if (static_cast<int>(c->repeat->GetCount()) != s.repeatCount) {

@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include "common/background_job.h"
+#include "common/ui/dialog_placement.h"
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_keys.h"
@@ -103,6 +104,25 @@ CDlgSplitEnvelope::CDlgSplitEnvelope(wxWindow* parent, const CEDIFile& file, con
   m_receiver->ChangeValue(Party(env, EDIKey::kReceiverQual, EDIKey::kReceiverId));
   m_sender->ChangeValue(Party(env, EDIKey::kSenderQual, EDIKey::kSenderId));
   m_pattern->SetValue(ToWx(ReadSplitPattern(documentPath)));  // runs the preview
+  Bind(wxEVT_BUTTON, &CDlgSplitEnvelope::OnOk, this, wxID_OK);
+  // Over the middle of the window (the tree that opens it is only its left part).
+  FitOnScreenOverParent(this);
+  // The pattern is what the user came to change: it has the keys from the start, and only then
+  // (focus given again later would select the whole pattern under the user's typing).
+  m_pattern->SetFocus();
+}
+
+void CDlgSplitEnvelope::OnOk(wxCommandEvent& event) {
+  // Two parts bound for one file would leave one of them: refused before anything is written.
+  const std::string repeated = FirstRepeatedSplitPath(FromWx(m_folder->GetValue()), GetNames());
+  if (repeated.empty()) {
+    event.Skip();
+    return;
+  }
+  char text[1200];
+  std::snprintf(text, sizeof text, tooltext::kSplitNamesCollide, repeated.c_str());
+  wxMessageBox(ToWx(text), tooltext::kSplitTitle, wxOK | wxICON_ERROR, this);
+  m_pattern->SetFocus();
 }
 
 void CDlgSplitEnvelope::UpdatePreview() {
@@ -115,9 +135,6 @@ void CDlgSplitEnvelope::UpdatePreview() {
   m_list->DeleteAllItems();
   for (std::size_t n = 0; n < names.size(); ++n) m_list->InsertItem(static_cast<long>(n), ToWx(names[n]));
   m_list->Thaw();
-  // Giving the focus again to the edit that has it would select its whole text, and the next
-  // key typed would replace the pattern.
-  if (wxWindow::FindFocus() != m_pattern) m_pattern->SetFocus();
 }
 
 std::vector<std::string> CDlgSplitEnvelope::GetNames() const {

@@ -42,6 +42,8 @@ class CDlgSplitEnvelope : public wxDialog {
 
  private:
   void UpdatePreview();
+  // OK: refuses a pattern that gives two parts one file, and the dialog stays open.
+  void OnOk(wxCommandEvent& event);
 
   const CEDIFile& m_file;
   const CEDIEnv& m_env;

@@ -38,6 +38,8 @@ class CContentView : public CDocView {
   // Edit > Copy: whether the view has something to copy, and the copy to the clipboard.
   virtual bool CanCopyToClipboard() const { return false; }
   virtual void CopyToClipboard() {}
+  // What the status bar says while the view is in front (empty: nothing of its own).
+  virtual std::string GetViewStatus() const { return {}; }
 
  protected:
   void NoteHint(int hint, void* object) {

@@ -225,6 +225,47 @@ class CEDIObjectDropTarget : public wxDropTarget {
 
 CTreeDragRecord CEDIObjectDropTarget::s_dragging;
 
+// The tab strip's drop target: the drag record of a tree of this process, over a document's
+// tab, goes to that document's tree; files open.
+class CDocumentTabDropTarget : public wxDropTarget {
+ public:
+  explicit CDocumentTabDropTarget(std::function<CEDITreeView*(const wxPoint&)> treeAt)
+      : treeAt_(std::move(treeAt)) {
+    auto* data = new wxDataObjectComposite;
+    record_ = new wxCustomDataObject(DropObjectFormat());
+    files_ = new wxFileDataObject;
+    data->Add(record_, true);
+    data->Add(files_);
+    SetDataObject(data);
+  }
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
+    if (!CEDIObjectDropTarget::s_dragging.kind) return GetMatchingPair() == wxDF_FILENAME ? wxDragCopy : wxDragNone;
+    CEDITreeView* tree = treeAt_(wxPoint(x, y));
+    if (!tree || tree->DragOverDocument(CEDIObjectDropTarget::s_dragging) != TreeDropEffect::Copy) return wxDragNone;
+    // The toolkit lets a copy through only as the move it offers while Shift is held.
+    return def == wxDragMove ? def : wxDragCopy;
+  }
+  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override {
+    if (!GetData()) return wxDragNone;
+    if (static_cast<wxDataObjectComposite*>(GetDataObject())->GetReceivedFormat() == wxDF_FILENAME)
+      return OpenDroppedFiles(files_->GetFilenames()) ? wxDragCopy : wxDragNone;
+    CTreeDragRecord record;
+    if (record_->GetSize() == sizeof record) std::memcpy(&record, record_->GetData(), sizeof record);
+    if (!record.kind) record = CEDIObjectDropTarget::s_dragging;
+    CEDITreeView* tree = treeAt_(wxPoint(x, y));
+    return tree && tree->DropOnDocument(record) ? def : wxDragNone;
+  }
+
+ private:
+  std::function<CEDITreeView*(const wxPoint&)> treeAt_;
+  wxCustomDataObject* record_;
+  wxFileDataObject* files_;
+};
+
+void AcceptObjectDropsOnTabs(wxWindow* tabs, std::function<CEDITreeView*(const wxPoint&)> treeAt) {
+  tabs->SetDropTarget(new CDocumentTabDropTarget(std::move(treeAt)));
+}
+
 CEDITreeView::CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
     : COurTree(parent, wxID_ANY,
                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE | wxTR_FULL_ROW_HIGHLIGHT),
@@ -1725,6 +1766,27 @@ bool CEDITreeView::Drop(const CTreeDragRecord& record, const wxPoint& at, bool c
   SetDropHighlight(wxTreeItemId());
   (void)item;
   return done;
+}
+
+TreeDropEffect CEDITreeView::DragOverDocument(const CTreeDragRecord& record) const {
+  if (record.kind != 1 || !record.source || record.source == this || !doc_ || !record.source->doc_)
+    return TreeDropEffect::None;
+  if (record.source->doc_ == doc_) return TreeDropEffect::None;
+  const CEDIFile* from = record.source->doc_->GetFile();
+  const CEDIFile* to = doc_->GetFile();
+  const CEDIEnv* fromEnv = from ? from->GetFirstEnvelope() : nullptr;
+  const CEDIEnv* toEnv = to ? to->GetFirstEnvelope() : nullptr;
+  if (!fromEnv || !toEnv || fromEnv->GetStandard() != toEnv->GetStandard()) return TreeDropEffect::None;
+  return TreeDropEffect::Copy;
+}
+
+bool CEDITreeView::DropOnDocument(const CTreeDragRecord& record) {
+  if (DragOverDocument(record) != TreeDropEffect::Copy) return false;
+  // Both models are bound whole before objects go between them.
+  doc_->FinishBinding();
+  record.source->doc_->FinishBinding();
+  // Across documents the interchange travels as a copy through the clipboard, to the end.
+  return record.source->CopySelected() && PasteFromClipboard() > 0;
 }
 
 bool CEDITreeView::DropSelectedOn(const wxTreeItemId& target, bool move) {

@@ -45,6 +45,11 @@ class CEDINodeData : public wxTreeItemData {
 
 class CEDITreeView;
 
+// The tab strip of the documents as a drop target: an interchange dragged from a tree onto
+// another document's tab is copied into that document; files dropped there open. `treeAt`
+// answers the tree of the document whose tab is under a point of `tabs` (null: no tab there).
+void AcceptObjectDropsOnTabs(wxWindow* tabs, std::function<CEDITreeView*(const wxPoint&)> treeAt);
+
 // The drag record of a drag that starts in a tree: what is dragged and from where. It
 // holds pointers of this process and never leaves it.
 struct CTreeDragRecord {
@@ -216,6 +221,11 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // and the drop itself.
   TreeDropEffect DragOver(const CTreeDragRecord& record, const wxPoint& at, bool copyKey);
   bool Drop(const CTreeDragRecord& record, const wxPoint& at, bool copyKey);
+  // A drag over this document's tab: only an interchange of another document whose first
+  // interchange has the standard of this document's first may drop (a copy); the drop copies
+  // it to the end of this document through the clipboard.
+  TreeDropEffect DragOverDocument(const CTreeDragRecord& record) const;
+  bool DropOnDocument(const CTreeDragRecord& record);
   // Moves (or copies) the marked items of this tree onto the target item (invalid: the end
   // of the file's last container); true when anything changed.
   bool DropSelectedOn(const wxTreeItemId& target, bool move);

@@ -39,6 +39,8 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   void ReloadText();
   // The status-bar text: the line-break note when `show` and line breaks are on.
   std::string GetStatusText(bool show) const;
+  // The line-break note while the shown text has the breaks.
+  std::string GetViewStatus() const override { return m_breakTerminator >= 0 ? GetStatusText(true) : std::string(); }
   bool HasLineBreaks() const { return m_lineBreaks; }
   void ToggleLineBreaks();
   bool IsFreeFormEditing() const { return m_freeForm; }

@@ -165,7 +165,7 @@ class EditingTrialTest : public DocumentWindowTest {
     auto at = std::make_shared<wxPoint>(-1, -1);
     return {Until([label, at] {
               CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-              if (!editor || !editor->IsShownOnScreen()) return false;
+              if (!editor || !PlacedOnScreen(editor)) return false;
               wxNotebook* tabs = editor->GetTabs();
               int page = -1;
               for (std::size_t i = 0; i < tabs->GetPageCount(); ++i)

@@ -66,7 +66,9 @@ class FindPaneTest : public EditViewTest {
 TEST_F(FindPaneTest, TargetsNameTheirWindowAndColumns) {
   CChildFrame* child = Open(kTwoOrders);
   CSearchAll* pane = m_frame->GetFindPane();
-  EXPECT_EQ(pane->GetTargetKind(), 0);
+  // The hidden pane names the view of the document opened (not "Find in None").
+  EXPECT_EQ(pane->GetTargetKind(), kSearchContentView);
+  EXPECT_EQ(pane->GetLocationName(), "Edit view");
 
   // Find in the tree points the pane at the content view beside it.
   ASSERT_TRUE(pane->SetTarget(kSearchTree, child->GetTreeView(), false));
@@ -103,7 +105,8 @@ TEST_F(FindPaneTest, NarrowPaneShowsTheWholeTargetLabel) {
   const std::string resize =
       "xdotool search --onlyvisible --name '^orders.edi - Corvane Tarnwell$' windowsize %1 480 560";
   ASSERT_EQ(std::system(resize.c_str()), 0);
-  ASSERT_TRUE(WaitFor([&] { return m_frame->GetSize().x == 480; })) << m_frame->GetSize().x;
+  // The display sizes the window's own area; the window manager's border comes on top of it.
+  ASSERT_TRUE(WaitFor([&] { return m_frame->GetClientSize().x == 480; })) << m_frame->GetClientSize().x;
   CEDITreeView* tree = child->GetTreeView();
   m_frame->Raise();
   ClickTreeItem(tree, tree->FindObjectItem(FirstTxn(child)));

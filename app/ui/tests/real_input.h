@@ -27,6 +27,7 @@
 #include <wx/window.h>
 
 #include "app/ui/tests/chooser_commands.h"
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/ui/job_progress_dialog.h"
 
@@ -606,7 +607,7 @@ inline std::vector<InputScript::Step> ClickOn(std::function<wxWindow*()> find, b
   auto target = std::make_shared<wxWindow*>(nullptr);
   return {Until([find, target] {
             *target = find();
-            return *target && (*target)->IsShownOnScreen();
+            return *target && PlacedOnScreen(*target);
           }),
           Do([sim, target] {
             const wxSize size = (*target)->GetSize();

@@ -27,6 +27,7 @@
 #include "app/ui/partner_connection.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/tick_watch.h"
+#include "app/ui/tests/window_stack.h"
 #include "app/ui/tests/real_input.h"
 #include "app/veltra_app.h"
 #include "common/quiet.h"
@@ -133,6 +134,48 @@ TEST_F(StartConnectionTest, ASilentServerIsWaitedForBehindCancel) {
   ticker.ExpectWindowKeptAnswering();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(app_->GetDictionaryManager()->GetSession(), nullptr);
+}
+
+// Beside a window manager, the wait for a silent server that starts as the window comes up
+// (before the manager has taken the window) opens centred on the window, above it and with the
+// keys, so that its Cancel can be reached; a click on Cancel ends the wait.
+TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
+  ASSERT_TRUE(WindowManagerRuns()) << "stacking is a window manager's: run beside one (xvfb-run -a scripts/with-wm ...)";
+  tarn::test::PythonServer silent(tarn::test::SilentServerArgs());
+  ASSERT_GT(silent.Port(), 0);
+  KeepServer(silent.Port());
+  // As the program starts: the window shown and the connection started at once.
+  app_ = std::make_unique<CVeltraApp>();
+  const char* args[] = {"tarnix"};
+  ASSERT_EQ(app_->StartCore(1, args), RunKind::Interactive);
+  app_->GetServerConnection().SetResolve(std::string(kServer) + ":" + std::to_string(silent.Port()) + ":127.0.0.1");
+  InstallConnectionDialogs(*app_);
+  frame_ = new CMainFrame;
+  frame_->SetSize(120, 90, 900, 600);
+  frame_->Show();
+  auto progress = [] { return ShownDialog<CJobProgressDialog>(); };
+  bool onTop = false, centred = false, keys = false;
+  int looks = 0;
+  InputScript script(Steps({{Until([&] { return progress() && progress()->IsShownOnScreen(); }),
+                             // The manager has a moment to stack and focus it.
+                             Until([&] {
+                               onTop = OnTopWithTheKeys(progress(), frame_);
+                               return onTop || ++looks > 60;
+                             }),
+                             Do([&] {
+                               centred = CentredOn(progress(), frame_);
+                               wxWindow* focus = wxWindow::FindFocus();
+                               keys = focus && wxGetTopLevelParent(focus) == progress();
+                               Shot("start-connection-on-top");
+                             })},
+                            ClickOn(ProgressCancel)}));
+  EXPECT_FALSE(ConnectPartnersInBackground(*app_, frame_));
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+  EXPECT_TRUE(onTop) << "stacking " << ::testing::PrintToString(StackingOrder()) << ", box " << XWindowOf(progress())
+                     << ", window " << XWindowOf(frame_) << ", active " << ActiveWindow();
+  EXPECT_TRUE(centred);
+  EXPECT_TRUE(keys);
+  EXPECT_FALSE(app_->IsConnected());
 }
 
 // A server that refuses: the connection's message (with the reason) and the server selection

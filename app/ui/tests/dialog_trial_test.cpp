@@ -1,0 +1,528 @@
+// Dialogs and panes as an analyst meets them, each by real input through the display server:
+// the segment editor on values longer than their element allows, the group sheet's Version
+// cleared with the keys, Split Envelope from the tree's menu, the message text of File > Send,
+// the Find pane and the status bar across the documents' tabs, and an interchange dropped on
+// another document's tab. Each checks the model, the bytes saved and what the window shows.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/aui/auibook.h>
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/statusbr.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/report_viewer.h"
+#include "app/ui/send_dialogs.h"
+#include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/ui/tests/trial_fixture.h"
+#include "app/ui/tests/window_stack.h"
+#include "app/veltra_doc.h"
+#include "common/registry.h"
+#include "engine/edi_env.h"
+#include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_txn.h"
+#include "engine/tests/samples_util.h"
+#include "tools/tool_texts.h"
+#include "tools/ui/property_grid_control.h"
+#include "tools/ui/property_sheets.h"
+#include "tools/ui/search_all.h"
+#include "tools/ui/segment_edit_dialog.h"
+#include "tools/ui/split_dialog.h"
+#include "views/ui/edi_list_view.h"
+#include "views/ui/edi_tree_view.h"
+#include "views/view_texts.h"
+
+namespace tarn::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An invoice whose BIG04 (22 characters at most) holds 28 and whose N402 (2) a state's name.
+const char kLongValues810[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261214*0900*^*00401*000000411*0*T*>~\n"
+    "GS*IN*SENDER*RECEIVER*20261214*0900*411*X*004010~\n"
+    "ST*810*0001~\n"
+    "BIG*20261214*INV-411**PO-2026-12-14-ACME-CHICAGO-7~\n"
+    "N1*ST*ACME CORP~\n"
+    "N4*CHICAGO*ILLINOIS*60601~\n"
+    "TDS*10000~\n"
+    "SE*6*0001~\n"
+    "GE*1*411~\n"
+    "IEA*1*000000411~\n";
+
+// Two orders of one sender, each an interchange of its own.
+const char kOrderA[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261214*0900*^*00501*000000301*0*T*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261214*0900*301*X*005010~\n"
+    "ST*850*0001~\n"
+    "BEG*00*SA*PO-A77**20261214~\n"
+    "SE*3*0001~\n"
+    "GE*1*301~\n"
+    "IEA*1*000000301~\n";
+const char kOrderB[] =
+    "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       "
+    "*261215*0900*^*00501*000000302*0*T*>~\n"
+    "GS*PO*SENDER*RECEIVER*20261215*0900*302*X*005010~\n"
+    "ST*850*0001~\n"
+    "BEG*00*SA*PO-B88**20261215~\n"
+    "SE*3*0001~\n"
+    "GE*1*302~\n"
+    "IEA*1*000000302~\n";
+
+// The screen point of a property row's value cell.
+wxPoint ValueCell(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
+  wxPropertyGrid* pg = grid->GetGrid();
+  wxPGProperty* p = grid->FindRowProperty(category, caption);
+  if (!p) return {};
+  pg->EnsureVisible(p);
+  const wxRect rect = pg->GetPropertyRect(p, p);
+  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
+  return pg->GetPanel()->ClientToScreen(at);
+}
+
+// The screen point in the middle of a document's tab; (-1, -1) when its tab is not shown.
+wxPoint TabCentre(wxAuiNotebook* tabs, wxWindow* page) {
+  for (wxWindow* child : tabs->GetChildren()) {
+    auto* strip = dynamic_cast<wxAuiTabCtrl*>(child);
+    if (!strip || !strip->IsShown()) continue;
+    for (std::size_t i = 0; i < strip->GetPageCount(); ++i) {
+      const wxAuiNotebookPage& tab = strip->GetPage(i);
+      if (tab.window == page)
+        return strip->ClientToScreen(wxPoint(tab.rect.x + tab.rect.width / 2, tab.rect.y + tab.rect.height / 2));
+    }
+  }
+  return {-1, -1};
+}
+
+// Steps that type a text through xdotool (which types the braces the toolkit's simulator does
+// not).
+std::vector<InputScript::Step> TypeWithXdotool(const std::string& text) {
+  return {Do([text] {
+            if (std::system(("xdotool type --delay 15 '" + text + "'").c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+          }),
+          Pause(6)};
+}
+
+class DialogTrialTest : public TrialWindowTest {
+ protected:
+  std::string SavedBytes() {
+    const std::string out = dir_ + "/saved.edi";
+    EXPECT_TRUE(Doc()->OnSaveDocument(out));
+    return ReadAll(out);
+  }
+  std::string StatusShown() const { return frame_->GetStatusBar()->GetStatusText(0).utf8_string(); }
+  std::string FindLabelShown() const {
+    auto* label = dynamic_cast<wxStaticText*>(frame_->GetFindPane()->FindWindow(kSearchTargetLabel));
+    return label ? label->GetLabel().utf8_string() : std::string("(no label)");
+  }
+  // Clicks a document's tab.
+  void ClickTab(CChildFrame* child) {
+    const wxPoint at = TabCentre(frame_->GetDocumentTabs(), child);
+    ASSERT_NE(at, wxPoint(-1, -1));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    Settle(3);
+    AwaitClickDue();
+    Click(sim, false);
+    Settle(20);
+  }
+};
+
+// ---- the segment editor ---------------------------------------------------------------------
+
+struct LongValueCase {
+  const char* name;
+  std::string bytes;
+  const char* row;    // the start of the segment's row
+  std::string value;  // stored longer than its element allows
+  int element;        // from 0
+};
+
+// A value stored longer than its element allows opens in the editor as it is stored, with the
+// element's finding on its tab; End and Backspace then shorten the value the user sees, and
+// Ctrl+S saves it so.
+TEST_F(DialogTrialTest, EditorShowsAStoredValueLongerThanItsElement) {
+  const LongValueCase cases[] = {
+      {"invoice.edi", kLongValues810, "BIG*", "PO-2026-12-14-ACME-CHICAGO-7", 3},
+      {"invoice-state.edi", kLongValues810, "N4*", "ILLINOIS", 1},
+      // The patient's second identifier has 16 characters where CX.1 allows 15.
+      {"adt.hl7", Sample("hl7/hapi__adt_a03.txt"), "PID|", "ZZZZZZ83M64Z148R", 2},
+  };
+  for (const LongValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    CChildFrame* child = OpenFile(c.name, c.bytes);
+    ASSERT_NE(child, nullptr);
+    CEDITxn* txn = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+    ClickObject(txn);
+    ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == txn; }));
+    CEDIListView* list = List();
+    const int row = RowStarting(list, c.row);
+    const std::size_t at = list->GetRows().GetCellText(row, 1).find(c.value);
+    ASSERT_NE(at, std::string::npos);
+    const int element = c.element;
+    const auto control = [element]() -> wxWindow* {
+      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+      if (!editor) return nullptr;
+      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
+      if (rows.empty()) return nullptr;
+      wxWindow* field = editor->GetValueControl(rows[0], 0);
+      return field && field->IsShownOnScreen() ? field : nullptr;
+    };
+    const auto button = [](int id) {
+      return [id]() -> wxWindow* { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(id) : nullptr; };
+    };
+    std::string shown, finding, refused;
+    int tabImage = -1;
+    CloseLeftOpen<CSegmentEdit> rescue("editor", 30);
+    EXPECT_TRUE(RunScript(Steps({
+        ClickAtStep(list, ValuePoint(list, row, static_cast<int>(at) + 1), true),
+        ClickOn(control),
+        {Do([&] {
+          CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+          if (auto* edit = dynamic_cast<wxTextCtrl*>(control())) shown = edit->GetValue().utf8_string();
+          const auto& tabs = editor->GetModel().Tabs();
+          for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].element == element) {
+              finding = tabs[i].message;
+              tabImage = editor->GetTabs()->GetPageImage(i);
+            }
+          ShotNow(std::string("editor-long-value-") + c.name);
+        })},
+        KeyPress(WXK_END),
+        KeyPress(WXK_BACK),
+        ClickOn(button(wxID_OK)),
+        {Pause(10), Do([&] {
+           if (CSegmentEdit* editor = ShownDialog<CSegmentEdit>()) {
+             refused = editor->GetLastMessage();
+             ClickNow(editor->FindWindow(wxID_CANCEL));
+           }
+         }),
+         Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    })));
+    EXPECT_EQ(shown, c.value);
+    EXPECT_FALSE(finding.empty());
+    EXPECT_EQ(tabImage, 0);
+    EXPECT_EQ(refused, "");
+    const std::string shortened = c.value.substr(0, c.value.size() - 1);
+    EXPECT_EQ(SavedBytes(), Replaced(c.bytes, c.value, shortened));
+    CloseUnsaved(child);
+    Settle(10);
+  }
+}
+
+// ---- the group sheet ------------------------------------------------------------------------
+
+// The group clicked in the tree, Alt+Enter, the Version cell clicked, Ctrl+A and Backspace, OK:
+// the sheet says "Version cannot be left blank." and stays open with the empty Version; Cancel
+// then leaves GS08 and the file as they were.
+TEST_F(DialogTrialTest, GroupVersionClearedWithTheKeysKeepsTheSheetOpen) {
+  Loud loud;
+  for (const char* sample : {"x12/edinet__204-MGCTLYST-SAMPLE.EDI", "x12/imsweb__x12_multiple_isa.txt"}) {
+    SCOPED_TRACE(sample);
+    CChildFrame* child = OpenSample(sample);
+    ASSERT_NE(child, nullptr);
+    CEDIGrp* group = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
+    const std::string version = group->GetProperty(EDIKey::kVersion);
+    ASSERT_FALSE(version.empty());
+    // What a save writes before the sheet (a save puts right what the file's trailers count).
+    const std::string before = SavedBytes();
+    ClickObject(group);
+    const auto grid = []() -> CHalvernPropertyGridControl* {
+      CGridSheet* sheet = ShownDialog<CGridSheet>();
+      return sheet ? sheet->GetGrid() : nullptr;
+    };
+    const auto button = [](int id) {
+      return [id]() -> wxWindow* { return ShownDialog<CGridSheet>() ? ShownDialog<CGridSheet>()->FindWindow(id) : nullptr; };
+    };
+    MessageBoxesAnswered told;
+    bool openAfterOk = false;
+    std::string shownAfterOk = "(no sheet)";
+    auto sim = std::make_shared<wxUIActionSimulator>();
+    CloseLeftOpen<CGridSheet> rescue("group-sheet", 30);
+    EXPECT_TRUE(RunScript(Steps({
+        KeyPress(WXK_RETURN, wxMOD_ALT),
+        {Until([grid] { return grid() && grid()->IsShownOnScreen(); }), Pause(4),
+         Do([sim, grid] { sim->MouseMove(ValueCell(grid(), "General", "Version")); }), Pause(3),
+         Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)},
+        KeyPress('A', wxMOD_CONTROL),
+        KeyPress(WXK_BACK),
+        {Pause(4), Do([] { ShotNow("group-sheet-version-cleared"); })},
+        ClickOn(button(wxID_OK)),
+        {Pause(10), Do([&] {
+           openAfterOk = ShownDialog<CGridSheet>() != nullptr;
+           if (CHalvernPropertyGridControl* g = grid())
+             if (wxPGProperty* p = g->FindRowProperty("General", "Version")) shownAfterOk = p->GetValueAsString().utf8_string();
+         })},
+        ClickOn(button(wxID_CANCEL)),
+        {Until([] { return ShownDialog<CGridSheet>() == nullptr; })},
+    })));
+    EXPECT_EQ(told.Texts(), std::vector<std::string>{"Version cannot be left blank."});
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(shownAfterOk, "");
+    EXPECT_EQ(group->GetProperty(EDIKey::kVersion), version);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(SavedBytes(), before);
+    CloseUnsaved(child);
+    Settle(10);
+  }
+}
+
+// ---- Split Envelope --------------------------------------------------------------------------
+
+// Split Envelope picked from the interchange's menu in the tree: the pattern has the keys as the
+// dialog opens and takes "abc" as typed. A pattern that gives every part one name is refused
+// with the reason before anything is written, and the dialog stays; "{seq}" then writes a file
+// for each transaction.
+TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFileForTwoParts) {
+  CChildFrame* child = OpenSample("x12/pyx12__multiple_st_loops.txt");
+  ASSERT_NE(child, nullptr);
+  CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope();
+  ClickObject(env);
+  const std::string out = dir_ + "/split";
+  fs::create_directories(out);
+  const auto dialog = [] { return ShownDialog<CDlgSplitEnvelope>(); };
+  const auto ok = [dialog]() -> wxWindow* { return dialog() ? dialog()->FindWindow(wxID_OK) : nullptr; };
+  CloseLeftOpen<CDlgSplitEnvelope> rescue("split", 60);
+  MessageBoxesAnswered told;
+  bool focusedAtOpen = false, centred = false, openAfterRefusal = false, nothingWritten = false;
+  std::string typed, focusAtOpen;
+  std::vector<std::string> names;
+  InputScript script(Steps({
+      {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(6), Do([&] {
+         // Asked of the toolkit: after a popup menu the window's own record of the focus may
+         // still name the tree.
+         focusedAtOpen = gtk_widget_has_focus(static_cast<GtkWidget*>(dialog()->GetPattern()->GetHandle()));
+         wxWindow* focus = wxWindow::FindFocus();
+         focusAtOpen = focus ? (wxString(focus->GetClassInfo()->GetClassName()) + " " + focus->GetName()).utf8_string()
+                             : std::string("nothing");
+         centred = CentredOn(dialog(), frame_);
+       })},
+      Typing("abc"),
+      {Pause(4), Do([&] { typed = dialog()->GetPattern()->GetValue().utf8_string(); })},
+      KeyPress('A', wxMOD_CONTROL),
+      TypeWithXdotool(out + "/{env}.edi"),
+      {Do([&] {
+        names = dialog()->GetNames();
+        ShotNow("split-colliding-names");
+      })},
+      ClickOn(ok),
+      {Pause(10), Do([&] {
+         openAfterRefusal = dialog() != nullptr;
+         nothingWritten = fs::is_empty(out);
+       })},
+      KeyPress('A', wxMOD_CONTROL),
+      TypeWithXdotool(out + "/part{seq}.edi"),
+      ClickOn(ok),
+      {Until([dialog] { return dialog() == nullptr; })},
+  }));
+  {
+    PickFromNextPopup pick({'s'});  // "&Split Envelope..."
+    const wxTreeItemId item = Tree()->FindObjectItem(env);
+    wxRect rect;
+    ASSERT_TRUE(Tree()->GetBoundingRect(item, rect, true));
+    MoveTo(Tree(), rect.GetPosition() + wxPoint(6, rect.height / 2));
+    AwaitClickDue();
+    wxUIActionSimulator sim;
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    NoteClick();
+    EXPECT_TRUE(pick.Wait());
+  }
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_TRUE(focusedAtOpen) << focusAtOpen;
+  EXPECT_TRUE(centred);
+  EXPECT_EQ(typed, "abc");
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 4);
+  const std::string collide = "Two parts of the split would be written to the same file '" + out + "/" + names[0] +
+                              "' (put {seq} into the pattern)";
+  EXPECT_EQ(told.Texts(), (std::vector<std::string>{collide, "Splitting complete."}));
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_TRUE(nothingWritten);
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(fs::exists(out + "/part" + std::to_string(i) + ".edi")) << i;
+  EXPECT_FALSE(Doc()->IsModified());
+}
+
+// ---- File > Send ----------------------------------------------------------------------------
+
+// File > Send, "Add Message Text" clicked: the message's edit has the keys at once, so a text
+// typed with spaces goes into the message (a space on OK would close the box), and OK keeps it.
+TEST_F(DialogTrialTest, MessageTextTakesTheKeysAsItOpens) {
+  Loud loud;
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  const auto sendTo = [] { return ShownDialog<CSendTo>(); };
+  const auto message = [] { return ShownDialog<CSendToMessage>(); };
+  const auto click = [](auto find, int id) {
+    return ClickOn([find, id]() -> wxWindow* { return find() ? find()->FindWindow(id) : nullptr; });
+  };
+  bool focused = false, centred = false;
+  std::string kept, buttonAfter;
+  ModalWatch watch;
+  InputScript script(Steps({
+      {Until([sendTo] { return sendTo() && sendTo()->IsShownOnScreen(); }), Pause(6)},
+      click(sendTo, kIdMessageText),
+      {Until([message] { return message() && message()->IsShownOnScreen(); }), Pause(6), Do([&] {
+         focused = wxWindow::FindFocus() == message()->GetEdit();
+         centred = CentredOn(message(), sendTo());
+       })},
+      Typing("Orders of today. Second line."),
+      {Pause(4), Do([] { ShotNow("send-message-typed"); })},
+      click(message, wxID_OK),
+      {Until([message] { return message() == nullptr; }), Do([&] {
+         kept = sendTo()->GetValues().message;
+         buttonAfter = sendTo()->FindWindow(kIdMessageText)->GetLabel().utf8_string();
+       })},
+      click(sendTo, wxID_CANCEL),
+      {Until([sendTo] { return sendTo() == nullptr; })},
+  }));
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  Tree()->SetFocus();
+  Settle();
+  PressKey('F', wxMOD_ALT);
+  Settle(20);
+  PressKey('D');
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(centred);
+  EXPECT_EQ(kept, "Orders of today. Second line.");
+  EXPECT_EQ(buttonAfter, "Edit Message Text");
+}
+
+// ---- the Find pane and the status bar across tabs ---------------------------------------------
+
+// One document in the Text view with its line breaks, another in the HTML view; the Find pane
+// shown by View > Find Pane names the view in front, and a click on either tab brings its view's
+// name to the pane and its own status: the line-break note only under the Text view.
+TEST_F(DialogTrialTest, FindPaneAndStatusFollowTheTabInFront) {
+  WriteProfileInt("View", "TextViewLineBreaks", 1);
+  WriteProfileInt("View", "DefaultView", 2);
+  CChildFrame* text = OpenSample("x12/nodex12__856.edi");
+  ASSERT_NE(text, nullptr);
+  ClickObject(Doc()->GetFile()->GetFirstEnvelope());
+  ASSERT_TRUE(WaitFor([&] { return StatusShown() == viewtext::kLineBreakStatus; }, 500)) << StatusShown();
+  WriteProfileInt("View", "DefaultView", 0);
+  CChildFrame* html = OpenFile("orders.edi", kOrderA);
+  ASSERT_NE(html, nullptr);
+  ClickObject(Doc()->GetFile()->GetFirstEnvelope());
+  Settle(30);
+  // View > Find Pane (when it is hidden).
+  frame_->Raise();
+  if (!frame_->GetFindPane()->IsShownOnScreen()) {
+    PressKey('V', wxMOD_ALT);
+    Settle(20);
+    PressKey('F');
+    Settle(20);
+  }
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetFindPane()->IsShownOnScreen(); }));
+  const std::string labelAtShow = FindLabelShown();
+  const std::string statusOnHtml = StatusShown();
+  ClickTab(text);
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == text; }));
+  const std::string labelOnText = FindLabelShown();
+  const std::string statusOnText = StatusShown();
+  ClickTab(html);
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == html; }));
+  Shot("find-pane-across-tabs");
+  EXPECT_EQ(labelAtShow, "Find in HTML view");
+  EXPECT_NE(statusOnHtml, viewtext::kLineBreakStatus);
+  EXPECT_EQ(labelOnText, "Find in Text view");
+  EXPECT_EQ(statusOnText, viewtext::kLineBreakStatus);
+  EXPECT_EQ(FindLabelShown(), "Find in HTML view");
+  EXPECT_NE(StatusShown(), viewtext::kLineBreakStatus);
+  EXPECT_FALSE(html->GetDocument()->IsModified());
+  EXPECT_FALSE(text->GetDocument()->IsModified());
+}
+
+// ---- an interchange dropped on another document's tab -------------------------------------------
+
+// The interchange of one document dragged with the left button onto the tab of another document
+// of the same standard is copied to the end of that document; the document it came from stays
+// as it was.
+TEST_F(DialogTrialTest, InterchangeDroppedOnAnotherDocumentsTabIsCopiedThere) {
+  CChildFrame* target = OpenFile("b.edi", kOrderB);
+  ASSERT_NE(target, nullptr);
+  CChildFrame* source = OpenFile("a.edi", kOrderA);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(frame_->GetActiveChild(), source);
+  CEDITreeView* tree = source->GetTreeView();
+  CEDIEnv* env = source->GetDocument()->GetFile()->GetFirstEnvelope();
+  const wxTreeItemId item = tree->FindObjectItem(env);
+  ClickObject(env);
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+  const wxPoint tab = TabCentre(frame_->GetDocumentTabs(), target);
+  ASSERT_NE(tab, wxPoint(-1, -1));
+  std::atomic<int> begun{0};
+  tree->Bind(wxEVT_TREE_BEGIN_DRAG, [&begun](wxTreeEvent& e) {
+    ++begun;
+    e.Skip();
+  });
+  const int targetIndex = frame_->GetDocumentTabs()->GetPageIndex(target);
+  int over = 0;
+  EXPECT_EQ(DragThroughDisplay(tree->ClientToScreen(rect.GetPosition() + wxPoint(6, rect.height / 2)), tab, "", begun,
+                               [&] {
+                                 wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+                                 if (tabs->HitTest(tabs->ScreenToClient(wxGetMousePosition())) != targetIndex) return false;
+                                 return ++over > 6;
+                               }),
+            "");
+  Settle(20);
+  EXPECT_EQ(begun.load(), 1);
+  CEDIFile* file = target->GetDocument()->GetFile();
+  ASSERT_NE(file->GetFirstEnvelope(), nullptr);
+  ASSERT_NE(file->GetFirstEnvelope()->GetNext(), nullptr);
+  EXPECT_EQ(file->GetFirstEnvelope()->GetNext()->GetProperty(EDIKey::kControl), env->GetProperty(EDIKey::kControl));
+  EXPECT_TRUE(target->GetDocument()->IsModified());
+  EXPECT_FALSE(source->GetDocument()->IsModified());
+  const std::string out = dir_ + "/dropped.edi";
+  ASSERT_TRUE(target->GetDocument()->OnSaveDocument(out));
+  const std::string saved = ReadAll(out);
+  EXPECT_EQ(saved.rfind(kOrderB, 0), 0u) << saved;
+  // (The copy's own delimiters are the paste's business: its values are looked for here.)
+  EXPECT_NE(saved.find("BEG*00*SA*PO-A77**20261214"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("IEA*1*000000301"), std::string::npos) << saved;
+  const std::string kept = dir_ + "/source.edi";
+  ASSERT_TRUE(source->GetDocument()->OnSaveDocument(kept));
+  EXPECT_EQ(ReadAll(kept), kOrderA);
+}
+
+// ---- viewers ---------------------------------------------------------------------------------
+
+// A report viewer opened from a window that reaches past the screen's edge opens whole on the
+// display, as near the middle of the window as that allows.
+TEST_F(DialogTrialTest, ReportViewerOpensWholeOnTheDisplay) {
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  frame_->SetSize(area.GetRight() - 500, area.GetBottom() - 400, 1100, 760);
+  Settle(20);
+  const std::string page = WriteFile("report.html", "<html><body><p>Report</p></body></html>");
+  CReportViewer* viewer = ShowReportViewer(frame_, "Report", page);
+  ASSERT_TRUE(WaitFor([&] { return viewer->IsShownOnScreen(); }));
+  Settle(20);
+  Shot("report-viewer-placed");
+  const wxRect placed = viewer->GetScreenRect();
+  viewer->Destroy();
+  Settle(10);
+  EXPECT_TRUE(area.Contains(placed)) << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
+}
+
+}  // namespace
+}  // namespace tarn::ui::test

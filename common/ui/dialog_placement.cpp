@@ -1,0 +1,106 @@
+#include "common/ui/dialog_placement.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+namespace tarn::ui {
+namespace {
+
+// Whether a window manager stacks the windows and hands out the keyboard.
+bool ManagerStacksWindows(GdkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(window))
+    return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+                                               gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
+#endif
+  return true;
+}
+
+// Asks the manager to raise and focus the window, with the present time as the time of the
+// request: a request older than the last input would be refused as focus stealing.
+void PresentNow(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || !ManagerStacksWindows(window)) return;
+  guint32 now = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(window)) now = gdk_x11_get_server_time(window);
+#endif
+  gtk_window_present_with_time(GTK_WINDOW(widget), now);
+}
+
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMapped), nullptr);
+  PresentNow(widget);
+  return FALSE;
+}
+
+// The toolkit's own dialogs, which place themselves over their parent.
+bool IsToolkitDialog(const wxDialog* dialog) {
+  return dynamic_cast<const wxMessageDialogBase*>(dialog) || dynamic_cast<const wxFileDialogBase*>(dialog) ||
+         dynamic_cast<const wxDirDialogBase*>(dialog);
+}
+
+class CDialogsOnTop : public wxModalDialogHook {
+ public:
+  CDialogsOnTop() { Register(); }
+  ~CDialogsOnTop() override { Unregister(); }
+  CDialogsOnTop(const CDialogsOnTop&) = delete;
+  CDialogsOnTop& operator=(const CDialogsOnTop&) = delete;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (!IsToolkitDialog(dialog)) {
+      wxWindow* parent = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+      if (parent && parent->IsShown() && !parent->GetScreenRect().Contains(dialog->GetScreenRect()))
+        dialog->CentreOnParent();
+    }
+    // Once its loop runs the dialog is shown (a toolkit dialog has its window only then).
+    dialog->CallAfter([dialog] { PresentOnTop(dialog); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop() { return std::make_unique<CDialogsOnTop>(); }
+
+void PresentOnTop(wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);
+  if (!widget || !GTK_IS_WINDOW(widget)) return;
+  // A window the manager has not taken yet would not be known to it: it is presented as it is
+  // mapped, which the manager does once it has taken it.
+  if (!gtk_widget_get_mapped(widget)) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnMapped), nullptr);
+    g_signal_connect(widget, "map-event", G_CALLBACK(OnMapped), nullptr);
+    return;
+  }
+  PresentNow(widget);
+}
+
+void FitOnScreenOverParent(wxTopLevelWindow* window) {
+  wxWindow* parent = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  const int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+  const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+  wxSize size = window->GetSize();
+  size.x = std::min(size.x, area.width);
+  size.y = std::min(size.y, area.height);
+  const wxRect over = parent ? parent->GetScreenRect() : area;
+  wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+  at.x = std::clamp(at.x, area.x, area.GetRight() + 1 - size.x);
+  at.y = std::clamp(at.y, area.y, area.GetBottom() + 1 - size.y);
+  window->SetSize(wxRect(at, size));
+}
+
+}  // namespace tarn::ui

@@ -1,0 +1,27 @@
+#pragma once
+// Where the program's windows come up under a window manager: a dialog centred on the window it
+// belongs to, on top of it and with the keyboard (also one shown while the main window is still
+// coming up, which a manager that prevents focus stealing would otherwise put under the window
+// that has the focus); a viewer window whole on the display.
+#include <memory>
+
+class wxModalDialogHook;
+class wxTopLevelWindow;
+
+namespace tarn::ui {
+
+// While the returned hook lives, every modal dialog opens centred on its parent (unless it lies
+// on that parent already; the toolkit's message boxes and choosers place themselves) and, once
+// it is on the screen, comes to the top with the keyboard.
+std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop();
+
+// Brings a shown top-level window to the top with the keyboard, as a click on it would; one not
+// mapped yet gets there as it is mapped. Without a window manager nothing stacks windows, and
+// nothing is done.
+void PresentOnTop(wxTopLevelWindow* window);
+
+// Makes a top-level window no larger than the work area of the display its parent is on (the
+// first display without a parent) and centres it on the parent, wholly inside that area.
+void FitOnScreenOverParent(wxTopLevelWindow* window);
+
+}  // namespace tarn::ui
