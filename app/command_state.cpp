@@ -26,7 +26,8 @@ const std::vector<CommandRuleEntry> kRules = {
     // Document commands.
     {ID_FILE_CLOSE, R::Document},
     {ID_FILE_RELOAD, R::Document},
-    {ID_FILE_SAVE, R::FileNotFreeForm},
+    // Saving during a free-form edit parses the text first and asks about its errors.
+    {ID_FILE_SAVE, R::File},
     {ID_FILE_SAVE_AS, R::Document},
     {ID_VIEW_HTML, R::FileNotFreeForm, C::ViewMode, 0},
     {ID_VIEW_EDIT, R::FileNotFreeForm, C::ViewMode, 1},
@@ -40,14 +41,14 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_VIEW_ERRORS, R::FileNotFreeForm},
     {ID_SWITCH_PANE_ORDER, R::Document},
     {ID_EDIT_FIND, R::Document},
-    {ID_FIND_IN_TRANSACTIONS, R::TreeItems},
+    {ID_FIND_IN_TRANSACTIONS, R::TreeItemsNotFreeForm},
     // Printing follows the content view: only a list with rows prints.
     {ID_FILE_PRINT, R::Own},
     // Properties follows the tree's selection.
     {ID_FILE_PROPERTIES, R::Own},
     {ID_FILE_PRINT_PREVIEW, R::Own},
     {ID_FILE_PRINT_DIRECT, R::Own},
-    {ID_EDIT_INCREMENT, R::TreeItems},
+    {ID_EDIT_INCREMENT, R::TreeItemsNotFreeForm},
     {ID_RUN_BUSINESS_VALIDATION, R::Transaction},
     {ID_CLOSE_ALL_BUT_THIS, R::OtherDocuments},
     {ID_FILE_SEND, R::File},
@@ -75,12 +76,12 @@ const std::vector<CommandRuleEntry> kRules = {
     {ID_WINDOW_NEXT, R::OtherDocuments},
     {ID_WINDOW_PREVIOUS, R::OtherDocuments},
     // The tree's commands, offered by the main menu too.
-    {ID_INSERT_ENVELOPE, R::Tree},
-    {ID_INSERT_GROUP, R::Tree},
-    {ID_INSERT_TRANSACTION, R::Tree},
-    {ID_EXPORT_ENVELOPE, R::Tree},
-    {ID_SPLIT_ENVELOPE, R::Tree},
-    {ID_SELECT_ALL_TRANSACTIONS, R::Tree},
+    {ID_INSERT_ENVELOPE, R::TreeNotFreeForm},
+    {ID_INSERT_GROUP, R::TreeNotFreeForm},
+    {ID_INSERT_TRANSACTION, R::TreeNotFreeForm},
+    {ID_EXPORT_ENVELOPE, R::TreeNotFreeForm},
+    {ID_SPLIT_ENVELOPE, R::TreeNotFreeForm},
+    {ID_SELECT_ALL_TRANSACTIONS, R::TreeNotFreeForm},
     {ID_CREATE_ACKNOWLEDGMENT, R::Tree},
     {ID_EDIT_SENDER, R::TreePartners},
     {ID_EDIT_RECEIVER, R::TreePartners},
@@ -115,6 +116,7 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::NotFreeForm: return c.hasDocument && !c.freeForm;
     case R::EditView: return c.hasDocument && c.viewMode == 1;
     case R::TreeItems: return c.hasDocument && c.hasTreeItems;
+    case R::TreeItemsNotFreeForm: return c.hasDocument && c.hasTreeItems && !c.freeForm;
     case R::Transaction: return c.hasDocument && c.transactionSelected;
     case R::OtherDocuments: return c.documentCount > (c.hasDocument ? 1 : 0);
     case R::Macros:
@@ -122,6 +124,7 @@ bool IsRuleMet(CommandRule rule, const CommandContext& c) {
     case R::MacrosInList:
       return c.macrosEnabled && c.hasDocument && c.listTransaction;
     case R::Tree: return c.hasDocument;
+    case R::TreeNotFreeForm: return c.hasDocument && !c.freeForm;
     case R::TreePartners: return c.hasDocument && c.partnerDatabase;
     case R::FocusedView:
     case R::Later:

@@ -32,13 +32,16 @@ enum class CommandRule {
   NotFreeForm,      // a document is active and not in free-form editing
   EditView,         // a document shows the Edit view
   TreeItems,        // the document's tree holds items
+  TreeItemsNotFreeForm,  // ... and the document is not in free-form editing
   Transaction,      // the document's tree has one transaction selected
   OtherDocuments,   // some document other than the active one is open
   Macros,           // the Tallvex macros are switched on, with or without a document
   MacrosInList,     // ... and the Edit view shows a transaction (the segment list's macro commands)
   Tree,             // a document is active and its tree decides (the tree's commands in the
                     // main menu, whichever view holds the focus)
-  TreePartners,     // ... and a partner database is connected
+  TreeNotFreeForm,  // ... and the document is not in free-form editing (the tree's commands
+                    // that change the model)
+  TreePartners,     // a document is active, its tree decides and a partner database is connected
   FocusedView,      // the view that holds the focus decides; disabled when none answers
   Later,            // the tool behind it is not part of the window yet: present, disabled
   Own,              // the control the command toggles decides (panes, bars)
@@ -69,6 +72,10 @@ const std::vector<CommandRuleEntry>& GetCommandRules();
 const CommandRuleEntry* FindCommandRule(int id);
 // The state of a command in the context; a command without a rule is disabled.
 CommandState EvaluateCommand(int id, const CommandContext& context);
+// The rules under which the tree decides once the rule allows the command.
+inline bool IsTreeRule(CommandRule rule) {
+  return rule == CommandRule::Tree || rule == CommandRule::TreeNotFreeForm || rule == CommandRule::TreePartners;
+}
 bool IsRuleMet(CommandRule rule, const CommandContext& context);
 
 // Whether a command may run while a large file's interchanges are still being bound and its

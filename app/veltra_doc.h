@@ -183,7 +183,10 @@ class CVeltraDoc {
   // XML during SaveAs(path, true). The user's file is replaced only by a complete write; a
   // failure is reported and leaves the document modified. The writing runs through the save
   // runner when there is one; a save cancelled there leaves the file as it was and the document
-  // modified, without a message.
+  // modified, without a message. A saved EDI file is what the views show afterwards: when the
+  // model held the reader's findings about counts, control numbers or trailers (which the
+  // writers correct) the file is read into the model again; otherwise the byte copy becomes
+  // the bytes written.
   bool OnSaveDocument(const std::string& path);
   // Runs the writing of a save to `path` (it reads the model and may renumber the message
   // headers TRADACOMS and HL7 count, nothing else of the document) and answers false when it
@@ -249,6 +252,10 @@ class CVeltraDoc {
   void SetTreeRefreshPending(bool pending) { treeRefreshPending_ = pending; }
   bool IsBusy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
+  // While the Text view is edited free-form its text is the document: no command may change
+  // the model until the edit ends (the text view keeps the flag).
+  bool IsFreeFormEditing() const { return freeForm_; }
+  void SetFreeFormEditing(bool on) { freeForm_ = on; }
   bool IsMimeWrapped() const { return mimeWrapped_; }
   const std::string& GetMimeHeader() const { return mimeHeader_; }
   bool IsSavingAsXml() const { return saveAsXml_; }
@@ -278,6 +285,12 @@ class CVeltraDoc {
                       std::string& error);
   void ChooseRawView();
   void DropModel();
+  // After a save of the file at `path`: the model read again when it held the reader's findings
+  // the writers correct, else the byte copy made again when it is not what was written.
+  void AfterSave(const std::string& path);
+  // Parses the model again from the saved bytes (hint 2 first, hint 1 and the default
+  // selection after).
+  void ReadSavedBytes(const std::string& path);
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
   // asks for the Text view.
   bool CheckInterchangeDictionaries(CEDIEnv& env, bool& text);
@@ -301,6 +314,8 @@ class CVeltraDoc {
   bool parseCancelled_ = false;
   int readError_ = 0;
   bool refreshNeeded_ = false;
+  bool freeForm_ = false;
+  bool savedAsHeld_ = false;  // the last save wrote the very bytes the document held
   bool modified_ = false;
   bool placeOnOpen_ = true;
   bool keepBytesOnOpen_ = true;

@@ -21,7 +21,10 @@
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
 #include "engine/edi_keys.h"
+#include "engine/edi_messages.h"
+#include "engine/edi_txn.h"
 #include "engine/edi_stream.h"
 #include "render/script_renderer.h"
 
@@ -259,16 +262,97 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
   const StepCheck check = JobStep(progress, cancel, 0, 100);
   const double expected = rawData_ && !rawData_->empty() ? static_cast<double>(rawData_->size()) : 0.0;
   std::size_t written = 0;
-  return SaveFileSafelyWith(
+  // Whether the file gets the very bytes the document holds (then the model read from them
+  // is the file's already).
+  const std::string_view held = rawData_ ? std::string_view(*rawData_) : std::string_view();
+  bool same = true;
+  const bool saved = SaveFileSafelyWith(
       path,
       [&](const FilePieceWriter& write) {
         return WriteModelPieces(*file_, [&](std::string_view piece) {
+          same = same && written + piece.size() <= held.size() && held.substr(written, piece.size()) == piece;
           written += piece.size();
           const double done = expected > 0 ? std::min(0.99, static_cast<double>(written) / expected) : 0.0;
           return check(done) && write(piece);
         });
       },
       error);
+  savedAsHeld_ = saved && same && written == held.size();
+  return saved;
+}
+
+namespace {
+
+// Whether a list holds a finding of the reader that the writers correct: trailer counts and
+// control numbers are written from the model.
+bool HoldsCorrectedFinding(const CEDIMessageList& messages) {
+  if (messages.GetErrorCount() == 0) return false;
+  for (const CEDIParseMessage* m = messages.GetFirst(); m; m = m->GetNext()) {
+    switch (m->GetCode()) {
+      case EDICode::kEnvControlMismatch:
+      case EDICode::kCountWrong:
+      case EDICode::kTxnControlMismatch:
+      case EDICode::kTxnSegmentCount:
+      case EDICode::kMailbagControls:
+      case EDICode::kMailbagEnvelopeCount:
+      case EDICode::kMailbagAckCount:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Such findings of the file, its interchanges, groups and transactions.
+bool HoldsCorrectedFindings(const CEDIFile& file) {
+  if (HoldsCorrectedFinding(file.Messages())) return true;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    if (HoldsCorrectedFinding(env->Messages())) return true;
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      if (HoldsCorrectedFinding(grp->Messages())) return true;
+      for (const CEDITxn* txn : grp->Transactions())
+        if (HoldsCorrectedFinding(txn->Messages())) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void CVeltraDoc::AfterSave(const std::string& path) {
+  // An XML export is not the document.
+  if (saveAsXml_ || !file_) return;
+  // The reader's findings about what the writers correct (stale counts, control numbers that
+  // differ, trailers) no longer hold: the file is read into the model again, and every view
+  // shows it as read.
+  if (HoldsCorrectedFindings(*file_)) {
+    ReadSavedBytes(path);
+    return;
+  }
+  // Otherwise the model stands (the edits' findings are checked as they are made, and the
+  // segment list keeps its undo steps); the views that show the bytes show those written.
+  if (!savedAsHeld_ && RebuildRawData()) UpdateAllViews(nullptr, kHintRedraw);
+}
+
+void CVeltraDoc::ReadSavedBytes(const std::string& path) {
+  std::string parsePath = path;
+  std::string temp;
+  if (mimeWrapped_ && IsMimeSaveExtension(path)) {
+    std::string error;
+    if (!MakeTempFilePath(temp, "edi", false) || !SaveFileSafely(temp, WriteModel(), error)) {
+      if (!temp.empty()) ::unlink(temp.c_str());
+      return;
+    }
+    parsePath = temp;
+  }
+  UpdateAllViews(nullptr, kHintClear);
+  const int parsed = ParseFile(parsePath, true, false);
+  if (!temp.empty()) ::unlink(temp.c_str());
+  // A cancelled read leaves the model as it was, still to be refreshed.
+  if (parsed == kParseCancelled) refreshNeeded_ = true;
+  UpdateAllViews(nullptr, kHintRebuild);
+  SetSelectionPath("-");
 }
 
 bool CVeltraDoc::CheckWritesAsRead(std::string& error) const {
@@ -289,6 +373,7 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
   std::string error;
   bool written = false;
   bool cancelled = false;
+  savedAsHeld_ = false;
   const CBackgroundJob::Work work = [&](const JobProgress& progress, const std::atomic<bool>& cancel) {
     written = WriteSavedFile(path, progress, cancel, error);
     cancelled = cancel.load();
@@ -305,6 +390,7 @@ bool CVeltraDoc::OnSaveDocument(const std::string& path) {
     return false;
   }
   SetModifiedFlag(false);
+  AfterSave(path);
   return true;
 }
 

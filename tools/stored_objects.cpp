@@ -104,15 +104,91 @@ void WriteWholeValues(CStoredWriter& out, const StoredObjects& objects) {
   ForEachSegment(objects, [&](const CStoredSeg& s) { out.Text(s.whole); });
 }
 
-// Reads the segments' whole values when the stream goes on with them (not with the zeros a
-// clipboard block may be padded with).
-bool ReadWholeValues(CStoredReader& in, std::string_view bytes, StoredObjects& objects) {
-  const std::size_t at = bytes.size() - in.Left();
-  if (bytes.find_first_not_of('\0', at) == std::string_view::npos) return true;
-  std::int32_t word = 0;
-  if (!in.Int32(word) || word != kStoredWholeValues) return false;
-  ForEachSegment(objects, [&](CStoredSeg& s) { in.Text(s.whole); });
-  return in.Ok();
+// The interchanges' syntax after the content (and the whole values), when any has it.
+void WriteSyntax(CStoredWriter& out, const StoredObjects& objects) {
+  if (objects.kind != kStoredEnvelopes) return;
+  bool any = false;
+  for (const CStoredEnv& e : objects.envelopes) any = any || !e.syntax.empty();
+  if (!any) return;
+  out.Int32(kStoredSyntax);
+  for (const CStoredEnv& e : objects.envelopes) out.Text(e.syntax);
+}
+
+bool OnlyZerosLeft(const CStoredReader& in, std::string_view bytes) {
+  return bytes.find_first_not_of('\0', bytes.size() - in.Left()) == std::string_view::npos;
+}
+
+// Reads the sections that may follow the content, each behind its word: the segments' whole
+// values, then the interchanges' syntax (not the zeros a clipboard block may be padded with).
+bool ReadSections(CStoredReader& in, std::string_view bytes, StoredObjects& objects) {
+  bool values = false;
+  bool syntax = false;
+  while (!OnlyZerosLeft(in, bytes)) {
+    std::int32_t word = 0;
+    if (!in.Int32(word)) return false;
+    if (word == kStoredWholeValues && !values && !syntax) {
+      values = true;
+      ForEachSegment(objects, [&](CStoredSeg& s) { in.Text(s.whole); });
+    } else if (word == kStoredSyntax && !syntax && objects.kind == kStoredEnvelopes) {
+      syntax = true;
+      for (CStoredEnv& e : objects.envelopes) in.Text(e.syntax);
+    } else {
+      return false;
+    }
+    if (!in.Ok()) return false;
+  }
+  return true;
+}
+
+// The bytes of an interchange's syntax in the stream's syntax section, in this order.
+enum SyntaxByte {
+  kSyntaxTerminator,
+  kSyntaxTagSeparator,
+  kSyntaxElement,
+  kSyntaxComponent,
+  kSyntaxDecimal,
+  kSyntaxRelease,
+  kSyntaxSubComponent,
+  kSyntaxRepetition,
+  kSyntaxLineEnd,
+  kSyntaxLineEndCr,
+  kSyntaxHadUNA,
+  kSyntaxBytes
+};
+
+std::string SyntaxOf(const CEDIEnv& env) {
+  const CEDIDelimiters& d = env.Delimiters();
+  std::string syntax(kSyntaxBytes, '\0');
+  syntax[kSyntaxTerminator] = d.terminator;
+  syntax[kSyntaxTagSeparator] = d.tagSeparator;
+  syntax[kSyntaxElement] = d.element;
+  syntax[kSyntaxComponent] = d.component;
+  syntax[kSyntaxDecimal] = d.decimal;
+  syntax[kSyntaxRelease] = d.release;
+  syntax[kSyntaxSubComponent] = d.subComponent;
+  syntax[kSyntaxRepetition] = d.repetition;
+  syntax[kSyntaxLineEnd] = d.trailing;
+  syntax[kSyntaxLineEndCr] = static_cast<char>(d.trailingCr ? 1 : 0);
+  syntax[kSyntaxHadUNA] = static_cast<char>(env.HadUNA() ? 1 : 0);
+  return syntax;
+}
+
+// Gives the interchange the syntax it had; a syntax of another length (none stored) leaves the
+// standard's defaults.
+void ApplySyntax(CEDIEnv& env, std::string_view syntax) {
+  if (syntax.size() != kSyntaxBytes) return;
+  CEDIDelimiters& d = env.Delimiters();
+  d.terminator = syntax[kSyntaxTerminator];
+  d.tagSeparator = syntax[kSyntaxTagSeparator];
+  d.element = syntax[kSyntaxElement];
+  d.component = syntax[kSyntaxComponent];
+  d.decimal = syntax[kSyntaxDecimal];
+  d.release = syntax[kSyntaxRelease];
+  d.subComponent = syntax[kSyntaxSubComponent];
+  d.repetition = syntax[kSyntaxRepetition];
+  d.trailing = syntax[kSyntaxLineEnd];
+  d.trailingCr = syntax[kSyntaxLineEndCr] ? 1 : 0;
+  env.SetHadUNA(syntax[kSyntaxHadUNA] != 0);
 }
 
 }  // namespace
@@ -373,6 +449,7 @@ CStoredEnv::CStoredEnv(const CEDIEnv* env, bool withGroups) {
   if (withGroups)
     for (const CEDIGrp* g = env->GetFirstGroup(); g; g = g->GetNext()) groups.emplace_back(g, true);
   properties = PropertyPairs(*env);
+  syntax = SyntaxOf(*env);
   for (int i = 0; i < env->GetInterchangeAckCount(); ++i) {
     const CEDIInterchangeAck& a = env->GetInterchangeAck(i);
     for (const std::string* t : {&a.ackCode, &a.control, &a.date, &a.noteCode, &a.time}) ta1.push_back(*t);
@@ -398,6 +475,7 @@ CEDIEnv* CStoredEnv::Rebuild(CEDIFile& file, bool withGroups, bool withTransacti
   CEDIEnv* raw = env.get();
   file.AddEnvelope(std::move(env));
   raw->Delimiters().standard = standard;
+  ApplySyntax(*raw, syntax);
   if (withGroups)
     for (const CStoredGrp& g : groups) g.Rebuild(*raw, withTransactions, false);
   for (std::size_t i = 0; i + 4 < ta1.size(); i += 5) {
@@ -434,6 +512,7 @@ std::string WriteStoredObjects(const StoredObjects& objects) {
     default: break;
   }
   WriteWholeValues(out, objects);
+  WriteSyntax(out, objects);
   return out.Take();
 }
 
@@ -448,7 +527,7 @@ bool ReadStoredObjects(std::string_view bytes, StoredObjects& objects) {
     case kStoredTransactions: ok = ReadObjects(in, objects.transactions); break;
     default: break;
   }
-  ok = ok && ReadWholeValues(in, bytes, objects);
+  ok = ok && ReadSections(in, bytes, objects);
   // Clipboard blocks may be padded with zeros after the content; anything else is damage.
   if (ok)
     for (std::size_t i = bytes.size() - in.Left(); i < bytes.size(); ++i)

@@ -16,6 +16,11 @@
 // values of every segment: the word 'V' and, for each segment in the order written, its packed
 // values as one text (the two-byte separator form of CEDISeg::GetBuffer). A reader that finds
 // them rebuilds each segment from them; a stream without them rebuilds from the first repeats.
+//
+// A stream of interchanges then ends with their syntax: the word 'D' and, for each interchange,
+// one text of its delimiters, line end and UNA flag (see SyntaxOf in the source), so a pasted
+// interchange is written with the separators, terminator and line ends it had. A stream
+// without it rebuilds interchanges with their standard's defaults.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -128,6 +133,7 @@ class CStoredEnv {
   // Five texts per TA1 record: acknowledgement code, control number, date, note code, time.
   std::vector<std::string> ta1;
   std::uint8_t standard = 1;
+  std::string syntax;  // delimiters, line end and UNA flag; empty: the standard's defaults
 };
 
 // The clipboard's private content: the kind word ('E', 'G' or 'T') and the copies of that kind.
@@ -144,6 +150,8 @@ inline constexpr std::int32_t kStoredGroups = 'G';
 inline constexpr std::int32_t kStoredTransactions = 'T';
 // The word before the segments' whole values at the end of the stream.
 inline constexpr std::int32_t kStoredWholeValues = 'V';
+// The word before the interchanges' syntax, after the whole values.
+inline constexpr std::int32_t kStoredSyntax = 'D';
 
 std::string WriteStoredObjects(const StoredObjects& objects);
 // False for a stream that is damaged, ends early, has bytes after its end or an unknown kind.

@@ -74,6 +74,69 @@ const struct StandardFixture {
     {"order.geis.edi", EDIStandard::GEIS, false},
 };
 
+// The messages of the model's containers and segments, in order, as text.
+std::vector<std::string> AllFindings(const CEDIFile& file) {
+  std::vector<std::string> out;
+  const auto add = [&out](const CEDIMessageList& list) {
+    for (const CEDIParseMessage* m = list.GetFirst(); m; m = m->GetNext()) out.push_back(m->GetText());
+  };
+  add(file.Messages());
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    add(env->Messages());
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      add(grp->Messages());
+      for (const CEDITxn* txn : grp->Transactions()) {
+        add(txn->Messages());
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) add(seg->Messages());
+      }
+    }
+  }
+  return out;
+}
+
+// A file read with a stale transaction count is saved with the count corrected: afterwards the
+// model, its findings and the document's bytes are those of the saved file, as a fresh open
+// has them, and the views hear that the model was made again. A clean file saved after an
+// edit keeps its model (the views are told only to draw again) and holds the written bytes.
+TEST(VeltraDocFiles, SavedFileIsWhatTheDocumentHolds) {
+  ScratchDir dir;
+  std::string stale = ReadFileBytes(Fixture("order.x12.edi"));
+  const std::size_t se = stale.find("SE*");
+  ASSERT_NE(se, std::string::npos);
+  const std::string count = stale.substr(se + 3, stale.find('*', se + 3) - se - 3);
+  stale.replace(se + 3, count.size(), "77");
+  const std::string path = dir.File("stale.edi");
+  WriteFileBytes(path, stale);
+  Doc d;
+  RecordingView view;
+  d.doc.AddView(&view);
+  ASSERT_TRUE(d.doc.OnOpenDocument(path));
+  ASSERT_FALSE(AllFindings(*d.doc.GetFile()).empty());
+  ASSERT_TRUE(d.doc.OnSaveDocument(path));
+  const std::string saved = ReadFileBytes(path);
+  EXPECT_EQ(saved, ReadFileBytes(Fixture("order.x12.edi")));
+  EXPECT_EQ(d.doc.GetRawData(), saved);
+  Doc fresh;
+  ASSERT_TRUE(fresh.doc.OnOpenDocument(path));
+  EXPECT_EQ(AllFindings(*d.doc.GetFile()), AllFindings(*fresh.doc.GetFile()));
+  const CEDISeg* trailer = d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetLastSegment();
+  EXPECT_EQ(trailer->GetElement(0), count);
+  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), kHintRebuild), view.hints.end());
+
+  // A clean file, edited: the model stands, and the bytes held are those written.
+  view.hints.clear();
+  CEDITxn* txn = d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  txn->GetFirstSegment()->GetNext()->SetElement(0, "01");
+  d.doc.SetModifiedFlag(true);
+  ASSERT_TRUE(d.doc.OnSaveDocument(path));
+  EXPECT_EQ(d.doc.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), txn);
+  EXPECT_EQ(d.doc.GetRawData(), ReadFileBytes(path));
+  EXPECT_NE(ReadFileBytes(path), saved);
+  EXPECT_EQ(std::find(view.hints.begin(), view.hints.end(), kHintRebuild), view.hints.end());
+  EXPECT_NE(std::find(view.hints.begin(), view.hints.end(), kHintRedraw), view.hints.end());
+  d.doc.RemoveView(&view);
+}
+
 TEST(VeltraDocFiles, OpensEachStandardAndSavesItByteForByte) {
   for (const auto& c : kStandards) {
     SCOPED_TRACE(c.file);

@@ -94,7 +94,7 @@ CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientF
   for (int id : kHandled) Bind(wxEVT_MENU, &CWindowCommands::OnCommand, this, id);
   // The tree's commands in the main menu reach the active document's tree wherever the focus is.
   for (const auto& rule : GetCommandRules())
-    if (rule.rule == CommandRule::Tree || rule.rule == CommandRule::TreePartners)
+    if (IsTreeRule(rule.rule))
       Bind(wxEVT_MENU, &CWindowCommands::OnTreeCommand, this, rule.id);
   BindDocumentSwitching();
 }
@@ -114,10 +114,9 @@ CommandContext CWindowCommands::GetContext() const {
   c.modified = doc->IsModified();
   c.viewMode = doc->GetViewMode();
   c.rowStyle = doc->GetRowStyle();
-  // While the text view is edited free-form its text is the document: nothing may save, parse
-  // or replace the view until the edit ends.
-  if (const auto* text = dynamic_cast<const CTextView*>(child->GetSecondView()))
-    c.freeForm = text->IsFreeFormEditing();
+  // While the text view is edited free-form its text is the document: nothing may change the
+  // model, parse it again or replace the view until the edit ends.
+  c.freeForm = doc->IsFreeFormEditing();
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;
@@ -134,7 +133,7 @@ void CWindowCommands::OnUpdate(wxUpdateUIEvent& event) {
   if (state.checkable) event.Check(state.checked);
   // Where the tree decides, it is asked once the rule allows the command.
   const CommandRuleEntry* rule = FindCommandRule(event.GetId());
-  if (state.enabled && rule && (rule->rule == CommandRule::Tree || rule->rule == CommandRule::TreePartners))
+  if (state.enabled && rule && IsTreeRule(rule->rule))
     if (!ForwardToTree(event)) event.Enable(false);
 }
 
@@ -182,7 +181,10 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_VIEW_SEGMENT_NAME: SetRowStyle(0); return;
     case ID_VIEW_SEGMENT_POSITION: SetRowStyle(1); return;
     case ID_SWITCH_PANE_ORDER: SwitchPaneOrder(); return;
-    case ID_EDIT_INCREMENT: IncrementControlNumbers(); return;
+    case ID_EDIT_INCREMENT:
+      // (Its key may come before the menu's state was updated: during a free-form edit it waits.)
+      if (EvaluateCommand(ID_EDIT_INCREMENT, GetContext()).enabled) IncrementControlNumbers();
+      return;
     case ID_FILE_PRINT_SETUP: {
       wxPageSetupDialog dialog(frame_);
       dialog.ShowModal();
@@ -307,13 +309,25 @@ bool CWindowCommands::Save(CChildFrame* child) {
   if (auto* text = dynamic_cast<CTextView*>(child->GetSecondView()); text && !text->EndFreeFormForSave())
     return false;
   if (doc->GetPathName().empty()) return SaveAsWithDialog(child);
-  return doc->OnSaveDocument(doc->GetPathName());
+  return KeepingThePlace(child, [&] { return doc->OnSaveDocument(doc->GetPathName()); });
 }
 
 bool CWindowCommands::SaveAs(CChildFrame* child, const std::string& path, bool asXml) {
   if (!child || path.empty()) return false;
-  const bool saved = child->GetDocument()->SaveAs(path, asXml);
+  const bool saved = KeepingThePlace(child, [&] { return child->GetDocument()->SaveAs(path, asXml); });
   if (saved && !asXml) AfterRename(child);
+  return saved;
+}
+
+bool CWindowCommands::KeepingThePlace(CChildFrame* child, const std::function<bool()>& save) {
+  // A save may read the saved bytes into the model again: the tree is then built anew, and the
+  // user goes on at the object they were at.
+  CEDITreeView* tree = child->GetTreeView();
+  const std::vector<int> place = tree ? tree->GetSelectedPlace() : std::vector<int>();
+  const bool saved = save();
+  // (A model that stood keeps its selection, and the segment list its rows and undo steps.)
+  if (saved && tree && !place.empty() && child->GetTreeView() == tree && tree->GetSelectedPlace() != place)
+    tree->SelectPlace(place);
   return saved;
 }
 

@@ -4,6 +4,7 @@
 // labels, pane order, control-number increment, Send, Print Setup, Help > Contents, the
 // dictionary tool and About. Every command's enabled and checked state comes from the command state
 // table; closing a modified document asks to save it first.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class CWindowCommands : public wxEvtHandler {
   bool SaveAs(CChildFrame* child, const std::string& path, bool asXml);
   // Save As with its questions and file dialog.
   bool SaveAsWithDialog(CChildFrame* child);
+  // Runs the save and selects again the object the tree had selected before it.
+  bool KeepingThePlace(CChildFrame* child, const std::function<bool()>& save);
   void Reload(CChildFrame* child);
   void Refresh(CChildFrame* child);
   void SetRowStyle(int style);

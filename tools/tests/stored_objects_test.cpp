@@ -307,6 +307,11 @@ StoredObjects WithoutWholeValues(StoredObjects objects) {
   return objects;
 }
 
+StoredObjects WithoutSyntax(StoredObjects objects) {
+  for (CStoredEnv& e : objects.envelopes) e.syntax.clear();
+  return objects;
+}
+
 // A transaction whose segments hold element repeats, sub-components and a component's repeat,
 // as the 856's REF*BM*999999-001 and an HL7-like composite do.
 CEDITxn* TxnWithRepeats(CEDIFile& file) {
@@ -385,6 +390,56 @@ TEST(StoredStream, DamagedWholeValuesAreRefused) {
   EXPECT_EQ(back.transactions.at(0).segments.at(0).whole, Packed(*source.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()));
 }
 
+// An interchange carries its syntax through the stream: the copy has the delimiters, line end
+// and UNA flag of its original; a stream without them (or the syntax section damaged) leaves
+// the standard's defaults or is refused.
+TEST(StoredObjectsCopy, InterchangeKeepsItsSyntax) {
+  auto file = LiveInterchange();
+  CEDIEnv* original = file->GetFirstEnvelope();
+  CEDIDelimiters& d = original->Delimiters();
+  d.terminator = '!';
+  d.element = '|';
+  d.component = ':';
+  d.repetition = '^';
+  d.release = 0;
+  d.trailing = '\n';
+  d.trailingCr = 1;
+  original->SetHadUNA(true);
+  StoredObjects objects;
+  objects.kind = kStoredEnvelopes;
+  objects.envelopes.emplace_back(original, true);
+  const std::string bytes = WriteStoredObjects(objects);
+  StoredObjects back;
+  ASSERT_TRUE(ReadStoredObjects(bytes, back));
+  EXPECT_EQ(WriteStoredObjects(back), bytes);
+  CEDIFile target;
+  const CEDIEnv* copy = back.envelopes.at(0).Rebuild(target, true, true);
+  ASSERT_NE(copy, nullptr);
+  const CEDIDelimiters& c = copy->Delimiters();
+  EXPECT_EQ(std::string({c.terminator, c.element, c.component, c.repetition, c.release, c.trailing}),
+            std::string({'!', '|', ':', '^', '\0', '\n'}));
+  EXPECT_EQ(c.LineEnd(), "\r\n");
+  EXPECT_TRUE(copy->HadUNA());
+
+  // Without the section: the standard's defaults, as any interchange rebuilt from properties.
+  StoredObjects plain;
+  ASSERT_TRUE(ReadStoredObjects(WriteStoredObjects(WithoutSyntax(objects)), plain));
+  CEDIEnv fresh;
+  fresh.SetStandard(EDIStandard::X12);
+  const CEDIEnv* rebuilt = plain.envelopes.at(0).Rebuild(target, true, true);
+  EXPECT_EQ(rebuilt->Delimiters().terminator, fresh.Delimiters().terminator);
+  EXPECT_FALSE(rebuilt->HadUNA());
+
+  // A wrong word, or a section cut short, is damage.
+  const std::size_t at = WriteStoredObjects(WithoutSyntax(objects)).size();
+  ASSERT_EQ(bytes.substr(at, 4), Hex("44 00 00 00"));
+  std::string wrong = bytes;
+  wrong[at] = 'E';
+  EXPECT_FALSE(ReadStoredObjects(wrong, back));
+  EXPECT_FALSE(ReadStoredObjects(bytes.substr(0, bytes.size() - 1), back));
+  EXPECT_TRUE(ReadStoredObjects(bytes + std::string(4, '\0'), back));
+}
+
 TEST(StoredStream, EveryTruncationIsRefused) {
   auto file = LiveInterchange();
   StoredObjects objects;
@@ -392,11 +447,14 @@ TEST(StoredStream, EveryTruncationIsRefused) {
   objects.envelopes.emplace_back(file->GetFirstEnvelope(), true);
   const std::string bytes = WriteStoredObjects(objects);
   ASSERT_GT(bytes.size(), 400u);
-  // Cut where the segments' whole values begin, the stream is one without them.
-  const std::size_t firstRepeatsEnd = WriteStoredObjects(WithoutWholeValues(objects)).size();
-  ASSERT_LT(firstRepeatsEnd, bytes.size());
+  // Cut where the segments' whole values begin, the stream is one without them; cut where the
+  // interchanges' syntax begins, one without that.
+  const std::size_t firstRepeatsEnd = WriteStoredObjects(WithoutSyntax(WithoutWholeValues(objects))).size();
+  const std::size_t wholeValuesEnd = WriteStoredObjects(WithoutSyntax(objects)).size();
+  ASSERT_LT(firstRepeatsEnd, wholeValuesEnd);
+  ASSERT_LT(wholeValuesEnd, bytes.size());
   for (size_t n = 0; n < bytes.size(); ++n) {
-    if (n == firstRepeatsEnd) continue;
+    if (n == firstRepeatsEnd || n == wholeValuesEnd) continue;
     StoredObjects back;
     ASSERT_FALSE(ReadStoredObjects(std::string_view(bytes).substr(0, n), back)) << "cut at " << n;
     EXPECT_EQ(back.Size(), 0u);

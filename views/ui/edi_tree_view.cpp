@@ -99,6 +99,31 @@ constexpr int kTreeCommands[] = {
     ID_INSERT_GROUP,       ID_INSERT_TRANSACTION, ID_EDIT_SENDER,
     ID_EDIT_RECEIVER,      ID_VIEW_DICTIONARY,    ID_RUN_BUSINESS_VALIDATION};
 
+// The tree's commands that change the model (Copy with them: its copies are what a paste
+// rebuilds). None of them runs while the Text view is edited free-form, whose text is the
+// document until the edit ends.
+bool ChangesTheModel(int id) {
+  switch (id) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_DELETE:
+    case ID_EXPORT_ENVELOPE:
+    case ID_SPLIT_ENVELOPE:
+    case ID_INCREMENT_CONTROL_NUMBER:
+    case ID_SELECT_ALL_TRANSACTIONS:
+    case ID_SELECT_MARKED_TRANSACTIONS:
+    case ID_INSERT_ENVELOPE:
+    case ID_INSERT_GROUP:
+    case ID_INSERT_TRANSACTION:
+    case ID_EDIT_SENDER:
+    case ID_EDIT_RECEIVER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The clipboard's private format: the kind word and the stored copies.
 const wxDataFormat& ObjectsFormat() {
   static const wxDataFormat format("application/x-tarnwell-edi-objects");
@@ -466,11 +491,34 @@ CEDIParseObject* CEDITreeView::GetSelectedObject() const {
   return GetItemObject(count == 1 ? marked[0] : GetFocusedItem());
 }
 
+std::vector<int> CEDITreeView::GetSelectedPlace() const {
+  std::vector<int> place;
+  for (const CEDIParseObject* o = GetSelectedObject(); o && o->GetParent(); o = o->GetParent()) {
+    const std::vector<CEDIParseObject*> siblings = ChildNodes(*o->GetParent());
+    const auto at = std::find(siblings.begin(), siblings.end(), o);
+    if (at == siblings.end()) return {};
+    place.insert(place.begin(), static_cast<int>(at - siblings.begin()));
+  }
+  return place;
+}
+
+void CEDITreeView::SelectPlace(const std::vector<int>& place) {
+  CEDIParseObject* object = doc_ ? doc_->GetFile() : nullptr;
+  if (!object || place.empty()) return;
+  for (const int index : place) {
+    const std::vector<CEDIParseObject*> children = ChildNodes(*object);
+    if (index < 0 || static_cast<std::size_t>(index) >= children.size()) break;
+    object = children[static_cast<std::size_t>(index)];
+  }
+  SetCaret(FindObjectItem(object));
+}
+
 // ---- properties ---------------------------------------------------------------------------------
 
+bool CEDITreeView::FreeFormEditing() const { return doc_ && doc_->IsFreeFormEditing(); }
+
 bool CEDITreeView::CanShowProperties() const {
-  // Free-form editing of the text view has not landed: nothing is edited free-form yet.
-  return PropertiesEnabled(GetSelectedObject(), false);
+  return PropertiesEnabled(GetSelectedObject(), FreeFormEditing());
 }
 
 void CEDITreeView::ShowProperties(const std::string& propertyName) {
@@ -1066,7 +1114,7 @@ CEDIParseObject* CEDITreeView::NeighbourAfterDelete(const std::vector<CEDIParseO
 }
 
 bool CEDITreeView::CanDelete() const {
-  return doc_ && (GetSelectedObject() != nullptr || GetMarkedItems().size() >= 2);
+  return doc_ && !FreeFormEditing() && (GetSelectedObject() != nullptr || GetMarkedItems().size() >= 2);
 }
 
 void CEDITreeView::DeleteSelected(bool confirm) {
@@ -1200,6 +1248,9 @@ std::string CEDITreeView::CreateAcknowledgment() {
 // ---- insert, partners, dictionary ----------------------------------------------------------------
 
 void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object) {
+  // The new object is checked as an opened one was: its marks and the Errors pane show its
+  // findings at once, as the segment list does.
+  BindAsOpened(*object, doc_->GetPlaceOnOpen());
   doc_->SetModifiedFlag(true);
   doc_->RebuildRawData();
   doc_->UpdateAllViews(this, kHintRebuild, nullptr);
@@ -1207,6 +1258,7 @@ void CEDITreeView::Inserted(const wxTreeItemId& parent, CEDIParseObject* object)
   if (parent != GetRootItem() && !IsExpanded(parent)) Expand(parent);
   SetCaret(FindObjectItem(object));
   RefreshImages();
+  OnViewErrors();
 }
 
 CEDIEnv* CEDITreeView::InsertEnvelope() {
@@ -1397,6 +1449,10 @@ void CEDITreeView::OnItemMenu(wxTreeEvent& event) {
 }
 
 void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
+  if (FreeFormEditing() && ChangesTheModel(event.GetId())) {
+    event.Enable(false);
+    return;
+  }
   CEDIParseObject* selected = GetSelectedObject();
   const CEDINodeKind kind = selected ? selected->GetKind() : CEDINodeKind::File;
   switch (event.GetId()) {
@@ -1414,7 +1470,6 @@ void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
     case ID_SELECT_ALL_TRANSACTIONS:
     case ID_SELECT_MARKED_TRANSACTIONS: event.Enable(doc_ && GetRootItem().IsOk() && GetCount() > 0); break;
     case ID_RUN_BUSINESS_VALIDATION: event.Enable(kind == CEDINodeKind::Transaction); break;
-    // Free-form editing of the text view has not landed: inserting is never blocked by it.
     case ID_INSERT_ENVELOPE:
       event.Enable(doc_ && (!selected || (kind == CEDINodeKind::Interchange && selected->GetStandard() != EDIStandard::HL7)));
       break;
@@ -1432,6 +1487,8 @@ void CEDITreeView::OnUpdateCommand(wxUpdateUIEvent& event) {
 }
 
 void CEDITreeView::OnCommand(wxCommandEvent& event) {
+  // A key may reach the command before the menus' states were updated.
+  if (FreeFormEditing() && ChangesTheModel(event.GetId())) return;
   switch (event.GetId()) {
     case ID_EDIT_COPY: CopySelected(); break;
     case ID_EDIT_CUT:
@@ -1652,7 +1709,7 @@ void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
   const bool copyKeys = press_copies_;
   press_item_ = held_click_ = wxTreeItemId();
   const int kind = DragKindOf(item);
-  if (!item.IsOk() || !IsSelected(item) || !kind) return;
+  if (!item.IsOk() || !IsSelected(item) || !kind || FreeFormEditing()) return;
   CTreeDragRecord record;
   record.kind = kind;
   record.object = GetItemObject(item);
@@ -1675,6 +1732,11 @@ TreeDropEffect CEDITreeView::DragOver(const CTreeDragRecord& record, const wxPoi
   const bool onItem = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
                                                wxTREE_HITTEST_ONITEMSTATEICON));
   const bool same = record.source == this;
+  // Neither document may change while its text is edited free-form.
+  if (FreeFormEditing() || (record.source && record.source->FreeFormEditing())) {
+    SetDropHighlight(wxTreeItemId());
+    return TreeDropEffect::None;
+  }
   SetDropHighlight(onItem ? item : wxTreeItemId());
   if (!onItem) return same ? (copyKey ? TreeDropEffect::Copy : TreeDropEffect::Move) : TreeDropEffect::None;
   const int over = DragKindOf(item);

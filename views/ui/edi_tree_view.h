@@ -116,6 +116,12 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // The object of the one marked item (of the caret item when none is marked); null when
   // nothing is marked and there is no caret, or when two or more items are marked.
   CEDIParseObject* GetSelectedObject() const;
+  // Where the selected object stands in the model: its position among its parent's children,
+  // level by level from the top; empty without one. SelectPlace selects the object at such a
+  // place in the model as it is now (as far down as it still goes), so that the user stays
+  // where they were when the model is read again.
+  std::vector<int> GetSelectedPlace() const;
+  void SelectPlace(const std::vector<int>& place);
   // Moves the cursor (invalid: before the first item) to the next marked item in depth-first
   // order and gives its kind letter with the item's interchange, group and transaction (the
   // deeper ones null); -1 when no marked item follows or it is the mailbag item.
@@ -141,6 +147,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void ShowProperties(const std::string& propertyName = {});
   // Whether Properties has an object to show: one selected item with a sheet.
   bool CanShowProperties() const;
+  // The document's Text view is edited free-form: the commands that change the model wait.
+  bool FreeFormEditing() const;
 
   // ---- marks ----
   // Unmarks every item.

@@ -72,7 +72,9 @@ CHexView::CHexView(wxWindow* parent, CVeltraDoc* doc) : wxPanel(parent, wxID_ANY
 
 void CHexView::OnUpdate(CDocView*, int hint, void* object) {
   NoteHint(hint, object);
-  if (hint == kHintRebuild) BuildDump();
+  // A save may have made the document's bytes anew: the dump is made again from them.
+  CVeltraDoc* doc = GetDocument();
+  if (hint == kHintRebuild || (doc && &doc->GetRawData() != m_shown)) BuildDump();
   else Refresh();
 }
 
@@ -100,6 +102,7 @@ void CHexView::BuildDump() {
   wxBusyCursor wait;
   if (doc->IsModified() && doc->GetFile()) doc->RebuildRawData();
   const std::string& bytes = doc->GetRawData();
+  m_shown = &bytes;
   m_syncing = true;
   LoadControlBytes(m_code, MakeHexCodeText(bytes, m_perLine), {}, false);
   LoadControlBytes(m_chars, ShownChars(MakeHexCharText(bytes, m_perLine)), {}, false);

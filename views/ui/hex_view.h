@@ -57,6 +57,7 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   wxStyledTextCtrl* m_code = nullptr;
   wxStyledTextCtrl* m_chars = nullptr;
   int m_perLine = 8;
+  const std::string* m_shown = nullptr;  // the document's bytes the dump was made of
   wxStyledTextCtrl* m_menuPane = nullptr;  // the pane the context menu was opened over
   bool m_syncing = false;  // stops the panes' updates from feeding each other
   // The selection the last sync gave each pane: the pane reports it when it repaints, and that

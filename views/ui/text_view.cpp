@@ -69,8 +69,14 @@ CTextView::CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
   ReloadText();
 }
 
+CTextView::~CTextView() {
+  if (m_freeForm && GetDocument()) GetDocument()->SetFreeFormEditing(false);
+}
+
 void CTextView::OnUpdate(CDocView*, int hint, void* object) {
   NoteHint(hint, object);
+  // The typed text is the document until the edit ends: nothing reloads it from the model.
+  if (m_freeForm) return;
   if (hint == kHintLineBreaks) {
     ToggleLineBreaks();
   } else if (hint != kHintSelectPath && hint != kHintBindingDone && !IsNodeHint(hint)) {  // binding leaves the bytes
@@ -120,8 +126,13 @@ int CTextView::ParseBytes(const std::string& bytes) {
   return HasParseErrors(*file) ? 0 : 1;
 }
 
+void CTextView::SetFreeForm(bool on) {
+  m_freeForm = on;
+  if (CVeltraDoc* doc = GetDocument()) doc->SetFreeFormEditing(on);
+}
+
 void CTextView::EndFreeForm() {
-  m_freeForm = false;
+  SetFreeForm(false);
   m_savedText.clear();
   CVeltraDoc* doc = GetDocument();
   doc->UpdateAllViews(nullptr, kHintRebuild);
@@ -142,7 +153,7 @@ void CTextView::OnFreeFormEdit() {
       return;
     }
     m_savedText = GetTextBytes();
-    m_freeForm = true;
+    SetFreeForm(true);
     doc->SetModifiedFlag(true);
     SetReadOnly(false);
     SetFocus();
@@ -181,7 +192,10 @@ bool CTextView::FinishFreeForm() {
     const DocAnswer answer =
         Ask({viewtext::kFreeFormParseErrors, DocIcon::Error, DocButtons::YesNoCancel, DocAnswer::Yes, {}});
     if (answer == DocAnswer::Yes) {
+      // The user goes on typing where the text is: the keys come back to it, not to the
+      // rebuilt tree.
       SetReadOnly(false);
+      TakeFocusBack();
       return false;
     }
     if (m_frame) m_frame->ListErrors(nullptr);
@@ -206,6 +220,14 @@ bool CTextView::FinishFreeForm() {
   SetReadOnly(!m_freeForm);
   SetFocus();
   return taken;
+}
+
+void CTextView::TakeFocusBack() {
+  SetFocus();
+  // The closing box hands the focus back to the window it was taken from once it is gone.
+  CallAfter([this] {
+    if (m_freeForm) SetFocus();
+  });
 }
 
 // ---- context menu -----------------------------------------------------------------------------

@@ -27,6 +27,7 @@ void LoadControlBytes(wxStyledTextCtrl* control, std::string_view bytes, std::st
 class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTarget {
  public:
   CTextView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
+  ~CTextView() override;
 
   wxWindow* GetWindow() override { return this; }
   // Edit > Copy copies the selected text.
@@ -67,7 +68,9 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   // Parses the bytes into the document through a temporary file: 1 clean, 0 with messages,
   // -1 when the parse failed.
   int ParseBytes(const std::string& bytes);
+  void SetFreeForm(bool on);  // the view's flag and the document's together
   void EndFreeForm();
+  void TakeFocusBack();
   bool FinishFreeForm();  // parses the edited text back; true when it was taken
   DocAnswer Ask(const DocPrompt& prompt);
   void OnContextMenu(wxContextMenuEvent& event);

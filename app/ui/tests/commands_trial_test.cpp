@@ -72,7 +72,9 @@ class CommandsTrialTest : public DocumentWindowTest {
 
   // Right-clicks a tree item; the context menu's own loop then runs until an item is picked,
   // so the key that picks it is pressed from that loop once the menu is up.
-  void PickFromTreeMenu(CEDITreeView* tree, const wxTreeItemId& item, int key) {
+  // The menu's items as shown (see PickFromNextPopup::Shown) are put in `shown` when asked.
+  void PickFromTreeMenu(CEDITreeView* tree, const wxTreeItemId& item, int key,
+                        std::vector<std::string>* shown = nullptr) {
     ClickItem(tree, item);
     wxRect rect;
     ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
@@ -83,6 +85,7 @@ class CommandsTrialTest : public DocumentWindowTest {
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     NoteClick();
     EXPECT_TRUE(pick.Wait());
+    if (shown) *shown = pick.Shown();
     Settle(40);
   }
 
@@ -345,10 +348,10 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
   }
 }
 
-// While the text is edited free-form, the text is what the user keeps: Ctrl+S, F5 and the View
-// menu's other views are refused (the file on disk and the typed text stay), and once the edit
-// ends the next Ctrl+S writes the typed text.
-TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds) {
+// While the text is edited free-form, the text is what the user keeps: F5 and the View menu's
+// other views are refused (the file on disk and the typed text stay); Ctrl+S parses the typed
+// text into the document, as the end of the edit does, and writes it.
+TEST_F(CommandsTrialTest, FreeFormTextIsNotThrownAwayAndCtrlSSavesIt) {
   CChildFrame* child = OpenSample("x12/pyx12__835_mult_loops.txt");
   ASSERT_NE(child, nullptr);
   const std::string path = Doc()->GetPathName();
@@ -356,7 +359,6 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   ASSERT_NE(text, nullptr);
   ASSERT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
 
-  PressKey('s', wxMOD_CONTROL);
   PressKey(WXK_F5);
   Menu('v', 'x');  // Data (Hex) is not offered: the key leaves the menu open
   PressKey(WXK_ESCAPE);
@@ -368,14 +370,115 @@ TEST_F(CommandsTrialTest, FreeFormTextIsNotSavedOverOrThrownAwayUntilTheEditEnds
   EXPECT_TRUE(text->IsFreeFormEditing());
   EXPECT_NE(text->GetTextBytes().find("BOX 430479~"), std::string::npos);
 
-  Menu('e', 'm');  // the edit ends: the text is parsed into the document
-  WaitFor([text] { return !text->IsFreeFormEditing(); });
-  ASSERT_FALSE(text->IsFreeFormEditing());
-  PressKey('s', wxMOD_CONTROL);
-  WaitFor([&] { return !Doc()->IsModified(); });
+  PressKey('s', wxMOD_CONTROL);  // the text parses cleanly: it becomes the document and is saved
+  ASSERT_TRUE(WaitFor([&] { return !Doc()->IsModified(); }));
+  EXPECT_FALSE(text->IsFreeFormEditing());
   std::string expected = original_;
   expected.replace(expected.find("BOX 30479~"), 10, "BOX 430479~");
   EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(text->GetTextBytes().compare(0, expected.size(), expected), 0);
+}
+
+// During a free-form edit no command may change the model under the typed text: the tree's
+// context menu and the Edit menu offer none of them, the Delete key and the clipboard keys on
+// the tree do nothing, and a drag does not start. After the parse-error question of Ctrl+S,
+// "Yes, I will fix the errors" leaves the keys in the text, and the mended text is saved.
+TEST_F(CommandsTrialTest, FreeFormEditBlocksEveryModelChangeAndKeepsTheTypedText) {
+  CChildFrame* child = OpenSample("x12/nodex12__856.edi");
+  ASSERT_NE(child, nullptr);
+  const std::string path = Doc()->GetPathName();
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  ClickItem(Tree(), Tree()->FindObjectItem(Doc()->GetFirstEnvelope()));
+  PressKey('e', wxMOD_CONTROL | wxMOD_SHIFT);  // free-form edit, in the Text view
+  CTextView* text = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    text = dynamic_cast<CTextView*>(child->GetSecondView());
+    return text && text->IsFreeFormEditing() && wxWindow::FindFocus() == text;
+  }));
+  const std::size_t st = text->GetTextBytes().find("ST*856");
+  ASSERT_NE(st, std::string::npos);
+  text->GotoPos(static_cast<int>(st));
+  TypeText("TYPED*BY*USER~");
+  const std::string typed = text->GetTextBytes();
+  ASSERT_NE(typed.find("TYPED*BY*USER~ST*856"), std::string::npos);
+
+  Loud loud;
+  auto boxes = std::make_unique<MessageBoxesAnswered>();  // a question a blocked command asked is answered
+  const wxTreeItemId item = Tree()->FindObjectItem(txn);
+  std::vector<std::string> shown;
+  PickFromTreeMenu(Tree(), item, WXK_ESCAPE, &shown);
+  for (const char* label : {"Properties", "Cut", "Copy", "Paste", "Delete", "Insert Envelope...", "Increment Control Number"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(label) + " (off)"), shown.end())
+        << label << " in " << ::testing::PrintToString(shown);
+  ClickItem(Tree(), item);
+  for (const auto& [key, modifiers] : {std::pair{int(WXK_DELETE), int(wxMOD_NONE)}, std::pair{int('x'), int(wxMOD_CONTROL)},
+                                       std::pair{int('v'), int(wxMOD_CONTROL)}, std::pair{int('i'), int(wxMOD_CONTROL)}})
+    PressKey(key, modifiers);
+  Settle(10);
+  {
+    PickFromNextPopup menu({WXK_ESCAPE});
+    PressKey('e', wxMOD_ALT);
+    EXPECT_TRUE(menu.Wait());
+    for (const char* label : {"Cut", "Copy", "Paste", "Delete", "Find In Transactions...", "Insert Envelope...",
+                              "Insert Group...", "Insert Transaction...", "Export Envelope...", "Split Envelope...",
+                              "Select All Transactions", "Increment Control Numbers"})
+      EXPECT_TRUE(menu.ShownDisabled(label)) << label << " in " << ::testing::PrintToString(menu.Shown());
+    EXPECT_TRUE(menu.ShownEnabled("Free-form Edit")) << ::testing::PrintToString(menu.Shown());
+  }
+  // A drag of the transaction onto its interchange: the control sees the drag begin, the tree
+  // starts none, and nothing is dropped.
+  const wxTreeItemId target = Tree()->FindObjectItem(Doc()->GetFirstEnvelope());
+  wxRect from, onto;
+  ASSERT_TRUE(Tree()->GetBoundingRect(item, from, true));
+  ASSERT_TRUE(Tree()->GetBoundingRect(target, onto, true));
+  std::atomic<int> begun{0};
+  auto count = [&begun](wxTreeEvent& e) {
+    ++begun;
+    e.Skip();
+  };
+  Tree()->Bind(wxEVT_TREE_BEGIN_DRAG, count);
+  const std::string dragged =
+      DragThroughDisplay(Tree()->ClientToScreen(from.GetPosition() + wxPoint(6, from.height / 2)),
+                         Tree()->ClientToScreen(onto.GetPosition() + wxPoint(6, onto.height / 2)), "", begun,
+                         [&] { return Tree()->DropHighlight().IsOk(); });
+  Tree()->Unbind(wxEVT_TREE_BEGIN_DRAG, count);
+  EXPECT_EQ(begun.load(), 1);
+  EXPECT_EQ(dragged, "the drop target did not take the drag where the pointer came to");
+  Settle(10);
+  EXPECT_TRUE(boxes->Texts().empty()) << ::testing::PrintToString(boxes->Texts());
+  boxes.reset();
+  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
+  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), txn);
+  ASSERT_EQ(child->GetSecondView(), text);
+  EXPECT_TRUE(text->IsFreeFormEditing());
+  EXPECT_EQ(text->GetTextBytes(), typed) << "the typed text was replaced";
+  EXPECT_EQ(ReadAll(path), original_);
+  Shot("free-form-blocked");
+
+  // Ctrl+S parses the text: its error is asked about, "Yes" keeps the edit and the keys go to
+  // the text, which is mended by typing and then saved.
+  Answers answers([](wxDialog*) { return int(wxID_NONE); });  // shown for real
+  XdoToolLater(AnswerBox("Return"));
+  text->SetFocus();
+  PressKey('s', wxMOD_CONTROL);
+  EXPECT_EQ(FinishXdoTool(), 0) << "xdotool could not answer the box";
+  Settle(10);
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_TRUE(answers.messages[0].StartsWith("There are parsing errors found in the altered text."));
+  EXPECT_TRUE(text->IsFreeFormEditing());
+  EXPECT_EQ(text->GetTextBytes(), typed);
+  EXPECT_EQ(ReadAll(path), original_) << "text with parse errors was saved";
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == text; })) << "the keys go elsewhere";
+  for (std::size_t i = 0; i < std::string("TYPED*BY*USER~").size(); ++i) PressKey(WXK_BACK);
+  Settle(5);
+  std::string mended = typed;
+  mended.erase(mended.find("TYPED*BY*USER~"), std::string("TYPED*BY*USER~").size());
+  EXPECT_EQ(text->GetTextBytes(), mended);
+  PressKey('s', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return !text->IsFreeFormEditing() && !Doc()->IsModified(); }));
+  EXPECT_EQ(ReadAll(path), original_);
+  EXPECT_EQ(Doc()->GetFirstEnvelope()->GetFirstGroup()->GetTransactionCount(), 1);
 }
 
 // Closing a document during a free-form edit asks whether to save it; Save parses the typed

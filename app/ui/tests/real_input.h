@@ -457,6 +457,16 @@ class PickFromNextPopup : public wxEventFilter {
 
   bool Opened() const { return opened_; }
   bool Closed() const { return closed_; }
+  // The menu's items as they were shown when the keys went: each label without its mnemonic,
+  // " (off)" after a disabled one; separators left out.
+  const std::vector<std::string>& Shown() const { return shown_; }
+  // Whether the shown menu had the item of this label, enabled.
+  bool ShownEnabled(const std::string& label) const {
+    return std::find(shown_.begin(), shown_.end(), label) != shown_.end();
+  }
+  bool ShownDisabled(const std::string& label) const {
+    return std::find(shown_.begin(), shown_.end(), label + " (off)") != shown_.end();
+  }
 
   // Pumps until the menu opened and closed again (half a minute at most: a loaded machine may
   // be slow to deliver the click); whether it did.
@@ -510,6 +520,10 @@ class PickFromNextPopup : public wxEventFilter {
     if (!sent_ && ticksOpen_ >= kSettleTicks && (onScreen() || ticksOpen_ >= kEscapeTicks)) {
       sent_ = true;
       sentAt_ = ticksOpen_;
+      if (menu_)
+        for (const wxMenuItem* item : menu_->GetMenuItems())
+          if (!item->IsSeparator())
+            shown_.push_back(item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (off)"));
       for (const int key : keys_) sim.Char(key);
     } else if (sent_ && ticksOpen_ == sentAt_ + kEscapeTicks) {
       escaped_ = true;
@@ -526,6 +540,7 @@ class PickFromNextPopup : public wxEventFilter {
   bool sent_ = false;     // the keys went
   int sentAt_ = 0;
   wxMenu* menu_ = nullptr;  // the menu open, while it is
+  std::vector<std::string> shown_;
   int waitDepth_ = -1;
   int ticksOpen_ = 0;
   int ticksDropped_ = 0;

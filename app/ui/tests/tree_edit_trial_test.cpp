@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
+#include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
@@ -24,6 +26,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
+#include "tools/ui/property_sheets.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "views/edi_nodes.h"
 #include "views/ui/edi_list_view.h"
@@ -348,6 +351,91 @@ TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
   std::string expected = File();
   expected.replace(expected.find("PO-2**"), 4, "PO-77");
   EXPECT_EQ(SaveWithKeys(), expected);
+}
+
+
+// The Errors pane's lines as the user can copy them.
+std::string PaneText(CMainFrame* frame) {
+  CEDIParseErrors* pane = frame->GetErrorsPane();
+  return pane ? pane->GetClipboardText() : std::string();
+}
+
+// Insert Transaction from the Edit menu: the new transaction's findings are on its tree item
+// and in the Errors pane at once, as in the segment list, and stay so once the file is saved.
+TEST_F(TreeEditTrialTest, InsertedTransactionIsMarkedAndListedAtOnce) {
+  ASSERT_NE(Open("insert.edi", File()), nullptr);
+  const std::string before = PaneText(frame_);
+  SetSheetRunner([](wxDialog& sheet) {
+    auto* page = dynamic_cast<CTxnPropertySheet*>(&sheet);
+    if (!page) return int(wxID_CANCEL);
+    sheet.TransferDataToWindow();
+    page->TxnCombo()->SetStringSelection("850");
+    return sheet.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
+  });
+  ClickItem(Group(1));
+  KeyOnTree('e', wxMOD_ALT);
+  PressKey('r');  // Insert Transaction...
+  ASSERT_TRUE(WaitFor([&] { return Group(1)->GetTransactionCount() == 2; }));
+  SetSheetRunner(nullptr);
+  CEDITxn* added = Txn(1, 1);
+  EXPECT_EQ(Caret(), added);
+  ASSERT_TRUE(HasMessagesBelow(*added)) << "the new transaction has no findings";
+  EXPECT_GE(Tree()->GetItemImage(Tree()->FindObjectItem(added)), kNodeImageErrorOffset);
+  const std::string pane = PaneText(frame_);
+  EXPECT_NE(pane, before);
+  EXPECT_TRUE(frame_->GetErrorsPane()->IsShownOnScreen());
+  Shot("inserted-transaction-marked");
+
+  // Saved: the first interchange as it was, the second with the new order after its invoice;
+  // the marks and the lines stay.
+  const std::string saved = SaveWithKeys();
+  const std::string head = File().substr(0, File().find(kSecond));
+  EXPECT_EQ(saved.compare(0, head.size(), head), 0);
+  EXPECT_NE(saved.find("SE*3*0004~\nST*850*", head.size()), std::string::npos) << saved;
+  EXPECT_NE(saved.find("GE*2*201~"), std::string::npos) << saved;
+  EXPECT_GE(Tree()->GetItemImage(Tree()->FindObjectItem(Txn(1, 1))), kNodeImageErrorOffset);
+  EXPECT_EQ(PaneText(frame_), pane);
+}
+
+// An interchange copied with Ctrl+C and pasted with Ctrl+V, into another file of other
+// delimiters and into its own file: the pasted copy is written with the separators, terminator
+// and line ends it had, and the repeated control number gets the findings a read file's does.
+TEST_F(TreeEditTrialTest, PastedInterchangeKeepsItsDelimiters) {
+  // '*', '>' and '~' with CR LF line ends.
+  const std::string source = WithCrLf(File({1}));
+  // ':' for components, '!' as terminator, plain line feeds.
+  std::string other = kSecond;
+  std::replace(other.begin(), other.end(), '~', '!');
+  other.replace(other.find("*>!"), 3, "*:!");
+  ASSERT_NE(Open("other.edi", other), nullptr);
+  CChildFrame* target = frame_->GetActiveChild();
+  ASSERT_NE(Open("source.edi", source), nullptr);
+  CChildFrame* from = frame_->GetActiveChild();
+  const std::string first = source.substr(0, source.find(WithCrLf(kSecond)));
+
+  ClickItem(Doc()->GetFirstEnvelope());
+  KeyOnTree('c', wxMOD_CONTROL);
+  frame_->GetDocumentTabs()->SetSelection(frame_->GetDocumentTabs()->GetPageIndex(target));
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == target; }));
+  ClickItem(Doc()->GetFirstEnvelope());
+  KeyOnTree('v', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Doc()->GetFile()->GetEnvelopeCount() == 2; }));
+  EXPECT_TRUE(asked_.empty()) << ::testing::PrintToString(asked_);
+  EXPECT_EQ(SaveWithKeys(), other + first);
+
+  // Into its own file: the copy repeats the control numbers of the interchange it came from.
+  frame_->GetDocumentTabs()->SetSelection(frame_->GetDocumentTabs()->GetPageIndex(from));
+  ASSERT_TRUE(WaitFor([&] { return frame_->GetActiveChild() == from; }));
+  ClickItem(Doc()->GetFirstEnvelope());
+  KeyOnTree('v', wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([&] { return Doc()->GetFile()->GetEnvelopeCount() == 3; }));
+  const std::string pastedPane = PaneText(frame_);
+  Shot("pasted-interchange");
+  const std::string saved = SaveWithKeys();
+  EXPECT_EQ(saved, source + first);
+  EXPECT_EQ(PaneText(frame_), pastedPane);
+  ASSERT_NE(Open("reread.edi", saved), nullptr);
+  EXPECT_EQ(PaneText(frame_), pastedPane) << "the paste's findings are not those of the file read";
 }
 
 }  // namespace
