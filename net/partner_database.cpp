@@ -22,6 +22,7 @@ constexpr const char* kSqlServerCheck = "SELECT @@SERVERNAME";
 constexpr const char* kMySqlCheck =
     "SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = 'oskan'";
 constexpr const char* kLocalCheck = "SELECT 1";
+constexpr const char* kSqliteSchemaCheck = "SELECT count(*) FROM sqlite_master";
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -141,7 +142,17 @@ std::int32_t CPartnerDatabase::OpenSqliteFile(const std::string& path) {
   if (!cs.Add("Database", path, false)) {
     return Fail("the database path cannot be passed to the driver: " + path);
   }
-  return Connect(cs.Text(), PartnerDbKind::kSqlite);
+  if (Connect(cs.Text(), PartnerDbKind::kSqlite) != kPartnerOk) return kPartnerFail;
+  // The driver opens the file lazily: a damaged or unreadable file shows only when its schema
+  // is read, and the driver's reason is kept for the user.
+  std::string reason;
+  {
+    COdbcStatement schema(*con_);
+    if (schema.Execute(kSqliteSchemaCheck) && schema.Fetch() == 1) return kPartnerOk;
+    reason = schema.LastError().empty() ? "the database file cannot be read: " + path : schema.LastError();
+  }
+  Close();
+  return Fail(reason);
 }
 
 std::int32_t CPartnerDatabase::OpenAccessCopy(const std::string& path) {
@@ -241,7 +252,8 @@ std::int32_t CPartnerDatabase::OpenServer(std::string_view server_name) {
   }
   const std::int32_t rc =
       Connect(cs.Text(), mysql ? PartnerDbKind::kMariaDb : PartnerDbKind::kSqlServer);
-  if (rc == kPartnerOk && !mysql) reopen_server_ = std::string(server_name);
+  if (rc != kPartnerOk) return FailOpen(error_);
+  if (!mysql) reopen_server_ = std::string(server_name);
   return rc;
 }
 
