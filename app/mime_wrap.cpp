@@ -158,14 +158,15 @@ bool IsEdiContentType(std::string_view type) {
 // boundary line closes a part.
 std::vector<PartPlace> FindParts(std::string_view data, std::size_t from, const std::string& boundary) {
   const std::string delimiter = "--" + boundary;
+  const std::string closing = delimiter + "--";
   std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and end of each boundary line
   bool closed = false;
   for (std::size_t pos = from; pos < data.size() && !closed;) {
     const auto line = LineAt(data, pos);
     const std::string_view text = LineText(line);
-    if (text == delimiter || text == delimiter + "--") {
+    if (text == delimiter || text == closing) {
       lines.emplace_back(pos, pos + line.size());
-      closed = text.size() > delimiter.size();
+      closed = text.size() == closing.size();
     }
     pos += line.size();
   }
