@@ -775,7 +775,7 @@ TEST(VeltraDocFiles, SendAttachesTheEdiInBase64) {
   FakeClient client;
   EXPECT_EQ(d.doc.SendEdi(client, fields, session, false), 0);
   EXPECT_NE(client.message.find("Content-Type: application/edifact; name=\"data.edi\"\n"), std::string::npos);
-  EXPECT_NE(client.message.find(EncodeBase64Text(d.doc.WriteModel(), true)), std::string::npos);
+  EXPECT_NE(client.message.find(EncodeBase64Text(d.doc.WriteModel(), false)), std::string::npos);
 }
 
 }  // namespace
