@@ -418,8 +418,8 @@ TEST_F(Tarnix, VerboseValidationWritesOneLinePerFinding) {
 
 // A finding is logged once and in one wording: both groups of a real 810 of a version no
 // dictionary covers say so alike, and a real 5010 834 cut short, whose header flags its 'U'
-// repetition separator, has that finding on its interchange alone (the file says only that the
-// interchange is incomplete).
+// repetition separator, has that finding on its interchange alone (the file says that the
+// interchange is incomplete and where reading stopped).
 TEST_F(Tarnix, EachFindingIsLoggedOnceInOneWording) {
   const std::filesystem::path groups = samples::Dir() / "x12/edifabric__X12_810_00204_MultipleGroups.txt";
   const std::filesystem::path loops = samples::Dir() / "x12/pyx12__multiple_st_loops.txt";
@@ -442,8 +442,10 @@ TEST_F(Tarnix, EachFindingIsLoggedOnceInOneWording) {
     if (line.rfind("File ", 0) == 0) file.push_back(line);
   }
   EXPECT_EQ(flagged, std::vector<std::string>{"Envelope Error/Warning - 000701336 - 'The repeat delimiter is set to 'U'.'"});
-  EXPECT_EQ(file, std::vector<std::string>{"File Error/Warning - 'An envelope could not be completely parsed and cannot be "
-                                           "used. Position:1, ICN:000701336.'"});
+  EXPECT_EQ(file, (std::vector<std::string>{"File Error/Warning - 'An envelope could not be completely parsed and cannot "
+                                            "be used. Position:1, ICN:000701336.'",
+                                            "File Error/Warning - 'Reading stopped at byte 1315: the 18 bytes from there to "
+                                            "the end are kept as read.'"}));
   const std::vector<std::string> all = LogLines(cutLog);
   EXPECT_NE(std::find(all.begin(), all.end(), "Envelope Error/Warning - 000701336 - 'The envelope is not complete; missing a trailer.'"),
             all.end());
@@ -486,7 +488,9 @@ TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {
   EXPECT_EQ(Run({badUna, "/VALIDATE", "/VERBOSE:" + unaLog}), kFailed) << output_;
   EXPECT_EQ(LogLines(unaLog),
             (std::vector<std::string>{"File Error/Warning - 'This envelope was not completely parsed and should not be used.'",
-                                      "File Error/Warning - 'Non EDI data in file: 'UNA:+.? 'XYZ+1'\\n''"}));
+                                      "File Error/Warning - 'Non EDI data in file: 'UNA:+.? 'XYZ+1'\\n''",
+                                      "File Error/Warning - 'Reading stopped at byte 405: the 16 bytes from there to the "
+                                      "end are kept as read.'"}));
 }
 
 TEST_F(Tarnix, AcknowledgementIsWrittenAndReparses) {

@@ -25,10 +25,8 @@ struct Skipped {
 
 const Skipped kSkipped[] = {
     {"bad/edifabric__X12_810_00204_InvalidHeader.txt", Skip::NotOpened, "no ISA header"},
-    {"bad/edifabric__X12_810_00204_MultipleInvalidMessages.txt", Skip::NotOpened, "corrupt interchange"},
     {"bad/imsweb__x12_bad_first_line.txt", Skip::NotOpened, "ISA separators cannot be read"},
     {"bad/nhapi__nullref1", Skip::NotOpened, "no MSH segment"},
-    {"edifact/pydifact__patient3.edi", Skip::NotOpened, "UNB syntax identifier ANSI"},
     {"odd/apfelfrisch__custom-una.txt", Skip::NotOpened, "UNA only"},
     {"odd/apfelfrisch__edifact.txt", Skip::NotOpened, "UNH without UNB"},
     {"odd/edinet__edifact.D95B.Issue137.EDI", Skip::NotOpened, "UNH without UNB"},
@@ -38,6 +36,8 @@ const Skipped kSkipped[] = {
     {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__id_000213,sig_02,src_001353+000130,op_splice,rep_8", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__so2", Skip::NoAcknowledgement, "HL7 2.8.1: no dictionary shipped"},
+    {"bad/edifabric__X12_810_00204_MultipleInvalidMessages.txt", Skip::NoDictionary,
+     "opens with its damaged interchange; X12 2040: no dictionary shipped for the 997"},
     {"bad/nhapi__so3", Skip::NoAcknowledgement, "damaged HL7"},
     {"bad/nhapi__stackoverflow2", Skip::NoAcknowledgement, "damaged HL7"},
     {"hl7/hapi__cv.04_001_chem.hl7", Skip::NoAcknowledgement, "ERP_R09 has no acknowledgement"},

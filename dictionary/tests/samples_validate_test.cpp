@@ -115,12 +115,12 @@ const std::vector<Expected> kExpected = {
     {"edifact/edinet__edifact.Paiement.Issue139.EDI", 2,
      "UNT01 100 for 10 (the message is cut down, without its mandatory SEQ group)"},
     {"edifact/phpedifact__D95BCOARRI.edi", 0, "well-formed COARRI D95B"},
-    {"edifact/phpedifact__example_multiline.edi", 8,
+    {"edifact/phpedifact__example_multiline.edi", 9,
      "UNB date 999818 and time 999 are not a date and a time; a line break inside FTX ends the "
      "segment early (a damaged segment, then line feeds taken as terminators), so UNT01 10 is for 7 "
      "and UNT02 reads \"0001'\"; the UNZ is no trailer then, and the interchange, ended by the data, "
-     "is kept with its missing trailer reported (its findings stay on it: the file says only that it "
-     "is incomplete)"},
+     "is kept with its missing trailer reported (its findings stay on it: the file says that it is "
+     "incomplete and at which byte reading stopped, the rest kept as read)"},
     {"edifact/medici__invtax.edi", 0,
      "well-formed (C082 and C509 of the public D97A source completed from D96A, D98B and D01B)"},
     {"edifact/medici__pricat.edi", 0, "well-formed"},

@@ -240,11 +240,12 @@ TEST_F(DialogTrialTest, GroupVersionClearedWithTheKeysKeepsTheSheetOpen) {
     SCOPED_TRACE(sample);
     CChildFrame* child = OpenSample(sample);
     ASSERT_NE(child, nullptr);
+    // What a save writes before the sheet (a save puts right what the file's trailers count, and
+    // the document then holds the bytes saved, read anew).
+    const std::string before = SavedBytes();
     CEDIGrp* group = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup();
     const std::string version = group->GetProperty(EDIKey::kVersion);
     ASSERT_FALSE(version.empty());
-    // What a save writes before the sheet (a save puts right what the file's trailers count).
-    const std::string before = SavedBytes();
     ClickObject(group);
     const auto grid = []() -> CHalvernPropertyGridControl* {
       CGridSheet* sheet = ShownDialog<CGridSheet>();
