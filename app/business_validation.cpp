@@ -59,8 +59,10 @@ int Exchange(const ValidationEndpoint& endpoint, const std::string& request, Val
 }
 
 // The message box of a failed exchange; empty when the exchange gave a response.
-std::string FailureMessage(int result, const ValidationEndpoint& endpoint) {
+std::string FailureMessage(int result, const ValidationEndpoint& endpoint, const ValidationResponse& response) {
   switch (result) {
+    case kValidationServerError:
+    case kValidationBadReply: return ValidationReplyMessage(result, response);
     case kValidationAccessDenied: return validation_text::kAccessDenied;
     case kValidationFail: return validation_text::kNoConnection;
     case kValidationNotProcessed: return validation_text::kRequestError;
@@ -178,7 +180,7 @@ ValidationRun RunBusinessValidation(const CEDITxn& txn, const std::string& path,
   ValidationResponse response;
   const int result = Exchange(endpoint, request, response, hooks);
   if (result == kValidationCancelled) return ValidationRun::Stopped;
-  const std::string failure = FailureMessage(result, endpoint);
+  const std::string failure = FailureMessage(result, endpoint, response);
   if (!failure.empty()) {
     Call(hooks.message, failure);
     return ValidationRun::Failed;

@@ -33,6 +33,7 @@ inline constexpr char kReasonUnreadable[] = "it cannot be read (%s)";
 inline constexpr char kReasonEmpty[] = "the file is empty";
 inline constexpr char kReasonBinary[] = "it holds binary data, not EDI text";
 inline constexpr char kReasonNoEnvelopes[] = "no EDI envelopes were found in the data";
+inline constexpr char kReasonTooLarge[] = "it holds more than %zu bytes, the most read from a pipe";
 
 // Save.
 inline constexpr char kKeepMailbag[] =

@@ -91,6 +91,13 @@ bool LooksBinary(std::string_view head) {
 
 }  // namespace
 
+std::string OpenFailureReason(const std::string& path, int readError) {
+  if (readError == EFBIG) return FormatDocText(doctext::kReasonTooLarge, kMaxStreamBytes);
+  if (readError != 0 && readError != ENOENT)
+    return FormatDocText(doctext::kReasonUnreadable, std::strerror(readError));
+  return OpenFailureReason(path);
+}
+
 std::string OpenFailureReason(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)

@@ -21,5 +21,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 // is a folder or another kind of file, cannot be read, is empty, holds binary data, or holds
 // text without an interchange. A pipe is not read again (its bytes are gone).
 std::string OpenFailureReason(const std::string& path);
+// The same when the open's read of the file failed with `readError` (an errno; 0: it did not).
+std::string OpenFailureReason(const std::string& path, int readError);
 
 }  // namespace tarn

@@ -54,6 +54,7 @@ bool SaveFileSafelyChecked(const std::string& path, std::string_view bytes, cons
 
 bool SaveFileSafelyWith(const std::string& path, const FileContentsProducer& produce, std::string& error) {
   if (path.empty()) return Fail(path, ENOENT, error);
+  if (const int refused = CheckLinksMayBeFollowed(path)) return Fail(path, refused, error);
   const std::string target = ResolveTarget(path);
   const int err = IsWrittenInPlace(target)
                       ? WriteContentsInPlace(target, produce)

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <algorithm>
+
 #include "app/settings_sheet.h"
 #include "common/scrambler.h"
 #include "common/settings_table.h"
@@ -18,6 +20,8 @@ int ViewSettings::AutoExpandHtml() { return ReadNumber(kAutoExpandHtml); }
 bool ViewSettings::PromptLargeHtml() { return ReadFlag(kPromptLargeHtml); }
 
 int ApplicationSettings::TreeWidth() { return ReadNumber(kTreeWidth); }
+long ApplicationSettings::ServerFetchSeconds() { return std::max(1, ReadNumber(kServerFetchSeconds)); }
+long ApplicationSettings::ServerStallSeconds() { return std::max(1, ReadNumber(kServerStallSeconds)); }
 void ApplicationSettings::SetTreeWidth(int width) { WriteNumber(kTreeWidth, width); }
 
 ApplicationSettings::FramePlacement ApplicationSettings::ReadFramePlacement() {

@@ -40,6 +40,11 @@ struct ApplicationSettings {
     int top = 0, bottom = 0, left = 0, right = 0, showCmd = 1;
   };
   static FramePlacement ReadFramePlacement();
+  // "ServerFetchSeconds": the longest one fetch from the EDI server may take, its retry
+  // included (300 unless set); "ServerStallSeconds": a transfer without a byte for this long
+  // has stalled (60 unless set). Values below 1 read as 1.
+  static long ServerFetchSeconds();
+  static long ServerStallSeconds();
   static void WriteFramePlacement(const FramePlacement& placement);
 };
 

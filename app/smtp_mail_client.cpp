@@ -1,5 +1,7 @@
 #include "app/smtp_mail_client.h"
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "net/smtp_socket.h"
@@ -27,7 +29,11 @@ bool CSmtpMailClient::SendMail(const MailSession& session, const std::string& se
   socket.m_requireTls = session.requireTls;
   socket.m_allowLoginWithoutTls = session.allowLoginWithoutTls;
   socket.m_replyTimeout = m_replyTimeout;
-  if (session.acceptTimeout > 0) socket.m_acceptanceTimeout = session.acceptTimeout;
+  // The user's time-out bounds every wait of the exchange, not the last one alone.
+  if (session.acceptTimeout > 0) {
+    socket.m_acceptanceTimeout = session.acceptTimeout;
+    socket.m_replyTimeout = std::min(socket.m_replyTimeout, session.acceptTimeout);
+  }
   socket.m_cancel = session.cancel;
   socket.m_progress = session.progress;
   const bool sent = socket.SendMail(message);

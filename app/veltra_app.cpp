@@ -31,6 +31,21 @@ std::string Format1(const char* format, const std::string& arg) {
 
 }  // namespace
 
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end != 0) lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+namespace {
+
+}  // namespace
+
 CVeltraApp::CVeltraApp() : m_serverConnection(std::make_unique<COskanConnect>()) {
   // The document windows' partner commands reach the database through the application.
   AppPartnerAccess access;
@@ -58,6 +73,8 @@ bool CVeltraApp::IsRegistrationRun(int argc, const char* const* argv) {
 RunKind CVeltraApp::StartCore(int argc, const char* const* argv) {
   if (IsRegistrationRun(argc, argv)) return RunKind::Registration;
   m_enableWelcome = EdiSettings::EnableWelcome();
+  m_serverConnection->SetRequestDeadline(ApplicationSettings::ServerFetchSeconds());
+  m_serverConnection->SetStallSeconds(ApplicationSettings::ServerStallSeconds());
   m_cmdInfo.ParseCommandLine(argc, argv);
   if (!m_cmdInfo.m_usageError.empty()) return RunKind::UsageError;
   // A start without file names opens no empty document.
@@ -164,6 +181,7 @@ std::string SettingsPassword(const std::string& stored) {
 }  // namespace
 
 bool CVeltraApp::ConnectServerDatabase() {
+  m_partnerFailure.clear();
   std::string name = m_serverName.empty() ? COskanServer::GetCurrentServer() : m_serverName;
   if (name.empty()) {
     ServerChoice none;
@@ -202,6 +220,12 @@ bool CVeltraApp::ConnectServerDatabase() {
   std::string settingsFile = m_serverSettingsFile;
   bool fetched = true;
   if (!settingsFile.empty()) fetched = FetchServerFile(server_text::kSettingsFileRemote, settingsFile);
+  // A fetch that failed is said, though a settings file kept from an earlier run may still
+  // name the database: the partners then shown may be out of date.
+  if (!fetched && !ConnectCancelled()) {
+    m_partnerFailure = Format1(app_text::kServerNotAccessible, name);
+    if (!connection.LastError().empty()) m_partnerFailure += "\n" + connection.LastError();
+  }
 
   // Stopped while the server was asked: the run goes on without partners, quietly.
   if (ConnectCancelled()) return false;
@@ -210,7 +234,8 @@ bool CVeltraApp::ConnectServerDatabase() {
     // Why the server could not be read (its answer, the TLS or the socket error) goes with it.
     std::string text = Format1(app_text::kServerNotAccessible, name);
     if (!fetched && !connection.LastError().empty()) text += "\n" + connection.LastError();
-    WriteLog(text, std::string());
+    // Each cause on a line of the log of its own.
+    for (const std::string& line : SplitLines(text)) WriteLog(line, std::string());
     Report(text);
     return false;
   }
@@ -267,7 +292,10 @@ bool CVeltraApp::ConnectLocalDatabase(int mode) {
   location.resize(std::min<std::size_t>(location.size(), 260));
   m_partnerDatabase->settings.folder = location;
   m_serverName = "(local)";
+  m_partnerFailure.clear();
   if (m_partnerDatabase->OpenAccess() >= 0) return true;
+  m_partnerFailure = app_text::kVardelOpenFailed;
+  if (!m_partnerDatabase->LastError().empty()) m_partnerFailure += "\n" + m_partnerDatabase->LastError();
   if (mode != CDataPaths::kLocal) Report(app_text::kVardelOpenFailed);
   return false;
 }

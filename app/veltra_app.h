@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -76,6 +77,7 @@ inline constexpr char kSwitchPrintText[] = "/PRINT:TEXT";
 inline constexpr char kSwitchPrintHex[] = "/PRINT:HEX";
 // Reasons of failed jobs.
 inline constexpr char kNoInterchange[] = "The file holds no interchange";
+inline constexpr char kNoTransactionToPrint[] = "The file holds no transaction: there is no page to print";
 inline constexpr char kJobNeedsTarget[] = "%s needs a target file (%s)";
 inline constexpr char kTargetAckForm[] = "/FA:file";
 inline constexpr char kTargetForm[] = "/target:file";
@@ -100,6 +102,9 @@ inline constexpr char kPageNotWritten[] = "The page could not be written to '%s'
 
 // The server the user chose in the server selection (the Select Server dialog), filled in
 // beforehand with the server that failed, if any.
+// The lines of a text (CR, LF or CR LF ends one), empty ones left out.
+std::vector<std::string> SplitLines(std::string_view text);
+
 struct ServerChoice {
   std::string server;
   std::string user;
@@ -194,6 +199,10 @@ class CVeltraApp {
 
   const std::string& GetServerName() const { return m_serverName; }
   const std::string& GetServerSettingsFile() const { return m_serverSettingsFile; }
+  // Why the start's partner step failed, a cause a line: the fetch of the server's settings
+  // file, or the opening of the local partner database with the driver's own words; empty
+  // when it did not fail (or was cancelled).
+  const std::string& GetPartnerFailure() const { return m_partnerFailure; }
   const std::string& GetUrlOverride() const { return m_urlOverride; }
   bool IsWelcomeEnabled() const { return m_enableWelcome != 0; }
 
@@ -252,6 +261,7 @@ class CVeltraApp {
   bool m_partnerTried = false;  // ConnectPartnerDatabase has run at least once
   const std::atomic<bool>* m_connectCancel = nullptr;
   std::string m_serverSettingsFile;
+  std::string m_partnerFailure;  // why the partner step could not read the server or the database
   std::string m_serverName;
   int m_exitCode = 0;
   mutable bool m_logFailed = false;  // a log line could not be written

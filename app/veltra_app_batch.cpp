@@ -121,6 +121,13 @@ std::string MailFailureReason(const IMailClient& client) {
   return FormatDocText(app_text::kMailNotSent, reason.c_str());
 }
 
+bool HoldsTransaction(const CEDIFile& file) {
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      if (grp->GetFirstTransaction()) return true;
+  return false;
+}
+
 template <typename T>
 void FillEmpty(T& value, const T& stored) {
   if (value == T{}) value = stored;
@@ -136,9 +143,16 @@ int CVeltraApp::RunBatch(bool processEnds) {
   const std::string& name = m_cmdInfo.m_strFileName;
   // A print run goes through the interactive start's partner step (quietly); the other batch
   // jobs run without the partner database.
+  bool serverFailed = false;
   if (m_cmdInfo.m_printText || m_cmdInfo.m_printHex) {
     m_serverName = m_cmdInfo.m_server;
     ConnectAtStart();
+    // The server or the partner database could not be read: the job says why and fails,
+    // though it still prints.
+    for (const std::string& line : SplitLines(GetPartnerFailure())) {
+      Log(FormatDocText(app_text::kLogJobReason, line.c_str()));
+      serverFailed = true;
+    }
   }
   CVeltraDoc doc;
   // The acknowledgement's validation places every segment of the interchange it answers: the
@@ -150,13 +164,14 @@ int CVeltraApp::RunBatch(bool processEnds) {
   if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogBecause, FormatDocText(app_text::kLogCannotOpen, name.c_str()).c_str(),
-                      OpenFailureReason(name).c_str()));
+                      OpenFailureReason(name, doc.GetReadError()).c_str()));
   } else if (!doc.GetFile() || doc.GetFile()->GetEnvelopeCount() == 0) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogNoEdi, name.c_str()));
   } else if (RunBatchJob(doc) != 0) {
     m_exitCode = kJobFailed;
   }
+  if (serverFailed) m_exitCode = kJobFailed;
   // A log cut short (a full disk) must not pass for a complete one.
   if (m_logFailed) {
     m_exitCode = kJobFailed;
@@ -296,6 +311,8 @@ int CVeltraApp::RunBatchPrintXml(CVeltraDoc& doc, const std::string& target) {
 // target is printed.
 int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
   if (!doc.GetFile()) return FailJob(app_text::kNoInterchange);
+  // The page shows transactions: envelopes without any would give an empty page.
+  if (!HoldsTransaction(*doc.GetFile())) return FailJob(app_text::kNoTransactionToPrint);
   CStreamToFile stream("htm");
   if (const int failed = RenderPage(stream, *doc.GetFile(), true)) return failed;
   if (target.empty() || IsPdfPath(target)) return PrintFile(stream.GetName(), target);

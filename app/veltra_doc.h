@@ -116,6 +116,9 @@ class CVeltraDoc {
   int ParseFile(const std::string& path, bool quiet, bool batch);
   // Whether the user cancelled the last parse.
   bool WasParseCancelled() const { return parseCancelled_; }
+  // The errno of the last open's failed read of the file (EFBIG: a pipe beyond the most read
+  // from one); 0 when the bytes were read.
+  int GetReadError() const { return readError_; }
   // True when some group or transaction has no usable dictionary (messages added, Text mode).
   // Interchanges still waiting for their binding are left out: each is checked once bound.
   bool CheckDictionaries();
@@ -293,6 +296,7 @@ class CVeltraDoc {
   bool saveAsXml_ = false;
   bool busy_ = false;
   bool parseCancelled_ = false;
+  int readError_ = 0;
   bool refreshNeeded_ = false;
   bool modified_ = false;
   bool placeOnOpen_ = true;

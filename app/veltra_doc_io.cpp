@@ -110,6 +110,7 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   if (file_) file_->ClearMessages();
   deferred_->Clear();
   textViewDue_ = false;
+  readError_ = parsed.read ? 0 : parsed.error;
   if (!parsed.read) {
     rawData_.reset();
     file_ = std::make_unique<CEDIFile>();

@@ -13,6 +13,7 @@
 
 #include "common/app_globals.h"
 #include "common/error_text.h"
+#include "common/file_util.h"
 #include "common/utility_texts.h"
 
 namespace tarn {
@@ -42,6 +43,8 @@ struct Transfer {
   bool contentTypeRead = false;
   std::string statusLine;   // the last "HTTP/..." line
   std::int64_t count = 0;
+  std::int64_t limit = 0;  // the most bytes taken
+  bool tooLarge = false;
   bool writeFailed = false;
 };
 
@@ -84,6 +87,10 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
       if (t.isHttp && curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         t.contentType.assign(type, strnlen(type, kContentTypeBytes));
     }
+    if (t.count + static_cast<std::int64_t>(total) > t.limit) {
+      t.tooLarge = t.writeFailed = true;
+      return 0;
+    }
     for (std::size_t off = 0; off < total && !t.writeFailed; off += kChunkBytes)
       HandleChunk(t, data + off, std::min(kChunkBytes, total - off));
   } catch (const std::exception&) {
@@ -120,21 +127,20 @@ mode_t NewFileMode() {
   return 0644;
 }
 
-// A file that sits beside the target until the transfer is complete.
+// A file that sits beside the target until the transfer is complete: removed by the signal
+// cleanup when the program is stopped meanwhile, and by the next download of the target when
+// the program was killed.
 struct PartFile {
   std::string path;
   int fd = -1;
+  int slot = -1;
 
   bool Create(const std::string& target) {
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".part-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    path = name.data();
+    fd = CreatePartFile(target, path, slot);
+    if (fd < 0) {
+      path.clear();
+      return false;
+    }
     struct stat st;
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
     ::fchmod(fd, mode);
@@ -152,6 +158,7 @@ struct PartFile {
   ~PartFile() {
     if (fd >= 0) ::close(fd);
     if (!path.empty()) ::unlink(path.c_str());
+    ReleaseForSignals(slot);
   }
 };
 
@@ -169,7 +176,8 @@ curl_slist* BuildHeaderList(const std::string& headers) {
   return list;
 }
 
-void SetOptions(CURL* c, const std::string& url, curl_slist* headers, Transfer& t, char* errorBuffer) {
+void SetOptions(CURL* c, const std::string& url, curl_slist* headers, Transfer& t, char* errorBuffer,
+                long deadlineSeconds) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, utiltext::kUserAgent);
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
@@ -184,6 +192,10 @@ void SetOptions(CURL* c, const std::string& url, curl_slist* headers, Transfer& 
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  // The whole transfer, redirects included, within one deadline; an answer that says it is
+  // larger than the limit is refused before its body.
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, deadlineSeconds);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -201,12 +213,24 @@ std::string TransferError(CURLcode rc, const char* curlMessage) {
 
 }  // namespace
 
+void CAppGlobals::SetDownloadLimits(std::int64_t maxBytes, long deadlineSeconds) {
+  std::lock_guard lock(m_mutex);
+  m_downloadMaxBytes = maxBytes;
+  m_downloadDeadline = deadlineSeconds;
+}
+
 std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string& headers,
                                       std::string& target, std::string& contentType,
                                       std::string& error, bool toText) {
   EnsureCurlInit();
   Transfer t;
   t.toText = toText;
+  long deadline = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    t.limit = m_downloadMaxBytes;
+    deadline = m_downloadDeadline;
+  }
   t.isHttp = url.rfind("http", 0) == 0;
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -238,10 +262,17 @@ std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string&
 
   std::unique_ptr<curl_slist, SlistDeleter> headerList(BuildHeaderList(headers));
   char curlMessage[CURL_ERROR_SIZE] = {};
-  SetOptions(curl.get(), url, headerList.get(), t, curlMessage);
+  SetOptions(curl.get(), url, headerList.get(), t, curlMessage, deadline);
   CURLcode rc = curl_easy_perform(curl.get());
   contentType = t.contentType;
 
+  if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    char buf[1400];
+    std::snprintf(buf, sizeof buf, utiltext::kDownloadTooLarge, url.substr(0, 1024).c_str(),
+                  static_cast<long long>(t.limit));
+    error = buf;
+    return fail(-1);
+  }
   if (t.writeFailed && !toText) {
     error = FileWriteError(target);
     return fail(kDownloadFileError);

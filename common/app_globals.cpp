@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
 
 #include "common/format_util.h"
 #include "common/utility_texts.h"
@@ -118,11 +119,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 namespace {
 
-// The recorded paths again, for the signal handler: a fixed table it can read without taking a
-// lock or touching the heap. A slot is 0 free, 1 being written, 2 holding a path: in the slot,
-// or for a path too long for it in a block made when it was recorded (read, never freed, by the
-// handler). Built by the compiler, not at start: a loop at start would write all of its half
-// megabyte into every process's memory, though a job holds a few paths at most.
+// The recorded paths again, for the signal handler: tables it can read without taking a lock
+// or touching the heap. A slot is 0 free, 1 being written, 2 holding a path: in the slot, or
+// for a path too long for it in a block made when it was recorded (read, never freed, by the
+// handler). The first table is built by the compiler, not at start: a loop at start would write
+// all of its half megabyte into every process's memory, though a job holds a few paths at most.
+// A job that holds more (a split keeps thousands of new files until they are put in place)
+// chains further tables to it, made when needed and kept to the end, so every recorded path
+// is cleaned however many there are.
 constexpr std::size_t kSignalSlots = 1024;
 constexpr std::size_t kSignalPathMax = 512;
 struct SignalSlot {
@@ -131,37 +135,82 @@ struct SignalSlot {
   char* longPath = nullptr;
   const char* Path() const { return longPath ? longPath : path; }
 };
-constinit SignalSlot g_signalSlots[kSignalSlots];
+struct SignalTable {
+  SignalSlot slots[kSignalSlots];
+  std::atomic<SignalTable*> next{nullptr};
+};
+constinit SignalTable g_signalTable;
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
+static_assert(std::atomic<SignalTable*>::is_always_lock_free, "the handler follows the chain without a lock");
 
-int RememberForSignals(const std::string& path) {
-  for (std::size_t i = 0; i < kSignalSlots; ++i) {
-    SignalSlot& slot = g_signalSlots[i];
-    int free = 0;
-    if (!slot.state.compare_exchange_strong(free, 1)) continue;
-    char* to = slot.path;
-    if (path.size() >= kSignalPathMax) to = slot.longPath = new char[path.size() + 1];
-    std::memcpy(to, path.c_str(), path.size() + 1);
-    slot.state.store(2);
-    return static_cast<int>(i);
+// The first table that may have a free slot: a job holding thousands of paths does not search
+// the full tables before it for each new one.
+std::atomic<std::size_t> g_firstFreeTable{0};
+
+// Calls `visit` with every slot of every table from table `from` on, and its number, until it
+// answers true.
+template <typename Visit>
+bool ForEachSignalSlot(const Visit& visit, std::size_t from = 0) {
+  std::size_t number = 0;
+  for (SignalTable* table = &g_signalTable; table; table = table->next.load(), ++number) {
+    if (number < from) continue;
+    for (std::size_t i = 0; i < kSignalSlots; ++i)
+      if (visit(table->slots[i], number * kSignalSlots + i)) return true;
   }
-  return -1;
+  return false;
 }
 
-void FreeSignalSlot(SignalSlot& slot) {
+void NoteFreeTable(std::size_t number) {
+  std::size_t first = g_firstFreeTable.load();
+  while (number < first && !g_firstFreeTable.compare_exchange_weak(first, number)) {
+  }
+}
+
+int RememberForSignals(const std::string& path) {
+  for (;;) {
+    int index = -1;
+    const std::size_t from = g_firstFreeTable.load();
+    ForEachSignalSlot([&](SignalSlot& slot, std::size_t i) {
+      int free = 0;
+      if (!slot.state.compare_exchange_strong(free, 1)) return false;
+      char* to = slot.path;
+      if (path.size() >= kSignalPathMax) to = slot.longPath = new char[path.size() + 1];
+      std::memcpy(to, path.c_str(), path.size() + 1);
+      slot.state.store(2);
+      index = static_cast<int>(i);
+      return true;
+    }, from);
+    if (index >= 0) {
+      std::size_t first = from;
+      g_firstFreeTable.compare_exchange_strong(first, static_cast<std::size_t>(index) / kSignalSlots);
+      return index;
+    }
+    // Every table is full: one more at the end of the chain (another thread may have put one
+    // there first; then that one is tried).
+    SignalTable* last = &g_signalTable;
+    while (SignalTable* next = last->next.load()) last = next;
+    auto* added = new (std::nothrow) SignalTable;
+    if (!added) return -1;
+    SignalTable* none = nullptr;
+    if (!last->next.compare_exchange_strong(none, added)) delete added;
+  }
+}
+
+void FreeSignalSlot(SignalSlot& slot, std::size_t index) {
   delete[] slot.longPath;
   slot.longPath = nullptr;
   slot.state.store(0);
+  NoteFreeTable(index / kSignalSlots);
 }
 
 void ForgetForSignals(const std::string& path) {
-  for (SignalSlot& slot : g_signalSlots) {
+  ForEachSignalSlot([&](SignalSlot& slot, std::size_t i) {
     int held = 2;
     if (slot.state.load() != 2 || path != slot.Path() || !slot.state.compare_exchange_strong(held, 1))
-      continue;
-    FreeSignalSlot(slot);
-    return;
-  }
+      return false;
+    FreeSignalSlot(slot, i);
+    return true;
+  });
 }
 
 // The process's own temporary folders (see GetProcessTempFolder), for the signal handler to
@@ -184,8 +233,10 @@ void RememberProcessFolderForSignals(const std::string& folder) {
 }
 
 extern "C" void DeleteTempFilesOnSignal(int signal) {
-  for (SignalSlot& slot : g_signalSlots)
+  ForEachSignalSlot([](SignalSlot& slot, std::size_t) {
     if (slot.state.load() == 2) ::unlink(slot.Path());
+    return false;
+  });
   for (ProcessFolderSlot& slot : g_processFolders)
     if (slot.set.load()) ::rmdir(slot.path);
   std::signal(signal, SIG_DFL);
@@ -251,10 +302,13 @@ bool RemoveFolderOfEndedProcess(const std::string& dir, int dirFd, const char* n
 int HoldForSignals(const std::string& path) { return RememberForSignals(path); }
 
 void ReleaseForSignals(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= kSignalSlots) return;
-  SignalSlot& slot = g_signalSlots[index];
+  if (index < 0) return;
+  SignalTable* table = &g_signalTable;
+  for (std::size_t i = static_cast<std::size_t>(index) / kSignalSlots; table && i > 0; --i) table = table->next.load();
+  if (!table) return;
+  SignalSlot& slot = table->slots[static_cast<std::size_t>(index) % kSignalSlots];
   int held = 2;
-  if (slot.state.compare_exchange_strong(held, 1)) FreeSignalSlot(slot);
+  if (slot.state.compare_exchange_strong(held, 1)) FreeSignalSlot(slot, static_cast<std::size_t>(index));
 }
 
 void InstallTempFileCleanupOnSignals() {

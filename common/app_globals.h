@@ -77,8 +77,14 @@ class CAppGlobals {
   // HTTP(S) only, certificates verified. A file target is replaced only by a complete,
   // successful transfer. Returns the number of bytes read; -1 when the transfer failed
   // (error says why), kDownloadFileError when the target cannot be written.
+  // An answer larger than the size limit fails (-1, error says so) and leaves nothing on disk;
+  // the whole transfer, redirects included, ends at the deadline.
   std::int64_t DownloadUrl(const std::string& url, const std::string& headers, std::string& target,
                            std::string& contentType, std::string& error, bool toText);
+  static constexpr std::int64_t kDownloadMaxBytes = std::int64_t{256} << 20;
+  static constexpr long kDownloadDeadlineSeconds = 300;
+  // The size limit and deadline of downloads (tests set small ones).
+  void SetDownloadLimits(std::int64_t maxBytes, long deadlineSeconds);
 
  private:
   void PurgeLocked(std::time_t now);
@@ -89,6 +95,8 @@ class CAppGlobals {
   std::string m_tempFolder;
   ThemeInfo m_themes[kMaxThemes];
   std::function<std::time_t()> m_clock;
+  std::int64_t m_downloadMaxBytes = kDownloadMaxBytes;
+  long m_downloadDeadline = kDownloadDeadlineSeconds;
 };
 
 constexpr std::int64_t kDownloadFileError = static_cast<std::int32_t>(0x80004005u);
@@ -122,7 +130,8 @@ bool MakeTempFilePath(std::string& path, std::string_view ext, bool record);
 void InstallTempFileCleanupOnSignals();
 // Keeps the path of a file being written (a new file beside its target, renamed over it when
 // whole) for the signal cleanup above while it exists: the slot to give back once the file is
-// renamed or removed; -1 when the table is full (the file is then not cleaned on a signal).
+// renamed or removed; -1 only when no memory is left for it (the file is then not cleaned on a
+// signal). The table grows as needed: a job may hold any number of files.
 int HoldForSignals(const std::string& path);
 void ReleaseForSignals(int slot);
 // Removes the files a run that was killed left in `folder` (the private temporary folder when

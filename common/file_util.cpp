@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,33 +75,66 @@ std::string TemporaryHead(const std::string& target, pid_t pid) {
   return "." + name + ".tarnix" + std::to_string(pid) + ".";
 }
 
-// Removes the new files of `target` that a killed run left beside it (their process has
-// ended): a kill -9 during a large export leaves one no signal handler could remove.
-void RemoveStaleTemporaries(const std::string& target) {
-  const std::string head = TemporaryHead(target, 0);
-  const std::string prefix = head.substr(0, head.size() - 2);  // ".<name>.tarnix"
-  const std::string folder = FolderOf(target);
+constexpr std::string_view kTemporaryMark = ".tarnix";
+constexpr std::string_view kPartMark = ".part";
+
+// The pid in the name of a new file beside a target (".<name><mark><pid>.XXXXXX"), or 0 when
+// the name is none of those.
+pid_t TemporaryOwner(std::string_view name, std::string_view kMark = kTemporaryMark) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const std::size_t mark = name.rfind(kMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  const std::string_view rest = name.substr(mark + kMark.size());  // "<pid>.XXXXXX"
+  const std::size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || rest.size() != dot + 7) return 0;
+  pid_t pid = 0;
+  for (const char c : rest.substr(0, dot)) {
+    if (c < '0' || c > '9' || pid >= 100000000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// Removes from `folder` the new files that a killed run left there (their process has ended):
+// a kill -9 during a large export leaves one no signal handler could remove. Only those whose
+// names begin with `head` (".<name>.tarnix" for one target's; "." for all of them) and carry
+// `mark` before the pid.
+void RemoveStaleTemporariesIn(const std::string& folder, std::string_view head,
+                              std::string_view mark = kTemporaryMark) {
   DIR* listing = ::opendir(folder.c_str());
   if (!listing) return;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name(entry->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view rest = name.substr(prefix.size());  // "<pid>.XXXXXX"
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || rest.size() != dot + 7) continue;
-    pid_t pid = 0;
-    bool digits = true;
-    for (const char c : rest.substr(0, dot)) {
-      digits = digits && c >= '0' && c <= '9' && pid < 100000000;
-      if (digits) pid = pid * 10 + (c - '0');
-    }
-    if (!digits || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (name.substr(0, head.size()) != head) continue;
+    const pid_t pid = TemporaryOwner(name, mark);
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
     ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
   ::closedir(listing);
 }
 
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string head = TemporaryHead(target, 0);
+  RemoveStaleTemporariesIn(FolderOf(target), head.substr(0, head.size() - 2));  // ".<name>.tarnix"
+}
+
 }  // namespace
+
+int CreatePartFile(const std::string& target, std::string& path, int& slot) {
+  const std::size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string head = "." + name + std::string(kPartMark);
+  RemoveStaleTemporariesIn(FolderOf(target), head, kPartMark);
+  path = FolderOf(target) + "/" + head + std::to_string(::getpid()) + ".XXXXXX";
+  slot = -1;
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd >= 0) slot = HoldForSignals(path);
+  return fd;
+}
 
 // Writes what `produce` hands over to a new temporary file beside `target` (created exclusively,
 // so nothing planted there is followed or overwritten), with `mode`, flushed to disk when
@@ -193,6 +227,12 @@ void CFileReplaceBatch::Discard(std::size_t from) {
 }
 
 int CFileReplaceBatch::Add(const std::string& target, std::string_view bytes, mode_t mode) {
+  // The first file for a folder clears what a killed run of a batch left in it.
+  std::string folder = FolderOf(target);
+  if (std::find(m_cleaned.begin(), m_cleaned.end(), folder) == m_cleaned.end()) {
+    RemoveStaleTemporariesIn(folder, ".");
+    m_cleaned.push_back(std::move(folder));
+  }
   std::string temp;
   int slot = -1;
   const int err = WriteTemporaryBeside(target, AllOf(bytes), mode, false, temp, slot);
@@ -255,7 +295,28 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+int CheckLinksMayBeFollowed(const std::string& given) {
+  std::string path = given;
+  // As many links as the system follows in one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
+    const std::string folder = FolderOf(path);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+        link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
+      return EACCES;
+    std::string to(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0) return 0;
+    to.resize(static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : folder + "/" + to;
+  }
+  return 0;
+}
+
 bool WriteFileReplacing(const std::string& given, std::string_view bytes) {
+  if (CheckLinksMayBeFollowed(given) != 0) return false;
   // A link is saved through: the file it names is replaced, the link stays.
   std::string path = given;
   if (char* real = ::realpath(given.c_str(), nullptr)) {

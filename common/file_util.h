@@ -33,12 +33,20 @@ bool IsWrittenInPlace(const std::string& path);
 // 0, or the errno of the step that failed (EIO when `produce` gave up without a failed write).
 int WriteContentsInPlace(const std::string& path, const FileContentsProducer& produce);
 
+// Creates the file a download writes beside its target until the answer is whole,
+// ".<name>.part<pid>.XXXXXX" (mode 0600, never an existing entry), held for the signal cleanup
+// in `slot` (give it back with ReleaseForSignals once the file is renamed or removed). Those a
+// run that has ended left beside the target are removed first. The open descriptor (close on
+// exec), or -1 with errno set.
+int CreatePartFile(const std::string& target, std::string& path, int& slot);
+
 // Replaces many files as one piece of work, with one flush to disk instead of one per file:
 // Add writes a file's bytes to a new temporary file beside its target (created exclusively, as
 // ReplaceFileContents does); Commit flushes every pending file with one sync of each file system
 // they lie on, renames each over its target and flushes their folders. A target is only ever
 // replaced by its complete new contents. Temporary files not committed are removed when the
-// batch goes.
+// batch goes, or by a signal (SIGTERM, SIGINT) however many are pending; those a killed run
+// left in a folder go with the first file added for that folder.
 class CFileReplaceBatch {
  public:
   CFileReplaceBatch() = default;
@@ -63,6 +71,7 @@ class CFileReplaceBatch {
   };
   std::vector<Pending> m_pending;
   std::size_t m_bytes = 0;
+  std::vector<std::string> m_cleaned;  // folders already cleared of a killed run's new files
 };
 
 // The permission bits for a replaced file: those of the existing file, else 0666 less the umask.
@@ -76,11 +85,18 @@ struct FileReplaceCalls {
 };
 FileReplaceCalls& GetFileReplaceCalls();
 
+// Whether the symbolic links on the way from `path` to the file it names may be followed to
+// write there: 0, or EACCES when one of them lies in a sticky folder that others may write to
+// (/tmp) and belongs to neither this user nor the folder's owner. Such a link may have been
+// planted by another user to make this program overwrite a file of this user's; the kernel's
+// protected_symlinks refuses it the same way.
+int CheckLinksMayBeFollowed(const std::string& path);
+
 // Writes `bytes` to `path` through ReplaceFileContents: the new bytes are flushed to disk and
 // renamed over the target only when completely written, so a failed write or a crash
 // never leaves half a file: the target holds either its old or its new contents. An existing
 // target keeps its permission bits; a symbolic link is written through (the file it names is
-// replaced); a device or pipe is written to directly. Returns false (and removes the temporary
+// replaced), unless CheckLinksMayBeFollowed refuses it; a device or pipe is written to directly. Returns false (and removes the temporary
 // file) on any failure.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 

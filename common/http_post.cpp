@@ -80,6 +80,7 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
   reply.connected = connectTime > 0;
   reply.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
   reply.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
+  reply.tooLarge = rc != CURLE_OK && collected.tooLarge;
   if (rc != CURLE_OK) {
     reply.body.clear();
     reply.error = collected.tooLarge ? "The reply is larger than " + std::to_string(options.maxReplyBytes) + " bytes"

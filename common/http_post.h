@@ -14,6 +14,7 @@ struct HttpReply {
   bool connected = false;  // the server took the connection (whatever happened after)
   bool timedOut = false;   // the time limit ended the exchange
   bool cancelled = false;  // the caller's cancel flag ended it
+  bool tooLarge = false;   // the reply was longer than the limit and was cut off
 };
 
 // The most a reply may hold: a service that streams more is cut off and the POST fails.

@@ -94,6 +94,11 @@ void CIniFile::SetText(std::string_view text) {
   m_lines.clear();
   m_lineEnd = "\n";
   m_cut = !text.empty() && text.back() != '\n';
+  // A byte-order mark some editors put first is no part of the first line's name; it is
+  // written back as it was found.
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  m_bom = text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  if (m_bom) text.remove_prefix(kUtf8Bom.size());
   const std::size_t firstEnd = text.find('\n');
   if (firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r')
     m_lineEnd = "\r\n";
@@ -127,7 +132,7 @@ void CIniFile::SetText(std::string_view text) {
 }
 
 std::string CIniFile::GetText() const {
-  std::string text;
+  std::string text = m_bom ? "\xEF\xBB\xBF" : "";
   for (const Line& line : m_lines) {
     text += line.text;
     text += m_lineEnd;

@@ -68,6 +68,7 @@ class CIniFile {
   std::vector<Line> m_lines;
   std::string m_lineEnd = "\n";
   bool m_cut = false;  // the text did not end with a line end
+  bool m_bom = false;  // the text began with a UTF-8 byte-order mark
 };
 
 // Reads one value of a profile file; `def` when the file, section or key is missing.

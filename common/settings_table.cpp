@@ -19,7 +19,8 @@ const std::vector<const Setting*>& GetSettingsTable() {
       &kTallvexHlTotal, &kTallvexBgTotal, &kTallvexFgTotal, &kTallvexHlUpdaters, &kTallvexBgUpdaters,
       &kTallvexFgUpdaters, &kValidationUser, &kValidationPass, &kValidationLevel,
       // the windows and commands
-      &kStyle, &kTreeWidth, &kFrameTop, &kFrameBottom, &kFrameLeft, &kFrameRight, &kFrameShowCmd, &kFrameMinX,
+      &kStyle, &kServerFetchSeconds, &kServerStallSeconds,
+      &kTreeWidth, &kFrameTop, &kFrameBottom, &kFrameLeft, &kFrameRight, &kFrameShowCmd, &kFrameMinX,
       &kFrameMinY, &kFrameMaxX, &kFrameMaxY, &kFrameLength, &kFrameFlags, &kGridDefaultView, &kDiagnosticLevel,
       &kDiagnosticAutoRefresh, &kLexdorTool, &kVardelTool, &kValidationEula, &kValidationServer,
       &kValidationPath, &kValidationPort, &kSendTo, &kSendFrom, &kSendSubject, &kSendUsername,

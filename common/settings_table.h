@@ -110,6 +110,10 @@ inline constexpr Setting kValidationLevel{"Validation", "Level", K::Number, 2, "
 inline constexpr Setting kStyle{"View", "Style", K::Number, 0, "", P::None};
 // The tree pane's width in pixels; -1 for the default width.
 inline constexpr Setting kTreeWidth{"Application", "TreeWidth", K::Number, -1, "", P::None};
+// The EDI server's fetches: the seconds one fetch may take in all, and the seconds without a
+// byte after which a transfer has stalled.
+inline constexpr Setting kServerFetchSeconds{"Application", "ServerFetchSeconds", K::Number, 300, "", P::None};
+inline constexpr Setting kServerStallSeconds{"Application", "ServerStallSeconds", K::Number, 60, "", P::None};
 // The main window's placement (a top below 1: none stored); the show command 1 normal, 2
 // minimised, 3 maximised. The rest of the placement record is written with fixed values.
 inline constexpr Setting kFrameTop{"Application", "FrameTop", K::Number, 0, "", P::None};

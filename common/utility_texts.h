@@ -13,6 +13,8 @@ inline constexpr const char kUserAgent[] = "Halvern Pellum";
 inline constexpr const char kFileWriteError[] =
     "The file '%s'. Could not be written to. Please verify that the path exists and that the "
     "location has the proper permissions.";
+// A download cut off at the size it may have.
+inline constexpr const char kDownloadTooLarge[] = "The download from '%s' is larger than %lld bytes: it was not kept.";
 inline constexpr const char kFeedMark[] = "<rss";
 inline constexpr const char kFeedContentType[] = "text/xml";
 

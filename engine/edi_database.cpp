@@ -79,6 +79,13 @@ bool IsStoredNumber(const std::string& value) {
   return true;
 }
 
+// A stored number small enough to be read as one (18 digits after the leading zeros): a longer
+// one would be read as another number, and the numbering would start again at one.
+bool IsReadableNumber(const std::string& value) {
+  const std::size_t first = value.find_first_not_of('0');
+  return first == std::string::npos || value.size() - first <= 18;
+}
+
 // Why the partner's numbers cannot be trusted: the section cut or garbled, or a number that
 // is none; empty when they can.
 std::string CheckControls(const tarn::CIniFile& file, const std::string& section) {
@@ -88,6 +95,7 @@ std::string CheckControls(const tarn::CIniFile& file, const std::string& section
     if (!file.HasKey(section, key)) continue;
     const std::string value = file.GetString(section, key, "");
     if (!IsStoredNumber(value)) return std::string(key) + " is no number: '" + value + "'";
+    if (!IsReadableNumber(value)) return std::string(key) + " is too large: '" + value + "'";
   }
   return {};
 }

@@ -1,5 +1,9 @@
 #include "net/odbc.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -112,6 +116,8 @@ void COdbcConnection::Disconnect() {
 
 bool COdbcConnection::Connect(const std::string& connection_string, std::string_view secret) {
   Disconnect();
+  lock_waits_ = 0;
+  lock_error_.clear();
   error_.clear();
   SQLHENV env = SQL_NULL_HENV;
   if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
@@ -174,9 +180,51 @@ void COdbcStatement::Close() {
   indicators_.clear();
 }
 
+CDriverOutputCapture::CDriverOutputCapture() {
+  std::fflush(stderr);
+  caught_ = ::memfd_create("driver-output", MFD_CLOEXEC);
+  saved_ = caught_ < 0 ? -1 : ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  if (saved_ < 0 || ::dup2(caught_, 2) < 0) {
+    if (saved_ >= 0) ::close(saved_);
+    if (caught_ >= 0) ::close(caught_);
+    saved_ = caught_ = -1;
+  }
+}
+
+CDriverOutputCapture::~CDriverOutputCapture() { Finish(); }
+
+std::string CDriverOutputCapture::Finish() {
+  if (caught_ < 0) return {};
+  std::fflush(stderr);
+  ::dup2(saved_, 2);
+  ::close(saved_);
+  std::string text(4096, '\0');
+  const ssize_t n = ::pread(caught_, text.data(), text.size(), 0);
+  ::close(caught_);
+  saved_ = caught_ = -1;
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A failure after the driver's wait for a lock another program holds.
+bool IsLockWaitFailure(std::string_view error) {
+  return error.find("database is locked") != std::string_view::npos ||
+         error.find("database table is locked") != std::string_view::npos ||
+         error.find("Lock wait timeout exceeded") != std::string_view::npos;
+}
+
+void COdbcStatement::NoteLockWait() {
+  if (!IsLockWaitFailure(error_)) return;
+  con_.lock_waits_ += 1;
+  con_.lock_error_ = error_;
+}
+
 bool COdbcStatement::Fail(const char* what) {
   error_ = OdbcDiagnostics(SQL_HANDLE_STMT, stmt_);
   if (error_.empty()) error_ = what;
+  NoteLockWait();
   Close();
   return false;
 }
@@ -186,6 +234,12 @@ bool COdbcStatement::Execute(std::string_view sql, const std::vector<SqlParam>& 
   error_.clear();
   if (!con_.IsOpen()) {
     error_ = "no open database connection";
+    return false;
+  }
+  // Another program holds the database locked: its lock has been waited for once, and the
+  // statements after fail at once instead of waiting again each.
+  if (con_.lock_waits_ > 0) {
+    error_ = con_.lock_error_;
     return false;
   }
   SQLHSTMT st = SQL_NULL_HSTMT;
@@ -233,6 +287,7 @@ int COdbcStatement::Fetch() {
   if (rc == SQL_NO_DATA) return 0;
   if (Ok(rc)) return 1;
   error_ = OdbcDiagnostics(SQL_HANDLE_STMT, stmt_);
+  NoteLockWait();
   return -1;
 }
 

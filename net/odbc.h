@@ -68,12 +68,18 @@ class COdbcConnection {
 
   const std::string& LastError() const { return error_; }
   void* Handle() const { return dbc_; }
+  // How many statements waited for a lock another program holds and failed when the wait ran
+  // out. After the first, every statement fails at once with that failure's text: a locked
+  // database costs one wait, not one for each question asked of it.
+  int LockWaits() const { return lock_waits_; }
 
  private:
   friend class COdbcStatement;
   void* env_ = nullptr;
   void* dbc_ = nullptr;
   std::string error_;
+  int lock_waits_ = 0;
+  std::string lock_error_;
 };
 
 // A statement with its parameters and its open result set.
@@ -103,12 +109,30 @@ class COdbcStatement {
 
  private:
   bool Fail(const char* what);
+  void NoteLockWait();
   COdbcConnection& con_;
   void* stmt_ = nullptr;
   long timeout_ = 0;
   std::vector<SqlParam> params_;             // kept alive until the statement is closed
   std::vector<std::int64_t> indicators_;     // SQLLEN of each parameter
   std::string error_;
+};
+
+// What a driver writes to the program's standard error (the Access driver prints its
+// complaints about a damaged file there, not in its diagnostics) is caught while the object
+// lives, so that it goes with the failure it explains instead of onto the user's terminal.
+class CDriverOutputCapture {
+ public:
+  CDriverOutputCapture();
+  ~CDriverOutputCapture();
+  CDriverOutputCapture(const CDriverOutputCapture&) = delete;
+  CDriverOutputCapture& operator=(const CDriverOutputCapture&) = delete;
+  // Gives standard error back; what was caught (its first 4 KB, blanks around it dropped).
+  std::string Finish();
+
+ private:
+  int saved_ = -1;
+  int caught_ = -1;
 };
 
 // Diagnostics of an ODBC handle ("[SQLSTATE] message", several joined by "\n"), with every

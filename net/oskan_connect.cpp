@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "common/app_globals.h"
 #include "common/file_util.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
@@ -25,8 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxErrorText = 512;
 constexpr long kConnectTimeoutSeconds = 30;
-// A transfer that moves less than a byte a second for this long has stalled.
-constexpr long kStallSeconds = 60;
 
 // A non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
 int EndWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -100,8 +100,57 @@ std::string ObjectPath(std::string_view url) {
   return slash == std::string_view::npos ? std::string("/") : std::string(url.substr(slash));
 }
 
+// Where an answer goes: a file, with the most it may take.
+struct AnswerSink {
+  FILE* file = nullptr;
+  long long written = 0;
+  long long limit = 0;
+  bool tooLarge = false;
+};
+
+// A short count (an answer beyond the limit, a failed write) ends the transfer.
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+  auto& sink = *static_cast<AnswerSink*>(user);
+  const std::size_t bytes = size * count;
+  if (sink.written + static_cast<long long>(bytes) > sink.limit) {
+    sink.tooLarge = true;
+    return 0;
+  }
+  sink.written += static_cast<long long>(bytes);
+  return std::fwrite(data, 1, bytes, sink.file);
+}
+
+// A failure of the secure connection itself, or the signs of a client and listener that
+// disagree on it (a plain answer to a TLS hello, a TLS answer to a plain request): the cases the
+// advice about the SSL setting is for.
+bool IsTlsFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_UNSUPPORTED_PROTOCOL:  // an HTTP/0.9 answer: TLS bytes read as plain text
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A failure that the one retry cannot mend: time or patience ran out, or the answer was refused.
+bool IsFinalFailure(CURLcode rc) {
+  return rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_WRITE_ERROR ||
+         rc == CURLE_FILESIZE_EXCEEDED;
 }
 
 void GlobalInit() {
@@ -164,7 +213,6 @@ bool COskanConnect::OpenHandle() {
   curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h->error);
   h->headers = curl_slist_append(nullptr, "Pragma: no-cache");
   h->headers = curl_slist_append(h->headers, "Cache-Control: no-cache");
@@ -231,13 +279,27 @@ int COskanConnect::ConnectToServer(std::string_view name) {
 }
 
 COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::string& temp, long& status) {
+  last_code_ = 0;
   if (cancel_ && cancel_->load()) {
     std::snprintf(handle_->error, sizeof handle_->error, "%s", server_text::kCancelled);
+    last_code_ = CURLE_ABORTED_BY_CALLBACK;
     return Sent::Failed;
   }
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
+  // What is left of the fetch's time: a retry gets no more than the first send left over.
+  const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             fetch_deadline_ - std::chrono::steady_clock::now())
+                             .count();
+  if (left <= 0) {
+    std::snprintf(handle_->error, sizeof handle_->error, server_text::kFetchDeadline, request_deadline_);
+    last_code_ = CURLE_OPERATION_TIMEDOUT;
+    return Sent::Failed;
+  }
+  AnswerSink sink;
+  sink.limit = max_bytes_;
+  sink.file = std::fopen(temp.c_str(), "wb");
+  if (!sink.file) {
     std::snprintf(handle_->error, sizeof handle_->error, "%s", std::strerror(errno));
+    last_code_ = CURLE_WRITE_ERROR;
     return Sent::Failed;
   }
   const std::string url =
@@ -246,7 +308,9 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
   handle_->error[0] = '\0';
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, request_deadline_);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes_));
   if (cancel_) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
@@ -255,23 +319,40 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
   }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, out);
-  const CURLcode rc = curl_easy_perform(c);
-  const bool written = std::fclose(out) == 0;
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  CURLcode rc = curl_easy_perform(c);
+  const bool written = std::fclose(sink.file) == 0;
   long made = 0;
   curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made);
   connections_made_ += made;
+  if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    std::snprintf(handle_->error, sizeof handle_->error, server_text::kAnswerTooLarge, max_bytes_);
+    rc = CURLE_FILESIZE_EXCEEDED;
+  } else if (rc == CURLE_OPERATION_TIMEDOUT &&
+             std::chrono::steady_clock::now() >= fetch_deadline_ - std::chrono::milliseconds(50)) {
+    // The fetch's own deadline (not the stall guard) ended it.
+    std::snprintf(handle_->error, sizeof handle_->error, server_text::kFetchDeadline, request_deadline_);
+  }
   if (rc != CURLE_OK) {
+    last_code_ = rc;
     if (!handle_->error[0])
       std::snprintf(handle_->error, sizeof handle_->error, "%s", curl_easy_strerror(rc));
     return Sent::Failed;
   }
   if (!written) {
     std::snprintf(handle_->error, sizeof handle_->error, "%s", std::strerror(errno));
+    last_code_ = CURLE_WRITE_ERROR;
     return Sent::Failed;
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   return Sent::Status;
+}
+
+std::string COskanConnect::SendFailure() const {
+  std::string text = std::string(handle_->error).substr(0, kMaxErrorText);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (IsTlsFailure(static_cast<CURLcode>(last_code_))) text += std::string("\n") + server_text::kSslAdvice;
+  return text;
 }
 
 int COskanConnect::Receive(const std::string& temp, const std::string& target) {
@@ -319,20 +400,29 @@ int COskanConnect::DownloadUrl(std::string_view url, const std::string& target) 
       !Connect(std::string(server_), std::string(user_), std::string(password_), port_, ssl_))
     return 0;
   if (!handle_open_) return 0;
-  // The answer goes to a file beside the target and replaces it only when it is whole.
+  // One deadline for the whole fetch, its retry included.
+  fetch_deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(request_deadline_);
+  // The answer goes to a file beside the target and replaces it only when it is whole; the
+  // signal cleanup removes it when the program is stopped meanwhile, and the next fetch of the
+  // target one a killed program left.
   CreateFolderPath(target);
-  std::string temp = target + ".partXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return 0;
+  std::string temp;
+  int slot = -1;
+  const int fd = CreatePartFile(target, temp, slot);
+  if (fd < 0) {
+    last_error_ = std::strerror(errno);
+    return 0;
+  }
   ::close(fd);
   auto is2xx = [](long s) { return s >= 200 && s <= 299; };
   int result = 0;
   long status = 0;
   if (Send(object, temp, status) == Sent::Failed) {
-    last_error_ = std::string(handle_->error).substr(0, kMaxErrorText) + server_text::kSslAdvice;
-    // Sent once more; a failure of this one leaves the text above.
+    last_error_ = SendFailure();
+    // Sent once more, unless time or patience ran out or the answer was refused; a failure of
+    // this one leaves the text above.
     long again = 0;
-    if (Send(object, temp, again) == Sent::Status) {
+    if (!IsFinalFailure(static_cast<CURLcode>(last_code_)) && Send(object, temp, again) == Sent::Status) {
       if (is2xx(again)) {
         result = Receive(temp, target);
       } else {
@@ -350,7 +440,7 @@ int COskanConnect::DownloadUrl(std::string_view url, const std::string& target) 
       else
         SetStatusError(again);
     } else {
-      last_error_ = std::string(handle_->error).substr(0, kMaxErrorText) + server_text::kSslAdvice;
+      last_error_ = SendFailure();
     }
     CloseHandle();
   } else {
@@ -359,6 +449,7 @@ int COskanConnect::DownloadUrl(std::string_view url, const std::string& target) 
   }
   std::error_code ec;
   fs::remove(temp, ec);
+  ReleaseForSignals(slot);
   return result;
 }
 

@@ -9,6 +9,7 @@
 //     ("ShareRoot"/<server>/Oskan/...).
 // Server-relative paths are written as on the server ("\\DATA\\x.dct", "oskan.inf").
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,9 +58,17 @@ class COskanConnect {
   // A certificate authority file the server's certificate is checked against, beside the
   // system's authorities (from the server's definition; empty: the system's only).
   void SetCaFile(std::string file) { ca_file_ = std::move(file); }
-  // The longest one request may take, connection and transfer together (a server that
-  // trickles its answer is cut off); default 300 s.
+  // The longest one fetch (GetFile, DownloadUrl) may take, connection, transfer and the one
+  // retry together (a server that trickles its answer is cut off, and not asked again); default
+  // 300 s.
   void SetRequestDeadline(long seconds) { request_deadline_ = seconds; }
+  // A transfer that moves less than a byte a second for this long has stalled and fails (a
+  // server that accepts and never answers costs this wait once); default 60 s.
+  void SetStallSeconds(long seconds) { stall_seconds_ = seconds; }
+  // The largest answer kept: a longer one is cut off and fails the fetch, and nothing of it
+  // stays on disk; default kMaxAnswerBytes.
+  void SetMaxBytes(long long bytes) { max_bytes_ = bytes; }
+  static constexpr long long kMaxAnswerBytes = 256LL << 20;
   // A flag another thread sets to end the request under way (it fails with LastError() set)
   // and every later one at once; null: none.
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
@@ -72,6 +81,9 @@ class COskanConnect {
   bool OpenHandle();
   void CloseHandle();
   Sent Send(const std::string& object, const std::string& temp, long& status);
+  // The last failed send in words: its cause, then on a line of its own the advice about the
+  // SSL setting when the secure connection was what failed.
+  std::string SendFailure() const;
   int Receive(const std::string& temp, const std::string& target);
   void SetStatusError(long status);
   int GetLocalFile(std::string_view path, std::string& target);
@@ -92,6 +104,10 @@ class COskanConnect {
   int ssl_ = 0;
   int repository_mode_ = 0;
   long request_deadline_ = 300;
+  long stall_seconds_ = 60;
+  long long max_bytes_ = kMaxAnswerBytes;
+  int last_code_ = 0;  // the libcurl code of the last failed send
+  std::chrono::steady_clock::time_point fetch_deadline_{};
   const std::atomic<bool>* cancel_ = nullptr;
 };
 

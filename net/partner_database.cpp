@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -141,7 +142,23 @@ std::int32_t CPartnerDatabase::OpenSqliteFile(const std::string& path) {
   if (!cs.Add("Database", path, false)) {
     return Fail("the database path cannot be passed to the driver: " + path);
   }
-  return Connect(cs.Text(), PartnerDbKind::kSqlite);
+  const auto started = std::chrono::steady_clock::now();
+  const std::int32_t rc = Connect(cs.Text(), PartnerDbKind::kSqlite);
+  // The driver reads the database as it connects, waiting for a lock as long as a statement
+  // does: a connect that took most of that wait met one.
+  if (rc == kPartnerOk && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kBusyWaitMs / 2))
+    CheckLockAfterWait();
+  return rc;
+}
+
+void CPartnerDatabase::CheckLockAfterWait() {
+  con_->Execute("PRAGMA busy_timeout = 0");
+  // Still locked: the failure is noted on the connection, and every statement after it fails
+  // at once with it.
+  COdbcStatement probe(*con_);
+  if (!probe.Execute("SELECT count(*) FROM sqlite_master") || probe.Fetch() != 1) return;
+  probe.Close();
+  con_->Execute("PRAGMA busy_timeout = " + std::to_string(kBusyWaitMs));
 }
 
 std::int32_t CPartnerDatabase::OpenAccessCopy(const std::string& path) {
@@ -150,16 +167,25 @@ std::int32_t CPartnerDatabase::OpenAccessCopy(const std::string& path) {
   COdbcConnectionString src;
   src.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kAccess)));
   if (!src.Add("DBQ", path)) return Fail("the database path cannot be passed to the driver");
-  if (!source.Connect(src.Text())) return Fail(source.LastError());
+  // The driver's own complaints go with the failure they explain (and to the partner log).
+  CDriverOutputCapture driverOutput;
+  const auto failWithDriverText = [&](std::string reason) {
+    const std::string said = driverOutput.Finish();
+    if (!said.empty()) reason += "\n" + said;
+    return Fail(reason);
+  };
+  if (!source.Connect(src.Text())) return failWithDriverText(source.LastError());
   COdbcConnectionString mem;
   mem.Add("DRIVER", ResolveDriver(DriverOfKind(PartnerDbKind::kSqlite)));
   mem.Add("Database", ":memory:", false);
-  if (Connect(mem.Text(), PartnerDbKind::kAccess) != kPartnerOk) return kPartnerFail;
+  if (Connect(mem.Text(), PartnerDbKind::kAccess) != kPartnerOk) return failWithDriverText(error_);
   std::string err;
   if (!CopyTables(source, *con_, kPartnerDbTables, std::size(kPartnerDbTables), err)) {
     Close();
-    return Fail(err);
+    return failWithDriverText(err);
   }
+  // A driver that complained yet gave every table: its words go to the partner log.
+  if (const std::string said = driverOutput.Finish(); !said.empty()) LogMessage(said);
   return kPartnerOk;
 }
 

@@ -109,6 +109,9 @@ class CPartnerDatabase final : public IPartnerSession {
   std::int32_t OpenLocalFile(const std::string& path, std::string_view provider);
   std::int32_t OpenAccessCopy(const std::string& path);
   std::int32_t Connect(const std::string& connection_string, PartnerDbKind kind);
+  // After a connect that waited for a lock another program holds: whether it still holds it,
+  // asked without waiting again (a locked database costs one wait in all).
+  void CheckLockAfterWait();
   std::int32_t Fail(const std::string& text);      // keeps the reason
   std::int32_t FailOpen(const std::string& text);  // keeps and logs it
   bool ReadSetting(std::string_view key, std::string_view name, std::string& out) const;

@@ -41,6 +41,10 @@ inline constexpr char kSslAdvice[] =
     "Please choose File|Select Server and verify that your SSL connection setting matches the setting for "
     "the corresponding Oskan Web service HTTP listener.";
 inline constexpr char kErrorGettingFile[] = "Error getting file \"%s\"";
+// An answer cut off at the size a server file may have.
+inline constexpr char kAnswerTooLarge[] = "The server's answer is larger than %lld bytes: it was not kept.";
+// The time one fetch may take, sends and the one retry together, has run out.
+inline constexpr char kFetchDeadline[] = "The server did not answer within %ld seconds.";
 // A request not sent, or ended, because the user stopped the wait.
 inline constexpr char kCancelled[] = "The request was cancelled.";
 inline constexpr char kErrorGettingShareFile[] = "Error (0x%08X) getting file \"%s\"";

@@ -155,6 +155,14 @@ bool OffersExtension(std::string_view reply, std::string_view keyword) {
   return false;
 }
 
+bool StartsAsReply(std::string_view reply) {
+  const std::size_t end = reply.find('\n');
+  if (end == std::string_view::npos) return true;  // not a whole line yet
+  return end >= 3 && std::isdigit(static_cast<unsigned char>(reply[0])) &&
+         std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2])) &&
+         (end == 3 || reply[3] == ' ' || reply[3] == '-' || reply[3] == '\t' || reply[3] == '\r');
+}
+
 bool HasFinalReplyLine(std::string_view reply) {
   std::size_t start = 0;
   while (start < reply.size()) {
@@ -272,7 +280,10 @@ void CSMTPSocket::WriteTranscript() const {
 }
 
 bool CSMTPSocket::Fail(std::string_view text) {
-  return FailWith(smtptext::kMarkProgress, Cancelled() ? smtptext::kCancelled : text);
+  // Once the connection is gone, that is why every step after it fails.
+  return FailWith(smtptext::kMarkProgress, Cancelled()          ? smtptext::kCancelled
+                                           : m_connectionLost ? smtptext::kConnectionLost
+                                                              : text);
 }
 
 bool CSMTPSocket::FailWith(char mark, std::string_view text) {
@@ -328,14 +339,19 @@ int CSMTPSocket::ReadReply(int timeoutSeconds) {
     const long n = Receive(piece, sizeof piece);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n < 0) Note(smtptext::kMarkReceived, Format(smtptext::kSocketErrorReceiving, errno));
-    if (n <= 0) break;
+    if (n <= 0) {
+      m_connectionLost = true;
+      break;
+    }
     if (area.size() + static_cast<std::size_t>(n) > kReplyAreaLimit) {
       Note(smtptext::kMarkReceived, smtptext::kReceiveBufferTooSmall);
       m_lastReply.clear();
       return -1;
     }
     area.append(piece, static_cast<std::size_t>(n));
-    if (HasFinalReplyLine(area)) {
+    // A whole first line that is no reply line is not waited past: what follows it cannot
+    // make it one.
+    if (HasFinalReplyLine(area) || !StartsAsReply(area)) {
       complete = true;
       break;
     }
@@ -360,7 +376,10 @@ bool CSMTPSocket::SendBytes(std::string_view bytes, int timeoutSeconds) {
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      m_connectionLost = true;
+      return false;
+    }
     if (MsLeft(deadline) == 0) return false;
     WaitFor(m_fd, POLLOUT, std::min(kPassMs, MsLeft(deadline)));
   }
@@ -481,6 +500,9 @@ bool CSMTPSocket::Exchange(std::istream& message) {
   if (!Connect()) return false;
   Progress(kProgressConnected);
   const int greeting = ReadReply(m_replyTimeout);
+  if (greeting != 220 && greeting >= 0 && !StartsAsReply(m_lastReply))
+    return Fail(Format(smtptext::kNotSmtp, m_lastReply.substr(0, std::min<std::size_t>(
+                                                                  m_lastReply.find_first_of("\r\n"), 200)).c_str()));
   if (greeting != 220) return Fail(greeting < 0 ? smtptext::kGreetingTimeout : smtptext::kGreetingRefused);
   if (!HelloAndLogin()) return false;
   Progress(kProgressLoggedIn);
@@ -500,6 +522,7 @@ bool CSMTPSocket::SendMail(std::istream& message) {
   m_lastReply.clear();
   m_acceptanceReply.clear();
   m_failure.clear();
+  m_connectionLost = false;
   m_start = Clock::now();
   Close();
   Progress(0);

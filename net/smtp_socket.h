@@ -100,6 +100,7 @@ class CSMTPSocket {
   std::string m_lastReply;
   std::string m_acceptanceReply;
   std::string m_failure;
+  bool m_connectionLost = false;  // the server closed the connection, or it broke
   std::string m_userName;
   std::string m_password;
   Clock::time_point m_start;
@@ -123,5 +124,8 @@ bool OffersExtension(std::string_view reply, std::string_view keyword);
 
 // True when `reply` holds a final reply line: three digits and a white-space character.
 bool HasFinalReplyLine(std::string_view reply);
+// Whether the first line of what was received begins as a reply line does (three digits, then a
+// blank, a dash or the line end); true while that line is not whole.
+bool StartsAsReply(std::string_view reply);
 
 }  // namespace tarn

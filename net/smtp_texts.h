@@ -54,6 +54,10 @@ inline constexpr char kTlsFailed[] = "TLS negotiation with '%s' failed: %s";
 inline constexpr char kTlsStarted[] = "TLS started with '%s' (%s)";
 inline constexpr char kCancelled[] = "The send was cancelled.";
 inline constexpr char kGreetingRefused[] = "The server refused the connection.";
+// The connection ended from the server's side (or by a network error) before the exchange did.
+inline constexpr char kConnectionLost[] = "The server closed the connection.";
+// The first line the server sent is not an SMTP reply (%s: that line).
+inline constexpr char kNotSmtp[] = "The server's answer is not an SMTP reply: '%s'";
 inline constexpr char kSenderRefused[] = "The server refused the sender.";
 inline constexpr char kSenderTimeout[] = "timeout on waiting for the reply to MAIL FROM";
 inline constexpr char kRecipientDeferred[] = "Recipient deferred by the server\n";

@@ -171,18 +171,37 @@ int PostValidationRequest(const ValidationEndpoint& endpoint, const std::string&
   HttpReply reply;
   const bool exchanged = HttpPost(endpoint.Url(), "text/xml", request, options, reply);
   int result = kValidationFail;
+  out.failure.clear();
   if (!exchanged && reply.cancelled) return kValidationCancelled;
   if (!exchanged && reply.connected && reply.timedOut) {
     result = kValidationNoAnswer;
+  } else if (!exchanged && reply.tooLarge) {
+    result = kValidationBadReply;
+    out.failure = "it is larger than " + std::to_string(options.maxReplyBytes) + " bytes";
   } else if (!exchanged) {
     show(validation_text::kConnectFailed);
   } else if (reply.status == 200 && !reply.body.empty()) {
     result = ParseValidationResponse(reply.body, out);
+    if (result != kValidationOk) {
+      result = kValidationBadReply;
+      out.failure = validation_text::kNotAReply;
+    }
+  } else if (reply.status < 400) {
+    result = kValidationNotProcessed;
+  } else if (reply.status == 401 || reply.status == 403) {
+    result = kValidationAccessDenied;
   } else {
-    result = reply.status < 400 ? kValidationNotProcessed : kValidationAccessDenied;
+    result = kValidationServerError;
+    out.failure = "HTTP " + std::to_string(reply.status);
   }
   if (result != kValidationFail || exchanged) show(validation_text::kReady);
   return result;
+}
+
+std::string ValidationReplyMessage(int result, const ValidationResponse& response) {
+  std::string text = result == kValidationServerError ? validation_text::kServerError : validation_text::kBadReply;
+  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, response.failure);
+  return text;
 }
 
 std::string ValidationNoAnswerMessage(const ValidationEndpoint& endpoint) {

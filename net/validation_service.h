@@ -19,6 +19,8 @@ inline constexpr int kValidationAccessDenied = static_cast<int>(0x80070005u);
 inline constexpr int kValidationFail = static_cast<int>(0x80004005u);
 inline constexpr int kValidationNoAnswer = 2;  // connected, but no reply within the time limit
 inline constexpr int kValidationCancelled = 3; // the caller cancelled the exchange
+inline constexpr int kValidationServerError = 4;  // the server answered with an error status
+inline constexpr int kValidationBadReply = 5;     // the reply is no readable validation reply
 
 // Codes the service answers with.
 inline constexpr int kValidationCodeSuccess = 0;
@@ -67,6 +69,7 @@ struct ValidationResponse {
   int code = 0;
   std::string content;  // the validation content (code 0), or the whole response (code -1)
   std::string partner;  // the partner named by a successful response
+  std::string failure;  // why an answer was not taken: its status line, or why it is unreadable
 };
 
 // Reads a response: 0, or kValidationFail when it has no code element.
@@ -74,14 +77,17 @@ int ParseValidationResponse(const std::string& text, ValidationResponse& out);
 
 // Sends the request to the endpoint with the credentials and reads the answer: kValidationOk
 // (the response parsed into `out`), kValidationNotProcessed (status below 400 but not 200 with
-// a body), kValidationAccessDenied (status 400 or more), kValidationNoAnswer (the server took
-// the connection but sent no reply within the endpoint's time limit), kValidationCancelled (the
-// cancel flag was set meanwhile), kValidationFail (no connection, no exchange, or a response
-// without a code). `status` gets the status-bar texts; it is called on the caller's thread.
+// a body), kValidationAccessDenied (status 401 or 403: the login), kValidationServerError (any
+// other status of 400 or more, named in out.failure), kValidationBadReply (a reply that is not
+// XML, has no code or is larger than the limit; out.failure says which), kValidationNoAnswer
+// (the server took the connection but sent no reply within the endpoint's time limit),
+// kValidationCancelled (the cancel flag was set meanwhile), kValidationFail (no connection). `status` gets the status-bar texts; it is called on the caller's thread.
 int PostValidationRequest(const ValidationEndpoint& endpoint, const std::string& request,
                           const std::string& user, const std::string& password, ValidationResponse& out,
                           const std::function<void(const std::string&)>& status = {},
                           const std::atomic<bool>* cancel = nullptr);
+// The message for kValidationServerError and kValidationBadReply, naming the cause.
+std::string ValidationReplyMessage(int result, const ValidationResponse& response);
 // The message for kValidationNoAnswer, naming the server and the time waited.
 std::string ValidationNoAnswerMessage(const ValidationEndpoint& endpoint);
 

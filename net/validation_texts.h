@@ -15,6 +15,12 @@ inline constexpr char kNoAnswer[] =
     "The Corvane Server %s accepted the connection but did not answer within %d seconds. Please "
     "try again later.";
 inline constexpr char kRequestError[] = "An error occurred while processing the request.";
+// The server answered, with an error status (%s: the status, "HTTP 500"), or with a reply that
+// cannot be read (%s: why).
+inline constexpr char kServerError[] =
+    "The Corvane Server answered %s: it could not process the request. Please try again later.";
+inline constexpr char kBadReply[] = "The Corvane Server's answer could not be read: %s.";
+inline constexpr char kNotAReply[] = "it is not a validation reply";
 // Shown in place of sending anything while no service address is set.
 inline constexpr char kNotConfigured[] =
     "No business-validation service is configured. Set its address (\"Validation\" \"Server\" in "

@@ -163,7 +163,7 @@ TEST(ValidationResponseRead, CodesPartnerAndContent) {
       {"not xml at all", kValidationFail, 99, "keep", "keep"},
   };
   for (const auto& c : cases) {
-    ValidationResponse r{99, "keep", "keep"};
+    ValidationResponse r{99, "keep", "keep", ""};
     EXPECT_EQ(ParseValidationResponse(c.text, r), c.result) << c.text;
     EXPECT_EQ(r.code, c.code) << c.text;
     EXPECT_EQ(r.partner, c.partner) << c.text;
@@ -238,15 +238,18 @@ TEST_F(ValidationExchange, ResultsOfCodesAndStatuses) {
       {"ok", kValidationOk, 0, "ACME Stores", true},
       {"fault", kValidationOk, -1, "", true},
       {"norules", kValidationOk, 2, "", false},
-      {"nocode", kValidationFail, 99, "", false},
+      {"nocode", kValidationBadReply, 99, "", false},
+      {"badxml", kValidationBadReply, 99, "", false},
+      {"huge", kValidationBadReply, 99, "", false},
       {"empty", kValidationNotProcessed, 99, "", false},
       {"s204", kValidationNotProcessed, 99, "", false},
       {"s401", kValidationAccessDenied, 99, "", false},
-      {"missing", kValidationAccessDenied, 99, "", false},  // 404
+      {"s500", kValidationServerError, 99, "", false},
+      {"missing", kValidationServerError, 99, "", false},  // 404
   };
   int n = 0;
   for (const auto& c : cases) {
-    ValidationResponse r{99, "", ""};
+    ValidationResponse r{99, "", "", ""};
     EXPECT_EQ(Post(c.path, r), c.result) << c.path;
     ++n;
     EXPECT_EQ(r.code, c.code) << c.path;
@@ -425,16 +428,22 @@ TEST_F(ValidationCommand, ResultsAreStoredByLabelAndReplaced) {
 TEST_F(ValidationCommand, FailuresShowTheirMessageAndStoreNothing) {
   ValidationSettings::SetEulaAccepted();
   ValidationSettings::StoreLogin("ana", "pw");
-  const struct { const char* path; const char* message; } cases[] = {
+  // Each failure names its own cause: the login only for a refused login, the internet only
+  // when no connection was had.
+  const struct { const char* path; std::string message; } cases[] = {
       {"s401", validation_text::kAccessDenied},
       {"s204", validation_text::kRequestError},
       {"empty", validation_text::kRequestError},
-      {"nocode", validation_text::kNoConnection},
+      {"s500",
+       "The Corvane Server answered HTTP 500: it could not process the request. Please try again later."},
+      {"nocode", "The Corvane Server's answer could not be read: it is not a validation reply."},
+      {"badxml", "The Corvane Server's answer could not be read: it is not a validation reply."},
+      {"huge", "The Corvane Server's answer could not be read: it is larger than 4194304 bytes."},
   };
   for (const auto& c : cases) {
     endpoint_.path = c.path;
     EXPECT_EQ(Run(), ValidationRun::Failed) << c.path;
-    EXPECT_EQ(shown_, std::vector<std::string>{std::string("message: ") + c.message}) << c.path;
+    EXPECT_EQ(shown_, std::vector<std::string>{"message: " + c.message}) << c.path;
   }
   endpoint_.server.clear();
   EXPECT_EQ(Run(), ValidationRun::NotConfigured);

@@ -3,6 +3,9 @@
 #include "app/doc_util.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +42,19 @@ TEST(OpenFailureReason, UnreadableAndControlDelimitedText) {
   std::ofstream(nul, std::ios::binary) << std::string("ISA\0\0\0", 6);
   EXPECT_EQ(OpenFailureReason(nul), "it holds binary data, not EDI text");
   std::filesystem::remove_all(folder);
+}
+
+// A pipe that gave more than the most read from one is named too large, not as data without
+// envelopes; a read that failed otherwise names its errno.
+TEST(OpenFailureReason, APipeBeyondTheLimitIsTooLarge) {
+  char tmpl[] = "/tmp/tarnix-reason-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string pipe = std::string(tmpl) + "/zeros";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(OpenFailureReason(pipe, 0), "no EDI envelopes were found in the data");
+  EXPECT_EQ(OpenFailureReason(pipe, EFBIG), "it holds more than 1073741824 bytes, the most read from a pipe");
+  EXPECT_EQ(OpenFailureReason(pipe, EIO), "it cannot be read (Input/output error)");
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "app/tests/doc_test_util.h"
+#include "common/file_util.h"
 #include "common/scoped_override.h"
 
 namespace tarn {
@@ -50,6 +52,41 @@ TEST(SafeSave, CreatesANewFileAndWritesThroughALink) {
 
   ASSERT_TRUE(SaveFileSafely(dir.File("fresh.edi"), std::string("a\0b", 3), error)) << error;
   EXPECT_EQ(ReadFileBytes(dir.File("fresh.edi")), std::string("a\0b", 3));
+}
+
+// In a sticky folder others may write to (as /tmp), a link another user planted is not followed:
+// the save fails and the file it names keeps its bytes. The user's own link, and one of the
+// folder's owner, are followed as ever. (The link of another user needs root to make.)
+TEST(SafeSave, ALinkPlantedByAnotherUserInAStickyFolderIsRefused) {
+  ScratchDir dir;
+  const std::string victim = dir.File("victim.edi");
+  WriteFileBytes(victim, "precious");
+  const std::string shared = dir.File("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string planted = shared + "/out.edi";
+  ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0) << "making another user's link needs root";
+  std::string error;
+  EXPECT_FALSE(SaveFileSafely(planted, "overwritten", error));
+  EXPECT_NE(error.find(std::strerror(EACCES)), std::string::npos) << error;
+  EXPECT_FALSE(WriteFileReplacing(planted, "overwritten"));
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+  // A link to that link, of this user's, does not get past it.
+  const std::string mine = dir.File("mine.edi");
+  ASSERT_EQ(::symlink(planted.c_str(), mine.c_str()), 0);
+  EXPECT_FALSE(SaveFileSafely(mine, "overwritten", error));
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+
+  // The user's own link in the same folder is followed.
+  const std::string own = shared + "/own.edi";
+  ASSERT_EQ(::symlink(victim.c_str(), own.c_str()), 0);
+  ASSERT_TRUE(SaveFileSafely(own, "through", error)) << error;
+  EXPECT_EQ(ReadFileBytes(victim), "through");
+  // So is the other user's link in a folder that is not sticky.
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  ASSERT_TRUE(SaveFileSafely(planted, "again", error)) << error;
+  EXPECT_EQ(ReadFileBytes(victim), "again");
 }
 
 // A checked save asks its check before each piece with how far it is: run to its end it writes

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +153,14 @@ class Tarnix : public ::testing::Test {
   // Runs build/bin/tarnix (or `program_`) with the words, in `cwd` (default: the work folder);
   // the exit code.
   int Run(const std::vector<std::string>& words, const std::string& cwd = {}) {
+    int status = 0;
+    const int code = Finish(Start(words, cwd), status);
+    EXPECT_TRUE(WIFEXITED(status)) << output_;
+    return code;
+  }
+
+  // Starts the program as Run does; its pid, or -1.
+  pid_t Start(const std::vector<std::string>& words, const std::string& cwd = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry(*e);
@@ -185,9 +196,17 @@ class Tarnix : public ::testing::Test {
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << program;
-    if (spawned != 0) return -1000;
+    return spawned == 0 ? pid : -1;
+  }
+
+  // Waits for a program Start started (its wait status in `status`) and reads what it wrote:
+  // its exit code, or -1000 when it did not exit.
+  int Finish(pid_t pid, int& status) {
+    status = 0;
+    if (pid <= 0) return -1000;
+    const std::string output = dir_ / "output.txt";
+    const std::string errors = dir_ / "errors.txt";
     // A run that hangs is ended and fails the test instead of hanging the suite.
-    int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     pid_t done = 0;
     while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -200,7 +219,6 @@ class Tarnix : public ::testing::Test {
     standardOutput_ = ReadAll(output);
     errors_ = ReadAll(errors);
     output_ = standardOutput_ + errors_;
-    EXPECT_TRUE(WIFEXITED(status)) << output_;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
   }
 
@@ -499,6 +517,45 @@ TEST_F(Tarnix, XmlExportIsTheDocumentsExport) {
   EXPECT_EQ(ReadAll(dir_ / "work/rel.xml"), expected);
 }
 
+// A print run in server mode whose EDI server takes the connection and never answers: one wait
+// (the stall guard's, set short here), the server asked once, the print written, and the job
+// fails naming the server and the cause, each on a line of its own.
+TEST_F(Tarnix, PrintTextWithASilentServerFailsAfterOneWait) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2: a loopback address, not this machine's name
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "Mode", 2u, error)) << error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Setup", "Server", "127.0.0.2", error));
+  const std::string definition = "SOFTWARE\\Halvern\\Shared\\Servers\\127.0.0.2";
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Username", "ann", error));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Password", "s3cret", error));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_CURRENT_USER, definition, "Port", port, error));
+  ASSERT_TRUE(WriteProfileInt("Application", "ServerStallSeconds", 1));
+
+  const std::string input = Fixture("good.x12.edi");
+  const std::string out = dir_ / "work/out.txt";
+  const std::string log = dir_ / "work/print.log";
+  EXPECT_EQ(Run({input, "/PRINT:TEXT", "/target:" + out, "/LOG:" + log}), kFailed) << output_;
+  EXPECT_EQ(ReadAll(out), ReadAll(input) + "\n\n");
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u) << output_;
+  EXPECT_EQ(lines[0], "ERROR - The server '127.0.0.2' is not accessible.");
+  EXPECT_EQ(lines[1].rfind("ERROR - Operation too slow", 0), 0u) << lines[1];
+  EXPECT_EQ(output_.find("SSL"), std::string::npos) << output_;
+  ::fcntl(listener, F_SETFL, O_NONBLOCK);
+  int asked = 0;
+  for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0; ++asked) ::close(fd);
+  EXPECT_EQ(asked, 1);
+  ::close(listener);
+}
+
 TEST_F(Tarnix, PrintTextWritesTheTextViewsText) {
   // The bytes as they are (a NUL and a byte above 127 included), then two line feeds.
   const std::string data =
@@ -616,6 +673,22 @@ TEST_F(Tarnix, PrintHtmlEscapesValuesThatLookLikeMarkup) {
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(html.find("\"&gt;&lt;img src=x onerror=y&gt;"), std::string::npos);
   EXPECT_EQ(testing::HtmlCheckerComplaints(page), "");
+}
+
+// Envelopes without a transaction give no page: the job fails saying so, and writes nothing.
+TEST_F(Tarnix, PrintHtmlOfEnvelopesWithoutATransactionFails) {
+  const std::string input = dir_ / "work/bare.edi";
+  std::ofstream(input, std::ios::binary)
+      << "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*000000001*0*P*:~"
+         "GS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~GE*0*1~IEA*1*000000001~";
+  const std::string page = dir_ / "work/bare.html";
+  const std::string log = dir_ / "work/bare.log";
+  EXPECT_EQ(Run({input, "/PRINT:HTML", "/target:" + page, "/LOG:" + log}), kFailed) << output_;
+  const std::vector<std::string> lines{"ERROR - The file holds no transaction: there is no page to print",
+                                       "ERROR - Command failed /PRINT:HTML '" + input + "'"};
+  EXPECT_EQ(LogLines(log), lines);
+  EXPECT_EQ(Lines(errors_), lines);
+  EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 TEST_F(Tarnix, JobsThatCannotWriteFail) {
@@ -741,6 +814,60 @@ TEST_F(Tarnix, SplitByEnvelopeAndIntoTheCurrentFolder) {
   std::filesystem::create_directories(here);
   ASSERT_EQ(Run({SplitFixture(), "/SPLIT:p{seq}.edi", "/txn"}, here), 0) << output_;
   EXPECT_EQ(FilesIn(here), (std::vector<std::string>{"p1.edi", "p2.edi", "p3.edi"}));
+}
+
+// The hidden new files of a split ("." name ".tarnix" pid "." six characters) in a folder.
+std::vector<std::string> SplitTemporariesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : FilesIn(folder))
+    if (name[0] == '.' && name.find(".tarnix") != std::string::npos) names.push_back(name);
+  return names;
+}
+
+// A split of 50,000 interchanges keeps thousands of new files pending at once: ended by SIGTERM
+// while they are, it leaves none of them; one a killed run left (its process gone) is cleared
+// by the next split into the folder.
+TEST_F(Tarnix, SplitEndedBySignalLeavesNoHiddenFiles) {
+  const std::string input = dir_ / "work/many.edi";
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (int i = 1; i <= 50000; ++i) {
+      char control[10];
+      std::snprintf(control, sizeof control, "%09d", i);
+      out << "ISA*00*          *00*          *ZZ*TARNWELLDEMO   *ZZ*RECEIVERDEMO   *261213*1030*U*00401*"
+          << control << "*0*T*>~\nGS*PO*TARNWELLDEMO*RECEIVERDEMO*20261213*1030*" << i
+          << "*X*004010~\nST*850*0001~\nBEG*00*SA*PO-4471**20261213~\nSE*3*0001~\nGE*1*" << i
+          << "~\nIEA*1*" << control << "~\n";
+    }
+  }
+  const std::string out = dir_ / "work/out";
+  std::filesystem::create_directories(out);
+  const pid_t pid = Start({input, "/SPLIT:" + out + "/{seq}.edi"});
+  ASSERT_GT(pid, 0);
+  // More files pending than the first table of the signal cleanup holds.
+  std::size_t pending = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while ((pending = SplitTemporariesIn(out).size()) < 1500 && std::chrono::steady_clock::now() < deadline &&
+         ::waitpid(pid, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(pending, 1500u) << "the split ended or stalled before it held many files";
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  Finish(pid, status);
+  ASSERT_TRUE(WIFSIGNALED(status)) << output_;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(SplitTemporariesIn(out), std::vector<std::string>{});
+
+  // A run killed outright leaves its files: the next split into the folder removes them, and
+  // leaves the hidden file of a run still going (this test's own pid) alone.
+  const pid_t gone = Start({"/nosuchswitch"});
+  Finish(gone, status);
+  const std::string stale = out + "/.7.edi.tarnix" + std::to_string(gone) + ".Ab1XyZ";
+  const std::string live = out + "/.8.edi.tarnix" + std::to_string(::getpid()) + ".Ab1XyZ";
+  std::ofstream(stale) << "half";
+  std::ofstream(live) << "half";
+  ASSERT_EQ(Run({SplitFixture(), "/SPLIT:" + out + "/{seq}.edi"}), 0) << output_;
+  EXPECT_EQ(SplitTemporariesIn(out), std::vector<std::string>{".8.edi.tarnix" + std::to_string(::getpid()) + ".Ab1XyZ"});
 }
 
 TEST_F(Tarnix, SplitThatWouldReplaceItsInputIsRefused) {

@@ -14,6 +14,9 @@ Authorization header). The request's path picks the answer:
   /empty     200 without a body
   /s204      204
   /s401      401
+  /s500      500
+  /badxml    200, a reply that is not XML
+  /huge      200, a reply of 5 MB
 """
 import http.server
 import os
@@ -41,6 +44,9 @@ ANSWERS = {
     "/empty": (200, ""),
     "/s204": (204, ""),
     "/s401": (401, "denied"),
+    "/s500": (500, "oops"),
+    "/badxml": (200, "<soap:Envelope><soap:Body><unclosed"),
+    "/huge": (200, "x" * (5 << 20)),
 }
 
 

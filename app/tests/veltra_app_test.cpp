@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "app/batch_log.h"
@@ -207,10 +211,20 @@ TEST_F(VeltraApp, ServerWithoutSettingsFileRunsOnWithoutPartners) {
   def.password = "pw";
   tarn::SaveServerDefinition("far.invalid", def, false);
   tarn::COskanServer::SetCurrentServer("far.invalid");
+  tarn::test::ScopedEnv state("XDG_STATE_HOME", dir_ + "/state");
   Start({});
   app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
   app_.ConnectAtStart();
   EXPECT_FALSE(app_.IsConnected());
+  // The log holds each cause on a line of its own, no line end written as text.
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/state/tarnwell/Logs")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(log.find(" - The server 'far.invalid' is not accessible.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\\n"), std::string::npos) << log;
+  EXPECT_EQ(app_.GetPartnerFailure().rfind("The server 'far.invalid' is not accessible.\n", 0), 0u);
   EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
   EXPECT_EQ(app_.GetServerName(), "far.invalid");
   ASSERT_EQ(shown_.size(), 1u);

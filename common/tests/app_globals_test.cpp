@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "common/tests/app_test_support.h"
 
@@ -499,4 +501,47 @@ TEST(TempFiles, FolderOfAKilledRunIsPurged) {
 }
 
 }  // namespace
+// A job may hold many more files than the first table of the signal cleanup takes (a split keeps
+// thousands pending): SIGTERM removes every one; given back, their slots are taken again.
+TEST(TempFiles, EveryHeldFileGoesOnSigtermHoweverMany) {
+  ScratchDir dir;
+  constexpr int kHeld = 5000;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    InstallTempFileCleanupOnSignals();
+    std::vector<int> slots;
+    for (int i = 0; i < kHeld; ++i) {
+      const std::string path = dir / (".piece" + std::to_string(i) + ".edi.tarnix1.AbCdEf");
+      std::ofstream(path) << "x";
+      const int slot = HoldForSignals(path);
+      if (slot < 0) std::_Exit(4);
+      slots.push_back(slot);
+    }
+    // Slots given back are used again, not beyond the end of the tables.
+    for (int i = 0; i < 100; ++i) ReleaseForSignals(slots[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 100; ++i) {
+      const std::string path = dir / (".piece" + std::to_string(i) + ".edi.tarnix1.AbCdEf");
+      const int slot = HoldForSignals(path);
+      if (slot < 0 || slot >= kHeld) std::_Exit(5);
+    }
+    std::ofstream(dir / "ready") << "1";
+    for (;;) ::pause();
+  }
+  ASSERT_GT(child, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (!std::filesystem::exists(dir / "ready") && std::chrono::steady_clock::now() < until &&
+         ::waitpid(child, &status, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(dir / "ready")) << "the child ended with " << status;
+  ::kill(child, SIGTERM);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  int left = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.path().filename().string().rfind(".piece", 0) == 0) ++left;
+  EXPECT_EQ(left, 0);
+}
+
 }  // namespace tarn

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <chrono>
 
 #include <atomic>
 #include <filesystem>
@@ -93,9 +97,54 @@ std::string Response(const std::string& status, const std::string& body, const s
 int PartFiles(const std::string& dir) {
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename().string().find(".part-") != std::string::npos) ++n;
+    if (e.path().filename().string().find(".part") != std::string::npos) ++n;
   return n;
 }
+
+// A server on 127.0.0.1 that answers every request with 200 and a body without end, given
+// all at once or a byte every 100 ms, until the client goes.
+class EndlessServer {
+ public:
+  explicit EndlessServer(bool trickle) : m_trickle(trickle) {
+    m_listen = test::ListenOnLoopback(m_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~EndlessServer() {
+    m_stop = true;
+    ::shutdown(m_listen, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_listen);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/panel"; }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      char buf[4096];
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+      bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      const std::string piece(m_trickle ? 1 : 65536, 'z');
+      while (open && !m_stop) {
+        open = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
+        if (m_trickle) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ::close(fd);
+    }
+  }
+  bool m_trickle;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -232,6 +281,89 @@ TEST_F(DownloadTest, FailuresNameTheirCause) {
   EXPECT_EQ(error, "ERROR_INTERNET_UNRECOGNIZED_SCHEME");
   EXPECT_EQ(globals.DownloadUrl("http://", "", text, contentType, error, true), -1);
   EXPECT_EQ(error, "ERROR_INTERNET_INVALID_URL");
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// A server that sends without end: the download stops at the size limit, fails saying so, and
+// leaves the target as it was and no part file.
+TEST_F(DownloadTest, EndlessAnswerStopsAtTheSizeLimit) {
+  EndlessServer endless(false);
+  globals.SetDownloadLimits(std::int64_t{1} << 20, 60);
+  std::string target = dir / "panel.html";
+  WriteFile(target, "old contents");
+  EXPECT_EQ(globals.DownloadUrl(endless.Url(), "", target, contentType, error, false), -1);
+  EXPECT_EQ(error, "The download from '" + endless.Url() + "' is larger than 1048576 bytes: it was not kept.");
+  EXPECT_EQ(ReadFile(target), "old contents");
+  EXPECT_EQ(PartFiles(dir.Path()), 0);
+  std::string text;
+  EXPECT_EQ(globals.DownloadUrl(endless.Url(), "", text, contentType, error, true), -1);
+  EXPECT_EQ(text, "") << "nothing of a refused answer is handed over";
+  EXPECT_NE(error.find("is larger than 1048576 bytes"), std::string::npos) << error;
+  // An answer that says at once that it is too large is refused before its body.
+  server.Answer("/big", "HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\nConnection: close\r\n\r\nxyz");
+  EXPECT_EQ(Get("/big", target), -1);
+  EXPECT_NE(error.find("is larger than 1048576 bytes"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(target), "old contents");
+}
+
+// A server that trickles (a byte every 100 ms, fast enough for the stall guard) is cut off at the
+// deadline of the whole download.
+TEST_F(DownloadTest, TricklingAnswerEndsAtTheDeadline) {
+  EndlessServer trickle(true);
+  globals.SetDownloadLimits(CAppGlobals::kDownloadMaxBytes, 1);
+  std::string target = dir / "panel.html";
+  EXPECT_EQ(globals.DownloadUrl(trickle.Url(), "", target, contentType, error, false), -1);
+  EXPECT_EQ(error, "ERROR_INTERNET_TIMEOUT");
+  EXPECT_FALSE(Exists(target));
+  EXPECT_EQ(PartFiles(dir.Path()), 0);
+}
+
+// The part file of a program killed while it downloaded (its process gone) is removed by the
+// next download of the target; that of a running one stays.
+TEST_F(DownloadTest, PartFileOfAKilledRunGoesWithTheNextDownload) {
+  const pid_t gone = ::fork();
+  if (gone == 0) std::_Exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = dir / (".panel.html.part" + std::to_string(gone) + ".aB3dE9");
+  const std::string running = dir / (".panel.html.part1.aB3dE9");
+  WriteFile(stale, "half");
+  WriteFile(running, "half");
+  std::string target = dir / "panel.html";
+  EXPECT_EQ(Get("/ok", target), static_cast<std::int64_t>(body.size()));
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(running));
+}
+
+// SIGTERM during a download: the program ends by the signal and its part file is gone.
+TEST_F(DownloadTest, SignalDuringADownloadLeavesNoPartFile) {
+  EndlessServer trickle(true);
+  const std::string target = dir / "panel.html";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    InstallTempFileCleanupOnSignals();
+    CAppGlobals own;
+    std::string to = target, type, why;
+    own.DownloadUrl(trickle.Url(), "", to, type, why, false);
+    std::_Exit(3);
+  }
+  ASSERT_GT(child, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (PartFiles(dir.Path()) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(PartFiles(dir.Path()), 1);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(PartFiles(dir.Path()), 0);
+  EXPECT_FALSE(Exists(target));
 }
 
 }  // namespace

@@ -81,6 +81,20 @@ TEST_F(IniFileTest, ReadsValuesWithWindowsProfileRules) {
   EXPECT_EQ(tarn::ReadProfileInt(dir_ + "/missing.ini", "A", "B", 12), 12);
 }
 
+// A UTF-8 byte-order mark before the first section (as some editors save) is no part of its
+// name, and is written back as it was.
+TEST(IniFileText, ByteOrderMarkIsSkippedAndKept) {
+  tarn::CIniFile file;
+  file.SetText("\xEF\xBB\xBF[ZZ_ACME]\r\nENVELOPE=000000777\r\n");
+  EXPECT_TRUE(file.HasSection("ZZ_ACME"));
+  EXPECT_EQ(file.GetString("ZZ_ACME", "ENVELOPE", ""), "000000777");
+  EXPECT_EQ(file.CheckSection("ZZ_ACME"), "");
+  file.SetString("ZZ_ACME", "ENVELOPE", "000000778");
+  EXPECT_EQ(file.GetText(), "\xEF\xBB\xBF[ZZ_ACME]\r\nENVELOPE=000000778\r\n");
+  file.SetText("[A]\nx=1\n");
+  EXPECT_EQ(file.GetText(), "[A]\nx=1\n") << "no mark where none was";
+}
+
 TEST_F(IniFileTest, WritesCreateFileSectionAndKeyAndKeepOtherLines) {
   ASSERT_TRUE(tarn::WriteProfileString(path_, "ZZ_ACME", "ENVELOPE", "000000001"));
   EXPECT_EQ(Read(), "[ZZ_ACME]\nENVELOPE=000000001\n");

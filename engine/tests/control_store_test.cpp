@@ -131,6 +131,16 @@ TEST_F(ControlStoreTest, ExistingFileIsReadWithoutRegardToCaseAndLeadingZeros) {
   EXPECT_EQ(Read(), "; numbers of the partners\n[zz_acme]\nENVELOPE=000000042\nGROUP=10\n");
 }
 
+// An editor's byte-order mark before the partner's section: the section is found, the number
+// goes on from the stored one and the mark stays where it was.
+TEST_F(ControlStoreTest, ByteOrderMarkBeforeTheSectionKeepsTheNumbering) {
+  Write("\xEF\xBB\xBF[ZZ_ACME]\r\nENVELOPE=000000777\r\n");
+  CEDIDatabase store;
+  EXPECT_STREQ(store.GetNextEnvelopeControl(&partner_), "000000778");
+  EXPECT_EQ(store.GetProblem(), "");
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF[ZZ_ACME]\r\nENVELOPE=000000778\r\n");
+}
+
 TEST_F(ControlStoreTest, SetStoresTheLeadingDigitsInTheKeysForm) {
   CEDIDatabase store;
   store.SetEnvelopeControl(&partner_, "123abc");
@@ -233,6 +243,10 @@ TEST_F(ControlStoreTest, CutOrGarbledSectionGivesNoNumber) {
       {"control bytes", "[ZZ_ACME]\nENVELOPE=000000123\n\x01\x7f\x02\nGROUP=4\n", "line 3 cannot be read"},
       {"header cut", "[OTHER]\nGROUP=1\n[ZZ_AC\n", "line 3 cannot be read"},
       {"no number", "[ZZ_ACME]\nENVELOPE=0000x0123\n", "ENVELOPE is no number: '0000x0123'"},
+      {"overflow", "[ZZ_ACME]\nENVELOPE=99999999999999999999999\n",
+       "ENVELOPE is too large: '99999999999999999999999'"},
+      {"overflow of a group", "[ZZ_ACME]\nENVELOPE=5\nGROUP=0000000000000000000000018446744073709551617\n",
+       "GROUP is too large: '0000000000000000000000018446744073709551617'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,7 +3,15 @@
 #include "net/oskan_connect.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +21,7 @@
 #include <thread>
 
 #include "app/tests/registry_sandbox.h"
+#include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
@@ -40,6 +49,29 @@ std::string ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A listener that never accepts (the system completes the connections): a server that takes
+// the request and never answers. -1 when none could be made.
+int ListenQuietly(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return -1;
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// How many connections wait on a quiet listener (each is taken and closed).
+int AcceptedConnections(int listener) {
+  ::fcntl(listener, F_SETFL, ::fcntl(listener, F_GETFL) | O_NONBLOCK);
+  int n = 0;
+  for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ++n) ::close(fd);
+  return n;
 }
 
 unsigned ModeOf(const std::string& path) {
@@ -199,10 +231,94 @@ TEST_F(OskanConnectTest, SecureConnectionToPlainListenerAddsTheAdvice) {
   Connect(c, 1);
   std::string target = dir_ + "/target/x.inf";
   EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
-  const std::string advice = tarn::server_text::kSslAdvice;
+  // The cause, then the advice on a line of its own.
+  const std::string advice = std::string("\n") + tarn::server_text::kSslAdvice;
   ASSERT_GT(c.LastError().size(), advice.size());
-  EXPECT_EQ(c.LastError().substr(c.LastError().size() - advice.size()), advice);
+  EXPECT_EQ(c.LastError().substr(c.LastError().size() - advice.size()), advice) << c.LastError();
+  EXPECT_NE(c.LastError()[0], '\n') << "the cause comes first";
   EXPECT_FALSE(fs::exists(target));
+}
+
+// Files in the target folder that show a fetch under way.
+std::vector<std::string> PartFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".part") != std::string::npos) names.push_back(e.path().filename());
+  return names;
+}
+
+// A server that sends without end: the fetch stops at the size limit, says so, is not sent
+// again, and leaves the target as it was and nothing beside it.
+TEST_F(OskanConnectTest, EndlessAnswerStopsAtTheSizeLimit) {
+  Start();
+  COskanConnect c;
+  Connect(c);
+  c.SetMaxBytes(1 << 20);
+  std::string target = dir_ + "/target/old.txt";
+  EXPECT_EQ(c.GetFile("endless.inf", target), 0);
+  EXPECT_EQ(c.LastError(), "The server's answer is larger than 1048576 bytes: it was not kept.");
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(PartFilesIn(dir_ + "/target"), std::vector<std::string>{});
+  EXPECT_EQ(server_->Requests().size(), 1u);
+}
+
+// A listener that accepts and never answers costs one wait, the stall guard's: the fetch is
+// not sent again, and its error names the stall with no advice about TLS.
+TEST_F(OskanConnectTest, SilentListenerCostsOneWaitWithoutTlsAdvice) {
+  int port = 0;
+  const int listener = ListenQuietly(port);
+  ASSERT_GE(listener, 0);
+  COskanConnect c;
+  c.SetResolve(std::string(kHost) + ":" + std::to_string(port) + ":127.0.0.1");
+  ASSERT_EQ(c.Connect(kHost, "ann", "s3cret", port, 0), 1);
+  c.SetStallSeconds(1);
+  std::string target = dir_ + "/target/old.txt";
+  EXPECT_EQ(c.GetFile("oskan.inf", target), 0);
+  EXPECT_EQ(AcceptedConnections(listener), 1) << "asked once";
+  EXPECT_NE(c.LastError().find("Operation too slow"), std::string::npos) << c.LastError();
+  EXPECT_EQ(c.LastError().find("SSL"), std::string::npos) << c.LastError();
+  EXPECT_EQ(c.LastError().find('\n'), std::string::npos) << c.LastError();
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(PartFilesIn(dir_ + "/target"), std::vector<std::string>{});
+  ::close(listener);
+}
+
+// A fetch ended by SIGTERM leaves no part file; one a killed program left goes with the next
+// fetch of the target.
+TEST_F(OskanConnectTest, SignalDuringAFetchLeavesNoPartFile) {
+  Start();
+  const std::string target = dir_ + "/target/OSKAN.INF";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    tarn::InstallTempFileCleanupOnSignals();
+    COskanConnect c;
+    c.SetResolve(std::string(kHost) + ":" + std::to_string(server_->Port()) + ":127.0.0.1");
+    c.Connect(kHost, "ann", "s3cret", server_->Port(), 0);
+    std::string to = target;
+    c.GetFile("trickle.inf", to);
+    std::_Exit(3);
+  }
+  ASSERT_GT(child, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (PartFilesIn(dir_ + "/target").empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(PartFilesIn(dir_ + "/target").size(), 1u);
+  // Killed outright, the program could not remove it: kept aside for the next fetch.
+  const std::string left = dir_ + "/target/" + PartFilesIn(dir_ + "/target")[0];
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(PartFilesIn(dir_ + "/target"), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(target));
+
+  // What a killed program leaves (the same name, its process gone) goes with the next fetch.
+  WriteAll(left, "half an answer");
+  COskanConnect c;
+  Connect(c);
+  std::string again = target;
+  ASSERT_EQ(c.GetFile("oskan.inf", again), 1) << c.LastError();
+  EXPECT_EQ(PartFilesIn(dir_ + "/target"), std::vector<std::string>{});
 }
 
 TEST_F(OskanConnectTest, HttpsIsVerifiedAgainstTheServersCertificateAuthority) {
@@ -251,8 +367,9 @@ TEST_F(OskanConnectTest, TricklingServerIsCutOffAtTheDeadline) {
   std::string target = dir_ + "/target/old.txt";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c.GetFile("trickle.inf", target), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "sent once more at most";
-  EXPECT_NE(c.LastError(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "one deadline in all";
+  EXPECT_EQ(c.LastError(), "The server did not answer within 3 seconds.");
+  EXPECT_EQ(server_->Requests().size(), 1u) << "a fetch that ran out of time is not sent again";
   EXPECT_EQ(ReadAll(target), "old");
   for (const auto& e : fs::directory_iterator(dir_ + "/target"))
     EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();

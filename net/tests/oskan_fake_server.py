@@ -7,7 +7,8 @@ Serves the files below ROOT at /rovq/getdata/PATH and /rovq/dictionary/PATH over
 keep-alive (HTTPS with CERT and KEY) on 127.0.0.1, a free port that it prints as its first line.
 Files of some names answer otherwise: "once401*" 401 to the first request and the file after,
 "always401*" 401, "empty*" 200 with Content-Length 0, "teapot*" 418, "trickle*" 200 with a
-Content-Length of 1,000 and then 3 bytes a second; a missing file 404.
+Content-Length of 1,000 and then 3 bytes a second, "endless*" 200 without a length and a body
+that never ends; a missing file 404.
 Each request appends "SERVICE<TAB>PATH<TAB>AUTHORIZATION<TAB>CLIENT-PORT" to LOG. It ends when
 its standard input closes, and by itself after 120 s.
 """
@@ -56,6 +57,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200)
         if name.startswith("teapot"):
             return self.answer(418)
+        if name.startswith("endless"):
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            piece = b"z" * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if name.startswith("trickle"):
             import time
             self.send_response(200)

@@ -441,6 +441,34 @@ TEST(PartnerDatabase, AFileOfNeitherKindIsRefusedByItsHeader) {
   std::filesystem::remove_all(logs);
 }
 
+// A file with an Access header and junk after it reaches the Access driver, which complains on
+// standard error: its words go with the failure and into the partner log, none to the terminal.
+TEST(PartnerDatabase, TheAccessDriversComplaintsGoWithTheFailure) {
+  const std::string folder = test::MakeTempDir();
+  const std::string logs = test::MakeTempDir();
+  const std::string file = folder + "/vardel100.mdb";
+  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
+    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
+    out = name == "VardelLog" ? logs : folder;
+    return true;
+  };
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) << std::string(8192, '\x7f');
+  CPartnerDatabase db;
+  db.SetSettingReader(reader);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(db.OpenAccess(), kPartnerFail);
+  std::fprintf(stderr, "after\n");  // standard error is given back
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "after\n") << "driver output";
+  const std::string error = db.LastError();
+  EXPECT_NE(error.find("Unknown Jet version"), std::string::npos) << error;
+  std::ifstream in(logs + "/" + kPartnerLogFileName, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("Unknown Jet version"), std::string::npos) << logged;
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(logs);
+}
+
 // A database another program holds locked is waited for a few seconds, then given up: start-up
 // and batch jobs carry on without partners instead of waiting for as long as the lock is held.
 TEST(PartnerDatabase, ALockedDatabaseIsGivenUpAfterABoundedWait) {
@@ -466,7 +494,13 @@ TEST(PartnerDatabase, ALockedDatabaseIsGivenUpAfterABoundedWait) {
     CPartnerDatabase locked;
     locked.SetSettingReader(reader);
     const auto start = std::chrono::steady_clock::now();
-    if (locked.OpenAccess() == kPartnerOk) locked.GetPartnerFlags(5);
+    ASSERT_EQ(locked.OpenAccess(), kPartnerOk) << locked.LastError();
+    // The questions of a job: the lock is waited for by the first alone, and each fails.
+    for (long tpid : {5L, 6L, 7L}) EXPECT_EQ(locked.GetPartnerFlags(tpid), std::nullopt);
+    EXPECT_EQ(locked.Connection().LockWaits(), 1);
+    COdbcStatement st(locked.Connection());
+    EXPECT_FALSE(st.Execute("SELECT 1"));
+    EXPECT_NE(st.LastError().find("database is locked"), std::string::npos) << st.LastError();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "waited for the lock's end";
   }
   CPartnerDatabase free;

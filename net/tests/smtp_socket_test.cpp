@@ -43,6 +43,7 @@ class ScriptedServer {
   std::string dataReply = "250 2.0.0 Ok: queued\r\n";
   std::string loginReply = "235 ok\r\n";  // any other line, i.e. a login step
   bool silent = false;
+  bool dropInData = false;  // the connection ends when the message's first bytes come
 
   std::vector<std::string> commands;  // the lines received, without CR LF
   std::string data;                   // the data as received, end mark included
@@ -119,6 +120,7 @@ class ScriptedServer {
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n <= 0) break;
       pending.append(buf, static_cast<std::size_t>(n));
+      if (inData && dropInData) break;  // the connection ends in the middle of the message
       if (inData) {
         const auto end = pending.find("\r\n.\r\n");
         if (end == std::string::npos && pending != ".\r\n") continue;
@@ -272,6 +274,34 @@ TEST_F(SmtpSocket, AcceptanceTimeOut) {
   smtp_.m_acceptanceTimeout = 1;
   EXPECT_FALSE(Send());
   EXPECT_EQ(smtp_.GetTranscript().back(), "- timeout on waiting for message acceptance\n");
+}
+
+// A connection the server ends in the middle of the message is named as such, not as a time-out.
+TEST_F(SmtpSocket, ConnectionDroppedInTheMiddleOfDataIsNamed) {
+  server_.dropInData = true;
+  EXPECT_FALSE(Send("Subject: hi\n\n" + std::string(200000, 'b') + "\n"));
+  EXPECT_EQ(smtp_.GetFailure(), "The server closed the connection.") << Transcript();
+  EXPECT_EQ(Transcript().find("timeout"), std::string::npos) << Transcript();
+}
+
+// A first line that is no SMTP reply ends the wait at once (the test's waits are 10 s) and is
+// named with what came.
+TEST_F(SmtpSocket, GreetingThatIsNoReplyIsNamedAtOnce) {
+  server_.greeting = "HTTP/1.1 400 Bad Request\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Send());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "waited for the time-out";
+  EXPECT_EQ(smtp_.GetFailure(), "The server's answer is not an SMTP reply: 'HTTP/1.1 400 Bad Request'");
+}
+
+TEST(SmtpData, ReplyLineStarts) {
+  EXPECT_TRUE(StartsAsReply("220 ready\r\n"));
+  EXPECT_TRUE(StartsAsReply("250-first\r\n"));
+  EXPECT_TRUE(StartsAsReply("220\r\n"));
+  EXPECT_TRUE(StartsAsReply("HTTP"));  // not a whole line yet
+  EXPECT_FALSE(StartsAsReply("HTTP/1.1 400 Bad Request\r\n"));
+  EXPECT_FALSE(StartsAsReply("22 short\r\n"));
+  EXPECT_FALSE(StartsAsReply("\r\n"));
 }
 
 TEST_F(SmtpSocket, MultiLineReplyInPiecesIsOneEntry) {
