@@ -16,8 +16,8 @@ inline constexpr char kTooManySubElementsRepeat[] =
     "Too many sub-elements for segment '%s' at element position %ld, repeat position %ld";
 inline constexpr char kElementTooShort[] = "element too short '%s' - actually:%d, standard:%d";
 inline constexpr char kElementTooLong[] = "element too long '%s' - actually:%d, standard:%d";
-inline constexpr char kInvalidCharacter[] = "Invalid character '%c' (0x%x) in string '%s'";
-inline constexpr char kInvalidCharacterChanged[] = "Invalid character '%c' (0x%x) in string '%s', changed to '%c' (0x%x)";
+inline constexpr char kInvalidCharacter[] = "Invalid character '%s' (0x%x) in string '%s'";
+inline constexpr char kInvalidCharacterChanged[] = "Invalid character '%s' (0x%x) in string '%s', changed to '%c' (0x%x)";
 inline constexpr char kInvalidNumber[] = "Invalid number '%s'";
 inline constexpr char kInvalidReal[] = "Invalid real '%s'";
 inline constexpr char kInvalidCode[] = "Invalid code '%s'";

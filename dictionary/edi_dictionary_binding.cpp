@@ -13,6 +13,7 @@
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
+#include "engine/edi_control_set.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -21,6 +22,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
 #include "net/partner_services.h"
@@ -102,6 +104,24 @@ class SegmentDefinitions {
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A transaction whose control number an earlier one of its group has: the message the
+// acknowledgement's rejection (AK5 code 23) stands on, so that validation reports it too.
+void NoteRepeatedControl(CEDITxn& txn, const std::string& control) {
+  txn.Messages().AddErrorF(EDICode::kTxnControlRepeated, EDIText::kTxnControlRepeated, control.c_str());
+}
+
+// An X12 group naming a guide that is not shipped is checked against its release (005010X222
+// against 005010): said once on the group, as a version without any dictionary is.
+void NoteStandInDictionary(CEDIGrp& group, const std::string& name) {
+  const CEDIDictionary* dictionary = group.GetDictionary();
+  if (group.GetStandard() != EDIStandard::X12 || !dictionary || dictionary->IsCustom()) return;
+  const std::string asked = NormalisedDictionaryName(EDIStandard::X12, name);
+  const std::string used = NormalisedDictionaryName(EDIStandard::X12, dictionary->GetVersion());
+  if (asked.empty() || SameNoCase(asked, used)) return;
+  group.Messages().AddFlaggedF(EDICode::kGroupNote, EDIText::kVersionStandIn, GetStandardName(EDIStandard::X12),
+                               group.GetProperty(EDIKey::kVersion).c_str(), dictionary->GetVersion().c_str());
 }
 
 CEDIGrp* GroupOf(const CEDITxn& txn) {
@@ -187,7 +207,10 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
       sink->Report('T', code, "");
       findings = true;
     };
-    if (group && !group->IsNewControl(control)) report(223);
+    if (group && !group->IsNewControl(control)) {
+      report(EDICode::kTxnControlRepeated);
+      NoteRepeatedControl(txn, control);
+    }
     if (txn.GetTrailerSegmentCount() >= 0 && txn.GetTrailerSegmentCount() != txn.GetSegmentCount())
       report(204);
     if (!trailerControl.empty() && !SameNoCase(trailerControl, control)) report(203);
@@ -218,6 +241,7 @@ CEDIDictionary* OpenGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& gro
   if (manager && interchange)
     partnerDictionary = manager->FindPartnerDictionary(PartnerIdsOf(*interchange, group), name, &partnerId);
   if (!OpenDictionary(manager, group, name)) return nullptr;
+  NoteStandInDictionary(group, name);
   if (manager && manager->GetSession() && interchange && interchange->GetStandard() == EDIStandard::X12 &&
       partnerId >= 0)
     ApplyPartnerSettings(*manager->GetSession(), partnerId, group);
@@ -235,9 +259,16 @@ int LoadGroupDictionary(CEDIDictionaryManager* manager, CEDIGrp& group, int bind
   int all = 1;
   // (as BindGroupTransaction binds each, the segments' definitions known from one to the next)
   SegmentDefinitions definitions;
+  EDIControlSet controls;
   for (CEDITxn* txn : group.Transactions()) {
     txn->SetDictionary(forTransactions);
     if (!BindWithDefinitions(manager, *txn, bindOption, definitions)) all = 0;
+    const std::string control = txn->GetPropertyText(EDIKey::kControl).String();
+    if (control.empty()) continue;
+    if (controls.Contains(control)) {
+      NoteRepeatedControl(*txn, control);
+    }
+    controls.Insert(control);
   }
   return all;
 }

@@ -13,6 +13,18 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_txn.h"
 
+namespace {
+
+// The code the group's own errors are reported with: a version without a dictionary is a group
+// version not supported (102); any other fault of its header a control number fault (106).
+int GroupFindingCode(const CEDIGrp& group) {
+  for (const CEDIParseMessage* m = group.Messages().GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged() && m->GetCode() == EDICode::kVersionUnsupported) return 102;
+  return 106;
+}
+
+}  // namespace
+
 int ValidateInterchange(CEDIEnv& env, CEDIValidateContext& sink) {
   sink.currentInterchange = &env;
   sink.Begin('E');
@@ -64,7 +76,7 @@ int ValidateGroup(CEDIGrp& group, CEDIValidateContext& sink) {
       result = 0;
     }
     if (group.Messages().GetErrorCount() > 0) {
-      sink.Report('G', 106, control);
+      sink.Report('G', GroupFindingCode(group), control);
       result = 0;
     }
   }

@@ -386,6 +386,34 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
   return n;
 }
 
+// The character at `at` as a finding quotes it, and its value: a well-formed UTF-8 sequence whole
+// (its code point), any other byte from 0x80 on as \xNN (the byte), so a log holds valid UTF-8.
+std::pair<std::string, unsigned> QuotedCharacter(std::string_view text, std::size_t at) {
+  static const char kHex[] = "0123456789abcdef";
+  const std::size_t n = Utf8SequenceAt(text, at);
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (n > 1) {
+    unsigned value = lead & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t k = at + 1; k < at + n; ++k) value = (value << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
+    return {std::string(text.substr(at, n)), value};
+  }
+  if (lead < 0x80) return {std::string(1, static_cast<char>(lead)), lead};
+  return {std::string("\\x") + kHex[lead >> 4] + kHex[lead & 0xF], lead};
+}
+
+// The value as a finding quotes it: well-formed UTF-8 sequences kept, every other byte from 0x80
+// on as \xNN.
+std::string QuotedValue(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = Utf8SequenceAt(text, at);
+    out += n > 1 ? std::string(text.substr(at, n)) : QuotedCharacter(text, at).first;
+    at += n;
+  }
+  return out;
+}
+
 // Invalid characters of an 'A' value. A UTF-8 sequence is one character: it is reported once,
 // at its first byte.
 bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimiters& d, ElementCheck& check) {
@@ -399,23 +427,26 @@ bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimite
     if (ReplaceInvalidCharacters(std::span<char>(work.data(), work.size()), found, d.standard, position, restricted,
                                  false, d.replacement))
       return true;
-    const unsigned char byte = static_cast<unsigned char>(found);
+    const std::size_t at = static_cast<std::size_t>(position);
     if (d.replaceInvalid && d.standard == EDIStandard::X12) {
       if (check.Silent()) {
         CountSilentChange();  // replaced silently: not a failure of the context check
       } else {
+        const auto [character, value] = QuotedCharacter(work, at);
         AddFinding(seg,
                    CEDIParseMessage::FormatAt(EDICode::kInvalidCharacter, -1, EDICheckText::kInvalidCharacterChanged,
-                                              found, byte, work.c_str(), d.replacement,
+                                              character.c_str(), value, QuotedValue(work).c_str(), d.replacement,
                                               static_cast<unsigned char>(d.replacement)),
                    nullptr, {}, FindingAs::kFlagged);
       }
-    } else if (!check.Finding(EDICode::kInvalidCharacter, work, EDICheckText::kInvalidCharacter, found, byte,
-                              work.c_str())) {
-      CountSilentChange();
-      return false;
+    } else {
+      const auto [character, value] = check.Reports() ? QuotedCharacter(work, at) : std::pair<std::string, unsigned>{};
+      if (!check.Finding(EDICode::kInvalidCharacter, work, EDICheckText::kInvalidCharacter, character.c_str(), value,
+                         check.Reports() ? QuotedValue(work).c_str() : "")) {
+        CountSilentChange();
+        return false;
+      }
     }
-    const std::size_t at = static_cast<std::size_t>(position);
     const std::size_t length = Utf8SequenceAt(work, at);
     if (d.replaceInvalid) {
       for (std::size_t k = at; k < at + length; ++k) {
@@ -428,11 +459,12 @@ bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimite
 }
 
 bool CheckCode(const CEDISeg& seg, const CheckedValue& value, const CEDIDictElem& def, const PartPlan& part,
-               int standard, ElementCheck& check) {
+               int standard, ElementCheck& check, bool usage = false) {
   const int k = value.component;
   const std::string_view text = value.text;
   const EDICodeSet* codes = part.Codes(def, k);
-  if (!codes || text == "ZZZ" || text == "ZZ") return true;
+  // "Mutually defined" passes a standard's list; a guide's usage lists every code it takes.
+  if (!codes || (!(usage && standard == EDIStandard::X12) && (text == "ZZZ" || text == "ZZ"))) return true;
   bool known;
   if (standard == EDIStandard::X12 && part.packaging) {
     std::string description;
@@ -477,6 +509,11 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
   // (only numbers' signs and decimal marks do not count; other values are as long as they are)
   const int length = type == 'R' || type == 'N' ? GetValueLength(type, text, d.decimal) : static_cast<int>(text.size());
   auto quoted = [&] { return std::string(text); };
+  if (part.requirement == 'M' && text.empty()) {
+    // A mandatory component sent empty is missing, as a mandatory element is: nothing to check.
+    return check.Finding(EDICode::kMandatoryElementMissing, EDICheckText::kMissingReport,
+                         EDICheckText::kMandatoryElementMissing, seg.GetTag(), value.element + 1);
+  }
   if ((part.requirement == 'M' && length == 0) || (length >= 1 && length < part.shortBelow)) {
     if (!check.Finding(EDICode::kElementTooShort, text, EDICheckText::kElementTooShort, quoted().c_str(), length,
                        part.minimum))
@@ -500,7 +537,8 @@ bool CheckElementImpl(CEDISeg& seg, const CheckedValue& value, const CEDIDictEle
     }
     case 'I':
       if (!mode.context && !settings.verifyCodes) return true;
-      return CheckCode(seg, value, def, part, standard, check);
+      return CheckCode(seg, value, def, part, standard, check,
+                       mode.context && def.GetDictionary() && def.GetDictionary()->HasExtendedTables());
     case 'N': {
       const bool real = standard == EDIStandard::EDIFACT || standard == EDIStandard::TRADACOMS;
       if (!(real ? IsValidReal(text, d.decimal) : IsValidInteger(text)))
@@ -631,6 +669,51 @@ bool NoteHolds(const CEDISeg& seg, const CEDIDictSeg* def, const NotePlan& note,
   }
 }
 
+// The element a violated note is about, told to the sink: for an exclusion the second one sent,
+// for every other note the first one it needs that is missing (P0809 with NM108 alone: NM109).
+void TellNoteElement(CEDIValidateContext& sink, const CEDIDictSeg* def, const NotePlan& note, std::uint32_t filled) {
+  int blamed = 0, present = 0;
+  bool firstPresent = false;
+  for (const auto& [p, first] : note.positions)
+    if (filled >> p & 1) firstPresent = firstPresent || first;
+  for (const auto& [p, first] : note.positions) {
+    const bool sent = (filled >> p & 1) != 0;
+    if (note.text[0] == 'E') {
+      if (sent && ++present == 2) blamed = p;
+    } else if (!sent && (note.text[0] == 'R' || note.text[0] == 'P' || !first) && (firstPresent || note.text[0] != 'C')) {
+      blamed = p;
+    }
+    if (blamed) break;
+  }
+  if (!blamed) blamed = note.positions.empty() ? 0 : note.positions.front().first;
+  sink.elementPosition = blamed;
+  sink.componentPosition = 0;
+  const CEDIDictElem* elem = def && blamed > 0 ? def->GetElementDef(blamed - 1) : nullptr;
+  sink.elementRef.assign(elem ? SinkElementId(*elem) : std::string_view());
+}
+
+// The sink's place while a note's finding is reported, given back afterwards (the checks go on
+// from the element they stood on).
+struct SinkPlace {
+  explicit SinkPlace(CEDIValidateContext* sink) : sink(sink) {
+    if (!sink) return;
+    element = sink->elementPosition;
+    component = sink->componentPosition;
+    ref = sink->elementRef;
+  }
+  ~SinkPlace() {
+    if (!sink) return;
+    sink->elementPosition = element;
+    sink->componentPosition = component;
+    sink->elementRef = std::move(ref);
+  }
+  SinkPlace(const SinkPlace&) = delete;
+  SinkPlace& operator=(const SinkPlace&) = delete;
+  CEDIValidateContext* sink;
+  std::int32_t element = 0, component = 0;
+  std::string ref;
+};
+
 // The notes' checks: a violated note is reported and added unless `report` is off. `def`: the
 // segment's definition (DefinitionOf).
 bool CheckNotes(CEDISeg& seg, const CEDIDictSeg* def, const std::vector<NotePlan>& notes, std::uint32_t filled,
@@ -644,6 +727,8 @@ bool CheckNotes(CEDISeg& seg, const CEDIDictSeg* def, const std::vector<NotePlan
     if (!report) return false;
     std::string text;
     GetSyntaxNoteText(note.text, text, def ? def->GetId() : seg.GetTag());
+    const SinkPlace place(sink);
+    if (sink) TellNoteElement(*sink, def, note, filled & ReachedPositions(seg.GetElementCount()));
     AddFinding(seg, std::make_unique<CEDIParseMessage>(EDICode::kSyntaxNote, text), sink, note.text);
   }
   return ok;

@@ -362,6 +362,18 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
       return r;
     }
     if (r != -1 && r >= last) {
+      if (const int outer = RepeatingGroupBefore(r, i, tag); outer > 0) {
+        // A group that repeats is entered again before a later optional group is tried: a
+        // second ORC after an order's specimen starts the next order, not a prior result's.
+        Level& again = At(outer);
+        if (probe) return again.first;
+        ++again.repeat;
+        const int limit = m_definition->GetRowLoopRepeat(again.first);
+        if (limit != kDctUnbounded && again.repeat > limit) Finding(EDICode::kLoopMaxedOut, tag, EDICheckText::kLoopMaxedOut);
+        m_matchedLevel = outer;
+        m_lastRow = last;
+        return again.first;
+      }
       if (!probe) {
         r = NextRowWhenFull(r, level.end, i, tag, strict);
         m_matchedLevel = i;
@@ -375,6 +387,19 @@ int CEDIValidator::LocateRow(CEDISeg* segment, CEDISeg* previous, bool strict, b
     m_lastRow = last;
   }
   return -1;
+}
+
+int CEDIValidator::RepeatingGroupBefore(int row, int i, std::string_view tag) {
+  if (!IsHL7() || i <= 0) return 0;
+  // (only a row of a group nested below the level's own rows, one the walk has not entered)
+  if (RowLevel(row) <= RowLevel(At(i).first)) return 0;
+  for (int j = i; j > 0; --j) {
+    const int first = At(j).first;
+    if (first == row || m_definition->GetRowTag(first) != tag) continue;
+    const int limit = m_definition->GetRowLoopRepeat(first);
+    if (limit == kDctUnbounded || limit > 1) return j;
+  }
+  return 0;
 }
 
 bool CEDIValidator::RestartsThroughLaterRow(int row, const Level& level, int i, int last) const {

@@ -243,6 +243,9 @@ class CEDIValidator {
   // or on it once it is used up, begins the group again: the group is entered through that row
   // (EntersThroughLaterRow).
   bool RestartsThroughLaterRow(int row, const Level& level, int i, int last) const;
+  // HL7: the open group (its stack level, from i outwards) that starts with `tag` and repeats,
+  // where `row` (found at level i) lies in a later optional group not entered; 0 when none.
+  int RepeatingGroupBefore(int row, int i, std::string_view tag);
   // Whether a row between a loop's first row and `row` must be met in the loop (of `level`).
   bool SkipsMandatoryRow(int opener, int row, int level) const;
   // Whether the next segment finds a row where the walk stands, without the current segment

@@ -13,6 +13,7 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_hl7_escapes.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
@@ -117,6 +118,34 @@ Hl7ErrorCode Hl7ErrorOf(int code) {
   return kHl7Internal;
 }
 
+// Whether an HL7 message with findings is rejected (MSA-1 AR: its type or version is not one
+// this application takes) rather than answered with errors in its data (AE).
+bool Hl7Rejects(const CEDITxn& message) {
+  if (!DefinitionOf(message)) return true;
+  for (const CEDIParseMessage* m = message.Messages().GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged() && m->GetCode() == EDICode::kVersionUnsupported) return true;
+  return false;
+}
+
+// A finding's text as an HL7 value of the reply: every byte outside ASCII written as \xNN (the
+// reply holds the text whatever its character set), then the delimiters escaped.
+std::string Hl7Text(std::string_view text, const CEDIDelimiters& d) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string plain;
+  plain.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      plain += c;
+    } else {
+      plain += "\\x";
+      plain += kHex[byte >> 4];
+      plain += kHex[byte & 0xF];
+    }
+  }
+  return EncodeHL7Value(plain, d);
+}
+
 // The HL7 message structure of an acknowledgement named `name` (MSH-9.3): every general
 // acknowledgement is of structure ACK.
 std::string Hl7AckStructureId(const std::string& name) { return name.rfind("ACK", 0) == 0 ? "ACK" : name; }
@@ -165,6 +194,14 @@ class FindingCursor {
   bool m_started = false;
   bool m_onOwn = false;
 };
+
+// Whether a group's messages hold more than notes (a guide checked against its release, no
+// dictionary bound: the group's own fault stands beside those as an error).
+bool HoldsFault(const CEDIMessageList& messages) {
+  for (const CEDIParseMessage* m = messages.GetFirst(); m; m = m->GetNext())
+    if (!(m->IsFlagged() && m->GetCode() == EDICode::kGroupNote)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -365,6 +402,9 @@ void CEDIValidateFA::NewReplyGroup() {
   if (IsHl7(m_standard)) {
     group.SetProperty(EDIKey::kSenderId, sender);
     group.SetProperty(EDIKey::kReceiverId, receiver);
+    // A batch reply goes back between the same applications (BHS-3 and BHS-5 exchanged).
+    group.SetProperty(EDIKey::kSenderApp, Prop(source, EDIKey::kReceiverApp));
+    group.SetProperty(EDIKey::kReceiverApp, Prop(source, EDIKey::kSenderApp));
   }
   group.SetProperty(EDIKey::kControl, Drawn(Store().GetNextGroupControl(m_replyEnv, nullptr)));
   group.SetProperty(EDIKey::kDate, Store().GetDate(source ? source->GetDateLength() : 6));
@@ -372,7 +412,15 @@ void CEDIValidateFA::NewReplyGroup() {
   for (const char* key : {EDIKey::kStandard, EDIKey::kVersion, EDIKey::kRelease}) {
     group.SetProperty(key, Prop(source, key));
   }
-  if (IsX12(m_standard) && reply999) group.SetProperty(EDIKey::kVersion, k999Guide);
+  if (IsX12(m_standard) && reply999) {
+    group.SetProperty(EDIKey::kVersion, k999Guide);
+  } else if (IsX12(m_standard)) {
+    // A 997 is of the base set: its group names the source's release, not the guide the source
+    // followed (005010X222 answers as 005010).
+    const std::string& version = Prop(source, EDIKey::kVersion);
+    const std::size_t guide = version.find_first_of("Xx");
+    if (guide != std::string::npos) group.SetProperty(EDIKey::kVersion, version.substr(0, guide));
+  }
   if (IsEdifact(m_standard)) {
     group.SetProperty(EDIKey::kVisible, EDIKey::kFalse);
     group.SetProperty(EDIKey::kVersion, "2");
@@ -515,6 +563,22 @@ void CEDIValidateFA::AddTransactionResponse() {
 
 // --- Findings ---
 
+namespace {
+
+// The loop a bound segment stands in, as AK303 names it: the innermost loop of its row's path
+// ("2300" of "B1.2000B.2300.CLM"), at most four characters (the element's length); empty at the
+// top level or unbound.
+std::string LoopOfSegment(const CEDISeg& seg) {
+  const std::string& key = seg.GetTableKey();
+  const std::size_t last = key.rfind('.');
+  if (last == std::string::npos || last == 0) return {};
+  const std::size_t before = key.rfind('.', last - 1);
+  if (before == std::string::npos) return {};
+  return key.substr(before + 1, std::min<std::size_t>(last - before - 1, 4));
+}
+
+}  // namespace
+
 void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
   if (!Acknowledges()) return;
   if (!m_response) StartReplyGroup();
@@ -534,6 +598,7 @@ void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
       break;
     case EDIValidateKind::kTransaction:
       if (m_txnCodeCount < 5) m_txnCodes[m_txnCodeCount++] = code;
+      ReportTrailer(code);
       ++m_txnErrors;
       break;
     case EDIValidateKind::kGroup:
@@ -545,7 +610,7 @@ void CEDIValidateFA::Report(char kind, int code, std::string_view text) {
   }
 }
 
-CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view findingTag) {
+CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view findingTag, bool element) {
   CEDISeg* ak3 = m_response->AddSegment(reply999 ? "IK3" : "AK3");
   // A segment finding names its segment (for 303 the missing one); the structure validator
   // reports some before it makes that segment the current one.
@@ -554,14 +619,26 @@ CEDISeg* CEDIValidateFA::AddAK3(int code, std::string_view findingTag) {
                              : std::string_view(currentSegment ? currentSegment->GetTag() : "");
   ak3->SetElement(0, tag.substr(0, 3));
   ak3->SetElement(1, std::to_string(segmentPosition));
-  ak3->SetElement(2, loopId);
+  // (an element finding's segment stands on its row; a segment finding may come before the
+  // walk placed its segment)
+  ak3->SetElement(2, loopId.empty() && element && currentSegment ? LoopOfSegment(*currentSegment) : loopId);
   if (code >= EDICode::kUnknownSegment && code <= EDICode::kSegmentHasErrors) ak3->SetElement(3, std::to_string(code - 300));
   return ak3;
 }
 
+void CEDIValidateFA::ReportTrailer(int code) {
+  // A CONTRL names the message's trailer when its count or reference is wrong: a UCS on the UNT
+  // (the last segment of the message).
+  if (!IsEdifact(m_standard) || (m_options & kDropBadGroups) || !currentTransaction) return;
+  if (code != EDICode::kTxnSegmentCount && code != EDICode::kTxnControlMismatch) return;
+  CEDISeg* ucs = m_response->AddSegment("UCS");
+  ucs->SetElement(0, std::to_string(currentTransaction->GetSegmentCount()));
+  ucs->SetElement(1, GetAckErrorCode(code, AckCodeColumn::Contrl));
+}
+
 void CEDIValidateFA::ReportSegment(int code, std::string_view text) {
   if (IsX12(m_standard)) {
-    if (!(m_options & kNoSegmentDetail) && m_ak2Written) AddAK3(code, text);
+    if (!(m_options & kNoSegmentDetail) && m_ak2Written) AddAK3(code, text, false);
   } else if (IsEdifact(m_standard) && !(m_options & kDropBadGroups)) {
     CEDISeg* ucs = m_response->AddSegment("UCS");
     ucs->SetElement(0, std::to_string(segmentPosition));
@@ -572,14 +649,21 @@ void CEDIValidateFA::ReportSegment(int code, std::string_view text) {
 void CEDIValidateFA::ReportElement(int code, std::string_view text) {
   if (IsX12(m_standard)) {
     if ((m_options & kNoSegmentDetail) || !m_ak2Written) return;
-    AddAK3(code, {});
+    AddAK3(code, {}, true);
     CEDISeg* ak4 = m_response->AddSegment(reply999 ? "IK4" : "AK4");
     ak4->SetElement(0, std::to_string(elementPosition));
     // A finding in a component names the component's position too (AK401-2).
     if (componentPosition > 0 && ComponentPositionAllowed()) ak4->SetValue(0, 1, 0, std::to_string(componentPosition));
     ak4->SetElement(1, elementRef);
-    ak4->SetElement(2, GetAckErrorCode(code, AckCodeColumn::X12));
-    if (!text.empty()) {
+    if (code == EDICode::kSyntaxNote) {
+      // The note names the element it is about (the checks tell its position): sent against an
+      // exclusion, or a conditional one missing; no value of it to copy.
+      ak4->SetElement(2, !text.empty() && text[0] == 'E' ? "10" : "2");
+    } else {
+      ak4->SetElement(2, GetAckErrorCode(code, AckCodeColumn::X12));
+    }
+    // (a missing element has no value to copy)
+    if (!text.empty() && code != EDICode::kSyntaxNote && code != EDICode::kMandatoryElementMissing) {
       std::string escaped;
       EscapeAckText(text, escaped);
       ak4->SetElement(3, escaped);
@@ -731,7 +815,7 @@ void CEDIValidateFA::SetTA1Note() {
     return;
   }
   for (const CEDIGrp* g = source->GetFirstGroup(); g; g = g->GetNext()) {
-    if (g->Messages().GetFirst()) {
+    if (HoldsFault(g->Messages())) {
       m_ta1Note = "024";
       m_ta1Status = RejectCode();
       return;
@@ -775,7 +859,7 @@ void CEDIValidateFA::FillErr(CEDISeg& err, const CEDIParseMessage* finding, cons
     err.SetValue(2, 1, 0, code.text);
     err.SetValue(2, 2, 0, "HL70357");
     err.SetElement(3, "E");
-    if (finding && def->GetElementCount() >= 8) err.SetElement(7, finding->GetText());
+    if (finding && def->GetElementCount() >= 8) err.SetElement(7, Hl7Text(finding->GetText(), m_replyEnv->Delimiters()));
     return;
   }
   // Before 2.5 ERR-1 alone: the location with the error code as its fourth component.
@@ -851,9 +935,9 @@ void CEDIValidateFA::BuildHl7Acks() {
       const std::string_view tag = seg->GetTag();
       if (tag == "MSA") {
         const CEDIParseMessage* first = errors > 0 ? cursor.First() : nullptr;
-        seg->SetElement(0, errors > 0 ? "AR" : "AA");
+        seg->SetElement(0, errors == 0 ? "AA" : Hl7Rejects(*message) ? "AR" : "AE");
         seg->SetElement(1, sourceMsh ? sourceMsh->GetElement(9) : std::string_view());
-        if (first) seg->SetElement(2, first->GetText());
+        if (first) seg->SetElement(2, Hl7Text(first->GetText(), m_replyEnv->Delimiters()));
       } else if (tag == "ERR" && errors > 0) {
         const CEDIParseMessage* finding = cursor.Next();
         FillErr(*seg, finding, cursor.Segment());

@@ -89,10 +89,12 @@ class CEDIValidateFA : public CEDIValidateContext {
   void NewResponse();
   void AddGroupResponseSegment();
   void ReportSegment(int code, std::string_view text);
+  // The UCS a CONTRL gives a message whose trailer count or reference is wrong.
+  void ReportTrailer(int code);
   void ReportElement(int code, std::string_view text);
   // Whether the AK4 of the reply has a component position in its first element.
   bool ComponentPositionAllowed() const;
-  CEDISeg* AddAK3(int code, std::string_view findingTag);
+  CEDISeg* AddAK3(int code, std::string_view findingTag, bool element);
   void CloseX12Response();
   void CloseResponse();
   void BuildHl7Acks();

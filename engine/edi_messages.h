@@ -23,13 +23,14 @@ inline constexpr int kRepeatSeparator = 29;        // kRepeatIsU, kRepeatIs*
 inline constexpr int kDecimalSeparator = 30;       // kDecimalIs*
 inline constexpr int kReleaseSeparator = 31;       // kReleaseIs*, kSubSubIs*
 // Group.
-inline constexpr int kGroupNote = 100;             // kGroupNoDictionary, kPartnerFlagsUnread
+inline constexpr int kGroupNote = 100;             // kGroupNoDictionary, kPartnerFlagsUnread, kVersionStandIn
 inline constexpr int kGroupStandardUnknown = 102;  // kGroupStandardUnknown
 inline constexpr int kGroupTrailerMissing = 103;   // kGroupIncomplete
 // Transaction.
 inline constexpr int kTxnTrailerMissing = 202;     // kTxnIncomplete
 inline constexpr int kTxnControlMismatch = 203;    // kTxnControlWrong
 inline constexpr int kTxnSegmentCount = 204;       // kTxnCountWrong
+inline constexpr int kTxnControlRepeated = 223;    // kTxnControlRepeated
 // Segment.
 inline constexpr int kUnknownSegment = 301;        // kSegmentNotInStandard, kUnknownSegment
 inline constexpr int kUnexpectedSegment = 302;     // kBoundedLoopEnder, kSegmentOutside, kNestedGroups, ...
@@ -63,6 +64,8 @@ inline constexpr int kMailbagDateTime = 506;       // kMailbagDate, kMailbagTime
 namespace EDIText {
 // Dictionary binding.
 inline constexpr char kVersionUnsupported[] = "The version %s '%s' is unsupported by this application.";
+inline constexpr char kVersionStandIn[] =
+    "The version %s '%s' is unsupported by this application: checked against '%s' instead.";
 inline constexpr char kUnknownStandard[] = "[Unknown Standard]";
 
 // Transaction parameters and titles.
@@ -152,6 +155,7 @@ inline constexpr char kGroupControlWrong[] = "The group's control numbers do not
 inline constexpr char kTxnEndOutside[] = "A %s segment was found without an active transaction or message.";
 inline constexpr char kTxnCountWrong[] = "The trailer reports %d segments but there are really %d.";
 inline constexpr char kTxnControlWrong[] = "The transaction controls don't match: %s vs %s.";
+inline constexpr char kTxnControlRepeated[] = "The transaction control number %s is used before in its group.";
 inline constexpr char kSegmentOutside[] = "A %s segment was found outside of a transaction.";
 inline constexpr char kTxnOutsideGroup[] =
     "A %s segment was found outside of a functional group; its transaction is kept in a hidden group.";

@@ -109,6 +109,12 @@ void EDIAppendReleased(std::string& out, std::string_view value, const CEDIDelim
 std::string EDIFACTDictionaryName(const std::string& version, const std::string& release, bool hl7,
                                   const char* fallback) {
   if (!version.empty() && std::isalpha(static_cast<unsigned char>(version[0]))) return version + release;
+  // A directory's release (96A) under a version that names no directory (DESADV:0:96A): the
+  // version is what the message has wrong, and the name it is looked up by.
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!hl7 && !version.empty() && release.size() == 3 && digit(release[0]) && digit(release[1]) &&
+      std::isalpha(static_cast<unsigned char>(release[2])))
+    return version;
   std::string name = hl7 ? version : release;
   if (name.empty() && version.size() == 1 && std::isdigit(static_cast<unsigned char>(version[0]))) name = "D97A";
   if (name.size() == 1) {

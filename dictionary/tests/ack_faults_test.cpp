@@ -1,6 +1,7 @@
 // Acknowledgements of the fault table's files: each base, clean and with one fault at a time, is
 // acknowledged by the batch job, and the reply must read back through our own reader without a
 // finding (its delimiters, codes, composites and required fields as its standard wants them).
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -55,7 +56,14 @@ TEST_F(AckOfFaults, X12_837Professional) {
            {
                // The source sends 'U' in ISA11 of a 00501 interchange: the 999 carries a separator.
                {"clean", "", "", {"*^*00501*", "~IK5*A~"}},
-               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"~IK3*NM1*13~IK4*8*66*7*QQ~"}},
+               {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"~IK3*NM1*13*2010~IK4*8*66*7*QQ~"}},
+               // A syntax note names the element it is about: NM108 sent without NM109 misses NM109.
+               {"NM109 of the payer left out", "NM1*PR*2*INSURER*****PI*32183~", "NM1*PR*2*INSURER*****PI~",
+                {"~IK4*9*67*2~"}},
+               // A guide that is not shipped is checked against its release, and answered with a
+               // 997 of the base set: its group names its own version.
+               {"guide before A1", "*X*005010X222A1~\nST*837*0001*005010X222A1~", "*X*005010X222~\nST*837*0001*005010X222~",
+                {"*X*005010~", "~ST*997*", "~AK5*A~"}},
                // A finding in a component names the component's element and its position.
                {"HI01-1 'XYZ'", "HI*ABK:J209~", "HI*XYZ:J209~", {"~IK4*1:1*1270*7*XYZ~"}},
                {"CLM05-2 'Q'", "*11:B:1*", "*11:Q:1*", {"~IK4*5:2*1332*7*Q~"}},
@@ -63,7 +71,7 @@ TEST_F(AckOfFaults, X12_837Professional) {
                {"payer name loop missing", "NM1*PR*2*INSURER*****PI*32183~\n", "", {"~IK3*NM1*15**3~"}},
                {"DTP*472 missing", "SV1*HC:99213*296.00*UN*1***1~\nDTP*472*D8*20261201~\n",
                 "SV1*HC:99213*296.00*UN*1***1~\n", {"~IK3*DTP*23**3~"}},
-               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"~IK4*1:1*1270*4~"}},
+               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"~IK4*1:1*1270*1~"}},
            });
 }
 
@@ -82,6 +90,8 @@ TEST_F(AckOfFaults, EdifactOrders) {
                              {"clean", "", "", {"'UCM+1+ORDERS:D:96A:UN+7'"}},
                              {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"'UCS+8+18'UCD+37+1:2'"}},
                              {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
+                             // The trailer's count is named on the UNT (the message's 18th segment).
+                             {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"'UCM+1+ORDERS:D:96A:UN+4'UCS+18+29'"}},
                              {"sender qualifier 500", "SENDER:ZZ", "SENDER:500", {}},
                              {"release 10A", "ORDERS:D:96A:UN", "ORDERS:D:10A:UN", {}},
                          });
@@ -93,13 +103,56 @@ TEST_F(AckOfFaults, HL7Admission) {
                           {"clean", "", "", {"MSH|^~\\&|RECVAPP|RECVFAC|SENDAPP|SENDFAC|", "|ACK^A01^ACK|", "MSA|AA|MSG00000001"}},
                           // ERR-3 from the HL7 error code table: 102 data type error, 101 required
                           // field missing, 100 segment sequence error.
-                          {"PID-7 not a date", "||19700101|", "||20251340|", {"MSA|AR|MSG00000001", "ERR||PID^1^7|102^Data type error^HL70357|E||||Invalid date '20251340'"}},
+                          {"PID-7 not a date", "||19700101|", "||20251340|", {"MSA|AE|MSG00000001", "ERR||PID^1^7|102^Data type error^HL70357|E||||Invalid date '20251340'"}},
                           {"version 2.3", "|P|2.5", "|P|2.3", {"|ACK^A01|", "MSA|AA|"}},
                           // Before 2.5 the ERR has one field, the location with the code in it.
                           {"version 2.4, EVN missing", "|P|2.5\rEVN|A01|20261213120000\r", "|P|2.4\r",
-                           {"|ACK^A01^ACK|", "MSA|AR|", "ERR|^^^100&Segment sequence error&HL70357"}},
-                          {"EVN missing", "EVN|A01|20261213120000\r", "", {"MSA|AR|MSG00000001", "ERR|||100^Segment sequence error^HL70357|E||||Mandatory segment 'EVN' missing"}},
+                           {"|ACK^A01^ACK|", "MSA|AE|", "ERR|^^^100&Segment sequence error&HL70357"}},
+                          {"EVN missing", "EVN|A01|20261213120000\r", "", {"MSA|AE|MSG00000001", "ERR|||100^Segment sequence error^HL70357|E||||Mandatory segment 'EVN' missing"}},
                       });
+}
+
+// A laboratory order (OML^O21) is answered with its ORL^O22: MSA-2 names the order message, and
+// a finding's text stays valid UTF-8 in the ERR (a letter the message may not hold is quoted).
+TEST_F(AckOfFaults, HL7LaboratoryOrder) {
+  const std::string msh = "MSH|^~\\&|SENDAPP|SENDFAC|RECVAPP|RECVFAC|20261213120000||OML^O21^OML_O21|M3|P|2.5\r";
+  const std::string body = "PID|1||1^^^H^MR||DOE^JOHN\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"clean", msh + body, {"|ORL^O22^ORL_O22|", "MSA|AA|M3"}},
+      {"PID-8 'X\xC3'", msh + "PID|1||1^^^H^MR||DOE^JOHN|||X\xC3\r" + body.substr(body.find("ORC")), {"MSA|AE|M3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> replies = AcknowledgeEach(WriteSource("oml.hl7", c.text), "reply");
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string written = ReadAll(replies[0]);
+    for (const std::string& piece : c.pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
+    EXPECT_EQ(std::count_if(written.begin(), written.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0)
+        << written;
+    const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+    EXPECT_TRUE(problems.empty()) << Join(problems) << written;
+    std::filesystem::remove(replies[0]);
+  }
+}
+
+// A file of a batch of admissions (FHS, BHS ... BTS, FTS) is answered with a batch going back between the same
+// applications and facilities: BHS-3 to BHS-6 exchanged.
+TEST_F(AckOfFaults, HL7BatchReply) {
+  std::string text = Fixture("adt.hl7");
+  ASSERT_FALSE(text.empty());
+  text = "FHS|^~\\&|SENDAPP|SENDFAC|RECVAPP|RECVFAC|20261213120000\rBHS|^~\\&|SENDAPP|SENDFAC|RECVAPP|RECVFAC|20261213120000\r" +
+         text + "BTS|1\rFTS|1\r";
+  const std::vector<std::string> replies = AcknowledgeEach(WriteSource("batch.hl7", text), "reply");
+  ASSERT_EQ(replies.size(), 1u);
+  const std::string written = ReadAll(replies[0]);
+  EXPECT_NE(written.find("BHS|^~\\&|RECVAPP|RECVFAC|SENDAPP|SENDFAC|"), std::string::npos) << written;
+  EXPECT_NE(written.find("MSA|AA|MSG00000001"), std::string::npos) << written;
+  const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+  EXPECT_TRUE(problems.empty()) << Join(problems) << written;
 }
 
 }  // namespace

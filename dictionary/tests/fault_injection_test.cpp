@@ -183,6 +183,8 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
            {
                {"NM103 of the subscriber 61 long", "NM1*IL*1*DOE*", "NM1*IL*1*" + k61 + "*", {"S13 NM1 2010BA L 405 " + k61}},
                {"NM108 of the subscriber 'QQ'", "****MI*1434", "****QQ*1434", {"S13 NM1 2010BA L 407 QQ"}},
+               // 'Mutually defined' is a code of the standard's list, not of this usage's (II, MI).
+               {"NM108 of the subscriber 'ZZ'", "****MI*1434", "****ZZ*1434", {"S13 NM1 2010BA L 407 ZZ"}},
                {"too many elements in N3", "N3*1 HEALTH WAY~", "N3*1 HEALTH WAY*B*C~", {"S8 N3 2010AA L 403 "}},
                {"SV102 not a number", "SV1*HC:99213*259.00*", "SV1*HC:99213*2X9.00*", {"S19 SV1 2400 L 406 2X9.00"}},
                {"SE01 wrong", "SE*33*0001~", "SE*34*0001~", {"T 204 "}},
@@ -190,10 +192,10 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                {"N3 missing in 2010AA", "N3*1 HEALTH WAY~\n", "", {"T 204 ", "S8 N4 2010AA S 303 N3"}},
                {"CLM missing", "CLM*54500440*852.00***11:B:1*Y*A*Y*Y~\n", "", {"T 204 ", "S16 HI 2300 S 303 CLM"}},
                {"HL of the subscriber missing", "HL*2*1*22*0~\n", "", {"T 204 ", "S11 SBR 2000B S 303 HL"}},
-               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 404 "}},
+               {"HI01-2 empty", "HI*ABK:J209~", "HI*ABK:~", {"S17 HI 2300 L 401 (missing)"}},
                {"HI01-1 'XYZ' (the guide allows ABK and BK)", "HI*ABK:J209~", "HI*XYZ:J209~", {"S17 HI 2300 L 407 XYZ"}},
-               // A coded component left empty is too short, and no code to look up.
-               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"S17 HI 2300 L 404 "}},
+               // A mandatory component left empty is missing, and no code to look up.
+               {"HI01-1 empty", "HI*ABK:J209~", "HI*:J209~", {"S17 HI 2300 L 401 (missing)"}},
                // A letter written in UTF-8 is one character, whatever its bytes.
                {"NM103 with a UTF-8 letter", "NM1*IL*1*DOE*", "NM1*IL*1*D\xC3\xA9OE*", {"S13 NM1 2010BA L 406 D\xC3\xA9OE"}},
                // Mandatory loops never entered, and mandatory segments at the end of a loop.
@@ -462,6 +464,47 @@ TEST_F(FaultInjectionTest, RememberedWalkShapesPlaceWhatWalkingAgainPlaces) {
 
 const std::string k23(23, 'P');
 
+// Two transactions of one group under one control number: the second is reported, once, and
+// holds the message that fails validation (the acknowledgement rejects it with AK5 code 23).
+TEST_F(FaultInjectionTest, X12RepeatedTransactionControl) {
+  std::string text = RepeatedMessage("850.edi", "ST*850*", "SE*", 2);
+  Replace(text, "GE*1*1~", "GE*2*1~");
+  WriteFixture("repeated.edi", text);
+  int messages = 0;
+  EXPECT_EQ(Validate(Written(), Fault{"repeated ST02", "", "", {}}, &messages), std::vector<std::string>{"T 223 "});
+  EXPECT_EQ(messages, 1);
+  CEDIFile file;
+  Open(Written(), Fault{"repeated ST02", "", "", {}}, file);
+  EXPECT_EQ(file.GetErrorCount(), 1);
+  const CEDITxn* second = CEDIGrp::NextOf(file.GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction());
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->Messages().GetFirst(), nullptr);
+  EXPECT_EQ(second->Messages().GetFirst()->GetText(), "The transaction control number 0001 is used before in its group.");
+}
+
+// A claim naming a guide that is not shipped (005010X222, before its addenda) is checked against
+// the 837 of its release, and the group says so once; the guide that is shipped says nothing.
+TEST_F(FaultInjectionTest, X12GuideCheckedAgainstItsRelease) {
+  const Fault before{"005010X222", "*X*005010X222A1~\nST*837*0001*005010X222A1~", "*X*005010X222~\nST*837*0001*005010X222~", {}};
+  for (const Fault& fault : {before, Fault{"clean", "", "", {}}}) {
+    SCOPED_TRACE(fault.name);
+    CEDIFile file;
+    Open("837p.edi", fault, file);
+    const CEDIGrp* group = file.GetFirstEnvelope()->GetFirstGroup();
+    ASSERT_NE(group, nullptr);
+    std::vector<std::string> notes;
+    for (const CEDIParseMessage* m = group->Messages().GetFirst(); m; m = m->GetNext())
+      notes.push_back(std::to_string(m->GetCode()) + (m->IsFlagged() ? " flagged " : " ") + m->GetText());
+    if (fault.find.empty()) {
+      EXPECT_EQ(notes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(notes, std::vector<std::string>{"100 flagged The version ANSI X12 '005010X222' is unsupported by this "
+                                                "application: checked against '5010' instead."});
+    }
+    EXPECT_EQ(group->Messages().GetErrorCount(), 0);
+  }
+}
+
 TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
   RunTable("850.edi",
            {
@@ -576,6 +619,16 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"EQD with a type UN's list lacks", "LIN+1+", "EQD+CN+ABCU1234567+22G1::6'\nLIN+1+",
                 {"T 204 ", "S7 EQD SG14 L 407 22G1"}},
            });
+  // A directory's release under a message version that names none: the version is named as the
+  // one unsupported (not the release).
+  CEDIFile file;
+  Open("orders.edi", Fault{"message version '0'", "ORDERS:D:96A:UN", "ORDERS:0:96A:UN", {}}, file);
+  const CEDIGrp* group = file.GetFirstEnvelope()->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  std::vector<std::string> errors;
+  for (const CEDIParseMessage* m = group->Messages().GetFirst(); m; m = m->GetNext())
+    if (!m->IsFlagged()) errors.push_back(m->GetText());
+  EXPECT_EQ(errors, std::vector<std::string>{"The version UN/EDIFACT '0' is unsupported by this application."});
 }
 
 // A real order response (EANCOM ORDRSP D01B, well-formed) with one heading segment moved later:
@@ -666,6 +719,21 @@ TEST_F(FaultInjectionTest, HL7RepeatsTheDefinitionAllows) {
       {"OML^O21 2.5.1 with two orders", msh + "OML^O21^OML_O21|M3|P|2.5.1\rORC|NW|1\rOBR|1||A1|CBC\rORC|NW|2\rOBR|2||A2|CBC\r"},
       {"OML^O21 2.6 with two orders", msh + "OML^O21^OML_O21|M3|P|2.6\rORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\r"},
   };
+  // Two orders of a patient, each with its specimen (SPM) and its timing (TQ1): the second ORC
+  // starts the order group again (not a prior result's order, which only follows an OBX).
+  std::vector<std::pair<std::string, std::string>> oml;
+  for (const char* version : {"2.5", "2.5.1", "2.6", "2.7"}) {
+    const std::string head = msh + "OML^O21^OML_O21|M3|P|" + version + "\rPID|1||1^^^H^MR||DOE^JOHN\r";
+    oml.emplace_back(std::string(version) + " two orders with specimens",
+                     head + "ORC|NW|1\rOBR|1||A1|CBC\rSPM|1|||BLD\rORC|NW|2\rOBR|2||A2|CBC\rSPM|2|||BLD\r");
+    oml.emplace_back(std::string(version) + " two orders with timing and specimens",
+                     head + "ORC|NW|1\rTQ1|1\rOBR|1||A1|CBC\rSPM|1|||BLD\rORC|NW|2\rTQ1|1\rOBR|2||A2|CBC\rSPM|2|||BLD\r");
+  }
+  for (const auto& [name, text] : oml) {
+    SCOPED_TRACE(name);
+    WriteFixture("oml.hl7", text);
+    EXPECT_EQ(Validate(Written(), Fault{name, "", "", {}}), std::vector<std::string>{});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFixture("hl7.hl7", c.text);

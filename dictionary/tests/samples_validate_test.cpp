@@ -94,9 +94,10 @@ const std::vector<Expected> kExpected = {
     {"x12/staedi__simple999.edi", 0, "well-formed"},
     // EDIFACT
     {"edifact/edinet__edifact.01.edi", 2, "UNZ02 differs from UNB05, and UNT01 says 158 for 31"},
-    {"edifact/edinet__edifact.Issue188.edi", 17,
+    {"edifact/edinet__edifact.Issue188.edi", 18,
      "UNZ01, four UNT01 and two UNT02 wrong; the messages are cut down to UNH/UNT around one "
-     "segment, so BGM (and UNS) are missing, and so are the mandatory NAD and MOA groups"},
+     "segment, so BGM (and UNS) are missing, and so are the mandatory NAD and MOA groups; the "
+     "fourth message repeats the control number 44"},
     {"edifact/edireader__ORDERS-D01B-UNOC.edi", 0,
      "well-formed EANCOM order: the public source gives C502 (MEA, CCI) as 6313 6321 from D00A on; "
      "D01B lists codes for 6155 and holds neither 6155 nor 6154 anywhere, so C502 is completed to "
@@ -139,11 +140,12 @@ const std::vector<Expected> kExpected = {
      "the line break inside the ISA; and N1, N3, N4 before LX: from 4020 on the 214's heading holds "
      "ST, B10 and MS3 only, its N1 loop (at most 5) moved inside the LX loop (the 4010 214 had it "
      "in the heading), so these 4010-style parties do not belong in a 4030 214"},
-    {"odd/hapi__messages.txt", 41,
+    {"odd/hapi__messages.txt", 42,
      "18 HL7 2.1 to 2.4 messages of 1993-94 with comment lines between them: the comments are "
      "not EDI, NK1 and GT1 stand outside their definition's order, GT1-1 is empty, and several "
      "messages send components in fields that their version defines as simple; the ORU's three "
-     "order groups each begin with their OBR (ORC is optional), and its MSA is no part of an ORU"},
+     "order groups each begin with their OBR (ORC is optional), and its MSA is no part of an ORU; "
+     "the third message repeats the second's control id"},
     {"odd/staedi__ts210_80char.edi", 1,
      "the interchange is wrapped at 80 columns: the line ends inside the ISA are reported, the "
      "segments read whole"},
@@ -153,8 +155,9 @@ const std::vector<Expected> kExpected = {
      "2010AB before its N3 (the walk keeps its place: every other segment is placed); the split HI "
      "values (too long and no qualifier code) and the code each of the 8 split HI elements lacks"},
     {"bad/edifabric__Edifact_INVOIC_D00A_BadSegment.txt", 2, "BGM misspelt BGL: unknown, and BGM missing"},
-    {"bad/edifabric__Edifact_INVOIC_D00A_MultipleInvalidInterchanges.txt", 2,
-     "a LIN outside any message, and UNZ01 1 for 2 messages"},
+    {"bad/edifabric__Edifact_INVOIC_D00A_MultipleInvalidInterchanges.txt", 3,
+     "a LIN outside any message, UNZ01 1 for 2 messages, and the second message repeats the "
+     "first's control number"},
     // HL7 2.2 messages damaged by a fuzzer: the findings follow the damage (spliced segments,
     // cut fields).
     {"bad/nhapi__id_000087,sig_02,src_000967+001832,op_splice,rep_2", 10, "fuzzer damage"},

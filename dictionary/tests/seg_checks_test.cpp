@@ -174,13 +174,18 @@ TEST_F(SegChecksTest, FindingsOfOneSegment) {
       {"invalid number", "AMT*TT*1*1.5", true, {406}, {"Invalid number '1.5'"}},
       {"N0 length without sign", "AMT*TT*1*-123", true, {}, {}},
       {"invalid character", "TXT*AB\x01" "C", true, {406}, {"Invalid character '\x01' (0x1) in string 'AB\x01" "C'"}},
+      // The finding's text stays valid UTF-8: a letter written in UTF-8 is quoted whole (with its
+      // code point), a lone byte from 0x80 on as an escape.
+      {"invalid UTF-8 letter", "TXT*D\xC3\xA9" "F", true, {406}, {"Invalid character '\xC3\xA9' (0xe9) in string 'D\xC3\xA9" "F'"}},
+      {"invalid lone byte", "TXT*D\x81" "F", true, {406}, {"Invalid character '\\x81' (0x81) in string 'D\\x81" "F'"}},
       {"sub-elements on a simple element", "TXT*A:B", false, {403},
        {"Too many sub-elements for segment 'TXT', at position 1"}},
       {"composite component checked", "CMP*PO:X:PO", true, {}, {}},
-      // The mandatory element rules hold for the components of a composite that is there.
-      {"composite mandatory first missing", "CMP*:ABC", true, {404}, {"element too short '' - actually:0, standard:2"}},
-      {"composite mandatory second empty", "CMP*PO:", true, {404}, {"element too short '' - actually:0, standard:1"}},
-      {"composite mandatory second left out", "CMP*PO", true, {404}, {"element too short '' - actually:0, standard:1"}},
+      // The mandatory element rules hold for the components of a composite that is there: one
+      // sent empty or left out is missing.
+      {"composite mandatory first missing", "CMP*:ABC", true, {401}, {"Mandatory element missing for segment 'CMP' at position 1"}},
+      {"composite mandatory second empty", "CMP*PO:", true, {401}, {"Mandatory element missing for segment 'CMP' at position 1"}},
+      {"composite mandatory second left out", "CMP*PO", true, {401}, {"Mandatory element missing for segment 'CMP' at position 1"}},
       {"composite conditional components left out", "CMP*PO:X", true, {}, {}},
       // Binary data may hold any byte, the component separator too: it is one value.
       {"binary data with separators", "BIN*9*<a:b:c/>", true, {}, {}},

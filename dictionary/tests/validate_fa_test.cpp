@@ -175,6 +175,40 @@ TEST_F(AckBuilder, GuideDictionaryGives999) {
   EXPECT_TRUE(builder_.Is999());
 }
 
+// A group of a version without a dictionary: AK905 says the version is not supported (2), and
+// the 997 names the release it is written in, not a guide.
+TEST_F(AckBuilder, UnsupportedGroupVersionGivesVersionCode) {
+  const std::string body =
+      "GS*PO*SENDER*RECEIVER*20231114*1200*7*X*009990~"
+      "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~SE*4*0001~"
+      "GE*1*7~";
+  Acknowledge(X12(body));
+  const std::string reply = Reply();
+  EXPECT_NE(reply.find("~AK9*R*0*0*0*2~"), std::string::npos) << reply;
+}
+
+TEST_F(AckBuilder, X12GuideVersionAnsweredByBaseRelease) {
+  const std::string body =
+      "GS*PO*SENDER*RECEIVER*20231114*1200*7*X*004010X999~"
+      "ST*850*0001~BEG*00*SA*PO1**20231114~PO1*1*2*EA*9.5~SE*4*0001~"
+      "GE*1*7~";
+  CEDIEnv& reply = Acknowledge(X12(body));
+  ASSERT_NE(reply.GetFirstGroup(), nullptr);
+  EXPECT_EQ(reply.GetFirstGroup()->GetProperty("version"), "004010");
+  EXPECT_FALSE(builder_.Is999());
+}
+
+// The UNT of a message whose count is wrong is named in the CONTRL.
+TEST_F(AckBuilder, EdifactWrongMessageCountGivesUcs) {
+  const std::string text =
+      "UNB+UNOA:1+SENDER:ZZ+RECEIVER:01+231114:1200+REF1'"
+      "UNH+1+ORDERS:D:96A:UN'BGM+220+PO1+9'UNT+4+1'"
+      "UNZ+1+REF1'";
+  Acknowledge(text);
+  const std::string written = Reply();
+  EXPECT_NE(written.find("'UCS+3+29'"), std::string::npos) << written;
+}
+
 TEST_F(AckBuilder, EdifactWrongTrailerCountGivesUci) {
   const std::string text =
       "UNB+UNOA:1+SENDER:ZZ+RECEIVER:01+231114:1200+REF1'"
@@ -242,7 +276,8 @@ TEST_F(AckBuilder, Hl7FindingsGiveRejectWithOneErrPerFinding) {
   ASSERT_GE(tags.size(), 4u);
   EXPECT_EQ(tags[1], "MSA");
   const CEDISeg* msa = ack->GetFirstSegment()->GetNext();
-  EXPECT_EQ(msa->GetElement(0), "AR");
+  // (errors in the data of a message this application takes: AE, not a rejection)
+  EXPECT_EQ(msa->GetElement(0), "AE");
   EXPECT_EQ(msa->GetElement(1), "MSG1");
   EXPECT_EQ(msa->GetElement(2), "first finding");
   const CEDISeg* err1 = msa->GetNext();
