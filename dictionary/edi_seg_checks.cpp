@@ -27,6 +27,7 @@
 #include "engine/edi_delimiters.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
+#include "engine/edi_txn.h"
 
 namespace {
 
@@ -414,20 +415,37 @@ std::string QuotedValue(std::string_view text) {
   return out;
 }
 
+// Whether the HL7 message of `seg` declares a Unicode character set in MSH-18 (UNICODE,
+// UNICODE UTF-8, ...): its values may then hold any letter, written as UTF-8.
+bool DeclaresUnicode(const CEDISeg& seg, const CEDIDelimiters& d) {
+  if (d.standard != EDIStandard::HL7) return false;
+  const auto* txn = dynamic_cast<const CEDITxn*>(seg.GetParent());
+  const CEDISeg* header = txn ? txn->GetFirstSegment() : nullptr;
+  if (!header || std::string_view(header->GetTag()) != "MSH") return false;
+  return header->GetElement(17).starts_with("UNICODE");  // MSH-18 (MSH-1 is the separator)
+}
+
 // Invalid characters of an 'A' value. A UTF-8 sequence is one character: it is reported once,
-// at its first byte.
+// at its first byte; in a message that declares a Unicode character set it is a valid one.
 bool CheckCharacters(CEDISeg& seg, const CheckedValue& value, const CEDIDelimiters& d, ElementCheck& check) {
   const bool restricted = d.restrictExtended != 0;
   if (IsValidCharacterSet(value.text, d.standard, restricted)) return true;
   std::string work(value.text);
   int position = -1;
   char found = 0;
+  int unicode = -1;  // whether the message declares Unicode: -1 not asked yet
   for (;;) {
     // Find without replacing, so the message can quote the value before the change.
     if (ReplaceInvalidCharacters(std::span<char>(work.data(), work.size()), found, d.standard, position, restricted,
                                  false, d.replacement))
       return true;
     const std::size_t at = static_cast<std::size_t>(position);
+    const std::size_t letter = Utf8SequenceAt(work, at);
+    if (letter > 1 && unicode < 0) unicode = DeclaresUnicode(seg, d) ? 1 : 0;
+    if (letter > 1 && unicode == 1) {
+      position += static_cast<int>(letter) - 1;  // a letter of the declared set: the search goes on after it
+      continue;
+    }
     if (d.replaceInvalid && d.standard == EDIStandard::X12) {
       if (check.Silent()) {
         CountSilentChange();  // replaced silently: not a failure of the context check

@@ -7,6 +7,7 @@ un<dir>.report beside each.
 usage: dict_edifact.py MAPPINGDIR OUTDIR [DIRECTORY ...]   (default: every D.. folder)
 """
 
+import collections
 import os
 import re
 import sys
@@ -501,6 +502,35 @@ def check_run(entry, name, run, before, after):
                   % (name, c.directory, ' '.join(ids), ' '.join(entry.ids(members(c))), before.directory, after.directory))
 
 
+def share_service_codes(converters):
+    """Gives every directory's service code lists (elements 0001 to 0999: the interchange's, not
+    the directory's) the values every other directory lists, and the message release number (0054)
+    the release of every directory: a CONTRL read with one directory names the parties and the
+    messages of an interchange of another (a D10A ORDRSP's release 10A, a party qualifier 500 of a
+    later list)."""
+    union = collections.OrderedDict()   # element id -> {value: code line}
+    for conv in converters:
+        for eid, lines in conv.codes.items():
+            if eid.startswith('0'):
+                known = union.setdefault(eid, collections.OrderedDict())
+                for line in lines:
+                    known.setdefault(line.split('=', 1)[0], line)
+    releases = union.setdefault('0054', collections.OrderedDict())
+    for conv in converters:
+        releases.setdefault(conv.directory[1:], '%s=Release %s' % (conv.directory[1:], conv.directory))
+    for conv in converters:
+        for eid, lines in conv.codes.items():
+            if not lines or eid not in union:
+                continue
+            have = {l.split('=', 1)[0] for l in lines}
+            added = [v for v in union[eid] if v not in have]
+            lines.extend(union[eid][v] for v in added)
+            if added:
+                conv.dct.gap('Service code values of other directories added (a value any directory lists'
+                             ' for an interchange element is valid)', '%s: %s' % (eid, ' '.join(added[:12]) + (
+                                 ' ... (%d)' % len(added) if len(added) > 12 else '')))
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -514,6 +544,7 @@ def main(argv):
     for converter in converters.values():
         converter.read(mapping)
     cross_check(converters.values())
+    share_service_codes(list(converters.values()))
     for directory in wanted:
         dct = converters[directory].finish()
         name = 'un' + directory.lower()

@@ -3,13 +3,17 @@
 segments.js, fields.js and lib/tables.js) into dictionary sources hl7<version>.src with a
 report hl7<version>.report beside each.
 
-usage: dict_hl7.py LIBDIR OUTDIR [VERSION ...]      (default: every version folder of LIBDIR)
+usage: dict_hl7.py LIBDIR OUTDIR --tables HL7TABLES [VERSION ...]
+       (default: every version folder of LIBDIR; HL7TABLES: the unpacked hl7-tables folder)
 
 Every field is an element or composite of its own, named by the field's name (PID05 "Patient
 Name"); every component of a data type one named by the component's name (XPN01 "Family Name").
-A coded field or component (ID, IS) carries its HL7 table's values. Message groups become loops.
+A coded field or component (ID, IS) carries its HL7 table's values for its version (hl7apy's
+tables of the version) and is typed by the table's type in that version (HL7-defined: ID,
+user-defined: IS). Message groups become loops.
 """
 
+import ast
 import json
 import os
 import sys
@@ -18,6 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dictsrc  # noqa: E402
 
 ORIGIN = 'hl7-dictionary (github fernandojsg/hl7-dictionary), MIT licence'
+TABLES_ORIGIN = ('table values per version: hl7apy (github crs4/hl7apy), MIT licence; table types:'
+                 ' HL7 UTG v2-tables.xml (github HL7/UTG), CC0')
 
 # Element types of the primitive HL7 data types. Dates and date/times (DT, DTM) are typed DT: the
 # element checks read an HL7 value of that type in HL7's own form (YYYY[MM[DD[HH[MM[SS...]]]]] and
@@ -33,6 +39,11 @@ OPTIONALITY = {1: 'O', 2: 'M', 3: 'C', 4: 'O'}
 # (coding system) also names local codes "L" and the families "99zzz" and "HL7nnnn": the
 # description of a family begins as its codes do, which is how an HL7 dictionary matches them.
 TABLE_ADDITIONS = {
+    # The Unicode character sets (HL7 lists them from 2.5 on) are declared by messages of every
+    # version that has table 0211.
+    211: {'UNICODE UTF-8': 'UCS Transformation Format, 8-bit form',
+          'UNICODE UTF-16': 'UCS Transformation Format, 16-bit form',
+          'UNICODE UTF-32': 'UCS Transformation Format, 32-bit form'},
     396: {'L': 'Local general code',
           '99zzz': '99zzz: local general code (z an alphanumeric character)',
           'HL7nnnn': 'HL7nnnn: HL7 defined codes (nnnn the HL7 table number)'},
@@ -48,6 +59,88 @@ def load_js(path):
 
 def table_id(number):
     return '%04d' % int(number)
+
+
+def version_key(version):
+    return [int(p) if p.isdigit() else p for p in version.split('.')]
+
+
+# Table types of HL7's list: the values of these are a site's own, or come from elsewhere, so a
+# value the list lacks is no finding. HL7 tables ("HL7") are closed lists; so are the tables HL7
+# no longer uses (they keep the type their fields give them).
+OPEN_TABLE_TYPES = {'User', 'HL7-EXT', 'Externally defined', 'Imported'}
+# Versions whose fields' data types tell a table's type (IS: user-defined, ID: HL7-defined). In
+# 2.1 and 2.2 there is no IS type; from 2.7 on coded fields are CWE, which tells nothing.
+TYPE_SIGNAL_VERSIONS = ('2.3', '2.3.1', '2.4', '2.5', '2.5.1', '2.6')
+
+
+class TableSource:
+    """HL7 table values per version (hl7apy's tables_v<version>.py) and table types (HL7's own
+    list, utg-table-types.tsv, overridden per version by the fields' data types in
+    derived-id-is.tsv), read from the unpacked hl7-tables folder."""
+
+    def __init__(self, folder):
+        self.lists = {}      # version -> {table number: [values]}
+        apy = os.path.join(folder, 'hl7apy')
+        for name in sorted(os.listdir(apy)):
+            if name.startswith('tables_v') and name.endswith('.py'):
+                version = name[len('tables_v'):-3].replace('_', '.')
+                self.lists[version] = self.read_tables(os.path.join(apy, name))
+        self.types = {}      # table number -> type of HL7's list
+        with open(os.path.join(folder, 'utg-table-types.tsv'), encoding='utf-8') as f:
+            for line in f.read().splitlines()[1:]:
+                cols = line.split('\t')
+                if len(cols) >= 2 and cols[0].isdigit():
+                    self.types[int(cols[0])] = cols[1]
+        self.signals = {}    # (table number, version) -> data types of the fields using it
+        with open(os.path.join(folder, 'derived-id-is.tsv'), encoding='utf-8') as f:
+            for line in f.read().splitlines()[1:]:
+                cols = line.split('\t')
+                if len(cols) >= 3 and cols[0].isdigit():
+                    self.signals[(int(cols[0]), cols[1])] = set(cols[2].split('/'))
+
+    @staticmethod
+    def read_tables(path):
+        """{number: [values]} of one hl7apy tables file (TABLES = {'HL70125': (title, (values))})."""
+        with open(path, encoding='utf-8') as f:
+            tree = ast.parse(f.read(), path)
+        for node in tree.body:
+            if isinstance(node, ast.Assign) and any(getattr(t, 'id', '') == 'TABLES' for t in node.targets):
+                tables = ast.literal_eval(node.value)
+                return {int(k[3:]): list(v[1]) for k, v in tables.items() if k[3:].isdigit()}
+        return {}
+
+    def own_list(self, version, number):
+        """The values the version itself lists for a table, or None when no list of the version
+        is known (2.7.1 takes 2.7's list with 2.8's additions: 2.7.1 lies between the two)."""
+        if version == '2.7.1' and '2.7' in self.lists:
+            own = self.lists['2.7'].get(number)
+            later = self.lists.get('2.8', {}).get(number)
+            if own is None:
+                return None
+            return own + [v for v in later or () if v not in own]
+        return self.lists.get(version, {}).get(number)
+
+    def any_list(self, number):
+        """Every value that any version lists for a table (in the order of the versions)."""
+        out = []
+        for version in sorted(self.lists, key=version_key):
+            out += [v for v in self.lists[version].get(number, ()) if v not in out]
+        return out
+
+    def user_defined(self, version, number):
+        """Whether a table's values are a site's own in the version (or come from outside HL7):
+        HL7's list gives the type; in 2.3 to 2.6 the fields' data types decide (a field typing
+        the table IS makes it user-defined)."""
+        signal = self.signals.get((number, version), set()) if version in TYPE_SIGNAL_VERSIONS else set()
+        if 'IS' in signal:
+            return True
+        if 'ID' in signal:
+            return False
+        kind = self.types.get(number)
+        if kind is None:
+            return any('IS' in types for (n, _), types in self.signals.items() if n == number)
+        return kind in OPEN_TABLE_TYPES
 
 
 class Converter:
@@ -66,7 +159,7 @@ class Converter:
         self.named_comps = {}    # identifier -> (title, data type)
         self.long_ids = {}       # component of a long-named type -> its numbered identifier
         self.composite_tables = []
-        self.user_tables = set()  # tables some version types IS (user-defined)
+        self.table_source = None  # the table values per version and the tables' types
         self.all_versions = []    # the versions of the source
 
     def file_name(self):
@@ -107,12 +200,16 @@ class Converter:
         if table is not None and dtype in ('ID', 'IS'):
             number = int(table)
             etype = 'IS' if dtype == 'IS' else 'ID'
-            if dtype == 'ID' and number in self.user_tables:
+            if dtype == 'ID' and self.table_source.user_defined(self.version, number):
                 etype = 'IS'
-                self.dct.gap('Coded (ID) fields or components of user-defined tables (another version'
-                             ' types the table IS: typed IS, their values kept as suggestions)',
+                self.dct.gap('Coded (ID) fields or components of user-defined tables (typed IS, their'
+                             ' values kept as suggestions)', '%s (table %s)' % (where, table_id(number)))
+            codes, complete = self.table_codes(number, where)
+            if etype == 'ID' and not complete:
+                etype = 'IS'
+                self.dct.gap('Coded (ID) fields or components whose table holds values the conversion'
+                             ' could not carry (typed IS: no value is a finding)',
                              '%s (table %s)' % (where, table_id(number)))
-            codes = self.table_codes(number, where)
         elif dtype == 'ID':
             self.dct.gap('Coded (ID) fields or components that name no table in the source (no'
                          ' code list)', where)
@@ -122,18 +219,37 @@ class Converter:
         elif length:
             self.dct.gap('Fields or components whose length is not carried (written without a'
                          ' length)', '%s (%s, %s)' % (where, dtype, length))
+        longest = max((len(c.split('=', 1)[0]) for c in codes or ()), default=0)
+        if hi and longest > hi:
+            # A value its own table lists is no finding: the field holds the longest of them.
+            self.dct.gap('Coded fields or components shorter than a value of their table (lengthened to'
+                         ' hold it)', '%s (%d -> %d)' % (where, hi, longest))
+            hi = longest
         if ident not in self.named_elems:
             self.named_elems[ident] = (etype, lo, hi, title or self.fields.get(dtype, {}).get('desc', dtype),
                                        codes or ())
         return ident
 
     def table_codes(self, number, where):
-        """The code lines of an HL7 table (its values and their descriptions)."""
+        """The code lines of an HL7 table in this version (its values, described where the
+        hl7-dictionary table describes them), and whether every value was carried. The values
+        are the version's own list; for a table the version has no list of, every value any
+        version lists (so none of them is a finding)."""
         table = self.tables.get(str(number))
-        if table is None:
+        described = dict(table.get('values', {})) if table else {}
+        own = self.table_source.own_list(self.version, number)
+        if own is not None:
+            listed = list(own)
+        else:
+            listed = self.table_source.any_list(number)
+            listed += [v for v in described if v not in listed]
+            if listed:
+                self.dct.gap('Tables this version has no list of (the values every version lists are'
+                             ' taken)', table_id(number))
+        if not listed and table is None:
             self.dct.gap('Tables named by fields but absent from the source (no code list)', table_id(number))
-            return None
-        values = dict(table.get('values', {}))
+            return None, True
+        values = {v: described.get(v, '') for v in listed}
         for code, desc in TABLE_ADDITIONS.get(number, {}).items():
             if code not in values:
                 values[code] = desc
@@ -145,16 +261,18 @@ class Converter:
                     values[version] = 'Release %s' % version
                     self.dct.gap('Table values the source lacks, added from the published table',
                                  '0104: %s (a version the source itself covers)' % version)
-        codes = []
+        codes, complete = [], True
         for code, desc in values.items():
-            if not code.strip() or ' ' in code.strip():
-                self.dct.gap('Table values that are not a single code (left out)',
+            code = code.strip()
+            if not code or '=' in code:
+                self.dct.gap('Table values a code line cannot hold (left out; the field is not checked)',
                              '%s: %r' % (table_id(number), code))
+                complete = False
                 continue
-            codes.append('%s=%s' % (code.strip(), desc))
+            codes.append('%s=%s' % (code, desc))
         if not codes:
             self.dct.gap('Tables with no values in the source (no code list)', table_id(number))
-        return codes
+        return codes, complete
 
     def component_id(self, dtype, n):
         """The identifier of component n of a data type: the type's identifier and the number
@@ -307,14 +425,18 @@ class Converter:
                ' primitive field or component carries its length (minimum 1); one without a length'
                ' is not checked for length (0 0). Composite fields carry no length of their own (the'
                ' source form has none for composites); their components carry theirs.')
-        d.note('Coded fields of type IS (user-defined tables) are typed IS: their values are'
-               ' listed as suggestions and descriptions, and site-specific values are not rejected;'
-               ' so are ID fields of a table that another version of the source types IS'
-               ' (user-defined tables the early versions typed ID). Other ID fields (HL7-defined'
-               ' tables) are typed ID and their values are checked. Table 0104 (version) also holds'
-               ' every version the source covers.')
-        d.note('The source has one table file for all versions (lib/tables.js); every version'
-               ' uses it.')
+        d.note('Coded fields of type IS are typed IS: their values are listed as suggestions and'
+               ' descriptions, and site-specific values are not rejected; so are ID fields of a table'
+               ' that is user-defined in this version (HL7\'s table list: User, HL7-EXT, Externally'
+               ' defined, Imported; in 2.3 to 2.6 a table some field types IS is user-defined and one'
+               ' only ID fields use is HL7-defined), and ID fields of a table holding a value a code'
+               ' line cannot hold. Other ID fields (HL7-defined tables) are typed ID and their values'
+               ' are checked. Table 0104 (version) also holds every version the source covers.')
+        d.note('Table values are the version\'s own (hl7apy\'s tables of 2.3.1, 2.4, 2.5, 2.5.1, 2.6,'
+               ' 2.7; 2.7.1 takes 2.7\'s with the values 2.8 adds); a table the version has no list'
+               ' of (every table of 2.1, 2.2 and 2.3) takes every value any version lists. Values'
+               ' holding blanks ("UNICODE UTF-8") are codes like any other. Descriptions are those'
+               ' of the hl7-dictionary table file (lib/tables.js), where it has the value.')
         for mid in sorted(self.messages):
             self.message(mid, self.messages[mid])
         used = {r.tag for _, _, _, rows in d.txns for r in rows}
@@ -333,28 +455,16 @@ class Converter:
 
 
 def source_versions(libdir):
-    return sorted((v for v in os.listdir(libdir) if os.path.isdir(os.path.join(libdir, v))),
-                  key=lambda v: [int(p) if p.isdigit() else p for p in v.split('.')])
+    return sorted((v for v in os.listdir(libdir) if os.path.isdir(os.path.join(libdir, v))), key=version_key)
 
 
-def user_tables(libdir):
-    """The tables some version of the source types IS in a field or component: user-defined."""
-    out = set()
-    for version in source_versions(libdir):
-        vdir = os.path.join(libdir, version)
-        specs = [f for seg in load_js(os.path.join(vdir, 'segments.js')).values() for f in seg['fields']]
-        specs += [f for t in load_js(os.path.join(vdir, 'fields.js')).values() for f in t.get('subfields') or []]
-        out |= {int(f['table']) for f in specs if f.get('datatype') == 'IS' and f.get('table') is not None}
-    return out
-
-
-def convert_version(libdir, version):
+def convert_version(libdir, table_source, version):
     tables = load_js(os.path.join(libdir, 'tables.js'))
     vdir = os.path.join(libdir, version)
     conv = Converter(version, load_js(os.path.join(vdir, 'messages.js')),
                      load_js(os.path.join(vdir, 'segments.js')),
                      load_js(os.path.join(vdir, 'fields.js')), tables)
-    conv.user_tables = user_tables(libdir)
+    conv.table_source = table_source
     conv.all_versions = source_versions(libdir)
     return conv.file_name(), conv.convert()
 
@@ -364,10 +474,15 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     libdir, outdir = argv[1], argv[2]
-    versions = argv[3:] or source_versions(libdir)
+    rest = argv[3:]
+    if rest[:1] != ['--tables'] or len(rest) < 2:
+        sys.stderr.write(__doc__)
+        return 2
+    table_source, rest = TableSource(rest[1]), rest[2:]
+    versions = rest or source_versions(libdir)
     for version in versions:
-        name, dct = convert_version(libdir, version)
-        dct.write(outdir, name, ORIGIN + ', lib/%s and lib/tables.js' % version)
+        name, dct = convert_version(libdir, table_source, version)
+        dct.write(outdir, name, ORIGIN + ', lib/%s and lib/tables.js; %s' % (version, TABLES_ORIGIN))
         print('%s: %d transactions, %d segments' % (name, len(dct.txns), len(dct.segs)))
     return 0
 

@@ -10,8 +10,11 @@ maps, dataele.xml, codes.xml) into dictionary sources with a report beside each:
 With --generic X12GENERIC (the unpacked x12-generic data folder) the base dictionaries are
 those of dict_x12_base.py instead: every release of bots-grammars with all its transaction sets,
 4010 and 5010 merged with the guide maps' base dictionaries (whose transactions stay as they are).
+--codes X12CODES (the unpacked x12-codes-repeats folder) gives the complete 4010 code lists, which
+the 4010 base dictionary and the 4010 guides carry, and the 5010 base element repeats; it is
+required with --generic.
 
-usage: dict_x12.py MAPDIR OUTDIR [--generic X12GENERIC] [NAME ...]
+usage: dict_x12.py MAPDIR OUTDIR [--generic X12GENERIC --codes X12CODES] [NAME ...]
 """
 
 import collections
@@ -385,7 +388,7 @@ NOTES = [
     'Elements (type, lengths, title) come from dataele.xml, one table for all versions (its'
     ' lengths are the 5010 ones where 4010 differs).',
     'The public source carries no X12 code descriptions and no base code lists: plain elements'
-    ' carry no code list; a guide\'s code values for one usage are written as "CODE=", without a'
+    ' carry no code list (in the 4010 guides, the complete 4010 lists where given); a guide\'s code values for one usage are written as "CODE=", without a'
     ' description.',
 ]
 EXTENDED_NOTE = ('Extended context tables: each row\'s first context key is its row number in the'
@@ -426,15 +429,38 @@ def build(mapdir, name, version, fmt, maps, dataele, codesets, heading, bases=()
     return dct
 
 
+def attach_base_codes(dct, sources):
+    """Gives the coded elements of a 4010 guide the complete 4010 code lists (the guide has no
+    usages of its own to carry its maps' values): each list only where no 4010 map allows a
+    value it lacks, as in the base dictionary."""
+    used = []
+    for ident, (etype, lo, hi, title, codes) in list(dct.elems.items()):
+        if etype != 'ID' or codes or not ident.isdigit() or ident in dict_x12_base.NO_CODE_CHECK:
+            continue
+        values, why = dict_x12_base.complete_list(sources, '4010', ident)
+        if why:
+            dct.gap('Code lists not used (they may be incomplete for this release: no code check for the'
+                    ' element)', '%s: %s' % (ident, why))
+        if values:
+            dct.add_elem(ident, etype, lo, hi, title, ['%s=' % c for c in values])
+            used.append('%s (%d)' % (ident, len(values)))
+    dct.note('Code values (no descriptions) of the complete 4010 lists (EdiFabric X12.NET) for %d elements,'
+             ' each list only where no 4010 guide map allows a value it lacks: %s' % (len(used), ' '.join(used)))
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
     mapdir, outdir = argv[1], argv[2]
     rest = argv[3:]
-    generic = None
+    generic = codes_dir = None
     if rest[:1] == ['--generic']:
         generic, rest = rest[1], rest[2:]
+        if rest[:1] != ['--codes'] or len(rest) < 2:
+            sys.stderr.write(__doc__)
+            return 2
+        codes_dir, rest = rest[1], rest[2:]
     only = set(rest)
     dataele, codesets = read_dataele(mapdir), read_codesets(mapdir)
     targets = collections.OrderedDict()
@@ -467,8 +493,9 @@ def main(argv):
     # of the dictionary's own version first.
     plain = {v: convert(v)[3] for v in ('4010', '5010')}
     base_versions = dict_x12_base.versions(generic) if generic else []
+    sources = None
     if base_versions:
-        sources = dict_x12_base.Sources(generic, mapdir, dataele)
+        sources = dict_x12_base.Sources(generic, mapdir, dataele, codes_dir)
         for version in base_versions:
             name = 'ansi' + version
             if only and name not in only:
@@ -487,6 +514,8 @@ def main(argv):
         for f, _ in maps:
             if (f, _) not in present:
                 dct.gap('Maps missing from the source folder', f)
+        if version.startswith('4010X') and sources:
+            attach_base_codes(dct, sources)
         if version == '5010':
             dct.note('The source has no 5010 997 map: the 997 is the 4010 one. It has no 5010 maps'
                      ' for 270/271, 276 and 278, so the base 5010 dictionary lacks them.')

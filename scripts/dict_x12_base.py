@@ -10,7 +10,10 @@ element's name). The data of the release's own family (4010 for releases before 
 5010 on) is asked before the other's; every identifier taken from the other family, every
 placeholder and every disagreement between the sources goes into the report.
 
-Used by dict_x12.py (option --generic).
+The unpacked x12-codes-repeats folder gives the complete 4010 code value lists (x12-codes/4010.tsv,
+EdiFabric X12.NET) and the element repeats of the 5010 base segments (x12-repeats/5010.tsv).
+
+Used by dict_x12.py (options --generic and --codes).
 """
 
 import ast
@@ -22,15 +25,42 @@ import xml.etree.ElementTree as ET
 import dictsrc
 
 BOTS = 'bots-grammars (github bots-edi/bots-grammars), GPL-3.0 licence'
+CODES_4010 = 'EdiFabric'   # the source key of the complete 4010 code lists (X12.NET, AGPL-3.0)
 OOP_NS = '{http://tempuri.org/X12ParserSpecification.xsd}'
 STUPIDEDI = {'4010': '004010', '5010': '005010'}
 # Identifiers the sources are known to give wrongly, by family: (tag, position) -> (identifier, why).
 BIG_DATE = ('373', 'Date', 'X12 has Date (373) at BIG-01 and BIG-03; stupidedi gives Invoice Due Date (32),'
             ' OopFactory a Date without an identifier')
+# stupidedi numbers the elements of ITD and TXI it does not know 1717 and up (1733 ... 1743 in
+# ITD), and OopFactory's names lead to the same numbers; X12's are these.
+ITD_TXI = 'X12 has %s (%s) at %s; stupidedi numbers it %s, and OopFactory\'s name leads there'
+UNNUMBERED = {('ITD', 1): ('336', 'Terms Type Code', '1733'),
+              ('ITD', 2): ('333', 'Terms Basis Date Code', '1734'),
+              ('ITD', 3): ('338', 'Terms Discount Percent', 'ITD.03'),
+              ('ITD', 4): ('370', 'Terms Discount Due Date', '1735'),
+              ('ITD', 5): ('351', 'Terms Discount Days Due', '1736'),
+              ('ITD', 6): ('446', 'Terms Net Due Date', '1737'),
+              ('ITD', 7): ('386', 'Terms Net Days', '1738'),
+              ('ITD', 8): ('362', 'Terms Discount Amount', '1739'),
+              ('ITD', 9): ('388', 'Terms Deferred Due Date', '1740'),
+              ('ITD', 10): ('389', 'Deferred Amount Due', '1741'),
+              ('ITD', 11): ('342', 'Percent of Invoice Payable', 'ITD.11'),
+              ('ITD', 13): ('765', 'Day of Month', '1742'),
+              ('ITD', 14): ('107', 'Payment Method Code', '1743'),
+              ('TXI', 1): ('963', 'Tax Type Code', '1724'),
+              ('TXI', 4): ('955', 'Tax Jurisdiction Code Qualifier', '1725'),
+              ('TXI', 5): ('956', 'Tax Jurisdiction Code', '1726'),
+              ('TXI', 8): ('828', 'Dollar Basis For Percent', '1729'),
+              ('TXI', 6): ('441', 'Tax Exempt Code', '1727'),
+              ('TXI', 7): ('662', 'Relationship Code', '1728'),
+              ('TXI', 9): ('325', 'Tax Identification Number', '1730'),
+              ('TXI', 10): ('350', 'Assigned Identification', '1731')}
 CORRECTIONS = {
     '4010': {('PO1', 2): ('330', 'Quantity Ordered', 'X12 4010 and earlier have Quantity Ordered (330) at'
                           ' PO1-02; stupidedi and OopFactory give the 5010 element Quantity (380)'),
-             ('BIG', 1): BIG_DATE, ('BIG', 3): BIG_DATE},
+             ('BIG', 1): BIG_DATE, ('BIG', 3): BIG_DATE,
+             **{(tag, seq): (ident, name, ITD_TXI % (name, ident, '%s%02d' % (tag, seq), theirs))
+                for (tag, seq), (ident, name, theirs) in UNNUMBERED.items()}},
     '5010': {('BIG', 1): BIG_DATE, ('BIG', 3): BIG_DATE},
 }
 # The transactions the base dictionaries of 4010 and 5010 take from the guide maps.
@@ -84,7 +114,7 @@ def bots_type(value):
 class Sources:
     """Element and composite identifiers by segment position, one table per source and family."""
 
-    def __init__(self, generic, mapdir, dataele):
+    def __init__(self, generic, mapdir, dataele, codes):
         self.generic = generic
         self.dataele = dataele           # id -> (type, min, max, name), pyx12 (5010 lengths)
         self.positions = {}              # (source, family) -> {(tag, seq): [ids]}
@@ -102,6 +132,8 @@ class Sources:
         self.read_oop(os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications',
                                    'Ansi-5010Specification.xml'))
         self.read_code_values(generic, mapdir)
+        self.base_repeats = {}           # (tag, seq) -> repeat of the 5010 base segments
+        self.read_codes_repeats(codes)
         self.read_set_titles(os.path.join(generic, 'X12Parser', 'src', 'OopFactory.X12', 'Specifications'))
 
     def _add(self, table, key, where, ident):
@@ -230,6 +262,19 @@ class Sources:
                 codes.setdefault(_prop(e, 'data_ele'), set()).update(
                     c.text.strip() for c in vc.findall('code') if c.text and c.text.strip())
 
+    def read_codes_repeats(self, folder):
+        """The complete 4010 code lists (element<TAB>code) and the 5010 base repeats (segment,
+        position, element, repeat, source) of the x12-codes-repeats folder."""
+        lists = self.code_lists.setdefault((CODES_4010, '4010'), {})
+        for line in read_tsv(os.path.join(folder, 'x12-codes', '4010.tsv')):
+            if len(line) >= 2 and line[0] and line[1]:
+                lists.setdefault(line[0], [])
+                if line[1] not in lists[line[0]]:
+                    lists[line[0]].append(line[1])
+        for line in read_tsv(os.path.join(folder, 'x12-repeats', '5010.tsv'))[1:]:
+            if len(line) >= 4 and line[1].isdigit() and line[3].isdigit():
+                self.base_repeats[(line[0], int(line[1]))] = (line[2], int(line[3]))
+
     def read_set_titles(self, folder):
         """Transaction set titles: the comment that opens an OopFactory specification file
         ("<!--850 Purchase Order-->"), then the transaction set codes of element 143 in
@@ -277,6 +322,11 @@ class Sources:
         return None, None, None
 
 
+def read_tsv(path):
+    with open(path, encoding='utf-8') as f:
+        return [line.split('\t') for line in f.read().splitlines() if line]
+
+
 def _prop(node, name):
     value = node.get(name)
     if value is None:
@@ -319,13 +369,46 @@ class BaseBuilder:
         self.corrected = {}                       # corrected identifier -> its name
         self.pending = collections.OrderedDict()  # placeholder composite -> (signature, members, uses)
         self.signatures = {}                      # component signature -> identified composites
+        self.distrusted_by_tag = {}               # tag -> sources whose identifiers it does not take
 
     # -- identifiers --
+
+    def distrusted(self, tag):
+        """The sources whose identifiers a 4010 segment does not take: at a coded position such a
+        source names a coded element that the complete 4010 code lists lack while another source
+        names one they hold (stupidedi's ITD has 1733, 1734, ... where X12 has 336, 333, ...)."""
+        if self.version != '4010':
+            return set()
+        if tag in self.distrusted_by_tag:
+            return self.distrusted_by_tag[tag]
+        lists = self.sources.code_lists.get((CODES_4010, '4010'), {})
+        out, why = set(), []
+        fields = [f for f in self.records.get(tag) or [] if f[0] != 'BOTSID']
+        for seq in range(1, len(fields) + 1):
+            found = [(ident, key) for key in self.sources.order(self.version)
+                     for ident in self.sources.positions.get(key, {}).get((tag, seq), [])
+                     if not is_composite_id(ident)]
+            listed = [ident for ident, _ in found if ident in lists]
+            for ident, key in found:
+                known = self.sources.elements.get(key, {}).get(ident)
+                if listed and ident not in lists and known and known[0] == 'ID' and key not in out:
+                    out.add(key)
+                    why.append('%s %s (%s%02d: %s; the 4010 lists hold %s)' % (
+                        key[0], key[1], tag, seq, ident, listed[0]))
+        if why:
+            self.dct.gap('Segments whose identifiers from a source are not taken (a coded position there'
+                         ' names an element the complete 4010 code lists lack, another source one they'
+                         ' hold)', '%s: %s' % (tag, '; '.join(why)))
+        self.distrusted_by_tag[tag] = out
+        return out
 
     def candidates(self, tag, seq, composite):
         """[(id, source key)] for a position, the sources in order, only ids of the right kind."""
         out = []
+        skip = self.distrusted(tag)
         for key in self.sources.order(self.version):
+            if key in skip:
+                continue
             for ident in self.sources.positions.get(key, {}).get((tag, seq), []):
                 if is_composite_id(ident) == composite:
                     out.append((ident, key))
@@ -365,6 +448,14 @@ class BaseBuilder:
 
     # -- segments --
 
+    def repeat(self, tag, seq):
+        """A position's repeat: 1 before 5010 (no repetition); from 5010 on the larger of the
+        guide maps' and the base segments' (x12-repeats)."""
+        if self.version < '5010':
+            return 1
+        base = self.sources.base_repeats.get((tag, seq), (None, 1))[1]
+        return max(self.sources.repeats.get((tag, seq), 1), base)
+
     def segment(self, tag):
         if tag in self.seg_blocks:
             return True
@@ -375,7 +466,7 @@ class BaseBuilder:
         for seq, field in enumerate([f for f in record if f[0] != 'BOTSID'], 1):
             where = '%s%02d' % (tag, seq)
             req = 'M' if field[1] == 'M' else 'O'
-            rep = self.sources.repeats.get((tag, seq), 1) if self.version >= '5010' else 1
+            rep = self.repeat(tag, seq)
             if isinstance(field[2], list):
                 cid = self.composite(tag, seq, field[2], where)
                 positions.append((cid, req, rep))
@@ -585,6 +676,11 @@ class BaseBuilder:
             known, name, key = self.sources.element(ident, self.version)
             if known == 'ID' and btype == 'AN':
                 btype = 'ID'
+            elif btype == 'AN' and self.version == '4010' and \
+                    ident in self.sources.code_lists.get((CODES_4010, '4010'), {}):
+                btype = 'ID'
+                self.dct.gap('Elements typed AN by the sources that the complete 4010 code lists hold'
+                             ' (typed ID)', ident)
             elif known in NUMERIC and btype == 'R' and known != 'R':
                 btype = known if known != 'N' else 'N0'
             name = name or self.corrected.get(ident) or 'Element at %s (not named by the sources)' % uses[0][3]
@@ -592,9 +688,9 @@ class BaseBuilder:
         return out
 
 
-# The releases whose code lists a source publishes: stupidedi's 4010 element definitions and
+# The releases whose code lists a source publishes: EdiFabric's complete 4010 lists and
 # OopFactory's 5010 code lists. Other releases get no code values.
-CODE_SOURCES = {'4010': ('stupidedi', '4010'), '5010': ('OopFactory', '5010')}
+CODE_SOURCES = {'4010': (CODES_4010, '4010'), '5010': ('OopFactory', '5010')}
 # Elements whose codes the program looks up elsewhere (103: the packaging table).
 NO_CODE_CHECK = {'103'}
 
@@ -604,10 +700,9 @@ def complete_list(sources, version, ident):
     release and nothing shows it incomplete; (None, why) otherwise.
 
     A list is refused when a value the release's guide maps allow for the element is missing
-    from it (a guide allows a part of the base list). A 4010 list of stupidedi is kept only when
-    it also holds every value of OopFactory's list, a later release's: stupidedi's 4010 lists
-    are mostly the values one guide uses, and a release's list is not longer than a later one's.
-    OopFactory's 5010 list is refused when stupidedi's 5010 list has a value it lacks."""
+    from it (a guide allows a part of the base list). The 4010 lists are complete (every ID
+    element of 4010 but the externally maintained ones). OopFactory's 5010 list is refused when
+    stupidedi's 5010 list has a value it lacks."""
     key = CODE_SOURCES.get(version)
     if not key:
         return None, None
@@ -618,13 +713,7 @@ def complete_list(sources, version, ident):
     lacking = sorted(sources.guide_codes.get(version, {}).get(ident, set()) - have)
     if lacking:
         return None, 'the guide maps allow %s' % ' '.join(lacking[:8])
-    if version == '4010':
-        later = set(sources.code_lists.get(('OopFactory', '5010'), {}).get(ident, ()))
-        if not later:
-            return None, 'no later list to compare it with'
-        if not later <= have:
-            return None, 'holds %d of the %d values of the later OopFactory list' % (len(later & have), len(later))
-    else:
+    if version != '4010':
         lacking = sorted(set(sources.code_lists.get(('stupidedi', '5010'), {}).get(ident, ())) - have)
         if lacking:
             return None, 'stupidedi\'s 5010 list has %s' % ' '.join(lacking[:8])
@@ -706,8 +795,14 @@ NOTES = [
     ' stupidedi\'s (4010 or 5010). Transaction set titles are those of the OopFactory specification'
     ' files\' opening comments, else the names element 143 gives the set in stupidedi (4010) or'
     ' OopFactory (5010), for every release. Elements carry code values only for 4010 and 5010, from'
-    ' the one source that publishes a list for that release, only where nothing shows the list'
-    ' incomplete; no X12 code descriptions or definition texts are shipped.',
+    ' the one source that publishes a list for that release (4010: EdiFabric\'s complete lists;'
+    ' 5010: OopFactory\'s), only where nothing shows the list incomplete; no X12 code descriptions'
+    ' or definition texts are shipped. In 4010 an element those lists hold is typed ID, and a'
+    ' segment does not take a source\'s identifiers where that source names, at a coded position,'
+    ' an element the lists lack while another source names one they hold.',
+    'Element repeats (5010 and later): the larger of the 5010 guide maps\' repeat and the 5010 base'
+    ' segments\' (x12-repeats: CTX01 10, DMG05 10, EB03 99, EQ01 99, COB04 9); releases before 5010'
+    ' have no repetition.',
 ]
 
 

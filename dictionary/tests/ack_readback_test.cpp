@@ -86,6 +86,16 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
        "UNG+ORDERS+SENDER:ZZ+RECEIVER:01+231114:1200+G2+UN+D:96A'UNH+2+ORDERS:D:96A:UN'BGM+220+PO2+9'"
        "UNT+3+2'UNE+1+G2'UNZ+2+REF1'",
        {"'UCF+G1+", "'UCF+G2+", "'UNZ+2+"}},
+      // A CONTRL to an interchange of a later directory (D10A, D01B) with parties of a later
+      // qualifier list (500): the UCM names the message's release and the UCI copies the parties.
+      {"CONTRL to a D10A ORDRSP",
+       "UNB+UNOC:3+SENDER:500+RECEIVER:500+231114:1200+REF1'UNH+1+ORDRSP:D:10A:UN'BGM+231+PO1+4'"
+       "DTM+137:20231114:102'UNT+4+1'UNZ+1+REF1'",
+       {"'UCI+REF1+SENDER:500+RECEIVER:500+", "'UCM+1+ORDRSP:D:10A:UN+"}},
+      {"CONTRL to a D01B ORDERS",
+       "UNB+UNOC:3+SENDER:500+RECEIVER:500+231114:1200+REF1'UNH+1+ORDERS:D:01B:UN'BGM+220+PO1+9'"
+       "DTM+137:20231114:102'UNT+4+1'UNZ+1+REF1'",
+       {"'UCI+REF1+SENDER:500+RECEIVER:500+", "'UCM+1+ORDERS:D:01B:UN+"}},
       // The store's number is the acknowledgement's MSH-10 as written.
       {"HL7 ACK",
        "MSH|^~\\&|APP|FAC|RAPP|RFAC|20231114||ADT^A01^ADT_A01|MSG1|P|2.5\rEVN|A01|20231114\rPID|1||123\r",
@@ -105,8 +115,8 @@ TEST_F(ShippedAckReadBack, RepliesNameTheirOwnDictionaryAndReadBack) {
 
 // A TRADACOMS transmission is answered by a CONTRL in a TRADACOMS message (MHD ... MTR, no
 // UNT), addressed back to the sender by code and name: UCI04 7 when nothing was found, 4 when the transmission
-// or one of its messages has a finding. The reply reads back as TRADACOMS without an error (no
-// TRADACOMS dictionary defines CONTRL: its parse is what counts).
+// or one of its messages has a finding. The reply reads back as TRADACOMS without a finding (the
+// TRADACOMS dictionary defines CONTRL between MHD and MTR).
 TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
   const std::string fil = "FIL=1+1+231114'MTR=6'END=1'";
   const struct {
@@ -137,7 +147,7 @@ TEST_F(ShippedAckReadBack, TradacomsIsAnsweredByAControlMessage) {
     EXPECT_EQ(refused, 0);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(ReadAll(replies[0]), c.reply);
-    EXPECT_EQ(ReadBackProblems(replies[0], false), std::vector<std::string>{});
+    EXPECT_EQ(ReadBackProblems(replies[0]), std::vector<std::string>{});
   }
 }
 

@@ -518,6 +518,10 @@ TEST_F(FaultInjectionTest, X12PurchaseOrder4010) {
                 "N4*SPRINGFIELD*IL*62701*US~\nN3*8498 MAIN STREET~", {"S6 N4 - S 307 N4"}},
                {"BEG missing", "BEG*00*SA*PO8288913**20261213~\n", "", {"T 204 ", "S2 REF - S 303 BEG"}},
                {"N1 missing", "N1*ST*ACME STORE 229*92*11866~\n", "", {"T 204 ", "S5 N3 N1 S 303 N1"}},
+               // Codes no 4010 list has (each element carries its complete 4010 list).
+               {"N101 'I0'", "N1*ST*ACME", "N1*I0*ACME", {"S5 N1 N1 L 407 I0"}},
+               {"BEG01 '99'", "BEG*00*SA*", "BEG*99*SA*", {"S2 BEG - L 407 99"}},
+               {"PO103 'XX'", "PO1*1*15*EA*", "PO1*1*15*XX*", {"S8 PO1 PO1 L 407 XX"}},
            });
 }
 
@@ -554,6 +558,9 @@ TEST_F(FaultInjectionTest, X12PurchaseOrderMovedSegments) {
                            {"S3 DTM - S 307 DTM"}},
                           {"REF after FOB", "REF*DP*849~\nPER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\n",
                            "PER*BD*JANE DOE*TE*5555551234~\nFOB*PP~\nREF*DP*849~\n", {"S6 REF - S 307 REF"}},
+                          // Codes no 4010 list has: FOB01 (146) and ITD01 (336; ITD's elements are X12's).
+                          {"FOB01 'XQ'", "FOB*PP~", "FOB*XQ~", {"S6 FOB - L 407 XQ"}},
+                          {"ITD01 'X'", "ITD*01*3~", "ITD*X*3~", {"S7 ITD - L 404 X", "S7 ITD - L 407 X"}},
                           {"ITD after N1's address", "ITD*01*3~\nDTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\n",
                            "DTM*002*20261220~\nN1*ST*ACME STORE 229*92*11866~\nN3*8498 MAIN STREET~\nN4*SPRINGFIELD*IL*62701*US~\nITD*01*3~\n",
                            {"S11 ITD - S 307 ITD"}},
@@ -832,6 +839,78 @@ const std::string k837I =
     "SE*22*0001~\n"
     "GE*1*1~\n"
     "IEA*1*000000001~\n";
+
+// A 5010 271 whose EB03, and a 270 whose EQ01, repeat as often as the 5010 base sets allow (99;
+// no guide named: the base sets).
+TEST_F(FaultInjectionTest, X12EligibilityRepeats5010) {
+  const auto eligibility = [](const std::string& set, const std::string& group, const std::string& last) {
+    const std::string body = "BHT*0022*11*10001234*20261213*1200~HL*1**20*1~NM1*PR*2*PAYER*****PI*12345~"
+                             "HL*2*1*21*1~NM1*1P*1*DOE*JANE****XX*1234567893~HL*3*2*22*0~"
+                             "NM1*IL*1*DOE*JOHN****MI*11122333~" + last + "~";
+    int segments = 2;
+    for (char c : body) segments += c == '~' ? 1 : 0;
+    return "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+           "GS*" + group + "*SENDER*RECEIVER*20261213*1200*1*X*005010~\nST*" + set + "*0001~" + body + "SE*" +
+           std::to_string(segments) + "*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+  };
+  const auto repeated = [](int n) {
+    std::string codes;
+    for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
+    return codes;
+  };
+  for (int n : {2, 14, 38, 99}) {
+    SCOPED_TRACE(n);
+    WriteFixture("271.edi", eligibility("271", "HB", "EB*1**" + repeated(n)));
+    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}), std::vector<std::string>{});
+    WriteFixture("270.edi", eligibility("270", "HS", "EQ*" + repeated(n)));
+    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}), std::vector<std::string>{});
+  }
+}
+
+// HL7 tables are those of the message's version: OBX-2 'CE' and 'TS' are value types of 2.3 to
+// 2.6 (2.7 dropped them), and MSH-18 "UNICODE UTF-8" a character set of every version from 2.3;
+// with it declared, a letter written in UTF-8 is a valid character.
+TEST_F(FaultInjectionTest, HL7TablesOfTheMessageVersion) {
+  const auto message = [](const std::string& version, const std::string& charset, const std::string& type,
+                          const std::string& name) {
+    return "MSH|^~\\&|APP|FAC|RAPP|RFAC|20261213120000||ORU^R01^ORU_R01|M1|P|" + version + "||||||" + charset +
+           "\rPID|1||1^^^H^MR||" + name + "\rOBR|1||A1|CBC\rOBX|1|" + type + "|X^Y||1||||||F\r";
+  };
+  const std::string letter = "\xC5\x81OPEZ^JOHN";  // a letter outside the 44 accented ones
+  const struct {
+    std::string version, charset, type, name;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"2.3", "", "CE", "DOE^JOHN", {}},
+      {"2.3.1", "", "TS", "DOE^JOHN", {}},
+      {"2.4", "", "CE", "DOE^JOHN", {}},
+      {"2.5", "", "TS", "DOE^JOHN", {}},
+      {"2.5.1", "", "CE", "DOE^JOHN", {}},
+      {"2.6", "", "CE", "DOE^JOHN", {}},
+      {"2.3", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.4", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.5", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.5.1", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.6", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.7", "UNICODE UTF-8", "ST", letter, {}},
+      {"2.7.1", "UNICODE UTF-8", "ST", letter, {}},
+      // Values no list of the version has are still found.
+      {"2.7", "", "CE", "DOE^JOHN", {"S4 OBX OBSERVATION L 407 CE"}},
+      {"2.5", "", "XX", "DOE^JOHN", {"S4 OBX OBSERVATION L 407 XX"}},
+  };
+  // (the findings of codes and characters: the cut-down messages lack fields some versions require)
+  const auto codesAndCharacters = [&](const std::string& text) {
+    WriteFixture("oru.hl7", text);
+    std::vector<std::string> found;
+    for (const std::string& line : Validate(Written(), Fault{"table", "", "", {}}))
+      if (line.find(" L 407 ") != std::string::npos || line.find(" L 406 ") != std::string::npos) found.push_back(line);
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version + " " + c.charset + " " + c.type);
+    EXPECT_EQ(codesAndCharacters(message(c.version, c.charset, c.type, c.name)), c.expected);
+  }
+}
 
 TEST_F(FaultInjectionTest, X12_837Institutional) {
   WriteFixture("837i.edi", k837I);

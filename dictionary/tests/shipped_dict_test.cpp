@@ -329,7 +329,7 @@ std::vector<std::string> With(std::vector<std::string> body, std::size_t index, 
   return body;
 }
 
-// The base sets of 5010 check the values of coded elements against the code lists of the
+// The base sets of 4010 and 5010 check the values of coded elements against the code lists of the
 // release; an unknown value gives one finding, on its segment, and a clean set none.
 TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
   struct Case {
@@ -350,8 +350,9 @@ TEST_F(ShippedDictionaryTest, BaseSetsCheckCodeValues) {
        {"E1 G1 T1 S5 N1 #407 Invalid code 'IZ'"}},
       {"810 party IZ", "005010", "IN", X12Set("810", With(kInvoice810, 1, "N1*IZ*ACME STORE*92*1234")),
        {"E1 G1 T1 S3 N1 #407 Invalid code 'IZ'"}},
-      // 4010 has no complete list of purposes or parties in the public sources: not checked.
-      {"4010 850 purpose Q9", "004010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")), {}},
+      // 4010 checks its complete lists too.
+      {"4010 850 purpose Q9", "004010", "PO", X12Set("850", With(kOrder850, 0, "BEG*Q9*SA*PO4711**20261213")),
+       {"E1 G1 T1 S2 BEG #407 Invalid code 'Q9'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,8 +409,8 @@ TEST_F(ShippedDictionaryTest, BaseSetsHaveTitlesAndCodeValues) {
     const char* notCode;  // a value that is none
   };
   const Codes codes[] = {
-      {"005010", "353", "00", "Q9"}, {"005010", "98", "ST", "IZ"}, {"004010", "150", "000", "QQQ"},
-      {"004010", "353", nullptr, nullptr}, {"004010", "98", nullptr, nullptr}, {"003040", "98", nullptr, nullptr},
+      {"005010", "353", "00", "Q9"}, {"005010", "98", "ST", "IZ"}, {"004010", "150", "002", "QQQ"},
+      {"004010", "353", "00", "99"}, {"004010", "98", "ST", "I0"}, {"003040", "98", nullptr, nullptr},
   };
   for (const Codes& c : codes) {
     SCOPED_TRACE(std::string(c.version) + " " + c.element);

@@ -137,6 +137,27 @@ class EdifactConverterTest(unittest.TestCase):
                 self.assertEqual(found.directory, expected)
         self.assertIsNone(dict_edifact.reference_before(composite, 'C502', [full], 0))
 
+    def test_service_code_lists_take_every_directory_s_values(self):
+        # A CONTRL read with one directory names the parties and messages of an interchange of
+        # another: its service code lists hold every value any directory lists, and 0054 the
+        # release of every directory. Other elements and unlisted (AN) ones keep what they had.
+        convs = []
+        for directory, codes in (('D96A', {'0054': ['96A=Release 96A'], '0007': ['1=DUNS'], '1001': ['220=Order']}),
+                                 ('D10A', {'0054': ['10A=Release 10A'], '0007': ['1=DUNS', '500=VDEW'],
+                                           '0051': []})):
+            conv = dict_edifact.Converter(directory)
+            conv.codes = {eid: list(lines) for eid, lines in codes.items()}
+            convs.append(conv)
+        dict_edifact.share_service_codes(convs)
+        old, new = convs
+        self.assertEqual(old.codes['0054'], ['96A=Release 96A', '10A=Release 10A'])
+        self.assertEqual(old.codes['0007'], ['1=DUNS', '500=VDEW'])
+        self.assertEqual(old.codes['1001'], ['220=Order'])
+        self.assertEqual(new.codes['0054'], ['10A=Release 10A', '96A=Release 96A'])
+        self.assertEqual(new.codes['0051'], [])
+        self.assertIn('0007: 500', '\n'.join(old.dct.gaps['Service code values of other directories added (a value'
+                                              ' any directory lists for an interchange element is valid)']))
+
     def test_shorter_form(self):
         for short, full, expected in (
                 (('3055',), ('3229', '1131', '3055', '3228'), True),

@@ -1,7 +1,8 @@
 """The X12 base converter (dict_x12.py --generic) on a cut-down x12-generic tree
 (fixtures/x12generic: bots 4010 and 3040, stupidedi 4010/5010, an OopFactory 5010 segment set)
-with the pyx12 fixture maps, and the shipped base dictionaries spot-checked against the public
-structure of the 850, 810 and 856."""
+with the pyx12 fixture maps and cut-down 4010 code lists and 5010 repeats (fixtures/x12codes),
+and the shipped base dictionaries spot-checked against the public structure of the 850, 810 and
+856 and against the complete 4010 code lists."""
 
 import os
 import sys
@@ -14,6 +15,7 @@ import dict_x12  # noqa: E402
 import dict_x12_base  # noqa: E402
 from test_dict_hl7 import block  # noqa: E402
 
+CODES = os.path.join(HERE, 'fixtures', 'x12codes')
 SHIPPED = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'data', 'dictionaries', 'standard')
 
 
@@ -27,7 +29,8 @@ class X12BaseConverterTest(unittest.TestCase):
     def setUpClass(cls):
         cls.out = tempfile.TemporaryDirectory()
         dict_x12.main(['dict_x12.py', os.path.join(HERE, 'fixtures', 'x12'), cls.out.name,
-                       '--generic', os.path.join(HERE, 'fixtures', 'x12generic'), 'ansi4010', 'ansi3040'])
+                       '--generic', os.path.join(HERE, 'fixtures', 'x12generic'), '--codes', CODES,
+                       'ansi4010', 'ansi3040'])
         cls.src = read(cls.out.name, 'ansi4010.src')
         cls.report = read(cls.out.name, 'ansi4010.report')
         cls.old = read(cls.out.name, 'ansi3040.src')
@@ -115,16 +118,28 @@ class X12BaseConverterTest(unittest.TestCase):
         self.assertIn('\nversion 3040\nformat 0x400\n', self.old)
 
     def test_code_values_only_from_a_complete_list_of_the_release(self):
-        # stupidedi's 4010 list of 92 holds every value of OopFactory's later list: its values
-        # are taken, without descriptions. Its list of 353 lacks OopFactory's 00: not used.
-        self.assertEqual(block(self.src, 'element 92 ID 2 2 Purchase Order Type Code'), ['code SA=', 'code NE='])
-        self.assertIn('element 353 ID 2 2 Transaction Set Purpose Code\nend', self.src)
-        self.assertIn('353: holds 0 of the 1 values of the later OopFactory list', self.report)
-        self.assertIn('from stupidedi 4010 for 1 elements', self.report)
+        # The complete 4010 lists (x12-codes/4010.tsv) give the values, without descriptions,
+        # whatever stupidedi's or OopFactory's lists hold.
+        self.assertEqual(block(self.src, 'element 92 ID 2 2 Purchase Order Type Code'),
+                         ['code SA=', 'code NE=', 'code DS='])
+        self.assertEqual(block(self.src, 'element 353 ID 2 2 Transaction Set Purpose Code'), ['code 00=', 'code 06='])
+        self.assertIn('from EdiFabric 4010 for 2 elements', self.report)
         # No source publishes lists for 3040; its set identifiers (143) list the sets by title.
         self.assertNotIn('element 92 ID 2 2 Purchase Order Type Code\n  code', self.old)
         self.assertEqual(block(self.old, 'element 143 ID 3 3 Transaction Set Identifier Code'),
                          ['code 850=Purchase Order'])
+
+    def test_5010_base_repeats(self):
+        sources = dict_x12_base.Sources(os.path.join(HERE, 'fixtures', 'x12generic'), os.path.join(HERE, 'fixtures', 'x12'),
+                                        dict_x12.read_dataele(os.path.join(HERE, 'fixtures', 'x12')), CODES)
+        self.assertEqual(sources.base_repeats, {('EB', 3): ('1365', 99)})
+        builder = dict_x12_base.BaseBuilder.__new__(dict_x12_base.BaseBuilder)
+        builder.sources = sources
+        for version, repeat in (('5010', 99), ('5030', 99), ('4010', 1)):
+            builder.version = version
+            self.assertEqual(builder.repeat('EB', 3), repeat, version)
+        builder.version = '5010'
+        self.assertEqual(builder.repeat('EB', 4), 1)
 
     def test_set_titles_from_the_specification_comments(self):
         self.assertIn('\ntransaction 850 PO Purchase Order\n', self.src)
@@ -218,11 +233,45 @@ class ShippedBaseStructuresTest(unittest.TestCase):
                           '850 PO Purchase Order', '810 IN Invoice', '856 SH Ship Notice/Manifest'):
                 self.assertIn('\ntransaction %s\n' % title, source)
         self.assertIn('\ntransaction 999 FA Implementation Acknowledgment\n', a5010)
-        # Code values: 5010 from OopFactory's lists; 4010 only where stupidedi's list is complete.
+        # Code values: 5010 from OopFactory's lists; 4010 from the complete 4010 lists.
         self.assertEqual(block(a5010, 'element 353 ID 2 2 Transaction Set Purpose Code')[:2], ['code 00=', 'code 01='])
-        self.assertIn('element 353 ID 2 2 Transaction Set Purpose Code\nend', a4010)
-        self.assertEqual(block(a4010, 'element 150 ID 3 3 Special Charge or Allowance Code')[0], 'code 000=')
+        self.assertEqual(block(a4010, 'element 150 ID 3 3 Special Charge or Allowance Code')[0], 'code 002=')
         self.assertNotIn('(no description in the source)', a5010)
+
+    def codes(self, version, header):
+        return {line[5:-1] for line in block(self.src[version], header) if line.startswith('code ')}
+
+    def test_4010_code_lists_find_the_values_no_list_has(self):
+        # A 4010 850's N101 'I0', FOB01 'XQ', BEG01 '99', PO103 'XX' and ITD01 'X' are in no 4010
+        # list; each element carries its complete list.
+        for header, bad, good in (('element 98 ID 2 3 Entity Identifier Code', 'I0', 'ST'),
+                                  ('element 146 ID 2 2 Shipment Method of Payment', 'XQ', 'PP'),
+                                  ('element 353 ID 2 2 Transaction Set Purpose Code', '99', '00'),
+                                  ('element 355 ID 2 2 Unit or Basis for Measurement Code', 'XX', 'EA'),
+                                  ('element 336 ID 2 2 Terms Type Code', 'X', '01')):
+            with self.subTest(header=header):
+                codes = self.codes('4010', header)
+                self.assertIn(good, codes)
+                self.assertNotIn(bad, codes)
+        self.assertGreater(len(self.codes('4010', 'element 98 ID 2 3 Entity Identifier Code')), 1000)
+
+    def test_4010_identifiers_and_types_agree_with_the_code_lists(self):
+        # ITD is X12's (stupidedi numbers its elements 1733 ... 1743), and so is TXI; an element
+        # the 4010 lists hold is coded (ID), never AN.
+        itd = block(self.src['4010'], 'segment ITD Terms of Sale/Deferred Terms of Sale')
+        self.assertEqual([line.split()[1] for line in itd],
+                         ['336', '333', '338', '370', '351', '446', '386', '362', '388', '389', '342', '352', '765',
+                          '107', '954'])
+        txi = block(self.src['4010'], 'segment TXI Tax Information')
+        self.assertEqual([line.split()[1] for line in txi],
+                         ['963', '782', '954', '955', '956', '441', '662', '828', '325', '350'])
+        self.assertIn('\nelement 368 ID 2 2 Shipment/Order Status Code\n', self.src['4010'])
+
+    def test_5010_base_repeats(self):
+        # EB03 and EQ01 repeat 99 times in 5010 (a 271 with EB03 repeated 38 times is valid).
+        self.assertEqual(block(self.src['5010'], 'segment EB Eligibility or Benefit Information')[3], 'pos 1365 O 99')
+        self.assertEqual(block(self.src['5010'], 'segment EQ Eligibility or Benefit Inquiry')[1], 'pos 1365 O 99')
+        self.assertEqual(block(self.src['5010'], 'segment CTX Context')[0], 'pos C998 M 10')
 
 
 if __name__ == '__main__':
