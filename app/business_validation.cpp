@@ -1,5 +1,6 @@
 #include "app/business_validation.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "app/settings.h"
@@ -23,6 +24,14 @@ const CEDIGrp* GroupOf(const CEDITxn& txn) {
 const CEDIEnv* EnvelopeOf(const CEDIGrp* grp) {
   const CEDIParseObject* p = grp ? grp->GetParent() : nullptr;
   return p && p->GetKind() == CEDINodeKind::Interchange ? static_cast<const CEDIEnv*>(p) : nullptr;
+}
+
+// The path the service is given: the file's full path, whatever the user typed to open it.
+std::string FullPath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 const CEDIFile* FileOf(const CEDIEnv* env) {
@@ -142,7 +151,7 @@ ValidationRequestFields MakeValidationRequestFields(const CEDITxn& txn, const st
   f.level = level;
   f.content = WrapTransactionText(txn);
   f.reference = NodeLabel(txn);
-  f.file = path;
+  f.file = FullPath(path);
   f.doc = txn.GetProperty(EDIKey::kTxn);
   if (env) {
     f.standard = env->GetStandard();

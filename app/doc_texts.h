@@ -56,8 +56,10 @@ inline constexpr char kHeaderLineBreak[] = "The mail header '%s' may not hold a 
 inline constexpr char kCaption[] = "Corvane Tarnwell";
 
 // Mail message.
-inline constexpr char kBoundary[] = "----=_Part_5_1144706373.1367350285929";
+// Each message's boundary is this prefix and random hexadecimal digits.
+inline constexpr char kBoundaryPrefix[] = "----=_Part_";
 inline constexpr char kProducedBy[] = "X-Corvane: This EDI was produced using Corvane Tarnwell\n";
+inline constexpr char kMultipartPreamble[] = "This is a multi-part message in MIME format.\n";
 inline constexpr char kContentX12[] = "application/edi-x12";
 inline constexpr char kContentEdifact[] = "application/edifact";
 

@@ -2,6 +2,7 @@
 // The mail message that sends a document: headers, an optional plain-text part and the EDI
 // (or its HTML rendering) as an attachment, sent through an SMTP client.
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -68,11 +69,33 @@ std::string AttachmentNameForFormat(std::string_view name, bool html);
 // a header of its own. False with `error` naming the header when one holds a line break.
 bool CheckMailHeaders(const MailMessageFields& fields, std::string& error);
 
-// True when an attachment sent without a name must be base64: a byte of its first line that
-// is neither visible nor white space (or above 127), or a line longer than 250 characters.
-bool NeedsBase64(std::string_view attachment);
+// What makes each message its own: when it was written, its identity and the boundary between
+// its parts.
+struct MailStamp {
+  std::string date;       // "Thu, 17 Dec 2026 01:42:46 +0100" (RFC 5322)
+  std::string messageId;  // "<...@host>"
+  std::string boundary;   // never found in base64 text nor in the text part
+};
+// A stamp for a message written now: the local time, random identity and boundary.
+MailStamp MakeMailStamp();
+// The RFC 5322 date of a moment in the local time zone, with English day and month names
+// whatever the locale.
+std::string MailDate(std::time_t when);
 
-// The message bytes (lines end in a line feed; the multipart header is folded with CR LF TAB).
+// The charset of text as its bytes are: "us-ascii" for 7-bit text, "UTF-8" for valid UTF-8
+// with bytes above 127, "ISO-8859-1" for anything else.
+std::string TextCharset(std::string_view text);
+// Quoted-printable (RFC 2045) of text whose lines end in a line feed (a CR before it is
+// dropped); lines stay at most 76 characters by soft breaks.
+std::string EncodeQuotedPrintable(std::string_view text);
+// A header value as it may go into a message: itself when 7-bit, else RFC 2047 encoded words
+// (base64) in its charset, folded onto lines of their own.
+std::string EncodeHeaderText(std::string_view text);
+
+// The message bytes (lines end in a line feed, which the SMTP client sends as CR LF): RFC 5322
+// headers with Date, Message-ID and MIME-Version, the text (when there is one) as a text/plain
+// part labelled with its charset, the attachment in base64 so that its bytes arrive unchanged.
+std::string ComposeMailMessage(const MailMessageFields& fields, std::string_view attachment, const MailStamp& stamp);
 std::string ComposeMailMessage(const MailMessageFields& fields, std::string_view attachment);
 
 // True when the reply's first word is the number 250.

@@ -255,7 +255,7 @@ bool CVeltraApp::ConnectServerDatabase() {
     char buf[1024];
     std::snprintf(buf, sizeof buf, app_text::kServerDatabaseError, static_cast<unsigned>(result),
                   name.c_str(), settings.db_server.c_str(), settings.database.c_str());
-    Report(buf);
+    ReportDatabaseFailure(buf, m_partnerDatabase->LastError(), true);
     return false;
   }
   return true;
@@ -296,8 +296,20 @@ bool CVeltraApp::ConnectLocalDatabase(int mode) {
   if (m_partnerDatabase->OpenAccess() >= 0) return true;
   m_partnerFailure = app_text::kVardelOpenFailed;
   if (!m_partnerDatabase->LastError().empty()) m_partnerFailure += "\n" + m_partnerDatabase->LastError();
-  if (mode != CDataPaths::kLocal) Report(app_text::kVardelOpenFailed);
+  ReportDatabaseFailure(app_text::kVardelOpenFailed, m_partnerDatabase->LastError(), mode != CDataPaths::kLocal);
   return false;
+}
+
+// The driver's own reason goes on a line of its own after the message's first line, into the
+// log always and into the box when the start shows one.
+void CVeltraApp::ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show) {
+  std::string text = message;
+  if (!reason.empty()) {
+    const auto firstLineEnd = text.find('\n');
+    text.insert(firstLineEnd == std::string::npos ? text.size() : firstLineEnd, "\n" + reason);
+  }
+  WriteLog(text, std::string());
+  if (show) Report(text);
 }
 
 void CVeltraApp::RefreshDictionaryManager() {

@@ -228,6 +228,9 @@ class CVeltraApp {
   bool ConnectServerDatabase();
   bool ConnectCancelled() const { return m_connectCancel && m_connectCancel->load(); }
   bool ConnectLocalDatabase(int mode);
+  // A partner database that did not open: the message with the driver's reason on a line of
+  // its own, logged, and shown when `show` (unless quiet).
+  void ReportDatabaseFailure(const std::string& message, const std::string& reason, bool show);
   // Shows the server selection (prefilled with `choice`); after OK the choice becomes the
   // current server, which is read again into `name`. False when nothing was chosen.
   bool SelectServer(ServerChoice& choice, std::string& name);

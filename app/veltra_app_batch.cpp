@@ -37,6 +37,7 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "render/script_host.h"
 #include "render/script_renderer.h"
 #include "tools/split.h"
 #include "views/hex_dump.h"
@@ -320,10 +321,35 @@ int CVeltraApp::RunBatchPrintHtml(CVeltraDoc& doc, const std::string& target) {
   return ReplaceWithFile(target, stream.GetName(), error) ? 0 : FailJob(std::move(error));
 }
 
+namespace {
+
+// Holds the first script error of the templates while it lives, in place of the log line a
+// quiet run would write: a page a template could not finish fails its job.
+class ScriptErrorCatch {
+ public:
+  ScriptErrorCatch() : previous_(GetScriptErrorReporter()) {
+    SetScriptErrorReporter([this](const std::string&, const ScriptErrorInfo& info) {
+      if (first_.empty()) first_ = FormatScriptErrorLogLine(info);
+    });
+  }
+  ~ScriptErrorCatch() { SetScriptErrorReporter(previous_); }
+  ScriptErrorCatch(const ScriptErrorCatch&) = delete;
+  ScriptErrorCatch& operator=(const ScriptErrorCatch&) = delete;
+  const std::string& First() const { return first_; }
+
+ private:
+  ScriptErrorReporter previous_;
+  std::string first_;
+};
+
+}  // namespace
+
 int CVeltraApp::RenderPage(CStreamToFile& stream, const CEDIFile& file, bool expand) {
   if (!stream.Open()) return FailTempNotMade();
+  ScriptErrorCatch errors;
   RenderEveryTransaction(stream, file, expand, ViewSettings::AutoExpandHtml());
-  return stream.Close() ? 0 : FailPageNotWritten(stream.GetName());
+  if (!stream.Close()) return FailPageNotWritten(stream.GetName());
+  return errors.First().empty() ? 0 : FailJob(errors.First());
 }
 
 int CVeltraApp::FailTempNotMade() {

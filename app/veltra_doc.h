@@ -286,6 +286,7 @@ class CVeltraDoc {
   std::string selectionPath_;
   std::unique_ptr<CEDIFile> file_;
   std::string mimeHeader_;
+  std::string mimeTrailer_;  // a multipart message's parts after the EDI
   bool mimeWrapped_ = false;
   bool treeRefreshPending_ = false;
   // The file's bytes as read (or as last written); shared with the model, whose segments read

@@ -42,8 +42,10 @@ bool CVeltraDoc::UnwrapMimeFile(const std::string& path, bool quiet, std::string
     Tell(quiet, {FormatDocText(doctext::kCouldNotOpenMime, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
-  std::string body;
-  UnwrapMime(data, mimeHeader_, body);
+  MimeParts parts = SplitMime(data);
+  mimeHeader_ = std::move(parts.header);
+  mimeTrailer_ = std::move(parts.trailer);
+  const std::string& body = parts.body;
   // The body goes to a new file in the user's private temporary folder, deleted at exit.
   if (!MakeTempFilePath(bodyPath, "edi", true)) return false;
   std::string error;
@@ -56,6 +58,7 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
   quiet = quiet || batch;
   mimeWrapped_ = false;
   mimeHeader_.clear();
+  mimeTrailer_.clear();
   std::string parsePath = path;
   if (IsMimePath(path) && !UnwrapMimeFile(path, quiet, parsePath)) return false;
 
@@ -243,7 +246,7 @@ bool CVeltraDoc::WriteSavedFile(const std::string& path, const JobProgress& prog
   if (mimeWrapped_ && IsMimeSaveExtension(path)) {
     // The MIME body is made of the whole model; a cancel given meanwhile is taken before the
     // file is touched.
-    const std::string bytes = WrapMime(mimeHeader_, WriteModel());
+    const std::string bytes = WrapMime(mimeHeader_, WriteModel(), mimeTrailer_);
     return SaveFileSafelyChecked(path, bytes, JobStep(progress, cancel, 50, 100), error);
   }
   if (!file_) return SaveFileSafely(path, std::string_view(), error);

@@ -183,14 +183,15 @@ void CTallvexMacroStore::LoadMacroFile(const std::string& path, bool defaults) {
       AddMacro(std::move(macro));
       continue;
     }
-    // A user macro replaces the one of the same identity; an empty expression deletes it.
+    // A user macro replaces the one of the same identity. An empty one is the mark that deletes
+    // the default: it takes the default's place and stays (the lists pass it over), so the next
+    // save writes the mark again and the default stays deleted.
     std::string key = BuildKey(macro->m_standard, macro->m_document, macro->m_version, macro->m_partner);
     auto range = m_macros->equal_range(key);
     auto same = range.first;
     while (same != range.second && !SameIdentity(*same->second, *macro)) ++same;
     if (same == range.second) AddMacro(std::move(macro));
-    else if (!macro->m_expression.empty()) same->second = std::move(macro);
-    else m_macros->erase(same);
+    else same->second = std::move(macro);
   }
 }
 

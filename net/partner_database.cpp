@@ -23,6 +23,7 @@ constexpr const char* kSqlServerCheck = "SELECT @@SERVERNAME";
 constexpr const char* kMySqlCheck =
     "SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = 'oskan'";
 constexpr const char* kLocalCheck = "SELECT 1";
+constexpr const char* kSqliteSchemaCheck = "SELECT count(*) FROM sqlite_master";
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -143,12 +144,21 @@ std::int32_t CPartnerDatabase::OpenSqliteFile(const std::string& path) {
     return Fail("the database path cannot be passed to the driver: " + path);
   }
   const auto started = std::chrono::steady_clock::now();
-  const std::int32_t rc = Connect(cs.Text(), PartnerDbKind::kSqlite);
+  if (Connect(cs.Text(), PartnerDbKind::kSqlite) != kPartnerOk) return kPartnerFail;
   // The driver reads the database as it connects, waiting for a lock as long as a statement
   // does: a connect that took most of that wait met one.
-  if (rc == kPartnerOk && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kBusyWaitMs / 2))
+  if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kBusyWaitMs / 2))
     CheckLockAfterWait();
-  return rc;
+  // The driver opens the file lazily: a damaged or unreadable file shows only when its schema
+  // is read, and the driver's reason is kept for the user.
+  std::string reason;
+  {
+    COdbcStatement schema(*con_);
+    if (schema.Execute(kSqliteSchemaCheck) && schema.Fetch() == 1) return kPartnerOk;
+    reason = schema.LastError().empty() ? "the database file cannot be read: " + path : schema.LastError();
+  }
+  Close();
+  return Fail(reason);
 }
 
 void CPartnerDatabase::CheckLockAfterWait() {
@@ -267,7 +277,8 @@ std::int32_t CPartnerDatabase::OpenServer(std::string_view server_name) {
   }
   const std::int32_t rc =
       Connect(cs.Text(), mysql ? PartnerDbKind::kMariaDb : PartnerDbKind::kSqlServer);
-  if (rc == kPartnerOk && !mysql) reopen_server_ = std::string(server_name);
+  if (rc != kPartnerOk) return FailOpen(error_);
+  if (!mysql) reopen_server_ = std::string(server_name);
   return rc;
 }
 

@@ -93,5 +93,11 @@ inline constexpr char kAddIdSwitch[] = "/NEWTP:%s:%s:%s::%ld:0";
 inline constexpr char kToolNotLocated[] = "%s could not be located. %s failed to launch.";
 inline constexpr char kVardelExe[] = "VARDEL.EXE";
 inline constexpr char kVardelTitle[] = "Vardel";
+// Which setting names the partner manager here, after the messages of a missing one.
+inline constexpr char kVardelSettingUnset[] =
+    "The partner manager is the program the setting \"Tools\" \"Vardel\" names; it names none.";
+inline constexpr char kVardelSettingUnusable[] =
+    "The partner manager is the program the setting \"Tools\" \"Vardel\" names; \"%s\" is no program that can "
+    "be started.";
 
 }  // namespace tarn::server_text

@@ -33,6 +33,12 @@ bool CVardelLauncher::IsInstalled() {
   return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::string CVardelLauncher::SettingNote() {
+  const std::string path = ToolPath();
+  return path.empty() ? std::string(server_text::kVardelSettingUnset)
+                      : Printf(server_text::kVardelSettingUnusable, path.c_str());
+}
+
 std::vector<std::string> CVardelLauncher::Arguments(const std::vector<std::string>& switches) const {
   std::vector<std::string> args{Printf(server_text::kServerSwitch, server_.c_str())};
   args.insert(args.end(), switches.begin(), switches.end());
@@ -42,7 +48,8 @@ std::vector<std::string> CVardelLauncher::Arguments(const std::vector<std::strin
 int CVardelLauncher::RunVardel(const std::vector<std::string>& switches) {
   error_.clear();
   if (!IsInstalled()) {
-    error_ = Printf(server_text::kToolNotLocated, server_text::kVardelExe, server_text::kVardelTitle);
+    error_ = Printf(server_text::kToolNotLocated, server_text::kVardelExe, server_text::kVardelTitle) + "\n" +
+             SettingNote();
     return 0;
   }
   std::vector<std::string> argv{ToolPath()};

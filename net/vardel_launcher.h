@@ -19,6 +19,9 @@ class CVardelLauncher {
   // Whether the partner manager is there: the setting names an executable file.
   static bool IsInstalled();
   static std::string ToolPath();
+  // Which setting names the partner manager, and what it names: the line that follows the
+  // messages of a partner manager that is not there.
+  static std::string SettingNote();
 
   // Each answers 1 when the tool was started, 0 otherwise (LastError() says why). `standard`
   // is the partner database's number (HL7 is 6).

@@ -120,7 +120,10 @@ void Print(Job& job) {
   GtkPrintSettings* settings = gtk_print_settings_new();
   if (!job.options.pdf.empty()) {
     GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(job.options.pdf.c_str(), nullptr, &error);
+    // A relative target names a file in the current folder, as it does for every other output.
+    gchar* absolute = g_canonicalize_filename(job.options.pdf.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, &error);
+    g_free(absolute);
     if (!uri) {
       Finish(job, kFailed, error ? error->message : "bad PDF path");
       if (error) g_error_free(error);

@@ -91,10 +91,11 @@ TEST_F(BatchSend, CommandLineValuesReachTheClientWithTheFileAttached) {
   EXPECT_EQ(sent_.session.password, "secret");
   EXPECT_TRUE(sent_.session.useBasicAuth);
   EXPECT_EQ(sent_.session.acceptTimeout, 9);
-  EXPECT_EQ(sent_.message.rfind("From: seller@example.com\nTo: buyer@example.com\nSubject: Orders\n", 0), 0u)
+  EXPECT_EQ(sent_.message.rfind("Date: ", 0), 0u) << sent_.message;
+  EXPECT_NE(sent_.message.find("\nFrom: seller@example.com\nTo: buyer@example.com\nSubject: Orders\n"), std::string::npos)
       << sent_.message;
   EXPECT_NE(sent_.message.find("Content-Type: application/edi-x12; name=\"good.x12.edi\"\n"), std::string::npos);
-  EXPECT_NE(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), true)), std::string::npos);
+  EXPECT_NE(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), false)), std::string::npos);
   EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());
 }
 
@@ -120,7 +121,7 @@ TEST_F(BatchSend, HtmlFormSendsTheRenderedPage) {
   EXPECT_NE(page.find("</html>"), std::string::npos);
   EXPECT_NE(page.find("BEG"), std::string::npos) << page;
   // The EDI file itself is not what was sent.
-  EXPECT_EQ(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), true)), std::string::npos);
+  EXPECT_EQ(sent_.message.find(EncodeBase64Text(ReadAll(Fixture("good.x12.edi")), false)), std::string::npos);
   EXPECT_FALSE(std::ifstream(LogPath()).good()) << ReadAll(LogPath());
 }
 

@@ -425,6 +425,33 @@ TEST_F(ValidationCommand, ResultsAreStoredByLabelAndReplaced) {
   EXPECT_EQ(fake_.Body(3).find("ST*850*0001~"), std::string::npos);
 }
 
+// A document opened by the name typed in its folder ("po.edi"): the request names the file by
+// its full path, which the service can tell apart from any other "po.edi".
+TEST_F(ValidationCommand, RequestNamesTheFileByItsFullPath) {
+  ValidationSettings::SetEulaAccepted();
+  ValidationSettings::StoreLogin("ana", "pw");
+  const std::string folder = dir_.Path() + "/orders";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(Fixture("validate.x12.edi"), folder + "/po.edi");
+  // The program runs in that folder while the file is open and validated.
+  struct InFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(before); }
+  };
+  {
+    InFolder in(folder);
+    doc_ = std::make_unique<CVeltraDoc>();
+    doc_->SetReporter([](const DocPrompt& p) { return p.preset; });
+    ASSERT_TRUE(doc_->OnOpenDocument("po.edi"));
+    ASSERT_EQ(Run(1), ValidationRun::Stored);
+  }
+  EXPECT_EQ(XmlText(fake_.Body(1), "/Envelope/Body/document/data/file"), folder + "/po.edi");
+  // Without a path (a new document) the element stays empty.
+  EXPECT_EQ(MakeValidationRequestFields(*Txn(1), "", 1).file, "");
+  EXPECT_EQ(MakeValidationRequestFields(*Txn(1), "/data/./in/../po.edi", 1).file, "/data/po.edi");
+}
+
 TEST_F(ValidationCommand, FailuresShowTheirMessageAndStoreNothing) {
   ValidationSettings::SetEulaAccepted();
   ValidationSettings::StoreLogin("ana", "pw");

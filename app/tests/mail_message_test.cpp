@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 #include "app/mime_wrap.h"
 #include "app/tests/doc_test_util.h"
+#include "common/tests/scratch.h"
 
 namespace tarn {
 namespace {
@@ -22,56 +26,148 @@ MailMessageFields Fields(std::string text, std::string name) {
   return f;
 }
 
+// The process's time zone for the life of the object.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : env_(std::in_place, "TZ", zone) { tzset(); }
+  ~ScopedTimeZone() {
+    env_.reset();
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<tarn::test::ScopedEnv> env_;
+};
+
+MailStamp Stamp() { return {"Thu, 17 Dec 2026 01:42:46 +0000", "<5f.abc@host>", "----=_Part_0123"}; }
+
 TEST(MailMessage, NamedAttachmentWithoutText) {
   const std::string edi = "ISA*00~\nIEA*1~\n";
-  EXPECT_EQ(ComposeMailMessage(Fields("", "data.edi"), edi),
-            "From: from@example.com\nTo: to@example.com\nSubject: EDI Data\n"
+  EXPECT_EQ(ComposeMailMessage(Fields("", "data.edi"), edi, Stamp()),
+            "Date: Thu, 17 Dec 2026 01:42:46 +0000\nFrom: from@example.com\nTo: to@example.com\n"
+            "Subject: EDI Data\nMessage-ID: <5f.abc@host>\nMIME-Version: 1.0\n"
+            "X-Corvane: This EDI was produced using Corvane Tarnwell\n"
             "Content-Type: application/edi-x12; name=\"data.edi\"\n"
-            "Content-Disposition: attachment; filename=\"data.edi\"\n"
             "Content-Transfer-Encoding: base64\n"
-            "X-Corvane: This EDI was produced using Corvane Tarnwell\n\n" +
-                EncodeBase64Text(edi, true));
+            "Content-Disposition: attachment; filename=\"data.edi\"\n\n" +
+                EncodeBase64Text(edi, false));
+  // The attachment's line feeds are encoded as they are, not as CR LF.
+  EXPECT_EQ(EncodeBase64Text(edi, false), "SVNBKjAwfgpJRUEqMX4K\n");
 }
 
 TEST(MailMessage, MessageTextMakesItMultipart) {
-  const std::string m = ComposeMailMessage(Fields(" ", "data.edi"), "ISA~");
-  const std::string b = "----=_Part_5_1144706373.1367350285929";
-  EXPECT_NE(m.find("Subject: EDI Data\nContent-Type: multipart/mixed;\r\n\tboundary=\"" + b + "\"\n\n--" + b +
-                   "\nContent-type: text/plain; charset=us-ascii\n\n \n\n--" + b + "\nContent-Type: application/edi-x12"),
+  const std::string m = ComposeMailMessage(Fields("Hello", "data.edi"), "ISA~", Stamp());
+  const std::string b = "----=_Part_0123";
+  EXPECT_NE(m.find("MIME-Version: 1.0\nX-Corvane: This EDI was produced using Corvane Tarnwell\n"
+                   "Content-Type: multipart/mixed;\n\tboundary=\"" +
+                   b + "\"\n\nThis is a multi-part message in MIME format.\n\n--" + b +
+                   "\nContent-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit\n\nHello\n\n--" + b +
+                   "\nContent-Type: application/edi-x12; name=\"data.edi\""),
             std::string::npos)
       << m;
   EXPECT_EQ(m.substr(m.size() - b.size() - 6), "\n--" + b + "--\n");
-  EXPECT_EQ(ComposeMailMessage(Fields("", "data.edi"), "ISA~").find("multipart"), std::string::npos);
+  EXPECT_EQ(ComposeMailMessage(Fields("", "data.edi"), "ISA~", Stamp()).find("multipart"), std::string::npos);
 }
 
-TEST(MailMessage, UnnamedAttachmentEncodingFollowsTheFirstLine) {
-  std::string wrapped80;
-  for (int i = 0; i < 4; ++i) wrapped80 += std::string(80, 'A') + "\n";
+// Every message gets a date, an identity and a boundary of its own.
+TEST(MailMessage, EachMessageHasItsOwnStamp) {
+  const MailStamp a = MakeMailStamp();
+  const MailStamp b = MakeMailStamp();
+  EXPECT_NE(a.boundary, b.boundary);
+  EXPECT_NE(a.messageId, b.messageId);
+  EXPECT_EQ(a.boundary.rfind("----=_Part_", 0), 0u);
+  EXPECT_EQ(a.messageId.front(), '<');
+  EXPECT_EQ(a.messageId.back(), '>');
+  EXPECT_NE(a.messageId.find('@'), std::string::npos);
+  const std::string m = ComposeMailMessage(Fields("text", "data.edi"), "ISA~");
+  EXPECT_EQ(m.rfind("Date: ", 0), 0u);
+  EXPECT_NE(m.find("\nMessage-ID: <"), std::string::npos);
+  EXPECT_NE(m.find("\nMIME-Version: 1.0\n"), std::string::npos);
+}
+
+TEST(MailMessage, DateIsRfc5322InEnglishWithTheZoneOffset) {
+  ScopedTimeZone zone("UTC");
+  EXPECT_EQ(MailDate(0), "Thu, 1 Jan 1970 00:00:00 +0000");
+  EXPECT_EQ(MailDate(1797471766), "Thu, 17 Dec 2026 01:42:46 +0000");
+  ScopedTimeZone berlin("CET-1");
+  EXPECT_EQ(MailDate(1797471766), "Thu, 17 Dec 2026 02:42:46 +0100");
+  ScopedTimeZone newYork("EST5");
+  EXPECT_EQ(MailDate(1797471766), "Wed, 16 Dec 2026 20:42:46 -0500");
+}
+
+// The text part says the charset its bytes are in, and goes quoted-printable when it is not
+// 7-bit text.
+TEST(MailMessage, TextPartIsLabelledWithTheCharsetOfItsBytes) {
   const struct {
     const char* name;
-    std::string data;
-    bool base64;
+    std::string text;
+    const char* charset;
+    const char* encoding;
+    const char* body;
   } cases[] = {
-      {"300 characters without a line feed", std::string(300, 'A'), true},
-      {"a line feed every 80 characters", wrapped80, false},
-      {"250 characters exactly", std::string(250, 'A'), false},
-      {"251 characters", std::string(251, 'A'), true},
-      {"control byte", "ISA\x1c", true},
-      {"byte above 127", "ISA\xe9", true},
-      {"control byte after the first line", "ISA\n\x01", false},
-      {"empty file", "", false},
+      {"plain", "Orders of today.\nSecond line.", "us-ascii", "7bit", "Orders of today.\nSecond line.\n"},
+      {"Latin-1 letters", "Gr\xfc\xdf" "e aus K\xf6ln", "ISO-8859-1", "quoted-printable", "Gr=FC=DFe aus K=F6ln\n"},
+      {"UTF-8 letters", "Gr\xc3\xbc\xc3\x9f" "e", "UTF-8", "quoted-printable", "Gr=C3=BC=C3=9Fe\n"},
+      {"lone UTF-8 lead byte", "caf\xc3", "ISO-8859-1", "quoted-printable", "caf=C3\n"},
+      {"overlong form", "\xe0\x80\xaf", "ISO-8859-1", "quoted-printable", "=E0=80=AF\n"},
+      {"CR LF line ends", "a\r\nb\r\n", "us-ascii", "7bit", "a\nb\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NeedsBase64(c.data), c.base64);
-    const std::string m = ComposeMailMessage(Fields("", ""), c.data);
-    EXPECT_EQ(m.find("Content-Transfer-Encoding: base64\n") != std::string::npos, c.base64);
-    EXPECT_NE(m.find("Content-Type: application/edi-x12\nX-Corvane"), c.base64 ? 0 : std::string::npos);
-    if (!c.base64) {
-      ASSERT_GE(m.size(), c.data.size());
-      EXPECT_EQ(m.substr(m.size() - c.data.size()), c.data);
+    EXPECT_EQ(TextCharset(c.text), c.charset);
+    const std::string m = ComposeMailMessage(Fields(c.text, "data.edi"), "ISA~", Stamp());
+    const std::string head = std::string("Content-Type: text/plain; charset=") + c.charset +
+                             "\nContent-Transfer-Encoding: " + c.encoding + "\n\n" + c.body + "\n--";
+    EXPECT_NE(m.find(head), std::string::npos) << m;
+  }
+}
+
+TEST(MailMessage, QuotedPrintableKeepsLinesShortAndEncodesTrailingBlanks) {
+  EXPECT_EQ(EncodeQuotedPrintable("a = b \nend\t"), "a =3D b=20\nend=09");
+  const std::string long_line(100, 'x');
+  const std::string qp = EncodeQuotedPrintable(long_line + "\n");
+  EXPECT_EQ(qp, std::string(75, 'x') + "=\n" + std::string(25, 'x') + "\n");
+  // An encoded byte is never split by a soft break.
+  const std::string qp2 = EncodeQuotedPrintable(std::string(74, 'x') + "\xe9\xe9");
+  EXPECT_EQ(qp2, std::string(74, 'x') + "=\n=E9=E9");
+  // A 7-bit line longer than a message may hold goes quoted-printable too.
+  const std::string m = ComposeMailMessage(Fields(std::string(1200, 'y'), "data.edi"), "ISA~", Stamp());
+  EXPECT_NE(m.find("charset=us-ascii\nContent-Transfer-Encoding: quoted-printable\n"), std::string::npos);
+}
+
+TEST(MailMessage, SubjectWithLettersBeyondAsciiIsAnEncodedWord) {
+  EXPECT_EQ(EncodeHeaderText("EDI Data"), "EDI Data");
+  EXPECT_EQ(EncodeHeaderText("K\xf6ln"), "=?ISO-8859-1?B?S/Zsbg==?=");
+  EXPECT_EQ(EncodeHeaderText("K\xc3\xb6ln"), "=?UTF-8?B?S8O2bG4=?=");
+  // A long subject becomes several words on folded lines, no UTF-8 character split.
+  std::string subject;
+  for (int i = 0; i < 40; ++i) subject += "\xc3\xa9";
+  const std::string encoded = EncodeHeaderText(subject);
+  EXPECT_EQ(encoded, "=?UTF-8?B?" + EncodeBase64Text(subject.substr(0, 44), false).substr(0, 60) + "?=\n =?UTF-8?B?" +
+                         EncodeBase64Text(subject.substr(44), false).substr(0, 48) + "?=");
+  MailMessageFields f = Fields("", "data.edi");
+  f.subject = "K\xf6ln";
+  EXPECT_NE(ComposeMailMessage(f, "ISA~", Stamp()).find("\nSubject: =?ISO-8859-1?B?S/Zsbg==?=\n"), std::string::npos);
+}
+
+// Any attachment goes in base64, with a name or without one, so its bytes arrive unchanged.
+TEST(MailMessage, AttachmentIsAlwaysBase64) {
+  std::string wrapped80;
+  for (int i = 0; i < 4; ++i) wrapped80 += std::string(80, 'A') + "\n";
+  for (const std::string& data : {std::string(300, 'A'), wrapped80, std::string("ISA\x1c"), std::string()}) {
+    for (const char* name : {"", "data.edi"}) {
+      SCOPED_TRACE(name);
+      const std::string m = ComposeMailMessage(Fields("", name), data, Stamp());
+      EXPECT_NE(m.find("\nContent-Transfer-Encoding: base64\n"), std::string::npos);
+      EXPECT_EQ(m.substr(m.find("\n\n") + 2), EncodeBase64Text(data, false));
     }
   }
+  MailMessageFields unknown = Fields("", "");
+  unknown.contentType = "";
+  EXPECT_NE(ComposeMailMessage(unknown, "x", Stamp()).find("\nContent-Type: application/octet-stream\n"),
+            std::string::npos);
 }
 
 TEST(MailMessage, HeadersWithLineBreaksAreRefused) {
@@ -145,7 +241,10 @@ TEST(MailMessage, BuildSendsTheMessageFileAndDeletesIt) {
   EXPECT_EQ(ok.server, "127.0.0.1");
   EXPECT_EQ(ok.from, "from@example.com");
   EXPECT_EQ(ok.to, "to@example.com");
-  EXPECT_EQ(ok.message, ComposeMailMessage(Fields("", "data.edi"), "ISA*00~"));
+  EXPECT_NE(ok.message.find("\nContent-Disposition: attachment; filename=\"data.edi\"\n\n" +
+                            EncodeBase64Text("ISA*00~", false)),
+            std::string::npos)
+      << ok.message;
   EXPECT_FALSE(FileExists(ok.path));
 
   FakeClient refused("554 no");

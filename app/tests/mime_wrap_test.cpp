@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/mail_message.h"
+
 namespace tarn {
 namespace {
 
@@ -102,6 +104,81 @@ TEST(MimeWrap, Base64LinesAre72Characters) {
   EXPECT_EQ(text.find('\n'), 72u);
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(EncodeBase64Text("", false), "");
+}
+
+// The message as it arrives: every line feed sent as CR LF.
+std::string AsReceived(std::string_view message) {
+  std::string out;
+  for (const char c : message) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+MailMessageFields MailWithText(std::string text) {
+  MailMessageFields f;
+  f.to = "buyer@example.com";
+  f.from = "seller@example.com";
+  f.subject = "Orders";
+  f.attachmentName = "data.edi";
+  f.contentType = MailContentType(1);
+  f.messageText = std::move(text);
+  return f;
+}
+
+// The program's own message with text: the EDI part is found, decoded byte for byte, and a save
+// of the unchanged EDI gives the message back.
+TEST(MimeWrap, MultipartMailOfTheProgramOpensItsEdiPart) {
+  const std::string edi = "ISA*00*          *00~GS*PO~ST*850*0001~SE*2*0001~GE*1*1~IEA*1*1~";
+  const std::string message = AsReceived(ComposeMailMessage(MailWithText("Orders of today.\nBye."), edi));
+  const MimeParts parts = SplitMime(message);
+  EXPECT_EQ(parts.body, edi);
+  EXPECT_EQ(MultipartBoundary(message.substr(0, message.find("\r\n\r\n") + 2)).rfind("----=_Part_", 0), 0u);
+  EXPECT_NE(parts.header.find("Orders of today.\r\nBye."), std::string::npos);
+  const std::string partEnd = "Content-Disposition: attachment; filename=\"data.edi\"\r\n";
+  ASSERT_GE(parts.header.size(), partEnd.size());
+  EXPECT_EQ(parts.header.substr(parts.header.size() - partEnd.size()), partEnd);
+  EXPECT_EQ(parts.trailer.rfind("\r\n--", 0), 0u) << parts.trailer;
+  EXPECT_EQ(parts.trailer.substr(parts.trailer.size() - 4), "--\r\n");
+  EXPECT_EQ(WrapMime(parts.header, parts.body, parts.trailer), message);
+  // Line feeds of the EDI come back as they were sent.
+  const std::string withLines = "ISA*00~\nIEA*1~\n";
+  EXPECT_EQ(SplitMime(AsReceived(ComposeMailMessage(MailWithText("x"), withLines))).body, withLines);
+}
+
+TEST(MimeWrap, MultipartPartIsChosenByTypeThenAttachmentThenPlace) {
+  const std::string top = "Subject: x\nMIME-Version: 1.0\nContent-Type: multipart/mixed;\n boundary=b1\n\npreamble\n";
+  const std::string text = "--b1\nContent-Type: text/plain\n\nhello\n";
+  const std::string edi = "--b1\nContent-Type: application/EDIFACT\nContent-Transfer-Encoding: base64\n\n" +
+                          EncodeBase64Text("UNB+UNOA'", false);
+  const std::string file = "--b1\nContent-Type: application/octet-stream\nContent-Disposition: attachment\n\nISA~\n";
+  const struct {
+    const char* name;
+    std::string data;
+    std::string body;
+  } cases[] = {
+      {"the EDI type, wherever it stands", top + text + file + edi + "--b1--\n", "UNB+UNOA'"},
+      {"else the attachment", top + text + file + "--b1--\n", "ISA~"},
+      {"else the first part", top + text + "--b1--\nepilogue\n", "hello"},
+      {"a message cut short ends its last part with the data", top + text + edi, "UNB+UNOA'"},
+      {"no boundary line: the body as it is", top + "hello\n", "preamble\nhello\n"},
+      {"quoted boundary", "Content-Type: Multipart/Mixed; boundary=\"b1\"\n\n" + text + "--b1--\n", "hello"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MimeParts parts = SplitMime(c.data);
+    EXPECT_EQ(parts.body, c.body);
+    EXPECT_EQ(c.data.rfind(parts.header, 0), 0u);  // everything before the body, as it was
+  }
+  // A text part with base64 before an EDI part without a transfer encoding: the EDI's own header
+  // decides.
+  const std::string plainEdi = "--b1\nContent-Type: application/edi-x12\n\nISA~\n";
+  const std::string textBase64 = "--b1\nContent-Type: text/plain\nContent-Transfer-Encoding: base64\n\naGk=\n";
+  const MimeParts mixed = SplitMime(top + textBase64 + plainEdi + "--b1--\n");
+  EXPECT_EQ(mixed.body, "ISA~");
+  EXPECT_EQ(WrapMime(mixed.header, "ISA~", mixed.trailer), top + textBase64 + plainEdi + "--b1--\n");
+  EXPECT_EQ(MultipartBoundary("Content-Type: text/plain; boundary=x\n"), "");
 }
 
 }  // namespace

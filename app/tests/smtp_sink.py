@@ -9,6 +9,11 @@ email parser, in OUTDIR/<n>/:
   type          the message's content type
   partN.type    the content type of part N (1, 2, ...), or of the message itself when single
   partN.data    that part's payload, transfer encoding undone
+  partN.charset that part's charset parameter (empty when none)
+  headers       the message's header fields, one "Name: value" a line, encoded words decoded
+                (UTF-8), and "boundary: ..." when it is multipart
+  defects       what Python's parser found wrong with the message or a part, one a line
+  date          the Date header as the parser reads it (ISO form), or "unreadable"
 
 Usage: smtp_sink.py OUTDIR USER PASSWORD [--tls]. With --tls the server requires STARTTLS,
 with a certificate for 127.0.0.1 it makes in OUTDIR/cert.pem (trust that file). Prints the port on the first line of standard
@@ -23,6 +28,8 @@ import threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 import email
+import email.header
+import email.utils
 
 
 def free_port():
@@ -55,6 +62,20 @@ class Store:
         for n, part in enumerate(parts, 1):
             put("part%d.type" % n, part.get_content_type())
             put("part%d.data" % n, part.get_payload(decode=True) or b"")
+            put("part%d.charset" % n, part.get_param("charset") or "")
+        headers = ["%s: %s" % (name, str(email.header.make_header(email.header.decode_header(value))))
+                   for name, value in message.items()]
+        if message.is_multipart():
+            headers.append("boundary: %s" % message.get_boundary())
+        put("headers", ("\n".join(headers) + "\n").encode("utf-8"))
+        defects = [type(d).__name__ for d in message.defects]
+        for part in parts if message.is_multipart() else []:
+            defects += [type(d).__name__ for d in part.defects]
+        put("defects", "".join(d + "\n" for d in defects))
+        try:
+            put("date", email.utils.parsedate_to_datetime(message["Date"]).isoformat())
+        except (TypeError, ValueError):
+            put("date", "unreadable")
         return "250 2.0.0 Ok: stored"
 
 

@@ -1247,12 +1247,18 @@ TEST_F(TarnixSend, PlainLoginDeliversTheFileAndTheText) {
   // Lines starting with "." arrive as written: the transparency was applied and undone.
   EXPECT_NE(WithoutCr(Got(1, "part1.data")).find("Hello\n.dot line\n..two dots\n.\n"), std::string::npos)
       << Got(1, "raw.eml");
+  EXPECT_EQ(Got(1, "part1.charset"), "us-ascii");
   EXPECT_EQ(Got(1, "part2.type"), "application/edi-x12");
-  // The base64 attachment decodes to the file itself, its lines in the mail's CR LF form.
-  std::string file = ReadAll(Fixture("good.x12.edi"));
+  // The base64 attachment decodes to the file itself, byte for byte, its line feeds included.
+  const std::string file = ReadAll(Fixture("good.x12.edi"));
   ASSERT_EQ(file.find('\r'), std::string::npos);
-  for (std::size_t at = 0; (at = file.find('\n', at)) != std::string::npos; at += 2) file.insert(at, 1, '\r');
   EXPECT_EQ(Got(1, "part2.data"), file);
+  // A standard message: Python's parser finds nothing wrong, and the headers are there.
+  EXPECT_EQ(Got(1, "defects"), "");
+  const std::string headers = Got(1, "headers");
+  EXPECT_NE(headers.find("\nMIME-Version: 1.0\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("\nMessage-ID: <"), std::string::npos) << headers;
+  EXPECT_NE(Got(1, "date"), "unreadable");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "mail/2"));
   // The transcript lands in the state folder, without the password.
   const std::string transcript = ReadAll(TranscriptPath());
@@ -1261,6 +1267,53 @@ TEST_F(TarnixSend, PlainLoginDeliversTheFileAndTheText) {
   EXPECT_EQ(transcript.find("s3cret"), std::string::npos);
   EXPECT_EQ(transcript.find("AHNlbGxlcgBzM2NyZXQ="), std::string::npos);  // the AUTH PLAIN string
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/sio.log"));
+}
+
+// A real file with line feeds (the shape of the report: its 45 lines must not gain a CR each),
+// sent twice with text in Latin-1: each message has its own boundary and identity, the text is
+// labelled ISO-8859-1 and reads back as typed, and the attachment arrives byte for byte.
+TEST_F(TarnixSend, AttachmentArrivesUnchangedAndEachMessageIsItsOwn) {
+  const std::filesystem::path sample = samples::Dir() / "x12/edifabric__Hipaa_837P_00401.txt";
+  const std::string file = samples::Sample("x12/edifabric__Hipaa_837P_00401.txt");
+  ASSERT_EQ(file.find('\r'), std::string::npos);
+  ASSERT_GT(std::count(file.begin(), file.end(), '\n'), 40);
+  const std::string text = "Gr\xfc\xdf" "e aus K\xf6ln";  // Latin-1 bytes, as a terminal may pass them
+  for (int n = 1; n <= 2; ++n) {
+    const std::vector<std::string> words{sample.string(), "/SEND", "/nodefault", "/server:127.0.0.1",
+                                         "/port:" + std::to_string(sink_->Port()), "/from:seller@example.com",
+                                         "/to:buyer@example.com", "/subject:Claims", "/user:seller",
+                                         "/password:s3cret", "/message:" + text};
+    ASSERT_EQ(Run(words), 0) << output_;
+  }
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Got(n, "defects"), "");
+    EXPECT_EQ(Got(n, "part1.charset"), "ISO-8859-1");
+    EXPECT_EQ(WithoutCr(Got(n, "part1.data")), text + "\n");
+    EXPECT_EQ(Got(n, "part2.data").size(), file.size());
+    EXPECT_EQ(Got(n, "part2.data"), file);
+  }
+  const auto headerLine = [&](int n, const std::string& name) {
+    const std::string headers = Got(n, "headers");
+    const auto at = headers.find("\n" + name + ": ");
+    return at == std::string::npos ? std::string() : headers.substr(at + 1, headers.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_FALSE(headerLine(1, "boundary").empty());
+  EXPECT_NE(headerLine(1, "boundary"), headerLine(2, "boundary"));
+  EXPECT_FALSE(headerLine(1, "Message-ID").empty());
+  EXPECT_NE(headerLine(1, "Message-ID"), headerLine(2, "Message-ID"));
+  EXPECT_EQ(Got(1, "raw.eml").find("1144706373"), std::string::npos);
+
+  // The message as it arrived opens as a ".mim" file: its EDI part is the file sent.
+  const std::filesystem::path mim = dir_ / "work/received.mim";
+  std::filesystem::create_directories(mim.parent_path());
+  std::filesystem::copy_file(sink_->Message(1) + "raw.eml", mim);
+  const std::filesystem::path fromMail = dir_ / "work/from-mail.xml";
+  const std::filesystem::path fromFile = dir_ / "work/from-file.xml";
+  ASSERT_EQ(Run({mim.string(), "/PRINT:XML", "/target:" + fromMail.string()}), 0) << output_;
+  ASSERT_EQ(Run({sample.string(), "/PRINT:XML", "/target:" + fromFile.string()}), 0) << output_;
+  EXPECT_EQ(ReadAll(fromMail), ReadAll(fromFile));
+  EXPECT_NE(ReadAll(fromMail).find("NM1"), std::string::npos);
 }
 
 TEST_F(TarnixSend, BasicLoginAndHtmlForm) {
@@ -1383,6 +1436,30 @@ TEST_F(TarnixFailures, EveryFailedJobSaysWhy) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/same.edi")) << "no part of a refused split is written";
   EXPECT_EQ(ReadAll(dir_ / "work/plain"), "");
+}
+
+// A template whose script fails while the page is made: the job fails with the script's error
+// on standard error and in the log, and no page is written.
+TEST_F(TarnixFailures, TemplateScriptErrorFailsThePrintJob) {
+  // The test dictionaries, with an X12 template that divides by zero when the page begins.
+  const std::filesystem::path data = dir_ / "broken-templates";
+  std::filesystem::create_directories(data);
+  for (const auto& entry : std::filesystem::directory_iterator(TARNIX_BUILD_DICTIONARY_DIR))
+    std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+  std::filesystem::remove(data / "ansibase5.vbs");
+  std::ofstream(data / "ansibase5.vbs") << "Sub On_Begin_Form(setting, expand)\r\n  x = 1 / 0\r\nEnd Sub\r\n";
+  std::string error;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, kDictionaryKey, "DataPath", data.string(), error)) << error;
+  const std::string good = Fixture("good.x12.edi");
+  const std::string page = dir_ / "work/page.html";
+  const Outcome outcome = RunLogged({good, "/PRINT:HTML", "/target:" + page});
+  EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+  ASSERT_EQ(outcome.log.size(), 2u) << output_;
+  EXPECT_EQ(outcome.log[0].rfind("ERROR - Script error: ", 0), 0u) << outcome.log[0];
+  EXPECT_NE(outcome.log[0].find("Division by zero"), std::string::npos) << outcome.log[0];
+  EXPECT_EQ(outcome.log[1], CommandFailed("/PRINT:HTML", good));
+  EXPECT_EQ(outcome.errors, outcome.log) << "the same lines on standard error";
+  EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 TEST_F(TarnixFailures, InputThatCannotBeUsedFails) {

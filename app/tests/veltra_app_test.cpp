@@ -11,6 +11,7 @@
 
 #include "app/batch_log.h"
 #include "app/data_paths.h"
+#include "app/doc_util.h"
 #include "app/tests/registry_sandbox.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "net/partner_database.h"
@@ -124,7 +125,8 @@ TEST_F(VeltraApp, LocalDatabaseOpensAndReachesTheDictionaryManager) {
   app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
   EXPECT_FALSE(app_.ConnectPartnerDatabase());  // no database file yet
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], "Couldn't open the Vardel Database");
+  EXPECT_EQ(shown_[0], "Couldn't open the Vardel Database\nthe database file does not exist: " + folder +
+                           "/vardel100.mdb");
 
   ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + folder + "/vardel100.mdb'").c_str()),
             0);
@@ -133,6 +135,47 @@ TEST_F(VeltraApp, LocalDatabaseOpensAndReachesTheDictionaryManager) {
   EXPECT_TRUE(app_.ConnectPartnerDatabase());  // at once when already connected
   app_.RefreshDictionaryManager();
   EXPECT_NE(app_.GetDictionaryManager()->GetSession(), nullptr);
+}
+
+// A partner database file that is damaged: the box and the log give the driver's own reason
+// on a line of their own; the start goes on without partners.
+TEST_F(VeltraApp, DamagedLocalDatabaseSaysTheDriversReason) {
+  const std::string folder = dir_ + "/vardel";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/vardel100.mdb";
+  ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + file + "'").c_str()), 0);
+  {
+    // SQLite's magic text stays (so the file is taken for SQLite); everything after it is garbage.
+    std::string bytes;
+    int err = 0;
+    ASSERT_TRUE(tarn::ReadFileBytes(file, bytes, err));
+    ASSERT_GT(bytes.size(), 200u);
+    for (std::size_t i = 16; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i & 0x7F));
+    ASSERT_TRUE(tarn::WriteFileReplacing(file, bytes));
+  }
+  Set(HKEY_LOCAL_MACHINE, tarn::app_text::kVardelKey, "VardelLocation", folder);
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "Mode", 1u);
+  Set(HKEY_LOCAL_MACHINE, tarn::kSetupKey, "LocalDataPath", dir_);
+  tarn::test::ScopedEnv state("XDG_STATE_HOME", dir_ + "/state");
+  Start({});
+  app_.SetMessageSink([this](const std::string& t) { shown_.push_back(t); });
+  EXPECT_FALSE(app_.ConnectPartnerDatabase());
+  EXPECT_EQ(app_.GetPartnerDatabase(), nullptr);
+  ASSERT_EQ(shown_.size(), 1u);
+  const std::string head = "Couldn't open the Vardel Database\n";
+  ASSERT_EQ(shown_[0].rfind(head, 0), 0u) << shown_[0];
+  const std::string reason = shown_[0].substr(head.size());
+  // SQLite's own words for a file that is no database.
+  EXPECT_NE(reason.find("not a database"), std::string::npos) << reason;
+  // The same in the day's log.
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/state/tarnwell/Logs")) {
+    std::string bytes;
+    int err = 0;
+    if (tarn::ReadFileBytes(entry.path().string(), bytes, err)) log += bytes;
+  }
+  EXPECT_NE(log.find("Couldn't open the Vardel Database\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("not a database"), std::string::npos) << log;
 }
 
 TEST_F(VeltraApp, ServerModeWithoutServerNameAsksForOneUnlessQuiet) {

@@ -355,6 +355,33 @@ TEST(VeltraDocFiles, ACancelledParseLeavesTheDocumentAsItWas) {
   }
 }
 
+// A multipart message (text and the EDI, as the program mails it) opens on its EDI part; saved
+// under ".mim" it keeps the text part and the boundaries around the EDI.
+TEST(VeltraDocFiles, MultipartMimeFileOpensOnItsEdiPart) {
+  ScratchDir dir;
+  std::string edi = ReadFileBytes(Fixture("order.x12.edi"));
+  edi.erase(std::remove(edi.begin(), edi.end(), '\n'), edi.end());  // (no line ends: the re-wrap adds no CR)
+  MailMessageFields fields;
+  fields.to = "buyer@example.com";
+  fields.from = "seller@example.com";
+  fields.subject = "Orders";
+  fields.attachmentName = "data.edi";
+  fields.contentType = MailContentType(1);
+  fields.messageText = "Orders of today.";
+  std::string message;
+  for (const char c : ComposeMailMessage(fields, edi)) message += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string mim = dir.File("in.mim");
+  WriteFileBytes(mim, message);
+  Doc d;
+  ASSERT_TRUE(d.doc.OnOpenDocument(mim)) << d.LastText();
+  EXPECT_TRUE(d.doc.IsMimeWrapped());
+  EXPECT_EQ(d.doc.GetRawData(), edi);
+  EXPECT_EQ(d.doc.GetFile()->GetEnvelopeCount(), 1);
+  const std::string out = dir.File("out.mim");
+  ASSERT_TRUE(d.doc.OnSaveDocument(out));
+  EXPECT_EQ(ReadFileBytes(out), message);
+}
+
 TEST(VeltraDocFiles, MimeFileIsUnwrappedAndWrappedAgain) {
   ScratchDir dir;
   const std::string edi = ReadFileBytes(Fixture("order.x12.edi"));
@@ -748,7 +775,7 @@ TEST(VeltraDocFiles, SendAttachesTheEdiInBase64) {
   FakeClient client;
   EXPECT_EQ(d.doc.SendEdi(client, fields, session, false), 0);
   EXPECT_NE(client.message.find("Content-Type: application/edifact; name=\"data.edi\"\n"), std::string::npos);
-  EXPECT_NE(client.message.find(EncodeBase64Text(d.doc.WriteModel(), true)), std::string::npos);
+  EXPECT_NE(client.message.find(EncodeBase64Text(d.doc.WriteModel(), false)), std::string::npos);
 }
 
 }  // namespace

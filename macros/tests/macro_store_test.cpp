@@ -240,7 +240,11 @@ TEST_F(MacroStoreTest, SaveWritesOnlyChangedMacrosAndReadsBack) {
   CTallvexMacroStore reread;
   SetFolders(reread);
   reread.Load();
-  EXPECT_EQ(Find(reread, "X12.856.*.*", "CTT01"), nullptr);  // the deletion took effect
+  // The deletion took effect: the default's place holds the empty mark.
+  const CTallvexMacro* mark = Find(reread, "X12.856.*.*", "CTT01");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->GetMacro(), "");
+  EXPECT_FALSE(mark->IsDefault());
   CTallvexMacro* dotted = Find(reread, "EDIFACT.ORDERS.D.96A.*", "CNT0102");
   ASSERT_NE(dotted, nullptr);
   EXPECT_EQ(dotted->GetVersion(), "D.96A");
@@ -248,6 +252,45 @@ TEST_F(MacroStoreTest, SaveWritesOnlyChangedMacrosAndReadsBack) {
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(reloaded->GetMacro(), "count(PO1) + 1");
   EXPECT_FALSE(reloaded->IsDefault());
+}
+
+// A default deleted in the manager stays deleted however often the program starts and saves:
+// each load keeps the empty mark of the user file, and each save writes it again.
+TEST_F(MacroStoreTest, DeletedDefaultStaysDeletedAcrossRestartsAndSaves) {
+  const fs::path saved = CustomFolder() / "Tallvex_Custom.map";
+  {
+    CTallvexMacroStore store;
+    LoadFixtures(store, false);
+    CTallvexMacro* ctt02 = Find(store, "X12.850.*.*", "CTT02");
+    ASSERT_NE(ctt02, nullptr);
+    ASSERT_TRUE(ctt02->IsDefault());
+    store.RemoveMacro(ctt02);
+    ASSERT_EQ(store.SaveCustomMacros(), 1);
+  }
+  EXPECT_NE(ReadFile(saved).find("X12.850.*.*\tCTT02=\r\n"), std::string::npos) << ReadFile(saved);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    CTallvexMacroStore store;
+    SetFolders(store);
+    store.Load();
+    // No macro with an expression for CTT02 of every 850, in the store or the document's map.
+    for (const auto& [key, m] : store.GetMacros()) {
+      if (key == "X12.850.*.*" && m->GetElement() == "CTT02") {
+        EXPECT_EQ(m->GetMacro(), "") << key;
+      }
+    }
+    auto map = store.BuildDocumentMacroMap(1, "850", "5010", "");
+    ASSERT_NE(map, nullptr);
+    const auto entry = map->find("X12.850::CTT02");
+    if (entry != map->end()) {
+      EXPECT_EQ(entry->second->GetMacro(), "");
+    }
+    // Another change in this run saves the file again; the mark goes with it.
+    ASSERT_NE(store.UpdateMacro(nullptr, "X12", "810", "TDS01", "sum(IT102) + " + std::to_string(start), "", ""),
+              nullptr);
+    ASSERT_EQ(store.SaveCustomMacros(), 1);
+    EXPECT_NE(ReadFile(saved).find("X12.850.*.*\tCTT02=\r\n"), std::string::npos) << ReadFile(saved);
+  }
 }
 
 TEST_F(MacroStoreTest, ChangingTheIdentityOfADefaultAsks) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/data_paths.h"
 #include "app/tests/registry_sandbox.h"
@@ -83,6 +84,47 @@ TEST_F(ServerStartTest, MariaDbNamedByTheServersSettingsFileReachesTheDictionary
   long partner = -1;
   EXPECT_EQ(tarn::test::BoundPartnerDictionary(*app.GetDictionaryManager(), &partner), "partner5.dct");
   EXPECT_EQ(partner, 5);
+}
+
+// The server's settings file names the MariaDB partner database with a wrong password: the box
+// says the driver's own reason ("Access denied for user ...") on a line of its own, the log
+// holds the same, and the password is in neither.
+TEST_F(ServerStartTest, RefusedLoginGivesTheDriversReasonInTheBoxAndTheLog) {
+  auto backend = tarn::test::PartnerBackend::Make("mariadb");
+  if (!backend->Unavailable().empty()) GTEST_FAIL() << backend->Unavailable();
+  tarn::CPartnerDatabase seed;
+  std::string why;
+  ASSERT_TRUE(backend->Open(seed, why)) << why;
+  const tarn::PartnerDbSettings& s = seed.settings;
+  const std::string wrong = "Wrong-Pw-4711";
+  ServeSettings("[Data]\r\nServer=" + s.db_server + "\r\nDatabase=" + s.database + "\r\nPort=" + s.port +
+                "\r\nProvider=MySQL\r\nUsername=" + s.user + "\r\nPassword=" + tarn::ScrambledPassword(wrong) +
+                "\r\n");
+  tarn::test::ScopedEnv state("XDG_STATE_HOME", dir_ + "/state");
+  tarn::CVeltraApp app;
+  std::vector<std::string> shown;
+  app.SetMessageSink([&](const std::string& t) { shown.push_back(t); });
+  ASSERT_EQ(Start(app), tarn::RunKind::Interactive);
+  app.ConnectAtStart();
+  EXPECT_FALSE(app.IsConnected());
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string head = "Error (0x80004005) opening 'localhost' Oskan server database (" + s.db_server + "." +
+                           s.database + ").\n";
+  ASSERT_EQ(shown[0].rfind(head, 0), 0u) << shown[0];
+  const std::string tail = "\n\nPlease verify permissions and licensing.";
+  ASSERT_GT(shown[0].size(), head.size() + tail.size());
+  EXPECT_EQ(shown[0].substr(shown[0].size() - tail.size()), tail);
+  const std::string reason = shown[0].substr(head.size(), shown[0].size() - head.size() - tail.size());
+  EXPECT_NE(reason.find("Access denied for user '" + s.user + "'"), std::string::npos) << reason;
+  EXPECT_EQ(shown[0].find(wrong), std::string::npos);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/state/tarnwell/Logs")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(log.find("Oskan server database"), std::string::npos) << log;
+  EXPECT_NE(log.find("Access denied for user '" + s.user + "'"), std::string::npos) << log;
+  EXPECT_EQ(log.find(wrong), std::string::npos);
 }
 
 TEST_F(ServerStartTest, UnreachableDatabaseGivesTheMessageAndNoPartners) {

@@ -85,14 +85,24 @@ TEST_F(VardelLauncherTest, StubToolRecordsItsArguments) {
 }
 
 TEST_F(VardelLauncherTest, MissingToolStartsNothingAndSaysSo) {
-  const char* const settings[] = {"", "/nonexistent/vardel"};
-  for (const char* setting : settings) {
-    SCOPED_TRACE(setting);
-    tarn::WriteProfileString("Tools", "Vardel", setting);
+  // The message names the setting that names the program here, and what it names.
+  const struct {
+    const char* setting;
+    const char* note;
+  } cases[] = {
+      {"", "The partner manager is the program the setting \"Tools\" \"Vardel\" names; it names none."},
+      {"/nonexistent/vardel",
+       "The partner manager is the program the setting \"Tools\" \"Vardel\" names; \"/nonexistent/vardel\" is no "
+       "program that can be started."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    tarn::WriteProfileString("Tools", "Vardel", c.setting);
     tarn::CVardelLauncher launcher;
     EXPECT_FALSE(tarn::CVardelLauncher::IsInstalled());
     EXPECT_EQ(launcher.EditPartner(1), 0);
-    EXPECT_EQ(launcher.LastError(), "VARDEL.EXE could not be located. Vardel failed to launch.");
+    EXPECT_EQ(launcher.LastError(), std::string("VARDEL.EXE could not be located. Vardel failed to launch.\n") + c.note);
+    EXPECT_EQ(tarn::CVardelLauncher::SettingNote(), c.note);
   }
 }
 

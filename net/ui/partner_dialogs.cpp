@@ -18,6 +18,11 @@
 #include "net/server_texts.h"
 
 namespace tarn::ui {
+namespace {
+bool g_toldNotInstalled = false;  // the missing partner manager was reported in this run
+}  // namespace
+
+void ForgetPartnerManagerNotice() { g_toldNotInstalled = false; }
 
 CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, CPartnerDatabase* db,
                        std::string server)
@@ -55,16 +60,18 @@ CVardelAdd::CVardelAdd(wxWindow* parent, const UnknownPartnerRequest& request, C
   Bind(wxEVT_HELP, [](wxHelpEvent&) {});  // help is answered with nothing shown
 
   m_installed = CVardelLauncher::IsInstalled();
-  if (!m_installed && !IsQuiet())
-    wxMessageBox(server_text::kCouldNotInitialize, server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);
+  // Said once a run, over the window that asks, with the setting that names the program here.
+  if (!m_installed && !IsQuiet() && !g_toldNotInstalled) {
+    g_toldNotInstalled = true;
+    wxWindow* over = parent ? wxGetTopLevelParent(parent) : nullptr;
+    wxMessageBox(ToWx(std::string(server_text::kCouldNotInitialize) + "\n" + CVardelLauncher::SettingNote()),
+                 server_text::kPartnerCaption, wxOK | wxICON_ERROR | wxCENTRE, over);
+  }
   ShowValuesFromTheStart(this);
 }
 
 bool CVardelAdd::TransferDataToWindow() {
-  if (!m_installed) {  // the dialog opens all the same, without its texts
-    PlaceOverParent(this);
-    return true;
-  }
+  // Without the partner manager the question keeps its texts: Add and Create say why they fail.
   m_message->SetLabel(ToWx(UnknownPartnerMessage(m_request)));
   if (!m_request.prompting_flag) m_dontShow->Hide();
   SetTitle(server_text::kPartnerCaption);

@@ -28,6 +28,10 @@ enum PartnerControlId {
   kIdPartnerList = 1384,
 };
 
+// A missing partner manager is reported by the first question of a run only; this makes the
+// next question report it again (a new run in the tests).
+void ForgetPartnerManagerNotice();
+
 class CVardelAdd : public wxDialog {
  public:
   // `server`: the partner database's server name ("(local)" is not handed to the tool).
@@ -37,7 +41,7 @@ class CVardelAdd : public wxDialog {
   // -1, the start result of "Create" (1), or the partner chosen with "Add".
   int Result() const { return m_result; }
   const wxStaticText* MessageLabel() const { return m_message; }
-  // The question's texts; nothing when the partner manager is not installed.
+  // The question's texts, with or without the partner manager.
   bool TransferDataToWindow() override;
   // "Don't show this again" checked: the question is not asked again (Create, Add and Cancel
   // all end the dialog through Finish, which calls it).

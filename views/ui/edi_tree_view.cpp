@@ -478,7 +478,9 @@ void CEDITreeView::ManageMacros() {
 void CEDITreeView::OnManageMacros(wxCommandEvent&) { ManageMacros(); }
 
 void CEDITreeView::OnUpdateManageMacros(wxUpdateUIEvent& event) {
-  event.Enable(IsTallvexEnabled() != 0 && GetSelectedTransaction() != nullptr);
+  // The manager is there whatever is selected: over a transaction it opens on that
+  // transaction's macros, over anything else on all of them, as the main menu's command does.
+  event.Enable(IsTallvexEnabled() != 0);
 }
 
 int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,

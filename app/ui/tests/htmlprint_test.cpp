@@ -66,6 +66,15 @@ TEST_F(HtmlPrintTest, PrintHtmlJobWritesAPdfTarget) {
   ASSERT_EQ(rc, 0) << error;
   const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("PO-4471"), std::string::npos) << text;
+
+  // A relative target is a file in the current folder, as for the other outputs.
+  const int relative = RunProgramAndWait({"env", "-C", dir_, "XDG_DATA_HOME=" + dir_ + "/data",
+                                          "XDG_STATE_HOME=" + dir_ + "/state", "XDG_CONFIG_HOME=" + dir_ + "/config",
+                                          std::string(TARNIX_BIN_DIR) + "/tarnix", input, "/PRINT:HTML",
+                                          "/target:relative.pdf"},
+                                         &error);
+  ASSERT_EQ(relative, 0) << error;
+  EXPECT_NE(PdfText(dir_ + "/relative.pdf").find("PO-4471"), std::string::npos);
 }
 
 }  // namespace

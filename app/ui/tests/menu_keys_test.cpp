@@ -49,6 +49,9 @@
 #include "common/ui/job_progress_dialog.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
+#include "engine/edi_grp.h"
+#include "macros/macro_store.h"
+#include "macros/ui/tallvex_manager.h"
 #include "tools/file_compare.h"
 #include "tools/report.h"
 #include "tools/ui/compare_dialog.h"
@@ -271,6 +274,61 @@ TEST_F(MenuKeysTest, MenuCommandsAreReachedByTheirMnemonics) {
   ASSERT_NE(frame_->GetActiveChild()->GetDocument()->GetFile(), nullptr);
   EXPECT_NE(frame_->GetActiveChild()->GetDocument()->GetRawData().find("ST*997*"), std::string::npos);
   EXPECT_EQ(starts.count, 2);  // nothing handed to the desktop
+}
+
+// Tools > Manage Tallvex Macros by its mnemonics with an interchange, then a group, selected in
+// the focused tree: the item is enabled and opens the manager on every macro; with the macros
+// switched off it is greyed and opens nothing.
+TEST_F(MenuKeysTest, ManageMacrosIsReachedWhateverTheTreeSelects) {
+  CTallvexMacroStore store;
+  store.SetFolders(dir_ + "/dict", dir_ + "/user");
+  store.Load();
+  ASSERT_NE(store.UpdateMacro(nullptr, "X12", "850", "CTT01", "count(PO1)", "", ""), nullptr);
+  ASSERT_NE(store.UpdateMacro(nullptr, "X12", "810", "TDS01", "sum(IT102)", "", ""), nullptr);
+  SetAppMacroStore(&store);
+  struct Restore {
+    ~Restore() { SetAppMacroStore(nullptr); }
+  } restore;
+  WriteProfileInt("View", "TallvexEnabled", 1);
+  CEDITreeView* tree = OpenAndFocus("orders.edi");
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> opened;
+  std::vector<long> rows;
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* manager = dynamic_cast<CTallvexMacroManager*>(dialog)) {
+      opened.push_back(tree->GetSelectedObject() ? std::string(1, char(tree->GetSelectedObject()->GetKind())) : "");
+      rows.push_back(manager->GetList()->GetItemCount());
+    }
+    return int(wxID_CANCEL);
+  });
+  // The item as the open menu shows it.
+  const auto enabledNow = [&] {
+    wxMenuBar* bar = frame_->GetMenuBar();
+    return bar && bar->FindItem(ID_MANAGE_MACROS) && bar->IsEnabled(ID_MANAGE_MACROS);
+  };
+  CEDIEnv* env = tree->GetDocument()->GetFirstEnvelope();
+  ASSERT_EQ(tree->GetSelectedObject(), env);
+  Press('t', wxMOD_ALT);
+  const bool enabledOverInterchange = enabledNow();
+  Press('t');
+  EXPECT_TRUE(enabledOverInterchange);
+  ClickOn(tree, tree->FindObjectItem(env->GetFirstGroup()));
+  ASSERT_EQ(tree->GetSelectedObject(), env->GetFirstGroup());
+  ASSERT_EQ(wxWindow::FindFocus(), tree);
+  Menu('t', 't');
+  EXPECT_EQ(opened, (std::vector<std::string>{"E", "G"}));
+  EXPECT_EQ(rows, (std::vector<long>{2, 2}));  // every macro: no filter
+
+  // Switched off: greyed, and the keys open nothing.
+  WriteProfileInt("View", "TallvexEnabled", 0);
+  Press('t', wxMOD_ALT);
+  const bool enabledWhenOff = enabledNow();
+  Press('t');
+  Press(WXK_ESCAPE);
+  Press(WXK_ESCAPE);
+  EXPECT_FALSE(enabledWhenOff);
+  EXPECT_EQ(opened.size(), 2u);
+  WriteProfileInt("View", "TallvexEnabled", 1);
 }
 
 // Edit > Split Envelope: the dialog's OK, clicked, closes it; the split then writes a file per

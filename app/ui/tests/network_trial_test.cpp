@@ -264,7 +264,7 @@ TEST_F(NetworkTrialTest, SendByKeysDeliversTheFileAndKeepsThePasswordScrambled) 
   ASSERT_FALSE(seen.lines.empty());
   EXPECT_EQ(seen.lines.back(), "> QUIT");
   ASSERT_TRUE(fs::exists(sink.Message(1) + "part1.data"));
-  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), WithCrLf(original_));
+  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), original_);  // byte for byte
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "application/edi-x12");
   EXPECT_EQ(ReadAll(sink.Message(1) + "envelope"), "seller@example.com\nbuyer@example.com\n");
   EXPECT_EQ(ReadAll(sink.Message(1) + "auth"), "PLAIN seller\n");

@@ -376,10 +376,8 @@ TEST_F(WindowSendTest, SendsThroughTheDialogsToAnSmtpServer) {
   // Received: the document as the attachment, with the login.
   EXPECT_EQ(ReadAll(sink.Message(1) + "auth"), "PLAIN seller\n");
   EXPECT_EQ(ReadAll(sink.Message(1) + "part1.type"), "application/edi-x12");
-  std::string crlf;
-  for (char c : child_->GetDocument()->WriteModel())
-    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), crlf);
+  // The attachment arrives byte for byte, line feeds and all.
+  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), child_->GetDocument()->WriteModel());
   // Stored back: the password only when remembered.
   const SendToSettings after = LoadSendToSettings();
   EXPECT_EQ(after.port, std::to_string(sink.Port()));

@@ -218,15 +218,25 @@ TEST_F(ServerDialogsTest, MissingPartnerManagerIsReported) {
   Loud loud;
   Answers answers([](wxDialog* d) { return dynamic_cast<wxMessageDialog*>(d) ? wxID_OK : wxID_NONE; });
   UnknownPartnerRequest request{"ZZ", "ACME", "", "", 1, 1, nullptr};
+  const wxString note = "The partner manager is the program the setting \"Tools\" \"Vardel\" names; it names none.";
+  WriteProfileString("Tools", "Vardel", "");
+  ForgetPartnerManagerNotice();
   CVardelAdd dialog(nullptr, request, nullptr, "edi1");
   ASSERT_EQ(answers.messages.size(), 1u);
-  EXPECT_EQ(answers.messages[0], "Could not initialize the Vardel application.");
-  EXPECT_EQ(dialog.MessageLabel()->GetLabel(), "");
-  // Create cannot start it: the dialog says why and stays open.
+  EXPECT_EQ(answers.messages[0], "Could not initialize the Vardel application.\n" + note);
+  // The question keeps its caption and the partner's identification.
+  dialog.TransferDataToWindow();
+  EXPECT_EQ(dialog.GetTitle(), "Corvane Tarnwell");
+  EXPECT_NE(dialog.MessageLabel()->GetLabel().find("Qual,Id: ZZ,ACME"), wxString::npos)
+      << dialog.MessageLabel()->GetLabel();
+  // Create cannot start it: the dialog says why, with the setting, and stays open.
   dialog.CreatePartner();
   ASSERT_EQ(answers.messages.size(), 2u);
-  EXPECT_EQ(answers.messages[1], "VARDEL.EXE could not be located. Vardel failed to launch.");
+  EXPECT_EQ(answers.messages[1], "VARDEL.EXE could not be located. Vardel failed to launch.\n" + note);
   EXPECT_EQ(dialog.Result(), 0);
+  // A second question in the same run says it no more.
+  CVardelAdd again(nullptr, request, nullptr, "edi1");
+  EXPECT_EQ(answers.messages.size(), 2u);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include "app/command_ids.h"
 #include "app/ui/child_frame.h"
@@ -292,6 +294,65 @@ TEST_F(UnknownPartnerWindowTest, EditSenderCreateStartsOnlyTheNewPartner) {
   std::ifstream in(saved, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, tarn::test::kX12Order);
+}
+
+// No partner manager set (the default here): opening a file with an unknown sender says once,
+// over the main window, that it cannot be started and which setting names it; the question
+// itself shows its caption and the sender's identification; Create, clicked, says the same
+// and starts nothing; the receiver's question that follows says nothing of it again.
+TEST_F(UnknownPartnerWindowTest, WithoutPartnerManagerTheSettingIsNamedOnceAndTheQuestionIsWhole) {
+  tarn::test::RecordedStarts starts;
+  WriteProfileInt("EDI", "UnknownPartnerPrompting", 1);
+  WriteProfileString("Tools", "Vardel", "");
+  ForgetPartnerManagerNotice();
+  Loud loud;
+  const wxString note = "The partner manager is the program the setting \"Tools\" \"Vardel\" names; it names none.";
+  std::vector<wxString> boxes;
+  std::vector<wxWindow*> boxParents;
+  Answers answers([&](wxDialog* dialog) {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      boxes.push_back(box->GetMessage());
+      boxParents.push_back(box->GetParent());
+      return int(wxID_OK);
+    }
+    return int(wxID_NONE);
+  });
+  DialogDeadline deadline(stage_, 60000);
+  wxString title, label;
+  int questions = 0;
+  InputScript script(Steps({LookAtQuestion(0),
+                            {Do([&] {
+                               CVardelAdd* add = ShownDialog<CVardelAdd>();
+                               title = add->GetTitle();
+                               label = add->MessageLabel()->GetLabel();
+                               ++questions;
+                             }),
+                             Stage(stage_, "clicking Create")},
+                            ClickQuestionButton(kIdPartnerCreate),
+                            {Stage(stage_, "Create said why"), Until([&] { return boxes.size() >= 2; }),
+                             Stage(stage_, "cancelling the sender's question")},
+                            ClickQuestionButton(wxID_CANCEL),
+                            {Stage(stage_, "the receiver's question"), Pause(10), Until([&] {
+                               CVardelAdd* add = ShownDialog<CVardelAdd>();
+                               return add && add->IsShownOnScreen() &&
+                                      add->MessageLabel()->GetLabel().find("RECEIVER") != wxString::npos;
+                             }),
+                             Do([&] { ++questions; })},
+                            ClickQuestionButton(wxID_CANCEL)}));
+  CChildFrame* child = OpenFile("order.edi", tarn::test::kX12Order);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 6000)) << stage_;
+  Settle();
+
+  ExpectQuestionOverTheWindow();
+  EXPECT_EQ(title, "Corvane Tarnwell");
+  EXPECT_NE(label.find("Qual,Id: ZZ,SENDER"), wxString::npos) << label;
+  EXPECT_EQ(questions, 2);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Could not initialize the Vardel application.\n" + note);
+  EXPECT_EQ(boxParents[0], frame_);  // over the main window, not at the screen's corner
+  EXPECT_EQ(boxes[1], "VARDEL.EXE could not be located. Vardel failed to launch.\n" + note);
+  EXPECT_EQ(starts.count, 0);
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ TEST_F(WrappedTrialTest, AcknowledgementMadeInTheTreeIsTheBatchJobs) {
 // ---- send ------------------------------------------------------------------------------------
 
 // File > Send by its mnemonics on a mailbag, the Send To dialog's OK clicked: the message that
-// arrives holds the mailbag's bytes (line feeds sent as CR LF) as its attachment.
+// arrives holds the mailbag's bytes, byte for byte, as its attachment.
 TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   tarn::test::SmtpSink sink(dir_ + "/sink", "seller", "pw");
   ASSERT_TRUE(sink.Problem().empty()) << sink.Problem();
@@ -455,7 +455,7 @@ TEST_F(WrappedTrialTest, MailbagSentByMailHoldsItsBytes) {
   EXPECT_TRUE(script.Done());
   Settle(20);
   Shot("wrapped-mailbag-sent");
-  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), WithCrLf(c.bytes));
+  EXPECT_EQ(ReadAll(sink.Message(1) + "part1.data"), c.bytes);  // byte for byte
 }
 
 }  // namespace
