@@ -31,7 +31,9 @@ TEST_F(FreshDisplayTest, PointerAndKeyboardComeBackWhereAFreshDisplayHasThem) {
   ASSERT_TRUE(ResetDisplayFocus());
   Settle();
   // Beside a window manager the keyboard is the manager's to give.
-  if (!DisplayHasWindowManager()) EXPECT_TRUE(DisplayFocusFollowsPointer());
+  if (!DisplayHasWindowManager()) {
+    EXPECT_TRUE(DisplayFocusFollowsPointer());
+  }
   const wxSize screen = wxGetDisplaySize();
   EXPECT_EQ(wxGetMousePosition(), wxPoint(screen.x / 2, screen.y / 2));
 
