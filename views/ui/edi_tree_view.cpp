@@ -480,7 +480,7 @@ void CEDITreeView::OnManageMacros(wxCommandEvent&) { ManageMacros(); }
 void CEDITreeView::OnUpdateManageMacros(wxUpdateUIEvent& event) {
   // The manager is there whatever is selected: over a transaction it opens on that
   // transaction's macros, over anything else on all of them, as the main menu's command does.
-  event.Enable(IsTallvexEnabled() != 0);
+  event.Enable(IsTallvexEnabled() != 0 && GetAppMacroStore() != nullptr);
 }
 
 int CEDITreeView::GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn,
