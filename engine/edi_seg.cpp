@@ -1802,11 +1802,8 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   const std::size_t prefix = n + narrowSeps;
   bool tooLong = false;
   // A larger buffer for the rest of a long segment; false when it may grow no more.
-  // A header is read within the buffer: one without a terminator there tells of delimiters
-  // that could not be told, which its reader reports.
-  const bool header = unb || msh || (tag[0] == 'S' && tag[1] == 'T' && tag[2] == 'X' && tag[3] == 0);
   auto grow = [&] {
-    if (header || room >= kMaxBytes) return false;
+    if (room >= kMaxBytes) return false;
     const std::size_t larger = std::min(room * 8, kMaxBytes);
     auto more = std::make_unique<char[]>(larger + 8);
     std::memcpy(more.get(), buf, n);

@@ -236,9 +236,9 @@ TEST_F(FileParse, AFindingOfAnInterchangeCutShortStaysOnItOnce) {
 }
 
 TEST_F(FileParse, ADroppedInterchangeLeavesItsFirstFindingOnTheFileAsItWasRaised) {
-  // An EDIFACT trailer inside the X12 interchange: the interchange cannot be used and is dropped;
-  // its first finding, flagged, stays flagged on the file and is no error there.
-  const std::string text = FlaggedHeaderInterchange("BGN*00*1*20070305~\nUNZ*1*1~\nSE*3*0001~\nGE*1*13360001~\n");
+  // A segment longer than any reader takes: the interchange cannot be used and is dropped; its
+  // first finding, flagged, stays flagged on the file and is no error there.
+  const std::string text = FlaggedHeaderInterchange("BGN*00*" + std::string(12000, 'X') + "~\nSE*3*0001~\nGE*1*13360001~\n");
   EXPECT_EQ(Parse(text), kDamaged);
   EXPECT_EQ(file.GetEnvelopeCount(), 0);
   EXPECT_EQ(KindsOf(file.Messages()),
