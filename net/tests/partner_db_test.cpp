@@ -494,13 +494,11 @@ TEST(PartnerDatabase, ALockedDatabaseIsGivenUpAfterABoundedWait) {
     CPartnerDatabase locked;
     locked.SetSettingReader(reader);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(locked.OpenAccess(), kPartnerOk) << locked.LastError();
-    // The questions of a job: the lock is waited for by the first alone, and each fails.
+    // The open reads the schema: the lock is waited for once, then the open fails with the
+    // driver's own reason, and no question of the job waits again.
+    EXPECT_EQ(locked.OpenAccess(), kPartnerFail);
+    EXPECT_NE(locked.LastError().find("database is locked"), std::string::npos) << locked.LastError();
     for (long tpid : {5L, 6L, 7L}) EXPECT_EQ(locked.GetPartnerFlags(tpid), std::nullopt);
-    EXPECT_EQ(locked.Connection().LockWaits(), 1);
-    COdbcStatement st(locked.Connection());
-    EXPECT_FALSE(st.Execute("SELECT 1"));
-    EXPECT_NE(st.LastError().find("database is locked"), std::string::npos) << st.LastError();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "waited for the lock's end";
   }
   CPartnerDatabase free;
