@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "common/app_globals.h"
 
@@ -122,6 +123,32 @@ void RemoveStaleTemporaries(const std::string& target) {
   RemoveStaleTemporariesIn(FolderOf(target), head.substr(0, head.size() - 2));  // ".<name>.tarnix"
 }
 
+// Creates a new file named `head` and six characters of chance, exclusively (never an existing
+// entry), its name held for the signal cleanup before the file exists: a signal between the two
+// then finds a name with no file, never a file without its name. The descriptor, with the name
+// in `path` and its hold in `slot`, or -1 with errno.
+int CreateHeldFile(const std::string& head, std::string& path, int& slot) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::minstd_rand chance{std::random_device{}()};  // small: every thread carries it
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = head;
+    for (int i = 0; i < 6; ++i) path += kLetters[pick(chance)];
+    slot = HoldForSignals(path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    const int err = errno;
+    ReleaseForSignals(slot);
+    slot = -1;
+    if (err != EEXIST) {
+      errno = err;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 int CreatePartFile(const std::string& target, std::string& path, int& slot) {
@@ -129,11 +156,7 @@ int CreatePartFile(const std::string& target, std::string& path, int& slot) {
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string head = "." + name + std::string(kPartMark);
   RemoveStaleTemporariesIn(FolderOf(target), head, kPartMark);
-  path = FolderOf(target) + "/" + head + std::to_string(::getpid()) + ".XXXXXX";
-  slot = -1;
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd >= 0) slot = HoldForSignals(path);
-  return fd;
+  return CreateHeldFile(FolderOf(target) + "/" + head + std::to_string(::getpid()) + ".", path, slot);
 }
 
 // Writes what `produce` hands over to a new temporary file beside `target` (created exclusively,
@@ -143,11 +166,8 @@ int CreatePartFile(const std::string& target, std::string& path, int& slot) {
 // is removed then.
 int WriteTemporaryBeside(const std::string& target, const FileContentsProducer& produce, mode_t mode,
                          bool flush, std::string& temp, int& slot) {
-  temp = FolderOf(target) + "/" + TemporaryHead(target, ::getpid()) + "XXXXXX";
-  slot = -1;
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // O_CREAT | O_EXCL: never an existing entry
+  const int fd = CreateHeldFile(FolderOf(target) + "/" + TemporaryHead(target, ::getpid()), temp, slot);
   if (fd < 0) return errno;
-  slot = HoldForSignals(temp);
   const auto& calls = GetFileReplaceCalls();
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;

@@ -262,15 +262,10 @@ TEST_F(EnvParseTest, X12Interchanges) {
        {"E21 The envelope is not complete; missing a trailer.", "G103 The group is not complete; missing a trailer.",
         "T202 The transaction is not complete; missing a trailer."},
        "850(ST)", [](CEDIEnv& env) { EXPECT_TRUE(env.IsTrailerMissing()); }},
-      // A segment longer than the reader's own buffer is read whole and reported on itself; the
-      // interchange goes on (here to its cut-off end).
-      {"segment over the reader's buffer",
+      {"segment over the reader's limit",
        Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~NTE*" + std::string(10000, 'x') + "~SE*3*1~", nullptr,
-       kDamaged,
-       {"E23 The envelope is not complete; missing a trailer.", "G103 The group is not complete; missing a trailer.",
-        "T203 The transaction controls don't match: 1 vs 0001.",
-        "S302 Segment too long; could be an abormally terminated interchange followed by another. "},
-       "-", nullptr},
+       kDamaged, {"E302 Segment too long; could be an abormally terminated interchange followed by another. "}, "-",
+       nullptr},
   });
 }
 

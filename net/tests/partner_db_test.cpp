@@ -377,6 +377,15 @@ TEST(PartnerDatabase, ProviderSettingsAndDefaults) {
 }
 
 // The local database in the partner manager's folder; a failed open is logged to vardel.log.
+// The settings of a local partner database in `folder`, its log in `logs`.
+auto FolderAndLogReader(const std::string& folder, const std::string& logs) {
+  return [folder, logs](std::string_view key, std::string_view name, std::string& out) {
+    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
+    out = name == "VardelLog" ? logs : folder;
+    return true;
+  };
+}
+
 TEST(PartnerDatabase, OpenAccessFolderAndLog) {
   const std::string folder = test::MakeTempDir();
   const std::string logs = test::MakeTempDir();
@@ -418,11 +427,7 @@ TEST(PartnerDatabase, AFileOfNeitherKindIsRefusedByItsHeader) {
   const std::string folder = test::MakeTempDir();
   const std::string logs = test::MakeTempDir();
   const std::string file = folder + "/vardel100.mdb";
-  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
-    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
-    out = name == "VardelLog" ? logs : folder;
-    return true;
-  };
+  const auto reader = FolderAndLogReader(folder, logs);
   for (const std::string& bytes : {std::string(), std::string("garbage that is no database"),
                                    std::string("\x00\x01\x00\x00Standard Jex DB\x00", 20)}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -447,11 +452,7 @@ TEST(PartnerDatabase, TheAccessDriversComplaintsGoWithTheFailure) {
   const std::string folder = test::MakeTempDir();
   const std::string logs = test::MakeTempDir();
   const std::string file = folder + "/vardel100.mdb";
-  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
-    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
-    out = name == "VardelLog" ? logs : folder;
-    return true;
-  };
+  const auto reader = FolderAndLogReader(folder, logs);
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       << std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) << std::string(8192, '\x7f');
   CPartnerDatabase db;
@@ -476,11 +477,7 @@ TEST(PartnerDatabase, ALockedDatabaseIsGivenUpAfterABoundedWait) {
   const std::string logs = test::MakeTempDir();
   const std::string db = folder + "/vardel100.mdb";
   ASSERT_EQ(std::system(("bash '" TARNIX_SOURCE_DIR "/scripts/make-partner-db' '" + db + "'").c_str()), 0);
-  auto reader = [&](std::string_view key, std::string_view name, std::string& out) {
-    if (key != kVardelSettingsKey || (name != "VardelLocation" && name != "VardelLog")) return false;
-    out = name == "VardelLog" ? logs : folder;
-    return true;
-  };
+  const auto reader = FolderAndLogReader(folder, logs);
   {
     // Another program holds an exclusive lock until the test lets it go.
     test::PythonServer holder({"-c",

@@ -380,11 +380,12 @@ TEST_F(ListMacrosTest, TreeOpensTheManagerForTheSelectedTransaction) {
   EXPECT_GT(list_->GetHintCount(), hints);
   EXPECT_EQ(list_->GetLastHint(), 82);
 
-  // Not for an interchange, and not with Tallvex off.
+  // Over an interchange too (the manager then lists every macro, as the main menu's command
+  // does), but not with Tallvex off.
   tree->SetCaret(tree->FindObjectItem(child_->GetDocument()->GetFile()->GetFirstEnvelope()));
   Pump();
   EXPECT_EQ(tree->GetSelectedTransaction(), nullptr);
-  EXPECT_FALSE(Enabled(tree, ID_MANAGE_MACROS));
+  EXPECT_TRUE(Enabled(tree, ID_MANAGE_MACROS));
   tree->SetCaret(tree->FindObjectItem(txn_));
   Pump();
   EXPECT_TRUE(Enabled(tree, ID_MANAGE_MACROS));
