@@ -21,5 +21,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 // is a folder or another kind of file, cannot be read, is empty, holds binary data, or holds
 // text without an interchange. A pipe is not read again (its bytes are gone).
 std::string OpenFailureReason(const std::string& path);
+// The reason the first bytes of a file (up to 1,000 of them) show for its holding no EDI: it is
+// empty, or holds binary data; empty for text.
+std::string ContentFailureReason(std::string_view bytes);
 
 }  // namespace tarn

@@ -51,6 +51,7 @@ inline constexpr char kDefaultValidationServer[] = "";
 
 // Lines of the batch log.
 inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
+inline constexpr char kLogNoFileGiven[] = "ERROR - No file given: name the EDI file the job works on";
 inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
 // What follows a line's file name: why the file did not open, how many errors it holds.
@@ -88,6 +89,8 @@ inline constexpr char kControlsNotDrawn[] = "No control number could be drawn fr
 inline constexpr char kAckNotReadBack[] =
     "The acknowledgement would not read back as written (its delimiters occur in its values); nothing was written";
 inline constexpr char kNoMailClient[] = "No mail client is available";
+inline constexpr char kMailNoServer[] =
+    "No mail server is given: name one with /server:HOST, or in File > Send To (the \"SendTo\" \"Server\" setting)";
 inline constexpr char kMailPortInvalid[] = "The mail port %d is no port number (1 to 65535)";
 inline constexpr char kMailTimeoutInvalid[] = "The mail time-out %d is no number of seconds";
 inline constexpr char kMailNotSent[] = "The message was not sent: %s";

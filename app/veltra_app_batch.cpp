@@ -147,7 +147,10 @@ int CVeltraApp::RunBatch(bool processEnds) {
   // Only printing as text or hex reads the file's bytes; the other jobs (the XML export among
   // them) need the model alone and parse it straight from the disk, with no copy beside it.
   doc.SetKeepBytesOnOpen(m_cmdInfo.m_printText || m_cmdInfo.m_printHex);
-  if (!doc.OpenFile(name, true, true)) {
+  if (name.empty()) {
+    m_exitCode = kJobFailed;
+    Log(app_text::kLogNoFileGiven);
+  } else if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogBecause, FormatDocText(app_text::kLogCannotOpen, name.c_str()).c_str(),
                       OpenFailureReason(name).c_str()));
@@ -376,6 +379,7 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   session.allowLoginWithoutTls = MailLoginWithoutTlsAllowed();
   // No port given anywhere (/nodefault without /port): the mail port.
   if (session.port == 0) session.port = kDefaultMailPort;
+  if (session.server.empty()) return FailJob(app_text::kMailNoServer);
   if (session.port < 0 || session.port > 65535) return FailJob(FormatDocText(app_text::kMailPortInvalid, session.port));
   if (session.acceptTimeout < 0)
     return FailJob(FormatDocText(app_text::kMailTimeoutInvalid, session.acceptTimeout));

@@ -293,6 +293,7 @@ class CVeltraDoc {
   bool saveAsXml_ = false;
   bool busy_ = false;
   bool parseCancelled_ = false;
+  std::string shownPath_;  // the file OpenFile opens, named in its boxes (ParseFile may read a copy)
   bool refreshNeeded_ = false;
   bool modified_ = false;
   bool placeOnOpen_ = true;

@@ -1244,6 +1244,8 @@ TEST_F(TarnixFailures, EveryFailedJobSaysWhy) {
        "into the pattern)"},
       {"send to a bad port", {good, "/SEND", "/nodefault", "/server:127.0.0.1", "/port:70000"}, "/SEND",
        "The mail port 70000 is no port number (1 to 65535)"},
+      {"send without a server", {good, "/SEND", "/nodefault", "/to:a@example.com"}, "/SEND",
+       "No mail server is given: name one with /server:HOST, or in File > Send To"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1276,6 +1278,14 @@ TEST_F(TarnixFailures, InputThatCannotBeUsedFails) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/ack.edi"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/out.xml"));
+  // A job with no file named says so, not that the file '' is missing.
+  for (const std::string& job : {"/VALIDATE"s, "/PRINT:XML"s}) {
+    SCOPED_TRACE(job + " without a file");
+    const Outcome outcome = RunLogged({job});
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    EXPECT_EQ(outcome.log, std::vector<std::string>{"ERROR - No file given: name the EDI file the job works on"});
+    EXPECT_EQ(outcome.errors, outcome.log);
+  }
 }
 
 // The page replaces its target whole, as the other outputs do: a second name of the old page

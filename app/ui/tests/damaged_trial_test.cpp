@@ -38,6 +38,7 @@
 #include "net/mime_codec.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_list_view.h"
+#include "views/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {
@@ -141,7 +142,7 @@ class DamagedTrialTest : public DocumentWindowTest {
       if (title.rfind("In segment ", 0) == 0) {
         const auto* txn = dynamic_cast<const CEDITxn*>(tree->GetItemObject(data.objectItem));
         const CEDISeg* seg = txn ? SegmentAt(*txn, data.row) : nullptr;
-        if (!seg || title.substr(11).rfind(seg->GetTag(), 0) != 0)
+        if (!seg || title.substr(11).rfind(SegmentKey(*seg), 0) != 0)
           faults += what + "row " + std::to_string(data.row) + " of '" + led + "' is " + (seg ? seg->GetTag() : "none") + "\n";
         continue;
       }
