@@ -19,8 +19,8 @@ add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
-# and once whole, shuffled, under a virtual display with its own settings folder. Leak checks are
-# off: the toolkit keeps caches for the life of the process.
+# and once whole, shuffled, under a virtual display with a window manager and its own settings
+# folder. Leak checks are off: the toolkit keeps caches for the life of the process.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
     return()
@@ -45,10 +45,13 @@ function(tarnix_gui_tests)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
+  # Users have a window manager: the tests run beside one (openbox), so that boxes get the focus,
+  # stack and are placed as on a desktop.
+  set(with_wm "${PROJECT_SOURCE_DIR}/scripts/with-wm")
   set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   foreach(suite IN LISTS suites)
     add_test(NAME gui_tests.${suite}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${with_wm}
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
       ENVIRONMENT "${environment}")
@@ -59,7 +62,7 @@ function(tarnix_gui_tests)
   # them, on a display, settings and data folders of its own.
   set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
   add_test(NAME gui_tests.whole
-    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${with_wm}
             timeout 2400 $<TARGET_FILE:gui_tests> --gtest_shuffle)
   string(REPLACE "test-registry-gui" "test-gui-whole/registry" whole_environment "${environment}")
   set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 2430 COST 100000

@@ -315,28 +315,31 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
       }
     }
     ASSERT_GT(pageRight - pageLeft, 200) << "no page on the canvas";
-    // Inside the page: the rows whose left margin is white, without the page's outline.
-    long dark = 0, white = 0;
+    // Inside the page: the rows whose left margin is white, without the page's outline. Text is
+    // any pixel clearly off the page's white, so thin or light glyphs count as much as heavy
+    // ones: the monospace font a machine gives for the view's face decides the strokes' shade,
+    // not whether there is text.
+    auto inked = [&sum](int x, int y) { return sum(x, y) < 600; };
+    long ink = 0, white = 0;
     for (int y = area.y; y < area.GetBottom(); ++y) {
       if (sum(pageLeft + 5, y) <= 760) continue;
       for (int x = pageLeft + 5; x < pageRight - 5; ++x) {
-        const int v = sum(x, y);
-        if (v > 760)
+        if (sum(x, y) > 760)
           ++white;
-        else if (v < 200)
-          ++dark;
+        else if (inked(x, y))
+          ++ink;
       }
     }
     ASSERT_GT(white, 10000);
-    const double darkInWhite = double(dark) / double(white);
+    const double inkInWhite = double(ink) / double(white);
     long inMargin = 0;
     for (int y = area.y; y < area.GetBottom(); ++y) {
       if (sum(pageLeft + 5, y) <= 760) continue;
       for (int x = pageRight - 16; x < pageRight - 3; ++x)
-        if (sum(x, y) < 400) ++inMargin;
+        if (inked(x, y)) ++inMargin;
     }
     EXPECT_EQ(inMargin, 0) << "the text runs into the page's right margin";
-    EXPECT_GT(darkInWhite, 0.002) << "the page is blank";
+    EXPECT_GT(inkInWhite, 0.002) << "the page is blank";
     preview->Close(true);
     Settle(20);
   }

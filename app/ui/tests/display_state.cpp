@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace tarn::ui::test {
@@ -35,7 +36,8 @@ bool ResetDisplayFocus() {
   const int screen = DefaultScreen(display);
   XWarpPointer(display, 0, RootWindow(display, screen), 0, 0, 0, 0, DisplayWidth(display, screen) / 2,
                DisplayHeight(display, screen) / 2);
-  XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  // A window manager owns the keyboard's focus and gives it to each new window itself.
+  if (!DisplayHasWindowManager()) XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(display, False);
   // The toolkit asks for the keyboard (a raised window) with the time of the user's last input,
   // and the display refuses a request older than its last change of focus, this reset included:
@@ -45,13 +47,20 @@ bool ResetDisplayFocus() {
   return true;
 }
 
-bool DisplayFocusFollowsPointer() {
+bool DisplayHasWindowManager() {
   Display* display = TheDisplay();
   if (!display) return false;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  return focus == PointerRoot;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data);
+  const bool announced = status == Success && type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return announced;
 }
 
 }  // namespace tarn::ui::test

@@ -1,6 +1,6 @@
-// The display as each window test finds it: the pointer in the middle of the screen and the
-// keyboard following it, whatever the test before left, so that a key pressed for a box that
-// opens over the window reaches the box.
+// The display as each window test finds it: a window manager beside it, as users have, and the
+// pointer in the middle of the screen, whatever the test before left, so that a key pressed for a
+// box that opens over the window reaches the box.
 #include <atomic>
 #include <thread>
 
@@ -30,7 +30,7 @@ TEST_F(FreshDisplayTest, PointerAndKeyboardComeBackWhereAFreshDisplayHasThem) {
   CloseFrame(frame);
   ASSERT_TRUE(ResetDisplayFocus());
   Settle();
-  EXPECT_TRUE(DisplayFocusFollowsPointer());
+  EXPECT_TRUE(DisplayHasWindowManager()) << "the window tests run beside a window manager";
   const wxSize screen = wxGetDisplaySize();
   EXPECT_EQ(wxGetMousePosition(), wxPoint(screen.x / 2, screen.y / 2));
 
