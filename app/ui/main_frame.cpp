@@ -121,6 +121,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   CreateBars();
   CreatePanes();
   tree_width_ = ApplicationSettings::TreeWidth();
+  tree_width_chosen_ = tree_width_ >= CChildFrame::kMinTreeWidth;
   folders_ = DialogFolders(EdiSettings::DefaultDir());
   RestorePlacement();
   LoadRecentFiles();
@@ -469,7 +470,9 @@ bool CMainFrame::OpenOneFile(const std::string& path, bool quiet) {
 CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   const wxString title = TabText(*doc);
   const wxString path = PathToWx(doc->GetPathName());
-  auto* child = new CChildFrame(tabs_, this, std::move(doc), tree_width_);
+  // Until the user chose a width, each tree opens as wide as its own labels (a second file
+  // opened at start is not held to the width the first one's layout reported).
+  auto* child = new CChildFrame(tabs_, this, std::move(doc), tree_width_chosen_ ? tree_width_ : -1);
   tabs_->AddPage(child, title, true);
   tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
   SetActiveDocument(child->GetDocument());

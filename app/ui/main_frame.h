@@ -98,6 +98,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   wxChoice* GetViewCombo() const { return view_combo_; }
   int GetTreeWidth() const { return tree_width_; }
   void SetTreeWidth(int width) { tree_width_ = width; }
+  // The user dragged a tree's sash: later windows open their trees at that width, not fitted to
+  // their labels.
+  void NoteTreeWidthChosen() { tree_width_chosen_ = true; }
 
   // Locations for the Find pane: 1 the tree, 2 the second view, 3 the transactions (the tree),
   // 130 the Find pane, 132 the Diagnostics pane, 133 the Errors pane, 0 anything else.
@@ -220,6 +223,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CVeltraDoc* active_doc_ = nullptr;
   bool open_cancelled_ = false;  // the last OpenDocumentFile was cancelled by the user
   int tree_width_ = -1;
+  bool tree_width_chosen_ = false;  // a width kept from before, or dragged in this run
   DialogFolders folders_;
   wxRect normal_rect_;
   std::unique_ptr<CHandOffServer> hand_off_;
