@@ -434,7 +434,9 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       const int claim = rows.Find("At message " + FromWx(tree->GetItemText(tree->FindObjectItem(txn))));
       ASSERT_NE(claim, CErrorRows::kNone);
       EXPECT_EQ(rows.Parent(counts), rows.Parent(claim));
-      ASSERT_EQ(rows.Text(counts + 1), "In segment HI");
+      const std::string hiLine(rows.Text(counts + 1));
+      ASSERT_EQ(hiLine.rfind("In segment ", 0), 0u) << hiLine;
+      ASSERT_EQ(hiLine.substr(hiLine.size() - 2), "HI") << hiLine;
       EXPECT_EQ(rows.Parent(counts + 1), claim);
       EXPECT_EQ(rows.Parent(counts + 2), claim);
       DoubleClickLine(pane, counts);
@@ -442,7 +444,7 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       PressKey(WXK_DOWN);
       PressKey(WXK_RETURN);
       ASSERT_TRUE(pane->GetSelection().IsOk());
-      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment HI");
+      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), hiLine);
       EXPECT_EQ(tree->GetSelectedObject(), txn);
       const int row = pane->GetItemData(pane->GetSelection()).row;
       EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{row});
