@@ -112,6 +112,19 @@ int OpenFilterIndex(std::string_view activePath) {
   return 0;
 }
 
+std::string DialogFolders::Next(const std::string& documentPath) {
+  std::string first = std::exchange(first_, std::string());
+  if (!first.empty()) return first;
+  const std::string folder = std::filesystem::path(documentPath).parent_path().string();
+  return folder.empty() ? last_ : folder;
+}
+
+void DialogFolders::Chosen(const std::string& path) {
+  first_.clear();
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (!folder.empty()) last_ = folder;
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   std::error_code ec;

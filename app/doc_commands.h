@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CEDIParseObject;
 
@@ -40,6 +41,23 @@ std::string DialogFilter(std::string_view filter);
 // The Open dialog's first filter for the active document's path: 2 HL7 when ".hl7" stands
 // after its first character, 3 MIME for ".mim", else 0 (EDI and text files).
 int OpenFilterIndex(std::string_view activePath);
+
+// The folder each file chooser of a run starts in. The first chooser starts in the start folder
+// of the settings (when one is set); later, Save As of a document read from a file starts in
+// that file's folder; every other chooser starts where the last one was answered.
+class DialogFolders {
+ public:
+  explicit DialogFolders(std::string startFolder = {}) : first_(std::move(startFolder)) {}
+  // The folder for the next chooser; `documentPath` is the file of the document a Save As
+  // writes (empty for Open or a document never saved). Empty: the toolkit's own choice.
+  std::string Next(const std::string& documentPath = {});
+  // A chooser was answered with `path`: the next ones start in its folder.
+  void Chosen(const std::string& path);
+
+ private:
+  std::string first_;
+  std::string last_;
+};
 
 // Whether two paths name the same existing file (links and relative parts resolved).
 bool IsSameFile(const std::string& a, const std::string& b);

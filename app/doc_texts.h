@@ -22,6 +22,9 @@ inline constexpr char kReadyStatus[] = "Ready";
 inline constexpr char kNoEnvelopes[] = "No EDI envelopes were found in the data.";
 inline constexpr char kCouldNotOpenCopy[] = "Could not open '%s', the error message was\n%s";
 inline constexpr char kNotAFile[] = "Could not open '%s': it is not a file or a pipe that can be read.";
+// A file that holds no EDI for a reason its bytes show (kReasonEmpty, kReasonBinary) or that is a
+// folder: the path, then the reason.
+inline constexpr char kCouldNotOpenBecause[] = "Could not open '%s': %s.";
 inline constexpr char kVersionUnsupported[] = "The dictionary version %s is unsupported by this application.";
 inline constexpr char kNoTxnDictionary[] = "Unable to find the assocated dictionary.";
 inline constexpr char kUnknownTxnSet[] = "The transaction set '%s' does not exist in dictionany ''.";
@@ -43,7 +46,6 @@ inline constexpr char kCouldNotSave[] = "Could not save '%s': %s.";
 inline constexpr char kSaveAsXml[] =
     "You are viewing this EDI data in XML form. Would you like to save it as XML?";
 inline constexpr char kOverwrite[] = "File '%s' already exists, do you wish to overwrite it?";
-inline constexpr char kEdiFilter[] = "EDI Documents (*.edi;*.hl7)|*.edi; *.hl7|All Files (*.*)|*.*||";
 inline constexpr char kXmlFilter[] = "XML EDI Document (*.xml)|*.xml|All Files (*.*)|*.*||";
 
 // Send.

@@ -110,9 +110,14 @@ std::string OpenFailureReason(const std::string& path) {
   char head[1000];
   const std::size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  if (n == 0) return doctext::kReasonEmpty;
-  if (LooksBinary(std::string_view(head, n))) return doctext::kReasonBinary;
-  return doctext::kReasonNoEnvelopes;
+  const std::string reason = ContentFailureReason(std::string_view(head, n));
+  return reason.empty() ? doctext::kReasonNoEnvelopes : reason;
+}
+
+std::string ContentFailureReason(std::string_view bytes) {
+  if (bytes.empty()) return doctext::kReasonEmpty;
+  if (LooksBinary(bytes.substr(0, 1000))) return doctext::kReasonBinary;
+  return {};
 }
 
 }  // namespace tarn

@@ -23,5 +23,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, int& err);
 std::string OpenFailureReason(const std::string& path);
 // The same when the open's read of the file failed with `readError` (an errno; 0: it did not).
 std::string OpenFailureReason(const std::string& path, int readError);
+// The reason the first bytes of a file (up to 1,000 of them) show for its holding no EDI: it is
+// empty, or holds binary data; empty for text.
+std::string ContentFailureReason(std::string_view bytes);
 
 }  // namespace tarn

@@ -15,18 +15,33 @@ namespace tarn {
 namespace {
 
 constexpr char kTableTop[] = "<table border=0 width=100%>";
+// The headers' pictures travel inside the page (a printed or saved report needs no file beside
+// it): small drawings of an envelope, a group of pages and a page. No percent sign: the headers
+// are formats.
+#define TARN_REPORT_PICTURE(shape)                                                          \
+  "src=\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='16' "       \
+  "height='16' viewBox='0 0 16 16'>" shape "</svg>\""
+#define TARN_ENVELOPE_PICTURE                                                              \
+  TARN_REPORT_PICTURE("<rect x='1.5' y='3.5' width='13' height='9' fill='khaki' stroke='saddlebrown'/>" \
+                      "<path d='M2 4l6 5 6-5' fill='none' stroke='saddlebrown'/>")
+#define TARN_GROUP_PICTURE                                                                 \
+  TARN_REPORT_PICTURE("<rect x='4.5' y='1.5' width='9' height='11' fill='lightsteelblue' stroke='navy'/>" \
+                      "<rect x='2.5' y='3.5' width='9' height='11' fill='white' stroke='navy'/>")
+#define TARN_TXN_PICTURE                                                                   \
+  TARN_REPORT_PICTURE("<rect x='3.5' y='1.5' width='9' height='13' fill='white' stroke='darkgreen'/>" \
+                      "<path d='M5 5h5M5 8h5M5 11h5' stroke='darkgreen'/>")
 // A header at top level opens the report's table first.
 constexpr char kEnvInner[] =
-    "<TR><TD colspan=4><IMG border=0 src=\"res://QuenbyRes.DLL/envelope.gif\" "
+    "<TR><TD colspan=4><IMG border=0 " TARN_ENVELOPE_PICTURE " "
     "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At envelope ";
 constexpr char kEnvPrefix[] = "<TR><TD colspan=4>";
 constexpr char kGrpInner[] =
-    "<TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 src=\"res://QuenbyRes.DLL/group.gif\" "
+    "<TR><TD>&nbsp;</TD><TD colspan=3><IMG border=0 " TARN_GROUP_PICTURE " "
     "onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At group ";
 constexpr char kGrpPrefix[] = "<TR><TD>&nbsp;</TD><TD colspan=3>";
 constexpr char kTxnInner[] =
     "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2><IMG border=0 "
-    "src=\"res://QuenbyRes.DLL/txn.gif\" onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
+    "" TARN_TXN_PICTURE " onclick=\"javascript:Toggle(%ld)\"/>&nbsp;<b>At message ";
 constexpr char kTxnPrefix[] = "<TR><TD>&nbsp;</TD><TD>&nbsp;</TD><TD colspan=2>";
 // The segment header at top level is written as it stands, both percent signs included.
 constexpr char kSegTop[] = "<table border=0 width=100%%><TR><TD><b>In segment ";
@@ -84,7 +99,7 @@ const std::string& CErrorReport::LabelOf(const CEDIParseObject& object) {
 std::string CErrorReport::Header(const char* format, bool top, const std::string& label) {
   ++counter_;
   if (!html_) return {};
-  char buf[512];
+  char buf[1024];
   std::snprintf(buf, sizeof buf, format, counter_);
   return (top ? kTableTop : "") + (buf + Html(label)) + kHeaderEnd;
 }

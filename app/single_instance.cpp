@@ -21,9 +21,12 @@ namespace {
 constexpr const char* kLockName = "instance.lock";
 constexpr const char* kSocketName = "instance.sock";
 // A request: "O" + 8 hex digits of the length + the path bytes, answered by one byte '1' or
-// '0'; "F" asks the instance to come to the front and is answered by '1'.
+// '0'; "F" asks the instance to come to the front and is answered by '1'; "D" + 8 hex digits
+// + the bytes gives the tree path the next file is to select, answered by '1'.
 constexpr char kOpen = 'O';
 constexpr char kFront = 'F';
+constexpr char kSelect = 'D';
+constexpr unsigned long kMaxRequestBytes = 65536;
 
 std::string InstancePath(const char* name) { return GetInstanceFolder() + "/" + name; }
 
@@ -104,7 +107,8 @@ bool CInstanceLock::TryAcquire() {
   return true;
 }
 
-CHandOffServer::CHandOffServer(OpenFn open, FrontFn front) : open_(std::move(open)), front_(std::move(front)) {}
+CHandOffServer::CHandOffServer(OpenFn open, FrontFn front, SelectFn select)
+    : open_(std::move(open)), front_(std::move(front)), select_(std::move(select)) {}
 
 CHandOffServer::~CHandOffServer() { Stop(); }
 
@@ -164,26 +168,37 @@ void CHandOffServer::HandleClient(int fd) {
       continue;
     }
     char len_text[9] = {};
-    if (kind != kOpen || !ReadExact(fd, len_text, 8, kClientTimeoutMs)) return;
+    if ((kind != kOpen && kind != kSelect) || !ReadExact(fd, len_text, 8, kClientTimeoutMs)) return;
     char* end = nullptr;
     const unsigned long len = std::strtoul(len_text, &end, 16);
-    if (end != len_text + 8 || len > 65536) return;
-    std::string path(len, '\0');
-    if (len && !ReadExact(fd, path.data(), len, kClientTimeoutMs)) return;
-    const int opened = path.empty() ? 1 : (open_ ? open_(path) : 0);
+    if (end != len_text + 8 || len > kMaxRequestBytes) return;
+    std::string text(len, '\0');
+    if (len && !ReadExact(fd, text.data(), len, kClientTimeoutMs)) return;
+    if (kind == kSelect) {
+      if (select_) select_(text);
+      WriteAll(fd, "1", 1);
+      continue;
+    }
+    const int opened = text.empty() ? 1 : (open_ ? open_(text) : 0);
     WriteAll(fd, opened ? "1" : "0", 1);
   }
 }
 
-void CHandOffQueue::Push(std::string path) {
+void CHandOffQueue::Push(std::string path, std::string selection) {
   std::lock_guard<std::mutex> lock(mutex_);
-  paths_.push_back(std::move(path));
+  paths_.emplace_back(std::move(path), std::move(selection));
 }
 
 bool CHandOffQueue::Pop(std::string& path) {
+  std::string selection;
+  return Pop(path, selection);
+}
+
+bool CHandOffQueue::Pop(std::string& path, std::string& selection) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (paths_.empty()) return false;
-  path = std::move(paths_.front());
+  path = std::move(paths_.front().first);
+  selection = std::move(paths_.front().second);
   paths_.pop_front();
   return true;
 }
@@ -193,19 +208,29 @@ bool CHandOffQueue::Empty() const {
   return paths_.empty();
 }
 
-bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms) {
+namespace {
+
+// Sends one request of `kind` with its text; whether the instance answered.
+bool SendRequest(int fd, char kind, const std::string& text, int timeout_ms) {
+  char head[10];
+  std::snprintf(head, sizeof head, "%c%08zx", kind, text.size());
+  char answer;
+  // The answer itself (opened or not) is the first instance's business: it shows the box.
+  return WriteAll(fd, head, 9) && WriteAll(fd, text.data(), text.size()) && ReadExact(fd, &answer, 1, timeout_ms);
+}
+
+}  // namespace
+
+bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms, const std::string& selection) {
   sockaddr_un addr;
   if (!FillSocketAddress(addr)) return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   for (size_t i = 0; ok && i < files.size(); ++i) {
-    const std::string path = AbsolutePath(files[i]);
-    char head[10];
-    std::snprintf(head, sizeof head, "%c%08zx", kOpen, path.size());
-    char answer;
-    // The answer itself (opened or not) is the first instance's business: it shows the box.
-    ok = WriteAll(fd, head, 9) && WriteAll(fd, path.data(), path.size()) && ReadExact(fd, &answer, 1, timeout_ms);
+    if (i == 0 && !selection.empty() && selection.size() <= kMaxRequestBytes)
+      ok = SendRequest(fd, kSelect, selection, timeout_ms);
+    if (ok) ok = SendRequest(fd, kOpen, AbsolutePath(files[i]), timeout_ms);
   }
   if (ok) {
     char answer;
@@ -216,12 +241,12 @@ bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms) {
 }
 
 InstanceStart StartSingleInstance(CInstanceLock& lock, const std::vector<std::string>& files, bool printJob,
-                                  bool multipleAllowed, int timeout_ms) {
+                                  bool multipleAllowed, int timeout_ms, const std::string& selection) {
   if (printJob) return InstanceStart::Separate;
   if (lock.TryAcquire()) return InstanceStart::Owner;
   if (multipleAllowed) return InstanceStart::Separate;
   // Without an answer the start goes on, so that no file is lost.
-  return HandOffFiles(files, timeout_ms) ? InstanceStart::HandedOff : InstanceStart::Separate;
+  return HandOffFiles(files, timeout_ms, selection) ? InstanceStart::HandedOff : InstanceStart::Separate;
 }
 
 }  // namespace tarn

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarn {
@@ -38,8 +39,10 @@ class CHandOffServer {
  public:
   using OpenFn = std::function<int(const std::string& path)>;
   using FrontFn = std::function<void()>;
+  // Given the tree path (the /DOC: switch) that the next file handed over is to select.
+  using SelectFn = std::function<void(const std::string& selection)>;
 
-  CHandOffServer(OpenFn open, FrontFn front);
+  CHandOffServer(OpenFn open, FrontFn front, SelectFn select = {});
   ~CHandOffServer();
   CHandOffServer(const CHandOffServer&) = delete;
   CHandOffServer& operator=(const CHandOffServer&) = delete;
@@ -53,6 +56,7 @@ class CHandOffServer {
 
   OpenFn open_;
   FrontFn front_;
+  SelectFn select_;
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::thread thread_;
@@ -63,20 +67,24 @@ class CHandOffServer {
 // the window opens them in order once no modal box is up.
 class CHandOffQueue {
  public:
-  void Push(std::string path);
+  // `selection`: the tree path the file is to select once open (empty: the default level).
+  void Push(std::string path, std::string selection = {});
   // The oldest path waiting; false when none is.
   bool Pop(std::string& path);
+  bool Pop(std::string& path, std::string& selection);
   bool Empty() const;
 
  private:
   mutable std::mutex mutex_;
-  std::deque<std::string> paths_;
+  std::deque<std::pair<std::string, std::string>> paths_;
 };
 
 // The sending half: hands each file (made absolute against the current folder) to the running
 // instance, in order, waiting for each answer. Returns false when no instance answers within
 // `timeout_ms`; the caller then starts as a new instance, so no file is lost.
-bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms);
+// `selection` (the /DOC: switch) goes with the first file, as a start of its own gives it to
+// that file.
+bool HandOffFiles(const std::vector<std::string>& files, int timeout_ms, const std::string& selection = {});
 
 // How an interactive start goes on after the single-instance test.
 enum class InstanceStart {
@@ -89,6 +97,6 @@ enum class InstanceStart {
 // hands over. Otherwise the lock is taken when free; when it is held and several instances are
 // not allowed, the files go to the running instance.
 InstanceStart StartSingleInstance(CInstanceLock& lock, const std::vector<std::string>& files, bool printJob,
-                                  bool multipleAllowed, int timeout_ms);
+                                  bool multipleAllowed, int timeout_ms, const std::string& selection = {});
 
 }  // namespace tarn

@@ -53,6 +53,7 @@ inline constexpr char kDefaultValidationServer[] = "";
 
 // Lines of the batch log.
 inline constexpr char kLogCannotOpen[] = "ERROR - File '%s' cannot be opened";
+inline constexpr char kLogNoFileGiven[] = "ERROR - No file given: name the EDI file the job works on";
 inline constexpr char kLogNoEdi[] = "ERROR - File does not contain EDI '%s'";
 inline constexpr char kLogValidationFailed[] = "ERROR - File validation failed '%s'";
 // What follows a line's file name: why the file did not open, how many errors it holds.

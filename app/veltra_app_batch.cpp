@@ -162,7 +162,10 @@ int CVeltraApp::RunBatch(bool processEnds) {
   // Only printing as text or hex reads the file's bytes; the other jobs (the XML export among
   // them) need the model alone and parse it straight from the disk, with no copy beside it.
   doc.SetKeepBytesOnOpen(m_cmdInfo.m_printText || m_cmdInfo.m_printHex);
-  if (!doc.OpenFile(name, true, true)) {
+  if (name.empty()) {
+    m_exitCode = kJobFailed;
+    Log(app_text::kLogNoFileGiven);
+  } else if (!doc.OpenFile(name, true, true)) {
     m_exitCode = kJobFailed;
     Log(FormatDocText(app_text::kLogBecause, FormatDocText(app_text::kLogCannotOpen, name.c_str()).c_str(),
                       OpenFailureReason(name, doc.GetReadError()).c_str()));

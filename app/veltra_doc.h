@@ -314,6 +314,7 @@ class CVeltraDoc {
   bool busy_ = false;
   bool parseCancelled_ = false;
   int readError_ = 0;
+  std::string shownPath_;  // the file OpenFile opens, named in its boxes (ParseFile may read a copy)
   bool refreshNeeded_ = false;
   bool freeForm_ = false;
   bool savedAsHeld_ = false;  // the last save wrote the very bytes the document held

@@ -74,7 +74,10 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
   // A device or folder has no end to read to (/dev/zero) or no bytes at all; a pipe is read
   // once, to its end.
   if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-    Tell(quiet, {FormatDocText(doctext::kNotAFile, path.c_str()), DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+    const std::string text = S_ISDIR(st.st_mode)
+                                 ? FormatDocText(doctext::kCouldNotOpenBecause, path.c_str(), doctext::kReasonFolder)
+                                 : FormatDocText(doctext::kNotAFile, path.c_str());
+    Tell(quiet, {text, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
     return false;
   }
   bool editView = false;
@@ -86,7 +89,9 @@ bool CVeltraDoc::OpenFile(const std::string& path, bool quiet, bool batch) {
     editView = answer == DocAnswer::Yes;
     if (editView) RunViewCommand(kViewEdit);
   }
+  shownPath_ = path;
   const bool opened = ParseFile(parsePath, quiet, batch) == 1;
+  shownPath_.clear();
   // The Edit view the user chose for a large file comes after the parse's own choice (Text for
   // data without a usable dictionary), as a command that runs once the window is there.
   if (editView && !batch && !parseCancelled_) RunViewCommand(kViewEdit);
@@ -130,16 +135,26 @@ int CVeltraDoc::ParseFile(const std::string& path, bool quiet, bool batch) {
   *deferred_ = std::move(parsed.deferred);
   int result = 1;
 
-  const std::string summary = ParseErrorSummary(*file_);
-  if (!summary.empty())
-    Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kParseErrorsCaption});
-
   // A file that held an envelope whose header could not be read opens all the same, in the Text
-  // view, with what the parse found (the summary above, the Errors pane): its bytes are EDI.
+  // view, with what the parse found (the summary below, the Errors pane): its bytes are EDI.
   const bool damaged = file_->GetEnvelopeCount() == 0 && !file_->IsMailbag() && file_->HeldDamagedEnvelope();
-  if (file_->GetEnvelopeCount() == 0 && !file_->IsMailbag() && !damaged) {
-    Tell(quiet, {doctext::kNoEnvelopes, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+  const bool noEdi = file_->GetEnvelopeCount() == 0 && !file_->IsMailbag() && !damaged;
+  // Bytes that are no text at all (or none) get one box that names the file and says why; the
+  // parse's findings over them would only quote the bytes.
+  const std::string reason = noEdi && !quiet && rawData_ ? ContentFailureReason(*rawData_) : std::string();
+  if (!reason.empty()) {
+    const std::string& shown = shownPath_.empty() ? path : shownPath_;
+    Tell(quiet, {FormatDocText(doctext::kCouldNotOpenBecause, shown.c_str(), reason.c_str()), DocIcon::Error,
+                 DocButtons::Ok, DocAnswer::Ok, {}});
     result = 0;
+  } else {
+    const std::string summary = ParseErrorSummary(*file_);
+    if (!summary.empty())
+      Tell(quiet, {summary, DocIcon::Information, DocButtons::Ok, DocAnswer::Ok, doctext::kParseErrorsCaption});
+    if (noEdi) {
+      Tell(quiet, {doctext::kNoEnvelopes, DocIcon::Error, DocButtons::Ok, DocAnswer::Ok, {}});
+      result = 0;
+    }
   }
 
   CheckDictionaries();

@@ -260,6 +260,14 @@ std::string ReadAppRegistryBinary(HKEY root, std::string_view subkey, std::strin
                       [&](HKEY key) { return FindRegistryBinary(key, name, def); });
 }
 
+std::map<std::string, std::string> ReadAppRegistryValues(HKEY root, std::string_view subkey) {
+  return ReadAppValue(root, subkey, std::map<std::string, std::string>(), [](HKEY key) {
+    std::map<std::string, std::string> values;
+    ReadRegistryValuesToMap(key, &values);
+    return values;
+  });
+}
+
 void WriteAppRegistryDword(HKEY root, std::string_view subkey, std::string_view name,
                            std::uint32_t value) {
   WriteAppValue(root, subkey, name, REG_DWORD, Bytes(value));

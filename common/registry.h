@@ -53,6 +53,9 @@ std::uint32_t ReadAppRegistryDword(HKEY root, std::string_view subkey, std::stri
                                    std::uint32_t def);
 std::string ReadAppRegistryBinary(HKEY root, std::string_view subkey, std::string_view name,
                                   std::string_view def);
+// Every string value of `subkey` of the application key, by name; empty when the key is
+// missing. Like the reads above it makes no key.
+std::map<std::string, std::string> ReadAppRegistryValues(HKEY root, std::string_view subkey);
 
 // Writes a value of `subkey` of the application key (created when missing). Silent on failure.
 void WriteAppRegistryDword(HKEY root, std::string_view subkey, std::string_view name,

@@ -163,10 +163,9 @@ std::string GetNextTransactionControlNr(std::string_view qualifier, std::string_
 }
 
 std::map<std::string, std::string> ReadControlNrs() {
-  std::map<std::string, std::string> entries;
-  KeyCloser key{OpenControlNrsKey()};
-  if (key.key) ReadRegistryValuesToMap(key.key, &entries);
-  return entries;
+  // Looking makes nothing: the store's key (and, as root, the machine-wide settings file) is made
+  // by the first number the user stores.
+  return ReadAppRegistryValues(ControlNrsRoot(), kControlNrsKey);
 }
 
 bool WriteControlNr(std::string_view name, std::string_view data) {

@@ -21,8 +21,6 @@ namespace {
 constexpr std::uint16_t kLongCount = 0xFFFF;
 constexpr std::uint8_t kLongText = 0xFF;
 constexpr std::uint16_t kLongerText = 0xFFFF;
-// A definition version is a transaction's version and release, at most this long.
-constexpr std::size_t kMaxVersion = 15;
 
 void PutLE(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -398,12 +396,10 @@ CEDITxn* CStoredTxn::Rebuild(CEDIGrp& group, bool standardCheck) const {
     default: return nullptr;
   }
   CEDITxn* raw = txn.get();
+  // The transaction takes its group's dictionary as the group's own transactions do (an EDIFACT
+  // message its own version's): a group without one leaves the finding on the group alone.
   group.AddTransaction(std::move(txn), CEDIGrp::kKeepBinding);
-  std::string version = raw->GetProperty(EDIKey::kVersion);
-  if (raw->GetStandard() != EDIStandard::TRADACOMS) version += raw->GetProperty(EDIKey::kRelease);
-  if (version.size() > kMaxVersion) version.resize(kMaxVersion);
-  CEDIDictionaryManager* manager = CEDIDictionaryManager::Instance();
-  if (OpenDictionary(manager, *raw, version)) BindTransaction(manager, *raw, 0);
+  BindTransaction(CEDIDictionaryManager::Instance(), *raw, 0);
   for (const CStoredSeg& s : segments) s.Rebuild(*raw);
   return raw;
 }

@@ -89,9 +89,10 @@ bool HasMessagesBelow(const CEDIParseObject& node, bool flagged) {
 }
 
 std::string SegmentKey(const CEDISeg& segment) {
-  // The table key (the segment's row path) needs the bound definition's rows; the tag names
-  // the segment until then.
-  return segment.GetTag();
+  // The table key (the segment's row path, "H.SG11.LOC") tells repeated segments apart; a
+  // segment without a bound row is named by its tag.
+  const std::string& key = segment.GetTableKey();
+  return key.empty() ? segment.GetTag() : key;
 }
 
 int SegmentIndex(const CEDITxn& txn, const CEDISeg& segment) {

@@ -17,7 +17,7 @@ int RunWindow(int argc, char** argv, tarn::CVeltraApp& app) {
   tarn::CInstanceLock lock;
   const tarn::InstanceStart start =
       tarn::StartSingleInstance(lock, info.m_fileNames, info.m_printText || info.m_printHex,
-                                tarn::EdiSettings::OpenMultipleInstances(), kHandOffTimeoutMs);
+                                tarn::EdiSettings::OpenMultipleInstances(), kHandOffTimeoutMs, info.m_selectionPath);
   if (start == tarn::InstanceStart::HandedOff) return 0;
   return tarn::ui::RunInteractive(argc, argv, app, start == tarn::InstanceStart::Owner);
 }

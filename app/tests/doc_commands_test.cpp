@@ -102,6 +102,28 @@ TEST(FileDialogTest, OpenFilterFollowsTheActiveDocument) {
   EXPECT_NE(filter.find("|HL7 Files (*.hl7)|*.hl7|MIME Files (*.mim)|*.mim|All files|*"), std::string::npos) << filter;
 }
 
+// The first chooser of a run starts in the settings' start folder, Save As of a saved document
+// in its folder, every other one where the last chooser was answered.
+TEST(FileDialogTest, ChoosersStartWhereTheUserWorks) {
+  DialogFolders folders("/start");
+  EXPECT_EQ(folders.Next(), "/start");
+  EXPECT_EQ(folders.Next(), "") << "the start folder is for the first chooser only";
+  folders.Chosen("/data/in/order.edi");
+  EXPECT_EQ(folders.Next(), "/data/in");
+  EXPECT_EQ(folders.Next(), "/data/in") << "a cancelled chooser changes nothing";
+  EXPECT_EQ(folders.Next("/archive/2026/old.x12"), "/archive/2026");
+  EXPECT_EQ(folders.Next(""), "/data/in") << "a document never saved: where the last chooser was";
+  folders.Chosen("/out/copy.edi");
+  EXPECT_EQ(folders.Next(), "/out");
+
+  DialogFolders saveFirst("/start");
+  EXPECT_EQ(saveFirst.Next("/docs/a.edi"), "/start") << "the first chooser of a run, Save As too";
+  EXPECT_EQ(saveFirst.Next("/docs/a.edi"), "/docs");
+  EXPECT_EQ(saveFirst.Next(), "");
+  DialogFolders none;
+  EXPECT_EQ(none.Next(), "");
+}
+
 TEST(FileDialogTest, SameFileThroughAnotherName) {
   testing::ScratchDir dir;
   const std::string a = dir.File("a.edi");

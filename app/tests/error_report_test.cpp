@@ -88,11 +88,15 @@ TEST(ErrorReport, FlaggedInterchangeMessage) {
             "0 At envelope ZZ/A->01/B, Ctrl=000000001 [0] -> ZZ/A->01/B, Ctrl=000000001 #0\n"
             "3 soft [8]\n");
   EXPECT_EQ(html.rfind("<table border=0 width=100%><TR><TD colspan=4><IMG border=0 "
-                       "src=\"res://QuenbyRes.DLL/envelope.gif\" "
-                       "onclick=\"javascript:Toggle(2)\"/>&nbsp;<b>At envelope "
-                       "ZZ/A-&gt;01/B, Ctrl=000000001:</b></TD></TR>",
+                       "src=\"data:image/svg+xml;utf8,<svg ",
                        0),
             0u);
+  EXPECT_NE(html.find("</svg>\" onclick=\"javascript:Toggle(2)\"/>&nbsp;<b>At envelope "
+                      "ZZ/A-&gt;01/B, Ctrl=000000001:</b></TD></TR>"),
+            std::string::npos);
+  // The pictures travel inside the page: nothing it shows lies in another file.
+  EXPECT_EQ(html.find("res://"), std::string::npos);
+  EXPECT_EQ(html.find(".gif"), std::string::npos);
   EXPECT_NE(html.find("<TR><TD colspan=4>&nbsp;&nbsp;&nbsp;&bull;&nbsp;<font "
                       "color=\"grey\">soft</font></TD></TR>"),
             std::string::npos);

@@ -1503,6 +1503,14 @@ TEST_F(TarnixFailures, InputThatCannotBeUsedFails) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/ack.edi"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "work/out.xml"));
+  // A job with no file named says so, not that the file '' is missing.
+  for (const std::string& job : {"/VALIDATE"s, "/PRINT:XML"s}) {
+    SCOPED_TRACE(job + " without a file");
+    const Outcome outcome = RunLogged({job});
+    EXPECT_EQ(outcome.exitCode, kFailed) << output_;
+    EXPECT_EQ(outcome.log, std::vector<std::string>{"ERROR - No file given: name the EDI file the job works on"});
+    EXPECT_EQ(outcome.errors, outcome.log);
+  }
 }
 
 // The page replaces its target whole, as the other outputs do: a second name of the old page

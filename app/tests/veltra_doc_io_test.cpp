@@ -553,14 +553,17 @@ TEST(VeltraDocFiles, MimeFileIsUnwrappedAndWrappedAgain) {
 
 TEST(VeltraDocFiles, DataWithoutEnvelopesIsRefused) {
   ScratchDir dir;
+  // Text without an interchange says so; bytes that are no text (or none) get one box that
+  // names the file and the reason.
   const struct {
     const char* name;
     std::string bytes;
     int view;
+    const char* reason;  // null: the text's own message
   } cases[] = {
-      {"text", ReadFileBytes(Fixture("notes.txt")), kViewText},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kViewHex},
-      {"empty", "", kViewText},
+      {"text", ReadFileBytes(Fixture("notes.txt")), kViewText, nullptr},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), kViewHex, "it holds binary data, not EDI text"},
+      {"empty", "", kViewText, "the file is empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -569,7 +572,12 @@ TEST(VeltraDocFiles, DataWithoutEnvelopesIsRefused) {
     Doc d;
     EXPECT_FALSE(d.doc.OnOpenDocument(path));
     ASSERT_FALSE(d.prompts.empty());
-    EXPECT_EQ(d.prompts.back().text, "No EDI envelopes were found in the data.");
+    if (c.reason) {
+      EXPECT_EQ(d.prompts.size(), 1u) << "one box";
+      EXPECT_EQ(d.prompts.back().text, "Could not open '" + path + "': " + c.reason + ".");
+    } else {
+      EXPECT_EQ(d.prompts.back().text, "No EDI envelopes were found in the data.");
+    }
     EXPECT_EQ(d.prompts.back().icon, DocIcon::Error);
     EXPECT_EQ(d.doc.GetViewMode(), c.view);
     EXPECT_EQ(d.doc.GetRawData(), c.bytes);

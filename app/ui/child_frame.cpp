@@ -78,6 +78,10 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
     splitter_->SplitVertically(tree_, second, width);
     fit_tree_ = treeWidth < kMinTreeWidth;
   }
+  splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
+    event.Skip();
+    if (main_) main_->NoteTreeWidthChosen();
+  });
   // The document's own switches of the view (to Text or Hex for data it cannot show otherwise)
   // replace the second view and move the view combo with them.
   if (doc_)
@@ -177,6 +181,8 @@ void CChildFrame::InitialUpdate() {
 
 void CChildFrame::OnIdleFitTree(wxIdleEvent& event) {
   event.Skip();
+  // A window behind another tab has no labels laid out: it is fitted once it is shown.
+  if (!tree_->IsShownOnScreen()) return;
   // (the tree lays its labels out on its own idle turn, and draws them: another turn follows)
   if (!FitTreeToLabels()) return;
   fit_tree_ = false;

@@ -207,20 +207,21 @@ void CDebugWindow::OnCommand(wxCommandEvent& event) {
     case kCmdClearList: Clear(true); return;
     case kCmdProperties: ShowProperties(); return;
     case kCmdDeleteEntry: DeleteSelected(); return;
-    case ID_EDIT_COPY: {
-      // The selected rows, one line each, their columns separated by tabs.
-      wxString text;
-      for (long i = list_->GetFirstSelected(); i != -1; i = list_->GetNextSelected(i)) {
-        const DiagnosticRow& row = log_.GetRows()[static_cast<std::size_t>(i)];
-        text += ToWx(row.time + "\t" + row.severity + "\t" + row.details + "\n");
-      }
-      if (!text.empty() && wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(new wxTextDataObject(text));
-        wxTheClipboard->Close();
-      }
-      return;
-    }
+    case ID_EDIT_COPY: CopySelected(); return;
     default: event.Skip();
+  }
+}
+
+void CDebugWindow::CopySelected() {
+  // The selected rows, one line each, their columns separated by tabs.
+  wxString text;
+  for (long i = list_->GetFirstSelected(); i != -1; i = list_->GetNextSelected(i)) {
+    const DiagnosticRow& row = log_.GetRows()[static_cast<std::size_t>(i)];
+    text += ToWx(row.time + "\t" + row.severity + "\t" + row.details + "\n");
+  }
+  if (!text.empty() && wxTheClipboard->Open()) {
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
   }
 }
 

@@ -38,6 +38,9 @@ class CDebugWindow : public COurControlBarClient {
   void SelectAll();
   void DeleteSelected();
   void ShowProperties();
+  // Copies the selected rows (Copy with the list focused, or from its menu).
+  void CopySelected();
+  long SelectedCount() const { return list_->GetSelectedItemCount(); }
 
   CDiagnosticLog& GetLog() { return log_; }
   wxListView* GetList() const { return list_; }

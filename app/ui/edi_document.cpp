@@ -52,7 +52,9 @@ DocAnswer ShowDocQuestion(const DocPrompt& prompt, const DocButtonLook& look) {
   if (look.default_button == DocAnswer::No) style |= wxNO_DEFAULT;
   if (look.default_button == DocAnswer::Cancel && prompt.buttons == DocButtons::YesNoCancel) style |= wxCANCEL_DEFAULT;
   const wxString caption = prompt.caption.empty() ? wxString(kAppTitle) : MessageToWx(prompt.caption);
-  wxMessageDialog box(nullptr, MessageToWx(prompt.text), caption, style | wxCENTRE);
+  // Over the main window, centred on it, as long as it is on the screen.
+  wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  wxMessageDialog box(top && top->IsShown() ? top : nullptr, MessageToWx(prompt.text), caption, style | wxCENTRE);
   if (!look.yes_label.empty() && prompt.buttons == DocButtons::YesNoCancel)
     box.SetYesNoCancelLabels(MessageToWx(look.yes_label), MessageToWx(look.no_label), wxID_CANCEL);
   else if (!look.yes_label.empty() && prompt.buttons == DocButtons::YesNo)

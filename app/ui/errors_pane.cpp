@@ -168,6 +168,7 @@ void CEDIParseErrors::ClearErrors() {
   list_->SetSelection(wxNOT_FOUND);
   rows_.Clear();
   report_object_ = nullptr;
+  report_path_.clear();  // the report of what was listed before is no report of what comes
   ShowRows();
   print_->Enable(false);
 }
@@ -230,6 +231,8 @@ bool CEDIParseErrors::EndFill(bool errors) {
   if (!errors && !validated) rows_.Add(CErrorRows::kNone, kNoErrorsLine, kImgPlain);
   ShowRows();
   report_object_ = object;
+  // An open report follows the pane to what it lists now.
+  if (viewer_ && !GetReportPath().empty()) viewer_->Load(report_path_);
   return errors || validated;
 }
 
@@ -401,7 +404,12 @@ void CEDIParseErrors::OnClose(wxCommandEvent&) {
 void CEDIParseErrors::OnPrint(wxCommandEvent&) {
   // The report opens in the program's report window, whose Print button prints it.
   if (IsQuiet() || GetReportPath().empty()) return;
-  ShowReportViewer(wxGetTopLevelParent(this), shelltext::kErrorsReportTitle, report_path_);
+  if (viewer_) {
+    if (viewer_->GetPath() != report_path_) viewer_->Load(report_path_);
+    viewer_->Raise();
+    return;
+  }
+  viewer_ = ShowReportViewer(wxGetTopLevelParent(this), shelltext::kErrorsReportTitle, report_path_);
 }
 
 void CEDIParseErrors::OnSize(wxSizeEvent& event) {

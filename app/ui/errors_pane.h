@@ -11,9 +11,11 @@
 #include <string>
 
 #include <wx/treebase.h>
+#include <wx/weakref.h>
 
 #include "app/error_report.h"
 #include "app/error_rows.h"
+#include "app/ui/report_viewer.h"
 #include "common/ui/control_bar.h"
 
 class CEDIParseObject;
@@ -158,6 +160,7 @@ class CEDIParseErrors : public COurControlBarClient {
   wxBitmapButton* close_ = nullptr;
   std::unique_ptr<wxImageList> images_;
   std::string report_path_;
+  wxWeakRef<CReportViewer> viewer_;  // the report Print opened, while it is open
   const CEDIParseObject* report_object_ = nullptr;  // whose report is still to be written
   long report_counter_ = 0;
   std::function<void(const wxTreeItemId&, int)> on_select_;

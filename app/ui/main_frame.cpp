@@ -39,8 +39,10 @@
 #include "common/registry.h"
 #include "common/settings_table.h"
 #include "common/ui/dialog_placement.h"
+#include "common/ui/our_list.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
+#include "net/partner_prompt.h"
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/content_view.h"
@@ -123,7 +125,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   CreateBars();
   CreatePanes();
   tree_width_ = ApplicationSettings::TreeWidth();
-  start_folder_ = EdiSettings::DefaultDir();
+  tree_width_chosen_ = tree_width_ >= CChildFrame::kMinTreeWidth;
+  folders_ = DialogFolders(EdiSettings::DefaultDir());
   RestorePlacement();
   LoadRecentFiles();
   if (options_.handOff) StartHandOff();
@@ -332,7 +335,29 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
   const wxString title = FrameTitle(active_doc_);
   if (GetTitle() != title) SetTitle(title);
   if (handed_ && !handed_->Empty()) OpenHandedFiles();
+  ShowTradingPartnersMenu(GetAppPartnerDatabase(false) != nullptr);
   event.Skip();
+}
+
+void CMainFrame::ShowTradingPartnersMenu(bool show) {
+  // The partner commands need the partner database: without one connected the menu is gone.
+  if (show == !partners_menu_) return;
+  wxMenuBar* bar = GetMenuBar();
+  const int tools = bar ? bar->FindMenu("Tools") : wxNOT_FOUND;
+  if (tools == wxNOT_FOUND) return;
+  wxMenu* menu = bar->GetMenu(static_cast<size_t>(tools));
+  if (show) {
+    menu->Insert(partners_menu_at_, partners_menu_.release());
+    return;
+  }
+  for (size_t i = 0; i < menu->GetMenuItemCount(); ++i) {
+    wxMenuItem* item = menu->FindItemByPosition(i);
+    if (item->IsSubMenu() && item->GetItemLabelText() == FindSubmenu(kTradingPartnersMenu)->title) {
+      partners_menu_at_ = i;
+      partners_menu_.reset(menu->Remove(item));
+      return;
+    }
+  }
 }
 
 // ---- recent files -------------------------------------------------------------------------------
@@ -455,7 +480,9 @@ bool CMainFrame::OpenOneFile(const std::string& path, bool quiet) {
 CChildFrame* CMainFrame::OpenDocument(std::unique_ptr<CVeltraDoc> doc) {
   const wxString title = TabText(*doc);
   const wxString path = PathToWx(doc->GetPathName());
-  auto* child = new CChildFrame(tabs_, this, std::move(doc), tree_width_);
+  // Until the user chose a width, each tree opens as wide as its own labels (a second file
+  // opened at start is not held to the width the first one's layout reported).
+  auto* child = new CChildFrame(tabs_, this, std::move(doc), tree_width_chosen_ ? tree_width_ : -1);
   tabs_->AddPage(child, title, true);
   tabs_->SetPageToolTip(tabs_->GetPageIndex(child), path);
   SetActiveDocument(child->GetDocument());
@@ -612,16 +639,15 @@ void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
-  wxFileDialog dlg(this, "Open", PathToWx(TakeStartFolder()), wxString(), DialogFilter(doctext::kOpenFilter),
+  wxFileDialog dlg(this, "Open", PathToWx(folders_.Next()), wxString(), DialogFilter(doctext::kOpenFilter),
                    wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   dlg.SetFilterIndex(OpenFilterIndex(active_doc_ ? active_doc_->GetPathName() : std::string()));
   if (dlg.ShowModal() != wxID_OK) return;
   wxArrayString paths;
   dlg.GetPaths(paths);
+  if (!paths.empty()) folders_.Chosen(PathFromWx(paths[0]));
   for (const auto& p : paths) OpenDocumentFile(PathFromWx(p));
 }
-
-std::string CMainFrame::TakeStartFolder() { return std::exchange(start_folder_, std::string()); }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
   for (int i = 0; i < event.GetNumberOfFiles(); ++i)
@@ -870,13 +896,48 @@ void CMainFrame::OnUpdatePrint(wxUpdateUIEvent& event) {
   event.Enable(view && view->CanPrint());
 }
 
+namespace {
+
+// The window of class `Pane` (the Diagnostics pane, a pane's list) that holds the keyboard
+// focus: Copy copies its rows, not the document's selection.
+template <class Pane>
+Pane* FocusedIn() {
+  for (wxWindow* w = wxWindow::FindFocus(); w && !w->IsTopLevel(); w = w->GetParent())
+    if (auto* pane = dynamic_cast<Pane*>(w)) return pane;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CMainFrame::IsOnScreen() const {
+  GtkWidget* widget = GetHandle();
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  return widget && gtk_widget_get_mapped(widget) && window && gdk_window_is_viewable(window);
+}
+
 void CMainFrame::OnEditCopy(wxCommandEvent&) {
+  if (CDebugWindow* diagnostics = FocusedIn<CDebugWindow>()) {
+    diagnostics->CopySelected();
+    return;
+  }
+  if (COurList* list = FocusedIn<COurList>()) {
+    list->CopySelection();
+    return;
+  }
   CChildFrame* child = GetActiveChild();
   CContentView* view = child ? child->GetSecondView() : nullptr;
   if (view && view->CanCopyToClipboard()) view->CopyToClipboard();
 }
 
 void CMainFrame::OnUpdateEditCopy(wxUpdateUIEvent& event) {
+  if (CDebugWindow* diagnostics = FocusedIn<CDebugWindow>()) {
+    event.Enable(diagnostics->SelectedCount() > 0);
+    return;
+  }
+  if (COurList* list = FocusedIn<COurList>()) {
+    event.Enable(list->SelectedCount() > 0);
+    return;
+  }
   CChildFrame* child = GetActiveChild();
   CContentView* view = child ? child->GetSecondView() : nullptr;
   event.Enable(view && view->CanCopyToClipboard());
@@ -940,9 +1001,12 @@ void CMainFrame::StartHandOff() {
   // it when it can (not while a box waits for the user: the sender would wait with it, and
   // then start a window of its own). What goes wrong with the open is said here, in a box.
   // The frame is reached only while it is not closing: the flag outlives it.
-  auto open = [this, closing, queue](const std::string& path) -> int {
+  // The tree path a later start named (/DOC:) goes with the file handed over after it. Both
+  // callbacks run on the receiver's thread, one after the other.
+  auto selection = std::make_shared<std::string>();
+  auto open = [this, closing, queue, selection](const std::string& path) -> int {
     if (closing->load()) return 0;
-    queue->Push(path);
+    queue->Push(path, std::exchange(*selection, std::string()));
     wxTheApp->CallAfter([this, closing] {
       if (!closing->load()) OnFileHandedOver();
     });
@@ -956,7 +1020,8 @@ void CMainFrame::StartHandOff() {
       Raise();
     });
   };
-  hand_off_ = std::make_unique<CHandOffServer>(open, front);
+  auto select = [selection](const std::string& path) { *selection = path; };
+  hand_off_ = std::make_unique<CHandOffServer>(open, front, select);
   if (!hand_off_->Start()) hand_off_.reset();
 }
 
@@ -966,7 +1031,11 @@ bool CMainFrame::CanOpenHandedFiles() const {
 
 void CMainFrame::OpenHandedFiles() {
   std::string path;
-  while (CanOpenHandedFiles() && handed_->Pop(path)) OpenDocumentFile(path);
+  std::string selection;
+  while (CanOpenHandedFiles() && handed_->Pop(path, selection)) {
+    if (!OpenDocumentFile(path) || selection.empty()) continue;
+    if (CVeltraDoc* doc = GetActiveDocument()) doc->SetSelectionPath(selection);
+  }
 }
 
 void CMainFrame::OnFileHandedOver() {

@@ -13,7 +13,9 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
+#include <wx/menu.h>
 
+#include "app/doc_commands.h"
 #include "app/veltra_doc.h"
 #include "common/ui/control_bar.h"
 #include "tools/ui/search_all.h"
@@ -97,6 +99,9 @@ class CMainFrame : public wxFrame, public ISearchHost {
   wxChoice* GetViewCombo() const { return view_combo_; }
   int GetTreeWidth() const { return tree_width_; }
   void SetTreeWidth(int width) { tree_width_ = width; }
+  // The user dragged a tree's sash: later windows open their trees at that width, not fitted to
+  // their labels.
+  void NoteTreeWidthChosen() { tree_width_chosen_ = true; }
 
   // Locations for the Find pane: 1 the tree, 2 the second view, 3 the transactions (the tree),
   // 130 the Find pane, 132 the Diagnostics pane, 133 the Errors pane, 0 anything else.
@@ -119,6 +124,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   bool WasOpenCancelled() const { return open_cancelled_; }
   // Whether a file is being opened (its progress or its questions may be up).
   bool IsOpeningFile() const { return opening_; }
+  // Whether the window is mapped and can be seen: placed by the window manager, drawn.
+  bool IsOnScreen() const;
   // Shows a loaded document in a new document window and makes it the active one.
   CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;
@@ -134,7 +141,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // The folder the first Open or Save As dialog of the run starts in ("EDI" "DefaultDir", read
   // when the frame is made); empty after the first call, so later dialogs start where the
   // toolkit remembers.
-  std::string TakeStartFolder();
+  // The folders the file choosers of this run start in.
+  DialogFolders& Folders() { return folders_; }
 
   // Writes placement, tree width and pane layout (also done when the frame closes).
   void SaveState();
@@ -169,6 +177,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void OnSize(wxSizeEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnIdle(wxIdleEvent& event);
+  // Puts the Tools menu's "Trading Partners" in its place, or takes it out (and keeps it).
+  void ShowTradingPartnersMenu(bool show);
   void OnFileOpen(wxCommandEvent& event);
   void OnRecentFile(wxCommandEvent& event);
   void OnExit(wxCommandEvent& event);
@@ -217,7 +227,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CVeltraDoc* active_doc_ = nullptr;
   bool open_cancelled_ = false;  // the last OpenDocumentFile was cancelled by the user
   int tree_width_ = -1;
-  std::string start_folder_;
+  bool tree_width_chosen_ = false;  // a width kept from before, or dragged in this run
+  DialogFolders folders_;
   wxRect normal_rect_;
   std::unique_ptr<CHandOffServer> hand_off_;
   std::shared_ptr<CHandOffQueue> handed_;
@@ -225,6 +236,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   std::unique_ptr<CModalWatch> modal_watch_;
   // Every dialog of the program opens over the window it belongs to, with the keyboard.
   std::unique_ptr<wxModalDialogHook> dialogs_on_top_;
+  std::unique_ptr<wxMenuItem> partners_menu_;  // "Trading Partners" while it is out of the menu
+  size_t partners_menu_at_ = 0;
   bool opening_ = false;  // a file is being opened (its boxes and progress may be up)
   bool errors_after_open_ = false;  // a summary closed for a handed file: show the Errors pane
   std::shared_ptr<std::atomic<bool>> closing_;

@@ -21,8 +21,8 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
       path_(path) {
   auto* panel = new wxPanel(this);
   // Where the file lies, so the user can keep it.
-  auto* where = new wxStaticText(panel, wxID_ANY, PathToWx(path), wxDefaultPosition, wxDefaultSize,
-                                 wxST_ELLIPSIZE_MIDDLE);
+  where_ = new wxStaticText(panel, wxID_ANY, PathToWx(path), wxDefaultPosition, wxDefaultSize,
+                            wxST_ELLIPSIZE_MIDDLE);
   auto* print = new wxButton(panel, wxID_ANY, shelltext::kReportPrint);
   auto* close = new wxButton(panel, wxID_CLOSE, shelltext::kClose);
   page_ = wxWebView::New(panel, wxID_ANY, wxWebViewDefaultURLStr);
@@ -34,7 +34,7 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
     e.Skip();
   });
   auto* bar = new wxBoxSizer(wxHORIZONTAL);
-  bar->Add(where, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+  bar->Add(where_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   bar->Add(print, 0, wxRIGHT, 4);
   bar->Add(close, 0);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -43,6 +43,13 @@ CReportViewer::CReportViewer(wxWindow* parent, const std::string& title, const s
   panel->SetSizer(sizer);
   print->Bind(wxEVT_BUTTON, &CReportViewer::OnPrint, this);
   close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+  page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
+}
+
+void CReportViewer::Load(const std::string& path) {
+  path_ = path;
+  loaded_ = false;
+  where_->SetLabel(PathToWx(path));
   page_->LoadURL(wxFileSystem::FileNameToURL(wxFileName(PathToWx(path))));
 }
 

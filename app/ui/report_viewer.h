@@ -16,6 +16,8 @@ class CReportViewer : public wxFrame {
   CReportViewer(wxWindow* parent, const std::string& title, const std::string& path);
 
   const std::string& GetPath() const { return path_; }
+  // Shows another file in place of the one shown.
+  void Load(const std::string& path);
   wxWebView* GetPage() const { return page_; }
   // The page's text once it is loaded (empty before).
   std::string GetPageText() const;
@@ -25,6 +27,7 @@ class CReportViewer : public wxFrame {
   void OnPrint(wxCommandEvent& event);
 
   std::string path_;
+  wxStaticText* where_ = nullptr;
   wxWebView* page_ = nullptr;
   bool loaded_ = false;
 };

@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "app/command_line.h"
@@ -67,14 +68,16 @@ class CTarnixApp : public wxApp {
     // The window is up before the partner database is connected (the EDI server may be slow
     // or silent); the named files open after it, since they need its server name and custom
     // dictionaries.
-    CallAfter([this] {
+    // The files open once the window stands placed and drawn on the screen, so that the boxes
+    // their opening may show are centred on it (two seconds at most).
+    start_wait_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       CMainFrame* main = frame_.get();
-      if (!main) return;
-      ConnectPartnersInBackground(app_, main);
-      // The window may have been closed while the connection was waited for.
-      if (frame_.get() == main) OpenCommandLineFiles(main);
-      CSplashWnd::EnableSplashScreen(false);
+      if (main && !main->IsOnScreen() && ++start_ticks_ < kStartWaitTicks) return;
+      start_wait_.Stop();
+      if (main) main->Update();
+      OpenAtStart();
     });
+    start_wait_.Start(kStartWaitTickMs);
     return true;
   }
 
@@ -84,6 +87,15 @@ class CTarnixApp : public wxApp {
   }
 
  private:
+  void OpenAtStart() {
+    CMainFrame* main = frame_.get();
+    if (!main) return;
+    ConnectPartnersInBackground(app_, main);
+    // The window may have been closed while the connection was waited for.
+    if (frame_.get() == main) OpenCommandLineFiles(main);
+    CSplashWnd::EnableSplashScreen(false);
+  }
+
   // Every named file opens ("tarnix order.edi invoice.edi" opens both). The first file named
   // opens last, so that it is the active one and takes the selection path.
   void OpenCommandLineFiles(CMainFrame* frame) {
@@ -96,6 +108,10 @@ class CTarnixApp : public wxApp {
 
   CVeltraApp& app_;
   wxWeakRef<CMainFrame> frame_;  // the main window, null once it is gone
+  static constexpr int kStartWaitTickMs = 20;
+  static constexpr int kStartWaitTicks = 100;
+  wxTimer start_wait_;  // waits for the window to be on the screen before the files open
+  int start_ticks_ = 0;
   const CTarnixCommandLineInfo& info_;
   bool hand_off_;
   bool welcome_;

@@ -347,7 +347,7 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
   if (!child) return false;
   CVeltraDoc* doc = child->GetDocument();
   bool asXml = false;
-  std::string filter = doctext::kEdiFilter;
+  std::string filter = doctext::kOpenFilter;
   std::string extension = "edi";
   if (doc->GetViewMode() == kViewXml && !IsQuiet() &&
       Ask(doctext::kSaveAsXml, DocButtons::YesNo, DocAnswer::No) == DocAnswer::Yes) {
@@ -355,10 +355,12 @@ bool CWindowCommands::SaveAsWithDialog(CChildFrame* child) {
     filter = doctext::kXmlFilter;
     extension = "xml";
   }
-  wxFileDialog dialog(frame_, "Save As", PathToWx(frame_->TakeStartFolder()), PathToWx(doc->GetTitle()),
-                      ToWx(DialogFilter(filter)), wxFD_SAVE);
+  wxFileDialog dialog(frame_, "Save As", PathToWx(frame_->Folders().Next(doc->GetPathName())),
+                      PathToWx(doc->GetTitle()), ToWx(DialogFilter(filter)), wxFD_SAVE);
+  if (!asXml) dialog.SetFilterIndex(OpenFilterIndex(doc->GetPathName()));
   if (dialog.ShowModal() != wxID_OK) return false;
   std::string path = PathFromWx(dialog.GetPath());
+  frame_->Folders().Chosen(path);
   if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += "." + extension;
   if (::access(path.c_str(), F_OK) == 0 &&
       Ask(FormatDocText(doctext::kOverwrite, path.c_str()), DocButtons::YesNo, DocAnswer::No) != DocAnswer::Yes)

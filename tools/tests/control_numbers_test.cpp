@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -143,6 +144,19 @@ TEST_F(ControlNrsTest, DeleteRemovesTheEntryAndToleratesAMissingOne) {
   EXPECT_TRUE(DeleteControlNr("zz,gone"));
   EXPECT_EQ(ReadControlNrs().count("ZZ,GONE"), 0u);
   EXPECT_TRUE(DeleteControlNr("ZZ,NEVER"));
+}
+
+// Looking at the store (the Manage Control Numbers dialog opened and closed) writes nothing: as
+// root it would make the machine-wide settings file.
+TEST_F(ControlNrsTest, ReadingMakesNoSettingsFile) {
+  ASSERT_EQ(ControlNrsRoot(), reg::HKEY_LOCAL_MACHINE);
+  EXPECT_TRUE(ReadControlNrs().empty());
+  EXPECT_FALSE(HasSequenceControlNrs("ZZ", "ACME"));
+  EXPECT_EQ(GetNextInterchangeControlNr("ZZ", "ACME"), "");
+  EXPECT_FALSE(std::filesystem::exists(registry_.Path() + "/machine.reg"));
+  EXPECT_FALSE(std::filesystem::exists(registry_.Path() + "/user.reg"));
+  ASSERT_TRUE(WriteControlNr("ZZ,ACME", "1,1,1"));
+  EXPECT_EQ(ReadControlNrs().at("ZZ,ACME"), "1,1,1");
 }
 
 TEST_F(ControlNrsTest, MachineHiveUnlessItCannotBeWritten) {

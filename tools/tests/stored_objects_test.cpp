@@ -239,6 +239,9 @@ TEST(StoredObjectsCopy, TransactionRebuildFollowsTheTargetGroup) {
   EXPECT_EQ(refBack->GetRepeatCount(0), 3);
   EXPECT_EQ(refBack->GetElement(0, 2), "three");
   EXPECT_EQ(pasted->GetLastSegment()->GetElementCount(), 0);
+  // The group has no dictionary: that is the group's finding, not one of the pasted message.
+  EXPECT_EQ(pasted->Messages().GetErrorCount(), 0);
+  EXPECT_EQ(pasted->GetDictionary(), x12Group->GetDictionary());
 
   // EDIFACT group: refused under the standard check; an EDIFACT copy takes the group's
   // version and release.

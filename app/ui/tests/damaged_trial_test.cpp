@@ -38,6 +38,7 @@
 #include "net/mime_codec.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_list_view.h"
+#include "views/edi_nodes.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui::test {
@@ -141,7 +142,7 @@ class DamagedTrialTest : public DocumentWindowTest {
       if (title.rfind("In segment ", 0) == 0) {
         const auto* txn = dynamic_cast<const CEDITxn*>(tree->GetItemObject(data.objectItem));
         const CEDISeg* seg = txn ? SegmentAt(*txn, data.row) : nullptr;
-        if (!seg || title.substr(11).rfind(seg->GetTag(), 0) != 0)
+        if (!seg || title.substr(11).rfind(SegmentKey(*seg), 0) != 0)
           faults += what + "row " + std::to_string(data.row) + " of '" + led + "' is " + (seg ? seg->GetTag() : "none") + "\n";
         continue;
       }
@@ -433,7 +434,9 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       const int claim = rows.Find("At message " + FromWx(tree->GetItemText(tree->FindObjectItem(txn))));
       ASSERT_NE(claim, CErrorRows::kNone);
       EXPECT_EQ(rows.Parent(counts), rows.Parent(claim));
-      ASSERT_EQ(rows.Text(counts + 1), "In segment HI");
+      const std::string hiLine(rows.Text(counts + 1));
+      ASSERT_EQ(hiLine.rfind("In segment ", 0), 0u) << hiLine;
+      ASSERT_EQ(hiLine.substr(hiLine.size() - 2), "HI") << hiLine;
       EXPECT_EQ(rows.Parent(counts + 1), claim);
       EXPECT_EQ(rows.Parent(counts + 2), claim);
       DoubleClickLine(pane, counts);
@@ -441,7 +444,7 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       PressKey(WXK_DOWN);
       PressKey(WXK_RETURN);
       ASSERT_TRUE(pane->GetSelection().IsOk());
-      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment HI");
+      EXPECT_EQ(pane->GetItemText(pane->GetSelection()), hiLine);
       EXPECT_EQ(tree->GetSelectedObject(), txn);
       const int row = pane->GetItemData(pane->GetSelection()).row;
       EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{row});

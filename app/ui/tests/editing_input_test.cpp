@@ -100,6 +100,15 @@ std::string OrderWithNameLacking() {
       "SE*6*0001~", "SE*7*0001~");
 }
 
+// The Errors pane's line of the transaction's first segment with `tag`: "In segment " and its
+// table key (its place in the transaction, as the batch log names it).
+std::string SegmentLine(const CEDITxn& txn, const char* tag) {
+  for (const CEDISeg* seg = txn.GetFirstSegment(); seg; seg = seg->GetNext())
+    if (std::string(seg->GetTag()) == tag) return "In segment " + SegmentKey(*seg);
+  ADD_FAILURE() << "no " << tag;
+  return {};
+}
+
 // The button `id` of the segment editor on the screen (null while none is up), for a click.
 std::function<wxWindow*()> EditorButton(int id) {
   return [id]() -> wxWindow* {
@@ -609,7 +618,7 @@ TEST_F(EditingInputTest, ARowWithFindingsSelectsItsLineInTheErrorsPane) {
   ClickAt(list, wxPoint(list->GetClientSize().x - 10, 2 * list->GetRowHeight() + 3));
   EXPECT_EQ(selectedLine(), "(none)");  // N1 has no finding
   ClickAt(list, wxPoint(list->GetClientSize().x - 10, 3 * list->GetRowHeight() + 3));
-  EXPECT_EQ(selectedLine(), "In segment N2 @3");
+  EXPECT_EQ(selectedLine(), SegmentLine(*list->GetTransaction(), "N2") + " @3");
   EXPECT_EQ(wxWindow::FindFocus(), list);
   EXPECT_EQ(list->GetTransaction()->GetSegmentCount(), 7);
 
@@ -623,7 +632,7 @@ TEST_F(EditingInputTest, ARowWithFindingsSelectsItsLineInTheErrorsPane) {
   EXPECT_EQ(selectedLine(), "(none)");
   PressKey(WXK_DOWN);
   EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{3});
-  EXPECT_EQ(selectedLine(), "In segment N2 @3");
+  EXPECT_EQ(selectedLine(), SegmentLine(*list->GetTransaction(), "N2") + " @3");
   EXPECT_EQ(wxWindow::FindFocus(), list);
   EXPECT_EQ(Saved(child), order);
 }
@@ -657,7 +666,7 @@ TEST_F(EditingInputTest, LinesOfOrdersWithTheSameFaultEachLeadToTheirOwnOrder) {
   for (int order = 0; order < 4; ++order) {
     const int line = orderLines[order];
     EXPECT_EQ(rows.Text(line), "At message 850 Ctrl=000" + std::to_string(order + 1));
-    EXPECT_EQ(rows.Text(line + 1), "In segment N2");
+    EXPECT_EQ(rows.Text(line + 1), SegmentLine(*child->GetDocument()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction(), "N2"));
     EXPECT_EQ(rows.Text(line + 2), message);
     EXPECT_EQ(rows.Parent(line + 1), line);
     EXPECT_EQ(rows.Parent(line + 2), line);
@@ -684,7 +693,7 @@ TEST_F(EditingInputTest, LinesOfOrdersWithTheSameFaultEachLeadToTheirOwnOrder) {
   clickLine(orderLines[3] + 1, false);
   ASSERT_TRUE(WaitFor([&] { return List(child) && List(child)->GetTransaction() == orders[3]; }));
   EXPECT_EQ(List(child)->GetSelectedRows(), std::vector<int>{3});
-  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment N2");
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), SegmentLine(*orders[3], "N2"));
   EXPECT_EQ(Saved(child), bytes);
 }
 
@@ -748,7 +757,7 @@ TEST_F(EditingInputTest, ThePaneOfManyFaultyOrdersGoesCopiesAndClosesAsUsersWork
   // fifth order has one), and three lines further down to the 31st order.
   ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == lines; }));
   PressKey(WXK_DOWN);
-  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), "In segment PO1");
+  EXPECT_EQ(pane->GetItemText(pane->GetSelection()), SegmentLine(*orders[29], "PO1"));
   ASSERT_TRUE(WaitFor([&] { return List(child)->GetSelectedRows() == std::vector<int>{4}; }));
   EXPECT_EQ(List(child)->GetTransaction(), orders[29]);
   // Past the PO1's two findings (its unit "E" is too short and no code of the list).
@@ -1443,7 +1452,8 @@ TEST_F(ShippedDictionariesInputTest, AFixTypedIntoARealFileIsCheckedAtOnce) {
   tree->OnViewErrors();
   Pump();
   const std::string before = errorsListed();
-  ASSERT_NE(before.find("In segment AK1"), std::string::npos) << before;
+  const std::string ak1Line = SegmentLine(*txn, "AK1");
+  ASSERT_NE(before.find(ak1Line), std::string::npos) << before;
   const std::string unchanged = Saved(child);
   ASSERT_EQ(unchanged, original);
   Shot("invalid997-before");
@@ -1452,7 +1462,7 @@ TEST_F(ShippedDictionariesInputTest, AFixTypedIntoARealFileIsCheckedAtOnce) {
   EXPECT_EQ(typed.refused, "");  // (AK101 is a code list: its control is a combo box)
   Shot("invalid997-fixed");
   const std::string after = errorsListed();
-  EXPECT_EQ(after.find("In segment AK1"), std::string::npos) << after;
+  EXPECT_EQ(after.find(ak1Line), std::string::npos) << after;
   EXPECT_EQ(tree->GetItemImage(tree->FindObjectItem(txn)), NodeImage(*txn));
   EXPECT_EQ(Saved(child), Replaced(original, "AK1*HC NOT IN CODESET*", "AK1*HC*"));
 }

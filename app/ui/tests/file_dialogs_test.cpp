@@ -310,6 +310,58 @@ TEST_F(FileDialogsTest, MistypedLocationInTheOpenChooserIsTypedAgain) {
   EXPECT_EQ(Doc()->GetRawData(), std::string(tarn::test::kX12Order));
 }
 
+// The choosers remember where the user works: the first Ctrl+O of a run shows the start folder
+// of the settings; once a file was opened from another folder the next Ctrl+O shows that one;
+// Save As (Ctrl+Shift+S) of a document shows the document's own folder and offers the file
+// types Open offers, the document's kind first.
+TEST_F(FileDialogsTest, ChoosersStartWhereTheUserWorks) {
+  const std::string start = dir_ + "/start";
+  const std::string in = dir_ + "/in";
+  const std::string kept = dir_ + "/kept";
+  for (const std::string& folder : {start, in, kept}) fs::create_directory(folder);
+  WriteProfileString("EDI", "DefaultDir", start.c_str());
+  CloseWindows();
+  ShowFrame();  // a new run: it reads the start folder
+  const std::string order = WriteFile("in/order.x12", tarn::test::kX12Order);
+  const std::string admit = WriteFile("kept/admit.hl7", tarn::test::kX12Order);
+  auto chooser = [this](const std::string& title, const std::vector<std::string>& keys, int key, int modifiers) {
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    auto input = std::make_unique<ChooserInput>(title, keys, kChooserLimitMs);
+    PressKey(key, modifiers);
+    EXPECT_TRUE(input->Finish()) << title;
+    Settle(20);
+    return input;
+  };
+  const auto first = chooser("Open", TypeLocation(order), 'o', wxMOD_CONTROL);
+  ASSERT_EQ(first->Folders().size(), 1u);
+  EXPECT_EQ(first->Folders()[0], start);
+  ASSERT_TRUE(WaitFor([this] { return frame_->GetDocumentCount() == 1; }, 500));
+
+  const auto second = chooser("Open", {"key Escape"}, 'o', wxMOD_CONTROL);
+  ASSERT_EQ(second->Folders().size(), 1u);
+  EXPECT_EQ(second->Folders()[0], in) << "the second Open shows the folder the first one opened from";
+  const std::vector<std::string> openTypes = second->Filters()[0];
+  ASSERT_GE(openTypes.size(), 5u);
+  EXPECT_EQ(openTypes[0], "EDI and Text Files (*.edi;*.hl7;*.mim;*.txt;*.x12)");
+
+  // A document from a third folder, opened without a chooser: Save As shows its folder.
+  ASSERT_TRUE(frame_->OpenDocumentFile(admit));
+  Settle(20);
+  ASSERT_EQ(Doc()->GetPathName(), admit);
+  const auto save = chooser("Save As", {"sleep 0.5", "key Escape"}, 's', wxMOD_CONTROL | wxMOD_SHIFT);
+  Shot("save-as-starts-in-document-folder");
+  ASSERT_EQ(save->Folders().size(), 1u);
+  EXPECT_EQ(save->Folders()[0], kept);
+  EXPECT_EQ(save->Filters()[0], openTypes) << "Save As offers the types Open offers";
+  EXPECT_EQ(Doc()->GetPathName(), admit) << "a cancelled Save As keeps the document where it was";
+
+  // Open after the cancelled Save As: still the folder of the last file chosen.
+  const auto third = chooser("Open", {"key Escape"}, 'o', wxMOD_CONTROL);
+  ASSERT_EQ(third->Folders().size(), 1u);
+  EXPECT_EQ(third->Folders()[0], in);
+}
+
 // The Options dialog (Tools > Options): "..." opens the folder browser, the folder typed there
 // fills "Start in folder:", OK stores it in the settings file, and a window made afterwards (a
 // new run) starts its first Open there. Cancel stores nothing.

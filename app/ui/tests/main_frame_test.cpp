@@ -28,11 +28,13 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "common/tests/scratch.h"
 #include "common/ui/small_controls.h"
+#include "engine/edi_parse_object.h"
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
@@ -122,9 +124,9 @@ TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
   for (size_t m = 0; m < layout.size(); ++m) {
     SCOPED_TRACE(layout[m].title);
     EXPECT_EQ(bar->GetMenuLabel(m), wxString::FromUTF8(layout[m].title));
-    std::vector<int> items = layout[m].items;
-    for (int id : layout[m].items)
-      if (const SubmenuInfo* sub = id < 0 ? FindSubmenu(id) : nullptr) items.insert(items.end(), sub->items.begin(), sub->items.end());
+    // (A submenu's commands are checked below: "Trading Partners" is there with a partner
+    // database only.)
+    const std::vector<int>& items = layout[m].items;
     for (int id : items) {
       if (id <= 0) continue;
       SCOPED_TRACE(id);
@@ -133,6 +135,7 @@ TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
       EXPECT_EQ(item->GetItemLabel(), wxString::FromUTF8(MenuText(*FindCommand(id))));
     }
   }
+  EXPECT_EQ(bar->FindItem(ID_EDIT_SENDER), nullptr) << "no partner database: no Trading Partners menu";
   EXPECT_EQ(bar->FindItem(ID_FILE_OPEN)->GetItemLabel(), "&Open...\tCtrl+O");
   EXPECT_EQ(bar->FindItem(ID_FIND_IN_TRANSACTIONS)->GetItemLabel(),
             "Find &In Transactions...\tCtrl+Shift+F");
@@ -483,6 +486,43 @@ TEST_F(MainFrameTest, HandedOverFilesOpenOnTheUiThread) {
   for (int i = 0; i < 100 && frame->GetDocumentCount() == 0; ++i) Pump(1);
   ASSERT_EQ(frame->GetDocumentCount(), 1);
   EXPECT_EQ(frame->GetActiveDocument()->GetPathName(), path);
+  CloseFrame(frame);
+}
+
+// A second start that names a tree path (`tarnix /DOC:000000101/11/0002 FILE`) hands it over
+// with the file: the running window opens the file and selects that transaction, as a start of
+// its own does.
+TEST_F(MainFrameTest, FileHandedOverWithADocPathSelectsIt) {
+  UseOwnRuntimeFolder();
+  const std::string path = WriteFile("handed.edi", Fixture("orders.x12.edi"));
+  CInstanceLock lock;
+  ASSERT_TRUE(lock.TryAcquire());
+  CMainFrame* frame = NewHandOffFrame();
+  std::atomic<int> rc{-1};
+  std::atomic<bool> done{false};
+  std::string error;
+  std::thread second([&] {
+    rc = RunProgramAndWait({"env", "XDG_DATA_HOME=" + dir_ + "/data", "XDG_STATE_HOME=" + dir_ + "/state", "timeout",
+                            "20", std::string(TARNIX_BIN_DIR) + "/tarnix", "/DOC:000000101/11/0002", path},
+                           &error);
+    done = true;
+  });
+  for (int i = 0; i < 3000 && !done; ++i) {
+    Pump(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  second.join();
+  EXPECT_EQ(rc, 0) << error;
+  ASSERT_TRUE(WaitFor([&] { return frame->GetDocumentCount() == 1; }, 500));
+  CEDITreeView* tree = frame->GetActiveChild()->GetTreeView();
+  const auto selectedControl = [tree] {
+    const CEDIParseObject* selected = tree->GetSelectedObject();
+    return selected && selected->GetKind() == CEDINodeKind::Transaction ? selected->GetProperty("control")
+                                                                         : std::string("<no transaction>");
+  };
+  EXPECT_TRUE(WaitFor([&] { return selectedControl() == "0002"; }, 300)) << selectedControl();
+  EXPECT_EQ(FromWx(tree->GetItemText(tree->GetSelection())).rfind("850", 0), 0u);
+  Shot("handed-over-doc-path");
   CloseFrame(frame);
 }
 

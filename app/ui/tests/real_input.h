@@ -88,6 +88,7 @@ class ChooserInput : public wxModalDialogHook {
     Register();
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       Answer();
+      Look();
       Watch();
     });
     timer_.Start(50);
@@ -136,6 +137,9 @@ class ChooserInput : public wxModalDialogHook {
   // its own the toolkit had put over the chooser meanwhile.
   int Retyped() const { return retyped_; }
   int BoxesClosed() const { return boxes_; }
+  // The folder each chooser showed when it came up, and the names in its list of file types.
+  const std::vector<std::string>& Folders() const { return folders_; }
+  const std::vector<std::vector<std::string>>& Filters() const { return filters_; }
 
  protected:
   int Enter(wxDialog* dialog) override {
@@ -245,6 +249,27 @@ class ChooserInput : public wxModalDialogHook {
     g_list_free(windows);
   }
 
+  // On the window's thread: notes what a chooser that has just come up shows.
+  void Look() {
+    if (open_.empty() || looked_.size() == seen_.size()) return;
+    wxDialog* dialog = open_.back();
+    if (std::find(looked_.begin(), looked_.end(), dialog) != looked_.end()) return;
+    GtkWidget* widget = dialog->GetHandle();
+    if (!widget || !GTK_IS_FILE_CHOOSER(widget) || !gtk_widget_get_visible(widget)) return;
+    looked_.push_back(dialog);
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(widget));
+    folders_.push_back(folder ? folder : "");
+    g_free(folder);
+    std::vector<std::string> names;
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(widget));
+    for (GSList* f = filters; f; f = f->next) {
+      const char* name = gtk_file_filter_get_name(GTK_FILE_FILTER(f->data));
+      names.push_back(name ? name : "");
+    }
+    g_slist_free(filters);
+    filters_.push_back(names);
+  }
+
   void Watch() {
     if (open_.empty() || cancelled_) return;
     if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(limitMs_)) return;
@@ -264,6 +289,9 @@ class ChooserInput : public wxModalDialogHook {
   int boxes_ = 0;
   std::vector<wxDialog*> open_;
   std::vector<wxDialog*> seen_;  // one entry per dialog
+  std::vector<wxDialog*> looked_;  // the choosers Look has read
+  std::vector<std::string> folders_;
+  std::vector<std::vector<std::string>> filters_;
   std::chrono::steady_clock::time_point since_;
   bool cancelled_ = false;
   std::mutex mutex_;

@@ -99,6 +99,40 @@ TEST_F(TreeWidthWindowTest, TreeOpensAsWideAsItsLabels) {
   }
 }
 
+// Two files opened at start (as `tarnix a b` opens them, one after the other before the window
+// has laid either out): each tree opens as wide as its own labels. The one behind the other tab
+// is fitted when Ctrl+PgUp brings it forward.
+TEST_F(TreeWidthWindowTest, TwoFilesAtStartEachFitTheirLabels) {
+  WriteProfileInt("Application", "TreeWidth", -1);
+  ShowFrame(1100, 700);
+  const fs::path sample = samples::Dir() / kSample;
+  const fs::path second = samples::Dir() / "x12/nodex12__856.edi";
+  ASSERT_TRUE(frame_->OpenDocumentFile(second.string()));
+  ASSERT_TRUE(frame_->OpenDocumentFile(sample.string()));
+  Settle(20);
+  ASSERT_EQ(frame_->GetDocumentCount(), 2);
+  const auto labelsWhole = [](CChildFrame* child) {
+    CEDITreeView* tree = child->GetTreeView();
+    int labels = 0;
+    const int right = WidestLabelRight(tree, &labels);
+    EXPECT_GE(labels, 3);
+    EXPECT_GE(child->GetSplitter()->GetSashPosition(), 180);
+    EXPECT_LE(right, tree->GetClientSize().x) << "a label is cut";
+  };
+  SCOPED_TRACE("the file in front");
+  labelsWhole(frame_->GetActiveChild());
+  Shot("two-files-front-tree");
+  frame_->Raise();
+  ClickTreeItem(frame_->GetActiveChild()->GetTreeView(),
+                frame_->GetActiveChild()->GetTreeView()->GetFirstVisibleItem());
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  ASSERT_TRUE(WaitFor([this] { return frame_->GetActiveChild() && frame_->GetActiveChild()->GetDocument()->GetPathName() == (samples::Dir() / "x12/nodex12__856.edi").string(); }));
+  Settle(20);
+  SCOPED_TRACE("the file behind the other tab");
+  labelsWhole(frame_->GetActiveChild());
+  Shot("two-files-other-tree");
+}
+
 // A width kept from before (dragged in an earlier window) is the tree's width: it is not widened
 // to the labels.
 TEST_F(TreeWidthWindowTest, AKeptWidthWinsOverTheLabels) {
