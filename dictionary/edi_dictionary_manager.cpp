@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tarnix_paths.h"
 #include "common/app_folders.h"
 #include "common/registry_path.h"
 #include "common/registry_store.h"

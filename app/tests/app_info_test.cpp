@@ -1,3 +1,4 @@
+#include "tarnix_paths.h"
 #include "app/app_info.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The partner display's database: a partner of the local partner database with a logo and a
 // colour reaches the page's On_Set_Display.
+#include "tarnix_paths.h"
 #include "app/partner_display_db.h"
 
 #include <gtest/gtest.h>

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "tarnix_paths.h"
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/tests/python_server.h"

@@ -1,3 +1,4 @@
+#include "tarnix_paths.h"
 #include "app/business_validation.h"
 #include "app/veltra_app.h"
 

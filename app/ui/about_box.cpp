@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "tarnix_paths.h"
 #include "app/app_info.h"
 #include "app/doc_texts.h"
 #include "app/ui/commands.h"

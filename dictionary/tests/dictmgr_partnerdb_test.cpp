@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "tarnix_paths.h"
 #include "common/registry_store.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"

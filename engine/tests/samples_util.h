@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tarnix_paths.h"
+
 namespace samples {
 
 inline std::filesystem::path Dir() {

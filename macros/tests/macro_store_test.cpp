@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tarnix_paths.h"
 #include "common/quiet.h"
 #include "common/tests/scratch.h"
 #include "common/registry.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnix_paths.h"
 #include "app/tests/python_server.h"
 
 namespace tarn::test {

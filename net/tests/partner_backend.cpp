@@ -1,5 +1,6 @@
 #include "partner_backend.h"
 
+#include "tarnix_paths.h"
 #include <unistd.h>
 
 #include <atomic>

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tarnix_paths.h"
 #include "app/tests/python_server.h"
 #include "common/registry.h"
 #include "net/odbc.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tarnix_paths.h"
 #include "common/tests/scratch.h"
 #include "probe_run.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnix_paths.h"
 #include "engine/edi_keys.h"
 #include "render/script_renderer.h"
 #include "render/tests/render_fixture.h"

@@ -1,4 +1,5 @@
 // The unknown-partner check of a shown file against a partner database (a new SQLite file).
+#include "tarnix_paths.h"
 #include "views/unknown_partners.h"
 
 #include <gtest/gtest.h>

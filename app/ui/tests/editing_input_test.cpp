@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "tarnix_paths.h"
 #include "app/command_ids.h"
 #include "app/error_report.h"
 #include "app/error_rows.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarnix_paths.h"
 #include "common/registry.h"
 #include "net/partner_database.h"
 #include "net/partner_prompt.h"

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "tarnix_paths.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
 #include "common/tests/program_starts.h"

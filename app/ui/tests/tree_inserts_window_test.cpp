@@ -13,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 
+#include "tarnix_paths.h"
 #include "app/command_ids.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"

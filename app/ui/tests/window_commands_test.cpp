@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include "tarnix_paths.h"
 #include "app/app_info.h"
 #include "app/batch_log.h"
 #include "app/command_state.h"
