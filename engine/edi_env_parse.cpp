@@ -490,6 +490,10 @@ EDIParseResult CEDIBodyParser::Run(int& count, const char* firstTag) {
       // otherwise, which the model (one terminator an interchange) does not write again.
       if (m_d.terminator != terminator) Dropped();
     }
+    // A segment longer than the reader's own buffer is read whole and carries its finding; it may
+    // hold the segments after it, whose terminators were lost, so its interchange writes back
+    // as it was read (the counts the writer takes from the model would differ).
+    if (read == CEDISeg::kReadLong) Dropped();
     if (!read) {
       m_env.m_messages.AddErrorF(EDICode::kUnexpectedSegment, "%s", kSegmentTooLong);
       m_pool.Release(seg);

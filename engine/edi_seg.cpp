@@ -1767,7 +1767,13 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   // The values are packed one byte a separator (narrow) until a value byte from 1 to 4 comes,
   // which only the two-byte form holds: what was read is widened then, and the rest read so.
   // The limits count the two-byte form's bytes (n + narrowSeps), whichever is written.
-  char buf[kMaxReadBytes + 8];
+  // Most segments fit the buffer here; a longer one (a long text, embedded binary data, or the
+  // data of an interchange whose terminator was lost) goes on in a larger one, up to what a
+  // segment can hold, and is reported: nothing of it is dropped.
+  char local[kMaxReadBytes + 8];
+  std::unique_ptr<char[]> large;
+  char* buf = local;
+  std::size_t room = kMaxReadBytes;  // the two-byte form's bytes buf takes (it has 8 more)
   std::size_t n = 0;
   std::size_t narrowSeps = 0;  // separators written one byte each
   bool narrow = true;
@@ -1797,6 +1803,20 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   }
   const std::size_t prefix = n + narrowSeps;
   bool tooLong = false;
+  // A header is read within the buffer: one without a terminator there tells of delimiters
+  // that could not be told, which its reader reports.
+  const bool header = unb || msh || (tag[0] == 'S' && tag[1] == 'T' && tag[2] == 'X' && tag[3] == 0);
+  // A larger buffer for the rest of a long segment; false when it may grow no more.
+  auto grow = [&] {
+    if (header || room >= kMaxBytes) return false;
+    const std::size_t larger = std::min(room * 8, kMaxBytes);
+    auto more = std::make_unique<char[]>(larger + 8);
+    std::memcpy(more.get(), buf, n);
+    large = std::move(more);
+    buf = large.get();
+    room = larger;
+    return true;
+  };
   // Bytes that need a decision; every other byte is stored as it is. The set is
   // kept per thread and made again only when the delimiters change.
   thread_local EDIStopBytes stops;
@@ -1822,7 +1842,7 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
       break;
     }
     if (packs && narrow) {
-      const EDIStopBytes::Packed packed = stops.Pack(buf + n, kMaxReadBytes - (n + narrowSeps),
+      const EDIStopBytes::Packed packed = stops.Pack(buf + n, room - (n + narrowSeps),
                                                      reinterpret_cast<const unsigned char*>(window.data()), window.size());
       n += packed.out;
       narrowSeps += packed.separators;
@@ -1834,14 +1854,14 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
     }
     // Ordinary bytes are copied in runs straight from the stream's buffer.
     const auto* p = reinterpret_cast<const unsigned char*>(window.data());
-    const std::size_t avail = std::min(window.size(), kMaxReadBytes + 1 - (n + narrowSeps));
+    const std::size_t avail = std::min(window.size(), room + 1 - (n + narrowSeps));
     std::size_t k = 0;
     while (k < avail && stops.KindOf(p[k]) == EDIStopBytes::kOrdinary) ++k;
     std::memcpy(buf + n, p, k);
     n += k;
     if (k == avail) {
       stream.Advance(k);
-      if (n + narrowSeps > kMaxReadBytes) {
+      if (n + narrowSeps > room && !grow()) {
         tooLong = true;
         break;
       }
@@ -1888,7 +1908,7 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
     } else {
       storeChar(b);
     }
-    if (n + narrowSeps > kMaxReadBytes) {
+    if (n + narrowSeps > room && !grow()) {
       tooLong = true;
       break;
     }
@@ -1916,6 +1936,10 @@ int CEDISeg::ReadBytes(CFileStream& stream, CEDIDelimiters& d) {
   if (tooLong) return 0;
   if (dataEnded) return kDataEnded;
   SkipLineEnd(stream, d);
+  if (room > kMaxReadBytes) {
+    Messages().AddErrorF(EDICode::kUnexpectedSegment, "%s", EDIText::kSegmentTooLong);
+    return kReadLong;
+  }
   return 1;
 }
 

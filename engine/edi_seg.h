@@ -259,8 +259,10 @@ class CEDISeg {
 
   // Reads the rest of one segment (its tag and the separator after it are
   // consumed already). 1 when the segment ended, 0 when it grew too long, kDataEnded when the
-  // data ended before its terminator (what was read is kept in each case).
+  // data ended before its terminator (what was read is kept in each case), kReadLong when it
+  // ended beyond the reader's own buffer: read whole all the same, with a finding of its own.
   static constexpr int kDataEnded = 2;
+  static constexpr int kReadLong = 3;
   int Read(CFileStream& stream, CEDIDelimiters& delimiters);
   // Read's way for the usual segment: a fresh pool record with a numbered tag, read from a
   // stream that holds no bytes for the values to stay in, under delimiters above the control

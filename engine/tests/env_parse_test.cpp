@@ -262,10 +262,28 @@ TEST_F(EnvParseTest, X12Interchanges) {
        {"E21 The envelope is not complete; missing a trailer.", "G103 The group is not complete; missing a trailer.",
         "T202 The transaction is not complete; missing a trailer."},
        "850(ST)", [](CEDIEnv& env) { EXPECT_TRUE(env.IsTrailerMissing()); }},
-      {"segment over the reader's limit",
-       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~NTE*" + std::string(10000, 'x') + "~SE*3*1~", nullptr,
-       kDamaged, {"E302 Segment too long; could be an abormally terminated interchange followed by another. "}, "-",
-       nullptr},
+      // A segment longer than the reader's own buffer is read whole and reported on itself; the
+      // interchange is read on to its trailer and writes back as it was read.
+      {"segment over the reader's buffer",
+       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~NTE*" + std::string(10000, 'x') +
+           "~PO1*1~SE*4*0001~GE*1*1~IEA*1*1~",
+       nullptr, kParsed, {"S302 Segment too long; could be an abormally terminated interchange followed by another. "},
+       "850(ST NTE PO1 SE)",
+       [](CEDIEnv& env) {
+         const CEDISeg* nte = env.GetFirstGroup()->GetFirstTransaction()->GetFirstSegment()->GetNext();
+         EXPECT_EQ(nte->GetElement(0), std::string(10000, 'x'));
+         EXPECT_TRUE(env.DroppedBytes());
+       }},
+      {"segment just within the reader's buffer",
+       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~NTE*" + std::string(9990, 'x') +
+           "~PO1*1~SE*4*0001~GE*1*1~IEA*1*1~",
+       nullptr, kParsed, {}, "850(ST NTE PO1 SE)", [](CEDIEnv& env) { EXPECT_FALSE(env.DroppedBytes()); }},
+      {"segment over the reader's buffer cut by the end of the data",
+       Isa() + "GS*PO*S*R*20231114*1200*1*X*004010~ST*850*0001~PO1*1~NTE*" + std::string(12000, 'x'), nullptr,
+       kDamaged,
+       {"E23 The envelope is not complete; missing a trailer.", "G103 The group is not complete; missing a trailer.",
+        "T202 The transaction is not complete; missing a trailer."},
+       "850(ST PO1)", nullptr},
   });
 }
 

@@ -262,7 +262,8 @@ TEST(SegRead, PackedAndByteByByteReadingAgree) {
   EXPECT_EQ(read[6].values.size(), 18u + 17u * 2u + 2u);
 }
 
-// Values around the longest segment the reader takes: too long at the same byte either way.
+// Values around the length the reader's own buffer takes: read whole either way, and reported
+// as read long from the same byte on.
 TEST(SegRead, TheLongestSegmentIsTheSameEitherWay) {
   CEDIDelimiters d = X12Delimiters();
   for (std::size_t length = EDIPacked::kMaxReadBytes - 70; length <= EDIPacked::kMaxReadBytes + 3; ++length) {
@@ -285,7 +286,12 @@ TEST(SegRead, TheLongestSegmentIsTheSameEitherWay) {
       EXPECT_EQ(packed[0].after, portable[0].after);
       std::size_t packedSize = 0;
       for (char ch : value) packedSize += ch == '*' ? 2 : 1;
-      EXPECT_EQ(packed[0].result, packedSize <= EDIPacked::kMaxReadBytes ? 1 : 0);
+      EXPECT_EQ(packed[0].result, packedSize <= EDIPacked::kMaxReadBytes ? 1 : CEDISeg::kReadLong);
+      EXPECT_EQ(packed[0].errors, portable[0].errors);
+      EXPECT_EQ(packed[0].errors, packedSize <= EDIPacked::kMaxReadBytes ? 0 : 1);
+      EXPECT_EQ(packed[0].after, static_cast<std::int64_t>(value.size() + 1));
+      ASSERT_EQ(packed.size(), 2u);
+      EXPECT_EQ(packed[1].result, 1) << "the segment after it is read as ever";
     }
   }
 }

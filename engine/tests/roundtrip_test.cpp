@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -14,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/tests/scratch.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_stream.h"
 #include "engine/edi_txn.h"
@@ -831,4 +834,104 @@ TEST(RoundTrip, MailbagWithMalformedFirstHeaderKeepsEveryRecord) {
   ParseInto(m, withInterchanges);
   EXPECT_EQ(m.file.GetEnvelopeCount(), 2);
   EXPECT_TRUE(m.written == withInterchanges) << FirstDifference(withInterchanges, m.written);
+}
+
+namespace {
+
+// What a model holds, one line per interchange, group and transaction with its segments' tags
+// (a segment with findings of its own followed by their codes), then the file's unread tail.
+std::string Outline(const CEDIFile& file) {
+  std::string out;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
+    out += "E " + std::string(env->GetProperty("control")) + "\n";
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext()) {
+      out += " G\n";
+      for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn)) {
+        out += "  T";
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext()) {
+          out += std::string(" ") + seg->GetTag();
+          for (const CEDIParseMessage* m = seg->Messages().GetFirst(); m; m = m->GetNext())
+            out += "!" + std::to_string(m->GetCode());
+        }
+        out += "\n";
+      }
+    }
+  }
+  out += "tail " + std::to_string(file.GetUnreadTail().size()) + "\n";
+  return out;
+}
+
+// The segments that carry the long segment's finding, as "tag:size of its values".
+std::vector<std::string> LongSegments(const CEDIFile& file) {
+  std::vector<std::string> out;
+  for (const CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext())
+    for (const CEDIGrp* grp = env->GetFirstGroup(); grp; grp = grp->GetNext())
+      for (const CEDITxn* txn = grp->GetFirstTransaction(); txn; txn = CEDIGrp::NextOf(txn))
+        for (const CEDISeg* seg = txn->GetFirstSegment(); seg; seg = seg->GetNext())
+          for (const CEDIParseMessage* m = seg->Messages().GetFirst(); m; m = m->GetNext())
+            if (std::string(m->GetText()) == EDIText::kSegmentTooLong) out.push_back(seg->GetTag());
+  return out;
+}
+
+std::string X12Order(const char* control, const std::string& note) {
+  return std::string("ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *261213*1030*U*00401*") +
+         control + "*0*P*>~\nGS*PO*SENDER*RECEIVER*20261213*1030*1*X*004010~\nST*850*0001~\n"
+                   "BEG*00*SA*PO1**20261213~\nNTE*GEN*" + note + "~\nPO1*1*2*EA*3.5~\nSE*5*0001~\nGE*1*1~\nIEA*1*" +
+         control + "~\n";
+}
+
+}  // namespace
+
+// Segments longer than the reader's own buffer (a long note, a terminator lost over several
+// lines of a real invoice): each is read whole and reported on itself, its interchange and the
+// rest of the file are read on, every byte comes back as read, and the saved file opens again
+// with the same outline, read from memory or from a file.
+TEST(RoundTrip, LongSegmentsAreReportedAndReadBackTheSame) {
+  const std::string invoices = Sample("bad/edifabric__X12_810_00204_MultipleInvalidMessages.txt");
+  ASSERT_FALSE(invoices.empty());
+  const struct {
+    const char* name;
+    std::string input;
+    int envelopes;
+    std::vector<std::string> longSegments;
+  } cases[] = {
+      {"an 8,200-byte note", X12Order("000000001", std::string(8200, 'n')) + X12Order("000000002", "short"), 2, {}},
+      {"a 12,000-byte note", X12Order("000000001", std::string(12000, 'n')) + X12Order("000000002", "short"), 2,
+       {"NTE"}},
+      {"a 12,000-byte note in the last interchange",
+       X12Order("000000001", "short") + X12Order("000000002", std::string(12000, 'n')), 2, {"NTE"}},
+      {"a 100,000-byte note of many elements",
+       X12Order("000000001", [] {
+         std::string s;
+         while (s.size() < 100000) s += "ELEMENT*";
+         return s + "END";
+       }()),
+       1, {"NTE"}},
+      {"an invoice whose N1 lost its terminator over ten lines", invoices, 1, {"N1"}},
+  };
+  tarn::test::ScratchDir dir("tarnwell-long-segments");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadBack r;
+    ParseInto(r, c.input);
+    EXPECT_EQ(r.file.GetEnvelopeCount(), c.envelopes);
+    EXPECT_EQ(LongSegments(r.file), c.longSegments);
+    EXPECT_TRUE(r.file.GetUnreadTail().empty()) << "reading goes on after a long segment";
+    EXPECT_EQ(r.written.size(), c.input.size());
+    EXPECT_TRUE(r.written == c.input) << FirstDifference(c.input, r.written);
+    const std::string outline = Outline(r.file);
+    // Saved and opened again from the file.
+    const std::string path = dir / "saved.edi";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(std::fwrite(r.written.data(), 1, r.written.size(), f), r.written.size());
+      std::fclose(f);
+    }
+    CEDIFile again;
+    again.ParseFile(path);
+    EXPECT_EQ(Outline(again), outline);
+    EXPECT_EQ(LongSegments(again), c.longSegments);
+    EXPECT_TRUE(WrittenText(again) == c.input);
+  }
 }

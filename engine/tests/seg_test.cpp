@@ -167,13 +167,23 @@ TEST(SegRead, Hl7MshAndFields) {
   EXPECT_EQ(WriteSegment(msh, other), "MSH#!@%$#APP#FAC#R1~R2#A!B&C\r");
 }
 
-TEST(SegRead, TooLongSegmentKeepsWhatWasRead) {
+// A segment longer than the reader's own buffer is read whole and reported; one the data ends in
+// keeps what was read. A header is read within the buffer.
+TEST(SegRead, LongSegmentIsReadWholeAndReported) {
   CEDIDelimiters d = X12Delimiters();
-  std::string big(20000, 'x');
+  const std::string big(20000, 'x');
   CEDISeg seg("TXT");
-  EXPECT_EQ(ReadSegment(seg, big, d), 0);
-  EXPECT_GT(seg.GetElement(0).size(), 9990u);
-  EXPECT_LE(seg.GetElement(0).size(), EDIPacked::kMaxReadBytes + 1);
+  EXPECT_EQ(ReadSegment(seg, big + "*y~", d), CEDISeg::kReadLong);
+  EXPECT_EQ(seg.GetElement(0), big);
+  EXPECT_EQ(seg.GetElement(1), "y");
+  EXPECT_EQ(seg.GetErrorCount(), 1);
+  CEDISeg cut("TXT");
+  EXPECT_EQ(ReadSegment(cut, big, d), CEDISeg::kDataEnded);
+  EXPECT_EQ(cut.GetElement(0), big);
+  EXPECT_EQ(cut.GetErrorCount(), 0);
+  CEDISeg header("STX");
+  EXPECT_EQ(ReadSegment(header, big + "~", d), 0);
+  EXPECT_LE(header.GetElement(0).size(), EDIPacked::kMaxReadBytes + 1);
 }
 
 TEST(SegWrite, EscapingByStandard) {
