@@ -452,6 +452,52 @@ TEST_F(Tarnix, EachFindingIsLoggedOnceInOneWording) {
             all.end());
 }
 
+// An 850 whose item description is 8,200 or 12,000 bytes long, followed by another interchange
+// with a finding of its own: both interchanges are read, the 12,000-byte segment (longer than the
+// reader's own buffer) is reported on itself in the verbose log, and the finding of the
+// interchange after it is there as well.
+TEST_F(Tarnix, LongSegmentIsLoggedAndTheRestOfTheFileRead) {
+  std::string order = ReadAll(Fixture("good.x12.edi"));
+  const std::string after = ReadAll(Fixture("bad.x12.edi"));
+  ASSERT_FALSE(order.empty() || after.empty());
+  for (const char* control : {"*000000101*0*T*", "IEA*1*000000101~"}) {
+    std::string renamed = control;
+    renamed.replace(renamed.find("000000101"), 9, "000000777");
+    ASSERT_NE(order.find(control), std::string::npos) << control;
+    order.replace(order.find(control), std::strlen(control), renamed);
+  }
+  const std::string tooLong =
+      "Segment too long; could be an abormally terminated interchange followed by another. ";
+  const std::string laterFinding =
+      "Tranaction Error/Warning - 000000101/101/0001 - 'The trailer reports 9 segments but there are really 10.'";
+  for (const std::size_t length : {std::size_t{8200}, std::size_t{12000}}) {
+    SCOPED_TRACE(length);
+    std::string bytes = order;
+    const std::size_t description = bytes.find("Kettle, stovetop");
+    ASSERT_NE(description, std::string::npos);
+    bytes.replace(description, 16, std::string(length, 'K'));
+    const std::string path = dir_ / ("work/long-" + std::to_string(length) + ".edi");
+    std::ofstream(path, std::ios::binary) << bytes << after;
+    const std::string log = dir_ / ("work/long-" + std::to_string(length) + ".log");
+    EXPECT_EQ(Run({path, "/VALIDATE", "/VERBOSE:" + log}), kFailed) << output_;
+    const std::vector<std::string> lines = LogLines(log);
+    EXPECT_EQ(ReadAll(log).find("no EDI envelopes"), std::string::npos) << ReadAll(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), laterFinding), lines.end()) << ReadAll(log);
+    std::vector<std::string> reported;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(IsFindingLine(line)) << line;
+      EXPECT_EQ(line.find("Reading stopped"), std::string::npos) << line;
+      if (line.find(tooLong) != std::string::npos) reported.push_back(line);
+    }
+    if (length < 9996) {
+      EXPECT_TRUE(reported.empty()) << ReadAll(log);
+    } else {
+      ASSERT_EQ(reported.size(), 1u) << ReadAll(log);
+      EXPECT_EQ(reported[0].rfind("Segment Error/Warning - 000000777/101/0001 - ", 0), 0u) << reported[0];
+    }
+  }
+}
+
 // A real 270 that lacks only its GE and IEA, and a file whose second start is a bad UNA: each
 // validates with every finding its open showed in the log, the file's own among them.
 TEST_F(Tarnix, DamagedFilesValidateWithEveryFinding) {

@@ -183,8 +183,8 @@ std::vector<DamagedCase> DamagedCases() {
       {"bad counts", "counts.edi", Sample("x12/imsweb__x12_multiple_gs.txt"), true, "1 reported vs 3 real"},
       {"misspelt tag", "bgl.edi", Sample("bad/edifabric__Edifact_INVOIC_D00A_BadSegment.txt"), true, "BGL"},
       {"garbage after IEA", "garbage.edi", Sample("bad/edifabric__X12_810_00204_InvalidTrailers.txt"), true, ""},
-      // Segments longer than any standard allows: the interchange cannot be read on; it opens
-      // with what was read before them, and the box at open time says why.
+      // An N1 whose terminator was lost over ten lines, longer than the reader's own buffer: it is
+      // read whole and reported on itself, the interchange is read on, and a save keeps its bytes.
       {"corrupted transactions", "corrupt.edi", Sample("bad/edifabric__X12_810_00204_MultipleInvalidMessages.txt"), true,
        "Segment too long"},
       {"out of order", "order.edi", Sample("bad/imsweb__x12_segments_out_of_order.txt"), true, ""},
