@@ -908,6 +908,14 @@ TEST(RoundTrip, LongSegmentsAreReportedAndReadBackTheSame) {
        }()),
        1, {"NTE"}},
       {"an invoice whose N1 lost its terminator over ten lines", invoices, 1, {"N1"}},
+      {"an EDIFACT free text of 12,000 bytes",
+       "UNA:+.? 'UNB+UNOA:2+SENDER+RECEIVER+261214:0500+1'\nUNH+1+ORDERS:D:96A:UN'\nFTX+AAA+++" +
+           std::string(12000, 'F') + "'\nQTY+21:48'\nUNT+4+1'\nUNZ+1+1'\n",
+       1, {"FTX"}},
+      {"an HL7 observation of 30,000 bytes",
+       "MSH|^~\\&|APP|FAC|RCV|RFAC|20261213120000||ORU^R01|MSG1|P|2.5\rPID|1||123\rOBX|1|ED|PDF||" +
+           std::string(30000, 'A') + "\rOBX|2|NM|WT||72\r",
+       1, {"OBX"}},
   };
   tarn::test::ScratchDir dir("tarnwell-long-segments");
   for (const auto& c : cases) {
