@@ -459,9 +459,11 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       ASSERT_NE(line, CErrorRows::kNone);
       EXPECT_EQ(rows.Image(line), kImgFlagged);
       EXPECT_EQ(rows.Parent(line), envLine);
+      // The byte where reading stopped is the file's too, as the batch job logs it.
       EXPECT_EQ(ChildTexts(rows, rows.Find("File")),
-                std::vector<std::string>{
-                    "An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336."});
+                (std::vector<std::string>{
+                    "An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336.",
+                    "Reading stopped at byte 1315: the 18 bytes from there to the end are kept as read."}));
       EXPECT_EQ(rows.Image(rows.Find("An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336.")),
                 kImgError);
       ClickTreeItem(tree, tree->FindObjectItem(env->GetFirstGroup()));
