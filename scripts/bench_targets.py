@@ -455,6 +455,10 @@ def rate_cell(res, job, build, size_mib, with_cpu=False):
     return text
 
 
+# A cell that gives why there is no figure.
+NO_FIGURES = re.compile(r"not run|n/a|failed|no `")
+
+
 def load_text(res, jobs, build):
     """'; load A-B' (the 1-minute load average as each run of the jobs began, lowest to highest), or
     '' when none was recorded."""
@@ -553,9 +557,11 @@ def rows(res, sizes, builds):
     out = []
 
     def row(target, key, cell, verdict, jobs):
-        """A row; each build's cell ends with the load its runs of `jobs` began at."""
-        out.append((target, names[key], [cell(b) + ("" if res.missing(jobs[0], b) else load_text(res, jobs, b))
-                                         for b in builds], verdict))
+        """A row; each build's cell with figures ends with the load its runs of `jobs` began at."""
+        def with_load(b):
+            text = cell(b)
+            return text if NO_FIGURES.match(text) else text + load_text(res, jobs, b)
+        out.append((target, names[key], [with_load(b) for b in builds], verdict))
 
     def median_of(job, field):
         v = res.values(job, after, field)

@@ -231,6 +231,10 @@ class TableTest(unittest.TestCase):
         self.assertEqual(verdict, "yes")
         self.assertEqual(bt.load_text(res, ["bench-validate-850", "tarnix-fa-850"], "after"), "; load 2.0-9.5")
         self.assertEqual(bt.load_text(res, ["tarnix-fa-850"], "after"), "")
+        # a cell that says why there is no figure gets no load, though its file's other job ran
+        res.add("bench-validate-837real", "after", {"rate": 9.0, "peak": 50.0, "cpu": 2.0, "load": 3.0, "again": 1.0})
+        cells, _ = self.find(self.rows_by(res), "second validation walk", "837P 5010 X222A1 as")
+        self.assertEqual(cells[1], "no `validate again` line")
 
     def test_peaks_against_twice_the_file(self):
         res = self.results()
