@@ -75,6 +75,16 @@ TEST_F(AckOfFaults, X12_837Professional) {
            });
 }
 
+TEST_F(AckOfFaults, X12_837ProfessionalClaims) {
+  RunTable("837p-claims.edi",
+           {
+               {"clean", "", "", {"~IK5*A~"}},
+               // The line's date missing where the next subscriber's HL closes it: named at the HL.
+               {"DTP*472 missing before the next HL", "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "",
+                {"~IK3*DTP*55**3~"}},
+           });
+}
+
 TEST_F(AckOfFaults, X12PurchaseOrder4010) {
   RunTable("850.edi", {
                           {"clean", "", "", {"~AK5*A~"}},
@@ -90,6 +100,7 @@ TEST_F(AckOfFaults, EdifactOrders) {
                              {"clean", "", "", {"'UCM+1+ORDERS:D:96A:UN+7'"}},
                              {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"'UCS+8+18'UCD+37+1:2'"}},
                              {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
+                             {"LIN of a line missing", "LIN+2++0386060290139:EN'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
                              // The trailer's count is named on the UNT (the message's 18th segment).
                              {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"'UCM+1+ORDERS:D:96A:UN+4'UCS+18+29'"}},
                              {"sender qualifier 500", "SENDER:ZZ", "SENDER:500", {}},

@@ -216,6 +216,19 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                           });
 }
 
+// Claims of two subscribers, a patient's among them: a service line's mandatory date missing
+// where the next subscriber's HL closes the line, the claim and the subscriber's level, is
+// named as it is where the line's own REF follows.
+TEST_F(FaultInjectionTest, X12_837ProfessionalClaims) {
+  RunTable("837p-claims.edi",
+           {
+               {"DTP*472 missing in the last service line before the next HL",
+                "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "", {"T 204 ", "S55 HL 2000B S 303 DTP"}},
+               {"DTP*472 missing before its REF in the last service line before the next HL",
+                "DTP*472*D8*20261128~\n", "", {"T 204 ", "S55 REF 2400 S 303 DTP"}},
+           });
+}
+
 // Validation after opening tells the sink what the binding walk remembered instead of walking
 // again (the 837's claims are walked in their guide's context; the ORDERS' searches depend on
 // bindings its walk changes, so it is walked again); with or without a fault, it
@@ -620,6 +633,9 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"NAD+BY missing before its reference and contact", "NAD+BY+6969329093111::9'\n",
                 "RFF+VA:GB123'\nCTA+PD+:JOHN'\nCOM+555:TE'\n", {"T 204 ", "S6 CTA SG5 S 303 NAD"}},
                {"NAD+BY missing", "NAD+BY+6969329093111::9'\n", "", {"T 204 "}},
+               // A line item without its LIN: the next line's QTY starts the group again.
+               {"LIN of the second line missing", "LIN+2++0386060290139:EN'\n", "", {"T 204 ", "S10 QTY SG25 S 303 LIN"}},
+               {"LIN of the last line missing", "LIN+3++1530359143258:EN'\n", "", {"T 204 ", "S13 QTY SG25 S 303 LIN"}},
                // A container type of ISO's list (3055 5) is not looked up in UN's list; one that
                // names UN's (3055 6) is.
                {"EQD with an ISO 6346 type", "LIN+1+", "EQD+CN+ABCU1234567+22G1::5'\nLIN+1+", {"T 204 "}},
