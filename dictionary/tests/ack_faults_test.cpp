@@ -85,6 +85,30 @@ TEST_F(AckOfFaults, X12_837ProfessionalClaims) {
            });
 }
 
+// A 271 (no guide named: a 997) whose EB03 repeats once more than the 99 times its set allows:
+// the segment is named and the set rejected; at the limit it is accepted.
+TEST_F(AckOfFaults, X12EligibilityRepeatsOverTheLimit) {
+  for (const int n : {99, 100}) {
+    SCOPED_TRACE(n);
+    std::string codes;
+    for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
+    const std::string text =
+        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+        "GS*HB*SENDER*RECEIVER*20261213*1200*1*X*005010~\nST*271*0001~BHT*0022*11*10001234*20261213*1200~"
+        "HL*1**20*1~NM1*PR*2*PAYER*****PI*12345~HL*2*1*21*1~NM1*1P*1*DOE*JANE****XX*1234567893~HL*3*2*22*0~"
+        "NM1*IL*1*DOE*JOHN****MI*11122333~EB*1**" + codes + "~SE*10*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+    const std::vector<std::string> replies = AcknowledgeEach(WriteSource("271.edi", text), "reply");
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string written = ReadAll(replies[0]);
+    const std::vector<std::string> pieces =
+        n > 99 ? std::vector<std::string>{"~AK3*EB*9*", "~AK5*R*5~"} : std::vector<std::string>{"~AK5*A~"};
+    for (const std::string& piece : pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
+    const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+    EXPECT_TRUE(problems.empty()) << Join(problems) << written;
+    std::filesystem::remove(replies[0]);
+  }
+}
+
 TEST_F(AckOfFaults, X12PurchaseOrder4010) {
   RunTable("850.edi", {
                           {"clean", "", "", {"~AK5*A~"}},

@@ -874,12 +874,17 @@ TEST_F(FaultInjectionTest, X12EligibilityRepeats5010) {
     for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
     return codes;
   };
-  for (int n : {2, 14, 38, 99}) {
+  // One repeat more than the limit is found, on the segment, once.
+  for (int n : {2, 14, 38, 99, 100, 140}) {
     SCOPED_TRACE(n);
+    const auto over = [&](const std::string& line) { return n > 99 ? std::vector<std::string>{line} : std::vector<std::string>{}; };
     WriteFixture("271.edi", eligibility("271", "HB", "EB*1**" + repeated(n)));
-    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}), std::vector<std::string>{});
+    int messages = 0;
+    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}, &messages), over("S9 EB EB L 403 "));
+    EXPECT_EQ(messages, n > 99 ? 1 : 0);
     WriteFixture("270.edi", eligibility("270", "HS", "EQ*" + repeated(n)));
-    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}), std::vector<std::string>{});
+    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}, &messages), over("S9 EQ EQ L 403 "));
+    EXPECT_EQ(messages, n > 99 ? 1 : 0);
   }
 }
 
@@ -938,3 +943,4 @@ TEST_F(FaultInjectionTest, X12_837Institutional) {
 }
 
 }  // namespace
+
