@@ -139,6 +139,9 @@ TEST_F(AckOfFaults, HL7Admission) {
                           // ERR-3 from the HL7 error code table: 102 data type error, 101 required
                           // field missing, 100 segment sequence error.
                           {"PID-7 not a date", "||19700101|", "||20251340|", {"MSA|AE|MSG00000001", "ERR||PID^1^7|102^Data type error^HL70357|E||||Invalid date '20251340'"}},
+                          // A header without its message type: the general ACK rejects it, naming the field.
+                          {"MSH-9 empty", "||ADT^A01|", "|||",
+                           {"|ACK^^ACK|", "MSA|AR|MSG00000001", "ERR||MSH^1^9|101^Required field missing^HL70357|E"}},
                           {"version 2.3", "|P|2.5", "|P|2.3", {"|ACK^A01|", "MSA|AA|"}},
                           // Before 2.5 the ERR has one field, the location with the code in it.
                           {"version 2.4, EVN missing", "|P|2.5\rEVN|A01|20261213120000\r", "|P|2.4\r",

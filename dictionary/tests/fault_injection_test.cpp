@@ -707,6 +707,8 @@ TEST_F(FaultInjectionTest, HL7Admission) {
                {"PID-7 not a date", "||19700101|", "||20251340|", {"S3 PID - L 408 20251340"}},
                {"EVN-2 not a time stamp", "EVN|A01|20261213120000", "EVN|A01|2025134099", {"S2 EVN - L 408 2025134099"}},
                {"MSH-11 'Q' (not a processing id)", "|P|2.5", "|Q|2.5", {"S1 MSH - L 407 Q"}},
+               // A header without its message type names the field, not an unknown message.
+               {"MSH-9 empty", "||ADT^A01|", "|||", {"S1 MSH - L 401 (missing)"}},
                {"PID-1 not a number", "PID|1|", "PID|A|", {"S3 PID - L 406 A"}},
                {"MSH-10 21 long", "|MSG00000001|", "|MSG000000000000000001|", {"S1 MSH - L 405 MSG000000000000000001"}},
                {"too many fields in EVN", "EVN|A01|20261213120000\r", "EVN|A01|20261213120000||||||X\r",
@@ -943,4 +945,5 @@ TEST_F(FaultInjectionTest, X12_837Institutional) {
 }
 
 }  // namespace
+
 
