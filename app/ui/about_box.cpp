@@ -150,6 +150,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   SetMinClientSize(wxSize(picture_.GetWidth(), -1));
   Fit();
   CentreOnParent();
+  // The keys start in the licences' text (to scroll or copy it), not on the button.
+  text->SetFocus();
   Bind(wxEVT_PAINT, &CAboutDlg::OnPaint, this);
 }
 

@@ -667,6 +667,8 @@ COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
   sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(sizer);
   ShowValuesFromTheStart(this);
+  // The keys start in the first field, not on a button.
+  c.choices["DefaultView"]->SetFocus();
 }
 
 bool COptionsDlg::TransferDataToWindow() {
