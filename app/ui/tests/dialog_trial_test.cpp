@@ -575,6 +575,57 @@ TEST_F(DialogTrialTest, FindPaneAndStatusFollowTheTabInFront) {
   EXPECT_FALSE(text->GetDocument()->IsModified());
 }
 
+// ---- back to a document with Ctrl+PgUp ---------------------------------------------------------
+
+// Two documents; in the first an interchange clicked in the tree. Ctrl+PgDn to the second and
+// Ctrl+PgUp back: the first document's tree has the keys, so Down moves its selection to the
+// next item with no click first.
+TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
+  Loud loud;
+  CChildFrame* first = OpenSample("x12/imsweb__x12_multiple_isa.txt");
+  ASSERT_NE(first, nullptr);
+  CEDITreeView* tree = Tree();
+  const CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope();
+  ClickObject(env);
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }));
+  const wxTreeItemId before = tree->GetSelection();
+  ASSERT_EQ(before, tree->FindObjectItem(env));
+  const wxTreeItemId next = tree->GetNextVisible(before);
+  ASSERT_TRUE(next.IsOk());
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  wxWindow* focus = wxWindow::FindFocus();
+  EXPECT_EQ(focus, tree) << (focus ? focus->GetClassInfo()->GetClassName() : L"(none)");
+  PressKey(WXK_DOWN);
+  Settle(20);
+  ShotNow("ctrl-pgup-then-down");
+  EXPECT_EQ(tree->GetSelection(), next);
+
+  // The second view clicked: it is the one that has the keys again after the round.
+  wxWindow* view = first->GetSecondView()->GetWindow();
+  ClickAt(view, wxPoint(view->GetClientSize().x / 2, 12));
+  Settle(20);
+  wxWindow* inView = wxWindow::FindFocus();
+  ASSERT_TRUE(inView && (inView == view || view->IsDescendant(inView)))
+      << (inView ? inView->GetClassInfo()->GetClassName() : L"(none)");
+  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  EXPECT_EQ(wxWindow::FindFocus(), inView);
+}
+
 // ---- an interchange dropped on another document's tab -------------------------------------------
 
 // The interchange of one document dragged with the left button onto the tab of another document
