@@ -612,7 +612,7 @@ TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
 
   // The second view clicked: it is the one that has the keys again after the round.
   wxWindow* view = first->GetSecondView()->GetWindow();
-  ClickAt(view, wxPoint(view->GetClientSize().x / 2, 12));
+  ClickAt(view, wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y / 3));
   Settle(20);
   wxWindow* inView = wxWindow::FindFocus();
   ASSERT_TRUE(inView && (inView == view || view->IsDescendant(inView)))
