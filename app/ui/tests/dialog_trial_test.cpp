@@ -513,7 +513,7 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
     InputScript script(Steps({
         {Until([&c] { return c.shown() && c.shown()->IsShownOnScreen(); }), Pause(6), Do([&] {
            wxWindow* focus = wxWindow::FindFocus();
-           if (focus) focusClass = focus->GetClassInfo()->GetClassName();
+           if (focus) focusClass = wxString(focus->GetClassInfo()->GetClassName()).utf8_string();
            inFirst = focus && focus == c.first(c.shown());
            onButton = dynamic_cast<wxButton*>(focus) != nullptr;
            ShotNow(std::string("first-field-") + c.shown()->GetTitle().utf8_string());

@@ -46,6 +46,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
+#include "common/app_folders.h"
 #include "common/tests/program_starts.h"
 #include "common/tests/scratch.h"
 #include "common/ui/job_progress_dialog.h"
