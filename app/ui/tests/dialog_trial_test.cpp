@@ -588,7 +588,7 @@ TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
   const CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope();
   ClickObject(env);
   ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }));
-  const wxTreeItemId before = tree->GetSelection();
+  const wxTreeItemId before = tree->GetFocusedItem();
   ASSERT_EQ(before, tree->FindObjectItem(env));
   const wxTreeItemId next = tree->GetNextVisible(before);
   ASSERT_TRUE(next.IsOk());
@@ -608,7 +608,7 @@ TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
   PressKey(WXK_DOWN);
   Settle(20);
   ShotNow("ctrl-pgup-then-down");
-  EXPECT_EQ(tree->GetSelection(), next);
+  EXPECT_EQ(tree->GetFocusedItem(), next);
 
   // The second view clicked: it is the one that has the keys again after the round.
   wxWindow* view = first->GetSecondView()->GetWindow();
