@@ -578,7 +578,7 @@ TEST_F(DialogTrialTest, FindPaneAndStatusFollowTheTabInFront) {
 // ---- back to a document with Ctrl+PgUp ---------------------------------------------------------
 
 // Two documents; in the first an interchange clicked in the tree. Ctrl+PgDn to the second and
-// Ctrl+PgUp back: the first document's tree has the keys, so Down moves its selection to the
+// Ctrl+PgUp back: the first document's tree has the keys, so Down moves its caret to the
 // next item with no click first.
 TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
   Loud loud;
