@@ -83,6 +83,10 @@ inline constexpr char kToolMissing[] = "%s could not be located. %s failed to la
 inline constexpr char kLexdorExe[] = "LEXDOR.EXE";
 inline constexpr char kLexdorTitle[] = "Lexdor Viewer";
 inline constexpr char kGuideMissing[] = "Corvane Tarnwell Guide is missing.";
+// The guide handed to the desktop, when its handler ended without showing it.
+inline constexpr char kGuideNotShown[] =
+    "No program to show HTML pages was found, so the guide could not be shown.\n\n"
+    "Corvane Tarnwell Guide is at:\n%s\n\nOpen it in a web browser.";
 // A page or file the desktop was asked to show, when no program could be started for it.
 inline constexpr char kCannotOpenAddress[] = "No program could be started to show %s.";
 inline constexpr char kVersionLine[] = "Version: %d.%d (Build %d)";

@@ -91,6 +91,8 @@ inline constexpr char kControlsNotDrawn[] = "No control number could be drawn fr
 inline constexpr char kAckNotReadBack[] =
     "The acknowledgement would not read back as written (its delimiters occur in its values); nothing was written";
 inline constexpr char kNoMailClient[] = "No mail client is available";
+inline constexpr char kMailNoServer[] =
+    "No mail server is given: name one with /server:HOST, or in File > Send To (the \"SendTo\" \"Server\" setting)";
 inline constexpr char kMailPortInvalid[] = "The mail port %d is no port number (1 to 65535)";
 inline constexpr char kMailTimeoutInvalid[] = "The mail time-out %d is no number of seconds";
 inline constexpr char kMailNotSent[] = "The message was not sent: %s";

@@ -425,6 +425,7 @@ int CVeltraApp::RunBatchSend(CVeltraDoc& doc) {
   session.allowLoginWithoutTls = MailLoginWithoutTlsAllowed();
   // No port given anywhere (/nodefault without /port): the mail port.
   if (session.port == 0) session.port = kDefaultMailPort;
+  if (session.server.empty()) return FailJob(app_text::kMailNoServer);
   if (session.port < 0 || session.port > 65535) return FailJob(FormatDocText(app_text::kMailPortInvalid, session.port));
   if (session.acceptTimeout < 0)
     return FailJob(FormatDocText(app_text::kMailTimeoutInvalid, session.acceptTimeout));

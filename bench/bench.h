@@ -1,6 +1,8 @@
 #pragma once
 // tarnix-bench: each benchmark registers a subcommand; `tarnix-bench KIND [ARGS...]` runs it.
-// A subcommand prints its figures, the headline figure as its last line ("KIND: ...").
+// A subcommand prints its figures, the headline figure as its last line ("KIND: ..."); after it
+// the program prints what the whole process used ("process: wall ..., cpu ..., instructions ...,
+// load ...").
 #include <string>
 
 namespace tarn::bench {

@@ -19,7 +19,8 @@ add_library(tarnui STATIC)
 target_link_libraries(tarnui PUBLIC tarn_app tarnix_wx)
 
 # tarnix_gui_tests(): one GoogleTest program gui_tests from app/ui/tests, run suite by suite
-# and once whole, shuffled, under a virtual display with its own settings folder. Leak checks are
+# beside a window manager (openbox, as users have one), and once whole, shuffled, on the bare
+# virtual display, each with its own settings folder. Leak checks are
 # off: the toolkit keeps caches for the life of the process.
 function(tarnix_gui_tests)
   if(NOT TARNIX_TESTS)
@@ -46,9 +47,19 @@ function(tarnix_gui_tests)
   endforeach()
   list(REMOVE_DUPLICATES suites)
   set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
+  # Suites whose input does not yet wait for the manager's placing and focus run on the bare display
+  # until they do; every other suite runs beside the manager.
+  # (A drag whose pointer path the manager's focus changes interrupt; a chooser whose question box
+  # the manager focuses before the keys for it come; sheets clicked before the manager has placed
+  # them.)
+  set(bare_display_suites EditingInputTest FileDialogsTest PropertySheetTest)
   foreach(suite IN LISTS suites)
+    set(manager ${PROJECT_SOURCE_DIR}/scripts/with-wm)
+    if(suite IN_LIST bare_display_suites)
+      set(manager "")
+    endif()
     add_test(NAME gui_tests.${suite}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24"
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${manager}
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
       ENVIRONMENT "${environment}")

@@ -288,4 +288,24 @@ bool OpenWithDesktop(const std::string& target, std::string* error) {
   return StartProgram({"xdg-open", target}, error);
 }
 
+pid_t StartWatchedProgram(const std::vector<std::string>& argv, std::string* error) {
+  if (Starter()) return Starter()(argv, error) ? 0 : -1;
+  pid_t pid = 0;
+  return SpawnProgram(argv, &pid, error) ? pid : -1;
+}
+
+int WatchedProgramEnded(pid_t pid) {
+  int status = 0;
+  pid_t got = 0;
+  while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (got == 0) return -2;
+  if (got < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ForgetWatchedProgram(pid_t pid) {
+  if (pid > 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
 }  // namespace tarn

@@ -155,6 +155,15 @@ void StoreDontShow(std::string_view entry, bool checked);
 bool StartProgram(const std::vector<std::string>& argv, std::string* error);
 // Opens an address or file with the desktop's handler (xdg-open).
 bool OpenWithDesktop(const std::string& target, std::string* error);
+// Starts a program as StartProgram does, keeping it as a child whose end the caller looks at
+// with WatchedProgramEnded: its process id; 0 when a test's starter took the start (there is
+// nothing to watch); -1 with `error` when it could not be started.
+pid_t StartWatchedProgram(const std::vector<std::string>& argv, std::string* error);
+// A watched program's exit status once it has ended (-1 when a signal ended it), collecting
+// it; -2 while it still runs.
+int WatchedProgramEnded(pid_t pid);
+// Stops watching a program that still runs: a thread collects its end, so no zombie stays.
+void ForgetWatchedProgram(pid_t pid);
 // The starter that StartProgram uses; tests put their own in place (empty: the real one).
 using ProgramStarter = std::function<bool(const std::vector<std::string>&, std::string*)>;
 void SetProgramStarter(ProgramStarter starter);

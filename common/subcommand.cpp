@@ -21,4 +21,10 @@ int SubcommandTable::Run(const char* program, int argc, char** argv) const {
   return 2;
 }
 
+bool SubcommandTable::Has(const char* name) const {
+  for (const auto& e : m_entries)
+    if (std::strcmp(e.name, name) == 0) return true;
+  return false;
+}
+
 }  // namespace tarn

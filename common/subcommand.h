@@ -14,6 +14,8 @@ class SubcommandTable {
   // Runs the subcommand named by argv[1]; prints the usage of every subcommand and
   // returns 2 when there is none or the name is unknown.
   int Run(const char* program, int argc, char** argv) const;
+  // True when a subcommand of that name is registered.
+  bool Has(const char* name) const;
 
  private:
   struct Entry {

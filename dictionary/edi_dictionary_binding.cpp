@@ -11,6 +11,7 @@
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
+#include "dictionary/edi_seg_checks.h"
 #include "dictionary/edi_structure_validator.h"
 #include "dictionary/edi_validate_context.h"
 #include "engine/edi_control_set.h"
@@ -188,6 +189,29 @@ int BindTransaction(CEDIDictionaryManager* manager, CEDITxn& txn, int checkRepea
   return BindWithDefinitions(manager, txn, checkRepeats, definitions);
 }
 
+namespace {
+
+// An HL7 message whose header leaves MSH-9 empty names no message at all: its header is checked
+// against the dictionary's MSH, which names the missing field (and whatever else it finds).
+// False when the message is no such message.
+bool CheckHeaderWithoutMessageType(CEDITxn& txn, CEDIValidateContext& sink) {
+  CEDISeg* msh = txn.GetFirstSegment();
+  CEDIDictionary* dictionary = txn.GetDictionary();
+  if (txn.GetStandard() != EDIStandard::HL7 || !msh || !dictionary || std::string_view(msh->GetTag()) != "MSH" ||
+      !msh->GetElement(8).empty())
+    return false;
+  CEDIDictSeg* header = dictionary->GetSegment("MSH");
+  if (!header) return false;
+  msh->SetDefinition(header);
+  sink.segmentPosition = 1;
+  sink.currentSegment = msh;
+  ValidateSegment(*msh, &sink, false);
+  sink.currentSegment = nullptr;
+  return true;
+}
+
+}  // namespace
+
 int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats) {
   bool findings = false;
   CEDIDictTxn* definition = DefinitionOf(txn);
@@ -195,7 +219,7 @@ int ValidateStructure(CEDITxn& txn, CEDIValidateContext* sink, int checkRepeats)
     sink->Begin('T');
     sink->currentTransaction = &txn;
     if (!definition) {
-      sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
+      if (!CheckHeaderWithoutMessageType(txn, *sink)) sink->Report('T', 206, txn.GetProperty(EDIKey::kTxn));
       sink->End('T');
       sink->currentTransaction = nullptr;
       return 0;

@@ -1208,6 +1208,11 @@ void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, b
       Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
       if (m_stop) return;
     }
+  } else if (exists && !plain && at.maxRepeat > 1 && CountPieces(element, EDIPacked::kRepeat) > at.maxRepeat) {
+    // An element declared to repeat keeps the standard's limit whatever the flag (EB03 up to 99
+    // times); its first repeat is checked as ever.
+    Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
+    if (m_stop) return;
   }
   if (plain) {
     CheckRepeat(i, 0, element, exists, 1, true);

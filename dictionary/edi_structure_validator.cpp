@@ -841,6 +841,7 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) 
   // A segment whose row the walk has passed, while the segment after it fits where the walk
   // stands, came late (a REF after the FOB it should precede): it is the one out of order, no
   // loop lacks its start.
+  if (RestartLoopOfMissingStart(segment, previous)) return true;
   if (CameLate(segment, previous)) return false;
   for (int i = m_depth - 1; i >= 0; --i) {
     const Level& level = At(i);
@@ -890,7 +891,49 @@ bool CEDIValidator::OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) 
   return false;
 }
 
-int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result) {
+bool CEDIValidator::UsedInInstance(int row, int opener, const CEDISeg* previous) const {
+  // (back through the segments placed since the instance's first one)
+  for (const CEDISeg* s = previous; s; s = s->GetPrev()) {
+    const int at = s->GetRowIndex();
+    if (at == row) return true;
+    if (at == opener) return false;
+  }
+  return false;
+}
+
+bool CEDIValidator::RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous) {
+  // (HL7 groups are entered through later rows by their own rule)
+  if (IsHL7() || IsTradacoms()) return false;
+  const std::string_view tag = segment->GetTag();
+  for (int i = m_depth - 1; i > 0; --i) {
+    Level& level = At(i);
+    const int opener = level.first;
+    if (!OpensLoop(opener) || tag == m_definition->GetRowTag(opener)) continue;
+    const int limit = m_definition->GetRowLoopRepeat(opener);
+    if (limit != kDctUnbounded && level.repeat >= limit) continue;
+    const int own = RowLevel(opener);
+    const int end = std::min({level.end, RowCount(), m_lastRow + 1});
+    for (int r = opener + 1; r < end; ++r) {
+      if (RowLevel(r) != own || OpensLoop(r) || tag != m_definition->GetRowTag(r)) continue;
+      // (only optional rows of the loop before it, and a row this instance has had already)
+      if (SkipsMandatoryRow(opener, r, own) || !UsedInInstance(r, opener, previous)) break;
+      // The loop's first segment comes next: this one is out of order.
+      if (TagIs(segment->GetNext(), m_definition->GetRowTag(opener))) return false;
+      Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(opener), EDICheckText::kMandatorySegmentMissing);
+      m_mandatoryMissed = true;
+      ++level.repeat;
+      for (int row = opener + 1; row < level.end && row < RowCount(); ++row)
+        if (static_cast<std::size_t>(row) < m_rowUseCounts.size()) m_rowUseCounts[static_cast<std::size_t>(row)] = 0;
+      m_depth = i + 1;
+      m_lastRow = opener;
+      m_currentRow = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result, int walkDepth) {
   const bool onNote = m_currentRow == noteRow;
   const int depthBefore = m_depth;
   m_passedRows.clear();
@@ -907,7 +950,7 @@ int CEDIValidator::PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, in
     return 2;
   }
   if (m == Mandatory::Retry) return 1;
-  if (!onNote) CheckPassedRows(depthBefore, outwards, segment);
+  if (!onNote) CheckPassedRows(std::max(depthBefore, walkDepth), outwards, segment);
   if (topLevel) At(m_depth - 1).first = m_currentRow;
   if (m == Mandatory::Failed) result = 0;
   return 0;
@@ -1571,7 +1614,7 @@ int CEDIValidator::ValidateTransactionInContext() {
       }
       onNote = false;
       m_skippedRows.clear();
-      const int placed = PlaceRow(segment, previous, strict, noteRow, result);
+      const int placed = PlaceRow(segment, previous, strict, noteRow, result, depthBefore);
       if (placed == 1) {
         m_currentRow = -1;
         strict = false;

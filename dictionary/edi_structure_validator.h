@@ -235,6 +235,11 @@ class CEDIValidator {
   // a subscriber loop without its HL, a party's contact group without the party's NAD). False
   // when there is no such loop.
   bool OpenLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous);
+  // A segment of the loop instance the walk stands in, whose row that instance has used already
+  // (a second QTY after a line's PRI, an SBR after a subscriber's claims): the loop starts again
+  // without its first segment, which is reported; the walk goes on in the new instance.
+  bool RestartLoopOfMissingStart(CEDISeg* segment, CEDISeg* previous);
+  bool UsedInInstance(int row, int opener, const CEDISeg* previous) const;
   // Whether an HL7 group may begin at `row`: its first segment is optional (the dictionaries
   // give a group that begins with an optional group that group's first segment) and the row is
   // a mandatory one of the group.
@@ -259,7 +264,9 @@ class CEDIValidator {
   bool CameLate(CEDISeg* segment, CEDISeg* previous);
   // Steps 8 of the drivers: 0 placed, 1 retry the search without strictness, 2 the segment is
   // out of place (the walk keeps its place).
-  int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result);
+  // `walkDepth`: the depth the walk stood at before the segment's first pass (-1: the depth now);
+  // a later pass that tries another usage still closes the loops the segment left.
+  int PlaceRow(CEDISeg* segment, CEDISeg* previous, bool strict, int noteRow, int& result, int walkDepth = -1);
   // A clean walk of the ordinary driver as its memo keeps it (in the source).
   struct WalkShape;
   // The ordinary driver's walk itself (ValidateTransaction after Reset).

@@ -66,6 +66,9 @@ bool IsTradacoms(int standard) { return standard == EDIStandard::TRADACOMS; }
 
 // The acknowledgement structure of an HL7 message type; empty when it has none.
 std::string Hl7AckStructure(const std::string& id, std::string_view version) {
+  // A message whose header names no type (MSH-9 empty) gets the general acknowledgement, which
+  // tells the sender the field is missing.
+  if (id.empty() || id == "_") return "ACK";
   const std::string last3 = id.size() >= 3 ? id.substr(id.size() - 3) : id;
   auto starts = [&id](const char* prefix) { return id.rfind(prefix, 0) == 0; };
   static const char* const kGeneral[] = {"ADT", "PIN", "BAR", "MDM", "ORU_R01", "SIU", "DFT", "DSR",

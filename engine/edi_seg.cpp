@@ -2082,6 +2082,7 @@ CEDISeg* CEDISegPool::AllocateNumbered(int tagId, CEDIParseObject* parent) {
       record = m_fresh;
     }
     m_fresh++;
+    new (record) CEDISeg();  // a block's records are made as they are handed out
   }
   record->m_inUse = 1;
   record->SetParent(parent);
@@ -2141,8 +2142,9 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
   char* chunk = static_cast<char*>(EDIChunks::Allocate(bytes));
   m_first = new (chunk) Block{m_first, static_cast<std::uint32_t>(bytes), static_cast<std::uint16_t>(size),
                               static_cast<std::uint16_t>(valueBytes > 0)};
+  // Its records are made one by one as they are handed out: a block's pages are first
+  // touched when its records are used, and the records of a block never filled are never made.
   CEDISeg* records = m_first->Records();
-  for (int i = 0; i < size; ++i) new (&records[i]) CEDISeg();
   if (valueBytes > 0) {
     m_bytePos = chunk + recordEnd;
     m_firstBytes = m_bytePos;
@@ -2163,6 +2165,7 @@ void CEDISegPool::NewBlock(int size, std::size_t valueBytes) {
 }
 
 bool CEDISegPool::Owns(const CEDISeg* record) const {
+  if (m_fresh && record >= m_fresh && record < FreshEnd()) return false;  // never handed out, never made
   const BlockIndex* index = Index();
   if (!index) {
     for (const Block* b = m_first; b; b = b->next)
@@ -2176,7 +2179,7 @@ bool CEDISegPool::Owns(const CEDISeg* record) const {
 }
 
 int CEDISegPool::Release(CEDISeg* record) {
-  if (!record || !record->m_inUse || !Owns(record)) return 0;
+  if (!record || !Owns(record) || !record->m_inUse) return 0;
   // A record released right after it was read (a group header or trailer) gives its bytes back.
   if (char* data = record->m_inInput ? nullptr : record->Data(); data && m_bytePos && !record->m_heapBytes)
     ReleaseBytes(data, record->HeldBytes());
@@ -2188,15 +2191,19 @@ int CEDISegPool::Release(CEDISeg* record) {
 }
 
 void CEDISegPool::FreeAll() {
+  // The newest block's records from m_fresh on were never made; the older blocks were filled.
+  CEDISeg* made = m_fresh;
   m_free = nullptr;
   m_fresh = nullptr;
   if (FirstBytesInBlock()) m_firstBytes = nullptr;  // values made ahead die with their block
   while (Block* block = m_first) {
     m_first = block->next;
     CEDISeg* records = block->Records();
-    for (int i = 0; i < block->capacity; ++i) {
-      records[i].m_inUse = 0;  // its bytes die with the pool
-      records[i].~CEDISeg();
+    CEDISeg* end = made ? made : records + block->capacity;
+    made = nullptr;
+    for (CEDISeg* r = records; r != end; ++r) {
+      r->m_inUse = 0;  // its bytes die with the pool
+      r->~CEDISeg();
     }
     const std::size_t bytes = block->bytes;
     block->~Block();
@@ -2214,7 +2221,6 @@ void CEDISegPool::FreeAll() {
 void CEDISegPool::Trim() {
   // Records of a block that holds values behind them stay (the values are in use).
   if (m_first && m_fresh != FreshEnd() && !m_first->holdsValues) {
-    for (CEDISeg* r = m_fresh; r != FreshEnd(); ++r) r->~CEDISeg();  // never handed out
     const int used = static_cast<int>(m_fresh - m_first->Records());
     m_first->capacity = static_cast<std::uint16_t>(used);
     const std::size_t keep = m_first->RecordEnd();

@@ -615,7 +615,8 @@ class CEDISegPool {
   std::size_t FirstValueBytes() const;
   // Record capacity of each block, newest first.
   std::vector<int> BlockSizes() const;
-  // True for a record of one of this pool's blocks.
+  // True for a record of one of this pool's blocks that was handed out (a block's records are
+  // made as they are handed out: the newest block's rest are not records yet).
   bool Owns(const CEDISeg* record) const;
 
  private:

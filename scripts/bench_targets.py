@@ -116,6 +116,13 @@ def bench_again(output):
     return float(m.group(1)) if m else None
 
 
+def bench_instructions(output):
+    """The instructions the whole `tarnix-bench` process ran, from its closing 'process:' line; None
+    where the machine has no processor counters (the line says n/a) or the build prints no such line."""
+    m = re.search(r"^process: .*\binstructions ([0-9]+)\b", output, re.M)
+    return int(m.group(1)) if m else None
+
+
 def binds_shipped(output):
     """Whether a `tarnix-bench validate` run bound the shipped dictionaries (older builds bound the
     test dictionaries and name none)."""
@@ -265,6 +272,7 @@ def run_timed(build, argv, ok_codes=(0,), keep_output=True):
     that outlasts COMMAND_TIMEOUT is ended with everything it started."""
     timing = build.out / "time.txt"
     stdout = build.out / "stdout.txt"
+    load_before = load_one()
     with open(stdout if keep_output else os.devnull, "wb") as out:
         proc = subprocess.Popen(["/usr/bin/time", "-o", str(timing), "-f", "%e %U %S %M", *argv], stdout=out,
                                 stderr=subprocess.PIPE, env=build.env, start_new_session=True)
@@ -278,7 +286,9 @@ def run_timed(build, argv, ok_codes=(0,), keep_output=True):
         tail = err.decode(errors="replace").strip().splitlines()[-3:]
         raise Failed("exit %d: %s" % (proc.returncode, " / ".join(tail)))
     text = stdout.read_text(errors="replace") if keep_output and stdout.stat().st_size < MIB else ""
-    return parse_time_file(timing.read_text()), text
+    t = parse_time_file(timing.read_text())
+    t["load"] = load_before
+    return t, text
 
 
 def bench(build, kind, args, ok_codes=(0,)):
@@ -287,7 +297,11 @@ def bench(build, kind, args, ok_codes=(0,)):
     rate = bench_rate(out, kind)
     if rate is None:
         raise Failed("no '%s: N MB/s' line" % kind)
-    return {"rate": rate, "peak": bench_peak(out), "cpu": t["cpu"]}, out
+    figures = {"rate": rate, "peak": bench_peak(out), "cpu": t["cpu"], "load": t["load"]}
+    instructions = bench_instructions(out)
+    if instructions is not None:
+        figures["instructions"] = instructions
+    return figures, out
 
 
 def bench_validate(build, path):
@@ -432,10 +446,27 @@ def rate_cell(res, job, build, size_mib, with_cpu=False):
     cpu = res.values(job, build, "cpu")
     if with_cpu and cpu:
         text += ", CPU %s s" % fmt(median(cpu))
+    instructions = res.values(job, build, "instructions")
+    if instructions:
+        text += ", %s M instructions a MiB" % fmt(median(instructions) / 1e6 / size_mib)
     peaks = res.values(job, build, "peak")
     if peaks:
         text += "; peak " + peak_text(peaks, size_mib)
     return text
+
+
+# A cell that gives why there is no figure.
+NO_FIGURES = re.compile(r"not run|n/a|failed|no `")
+
+
+def load_text(res, jobs, build):
+    """'; load A-B' (the 1-minute load average as each run of the jobs began, lowest to highest), or
+    '' when none was recorded."""
+    loads = [v for job in jobs for v in res.values(job, build, "load")]
+    if not loads:
+        return ""
+    lo, hi = min(loads), max(loads)
+    return "; load %.1f" % lo if "%.1f" % lo == "%.1f" % hi else "; load %.1f-%.1f" % (lo, hi)
 
 
 def peak_cell(res, job, build, size_mib):
@@ -525,8 +556,12 @@ def rows(res, sizes, builds):
     after = builds[-1]
     out = []
 
-    def row(target, key, cell, verdict):
-        out.append((target, names[key], [cell(b) for b in builds], verdict))
+    def row(target, key, cell, verdict, jobs):
+        """A row; each build's cell with figures ends with the load its runs of `jobs` began at."""
+        def with_load(b):
+            text = cell(b)
+            return text if NO_FIGURES.match(text) else text + load_text(res, jobs, b)
+        out.append((target, names[key], [with_load(b) for b in builds], verdict))
 
     def median_of(job, field):
         v = res.values(job, after, field)
@@ -539,47 +574,50 @@ def rows(res, sizes, builds):
     for job, key, limit in (("bench-validate-837", "837", 60), ("bench-validate-837real", "837real", 60),
                             ("bench-validate-850", "850", 100)):
         row("in process: parse, bind and validate (`tarnix-bench validate`, shipped dictionaries) >= %d MB/s" % limit,
-            key, lambda b, j=job, k=key: rate_cell(res, j, b, sizes[k]), met(median_of(job, "rate"), limit, False))
+            key, lambda b, j=job, k=key: rate_cell(res, j, b, sizes[k]), met(median_of(job, "rate"), limit, False), [job])
     for key in ("837", "837real"):
         row("whole process: `tarnix FILE /VALIDATE /LOG:x` >= 40 MB/s", key,
             lambda b, k=key: rate_cell(res, "tarnix-validate-" + k, b, sizes[k], True),
-            met(median_of("tarnix-validate-" + key, "rate"), 40, False))
+            met(median_of("tarnix-validate-" + key, "rate"), 40, False), ["tarnix-validate-" + key])
     real, generated = again_per_mib(res, "837real", after, sizes["837real"]), again_per_mib(res, "837", after, sizes["837"])
     row("second validation walk (`validate again` of `tarnix-bench validate`) per MiB at most 1.2 times the "
         "generated 837P's", "837real", lambda b: again_cell(res, b, sizes),
-        met(real / generated if real is not None and generated else None, 1.2, True))
+        met(real / generated if real is not None and generated else None, 1.2, True),
+        ["bench-validate-837real", "bench-validate-837"])
     for key in ("837one", "837", "837real"):
         row("`tarnix FILE /FA:ACK` wall time at most `/VALIDATE`'s + 20%", key,
             lambda b, k=key: ratio_cell(res, "tarnix-fa-" + k, "tarnix-validate-" + k, b),
-            met(ratio(res, "tarnix-fa-" + key, "tarnix-validate-" + key, after), 1.2, True))
+            met(ratio(res, "tarnix-fa-" + key, "tarnix-validate-" + key, after), 1.2, True),
+            ["tarnix-fa-" + key, "tarnix-validate-" + key])
     for key in ("837", "837real", "850"):
         row("`tarnix FILE /PRINT:XML /target:OUT` peak <= 3 times the input (whole process)", key,
             lambda b, k=key: xml_cell(res, "tarnix-xml-" + k, b, sizes[k]),
-            met(max_peak_ratio("tarnix-xml-" + key, key), 3, True))
+            met(max_peak_ratio("tarnix-xml-" + key, key), 3, True), ["tarnix-xml-" + key])
     for key in ("837", "850"):
         row("XML export >= 100 MB/s of input (`tarnix-bench xml`: the export alone, in process, to /dev/null)", key,
             lambda b, k=key: rate_cell(res, "bench-xml-" + k, b, sizes[k]),
-            met(median_of("bench-xml-" + key, "rate"), 100, False))
+            met(median_of("bench-xml-" + key, "rate"), 100, False), ["bench-xml-" + key])
     for job, key in (("bench-parse-850", "850"), ("bench-parse-orders", "orders")):
         row("parse peak <= 2.5 times the file (`tarnix-bench parse`)", key,
-            lambda b, j=job, k=key: peak_cell(res, j, b, sizes[k]), met(max_peak_ratio(job, key), 2.5, True))
+            lambda b, j=job, k=key: peak_cell(res, j, b, sizes[k]), met(max_peak_ratio(job, key), 2.5, True), [job])
     for job, key in (("bench-parse-850", "850"), ("bench-parse-orders", "orders")):
         row("parse median >= 400 MB/s in process (quiet machine)", key,
             lambda b, j=job: (res.missing(j, b) or spread(res.values(j, b, "rate"), " MB/s")
                               + ", CPU %s s" % fmt(median(res.values(j, b, "cpu")))),
-            met(median_of(job, "rate"), 400, False))
+            met(median_of(job, "rate"), 400, False), [job])
     dump, parse = res.values("probe-dump-orders", after, "peak"), res.values("bench-parse-orders", after, "peak")
     row("`tarnix-probe dump FILE` streams: peak within 10% of the parse's own", "orders",
         lambda b: peak_cell(res, "probe-dump-orders", b, sizes["orders"]),
-        met(max(dump) / max(parse) if dump and parse else None, 1.1, True))
+        met(max(dump) / max(parse) if dump and parse else None, 1.1, True), ["probe-dump-orders"])
     row("many small interchanges: parse peak <= 3 times the file (`tarnix-bench parse`)", "small",
         lambda b: res.missing("bench-parse-small", b) or "%s, %s" % (
             peak_text(res.values("bench-parse-small", b, "peak"), sizes["small"]),
             spread(res.values("bench-parse-small", b, "rate"), " MB/s")),
-        met(max_peak_ratio("bench-parse-small", "small"), 3, True))
+        met(max_peak_ratio("bench-parse-small", "small"), 3, True), ["bench-parse-small"])
     for key in ("850", "837", "837real", "orders", "small"):
         row("peak <= 2 times the file: parse (`tarnix-bench parse`), `/VALIDATE`, `/FA`, `/PRINT:XML` (whole process)",
-            key, lambda b, k=key: peaks_cell(res, k, b, sizes[k]), met(worst_peak_ratio(res, key, after, sizes[key]), 2, True))
+            key, lambda b, k=key: peaks_cell(res, k, b, sizes[k]), met(worst_peak_ratio(res, key, after, sizes[key]), 2, True),
+            [prefix + key for _, prefix in PEAK_JOBS])
     return out
 
 
@@ -593,6 +631,12 @@ def table(headers, body):
 def load():
     with open("/proc/loadavg") as f:
         return ", ".join(f.read().split()[:3])
+
+
+def load_one():
+    """The 1-minute load average now."""
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
 
 
 def main(argv):
@@ -661,7 +705,9 @@ def main(argv):
     print()
     print("MB/s is MiB of input per second of wall time; peaks are the maximum resident set in MiB "
           "(whole-process rows from /usr/bin/time, in-process rows from tarnix-bench's own peak line); CPU is "
-          "the median user plus system time of the whole process.")
+          "the median user plus system time of the whole process; instructions a MiB (where the machine has "
+          "processor counters) count the whole `tarnix-bench` process; load is the 1-minute load average as each "
+          "run began, lowest to highest.")
     return 0
 
 

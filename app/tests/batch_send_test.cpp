@@ -111,7 +111,8 @@ std::string AttachedPage(const std::string& message) {
 }
 
 TEST_F(BatchSend, HtmlFormSendsTheRenderedPage) {
-  ASSERT_EQ(Run({"/to:buyer@example.com", "/format:HTML", "/nodefault"}), 0) << ReadAll(LogPath());
+  ASSERT_EQ(Run({"/to:buyer@example.com", "/format:HTML", "/nodefault", "/server:mail.example.com"}), 0)
+      << ReadAll(LogPath());
   ASSERT_EQ(sent_.calls, 1);
   EXPECT_NE(sent_.message.find("Content-Type: text/html; name=\"good.x12.html\"\n"), std::string::npos)
       << sent_.message;
@@ -145,18 +146,40 @@ TEST_F(BatchSend, StoredSettingsFillWhatTheCommandLineLeavesEmpty) {
 
   // With nodefault nothing stored is used.
   sent_ = SentMail();
-  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault"}), 0);
-  EXPECT_EQ(sent_.session.server, "");
+  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault", "/server:given.example.com"}), 0);
+  EXPECT_EQ(sent_.session.server, "given.example.com");
+  EXPECT_EQ(sent_.session.port, 25);
   EXPECT_EQ(sent_.sender, "");
+
+  // Nor the stored server: with none on the command line the job names the missing setting and
+  // never reaches the client.
+  sent_ = SentMail();
+  std::remove(LogPath().c_str());
+  EXPECT_EQ(Run({"/to:given@example.com", "/nodefault"}), -1);
+  EXPECT_EQ(sent_.calls, 0);
+  EXPECT_NE(ReadAll(LogPath()).find("ERROR - No mail server is given: name one with /server:HOST"),
+            std::string::npos)
+      << ReadAll(LogPath());
+}
+
+TEST_F(BatchSend, NoServerAnywhereFailsBeforeTheClientIsAsked) {
+  // Nothing stored, nothing given: the job says which setting is missing, not a host lookup of ''.
+  EXPECT_EQ(Run({"/to:given@example.com"}), -1);
+  EXPECT_EQ(sent_.calls, 0);
+  const std::string log = ReadAll(LogPath());
+  EXPECT_NE(log.find("ERROR - No mail server is given: name one with /server:HOST, or in File > Send To"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Host lookup"), std::string::npos) << log;
 }
 
 TEST_F(BatchSend, RequiredTlsSettingHoldsEvenWithoutDefaults) {
-  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault"}), 0);
+  ASSERT_EQ(Run({"/to:given@example.com", "/nodefault", "/server:mail.example.com"}), 0);
   EXPECT_FALSE(sent_.session.requireTls);
   WriteProfileInt("SendTo", "RequireTLS", 1);
   for (const char* more : {"/nodefault", "/subject:x"}) {
     sent_ = SentMail();
-    ASSERT_EQ(Run({"/to:given@example.com", more}), 0);
+    ASSERT_EQ(Run({"/to:given@example.com", "/server:mail.example.com", more}), 0);
     EXPECT_TRUE(sent_.session.requireTls) << more;
   }
 }
@@ -171,14 +194,36 @@ TEST_F(BatchSend, RefusalsFailTheJobWithItsLogLine) {
     int calls;
     std::string reason;  // the line before the job's
   } cases[] = {
-      {"line break in the subject", {"/to:a@example.com", "/subject:Hi\r\nBcc: all@example.com"}, "250 Ok", true, 0,
+      {"line break in the subject",
+       {"/server:mail.example.com", "/to:a@example.com", "/subject:Hi\r\nBcc: all@example.com"},
+       "250 Ok",
+       true,
+       0,
        "ERROR - The mail header 'Subject' may not hold a line break."},
-      {"line feed in the recipient", {"/to:a@example.com\nb@example.com"}, "250 Ok", true, 0,
+      {"line feed in the recipient",
+       {"/server:mail.example.com", "/to:a@example.com\nb@example.com"},
+       "250 Ok",
+       true,
+       0,
        "ERROR - The mail header 'To' may not hold a line break."},
-      {"server refuses", {"/to:a@example.com"}, "550 5.7.1 Relaying denied", true, 1,
+      {"server refuses",
+       {"/server:mail.example.com", "/to:a@example.com"},
+       "550 5.7.1 Relaying denied",
+       true,
+       1,
        "ERROR - The message was not sent: the server answered '550 5.7.1 Relaying denied'"},
-      {"no reply", {"/to:a@example.com"}, "", true, 1, "ERROR - The message was not sent: the server gave no answer"},
-      {"no mail client", {"/to:a@example.com"}, "250 Ok", false, 0, "ERROR - No mail client is available"},
+      {"no reply",
+       {"/server:mail.example.com", "/to:a@example.com"},
+       "",
+       true,
+       1,
+       "ERROR - The message was not sent: the server gave no answer"},
+      {"no mail client",
+       {"/server:mail.example.com", "/to:a@example.com"},
+       "250 Ok",
+       false,
+       0,
+       "ERROR - No mail client is available"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1494,6 +1494,8 @@ TEST_F(TarnixFailures, EveryFailedJobSaysWhy) {
        "into the pattern)"},
       {"send to a bad port", {good, "/SEND", "/nodefault", "/server:127.0.0.1", "/port:70000"}, "/SEND",
        "The mail port 70000 is no port number (1 to 65535)"},
+      {"send without a server", {good, "/SEND", "/nodefault", "/to:a@example.com"}, "/SEND",
+       "No mail server is given: name one with /server:HOST, or in File > Send To"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "app/ui/about_box.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,9 @@ namespace tarn::ui {
 namespace {
 
 constexpr int kSplashMs = 750;
+constexpr char kProductSubtitle[] = "EDI workbench";
+
+wxFont SubtitleFont() { return wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)); }
 bool g_splash_allowed = false;
 CSplashWnd* g_splash = nullptr;
 
@@ -45,17 +49,26 @@ wxBitmap MakeProductPicture(const wxSize& size) {
   wxMemoryDC dc(bitmap);
   dc.GradientFillLinear(wxRect(size), wxColour(0x1F, 0x3A, 0x5F), wxColour(0x5B, 0x8D, 0xB8),
                         wxEAST);
-  // A band of segment-like marks behind the name.
-  dc.SetPen(wxPen(wxColour(0x8F, 0xB5, 0xD6)));
-  for (int x = 12, i = 0; x < size.x - 12; x += 18, ++i)
-    dc.DrawLine(x, size.y - 40 - (i % 3) * 6, x + 10, size.y - 40 - (i % 3) * 6);
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFont(wxFontInfo(22).Family(wxFONTFAMILY_SWISS).Bold()));
   dc.DrawText(kAppTitle, 24, 28);
-  dc.SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS)));
-  dc.DrawText("EDI workbench", 26, 70);
+  dc.SetFont(SubtitleFont());
+  const wxRect subtitle = ProductSubtitleRect(size);
+  dc.DrawText(kProductSubtitle, subtitle.GetPosition());
+  // A band of segment-like marks below the subtitle (never across it).
+  dc.SetPen(wxPen(ProductMarkColour()));
+  const int band = std::min(subtitle.GetBottom() + 8, size.y - 16);
+  for (int x = 12, i = 0; x < size.x - 12; x += 18, ++i) dc.DrawLine(x, band + (i % 3) * 5, x + 10, band + (i % 3) * 5);
   dc.SelectObject(wxNullBitmap);
   return bitmap;
+}
+
+wxColour ProductMarkColour() { return wxColour(0x8F, 0xB5, 0xD6); }
+
+wxRect ProductSubtitleRect(const wxSize&) {
+  wxMemoryDC measure;
+  measure.SetFont(SubtitleFont());
+  return wxRect(wxPoint(26, 70), measure.GetTextExtent(kProductSubtitle));
 }
 
 // ---- splash ---------------------------------------------------------------------------------
@@ -150,6 +163,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   SetMinClientSize(wxSize(picture_.GetWidth(), -1));
   Fit();
   CentreOnParent();
+  // The keys start in the licences' text (to scroll or copy it), not on the button.
+  text->SetFocus();
   Bind(wxEVT_PAINT, &CAboutDlg::OnPaint, this);
 }
 

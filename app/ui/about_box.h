@@ -4,6 +4,8 @@
 #include <string>
 
 #include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -12,6 +14,9 @@ namespace tarn::ui {
 
 // The product picture, drawn at `size`.
 wxBitmap MakeProductPicture(const wxSize& size);
+// Where the picture's subtitle stands, and the colour of the marks drawn beside it.
+wxRect ProductSubtitleRect(const wxSize& size);
+wxColour ProductMarkColour();
 
 class CSplashWnd : public wxFrame {
  public:

@@ -164,6 +164,13 @@ CContentView* CChildFrame::GetSecondView() const {
   return dynamic_cast<CContentView*>(splitter_->GetPane(second_column_));
 }
 
+wxWindow* CChildFrame::FocusToRestore() const {
+  wxWindow* noted = last_focus_.get();
+  // (A view replaced since is destroyed, and the weak reference empty.)
+  if (noted && noted->IsShown() && IsDescendant(noted)) return noted;
+  return tree_;
+}
+
 int CChildFrame::GetSecondViewWidth() const {
   const wxWindow* w = splitter_->GetPane(second_column_);
   return w ? w->GetClientSize().x : 0;

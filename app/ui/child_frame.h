@@ -8,6 +8,7 @@
 #include <wx/eventfilter.h>
 #include <wx/panel.h>
 #include <wx/splitter.h>
+#include <wx/weakref.h>
 
 #include "app/veltra_doc.h"
 #include "views/ui/view_frame.h"
@@ -78,6 +79,10 @@ class CChildFrame : public wxPanel, public IViewFrame {
   // How long each idle turn binds (at least one step of an interchange). Tests set nothing to
   // see the binding step by step.
   void SetBindSlice(std::chrono::nanoseconds slice) { bind_slice_ = slice; }
+  // The window of this document that had the keys when another document was brought forward;
+  // it has them again when this one comes back (the tree when none was noted or it is gone).
+  void NoteFocus(wxWindow* focus) { last_focus_ = focus; }
+  wxWindow* FocusToRestore() const;
 
  private:
   // The document's interchanges left to bind after the open are bound in slices while the
@@ -104,6 +109,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   std::unique_ptr<CBindFirst> bind_first_;
   CSplitter* splitter_ = nullptr;
   CEDITreeView* tree_ = nullptr;
+  wxWeakRef<wxWindow> last_focus_;
   void* active_node_ = nullptr;
   int tree_column_ = 0;
   int second_column_ = 1;

@@ -526,8 +526,7 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   // The messages of the tree's root object (its parent when it has one).
   CChildFrame* child = FindChild(doc);
   CEDITreeView* tree = child ? child->GetTreeView() : nullptr;
-  CEDIParseObject* root = tree ? tree->GetRootObject() : nullptr;
-  if (root && root->GetParent()) root = root->GetParent();
+  CEDIParseObject* root = tree ? tree->GetErrorsRoot() : nullptr;
   // A document still binding lists its findings when its binding ends.
   if (root && !doc->IsBinding()) errors_pane_->ShowErrors(root);
   else errors_pane_->ClearErrors();

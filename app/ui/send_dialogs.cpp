@@ -107,10 +107,8 @@ CSendTo::CSendTo(wxWindow* parent, const SendToSettings& values)
   m_messageButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditMessage(); });
   bottom->Add(m_messageButton, 0, wxALIGN_CENTER_VERTICAL);
   bottom->AddStretchSpacer(1);
-  auto* ok = new wxButton(this, wxID_OK);
-  ok->SetDefault();
-  bottom->Add(ok, 0, wxRIGHT, kGap);
-  bottom->Add(new wxButton(this, wxID_CANCEL), 0);
+  // Cancel | OK in the desktop's order, as every other dialog has them.
+  bottom->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_CENTER_VERTICAL);
   top->Add(bottom, 0, wxEXPAND | wxALL, kBorder);
 
   top->SetSizeHints(this);
@@ -133,6 +131,9 @@ bool CSendTo::TransferDataToWindow() {
   (html ? m_sendHtml : m_sendEdi)->SetValue(true);
   SelectFormat(html);
   UpdateMessageButton();
+  // The first field has the keys with its text selected: typing replaces the stored address.
+  m_to->SetFocus();
+  m_to->SelectAll();
   return true;
 }
 

@@ -667,6 +667,12 @@ COptionsDlg::COptionsDlg(wxWindow* parent, bool partnerConnected)
   sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(sizer);
   ShowValuesFromTheStart(this);
+  // The keys start in the first field, not on a button; the toolkit's choice takes them only
+  // once it is on the screen.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown()) CallAfter([this] { controls_.choices["DefaultView"]->SetFocus(); });
+  });
 }
 
 bool COptionsDlg::TransferDataToWindow() {

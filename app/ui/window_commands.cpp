@@ -87,7 +87,9 @@ constexpr size_t kLargeHtmlBytes = 1000000;
 
 }  // namespace
 
-CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
+CWindowCommands::CWindowCommands(CMainFrame* frame)
+    : frame_(frame), mailClientFactory_(MakeSmtpMailClient) {
+  guide_watch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchGuideHandler(); });
   for (const auto& rule : GetCommandRules())
     if (rule.rule != CommandRule::Own) Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, rule.id);
   Bind(wxEVT_UPDATE_UI, &CWindowCommands::OnUpdate, this, ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST);
@@ -97,6 +99,11 @@ CWindowCommands::CWindowCommands(CMainFrame* frame) : frame_(frame), mailClientF
     if (IsTreeRule(rule.rule))
       Bind(wxEVT_MENU, &CWindowCommands::OnTreeCommand, this, rule.id);
   BindDocumentSwitching();
+}
+
+CWindowCommands::~CWindowCommands() {
+  guide_watch_.Stop();
+  ForgetWatchedProgram(guide_handler_);
 }
 
 CChildFrame* CWindowCommands::Active() const { return frame_->GetActiveChild(); }
@@ -503,13 +510,46 @@ bool CWindowCommands::CloseAllButThis() {
 
 // ---- help, tools, about ---------------------------------------------------------------------
 
+namespace {
+constexpr int kGuideWatchMs = 250;
+constexpr int kGuideWatchTicks = 240;  // a minute
+}  // namespace
+
 bool CWindowCommands::OpenHelpContents() {
   const std::string guide = FindUserGuide(UserGuideCandidates());
   if (guide.empty()) {
     if (!IsQuiet()) wxMessageBox(doctext::kGuideMissing, kAppTitle, wxOK | wxICON_WARNING, frame_);
     return false;
   }
-  return OpenAddress(guide);
+  // A handler of an earlier press is no longer watched.
+  guide_watch_.Stop();
+  ForgetWatchedProgram(guide_handler_);
+  guide_handler_ = 0;
+  std::string error;
+  const pid_t handler = StartWatchedProgram({"xdg-open", guide}, &error);
+  if (handler < 0) {
+    if (!IsQuiet())
+      wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide.c_str())), kAppTitle, wxOK | wxICON_WARNING,
+                   frame_);
+    return false;
+  }
+  // xdg-open ends with a failure when the desktop has no program for HTML, having shown nothing.
+  guide_handler_ = handler;
+  guide_ = guide;
+  guide_ticks_ = 0;
+  if (handler > 0) guide_watch_.Start(kGuideWatchMs);
+  return true;
+}
+
+void CWindowCommands::WatchGuideHandler() {
+  const int status = WatchedProgramEnded(guide_handler_);
+  if (status == -2 && ++guide_ticks_ < kGuideWatchTicks) return;
+  guide_watch_.Stop();
+  if (status == -2) ForgetWatchedProgram(guide_handler_);
+  guide_handler_ = 0;
+  if (status != 0 && status != -2 && !IsQuiet())
+    wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide_.c_str())), kAppTitle, wxOK | wxICON_WARNING,
+                 frame_);
 }
 
 bool CWindowCommands::OpenAddress(const std::string& address) {

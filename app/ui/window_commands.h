@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 class wxMenu;
 class wxMenuItem;
@@ -30,6 +33,9 @@ bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& argu
 class CWindowCommands : public wxEvtHandler {
  public:
   explicit CWindowCommands(CMainFrame* frame);
+  ~CWindowCommands() override;
+  CWindowCommands(const CWindowCommands&) = delete;
+  CWindowCommands& operator=(const CWindowCommands&) = delete;
 
   // The facts the state table looks at, from the frame and its active document.
   CommandContext GetContext() const;
@@ -61,6 +67,8 @@ class CWindowCommands : public wxEvtHandler {
   bool CloseAllButThis();
   bool CloseDocument(CChildFrame* child);
   // Opens the user guide with the desktop's browser; false (with a message) when missing.
+  // When the desktop's handler ends without showing it (no program for HTML), a box says
+  // where the guide is.
   bool OpenHelpContents();
   // Help > Web and Help > Support: the address in the desktop's browser; false, with a message
   // naming the address, when no browser could be started.
@@ -136,6 +144,12 @@ class CWindowCommands : public wxEvtHandler {
   SendOutcome lastSend_;
   std::vector<wxString> listed_documents_;
   wxMenuItem* documents_separator_ = nullptr;
+  // The desktop handler the guide was handed to, watched until it ends (or for a minute).
+  void WatchGuideHandler();
+  wxTimer guide_watch_;
+  pid_t guide_handler_ = 0;
+  int guide_ticks_ = 0;
+  std::string guide_;
 };
 
 }  // namespace tarn::ui

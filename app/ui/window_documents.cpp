@@ -3,6 +3,7 @@
 // Tab for their links otherwise, so the keyboard could never leave them).
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/commands.h"
@@ -86,6 +87,10 @@ void CWindowCommands::StepDocument(int step) {
 void CWindowCommands::ShowDocumentAt(int index) {
   wxAuiNotebook* tabs = frame_->GetDocumentTabs();
   if (index < 0 || index >= static_cast<int>(tabs->GetPageCount())) return;
+  // The window with the keys in the document left is noted, to have them again on the return.
+  CChildFrame* from = Active();
+  wxWindow* focus = wxWindow::FindFocus();
+  if (from && focus && from != frame_->GetChildAt(index) && from->IsDescendant(focus)) from->NoteFocus(focus);
   tabs->SetSelection(index);
   CChildFrame* child = frame_->GetChildAt(index);
   if (!child) {
@@ -94,8 +99,15 @@ void CWindowCommands::ShowDocumentAt(int index) {
   }
   if (child->GetDocument() != frame_->GetActiveDocument()) frame_->SetActiveDocument(child->GetDocument());
   frame_->SelectViewMode(child->GetDocument()->GetViewMode());
-  // The keys go on in the document shown: its tree takes them.
-  if (child->GetTreeView()) child->GetTreeView()->SetFocus();
+  // The keys go on in the document shown, in the view that had them (else its tree). The page
+  // is put on the screen by the toolkit afterwards: the focus is given again once it is there.
+  wxWindow* target = child->FocusToRestore();
+  if (!target) return;
+  target->SetFocus();
+  wxWeakRef<wxWindow> again(target);
+  CallAfter([again] {
+    if (again && again->IsShownOnScreen()) again->SetFocus();
+  });
 }
 
 bool CWindowCommands::LeaveBrowserPage() {

@@ -1,6 +1,8 @@
 #include "common/control_logic.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/registry.h"
 #include "common/tests/scratch.h"
@@ -272,6 +274,52 @@ TEST(RunProgramAndWaitTest, ProgramThatCannotRunOrIsKilledFails) {
   error.clear();
   EXPECT_EQ(RunProgramAndWait({"sh", "-c", "kill -9 $$"}, &error), -1);
   EXPECT_NE(error.find("signal 9"), std::string::npos) << error;
+}
+
+// Waits (a few seconds at most) for a watched program's end.
+int EndOf(pid_t pid) {
+  int status = -2;
+  for (int i = 0; i < 500 && (status = WatchedProgramEnded(pid)) == -2; ++i) usleep(10000);
+  return status;
+}
+
+TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
+  std::string error;
+  const pid_t quick = StartWatchedProgram({"sh", "-c", "exit 3"}, &error);
+  ASSERT_GT(quick, 0) << error;
+  EXPECT_EQ(EndOf(quick), 3);
+  const pid_t fine = StartWatchedProgram({"true"}, &error);
+  ASSERT_GT(fine, 0) << error;
+  EXPECT_EQ(EndOf(fine), 0);
+  // Still running: -2, and the end is collected once it comes.
+  const pid_t slow = StartWatchedProgram({"sh", "-c", "sleep 0.3; exit 4"}, &error);
+  ASSERT_GT(slow, 0) << error;
+  EXPECT_EQ(WatchedProgramEnded(slow), -2);
+  EXPECT_EQ(EndOf(slow), 4);
+  const pid_t killed = StartWatchedProgram({"sh", "-c", "kill -9 $$"}, &error);
+  ASSERT_GT(killed, 0) << error;
+  EXPECT_EQ(EndOf(killed), -1);
+  // A program that is not there is no start; one left running is collected by a thread.
+  EXPECT_EQ(StartWatchedProgram({"no-such-program-here"}, &error), -1);
+  EXPECT_NE(error.find("no-such-program-here"), std::string::npos);
+  const pid_t left = StartWatchedProgram({"sleep", "0.2"}, &error);
+  ASSERT_GT(left, 0) << error;
+  ForgetWatchedProgram(left);
+  usleep(500000);
+  EXPECT_EQ(waitpid(left, nullptr, WNOHANG), -1);  // already collected: no such child
+}
+
+TEST(WatchedProgramTest, TestStarterTakesTheStartWithNothingToWatch) {
+  std::vector<std::string> seen;
+  SetProgramStarter([&](const std::vector<std::string>& argv, std::string*) {
+    seen = argv;
+    return true;
+  });
+  EXPECT_EQ(StartWatchedProgram({"xdg-open", "/guide.html"}, nullptr), 0);
+  SetProgramStarter([](const std::vector<std::string>&, std::string*) { return false; });
+  EXPECT_EQ(StartWatchedProgram({"xdg-open", "/guide.html"}, nullptr), -1);
+  SetProgramStarter(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"xdg-open", "/guide.html"}));
 }
 
 }  // namespace

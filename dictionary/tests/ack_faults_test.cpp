@@ -75,6 +75,40 @@ TEST_F(AckOfFaults, X12_837Professional) {
            });
 }
 
+TEST_F(AckOfFaults, X12_837ProfessionalClaims) {
+  RunTable("837p-claims.edi",
+           {
+               {"clean", "", "", {"~IK5*A~"}},
+               // The line's date missing where the next subscriber's HL closes it: named at the HL.
+               {"DTP*472 missing before the next HL", "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "",
+                {"~IK3*DTP*55**3~"}},
+           });
+}
+
+// A 271 (no guide named: a 997) whose EB03 repeats once more than the 99 times its set allows:
+// the segment is named and the set rejected; at the limit it is accepted.
+TEST_F(AckOfFaults, X12EligibilityRepeatsOverTheLimit) {
+  for (const int n : {99, 100}) {
+    SCOPED_TRACE(n);
+    std::string codes;
+    for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
+    const std::string text =
+        "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *261213*1200*^*00501*000000001*0*P*:~\n"
+        "GS*HB*SENDER*RECEIVER*20261213*1200*1*X*005010~\nST*271*0001~BHT*0022*11*10001234*20261213*1200~"
+        "HL*1**20*1~NM1*PR*2*PAYER*****PI*12345~HL*2*1*21*1~NM1*1P*1*DOE*JANE****XX*1234567893~HL*3*2*22*0~"
+        "NM1*IL*1*DOE*JOHN****MI*11122333~EB*1**" + codes + "~SE*10*0001~\nGE*1*1~\nIEA*1*000000001~\n";
+    const std::vector<std::string> replies = AcknowledgeEach(WriteSource("271.edi", text), "reply");
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string written = ReadAll(replies[0]);
+    const std::vector<std::string> pieces =
+        n > 99 ? std::vector<std::string>{"~AK3*EB*9*", "~AK5*R*5~"} : std::vector<std::string>{"~AK5*A~"};
+    for (const std::string& piece : pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
+    const std::vector<std::string> problems = ReadBackProblems(replies[0]);
+    EXPECT_TRUE(problems.empty()) << Join(problems) << written;
+    std::filesystem::remove(replies[0]);
+  }
+}
+
 TEST_F(AckOfFaults, X12PurchaseOrder4010) {
   RunTable("850.edi", {
                           {"clean", "", "", {"~AK5*A~"}},
@@ -90,6 +124,7 @@ TEST_F(AckOfFaults, EdifactOrders) {
                              {"clean", "", "", {"'UCM+1+ORDERS:D:96A:UN+7'"}},
                              {"QTY02 not a number", "QTY+21:98'", "QTY+21:9X8'", {"'UCS+8+18'UCD+37+1:2'"}},
                              {"BGM missing", "BGM+220+PO6217540+9'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
+                             {"LIN of a line missing", "LIN+2++0386060290139:EN'\n", "", {"'UCM+1+ORDERS:D:96A:UN+4'"}},
                              // The trailer's count is named on the UNT (the message's 18th segment).
                              {"UNT01 wrong", "UNT+18+1'", "UNT+19+1'", {"'UCM+1+ORDERS:D:96A:UN+4'UCS+18+29'"}},
                              {"sender qualifier 500", "SENDER:ZZ", "SENDER:500", {}},
@@ -104,6 +139,9 @@ TEST_F(AckOfFaults, HL7Admission) {
                           // ERR-3 from the HL7 error code table: 102 data type error, 101 required
                           // field missing, 100 segment sequence error.
                           {"PID-7 not a date", "||19700101|", "||20251340|", {"MSA|AE|MSG00000001", "ERR||PID^1^7|102^Data type error^HL70357|E||||Invalid date '20251340'"}},
+                          // A header without its message type: the general ACK rejects it, naming the field.
+                          {"MSH-9 empty", "||ADT^A01|", "|||",
+                           {"|ACK^^ACK|", "MSA|AR|MSG00000001", "ERR||MSH^1^9|101^Required field missing^HL70357|E"}},
                           {"version 2.3", "|P|2.5", "|P|2.3", {"|ACK^A01|", "MSA|AA|"}},
                           // Before 2.5 the ERR has one field, the location with the code in it.
                           {"version 2.4, EVN missing", "|P|2.5\rEVN|A01|20261213120000\r", "|P|2.4\r",

@@ -216,6 +216,19 @@ TEST_F(FaultInjectionTest, X12_837Professional) {
                           });
 }
 
+// Claims of two subscribers, a patient's among them: a service line's mandatory date missing
+// where the next subscriber's HL closes the line, the claim and the subscriber's level, is
+// named as it is where the line's own REF follows.
+TEST_F(FaultInjectionTest, X12_837ProfessionalClaims) {
+  RunTable("837p-claims.edi",
+           {
+               {"DTP*472 missing in the last service line before the next HL",
+                "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "", {"T 204 ", "S55 HL 2000B S 303 DTP"}},
+               {"DTP*472 missing before its REF in the last service line before the next HL",
+                "DTP*472*D8*20261128~\n", "", {"T 204 ", "S55 REF 2400 S 303 DTP"}},
+           });
+}
+
 // Validation after opening tells the sink what the binding walk remembered instead of walking
 // again (the 837's claims are walked in their guide's context; the ORDERS' searches depend on
 // bindings its walk changes, so it is walked again); with or without a fault, it
@@ -620,6 +633,9 @@ TEST_F(FaultInjectionTest, EdifactOrders) {
                {"NAD+BY missing before its reference and contact", "NAD+BY+6969329093111::9'\n",
                 "RFF+VA:GB123'\nCTA+PD+:JOHN'\nCOM+555:TE'\n", {"T 204 ", "S6 CTA SG5 S 303 NAD"}},
                {"NAD+BY missing", "NAD+BY+6969329093111::9'\n", "", {"T 204 "}},
+               // A line item without its LIN: the next line's QTY starts the group again.
+               {"LIN of the second line missing", "LIN+2++0386060290139:EN'\n", "", {"T 204 ", "S10 QTY SG25 S 303 LIN"}},
+               {"LIN of the last line missing", "LIN+3++1530359143258:EN'\n", "", {"T 204 ", "S13 QTY SG25 S 303 LIN"}},
                // A container type of ISO's list (3055 5) is not looked up in UN's list; one that
                // names UN's (3055 6) is.
                {"EQD with an ISO 6346 type", "LIN+1+", "EQD+CN+ABCU1234567+22G1::5'\nLIN+1+", {"T 204 "}},
@@ -691,6 +707,8 @@ TEST_F(FaultInjectionTest, HL7Admission) {
                {"PID-7 not a date", "||19700101|", "||20251340|", {"S3 PID - L 408 20251340"}},
                {"EVN-2 not a time stamp", "EVN|A01|20261213120000", "EVN|A01|2025134099", {"S2 EVN - L 408 2025134099"}},
                {"MSH-11 'Q' (not a processing id)", "|P|2.5", "|Q|2.5", {"S1 MSH - L 407 Q"}},
+               // A header without its message type names the field, not an unknown message.
+               {"MSH-9 empty", "||ADT^A01|", "|||", {"S1 MSH - L 401 (missing)"}},
                {"PID-1 not a number", "PID|1|", "PID|A|", {"S3 PID - L 406 A"}},
                {"MSH-10 21 long", "|MSG00000001|", "|MSG000000000000000001|", {"S1 MSH - L 405 MSG000000000000000001"}},
                {"too many fields in EVN", "EVN|A01|20261213120000\r", "EVN|A01|20261213120000||||||X\r",
@@ -858,12 +876,17 @@ TEST_F(FaultInjectionTest, X12EligibilityRepeats5010) {
     for (int k = 0; k < n; ++k) codes += (k ? "^" : "") + std::string(k % 2 ? "1" : "30");
     return codes;
   };
-  for (int n : {2, 14, 38, 99}) {
+  // One repeat more than the limit is found, on the segment, once.
+  for (int n : {2, 14, 38, 99, 100, 140}) {
     SCOPED_TRACE(n);
+    const auto over = [&](const std::string& line) { return n > 99 ? std::vector<std::string>{line} : std::vector<std::string>{}; };
     WriteFixture("271.edi", eligibility("271", "HB", "EB*1**" + repeated(n)));
-    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}), std::vector<std::string>{});
+    int messages = 0;
+    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}, &messages), over("S9 EB EB L 403 "));
+    EXPECT_EQ(messages, n > 99 ? 1 : 0);
     WriteFixture("270.edi", eligibility("270", "HS", "EQ*" + repeated(n)));
-    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}), std::vector<std::string>{});
+    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}, &messages), over("S9 EQ EQ L 403 "));
+    EXPECT_EQ(messages, n > 99 ? 1 : 0);
   }
 }
 
@@ -922,3 +945,5 @@ TEST_F(FaultInjectionTest, X12_837Institutional) {
 }
 
 }  // namespace
+
+

@@ -172,8 +172,9 @@ const std::vector<Expected> kExpected = {
     {"bad/nhapi__id_000176,sig_02,src_002656+002699,op_splice,rep_32", 10, "fuzzer damage"},
     {"bad/nhapi__id_000205,sig_02,src_001449,op_havoc,rep_2", 0,
      "what is left after the damage is a well-formed message"},
-    {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 0,
-     "what is left after the damage is a well-formed message"},
+    {"bad/nhapi__id_000125,sig_02,src_004230+004691,op_splice,rep_16", 5,
+     "a header without its message type (MSH-9), time (MSH-7), control id (MSH-10) and processing id "
+     "(MSH-11), whose encoding characters are four '0's (MSH-2 read as components)"},
     {"bad/smooks__bad-paxlst.txt", 2, "the extra RFF and UNT01 16 for 17"},
     {"bad/staedi__invalid997.edi", 3, "AK101 too long, AK402 too long and not numeric"},
     {"bad/staedi__invalid997_min.edi", 4, "GS04 date, GS05 time, GE02, AK101 too long"},

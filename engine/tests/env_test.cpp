@@ -16,6 +16,27 @@ class EnvTest : public ::testing::Test {
   void TearDown() override { EDIClock::Reset(); }
 };
 
+// The local time a writer stamps follows the pinned second, the zone set by tzset and the format,
+// however often it was written before.
+TEST_F(EnvTest, ClockTextFollowsTheSecondZoneAndFormat) {
+  EXPECT_EQ(EDIClock::Format("%y%m%d%H%M%S"), "231114221320");
+  EXPECT_EQ(EDIClock::Format("%H%M"), "2213");
+  EXPECT_EQ(EDIClock::Format("%y%m%d%H%M%S"), "231114221320");  // again, the same
+  EDIClock::Set(1700000000 + 61);
+  EXPECT_EQ(EDIClock::Format("%y%m%d%H%M%S"), "231114221421");
+  EXPECT_EQ(EDIClock::Format("%H%M"), "2214");
+  setenv("TZ", "EST5", 1);  // the same second in another zone
+  tzset();
+  EXPECT_EQ(EDIClock::Format("%y%m%d%H%M%S"), "231114171421");
+  EXPECT_EQ(EDIClock::Format("%H%M"), "1714");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(EDIClock::Format("%H%M"), "2214");
+  for (const char* format : {"%Y", "%m", "%d", "%H", "%M", "%S"}) EDIClock::Format(format);  // more than it keeps
+  EXPECT_EQ(EDIClock::Format("%y%m%d%H%M%S"), "231114221421");
+  EXPECT_EQ(EDIClock::Format("%Y"), "2023");
+}
+
 TEST_F(EnvTest, NewInterchangeIsX12WithClockValues) {
   CEDIEnv env;
   EXPECT_EQ(env.GetStandard(), EDIStandard::X12);

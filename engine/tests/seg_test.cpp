@@ -460,6 +460,32 @@ TEST(SegPool, BlocksDoubleAndRecordsReturn) {
   EXPECT_TRUE(pool.BlockSizes().empty());
 }
 
+TEST(SegPool, RecordsAreMadeAsTheyAreHandedOut) {
+  CEDISegPool pool;
+  std::vector<CEDISeg*> segs;
+  for (int i = 0; i < 6; ++i) {  // the second block (8 records) holds 2
+    CEDISeg* s = pool.Allocate("N1");
+    s->SetElement(0, "value " + std::to_string(i));
+    segs.push_back(s);
+  }
+  ASSERT_EQ(pool.BlockSizes(), (std::vector<int>{8, 4}));
+  CEDISeg* unmade = segs.back() + 1;  // in the newest block, never handed out
+  EXPECT_FALSE(pool.Owns(unmade));
+  EXPECT_EQ(pool.Release(unmade), 0);
+  EXPECT_TRUE(pool.Owns(segs.back()));
+  CEDISeg* next = pool.Allocate("N2");  // the record after, made now and empty
+  EXPECT_EQ(next, unmade);
+  EXPECT_TRUE(pool.Owns(next));
+  EXPECT_STREQ(next->GetTag(), "N2");
+  EXPECT_EQ(next->GetElementCount(), 0);
+  EXPECT_EQ(pool.Release(segs[1]), 1);
+  CEDISeg* again = pool.Allocate("N3");  // a released record comes back before a fresh one
+  EXPECT_EQ(again, segs[1]);
+  EXPECT_EQ(again->GetElementCount(), 0);
+  pool.FreeAll();  // destroys the made records only
+  EXPECT_TRUE(pool.BlockSizes().empty());
+}
+
 TEST(SegPool, TrimKeepsRecordsAndBytesAndGrowsAgain) {
   CEDISegPool pool;
   std::vector<CEDISeg*> segs;

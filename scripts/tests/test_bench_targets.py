@@ -73,6 +73,18 @@ class OutputTest(unittest.TestCase):
         self.assertIsNone(bt.bench_rate("parse and bind: 51.5 MB/s\n", "parse"))
         self.assertIsNone(bt.bench_peak("xml: 173 MB/s\n"))
 
+    def test_process_line_instructions(self):
+        counted = ("parse: 287 MB/s, peak 206 MB\n"
+                   "process: wall 0.512 s, cpu 0.498 s (user 0.401, system 0.097), instructions 1234567890, "
+                   "load 3.10 2.00 1.00 before, 3.20 2.10 1.00 after\n")
+        self.assertEqual(bt.bench_instructions(counted), 1234567890)
+        uncounted = counted.replace("instructions 1234567890", "instructions n/a (no processor counters: No such "
+                                    "file or directory; `scripts/bench --callgrind` counts them)")
+        self.assertIsNone(bt.bench_instructions(uncounted))
+        self.assertIsNone(bt.bench_instructions("parse: 287 MB/s, peak 206 MB\n"))  # an older build
+        self.assertEqual(bt.bench_rate(counted, "parse"), 287.0)  # the headline is still found
+        self.assertEqual(bt.bench_peak(counted), 206.0)
+
     def test_time_file(self):
         t = bt.parse_time_file("1.25 0.80 0.30 76800\n")
         self.assertEqual((t["wall"], round(t["cpu"], 2), t["peak"]), (1.25, 1.1, 75.0))
@@ -95,6 +107,7 @@ class RunTimedTest(unittest.TestCase):
         self.assertEqual(out, "validate: 5 MB/s\n")
         self.assertGreater(t["peak"], 0)
         self.assertGreaterEqual(t["wall"], 0)
+        self.assertGreaterEqual(t["load"], 0)  # the load average as the run began
         _, out = bt.run_timed(self.build, ["/bin/sh", "-c", "echo dropped"], keep_output=False)
         self.assertEqual(out, "")
         with self.assertRaisesRegex(bt.Failed, "exit 3: bad input"):
@@ -204,6 +217,24 @@ class TableTest(unittest.TestCase):
         cells, verdict = self.find(rows, "many small", "100,000")
         self.assertEqual(cells[1], "100 MiB (4.42x), 20.0 MB/s")
         self.assertEqual(verdict, "no")
+
+    def test_cells_give_the_load_and_instructions(self):
+        res = self.results()
+        for n, load in enumerate((2.0, 9.5, 4.25)):
+            res.add("bench-validate-850", "after", {"rate": 100.0 + n, "peak": 150.0, "cpu": 1.0, "load": load,
+                                                    "instructions": 3.0e9 * (n + 1)})
+        res.add("bench-validate-850", "before", {"rate": 90.0, "peak": 150.0, "cpu": 1.0, "load": 7.0})
+        cells, verdict = self.find(self.rows_by(res), "in process", "850")
+        self.assertEqual(cells[0], "90.0 MB/s; peak 150 MiB (1.50x); load 7.0")
+        self.assertEqual(cells[1], "median 101 MB/s (100-102), 60.0 M instructions a MiB; peak 150 MiB (1.50x); "
+                                   "load 2.0-9.5")
+        self.assertEqual(verdict, "yes")
+        self.assertEqual(bt.load_text(res, ["bench-validate-850", "tarnix-fa-850"], "after"), "; load 2.0-9.5")
+        self.assertEqual(bt.load_text(res, ["tarnix-fa-850"], "after"), "")
+        # a cell that says why there is no figure gets no load, though its file's other job ran
+        res.add("bench-validate-837real", "after", {"rate": 9.0, "peak": 50.0, "cpu": 2.0, "load": 3.0, "again": 1.0})
+        cells, _ = self.find(self.rows_by(res), "second validation walk", "837P 5010 X222A1 as")
+        self.assertEqual(cells[1], "no `validate again` line")
 
     def test_peaks_against_twice_the_file(self):
         res = self.results()

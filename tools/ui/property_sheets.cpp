@@ -169,6 +169,13 @@ bool CTxnPropertySheet::TransferDataToWindow() {
   version_->SetStringSelection(ToWx(page_.version));
   icRef_->ChangeValue(ToWx(page_.icRef));
   FillTxnCombo();
+  // The keys start in the first field shown, not on a button.
+  if (page_.ShowsTxn()) {
+    txn_->SetFocus();
+  } else {
+    control_->SetFocus();
+    control_->SelectAll();
+  }
   return true;
 }
 

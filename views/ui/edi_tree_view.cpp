@@ -881,11 +881,16 @@ void CEDITreeView::RefreshErrors() {
   if (frame_) ListErrors();
 }
 
-int CEDITreeView::ListErrors() {
+CEDIParseObject* CEDITreeView::GetErrorsRoot() const {
   CEDIParseObject* root = GetRootObject();
-  if (root && root->GetParent()) root = root->GetParent();
-  return frame_->ListErrors(root);
+  if (root && root->GetParent()) return root->GetParent();
+  // A file opened for the envelope it held, though none could be taken from it.
+  CEDIFile* file = doc_ ? doc_->GetFile() : nullptr;
+  if (!root && file && file->HeldDamagedEnvelope()) return file;
+  return root;
 }
+
+int CEDITreeView::ListErrors() { return frame_->ListErrors(GetErrorsRoot()); }
 
 // ---- marks --------------------------------------------------------------------------------------
 

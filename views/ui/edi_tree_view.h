@@ -111,6 +111,9 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
 
   // The object of the first top-level item; null for an empty tree.
   CEDIParseObject* GetRootObject() const;
+  // What the Errors pane lists for this tree: the file above its interchanges, also when it was
+  // opened for an envelope none of which could be taken (its findings are the file's own).
+  CEDIParseObject* GetErrorsRoot() const;
   // Makes the item the caret item and the only marked one.
   void SetCaret(const wxTreeItemId& item);
   // The object of the one marked item (of the caret item when none is marked); null when

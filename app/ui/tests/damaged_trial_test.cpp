@@ -459,6 +459,7 @@ TEST_F(DamagedTrialTest, EachFindingStandsOnceBelowWhatItNamesAsTheBatchJobLogsI
       ASSERT_NE(line, CErrorRows::kNone);
       EXPECT_EQ(rows.Image(line), kImgFlagged);
       EXPECT_EQ(rows.Parent(line), envLine);
+      // The byte where reading stopped is the file's too, as the batch job logs it.
       EXPECT_EQ(ChildTexts(rows, rows.Find("File")),
                 (std::vector<std::string>{
                     "An envelope could not be completely parsed and cannot be used. Position:1, ICN:000701336.",

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
@@ -22,10 +24,13 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/send_settings.h"
+#include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
+#include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
@@ -408,6 +413,123 @@ TEST_F(DialogTrialTest, MessageTextTakesTheKeysAsItOpens) {
   EXPECT_EQ(buttonAfter, "Edit Message Text");
 }
 
+// File > Send with an address stored: the To field has the keys with its text selected, so what
+// is typed replaces the address instead of going after it; the buttons stand Cancel | OK, as in
+// every other dialog. Cancel keeps the stored address.
+TEST_F(DialogTrialTest, SendToTypingReplacesTheStoredAddressAndCancelStandsBeforeOk) {
+  Loud loud;
+  SendToSettings stored = LoadSendToSettings();
+  stored.to = "old@example.com";
+  SaveSendToSettings(stored);
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  const auto sendTo = [] { return ShownDialog<CSendTo>(); };
+  const auto to = [sendTo] { return dynamic_cast<wxTextCtrl*>(sendTo()->FindWindow(kIdSendTo)); };
+  bool focused = false;
+  std::string shown, typed;
+  wxRect cancel, ok;
+  ModalWatch watch;
+  InputScript script(Steps({
+      {Until([sendTo] { return sendTo() && sendTo()->IsShownOnScreen(); }), Pause(6), Do([&] {
+         focused = wxWindow::FindFocus() == to();
+         shown = to()->GetValue().utf8_string();
+         cancel = sendTo()->FindWindow(wxID_CANCEL)->GetScreenRect();
+         ok = sendTo()->FindWindow(wxID_OK)->GetScreenRect();
+       })},
+      Typing("buyer"),
+      {Pause(4), Do([&] {
+         ShotNow("send-to-typed");
+         typed = to()->GetValue().utf8_string();
+       })},
+      ClickOn([sendTo]() -> wxWindow* { return sendTo() ? sendTo()->FindWindow(wxID_CANCEL) : nullptr; }),
+      {Until([sendTo] { return sendTo() == nullptr; })},
+  }));
+  frame_->Raise();
+  MoveTo(frame_, wxPoint(500, 300));
+  Tree()->SetFocus();
+  Settle();
+  PressKey('F', wxMOD_ALT);
+  Settle(20);
+  PressKey('D');
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(shown, "old@example.com");
+  EXPECT_EQ(typed, "buyer");
+  EXPECT_LT(cancel.GetRight(), ok.GetLeft());
+  EXPECT_EQ(cancel.y, ok.y);
+  EXPECT_EQ(LoadSendToSettings().to, "old@example.com");
+}
+
+// ---- where the keys start ---------------------------------------------------------------------
+
+// Options, Transaction Properties and About open with the keys in their first field, not on a
+// button: Tools > Options in the default view's choice, Alt+Enter on an X12 transaction in its
+// transaction set, Help > About in the licences' text. Esc then closes each.
+TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstField) {
+  Loud loud;
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  const CEDITxn* txn = Doc()->GetFile()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<wxDialog*()> shown;
+    std::function<wxWindow*(wxDialog*)> first;
+  };
+  const Case cases[] = {
+      {"Tools > Options",
+       [] {
+         PressKey('T', wxMOD_ALT);
+         Settle(20);
+         PressKey('O');
+       },
+       [] { return ShownDialog<COptionsDlg>(); },
+       [](wxDialog* d) -> wxWindow* { return static_cast<COptionsDlg*>(d)->Controls().choices["DefaultView"]; }},
+      {"Alt+Enter on a transaction",
+       [this, txn] {
+         ClickObject(txn);
+         Settle(10);
+         PressKey(WXK_RETURN, wxMOD_ALT);
+       },
+       [] { return ShownDialog<CTxnPropertySheet>(); },
+       [](wxDialog* d) -> wxWindow* { return static_cast<CTxnPropertySheet*>(d)->TxnCombo(); }},
+      {"Help > About",
+       [] {
+         PressKey('H', wxMOD_ALT);
+         Settle(20);
+         PressKey('A');
+       },
+       [] { return ShownDialog<CAboutDlg>(); },
+       [](wxDialog* d) -> wxWindow* {
+         for (wxWindow* child : d->GetChildren())
+           if (auto* text = dynamic_cast<wxTextCtrl*>(child); text && text->IsMultiLine()) return text;
+         return nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool inFirst = false, onButton = true;
+    std::string focusClass = "(none)";
+    ModalWatch watch;
+    InputScript script(Steps({
+        {Until([&c] { return c.shown() && c.shown()->IsShownOnScreen(); }), Pause(6), Do([&] {
+           wxWindow* focus = wxWindow::FindFocus();
+           if (focus) focusClass = wxString(focus->GetClassInfo()->GetClassName()).utf8_string();
+           inFirst = focus && focus == c.first(c.shown());
+           onButton = dynamic_cast<wxButton*>(focus) != nullptr;
+           ShotNow(std::string("first-field-") + c.shown()->GetTitle().utf8_string());
+         })},
+        KeyPress(WXK_ESCAPE),
+        {Until([&c] { return c.shown() == nullptr; })},
+    }));
+    frame_->Raise();
+    c.open();
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+    EXPECT_TRUE(inFirst) << focusClass;
+    EXPECT_FALSE(onButton);
+    Settle(10);
+  }
+}
+
 // ---- the Find pane and the status bar across tabs ---------------------------------------------
 
 // One document in the Text view with its line breaks, another in the HTML view; the Find pane
@@ -451,6 +573,57 @@ TEST_F(DialogTrialTest, FindPaneAndStatusFollowTheTabInFront) {
   EXPECT_NE(StatusShown(), viewtext::kLineBreakStatus);
   EXPECT_FALSE(html->GetDocument()->IsModified());
   EXPECT_FALSE(text->GetDocument()->IsModified());
+}
+
+// ---- back to a document with Ctrl+PgUp ---------------------------------------------------------
+
+// Two documents; in the first an interchange clicked in the tree. Ctrl+PgDn to the second and
+// Ctrl+PgUp back: the first document's tree has the keys, so Down moves its caret to the
+// next item with no click first.
+TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
+  Loud loud;
+  CChildFrame* first = OpenSample("x12/imsweb__x12_multiple_isa.txt");
+  ASSERT_NE(first, nullptr);
+  CEDITreeView* tree = Tree();
+  const CEDIEnv* env = Doc()->GetFile()->GetFirstEnvelope();
+  ClickObject(env);
+  ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tree; }));
+  const wxTreeItemId before = tree->GetFocusedItem();
+  ASSERT_EQ(before, tree->FindObjectItem(env));
+  const wxTreeItemId next = tree->GetNextVisible(before);
+  ASSERT_TRUE(next.IsOk());
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  wxWindow* focus = wxWindow::FindFocus();
+  EXPECT_EQ(focus, tree) << (focus ? focus->GetClassInfo()->GetClassName() : L"(none)");
+  PressKey(WXK_DOWN);
+  Settle(20);
+  ShotNow("ctrl-pgup-then-down");
+  EXPECT_EQ(tree->GetFocusedItem(), next);
+
+  // The second view clicked: it is the one that has the keys again after the round.
+  wxWindow* view = first->GetSecondView()->GetWindow();
+  ClickAt(view, wxPoint(view->GetClientSize().x / 2, view->GetClientSize().y / 3));
+  Settle(20);
+  wxWindow* inView = wxWindow::FindFocus();
+  ASSERT_TRUE(inView && (inView == view || view->IsDescendant(inView)))
+      << (inView ? inView->GetClassInfo()->GetClassName() : L"(none)");
+  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_NE(frame_->GetActiveChild(), first);
+  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+  Settle(40);
+  ASSERT_EQ(frame_->GetActiveChild(), first);
+  EXPECT_EQ(wxWindow::FindFocus(), inView);
 }
 
 // ---- an interchange dropped on another document's tab -------------------------------------------

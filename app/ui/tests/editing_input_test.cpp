@@ -33,6 +33,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/window_commands.h"
 #include "app/ui/tests/real_input.h"
 #include "common/app_globals.h"
 #include "common/quiet.h"
@@ -180,7 +181,10 @@ class EditingInputTest : public DocumentWindowTest {
 
   std::string Saved(CChildFrame* child) {
     const std::string out = dir_ + "/saved.edi";
-    EXPECT_TRUE(child->GetDocument()->OnSaveDocument(out));
+    // As the window saves: a save that reads the file again (the writers corrected a count)
+    // keeps the user at the object they were at.
+    EXPECT_TRUE(frame_->GetCommands()->KeepingThePlace(
+        child, [&] { return child->GetDocument()->OnSaveDocument(out); }));
     return ReadAll(out);
   }
 
@@ -1258,7 +1262,9 @@ std::string ClaimWithRepeatedDemographics() {
 int RowStarting(CEDIListView* list, const std::string& start) {
   for (int r = 0; r < list->GetRows().GetRowCount(); ++r)
     if (list->GetRows().GetCellText(r, 1).rfind(start, 0) == 0) return r;
-  ADD_FAILURE() << "no row " << start;
+  std::string rows;
+  for (int r = 0; r < list->GetRows().GetRowCount(); ++r) rows += list->GetRows().GetCellText(r, 1) + "\n";
+  ADD_FAILURE() << "no row " << start << " among\n" << rows;
   return 0;
 }
 
@@ -1366,14 +1372,19 @@ TEST_F(ShippedDictionariesInputTest, RealFilesKeepEveryByteNotTyped) {
       EXPECT_EQ(unchanged, original);
     }
     const std::string edited = Replaced(unchanged, c.before, c.after);
+    // (A save that read the file again may have put a new list in place.)
+    list = List(child);
+    ASSERT_NE(list, nullptr);
     const int row = RowStarting(list, c.row);
     const Typed typed = EditByTyping(list, row, c.value, c.typed);
     EXPECT_EQ(typed.shown, c.shown);
     EXPECT_EQ(typed.refused, "");
     EXPECT_EQ(Saved(child), edited);
+    list = List(child);
     ClickValue(list, row, 1);
     PressKey('Z', wxMOD_CONTROL);
     EXPECT_EQ(Saved(child), unchanged);
+    list = List(child);
     ClickValue(list, row, 1);
     PressKey('Y', wxMOD_CONTROL);
     EXPECT_EQ(Saved(child), edited);

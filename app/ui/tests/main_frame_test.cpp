@@ -521,7 +521,7 @@ TEST_F(MainFrameTest, FileHandedOverWithADocPathSelectsIt) {
                                                                          : std::string("<no transaction>");
   };
   EXPECT_TRUE(WaitFor([&] { return selectedControl() == "0002"; }, 300)) << selectedControl();
-  EXPECT_EQ(FromWx(tree->GetItemText(tree->GetSelection())).rfind("850", 0), 0u);
+  EXPECT_EQ(FromWx(tree->GetItemText(tree->GetFocusedItem())).rfind("850", 0), 0u);
   Shot("handed-over-doc-path");
   CloseFrame(frame);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include "app/app_info.h"
 #include "app/command_ids.h"
 #include "app/shell_texts.h"
 #include "app/ui/child_frame.h"
@@ -44,6 +46,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/window_commands.h"
+#include "common/app_folders.h"
 #include "common/tests/program_starts.h"
 #include "common/tests/scratch.h"
 #include "common/ui/job_progress_dialog.h"
@@ -242,6 +245,54 @@ std::string WaitForPageText(CReportViewer* viewer) {
     wxMilliSleep(10);
   }
   return viewer->GetPageText();
+}
+
+// F1 hands the installed guide to the desktop's handler. Where the desktop has no program for
+// HTML pages, xdg-open ends with its "no method available" status (3) and shows nothing: a box
+// then says where the guide is. A handler that shows the page (status 0) gets no box.
+TEST_F(MenuKeysTest, HelpContentsWithoutAnHtmlProgramSaysWhereTheGuideIs) {
+  Loud loud;
+  ASSERT_NE(OpenAndFocus("orders.edi"), nullptr);
+  const std::string guide = FindUserGuide(UserGuideCandidates());
+  ASSERT_FALSE(guide.empty()) << "no user guide at " << UserGuideBelow(GetProgramPrefix());
+  // The desktop's handler of this test, first on the path: it notes what it was handed.
+  const std::string bin = dir_ + "/bin";
+  std::filesystem::create_directories(bin);
+  const std::string handed = dir_ + "/handed.txt";
+  const char* path = std::getenv("PATH");
+  tarn::test::ScopedEnv onPath("PATH", bin + ":" + (path ? path : "/usr/bin:/bin"));
+  for (const int status : {3, 0}) {
+    SCOPED_TRACE(status);
+    std::remove(handed.c_str());
+    {
+      std::ofstream script(bin + "/xdg-open");
+      script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << handed << "'\nexit " << status << "\n";
+    }
+    ::chmod((bin + "/xdg-open").c_str(), 0700);
+    MessageBoxesAnswered boxes;
+    Press(WXK_F1);
+    // The handler ran, and its end was looked at (a box comes within the watch's next ticks).
+    for (int i = 0; i < 300 && !std::ifstream(handed).good(); ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    for (int i = 0; i < 150 && boxes.Texts().empty(); ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+    }
+    std::ifstream in(handed);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, guide);
+    if (status == 0) {
+      EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+    } else {
+      ASSERT_EQ(boxes.Texts().size(), 1u);
+      EXPECT_NE(boxes.Texts()[0].find("No program to show HTML pages was found"), std::string::npos)
+          << boxes.Texts()[0];
+      EXPECT_NE(boxes.Texts()[0].find("Corvane Tarnwell Guide is at:\n" + guide + "\n"), std::string::npos)
+          << boxes.Texts()[0];
+    }
+  }
 }
 
 // Each command of the table is reached from the menu bar with the keyboard alone.

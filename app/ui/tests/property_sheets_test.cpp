@@ -11,6 +11,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/quiet.h"
 #include "engine/edi_standard.h"
@@ -178,6 +179,16 @@ void Settle(int rounds = 10) {
   }
 }
 
+// Shows the sheet above the window and waits until it is where it stays (a window manager frames
+// and places it first): a point computed in it before then may miss it.
+void ShowForInput(wxTopLevelWindow& sheet) {
+  sheet.Show();
+  sheet.Raise();
+  for (int i = 0; i < 200 && !PlacedOnScreen(&sheet); ++i) Settle(1);
+  EXPECT_TRUE(PlacedOnScreen(&sheet));
+  Settle();
+}
+
 // Clicks the value cell of a row through the display server, opening its editor.
 void ClickValue(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
   wxPropertyGrid* pg = grid->GetGrid();
@@ -221,9 +232,7 @@ TEST_F(PropertySheetTest, GroupSheetStaysOpenOnAVersionClearedByTheUser) {
   page.version = "004010";
   page.control = "7";
   CGrpPropertySheet sheet(frame_, page);
-  sheet.Show();
-  sheet.Raise();
-  Settle();
+  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
   ClickValue(grid, "General", "Control Number");
   TypeOver("8");
@@ -259,9 +268,7 @@ TEST_F(PropertySheetTest, EnterRefusesABlankPartyAndATerminatorEqualToTheSubelem
   FillX12(page);
   page.newEnvelope = true;
   CEnvPropertySheet sheet(frame_, page);
-  sheet.Show();
-  sheet.Raise();
-  Settle();
+  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
   ClickValue(grid, "Sender", "Sender Identifier");
   TypeOver("");
@@ -323,9 +330,7 @@ TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSh
   CEnvGeneralPage first;
   FillX12(first);
   CEnvPropertySheet sheet(frame_, first);
-  sheet.Show();
-  sheet.Raise();
-  Settle();
+  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
   const std::vector<std::string> categorized = ShownCaptions(grid);
   ClickTool(grid, 1);
@@ -343,8 +348,7 @@ TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSh
   CEnvGeneralPage second;
   FillX12(second);
   CEnvPropertySheet later(frame_, second);
-  later.Show();
-  Settle();
+  ShowForInput(later);
   CHalvernPropertyGridControl* again = later.GetGrid();
   EXPECT_TRUE(again->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
   EXPECT_EQ(ShownCaptions(again), sorted);

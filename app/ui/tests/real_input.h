@@ -256,9 +256,12 @@ class ChooserInput : public wxModalDialogHook {
     if (std::find(looked_.begin(), looked_.end(), dialog) != looked_.end()) return;
     GtkWidget* widget = dialog->GetHandle();
     if (!widget || !GTK_IS_FILE_CHOOSER(widget) || !gtk_widget_get_visible(widget)) return;
-    looked_.push_back(dialog);
+    // The chooser takes the folder it is given once it has looked the folder up (after it
+    // shows): until then it has none, and it is looked at again on the next tick.
     gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(widget));
-    folders_.push_back(folder ? folder : "");
+    if (!folder) return;
+    looked_.push_back(dialog);
+    folders_.push_back(folder);
     g_free(folder);
     std::vector<std::string> names;
     GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(widget));
@@ -332,6 +335,9 @@ inline void Settle(int rounds = 10) {
 }
 
 inline void MoveTo(wxWindow* window, const wxPoint& client) {
+  // Beside a window manager a window just shown or raised may still be moved by it: a point
+  // computed before then can miss it.
+  WaitFor([window] { return PlacedOnScreen(window); }, 100);
   wxUIActionSimulator sim;
   sim.MouseMove(window->ClientToScreen(client));
   Settle(3);

@@ -268,9 +268,10 @@ struct ShownReport {
   int pictures = 0;
 };
 
-ShownReport ReadViewer(CReportViewer* viewer) {
+// `awaited`: a text the page is to hold (a page that does not is read when the wait ends).
+ShownReport ReadViewer(CReportViewer* viewer, const std::string& awaited) {
   ShownReport shown;
-  WaitFor([&] { return viewer->IsLoaded(); }, 500);
+  WaitFor([&] { return viewer->IsLoaded() && viewer->GetPageText().find(awaited) != std::string::npos; }, 500);
   Settle(20);
   shown.text = viewer->GetPageText();
   wxString result;
@@ -289,6 +290,7 @@ ShownReport ReadViewer(CReportViewer* viewer) {
 // picture drawn (none names a file that is not there); Print again with another document listed
 // shows that document's report in the same window.
 TEST_F(ShellHabitsTest, TheErrorsReportShowsItsPicturesAndFollowsTheDocument) {
+  Loud loud;  // the report window is shown only to a user
   const std::string bad =
       "ISA*00*          *00*          *ZZ*SENDER         *01*RECEIVER       *261213*1030*U*00401*000000101*0*T*>~\n"
       "GS*PO*SENDER*RECEIVER*20261213*1030*101*X*004010~\n"
@@ -305,7 +307,7 @@ TEST_F(ShellHabitsTest, TheErrorsReportShowsItsPicturesAndFollowsTheDocument) {
   ClickAt(print, wxPoint(print->GetSize().x / 2, print->GetSize().y / 2));
   ASSERT_TRUE(WaitFor([] { return ShownViewer() != nullptr; }, 300));
   CReportViewer* viewer = ShownViewer();
-  const ShownReport first = ReadViewer(viewer);
+  const ShownReport first = ReadViewer(viewer, "At envelope");
   Shot("errors-report-pictures");
   EXPECT_NE(first.text.find("At envelope"), std::string::npos) << first.text;
   EXPECT_GE(first.pictures, 3) << "envelope, group and message";
@@ -322,7 +324,7 @@ TEST_F(ShellHabitsTest, TheErrorsReportShowsItsPicturesAndFollowsTheDocument) {
   ClickAt(print, wxPoint(print->GetSize().x / 2, print->GetSize().y / 2));
   Settle(10);
   EXPECT_EQ(ShownViewer(), viewer) << "one report window";
-  const ShownReport second = ReadViewer(viewer);
+  const ShownReport second = ReadViewer(viewer, "000000202");
   EXPECT_NE(second.text.find("000000202"), std::string::npos) << second.text;
   EXPECT_EQ(second.text.find("000000101"), std::string::npos) << "the first document's report is still shown";
   Shot("errors-report-second-document");

@@ -598,6 +598,8 @@ TEST_F(TreeViewTest, TitleTabTextAndLocations) {
                         {133, 0, "Error Pane"}, {7, 0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The content view is named by the mode of the document in front.
+    child->ApplyViewMode(ToViewMode(c.mode));
     frame_->SelectViewMode(c.mode);
     EXPECT_EQ(frame_->GetLocationName(c.kind), c.name);
   }

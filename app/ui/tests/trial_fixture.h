@@ -66,7 +66,9 @@ inline std::vector<InputScript::Step> TypeSplitPattern(const std::string& patter
       {Do([pattern] {
         if (std::system(("xdotool type --delay 15 '" + pattern + "'").c_str()) != 0) ADD_FAILURE() << "xdotool failed";
       })},
-      {Pause(6)},
+      // The keys reach the window after the typing program ends: on until the box holds them all.
+      {Until([dialog, pattern] { return dialog() && dialog()->GetPattern()->GetValue().utf8_string() == pattern; }),
+       Pause(2)},
   });
 }
 

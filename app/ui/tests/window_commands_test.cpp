@@ -426,6 +426,28 @@ TEST_F(WindowCommandsTest, HelpContentsOpensTheInstalledGuide) {
   EXPECT_NE(ReadBack(guide).find("<h1"), std::string::npos);
 }
 
+// The product picture of the splash and of the About box keeps its band of marks off the
+// subtitle: not one pixel of the marks' colour inside the subtitle's place, and the band drawn.
+TEST_F(WindowCommandsTest, ProductPictureKeepsItsMarksOffTheSubtitle) {
+  const wxColour mark = ProductMarkColour();
+  for (const wxSize& size : {wxSize(460, 130), wxSize(420, 240)}) {
+    SCOPED_TRACE(size.x);
+    const wxImage image = MakeProductPicture(size).ConvertToImage();
+    const wxRect subtitle = ProductSubtitleRect(size);
+    ASSERT_TRUE(wxRect(size).Contains(subtitle));
+    int marks = 0, crossing = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x)
+        if (image.GetRed(x, y) == mark.Red() && image.GetGreen(x, y) == mark.Green() &&
+            image.GetBlue(x, y) == mark.Blue()) {
+          ++marks;
+          if (subtitle.Contains(x, y)) ++crossing;
+        }
+    EXPECT_GT(marks, 100);
+    EXPECT_EQ(crossing, 0);
+  }
+}
+
 TEST_F(WindowCommandsTest, AboutShowsTheVersionAndTheDataLicences) {
   CAboutDlg about(frame_);
   EXPECT_EQ(about.GetVersionLine(), VersionLine(VersionText()));
