@@ -268,12 +268,13 @@ struct ShownReport {
   int pictures = 0;
 };
 
-// `awaited`: a text the page is to hold (a page that does not is read when the wait ends).
+// `awaited`: a text the report is to hold (one that does not is read when the wait ends). The
+// text is the report the window has loaded, as written.
 ShownReport ReadViewer(CReportViewer* viewer, const std::string& awaited) {
   ShownReport shown;
-  WaitFor([&] { return viewer->IsLoaded() && viewer->GetPageText().find(awaited) != std::string::npos; }, 500);
+  WaitFor([&] { return viewer->IsLoaded() && ReadAll(viewer->GetPath()).find(awaited) != std::string::npos; }, 500);
   Settle(20);
-  shown.text = viewer->GetPageText();
+  shown.text = ReadAll(viewer->GetPath());
   wxString result;
   if (viewer->GetPage()->RunScript(
           "(function(){var n=0,ok=true;for(var i=0;i<document.images.length;++i){var m=document.images[i];++n;"
