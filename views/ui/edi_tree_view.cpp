@@ -165,17 +165,25 @@ void DrawTreeButtonsWithoutIconFiles() {
   g_object_unref(provider);
 }
 
+// What a drop on the tree or a document's tab takes: a dragged tree object (preferred) or files.
+// The composite owns both parts; `record` and `files` are set to them.
+namespace {
+wxDataObjectComposite* MakeObjectOrFilesData(wxCustomDataObject*& record, wxFileDataObject*& files) {
+  auto* data = new wxDataObjectComposite;
+  record = new wxCustomDataObject(DropObjectFormat());
+  files = new wxFileDataObject;
+  data->Add(record, true);
+  data->Add(files);
+  return data;
+}
+}  // namespace
+
 // The tree's drop target: a drag record from any tree of this process, or files from
 // elsewhere, which open as documents.
 class CEDIObjectDropTarget : public wxDropTarget {
  public:
   explicit CEDIObjectDropTarget(CEDITreeView* tree) : tree_(tree) {
-    auto* data = new wxDataObjectComposite;
-    record_ = new wxCustomDataObject(DropObjectFormat());
-    files_ = new wxFileDataObject;
-    data->Add(record_, true);
-    data->Add(files_);
-    SetDataObject(data);
+    SetDataObject(MakeObjectOrFilesData(record_, files_));
   }
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
     if (DraggingFiles()) return wxDragCopy;
@@ -231,12 +239,7 @@ class CDocumentTabDropTarget : public wxDropTarget {
  public:
   explicit CDocumentTabDropTarget(std::function<CEDITreeView*(const wxPoint&)> treeAt)
       : treeAt_(std::move(treeAt)) {
-    auto* data = new wxDataObjectComposite;
-    record_ = new wxCustomDataObject(DropObjectFormat());
-    files_ = new wxFileDataObject;
-    data->Add(record_, true);
-    data->Add(files_);
-    SetDataObject(data);
+    SetDataObject(MakeObjectOrFilesData(record_, files_));
   }
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override {
     if (!CEDIObjectDropTarget::s_dragging.kind) return GetMatchingPair() == wxDF_FILENAME ? wxDragCopy : wxDragNone;

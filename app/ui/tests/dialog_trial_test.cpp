@@ -134,6 +134,16 @@ class DialogTrialTest : public TrialWindowTest {
     return ReadAll(out);
   }
   std::string StatusShown() const { return frame_->GetStatusBar()->GetStatusText(0).utf8_string(); }
+  // File > Send To picked with the keys (Alt+F, D) from the tree, the pointer over the window.
+  void PickSendToWithKeys() {
+    frame_->Raise();
+    MoveTo(frame_, wxPoint(500, 300));
+    Tree()->SetFocus();
+    Settle();
+    PressKey('F', wxMOD_ALT);
+    Settle(20);
+    PressKey('D');
+  }
   std::string FindLabelShown() const {
     auto* label = dynamic_cast<wxStaticText*>(frame_->GetFindPane()->FindWindow(kSearchTargetLabel));
     return label ? label->GetLabel().utf8_string() : std::string("(no label)");
@@ -184,14 +194,7 @@ TEST_F(DialogTrialTest, EditorShowsAStoredValueLongerThanItsElement) {
     const std::size_t at = list->GetRows().GetCellText(row, 1).find(c.value);
     ASSERT_NE(at, std::string::npos);
     const int element = c.element;
-    const auto control = [element]() -> wxWindow* {
-      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-      if (!editor) return nullptr;
-      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
-      if (rows.empty()) return nullptr;
-      wxWindow* field = editor->GetValueControl(rows[0], 0);
-      return field && field->IsShownOnScreen() ? field : nullptr;
-    };
+    const auto control = EditorValueControl(element);
     const auto button = [](int id) {
       return [id]() -> wxWindow* { return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(id) : nullptr; };
     };
@@ -399,13 +402,7 @@ TEST_F(DialogTrialTest, MessageTextTakesTheKeysAsItOpens) {
       click(sendTo, wxID_CANCEL),
       {Until([sendTo] { return sendTo() == nullptr; })},
   }));
-  frame_->Raise();
-  MoveTo(frame_, wxPoint(500, 300));
-  Tree()->SetFocus();
-  Settle();
-  PressKey('F', wxMOD_ALT);
-  Settle(20);
-  PressKey('D');
+  PickSendToWithKeys();
   ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
   EXPECT_TRUE(focused);
   EXPECT_TRUE(centred);
@@ -443,13 +440,7 @@ TEST_F(DialogTrialTest, SendToTypingReplacesTheStoredAddressAndCancelStandsBefor
       ClickOn([sendTo]() -> wxWindow* { return sendTo() ? sendTo()->FindWindow(wxID_CANCEL) : nullptr; }),
       {Until([sendTo] { return sendTo() == nullptr; })},
   }));
-  frame_->Raise();
-  MoveTo(frame_, wxPoint(500, 300));
-  Tree()->SetFocus();
-  Settle();
-  PressKey('F', wxMOD_ALT);
-  Settle(20);
-  PressKey('D');
+  PickSendToWithKeys();
   ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
   EXPECT_TRUE(focused);
   EXPECT_EQ(shown, "old@example.com");

@@ -27,6 +27,7 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/send_dialogs.h"
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/window_commands.h"
 #include "common/background_job.h"
@@ -213,6 +214,8 @@ TEST_F(SendDialogsTest, ResultsOpenShortAndDetailsListTheTranscript) {
   CSendResults dlg(frame_, "Success!\n250 2.0.0 Ok: stored",
                    {"< 220 ready\r\n", "< 250-mail\r\n250 AUTH PLAIN\r\n", "> QUIT\n"});
   dlg.Show();
+  // Its size is taken once a window manager has framed and placed it.
+  for (int i = 0; i < 200 && !PlacedOnScreen(&dlg); ++i) Pump(1);
   Pump();
   EXPECT_FALSE(dlg.IsDetailsShown());
   EXPECT_FALSE(dlg.GetList()->IsShown());

@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/panel.h>
 
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
@@ -279,6 +280,8 @@ TEST_F(SmallControlsTest, TooltipEntriesReplaceTheirLines) {
 }
 
 TEST_F(SmallControlsTest, TooltipShowsAfterTheDelayAndStaysInside) {
+  // The tip is placed by the panel's place on the screen, once a window manager has put it there.
+  for (int i = 0; i < 200 && !PlacedOnScreen(panel_); ++i) Pump(1);
   const wxSize client = panel_->GetClientSize();
   auto* control = new wxPanel(panel_, 82, wxPoint(0, client.y - 30), wxSize(client.x, 30));
   Pump();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,19 @@ inline void StartSplitWithKeys() {
   PressKey('E', wxMOD_ALT);
   Settle(20);
   PressKey('S');
+}
+
+// The shown segment editor's value box of element `element` (from 0; its first component), once
+// it is on the screen; null until then.
+inline std::function<wxWindow*()> EditorValueControl(int element) {
+  return [element]() -> wxWindow* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return nullptr;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
+    if (rows.empty()) return nullptr;
+    wxWindow* field = editor->GetValueControl(rows[0], 0);
+    return field && field->IsShownOnScreen() ? field : nullptr;
+  };
 }
 
 // The split dialog's input up to its OK: once the dialog is up, its file pattern is replaced by
@@ -161,14 +175,7 @@ class TrialWindowTest : public DocumentWindowTest {
     const std::size_t at = list->GetRows().GetCellText(r, 1).find(value);
     EXPECT_NE(at, std::string::npos) << value;
     if (at == std::string::npos) return {};
-    const auto control = [element]() -> wxWindow* {
-      CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
-      if (!editor) return nullptr;
-      const std::vector<int> rows = editor->GetModel().RowsOfElement(element);
-      if (rows.empty()) return nullptr;
-      wxWindow* field = editor->GetValueControl(rows[0], 0);
-      return field && field->IsShownOnScreen() ? field : nullptr;
-    };
+    const auto control = EditorValueControl(element);
     const auto ok = []() -> wxWindow* {
       return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
     };
