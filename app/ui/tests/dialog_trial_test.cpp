@@ -588,12 +588,16 @@ TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
   PressKey(WXK_PAGEUP, wxMOD_CONTROL);
   Settle(40);
   ASSERT_EQ(frame_->GetActiveChild(), first);
-  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
-  Settle(40);
-  ASSERT_NE(frame_->GetActiveChild(), first);
-  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
-  Settle(40);
-  ASSERT_EQ(frame_->GetActiveChild(), first);
+  // Ctrl+PgDn to the other document and Ctrl+PgUp back.
+  const auto thereAndBack = [&] {
+    PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
+    Settle(40);
+    ASSERT_NE(frame_->GetActiveChild(), first);
+    PressKey(WXK_PAGEUP, wxMOD_CONTROL);
+    Settle(40);
+    ASSERT_EQ(frame_->GetActiveChild(), first);
+  };
+  thereAndBack();
   wxWindow* focus = wxWindow::FindFocus();
   EXPECT_EQ(focus, tree) << (focus ? focus->GetClassInfo()->GetClassName() : L"(none)");
   PressKey(WXK_DOWN);
@@ -608,12 +612,7 @@ TEST_F(DialogTrialTest, ArrowsMoveInTheTreeAfterCtrlPgUpBack) {
   wxWindow* inView = wxWindow::FindFocus();
   ASSERT_TRUE(inView && (inView == view || view->IsDescendant(inView)))
       << (inView ? inView->GetClassInfo()->GetClassName() : L"(none)");
-  PressKey(WXK_PAGEDOWN, wxMOD_CONTROL);
-  Settle(40);
-  ASSERT_NE(frame_->GetActiveChild(), first);
-  PressKey(WXK_PAGEUP, wxMOD_CONTROL);
-  Settle(40);
-  ASSERT_EQ(frame_->GetActiveChild(), first);
+  thereAndBack();
   EXPECT_EQ(wxWindow::FindFocus(), inView);
 }
 
