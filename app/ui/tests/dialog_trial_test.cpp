@@ -313,13 +313,18 @@ TEST_F(DialogTrialTest, SplitFromTheTreeMenuKeepsTheTypedPatternAndRefusesOneFil
   CloseLeftOpen<CDlgSplitEnvelope> rescue("split", 60);
   MessageBoxesAnswered told;
   bool focusedAtOpen = false, centred = false, openAfterRefusal = false, nothingWritten = false;
+  int focusLooks = 0;
   std::string typed, focusAtOpen;
   std::vector<std::string> names;
   InputScript script(Steps({
-      {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(6), Do([&] {
-         // Asked of the toolkit: after a popup menu the window's own record of the focus may
-         // still name the tree.
+      {Until([dialog] { return dialog() && dialog()->IsShownOnScreen(); }), Pause(6)},
+      // Asked of the toolkit: after a popup menu the window's own record of the focus may still
+      // name the tree, and the toolkit hands the focus over once the menu's grab has ended.
+      {Until([&] {
          focusedAtOpen = gtk_widget_has_focus(static_cast<GtkWidget*>(dialog()->GetPattern()->GetHandle()));
+         return focusedAtOpen || ++focusLooks > 60;
+       }),
+       Do([&] {
          wxWindow* focus = wxWindow::FindFocus();
          focusAtOpen = focus ? (wxString(focus->GetClassInfo()->GetClassName()) + " " + focus->GetName()).utf8_string()
                              : std::string("nothing");

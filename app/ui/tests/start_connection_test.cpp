@@ -161,10 +161,10 @@ TEST_F(StartConnectionTest, TheWaitShownAsTheWindowComesUpIsOnTopWithTheKeys) {
                              // The manager has a moment to stack and focus it.
                              Until([&] {
                                onTop = OnTopWithTheKeys(progress(), frame_);
-                               return onTop || ++looks > 60;
+                               centred = CentredOn(progress(), frame_);
+                               return (onTop && centred) || ++looks > 60;
                              }),
                              Do([&] {
-                               centred = CentredOn(progress(), frame_);
                                wxWindow* focus = wxWindow::FindFocus();
                                keys = focus && wxGetTopLevelParent(focus) == progress();
                                Shot("start-connection-on-top");
