@@ -513,6 +513,13 @@ bool CWindowCommands::CloseAllButThis() {
 namespace {
 constexpr int kGuideWatchMs = 250;
 constexpr int kGuideWatchTicks = 240;  // a minute
+
+// The guide could not be shown: where it is, for the user's own browser.
+void TellGuideNotShown(wxWindow* parent, const std::string& guide) {
+  if (!IsQuiet())
+    wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide.c_str())), kAppTitle, wxOK | wxICON_WARNING,
+                 parent);
+}
 }  // namespace
 
 bool CWindowCommands::OpenHelpContents() {
@@ -528,9 +535,7 @@ bool CWindowCommands::OpenHelpContents() {
   std::string error;
   const pid_t handler = StartWatchedProgram({"xdg-open", guide}, &error);
   if (handler < 0) {
-    if (!IsQuiet())
-      wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide.c_str())), kAppTitle, wxOK | wxICON_WARNING,
-                   frame_);
+    TellGuideNotShown(frame_, guide);
     return false;
   }
   // xdg-open ends with a failure when the desktop has no program for HTML, having shown nothing.
@@ -547,9 +552,7 @@ void CWindowCommands::WatchGuideHandler() {
   guide_watch_.Stop();
   if (status == -2) ForgetWatchedProgram(guide_handler_);
   guide_handler_ = 0;
-  if (status != 0 && status != -2 && !IsQuiet())
-    wxMessageBox(ToWx(FormatDocText(doctext::kGuideNotShown, guide_.c_str())), kAppTitle, wxOK | wxICON_WARNING,
-                 frame_);
+  if (status != 0 && status != -2) TellGuideNotShown(frame_, guide_);
 }
 
 bool CWindowCommands::OpenAddress(const std::string& address) {
