@@ -15,7 +15,7 @@ class CMessageViewStream;
 // IFormatStream over a file: a value holding a '/' is the full path of the output file, any
 // other value the extension of a new temporary file in the user's private temporary folder
 // ("tarnix-file<counter>-<pid>.<ext>") that is deleted with the stream.
-class CStreamToFile : public IFormatStream {
+class CStreamToFile final : public IFormatStream {
  public:
   explicit CStreamToFile(const std::string& nameOrExtension = "htm");
   ~CStreamToFile();

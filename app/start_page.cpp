@@ -224,11 +224,12 @@ std::string SafeInformationHtml(const std::string& html) {
   return out;
 }
 
-std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error) {
+std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error,
+                                        const std::atomic<bool>* cancel) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   std::string target = file, type;
-  return GetAppGlobals().DownloadUrl(url, "", target, type, error, false);
+  return GetAppGlobals().DownloadUrl(url, "", target, type, error, false, cancel);
 }
 
 std::string BuildWelcomePage(const WelcomePageInput& input) {

@@ -2,6 +2,7 @@
 // The start page without a window: the page built from the installation's template files and
 // its panels (what's new, recently opened files, other actions, the information panel), the
 // addresses its links navigate to, and the settings it keeps.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,8 +41,10 @@ std::string InformationPanel(const std::string& informationFile);
 // "action:open:"). The body's content, as UTF-8.
 std::string SafeInformationHtml(const std::string& html);
 // Downloads the panel into `file`, making its folder first (a new user has none yet); the
-// download's result (bytes, or negative with `error` set).
-std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error);
+// download's result (bytes, or negative with `error` set). Ends soon after `cancel` is set,
+// leaving the file as it was.
+std::int64_t DownloadWelcomeInformation(const std::string& url, const std::string& file, std::string& error,
+                                        const std::atomic<bool>* cancel = nullptr);
 
 // The part of a path after its last "/" (or "\"); the whole path without one.
 std::string GetFileNamePart(std::string_view path);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "common/app_globals.h"
+#include "common/curl_calls.h"
 #include "common/error_text.h"
 #include "common/file_util.h"
 #include "common/utility_texts.h"
@@ -84,7 +86,7 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     if (!t.contentTypeRead) {
       t.contentTypeRead = true;
       char* type = nullptr;
-      if (t.isHttp && curl_easy_getinfo(t.curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+      if (t.isHttp && CurlGetInfo(t.curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         t.contentType.assign(type, strnlen(type, kContentTypeBytes));
     }
     if (t.count + static_cast<std::int64_t>(total) > t.limit) {
@@ -176,31 +178,41 @@ curl_slist* BuildHeaderList(const std::string& headers) {
   return list;
 }
 
+// Ends the transfer once the caller's cancel flag is set (libcurl asks about once a second).
+int EndWhenCancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 void SetOptions(CURL* c, const std::string& url, curl_slist* headers, Transfer& t, char* errorBuffer,
-                long deadlineSeconds) {
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, utiltext::kUserAgent);
-  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+                long deadlineSeconds, const std::atomic<bool>* cancel) {
+  CurlSetOption(c, CURLOPT_URL, url.c_str());
+  CurlSetOption(c, CURLOPT_USERAGENT, utiltext::kUserAgent);
+  if (headers) CurlSetOption(c, CURLOPT_HTTPHEADER, headers);
   // Web addresses only: a redirect must not reach local files or other schemes.
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  CurlSetOption(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  CurlSetOption(c, CURLOPT_FOLLOWLOCATION, 1L);
+  CurlSetOption(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+  CurlSetOption(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  CurlSetOption(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  CurlSetOption(c, CURLOPT_NOSIGNAL, 1L);
+  CurlSetOption(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  CurlSetOption(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  CurlSetOption(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // The whole transfer, redirects included, within one deadline; an answer that says it is
   // larger than the limit is refused before its body.
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, deadlineSeconds);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  CurlSetOption(c, CURLOPT_TIMEOUT, deadlineSeconds);
+  CurlSetOption(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
+  CurlSetOption(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  CurlSetOption(c, CURLOPT_WRITEFUNCTION, OnData);
+  CurlSetOption(c, CURLOPT_WRITEDATA, &t);
+  CurlSetOption(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  CurlSetOption(c, CURLOPT_HEADERDATA, &t);
+  if (cancel) {
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+  }
 }
 
 // The error text of a failed transfer; its code follows the internet codes.
@@ -221,7 +233,7 @@ void CAppGlobals::SetDownloadLimits(std::int64_t maxBytes, long deadlineSeconds)
 
 std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string& headers,
                                       std::string& target, std::string& contentType,
-                                      std::string& error, bool toText) {
+                                      std::string& error, bool toText, const std::atomic<bool>* cancel) {
   EnsureCurlInit();
   Transfer t;
   t.toText = toText;
@@ -262,7 +274,7 @@ std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string&
 
   std::unique_ptr<curl_slist, SlistDeleter> headerList(BuildHeaderList(headers));
   char curlMessage[CURL_ERROR_SIZE] = {};
-  SetOptions(curl.get(), url, headerList.get(), t, curlMessage, deadline);
+  SetOptions(curl.get(), url, headerList.get(), t, curlMessage, deadline, cancel);
   CURLcode rc = curl_easy_perform(curl.get());
   contentType = t.contentType;
 
@@ -282,7 +294,7 @@ std::int64_t CAppGlobals::DownloadUrl(const std::string& url, const std::string&
     return fail(-1);
   }
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  CurlGetInfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (t.isHttp && status >= 400) {
     SetInternetResponseText(t.statusLine.empty() ? "HTTP " + std::to_string(status) : t.statusLine);
     error = GetErrorText(kInternetExtendedError);

@@ -2,6 +2,7 @@
 // The application-wide helper object: the theme table, the temporary files deleted at
 // exit, and the download of a URL into a file or a text.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -78,9 +79,11 @@ class CAppGlobals {
   // successful transfer. Returns the number of bytes read; -1 when the transfer failed
   // (error says why), kDownloadFileError when the target cannot be written.
   // An answer larger than the size limit fails (-1, error says so) and leaves nothing on disk;
-  // the whole transfer, redirects included, ends at the deadline.
+  // the whole transfer, redirects included, ends at the deadline, or soon after `cancel` is set
+  // (then -1, nothing on disk).
   std::int64_t DownloadUrl(const std::string& url, const std::string& headers, std::string& target,
-                           std::string& contentType, std::string& error, bool toText);
+                           std::string& contentType, std::string& error, bool toText,
+                           const std::atomic<bool>* cancel = nullptr);
   static constexpr std::int64_t kDownloadMaxBytes = std::int64_t{256} << 20;
   static constexpr long kDownloadDeadlineSeconds = 300;
   // The size limit and deadline of downloads (tests set small ones).

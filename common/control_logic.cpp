@@ -9,9 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "common/background_job.h"
 #include "common/registry.h"
 #include "common/settings_table.h"
 #include "common/utility_texts.h"
@@ -228,11 +233,61 @@ bool SpawnProgram(const std::vector<std::string>& argv, pid_t* pid, std::string*
   return true;
 }
 
+// Collects the end of the programs nobody waits for, so no zombie stays behind: one background
+// job looks at them every 50 ms while there are any and ends with the last. At the program's
+// end the job is cancelled and waited for; programs still running then go on on their own.
+class CChildCollector {
+ public:
+  ~CChildCollector() {
+    std::unique_ptr<CBackgroundJob> job;
+    {
+      std::lock_guard lock(mutex_);
+      job = std::move(job_);
+    }
+    if (job) job->Cancel();
+  }
+
+  void Add(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    children_.push_back(pid);
+    if (collecting_) return;
+    collecting_ = true;
+    job_.reset();  // the last job has ended (or is about to): it left collecting_ false
+    job_ = std::make_unique<CBackgroundJob>([this](const JobProgress&, const std::atomic<bool>& cancel) {
+      while (!cancel && CollectEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+  }
+
+ private:
+  // Collects the programs that have ended; false once none is left.
+  bool CollectEnded() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(children_, [](pid_t pid) {
+      pid_t got = 0;
+      while ((got = waitpid(pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+      }
+      return got != 0;  // ended and collected, or no child of ours any more
+    });
+    collecting_ = !children_.empty();
+    return collecting_;
+  }
+
+  std::mutex mutex_;
+  std::vector<pid_t> children_;
+  bool collecting_ = false;  // a job runs that will look at children_ again
+  std::unique_ptr<CBackgroundJob> job_;
+};
+
+CChildCollector& ChildCollector() {
+  static CChildCollector collector;
+  return collector;
+}
+
 bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
   pid_t pid = 0;
   if (!SpawnProgram(argv, &pid, error)) return false;
-  // The program runs on its own; a thread collects its exit so no zombie stays behind.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // The program runs on its own; its end is collected.
+  ChildCollector().Add(pid);
   return true;
 }
 }  // namespace
@@ -305,7 +360,7 @@ int WatchedProgramEnded(pid_t pid) {
 }
 
 void ForgetWatchedProgram(pid_t pid) {
-  if (pid > 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  if (pid > 0) ChildCollector().Add(pid);
 }
 
 }  // namespace tarn

@@ -162,7 +162,8 @@ pid_t StartWatchedProgram(const std::vector<std::string>& argv, std::string* err
 // A watched program's exit status once it has ended (-1 when a signal ended it), collecting
 // it; -2 while it still runs.
 int WatchedProgramEnded(pid_t pid);
-// Stops watching a program that still runs: a thread collects its end, so no zombie stays.
+// Stops watching a program that still runs: its end is collected in the background, so no
+// zombie stays.
 void ForgetWatchedProgram(pid_t pid);
 // The starter that StartProgram uses; tests put their own in place (empty: the real one).
 using ProgramStarter = std::function<bool(const std::vector<std::string>&, std::string*)>;

@@ -5,11 +5,12 @@
 // The build links with --as-needed, so the library is not named as needed while every function
 // called is one of these. Should the library be missing, a handle cannot be had and the calls
 // report a failed start.
-#define CURL_DISABLE_TYPECHECK  // the setopt and getinfo below are the functions, not the checking macros
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cstdarg>
+#include <type_traits>
+
+#include "common/curl_calls.h"
 
 namespace {
 
@@ -56,8 +57,37 @@ const CurlLibrary& Library() {
 }
 
 using AnyFunction = void (*)();
+static_assert(std::is_same_v<curl_off_t, long>, "the number options take long and curl_off_t as one type");
 
 }  // namespace
+
+namespace tarn {
+
+// The library's setopt and getinfo are variadic: each value is passed as the type the option's
+// number says the library reads.
+CURLcode CurlSetOption(CURL* curl, CURLoption option, long value) {
+  const CurlLibrary& lib = Library();
+  if (!lib.easySetopt) return CURLE_FAILED_INIT;
+  if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) return lib.easySetopt(curl, option, curl_off_t{value});
+  return lib.easySetopt(curl, option, value);
+}
+
+CURLcode CurlSetOption(CURL* curl, CURLoption option, const void* value) {
+  const CurlLibrary& lib = Library();
+  return lib.easySetopt ? lib.easySetopt(curl, option, value) : CURLE_FAILED_INIT;
+}
+
+CURLcode CurlSetFunctionOption(CURL* curl, CURLoption option, AnyFunction function) {
+  const CurlLibrary& lib = Library();
+  return lib.easySetopt ? lib.easySetopt(curl, option, function) : CURLE_FAILED_INIT;
+}
+
+CURLcode CurlGetInfo(CURL* curl, CURLINFO info, void* where) {
+  const CurlLibrary& lib = Library();
+  return lib.easyGetinfo ? lib.easyGetinfo(curl, info, where) : CURLE_FAILED_INIT;
+}
+
+}  // namespace tarn
 
 extern "C" {
 
@@ -69,40 +99,6 @@ CURLcode curl_global_init(long flags) {
 CURL* curl_easy_init() {
   const CurlLibrary& lib = Library();
   return lib.easyInit ? lib.easyInit() : nullptr;
-}
-
-// The one argument after the option is passed on as the type the option's number says it has,
-// as the library reads it.
-CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
-  const CurlLibrary& lib = Library();
-  if (!lib.easySetopt) return CURLE_FAILED_INIT;
-  va_list args;
-  va_start(args, option);
-  CURLcode rc;
-  if (option < CURLOPTTYPE_OBJECTPOINT) {
-    rc = lib.easySetopt(curl, option, va_arg(args, long));
-  } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-    rc = lib.easySetopt(curl, option, va_arg(args, void*));
-  } else if (option < CURLOPTTYPE_OFF_T) {
-    rc = lib.easySetopt(curl, option, va_arg(args, AnyFunction));
-  } else if (option < CURLOPTTYPE_BLOB) {
-    rc = lib.easySetopt(curl, option, va_arg(args, curl_off_t));
-  } else {
-    rc = lib.easySetopt(curl, option, va_arg(args, void*));
-  }
-  va_end(args);
-  return rc;
-}
-
-// Every kind of information is asked with a pointer to where it goes.
-CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
-  const CurlLibrary& lib = Library();
-  if (!lib.easyGetinfo) return CURLE_FAILED_INIT;
-  va_list args;
-  va_start(args, info);
-  const CURLcode rc = lib.easyGetinfo(curl, info, va_arg(args, void*));
-  va_end(args);
-  return rc;
 }
 
 CURLcode curl_easy_perform(CURL* curl) {

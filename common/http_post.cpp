@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "common/curl_calls.h"
+
 namespace tarn {
 namespace {
 
@@ -50,33 +52,33 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(curl_slist_append(nullptr, header.c_str()),
                                                               curl_slist_free_all);
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectReply);
+  CurlSetOption(c, CURLOPT_URL, url.c_str());
+  CurlSetOption(c, CURLOPT_USERAGENT, options.userAgent.c_str());
+  CurlSetOption(c, CURLOPT_POSTFIELDS, body.c_str());
+  CurlSetOption(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  CurlSetOption(c, CURLOPT_HTTPHEADER, headers.get());
+  CurlSetOption(c, CURLOPT_WRITEFUNCTION, CollectReply);
   Collected collected{&reply.body, options.maxReplyBytes};
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, options.timeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
+  CurlSetOption(c, CURLOPT_WRITEDATA, &collected);
+  CurlSetOption(c, CURLOPT_TIMEOUT, options.timeoutSeconds);
+  CurlSetOption(c, CURLOPT_NOSIGNAL, 1L);
+  CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  CurlSetOption(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  CurlSetOption(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) CurlSetOption(c, CURLOPT_CAINFO, options.caFile.c_str());
   if (!options.user.empty()) {
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(c, CURLOPT_USERNAME, options.user.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, options.password.c_str());
+    CurlSetOption(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    CurlSetOption(c, CURLOPT_USERNAME, options.user.c_str());
+    CurlSetOption(c, CURLOPT_PASSWORD, options.password.c_str());
   }
   if (options.cancel) {
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckCancel);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel));
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
   }
   const CURLcode rc = curl_easy_perform(c);
   curl_off_t connectTime = 0;
-  curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+  CurlGetInfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
   reply.connected = connectTime > 0;
   reply.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
   reply.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
@@ -87,7 +89,7 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
                                      : curl_easy_strerror(rc);
     return false;
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  CurlGetInfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   return true;
 }
 

@@ -39,7 +39,6 @@ constexpr const char kUnreadable[] = "%s: cannot read the settings file: %s.";
 constexpr const char kNoHeader[] = "the file does not begin with \"REGEDIT4\"";
 constexpr const char kValueOutsideKey[] = "a value line before the first [key] line";
 constexpr const char kBadSection[] = "a [key] line for another root than %s";
-constexpr const char kBadName[] = "a value name must be \"...\" or @";
 constexpr const char kNoEquals[] = "'=' expected after the value name";
 constexpr const char kUnterminated[] = "text without its closing quote";
 constexpr const char kBadEscape[] = "unknown escape in quoted text";

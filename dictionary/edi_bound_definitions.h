@@ -3,18 +3,23 @@
 // its base (CEDIDefinition, engine/edi_definition.h); these read it as the dictionary's.
 
 #include <string>
+#include <typeinfo>
 
 #include "dictionary/edi_dictionary.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
 
-// The dictionary's definition the segment / transaction is bound to; null when unbound. Only
-// the dictionary makes definitions, and it binds a segment to a segment definition and a
-// transaction to a transaction definition.
-inline CEDIDictSeg* DefinitionOf(const CEDISeg& segment) {
-  return static_cast<CEDIDictSeg*>(segment.GetDefinition());
+// The definition as the dictionary's item of that class; null for none and for a definition of
+// another class (the item classes are final, so the class compared is the whole check).
+template <class Item>
+Item* DefinitionAs(CEDIDefinition* definition) {
+  return definition && typeid(*definition) == typeid(Item) ? static_cast<Item*>(definition) : nullptr;
 }
-inline CEDIDictTxn* DefinitionOf(const CEDITxn& txn) { return static_cast<CEDIDictTxn*>(txn.GetDefinition()); }
+
+// The dictionary's definition the segment / transaction is bound to; null when unbound, and
+// when what it is bound to is not a definition of its kind.
+inline CEDIDictSeg* DefinitionOf(const CEDISeg& segment) { return DefinitionAs<CEDIDictSeg>(segment.GetDefinition()); }
+inline CEDIDictTxn* DefinitionOf(const CEDITxn& txn) { return DefinitionAs<CEDIDictTxn>(txn.GetDefinition()); }
 
 // The element definition at a position of the segment; null when unbound or out of range.
 CEDIDictElem* GetElementDef(const CEDISeg& segment, int element);

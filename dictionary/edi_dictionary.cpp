@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "dictionary/dct_format.h"
 
@@ -540,4 +541,129 @@ int CEDIDictionary::FindExtendedSegment(std::string_view txnId) const {
 const unsigned char* CEDIDictionary::ElementRecord(int index) const {
   auto r = GetRecordSpan(kDctElements, index);
   return r.empty() ? nullptr : r.data();
+}
+
+// ---- the cache of definitions (edi_dict_items.cpp builds them) ----
+
+std::size_t CEDIDictionary::Chain(char kind, std::string_view key) { return Chain(kind, {key}); }
+
+std::size_t CEDIDictionary::Chain(char kind, std::initializer_list<std::string_view> parts) {
+  std::size_t sum = static_cast<unsigned char>(kind);
+  for (const std::string_view part : parts)
+    for (const char c : part) sum += static_cast<unsigned char>(c);
+  return sum % kChains;
+}
+
+CEDIDictItem* CEDIDictionary::FindItem(char kind, std::string_view id) const {
+  const auto& chain = m_chains[Chain(kind, id)];
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if ((*it)->m_kind == kind && (*it)->m_ctxPosition < 0 && id == (*it)->GetId()) return it->get();
+  return nullptr;
+}
+
+CEDIDictItem* CEDIDictionary::FindContextItem(std::size_t chain, std::string_view id,
+                                              std::string_view firstKey, int position,
+                                              std::string_view otherKey, std::string_view txnId) const {
+  const auto& items = m_chains[chain];
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const CEDIDictItem& item = **it;
+    if (item.m_kind == 'L' && item.m_ctxPosition == position && id == item.GetId() &&
+        item.m_ctxFirst == firstKey && item.m_ctxOther == otherKey && item.m_ctxTxn == txnId)
+      return it->get();
+  }
+  return nullptr;
+}
+
+void CEDIDictionary::AddItem(std::unique_ptr<CEDIDictItem> item, std::string_view key) {
+  m_chains[Chain(item->m_kind, key)].push_back(std::move(item));
+}
+
+std::size_t CEDIDictionary::GetCachedItemCount() const {
+  std::size_t n = 0;
+  for (const auto& chain : m_chains) n += chain.size();
+  return n;
+}
+
+CEDIDictTxn* CEDIDictionary::GetTransaction(std::string_view id) {
+  if (auto* item = FindItem('T', id)) {
+    item->AddRef();
+    return static_cast<CEDIDictTxn*>(item);
+  }
+  auto txn = std::make_unique<CEDIDictTxn>(this);
+  if (!txn->Load(this, id)) return nullptr;
+  // An HL7 event-specific identifier resolves to a structure that may be cached already.
+  CEDIDictItem* found = FindItem('T', txn->GetId());
+  if (!found) {
+    found = txn.get();
+    std::string key = txn->GetId();
+    AddItem(std::move(txn), key);
+  }
+  found->AddRef();
+  return static_cast<CEDIDictTxn*>(found);
+}
+
+CEDIDictSeg* CEDIDictionary::GetSegment(std::string_view tag) {
+  if (auto* item = FindItem('S', tag)) {
+    item->AddRef();
+    return static_cast<CEDIDictSeg*>(item);
+  }
+  auto seg = std::make_unique<CEDIDictSeg>(this);
+  if (!seg->Load(this, tag)) return nullptr;
+  CEDIDictSeg* p = seg.get();
+  AddItem(std::move(seg), tag);
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetElementSet(std::string_view id) {
+  if (auto* item = FindItem('L', id)) {
+    item->AddRef();
+    return static_cast<CEDIDictElem*>(item);
+  }
+  auto elem = std::make_unique<CEDIDictElem>(this);
+  elem->Load(this, id);  // cached whether found or not
+  CEDIDictElem* p = elem.get();
+  AddItem(std::move(elem), id);
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetContextElement(std::string_view id, std::string_view firstKey,
+                                                int position, std::string_view otherKey,
+                                                std::string_view txnId) {
+  // The element's key is its identifier, transaction, first key, position and other key joined
+  // by "_"; Chain adds up the key's bytes, so the parts are added up without joining them.
+  char pos[16];
+  const char* end = std::to_chars(pos, pos + sizeof pos, position).ptr;
+  const std::string_view digits(pos, static_cast<std::size_t>(end - pos));
+  const std::size_t chain = Chain('L', {id, "_", txnId, "_", firstKey, "_", digits, "_", otherKey});
+  if (auto* item = FindContextItem(chain, id, firstKey, position, otherKey, txnId)) {
+    item->AddRef();
+    return static_cast<CEDIDictElem*>(item);
+  }
+  auto elem = std::make_unique<CEDIDictElem>(this);
+  elem->m_ctxFirst = firstKey;
+  elem->m_ctxOther = otherKey;
+  elem->m_ctxTxn = txnId;
+  elem->m_ctxPosition = position;
+  elem->LoadInContext(this, id, firstKey, position, otherKey, txnId);
+  CEDIDictElem* p = elem.get();
+  m_chains[chain].push_back(std::move(elem));
+  p->AddRef();
+  return p;
+}
+
+CEDIDictElem* CEDIDictionary::GetElementByReference(std::string_view ref) {
+  if (ref.size() < 4 || ref.size() > 7) return nullptr;
+  std::size_t tagLen = ref.size() % 2 == 0 ? 2 : 3;  // 4 and 6 characters: two-letter tag
+  std::string_view digits = ref.substr(tagLen);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return nullptr;
+  int position = (digits[0] - '0') * 10 + (digits[1] - '0');
+  CEDIDictSeg* seg = GetSegment(ref.substr(0, tagLen));
+  if (!seg) return nullptr;
+  CEDIDictElem* elem = seg->GetElementDef(position - 1);
+  seg->Release();
+  if (elem) elem->AddRef();
+  return elem;
 }

@@ -26,7 +26,7 @@
 #include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
 #include "engine/edi_txn_util.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
 #include "engine/edi_txn.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 
 namespace {
 

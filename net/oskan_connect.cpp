@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "common/app_globals.h"
+#include "common/curl_calls.h"
 #include "common/file_util.h"
 #include "net/oskan_server.h"
 #include "net/server_texts.h"
@@ -196,30 +197,30 @@ bool COskanConnect::OpenHandle() {
   h->curl = curl_easy_init();
   if (!h->curl) return false;
   CURL* c = h->curl;
-  curl_easy_setopt(c, CURLOPT_USERAGENT, server_text::kAgent);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");  // direct access
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  CurlSetOption(c, CURLOPT_USERAGENT, server_text::kAgent);
+  CurlSetOption(c, CURLOPT_NOSIGNAL, 1L);
+  CurlSetOption(c, CURLOPT_PROXY, "");  // direct access
+  CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  CurlSetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
+  CurlSetOption(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  CurlSetOption(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!ca_file_.empty()) {
     // The server's own authority beside the system's.
-    curl_easy_setopt(c, CURLOPT_CAINFO, ca_file_.c_str());
-    curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    CurlSetOption(c, CURLOPT_CAINFO, ca_file_.c_str());
+    CurlSetOption(c, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
-  curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-  curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str());
-  curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, h->error);
+  CurlSetOption(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+  CurlSetOption(c, CURLOPT_USERNAME, user_.c_str());
+  CurlSetOption(c, CURLOPT_PASSWORD, password_.c_str());
+  CurlSetOption(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  CurlSetOption(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  CurlSetOption(c, CURLOPT_ERRORBUFFER, h->error);
   h->headers = curl_slist_append(nullptr, "Pragma: no-cache");
   h->headers = curl_slist_append(h->headers, "Cache-Control: no-cache");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, h->headers);
+  CurlSetOption(c, CURLOPT_HTTPHEADER, h->headers);
   if (!resolve_.empty()) {
     h->resolve = curl_slist_append(nullptr, resolve_.c_str());
-    curl_easy_setopt(c, CURLOPT_RESOLVE, h->resolve);
+    CurlSetOption(c, CURLOPT_RESOLVE, h->resolve);
   }
   handle_ = std::move(h);
   handle_open_ = true;
@@ -306,24 +307,24 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
       std::string(ssl_ ? "https://" : "http://") + server_ + ":" + std::to_string(port_) + object;
   CURL* c = handle_->curl;
   handle_->error[0] = '\0';
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes_));
+  CurlSetOption(c, CURLOPT_URL, url.c_str());
+  CurlSetOption(c, CURLOPT_HTTPGET, 1L);
+  CurlSetOption(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+  CurlSetOption(c, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
+  CurlSetOption(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes_));
   if (cancel_) {
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, EndWhenCancelled);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
   } else {
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 1L);
   }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  CurlSetOption(c, CURLOPT_WRITEFUNCTION, WriteToFile);
+  CurlSetOption(c, CURLOPT_WRITEDATA, &sink);
   CURLcode rc = curl_easy_perform(c);
   const bool written = std::fclose(sink.file) == 0;
   long made = 0;
-  curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &made);
+  CurlGetInfo(c, CURLINFO_NUM_CONNECTS, &made);
   connections_made_ += made;
   if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     std::snprintf(handle_->error, sizeof handle_->error, server_text::kAnswerTooLarge, max_bytes_);
@@ -344,7 +345,7 @@ COskanConnect::Sent COskanConnect::Send(const std::string& object, const std::st
     last_code_ = CURLE_WRITE_ERROR;
     return Sent::Failed;
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  CurlGetInfo(c, CURLINFO_RESPONSE_CODE, &status);
   return Sent::Status;
 }
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "net/partner_providers.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 
 namespace tarn {
 

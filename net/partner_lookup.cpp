@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "net/partner_database.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 #include "net/partner_tables.h"
 #include "net/server_texts.h"
 

@@ -3,8 +3,11 @@
 // download, the what's-new order and the links.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "app/start_page.h"
 #include "app/tests/python_server.h"
@@ -140,6 +143,39 @@ TEST(StartPage, InformationDownloadsIntoAFolderNotMadeYet) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "<p>Hello</p>");
   EXPECT_NE(InformationPanel(file).find("<p>Hello</p>"), std::string::npos);
+}
+
+// A server that takes the request and answers only after three seconds: a download cancelled
+// in the meantime ends without the answer, and the file stays as it was (here: not there).
+TEST(StartPage, CancelledInformationDownloadEndsWithoutTheFile) {
+  test::ScratchDir dir("welcome-cancel");
+  test::PythonServer server({"-c",
+                             "import http.server,sys,threading,time\n"
+                             "class H(http.server.BaseHTTPRequestHandler):\n"
+                             "  def do_GET(self):\n"
+                             "    time.sleep(3)\n"
+                             "    self.send_response(200)\n"
+                             "    self.send_header('Content-Length','12')\n"
+                             "    self.end_headers()\n"
+                             "    self.wfile.write(b'<p>Late</p>\\n')\n"
+                             "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+                             "print(s.server_address[1],flush=True)\n"
+                             "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
+                             "sys.stdin.read()\n"});
+  ASSERT_GT(server.Port(), 0);
+  const std::string file = dir.Path() + "/TarnwellWelcome.html";
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  std::string error;
+  const std::int64_t got =
+      DownloadWelcomeInformation("http://127.0.0.1:" + std::to_string(server.Port()) + "/panel.html", file, error, &cancel);
+  canceller.join();
+  EXPECT_LT(got, 0);
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::ifstream(file).good());
 }
 
 TEST(StartPage, PageIsPutTogetherFromItsTemplateFiles) {

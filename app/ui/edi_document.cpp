@@ -78,29 +78,25 @@ void ShowOnUiThread(std::function<void()> show) {
 constexpr int kShowProgressAfterMs = 500;
 constexpr long kPartnerServiceTimeoutSeconds = 20;
 
-// The partner service is asked on a thread of its own while the window shows the progress
-// with Cancel; a cancelled request is left to end by its time limit and its answer dropped.
+// The partner service is asked by a background job while the window shows the progress with
+// Cancel; Cancel ends the request within about a second, and its answer is dropped.
 bool PostPartnerRequest(const std::string& url, const std::string& body, long& status, std::string& reply) {
-  struct Shared {
-    std::atomic<bool> done{false};
-    bool ok = false;
-    HttpReply answer;
-  };
-  auto shared = std::make_shared<Shared>();
-  std::thread([shared, url, body] {
-    shared->ok = HttpPost(url, "text/xml", body, "Corvane Tarnwell", kPartnerServiceTimeoutSeconds, shared->answer);
-    shared->done = true;
-  }).detach();
-  CBackgroundJob job([shared](const JobProgress&, const std::atomic<bool>& cancel) {
-    while (!shared->done && !cancel) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  bool ok = false;
+  HttpReply answer;
+  CBackgroundJob job([&](const JobProgress&, const std::atomic<bool>& cancel) {
+    HttpPostOptions options;
+    options.userAgent = "Corvane Tarnwell";
+    options.timeoutSeconds = kPartnerServiceTimeoutSeconds;
+    options.cancel = &cancel;
+    ok = HttpPost(url, "text/xml", body, options, answer);
   });
   const bool finished = RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, shelltext::kPartnerLookupTitle,
                                            ToWx(std::string(render_text::kRetrievingPartnerInfo)), job,
                                            kShowProgressAfterMs);
   job.Wait();
-  if (!finished || !shared->done || !shared->ok) return false;
-  status = shared->answer.status;
-  reply = shared->answer.body;
+  if (!finished || !ok) return false;
+  status = answer.status;
+  reply = answer.body;
   return true;
 }
 

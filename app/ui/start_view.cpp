@@ -38,6 +38,7 @@ CStartupView::CStartupView(wxWindow* parent, CMainFrame* frame, std::string info
 CStartupView::~CStartupView() {
   refresh_timer_.Stop();
   first_timer_.Stop();
+  if (download_) download_->Cancel();
 }
 
 void CStartupView::OnUpdate(CDocView*, int hint, void* object) {
@@ -62,15 +63,18 @@ void CStartupView::RefreshPage() {
 }
 
 bool CStartupView::StartDownload() {
-  if (information_url_.empty() || information_file_.empty()) return false;
-  // The thread has copies of what it needs and is not waited for; a complete download replaces
-  // the file, and the page shows it at its next build.
-  std::thread([url = information_url_, target = information_file_] {
-    std::string error;
-    DownloadWelcomeInformation(url, target, error);
-  }).detach();
+  if (information_url_.empty() || information_file_.empty() || IsDownloading()) return false;
+  // The job has copies of what it needs; a complete download replaces the file, and the page
+  // shows it at its next build. The page owns the job: closing it cancels the download.
+  download_ = std::make_unique<CBackgroundJob>(
+      [url = information_url_, target = information_file_](const JobProgress&, const std::atomic<bool>& cancel) {
+        std::string error;
+        DownloadWelcomeInformation(url, target, error, &cancel);
+      });
   return true;
 }
+
+bool CStartupView::IsDownloading() const { return download_ && !download_->IsDone(); }
 
 void CStartupView::OnTimer(wxTimerEvent& event) {
   if (event.GetId() == kRefreshTimer) {

@@ -1,15 +1,15 @@
 #pragma once
 // The start page: a page of the document tabs that shows the page of app/start_page.h in the
 // HTML view, rebuilt every two hours and once ten seconds after it is first shown, and turns
-// its "action:" links into the program's commands. The information panel is downloaded on a
-// worker thread, and only when a source is configured.
-#include <atomic>
+// its "action:" links into the program's commands. The information panel is downloaded by a
+// background job the page owns, and only when a source is configured; closing the page cancels
+// the download and waits for it.
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <wx/timer.h>
 
+#include "common/background_job.h"
 #include "views/ui/browser_view.h"
 
 namespace tarn::ui {
@@ -25,8 +25,11 @@ class CStartupView : public CBrowserView {
   void OnUpdate(CDocView* sender, int hint, void* object) override;
   // Builds the page into the page file and shows it.
   void RefreshPage();
-  // Starts the download of the information panel; false without a source.
+  // Starts the download of the information panel; false without a source or while the last
+  // one still runs.
   bool StartDownload();
+  // True while a download of the information panel runs.
+  bool IsDownloading() const;
   // Where the page and its information panel come from (tests use their own).
   void SetResourceFolder(std::string folder) { resource_folder_ = std::move(folder); }
   void SetInformationFile(std::string file) { information_file_ = std::move(file); }
@@ -44,7 +47,6 @@ class CStartupView : public CBrowserView {
 
  private:
   void OnTimer(wxTimerEvent& event);
-  void JoinDownload();
 
   CMainFrame* frame_;
   std::string information_url_;
@@ -53,9 +55,9 @@ class CStartupView : public CBrowserView {
   std::string page_file_;
   wxTimer refresh_timer_;
   wxTimer first_timer_;
-  std::thread download_;
-  std::shared_ptr<std::atomic<bool>> download_done_;
   int builds_ = 0;
+  // Declared last: destroyed first, so the job is cancelled and waited for while the rest stands.
+  std::unique_ptr<CBackgroundJob> download_;
 };
 
 }  // namespace tarn::ui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include "common/registry.h"
@@ -307,6 +308,34 @@ TEST(WatchedProgramTest, AnswersRunningThenTheExitStatus) {
   ForgetWatchedProgram(left);
   usleep(500000);
   EXPECT_EQ(waitpid(left, nullptr, WNOHANG), -1);  // already collected: no such child
+}
+
+// Programs nobody waits for any more are collected one after another, also once the collecting
+// of the earlier ones has ended: none stays a zombie.
+TEST(WatchedProgramTest, ForgottenProgramsAreCollectedOneAfterAnother) {
+  std::string error;
+  // Looks without collecting (WNOWAIT): gone from our children once the collector took it.
+  const auto collected = [](pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  const pid_t first = StartWatchedProgram({"sleep", "0.1"}, &error);
+  const pid_t second = StartWatchedProgram({"true"}, &error);
+  ASSERT_GT(first, 0) << error;
+  ASSERT_GT(second, 0) << error;
+  ForgetWatchedProgram(first);
+  ForgetWatchedProgram(second);
+  EXPECT_TRUE(collected(first));
+  EXPECT_TRUE(collected(second));
+  usleep(200000);  // the collecting has nothing left and has ended
+  const pid_t third = StartWatchedProgram({"sleep", "0.1"}, &error);
+  ASSERT_GT(third, 0) << error;
+  ForgetWatchedProgram(third);
+  EXPECT_TRUE(collected(third));
 }
 
 TEST(WatchedProgramTest, TestStarterTakesTheStartWithNothingToWatch) {

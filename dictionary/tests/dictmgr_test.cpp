@@ -11,7 +11,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "engine/edi_standard_info.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 
 using dictmgr_test::TempFolder;
 using dictmgr_test::WriteDictionary;

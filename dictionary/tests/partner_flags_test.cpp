@@ -7,7 +7,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/check_fixture.h"
-#include "net/partner_services.h"
+#include "dictionary/partner_services.h"
 
 namespace {
 

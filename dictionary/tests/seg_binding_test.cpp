@@ -7,6 +7,7 @@
 #include "dictionary/edi_dictionary_binding.h"
 #include "engine/edi_env.h"
 #include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 
 namespace {
 
@@ -47,6 +48,36 @@ TEST(SegBinding, X12SegmentAndElementFigures) {
     EXPECT_EQ(DefinitionOf(n1)->GetRefCount(), refs + 1);
   }
   EXPECT_EQ(DefinitionOf(n1)->GetRefCount(), refs);
+}
+
+// What a segment or transaction is bound to is read as the dictionary's definition of its own
+// kind only: a definition of the other kind reads as none, never as the wrong class.
+TEST(SegBinding, DefinitionOfAnotherKindReadsAsNone) {
+  auto dict = LoadBuilt("ansi4010.dct");
+  CEDIEnv parent;
+  parent.SetDictionary(dict.get());
+  CEDISeg n1("N1");
+  n1.SetParent(&parent);
+  CEDIDictTxn* order = dict->GetTransaction("850");
+  ASSERT_NE(order, nullptr);
+  n1.SetDefinition(order);
+  ASSERT_EQ(n1.GetDefinition(), order);
+  EXPECT_EQ(DefinitionOf(n1), nullptr);
+  EXPECT_EQ(GetElementDef(n1, 0), nullptr);
+
+  CEDITxn txn("850", nullptr, nullptr);
+  CEDIDictSeg* beg = dict->GetSegment("BEG");
+  ASSERT_NE(beg, nullptr);
+  txn.SetDefinition(beg);
+  ASSERT_EQ(txn.GetDefinition(), beg);
+  EXPECT_EQ(DefinitionOf(txn), nullptr);
+  // Bound to their own kinds, both read as they are.
+  CEDIDictTxn* again = dict->GetTransaction("850");
+  txn.SetDefinition(again);
+  EXPECT_EQ(DefinitionOf(txn), again);
+  ASSERT_EQ(BindSegment(n1), 1);
+  ASSERT_NE(DefinitionOf(n1), nullptr);
+  EXPECT_STREQ(DefinitionOf(n1)->GetId(), "N1");
 }
 
 TEST(SegBinding, Hl7ZSegmentsAndSubComponentCodes) {

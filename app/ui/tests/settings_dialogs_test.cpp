@@ -24,11 +24,13 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/start_view.h"
+#include "app/tests/python_server.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
+#include "common/tests/scratch.h"
 #include "common/ui/small_controls.h"
 #include "dictionary/tests/dictmgr_fixture.h"
 #include "macros/tallvex_options.h"
@@ -543,6 +545,40 @@ TEST_F(SettingsDialogsTest, StartPageHideLinksStoreTheirChoice) {
   // Opening it again brings the same page to the front.
   EXPECT_EQ(frame_->OpenWelcomePage(), page);
   EXPECT_EQ(frame_->GetDocumentTabs()->GetPageCount(), 1u);
+}
+
+// The start page owns the download of its information panel: closing the page while the server
+// still holds back its answer cancels the download, which writes nothing afterwards.
+TEST_F(SettingsDialogsTest, ClosingTheStartPageEndsItsDownload) {
+  NewFrame();
+  tarn::test::PythonServer slow({"-c",
+                                 "import http.server,sys,threading,time\n"
+                                 "class H(http.server.BaseHTTPRequestHandler):\n"
+                                 "  def do_GET(self):\n"
+                                 "    time.sleep(2)\n"
+                                 "    self.send_response(200)\n"
+                                 "    self.send_header('Content-Length','12')\n"
+                                 "    self.end_headers()\n"
+                                 "    self.wfile.write(b'<p>Late</p>\\n')\n"
+                                 "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+                                 "print(s.server_address[1],flush=True)\n"
+                                 "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
+                                 "sys.stdin.read()\n"});
+  ASSERT_GT(slow.Port(), 0);
+  tarn::test::ScopedEnv data("XDG_DATA_HOME", dir_ + "/data-home");
+  const std::string file = WelcomeInformationFile();
+  ASSERT_EQ(file.rfind(dir_, 0), 0u) << file;
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  auto* page = new CStartupView(tabs, frame_, "http://127.0.0.1:" + std::to_string(slow.Port()) + "/panel.html");
+  tabs->AddPage(page, "Start", true);
+  EXPECT_TRUE(page->IsDownloading());
+  EXPECT_FALSE(page->StartDownload());  // one download at a time
+  Pump();
+  ASSERT_TRUE(tabs->DeletePage(tabs->GetPageIndex(page)));
+  // Well past the server's answer: nothing was written for the page that is gone.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+  while (std::chrono::steady_clock::now() < until) Pump();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // ---- the Diagnostics pane -------------------------------------------------------------------
