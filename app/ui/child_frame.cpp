@@ -139,7 +139,7 @@ void CChildFrame::OnIdleBind(wxIdleEvent& event) {
   event.RequestMore();
   if (main_ && main_->GetActiveDocument() == doc_.get()) {
     const std::size_t total = doc_->GetBindingTotal();
-    main_->SetStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
+    main_->ShowStatusText(FormatDocText(doctext::kBindingStatus, doc_->GetTitle().c_str(),
                                        total - doc_->GetBindingLeft(), total));
     binding_status_shown_ = true;
   }
@@ -151,7 +151,7 @@ void CChildFrame::OnBindingDone() {
   // The status bar says "Ready" again also when another document came to the front while this
   // one's progress showed there.
   if (main_ && (binding_status_shown_ || main_->GetActiveDocument() == doc_.get()))
-    main_->SetStatusText(doctext::kReadyStatus);
+    main_->ShowStatusText(doctext::kReadyStatus);
   binding_status_shown_ = false;
   if (!main_ || main_->GetActiveDocument() == doc_.get()) tree_->OnViewErrors();
 }
@@ -270,7 +270,7 @@ void CChildFrame::ReleaseErrorsOf(const CEDIParseObject* root) {
 }
 
 void CChildFrame::ShowStatusText(const std::string& text) {
-  if (main_) main_->SetStatusText(text);
+  if (main_) main_->ShowStatusText(text);
 }
 
 void CChildFrame::SelectErrorFor(const wxTreeItemId& treeItem, int segmentRow) {

@@ -113,7 +113,7 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   // The partner lookup of a rendered page says what it waits for in the status bar (not once
   // the frame is closing).
   InstallWindowMessageHandlers([this, closing = closing_](const std::string& text) {
-    if (!closing->load()) SetStatusText(text);
+    if (!closing->load()) ShowStatusText(text);
   });
   aui_.SetManagedWindow(this);
   dialogs_on_top_ = PlaceDialogsOnTop();
@@ -203,7 +203,7 @@ void CMainFrame::CreateBars() {
   CreateStatusBar(4, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
   const int widths[] = {-1, 50, 50, 50};
   GetStatusBar()->SetStatusWidths(4, widths);
-  SetStatusText(doctext::kReadyStatus);
+  ShowStatusText(doctext::kReadyStatus);
 }
 
 void CMainFrame::CreatePanes() {
@@ -605,12 +605,12 @@ void CMainFrame::ShowViewStatus() {
   CContentView* view = child ? child->GetSecondView() : nullptr;
   const std::string status = view ? view->GetViewStatus() : std::string();
   if (!status.empty()) {
-    SetStatusText(status);
+    ShowStatusText(status);
     return;
   }
   // Another view's note does not stay under a view it does not describe.
   wxStatusBar* bar = GetStatusBar();
-  if (bar && FromWx(bar->GetStatusText(0)) == viewtext::kLineBreakStatus) SetStatusText(doctext::kReadyStatus);
+  if (bar && FromWx(bar->GetStatusText(0)) == viewtext::kLineBreakStatus) ShowStatusText(doctext::kReadyStatus);
 }
 
 void CMainFrame::OnTabClose(wxAuiNotebookEvent& event) {
@@ -814,7 +814,7 @@ wxWindow* CMainFrame::GetLocationWindow(int kind) const {
 
 // ---- panes and bars ---------------------------------------------------------------------------
 
-void CMainFrame::SetStatusText(const std::string& text) {
+void CMainFrame::ShowStatusText(const std::string& text) {
   if (GetStatusBar()) wxFrame::SetStatusText(ToWx(text), 0);
 }
 

@@ -66,7 +66,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void SetActiveDocument(CVeltraDoc* doc);
   CVeltraDoc* GetActiveDocument() const { return active_doc_; }
   void OnDocumentClosed(CVeltraDoc* doc);
-  void SetStatusText(const std::string& text);
+  // The first field of the status bar (none without a status bar).
+  void ShowStatusText(const std::string& text);
   COurControlBar* GetPaneBar(int id);
   void ShowPane(int id) override;
   void ToggleFindPane();

@@ -124,7 +124,7 @@ class CHyperLink : public wxWindow {
   // A click at a client point: the link is followed when the point lies on the text.
   bool ClickAt(const wxPoint& point);
   wxSize GetTextExtent() const { return wxSize(text_width_, text_height_); }
-  void SetTransparent(bool transparent) { transparent_ = transparent; }
+  void SetTransparentBackground(bool transparent) { transparent_ = transparent; }
 
  private:
   void MeasureText();

@@ -42,8 +42,7 @@ CYesNoAgainDialog::CYesNoAgainDialog(const std::string& message, BoxIcon icon,
       subkey_(subkey),
       value_name_(valueName),
       machine_wide_(machineWide),
-      remember_(tarn::RemembersAnswer(remember, subkey, valueName, style)),
-      style_(style) {
+      remember_(tarn::RemembersAnswer(remember, subkey, valueName, style)) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   const wxArtID art = IconArt(icon);

@@ -52,7 +52,6 @@ class CYesNoAgainDialog : public wxDialog {
   bool machine_wide_ = false;
   bool remember_ = false;
   int check_state_ = 0;
-  int style_ = 0;
   BoxGrowth growth_;
   wxButton* buttons_[4] = {};
   wxCheckBox* check_ = nullptr;

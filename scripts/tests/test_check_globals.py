@@ -26,9 +26,12 @@ class StripParametersTest(unittest.TestCase):
 
     def test_compiler_records_are_left_out(self):
         for name in ["guard variable for f()::x", "__tls_guard", "__odr_asan_gen_x", "std::__ioinit",
-                     "DW.ref.__gxx_personality_v0", "_GLOBAL__sub_I_x"]:
+                     "DW.ref.__gxx_personality_v0", "_GLOBAL__sub_I_x",
+                     "tarn::ui::CMainFrame::sm_eventTable", "tarn::ui::CMainFrame::sm_eventHashTable",
+                     "tarn::ui::CMainFrame::sm_eventTableEntries", "tarn::ui::CAboutDialog::ms_classInfo"]:
             self.assertTrue(check_globals.IGNORED.match(name), name)
-        for name in ["g_quiet", "tarn::{anonymous}::g_clipboard", "CEDISeg::s_tagNames"]:
+        for name in ["g_quiet", "tarn::{anonymous}::g_clipboard", "CEDISeg::s_tagNames",
+                     "tarn::ui::{anonymous}::sm_eventTableCopy"]:
             self.assertFalse(check_globals.IGNORED.match(name), name)
 
 

@@ -158,7 +158,7 @@ TEST_F(MainFrameTest, MenusAndToolbarComeFromTheCommandTable) {
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
   EXPECT_EQ(frame->GetStatusBar()->GetId(), ID_VIEW_STATUS_BAR);
-  frame->SetStatusText("Parsing");
+  frame->ShowStatusText("Parsing");
   EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Parsing");
   CloseFrame(frame);
 }
