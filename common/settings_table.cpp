@@ -1,6 +1,7 @@
 #include "common/settings_table.h"
 
 #include "common/registry.h"
+#include "common/registry_path.h"
 
 namespace tarn {
 
@@ -80,6 +81,63 @@ bool WriteEntryText(const Setting& family, const std::string& key, std::string_v
 
 bool RemoveEntry(const Setting& family, const std::string& key) {
   return WriteProfileString(family.section, key.c_str(), nullptr);
+}
+
+// ---- the registry rows ----
+
+namespace {
+constexpr const RegistrySetting* kRegistryRows[] = {
+    &registry_setting::kCurrentServer,  &registry_setting::kServerList,        &registry_setting::kShareRoot,
+    &registry_setting::kOskanPath,      &registry_setting::kOskanDirectory,    &registry_setting::kServerDefinition,
+    &registry_setting::kProgramDirectory, &registry_setting::kDistSite};
+}  // namespace
+
+std::span<const RegistrySetting* const> GetRegistrySettingsTable() { return kRegistryRows; }
+
+namespace {
+
+reg::HKEY RootOf(RegistryRoot root) { return root == RegistryRoot::Machine ? reg::HKEY_LOCAL_MACHINE : reg::HKEY_CURRENT_USER; }
+
+// A family's key with its run-time part in place of the <...> at its end.
+std::string EntryKey(const RegistrySetting& family, std::string_view keyPart) {
+  std::string key = family.key;
+  const std::size_t open = key.rfind('<');
+  if (open != std::string::npos) key.replace(open, std::string::npos, keyPart);
+  return key;
+}
+
+}  // namespace
+
+bool ReadRegistrySetting(const RegistrySetting& row, std::string& value) {
+  std::string error;
+  if (ReadRegistryValue(RootOf(row.root), row.key, row.name, value, error)) return true;
+  value.clear();
+  return false;
+}
+
+bool ReadRegistrySettingBytes(const RegistrySetting& row, std::string& value) {
+  const std::string path = std::string(row.root == RegistryRoot::Machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+                           row.key + "\\" + row.name;
+  return ReadRegistryPathValue(path, value);
+}
+
+bool WriteRegistrySetting(const RegistrySetting& row, std::string_view value) {
+  std::string error;
+  return SetRegistry(RootOf(row.root), row.key, row.name, value, error);
+}
+
+bool ReadRegistryEntry(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart, std::string_view name,
+                       std::string& value) {
+  std::string error;
+  if (ReadRegistryValue(RootOf(root), EntryKey(family, keyPart), name, value, error)) return true;
+  value.clear();
+  return false;
+}
+
+bool WriteRegistryEntry(const RegistrySetting& family, std::string_view keyPart, std::string_view name,
+                        std::string_view value) {
+  std::string error;
+  return SetRegistry(RootOf(family.root), EntryKey(family, keyPart), name, value, error);
 }
 
 }  // namespace tarn

@@ -9,6 +9,7 @@
 // A new value: a row below, its entry in the table (settings_table.cpp), and its accessor where
 // it is used (app/settings.h for the application's own). scripts/check-settings fails on a
 // profile read or write that does not go through a row, and on a row missing from the table.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,5 +197,55 @@ bool WriteEntryNumber(const Setting& family, const std::string& key, int value);
 bool WriteEntryText(const Setting& family, const std::string& key, std::string_view value);
 // Removes one entry of a family.
 bool RemoveEntry(const Setting& family, const std::string& key);
+
+
+// ---- values kept in the registry outside the profile ---------------------------------------------
+// Keys the program shares with the other components of the installation: the EDI server's
+// setup and server definitions, the install folders, the dictionary download site. Read and
+// written only through these rows (scripts/check-settings); their keys and names are the
+// installation's and never change.
+enum class RegistryRoot { User, Machine };
+
+struct RegistrySetting {
+  RegistryRoot root;
+  const char* key;   // a family row: its form, parts in <>
+  const char* name;  // a family row: "<value>", the value's name made at run time
+};
+
+namespace registry_setting {
+
+inline constexpr RegistrySetting kCurrentServer{RegistryRoot::User, "SOFTWARE\\Halvern\\Shared\\Setup", "Server"};
+// The EDI servers the user knows, each followed by ";".
+inline constexpr RegistrySetting kServerList{RegistryRoot::User, "SOFTWARE\\Halvern\\Shared\\Setup", "ServerList"};
+// Where the EDI server's file share is mounted on this machine.
+inline constexpr RegistrySetting kShareRoot{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Setup", "ShareRoot"};
+inline constexpr RegistrySetting kOskanPath{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Oskan", "OskanPath"};
+inline constexpr RegistrySetting kOskanDirectory{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Oskan", "OskanDirectory"};
+// A server's definition (Port, Username, Password, UseSSL, Alias, CAFile): written under the
+// user's root, read from it or else from the machine's.
+inline constexpr RegistrySetting kServerDefinition{RegistryRoot::User, "SOFTWARE\\Halvern\\Shared\\Servers\\<server>",
+                                                   "<value>"};
+// The folder of the control-number server's program.
+inline constexpr RegistrySetting kProgramDirectory{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Quenby\\Directories",
+                                                   "ProgramDirectory"};
+// The site dictionaries are downloaded from.
+inline constexpr RegistrySetting kDistSite{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Dravo", "DistSite"};
+
+}  // namespace registry_setting
+
+// Every registry row above, in their order.
+std::span<const RegistrySetting* const> GetRegistrySettingsTable();
+// The stored text; false (and `value` empty) when there is none.
+bool ReadRegistrySetting(const RegistrySetting& row, std::string& value);
+// The stored value's bytes up to its first zero, whatever its type, as installers record
+// paths; false when there is none.
+bool ReadRegistrySettingBytes(const RegistrySetting& row, std::string& value);
+bool WriteRegistrySetting(const RegistrySetting& row, std::string_view value);
+// A family's value: the key with its part made at run time (`keyPart` for the <...> of the
+// row's key), the value's name, and the root asked.
+bool ReadRegistryEntry(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart, std::string_view name,
+                       std::string& value);
+bool WriteRegistryEntry(const RegistrySetting& family, std::string_view keyPart, std::string_view name,
+                        std::string_view value);
 
 }  // namespace tarn

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/app_globals.h"
-#include "common/registry_path.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/dict_text.h"
@@ -27,7 +27,6 @@ constexpr const char* kFailTitle = "Dictionary Download";
 constexpr const char* kFailText = "Sorry but that dictionary is not available online.\n";
 
 // Where dictionaries are offered, and the registry value that moves it.
-constexpr const char* kDistSiteValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Dravo\\DistSite";
 constexpr const char* kDefaultDistSite = "https://www.halvern.com/public_dynamic_dist/";
 
 CEDIDownloadPrompt* g_prompt = nullptr;
@@ -111,7 +110,7 @@ CEDIDictionary* GetDictionaryWithDownload(int standard, std::string_view version
 
   CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   std::string site;
-  if (!tarn::ReadRegistryPathValue(kDistSiteValue, site) || site.empty()) site = kDefaultDistSite;
+  if (!tarn::ReadRegistrySettingBytes(tarn::registry_setting::kDistSite, site) || site.empty()) site = kDefaultDistSite;
   // Saved under the name the manager looks for, so the new file is found at once.
   const std::string target = manager->DictionaryFilePath(standard, dict_text::Lower(normalised));
   const bool installed = InstallDictionary(site + SiteFileName(standard, version), target);

@@ -15,7 +15,7 @@
 #include "common/app_folders.h"
 #include "common/file_util.h"
 #include "common/ini_file.h"
-#include "common/registry_path.h"
+#include "common/settings_table.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
 #include "engine/edi_parse_object.h"
@@ -24,8 +24,6 @@ namespace {
 
 constexpr char kStoreFile[] = "controls.ini";
 constexpr char kServerFolder[] = "zevuzoz";
-constexpr char kProgramDirectoryValue[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Quenby\\Directories\\ProgramDirectory";
 
 constexpr char kEnvelopeKey[] = "ENVELOPE";
 constexpr char kGroupKey[] = "GROUP";
@@ -173,7 +171,7 @@ bool CEDIDatabase::Update(const std::function<bool(tarn::CIniFile&)>& change) {
 
 std::string CEDIDatabase::GetStoreFolder() {
   std::string folder;
-  if (tarn::ReadRegistryPathValue(kProgramDirectoryValue, folder) && !folder.empty()) {
+  if (tarn::ReadRegistrySettingBytes(tarn::registry_setting::kProgramDirectory, folder) && !folder.empty()) {
     folder = JoinPath(folder, kServerFolder);
     if (IsFile(JoinPath(folder, kStoreFile))) return folder;
   }

@@ -18,14 +18,13 @@
 #include "common/ini_file.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
+#include "common/settings_table.h"
 #include "net/server_texts.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
-using reg::HKEY_CURRENT_USER;
-using reg::HKEY_LOCAL_MACHINE;
 
 constexpr std::size_t kMaxServerName = 63;
 constexpr unsigned char kServerPasswordMask = 0x5A;
@@ -42,20 +41,20 @@ constexpr SettingEntry kSettings[] = {
     {"Data", "Username"},     {"Data", "Password"},
 };
 
-std::string ReadValue(reg::HKEY root, std::string_view key, std::string_view name, bool* found = nullptr) {
-  std::string value, error;
-  const bool ok = ReadRegistryValue(root, key, name, value, error);
+// The stored text of a row; empty when none is stored.
+std::string ReadStored(const RegistrySetting& row, bool* found = nullptr) {
+  std::string value;
+  const bool ok = ReadRegistrySetting(row, value);
   if (found) *found = ok;
-  return ok ? value : std::string();
+  return value;
 }
 
-void WriteValue(reg::HKEY root, std::string_view key, std::string_view name, std::string_view text) {
-  std::string error;
-  SetRegistry(root, key, name, std::string(text), error);
-}
-
-std::string ServerKey(std::string_view name) {
-  return std::string(server_text::kServersKey) + std::string(name);
+// A value of a server's definition under `root`.
+std::string ReadDefinitionValue(RegistryRoot root, std::string_view server, std::string_view name, bool* found = nullptr) {
+  std::string value;
+  const bool ok = ReadRegistryEntry(registry_setting::kServerDefinition, root, server, name, value);
+  if (found) *found = ok;
+  return value;
 }
 
 std::string ComputerName() {
@@ -109,22 +108,20 @@ void COskanServer::SetName(std::string_view name) { name_ = std::string(name.sub
 
 std::string COskanServer::GetCurrentServer() {
   bool found = false;
-  std::string name =
-      ReadValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kCurrentServerValue, &found);
+  std::string name = ReadStored(registry_setting::kCurrentServer, &found);
   if (found) return name.substr(0, kMaxServerName);
-  ReadValue(HKEY_LOCAL_MACHINE, server_text::kOskanKey, server_text::kOskanPathValue, &found);
+  ReadStored(registry_setting::kOskanPath, &found);
   return found ? ComputerName().substr(0, kMaxServerName) : std::string();
 }
 
 void COskanServer::SetCurrentServer(std::string_view name) {
-  WriteValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kCurrentServerValue, name);
+  WriteRegistrySetting(registry_setting::kCurrentServer, name);
 }
 
 std::string COskanServer::GetDataFolder() const {
   if (IsLocalServer(name_)) {
     bool found = false;
-    const std::string root =
-        ReadValue(HKEY_LOCAL_MACHINE, server_text::kOskanKey, server_text::kOskanDirectoryValue, &found);
+    const std::string root = ReadStored(registry_setting::kOskanDirectory, &found);
     if (!found || root.empty()) return {};
     return (fs::path(root) / server_text::kDataFolderName).string();
   }
@@ -153,7 +150,7 @@ std::string COskanServer::GetProfileString(std::string_view section, std::string
 }
 
 std::vector<std::string> GetServerList() {
-  std::string list = ReadValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kServerListValue);
+  std::string list = ReadStored(registry_setting::kServerList);
   if (list.size() > 1024) list.resize(1024);
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -169,7 +166,7 @@ std::vector<std::string> GetServerList() {
 void SetServerList(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& n : names) list += n + ";";
-  WriteValue(HKEY_CURRENT_USER, server_text::kSetupKey, server_text::kServerListValue, list);
+  WriteRegistrySetting(registry_setting::kServerList, list);
 }
 
 std::string GetServerStoreFolder() {
@@ -187,38 +184,39 @@ bool LoadServerDefinition(std::string_view name, ServerDefinition& def) {
   if (name.empty() || name.find('/') != std::string_view::npos) return false;
   if (ReadDefinitionFile(name, def)) return true;
   def.ssl = 0;
-  const std::string key = ServerKey(name);
   bool found = false;
-  reg::HKEY root = HKEY_CURRENT_USER;
-  ReadValue(root, key, "Username", &found);
+  RegistryRoot root = RegistryRoot::User;
+  ReadDefinitionValue(root, name, "Username", &found);
   if (!found) {
-    root = HKEY_LOCAL_MACHINE;
-    ReadValue(root, key, "Username", &found);
+    root = RegistryRoot::Machine;
+    ReadDefinitionValue(root, name, "Username", &found);
     if (!found) return false;
   }
-  def.user = ReadValue(root, key, "Username");
-  const std::string password = ReadValue(root, key, "Password");
+  def.user = ReadDefinitionValue(root, name, "Username");
+  const std::string password = ReadDefinitionValue(root, name, "Password");
   def.password =
       !password.empty() && password[0] == '\t' ? UnscrambleServerPassword(password.substr(1)) : password;
-  def.alias = ReadValue(root, key, "Alias");
-  def.port = ToInt(ReadValue(root, key, "Port"));
-  def.ssl = ToInt(ReadValue(root, key, "UseSSL"));
-  def.ca_file = ReadValue(root, key, server_text::kCaFileValue);
+  def.alias = ReadDefinitionValue(root, name, "Alias");
+  def.port = ToInt(ReadDefinitionValue(root, name, "Port"));
+  def.ssl = ToInt(ReadDefinitionValue(root, name, "UseSSL"));
+  def.ca_file = ReadDefinitionValue(root, name, server_text::kCaFileValue);
   return true;
 }
 
 void SaveServerDefinition(std::string_view name, const ServerDefinition& def, bool with_alias) {
   // A name that would leave the definitions' folder is no server name.
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return;
-  const std::string key = ServerKey(name);
-  WriteValue(HKEY_CURRENT_USER, key, "Port", std::to_string(def.port));
-  WriteValue(HKEY_CURRENT_USER, key, "Username", "");
-  WriteValue(HKEY_CURRENT_USER, key, "Password", "");
-  WriteValue(HKEY_CURRENT_USER, key, "UseSSL", def.ssl ? "1" : "0");
-  WriteValue(HKEY_CURRENT_USER, key, "Username", def.user);
-  WriteValue(HKEY_CURRENT_USER, key, "Password", "\t" + ScrambleServerPassword(def.password));
-  if (with_alias) WriteValue(HKEY_CURRENT_USER, key, "Alias", def.alias);
-  if (!def.ca_file.empty()) WriteValue(HKEY_CURRENT_USER, key, server_text::kCaFileValue, def.ca_file);
+  const auto write = [&](std::string_view value, std::string_view text) {
+    WriteRegistryEntry(registry_setting::kServerDefinition, name, value, text);
+  };
+  write("Port", std::to_string(def.port));
+  write("Username", "");
+  write("Password", "");
+  write("UseSSL", def.ssl ? "1" : "0");
+  write("Username", def.user);
+  write("Password", "\t" + ScrambleServerPassword(def.password));
+  if (with_alias) write("Alias", def.alias);
+  if (!def.ca_file.empty()) write(server_text::kCaFileValue, def.ca_file);
 
   std::string text = "Port=" + std::to_string(def.port) + "\r\nUsername=" + def.user +
                      "\r\nUseSSL=" + (def.ssl ? "1" : "0") + "\r\nPassword=" +
@@ -299,11 +297,11 @@ bool IsLocalServer(std::string_view name) {
 }
 
 std::string GetOskanInstallFolder() {
-  return ReadValue(HKEY_LOCAL_MACHINE, server_text::kOskanKey, server_text::kOskanPathValue);
+  return ReadStored(registry_setting::kOskanPath);
 }
 
 std::string GetShareRoot() {
-  return ReadValue(HKEY_LOCAL_MACHINE, server_text::kSetupKey, server_text::kShareRootValue);
+  return ReadStored(registry_setting::kShareRoot);
 }
 
 }  // namespace tarn

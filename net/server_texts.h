@@ -4,16 +4,10 @@
 
 namespace tarn::server_text {
 
-// Registry keys and values.
+// Registry keys (the values the client reads and writes there are rows of the settings table,
+// common/settings_table.h; the tests set them up by these keys).
 inline constexpr char kSetupKey[] = "SOFTWARE\\Halvern\\Shared\\Setup";
-inline constexpr char kServersKey[] = "SOFTWARE\\Halvern\\Shared\\Servers\\";
 inline constexpr char kOskanKey[] = "SOFTWARE\\Halvern\\Oskan";
-inline constexpr char kCurrentServerValue[] = "Server";
-inline constexpr char kServerListValue[] = "ServerList";
-inline constexpr char kOskanPathValue[] = "OskanPath";
-inline constexpr char kOskanDirectoryValue[] = "OskanDirectory";
-// Where the EDI server's file share is mounted on this machine: "<root>/<server>/Oskan/...".
-inline constexpr char kShareRootValue[] = "ShareRoot";
 // A certificate authority file that the server's TLS certificate is checked against, beside
 // the system's authorities: value "CAFile" of the server's definition key.
 inline constexpr char kCaFileValue[] = "CAFile";

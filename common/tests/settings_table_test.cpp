@@ -114,5 +114,44 @@ TEST_F(SettingsTableTest, FamiliesKeepTheirEntriesByKey) {
   EXPECT_EQ(GetProfileInt("DontShow", "SwapPanes", -1), 1);
 }
 
+// The registry rows read and write the keys the rest of the installation uses: a row's value,
+// a server definition's value under the user's or the machine's root, and a path as the
+// installers record it.
+TEST_F(SettingsTableTest, RegistryRowsKeepTheInstallationsKeys) {
+  std::string value = "x", error;
+  EXPECT_FALSE(ReadRegistrySetting(registry_setting::kServerList, value));
+  EXPECT_EQ(value, "");
+  ASSERT_TRUE(WriteRegistrySetting(registry_setting::kServerList, "b;a;"));
+  ASSERT_TRUE(ReadRegistryValue(reg::HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Setup", "ServerList", value, error));
+  EXPECT_EQ(value, "b;a;");
+  ASSERT_TRUE(ReadRegistrySetting(registry_setting::kServerList, value));
+  EXPECT_EQ(value, "b;a;");
+
+  ASSERT_TRUE(WriteRegistryEntry(registry_setting::kServerDefinition, "edi1", "Port", "8443"));
+  ASSERT_TRUE(ReadRegistryValue(reg::HKEY_CURRENT_USER, "SOFTWARE\\Halvern\\Shared\\Servers\\edi1", "Port", value, error));
+  EXPECT_EQ(value, "8443");
+  EXPECT_TRUE(ReadRegistryEntry(registry_setting::kServerDefinition, RegistryRoot::User, "edi1", "Port", value));
+  EXPECT_EQ(value, "8443");
+  EXPECT_FALSE(ReadRegistryEntry(registry_setting::kServerDefinition, RegistryRoot::Machine, "edi1", "Port", value));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Servers\\edi2", "Username", "ops", error));
+  EXPECT_TRUE(ReadRegistryEntry(registry_setting::kServerDefinition, RegistryRoot::Machine, "edi2", "Username", value));
+  EXPECT_EQ(value, "ops");
+
+  EXPECT_FALSE(ReadRegistrySettingBytes(registry_setting::kDistSite, value));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Dravo", "DistSite", "dist.example", error));
+  ASSERT_TRUE(ReadRegistrySettingBytes(registry_setting::kDistSite, value));
+  EXPECT_EQ(value, "dist.example");
+}
+
+// Every registry row is in the table once, and no two name the same value.
+TEST(RegistrySettingsTable, EveryRowOnceAndEachValueOnce) {
+  std::set<std::string> seen;
+  for (const RegistrySetting* row : GetRegistrySettingsTable()) {
+    const std::string where = std::to_string(static_cast<int>(row->root)) + row->key + "|" + row->name;
+    EXPECT_TRUE(seen.insert(where).second) << where;
+  }
+  EXPECT_EQ(seen.size(), 8u);
+}
+
 }  // namespace
 }  // namespace tarn

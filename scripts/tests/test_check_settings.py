@@ -25,6 +25,17 @@ class CheckFileTest(unittest.TestCase):
         ("common/registry.cpp", "int GetProfileInt(const char* section, const char* entry, int def) {", False),
         ("common/settings_table.cpp", "return GetProfileInt(s.section, s.key, s.defaultNumber);", False),
         ("app/tests/x_test.cpp", 'WriteProfileInt("EDI", "DefaultStandard", 2);', False),
+        # Registry values: through their rows, outside the store and the files listed with a reason.
+        ("net/oskan_server.cpp", 'ReadRegistryValue(HKEY_CURRENT_USER, kSetupKey, "Server", v, e);', True),
+        ("net/oskan_server.cpp", 'SetRegistry(root, key, name, std::string(text), error);', True),
+        ("engine/edi_database.cpp", "if (tarn::ReadRegistryPathValue(kValue, folder)) {", True),
+        ("net/oskan_server.cpp", "WriteRegistrySetting(registry_setting::kServerList, list);", False),
+        ("net/oskan_server.cpp", "return ReadProfileString(path, section, key, \"\");", False),
+        ("common/registry.cpp", "bool SetRegistry(HKEY root, std::string_view subkey) {", False),
+        ("common/settings_table.cpp", "return SetRegistry(RootOf(row.root), row.key, row.name, value, error);", False),
+        ("app/data_paths.cpp", 'SetRegistry(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", p, error);', False),
+        ("net/x.cpp", "bool ok = store.SetRegistry(a, b);", False),
+        ("net/tests/x_test.cpp", 'SetRegistry(HKEY_CURRENT_USER, kSetupKey, "Server", "a", error);', False),
     ]
 
     def test_cases(self):
@@ -51,6 +62,17 @@ class CheckTableTest(unittest.TestCase):
 
     def test_a_row_listed_twice(self):
         self.assertIn("kA is listed 2 times", self.problems(self.HEADER, "{&kA, &kB, &kA}")[0])
+
+    def test_registry_rows_listed_once_and_unique(self):
+        header = self.HEADER + ('inline constexpr RegistrySetting kR{RegistryRoot::User, "SOFTWARE\\\\A", "X"};\n'
+                                'inline constexpr RegistrySetting kS{RegistryRoot::Machine,\n    "SOFTWARE\\\\A", "X"};\n')
+        self.assertEqual(self.problems(header, "{&kA, &kB} {&registry_setting::kR, &registry_setting::kS}"), [])
+        self.assertIn("registry row kS is listed 0 times",
+                      self.problems(header, "{&kA, &kB} {&registry_setting::kR}")[0])
+        twin = header + 'inline constexpr RegistrySetting kT{RegistryRoot::User, "SOFTWARE\\\\A", "X"};\n'
+        problems = self.problems(twin, "{&kA, &kB} {&registry_setting::kR, &registry_setting::kS, &registry_setting::kT}")
+        self.assertEqual(len(problems), 1)
+        self.assertIn("registry rows kR and kT both hold", problems[0])
 
     def test_two_rows_of_one_key(self):
         header = self.HEADER + 'inline constexpr Setting kC{"View", "A", K::Text, 0, "", P::None};\n'
