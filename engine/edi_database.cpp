@@ -15,6 +15,7 @@
 #include "common/app_folders.h"
 #include "common/file_util.h"
 #include "common/ini_file.h"
+#include "common/registry_path.h"
 #include "common/settings_table.h"
 #include "engine/edi_clock.h"
 #include "engine/edi_keys.h"
