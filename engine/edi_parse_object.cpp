@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -258,7 +259,9 @@ const std::string* InternKey(std::string_view key) {
     const char* at;
     const std::string* interned;
   };
-  thread_local Recent recent[64] = {};
+  // (made when the thread first asks: threads start with no more storage of their own)
+  thread_local std::unique_ptr<Recent[]> recent;
+  if (!recent) recent = std::make_unique<Recent[]>(64);
   const auto at = reinterpret_cast<std::uintptr_t>(key.data());
   Recent& slot = recent[(at ^ at >> 6 ^ at >> 12) & 63];
   if (slot.at == key.data() && slot.interned && *slot.interned == key) return slot.interned;
