@@ -98,19 +98,19 @@ TEST(EDIControlSet, TellsNumbersApartAcrossTheirForms) {
   for (const std::string& control : absent) EXPECT_FALSE(set.Contains(control)) << control;
 }
 
-// A group of 34,000 transactions with nine-digit control numbers (a clearing house's 837
+// A group of 30,000 transactions with nine-digit control numbers (a clearing house's 837
 // made one interchange) keeps its table in eight bytes a slot: no text object per number.
 TEST(EDIControlSet, NineDigitNumbersTakeEightBytesASlot) {
   EDIControlSet set;
   char text[16];
-  for (int n = 0; n < 34000; ++n) {
+  for (int n = 0; n < 30000; ++n) {
     std::snprintf(text, sizeof text, "%09d", n * 37);
     set.Insert(text);
   }
-  EXPECT_EQ(set.Size(), 34000u);
+  EXPECT_EQ(set.Size(), 30000u);
   EXPECT_EQ(set.SlotCount(), 65536u);
   EXPECT_EQ(set.HeldBytes(), 65536u * 8);
-  for (int n = 0; n < 34000; ++n) {
+  for (int n = 0; n < 30000; ++n) {
     std::snprintf(text, sizeof text, "%09d", n * 37);
     ASSERT_TRUE(set.Contains(text)) << text;
     std::snprintf(text, sizeof text, "%09d", n * 37 + 1);

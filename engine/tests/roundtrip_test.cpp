@@ -358,13 +358,13 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
 }
 
 // A file written to be read back is made in one text of its own size: a reply of many write
-// pieces (here some 600 KB) is written whole, as the plain writer writes it, without the spare
+// pieces (here some 420 KB) is written whole, as the plain writer writes it, without the spare
 // room a growing text keeps.
 TEST(RoundTrip, WrittenToReadBackInATextOfItsOwnSize) {
   std::string input =
       "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
       "*261213*1200*U*00401*000000105*0*P*>~GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~";
-  const int transactions = 6000;
+  const int transactions = 7000;
   for (int t = 1; t <= transactions; ++t) {
     const std::string control = std::to_string(1000 + t);
     input += "ST*850*" + control + "~BEG*00*SA*PO" + control + "**20261213~REF*DP*038~SE*4*" + control + "~";
