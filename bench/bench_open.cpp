@@ -62,13 +62,15 @@ int RunOpenBench(int argc, char** argv) {
   cancel.store(false);
   const tarn::DeferBinding defer{tarn::CVeltraDoc::kDeferBindingOver, tarn::CVeltraDoc::kDeferInterchangeUpTo};
   start = NowSeconds();
+  const std::clock_t cpuBeforeTree = std::clock();
   tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, true, defer);
   const double shown = NowSeconds();
+  const double cpuToTree = static_cast<double>(std::clock() - cpuBeforeTree) / CLOCKS_PER_SEC;
   const std::size_t left = parsed.deferred.Total();
   parsed.deferred.BindAll();
   const double later = NowSeconds();
-  std::printf("binding left for later (%zu of %d interchanges): to the tree %.2f s, binding afterwards %.2f s\n",
-              left, interchanges, shown - start, later - shown);
+  std::printf("binding left for later (%zu of %d interchanges): to the tree %.2f s (CPU %.3f s), binding afterwards "
+              "%.2f s\n", left, interchanges, shown - start, cpuToTree, later - shown);
   std::printf("open: %.2f s (read, parse and bind); %.2f s before the tree, binding left for later\n", whole,
               shown - start);
   return 0;

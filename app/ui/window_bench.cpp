@@ -34,6 +34,7 @@ class CBenchHeartbeat : public wxTimer {
     if (!times_.Reached("tree-shown")) {
       if (child->GetTreeView()->GetCount() == 0) return;
       times_.Mark("tree-shown");
+      times_.MarkCpu("tree-shown");
       times_.MarkMemory("tree-shown");
       times_.StartGaps();
       return;
@@ -41,6 +42,7 @@ class CBenchHeartbeat : public wxTimer {
     if (!times_.Reached("ready")) {
       if (!IsReady(*child)) return;
       times_.Mark("ready");
+      times_.MarkCpu("ready");
       times_.MarkMemory("ready", PaneParts());
       times_.EndGaps();
     }
