@@ -64,8 +64,13 @@ void CWindowTimes::MarkCpu(const std::string& stage) {
   if (getrusage(RUSAGE_CHILDREN, &ended) == 0)
     others += static_cast<long long>(ended.ru_utime.tv_sec + ended.ru_stime.tv_sec) * 1000 +
               (ended.ru_utime.tv_usec + ended.ru_stime.tv_usec) / 1000;
-  out_ << "cpu " << stage << " own-ms " << OwnCpuMs() << " others-ms " << others << " others " << started.size()
-       << std::endl;
+  rusage thread{};
+  long long threadMs = 0;
+  if (getrusage(RUSAGE_THREAD, &thread) == 0)
+    threadMs = static_cast<long long>(thread.ru_utime.tv_sec + thread.ru_stime.tv_sec) * 1000 +
+               (thread.ru_utime.tv_usec + thread.ru_stime.tv_usec) / 1000;
+  out_ << "cpu " << stage << " own-ms " << OwnCpuMs() << " window-thread-ms " << threadMs << " others-ms " << others
+       << " others " << started.size() << std::endl;
 }
 
 void CWindowTimes::Beat() {

@@ -28,11 +28,15 @@ int RunOpenBench(int argc, char** argv) {
   std::atomic<bool> cancel{false};
   double start = NowSeconds();
   double parseDone = 0;
+  std::clock_t parseCpu = 0;
   int reports = 0;
   const std::clock_t cpuStart = std::clock();
   tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
     ++reports;
-    if (percent >= 70 && parseDone == 0) parseDone = NowSeconds();
+    if (percent >= 70 && parseDone == 0) {
+      parseDone = NowSeconds();
+      parseCpu = std::clock() - cpuStart;
+    }
   }, cancel);
   const double done = NowSeconds();
   const double whole = done - start;
@@ -44,8 +48,11 @@ int RunOpenBench(int argc, char** argv) {
   const int interchanges = parsed.file->GetEnvelopeCount();
   parsed = tarn::ParsedFile();
   std::printf("interchanges: %d, progress reports: %d\n", interchanges, reports);
-  std::printf("read and parse %.2f s, bind %.2f s, whole %.2f s (CPU %.2f s), peak %.0f MB\n", parseDone - start,
-              done - parseDone, whole, cpu, PeakMemoryMB());
+  // The first run's read and parse start in a fresh process, as the window's do: its CPU time
+  // is what a window that binds every interchange after its tree spends before it.
+  std::printf("read and parse %.2f s (CPU %.3f s, the process's first), bind %.2f s, whole %.2f s (CPU %.2f s), "
+              "peak %.0f MB\n", parseDone - start, static_cast<double>(parseCpu) / CLOCKS_PER_SEC, done - parseDone,
+              whole, cpu, PeakMemoryMB());
   // Cancelled at half way.
   double cancelledAt = 0;
   start = NowSeconds();

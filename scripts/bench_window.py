@@ -14,9 +14,10 @@ before a large file in the HTML view; the start page as it comes). The window lo
 Printed per run and as medians:
   tree     start of the process to the tree shown
   tree-cpu the CPU time spent to the tree shown: the window's process and the processes it
-           started (the web engine's), beside `tarnix-bench open`'s CPU time before the tree for
-           the same file (its open as the window runs it, binding left for later; best of its
-           runs in the same round) and the ratio of the two
+           started (the web engine's), beside `tarnix-bench open`'s for the same file, run after
+           each start (medians): its open as the window runs it, binding left for later (the
+           third open in its process, in memory the first two left mapped), and its first read
+           and parse (a fresh process, as the window's); with the ratios
   web      how many processes the window had started when its tree was shown
   ready    start to the findings listed and the status bar saying "Ready"
   gap      the longest time the window went without handling its events, from tree to ready,
@@ -251,7 +252,9 @@ def one_run(program, path, show):
                    XDG_RUNTIME_DIR=str(work / "run"), XDG_CONFIG_HOME=str(work / "config"),
                    XDG_DATA_HOME=str(work / "data"), XDG_STATE_HOME=str(work / "state"),
                    XDG_CACHE_HOME=str(work / "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
-        proc = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", str(inner)], env=env,
+        # The first free display from TARNIX_BENCH_DISPLAY on (xvfb-run's own start otherwise).
+        first = ["-n", os.environ["TARNIX_BENCH_DISPLAY"]] if os.environ.get("TARNIX_BENCH_DISPLAY") else []
+        proc = subprocess.Popen(["xvfb-run", "-a"] + first + ["-s", "-screen 0 1280x1024x24", str(inner)], env=env,
                                 start_new_session=True)
         end = time.time() + RUN_TIMEOUT
         marks = {}
@@ -286,6 +289,10 @@ def one_run(program, path, show):
         figures["web"] = tree_cpu["others"]
         bench_targets.log("  CPU to the tree: window %.3f s, processes it started %.3f s (%d running)" % (
             tree_cpu["own-ms"] / 1000, tree_cpu["others-ms"] / 1000, tree_cpu["others"]))
+        for stage, cpu in sorted(marks["cpu"].items(), key=lambda kv: kv[1].get("own-ms", 0)):
+            bench_targets.log("  CPU at %-18s window %.3f s (its window thread %.3f s), processes it started %.3f s" % (
+                stage, cpu.get("own-ms", 0) / 1000, cpu.get("window-thread-ms", 0) / 1000,
+                cpu.get("others-ms", 0) / 1000))
     if "ready" in marks:
         figures["ready"] = (marks["ready"] - launch) / 1000
     if "longest-gap" in marks:
@@ -305,19 +312,22 @@ def one_run(program, path, show):
 
 
 BENCH_TREE_CPU = re.compile(r"to the tree [0-9.]+ s \(CPU ([0-9.]+) s\)")
+BENCH_FIRST_PARSE_CPU = re.compile(r"read and parse [0-9.]+ s \(CPU ([0-9.]+) s, the process's first\)")
 
 
 def bench_open_cpu(program, path):
-    """`tarnix-bench open`'s CPU seconds before the tree (binding left for later) for the file."""
+    """`tarnix-bench open`'s CPU seconds before the tree: with the binding left for later (its third
+    open in the process), and its first open's read and parse (a fresh process, as the window's)."""
     bench = program.parent / "tarnix-bench"
     if not bench.is_file():
         subprocess.run(["cmake", "--build", str(REPO / "build" / "release"), "--target", "tarnix-bench"], check=True,
                        stdout=subprocess.DEVNULL)
     out = subprocess.run([str(bench), "open", str(path)], check=True, capture_output=True, text=True).stdout
     found = BENCH_TREE_CPU.search(out)
-    if not found:
+    first = BENCH_FIRST_PARSE_CPU.search(out)
+    if not found or not first:
         raise RuntimeError("tarnix-bench open printed no CPU time to the tree:\n" + out)
-    return float(found.group(1))
+    return float(found.group(1)), float(first.group(1))
 
 
 def main(argv):
@@ -347,7 +357,8 @@ def main(argv):
         results.append(figures)
         if args.show != "start":
             bench_cpus.append(bench_open_cpu(program, path))
-            bench_targets.log("  tarnix-bench open: CPU to the tree %.3f s" % bench_cpus[-1])
+            bench_targets.log("  tarnix-bench open: CPU to the tree %.3f s; its first read and parse %.3f s" %
+                              bench_cpus[-1])
     size_mib = path.stat().st_size / bench_targets.MIB
     print("file: %s (%.0f MiB)%s" % (path, size_mib, ", not opened" if args.show == "start" else ""))
     for key, what in (("tree", "start to a usable tree"), ("ready", "start to \"Ready\", findings listed"),
@@ -362,10 +373,14 @@ def main(argv):
             print("%-55s not reached" % what)
     cpus = [r["tree-cpu"] for r in results if "tree-cpu" in r]
     if cpus and bench_cpus:
-        best = min(bench_cpus)
-        print("%-55s median %.3f s (%.3f-%.3f); tarnix-bench open %.3f s (best of %d), %.2f times" % (
-            "CPU to the tree, window and the processes it started", bench_targets.median(cpus), min(cpus), max(cpus),
-            best, len(bench_cpus), bench_targets.median(cpus) / best if best > 0 else float("inf")))
+        ratio = lambda a, b: a / b if b > 0 else float("inf")  # noqa: E731
+        warm = bench_targets.median([c[0] for c in bench_cpus])
+        cold = bench_targets.median([c[1] for c in bench_cpus])
+        window = bench_targets.median(cpus)
+        print("%-55s median %.3f s (%.3f-%.3f)" % ("CPU to the tree, window and the processes it started", window,
+                                                  min(cpus), max(cpus)))
+        print("%-55s median %.3f s (%.2f times), its first read and parse %.3f s (%.2f times)" % (
+            "tarnix-bench open's CPU to the tree, binding left", warm, ratio(window, warm), cold, ratio(window, cold)))
     webs = [r["web"] for r in results if "web" in r]
     if webs:
         print("%-55s %s" % ("processes the window had started at the tree", ", ".join(map(str, webs))))

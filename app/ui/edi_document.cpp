@@ -171,7 +171,10 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
   const bool opened = doc->OnOpenDocument(path);
-  if (CWindowTimes* times = CWindowTimes::Get()) times->Mark("document-read");
+  if (CWindowTimes* times = CWindowTimes::Get()) {
+    times->Mark("document-read");
+    times->MarkCpu("document-read");
+  }
   if (!opened) {
     if (cancelled) *cancelled = doc->WasParseCancelled();
     return nullptr;
