@@ -1,10 +1,13 @@
 #include "app/window_times.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "app/process_tree.h"
 #include "engine/edi_chunks.h"
 
 namespace tarn {
@@ -50,6 +53,24 @@ void CWindowTimes::MarkMemory(const std::string& stage, const std::vector<std::p
        << kib(chunks.ownMappingBytes) << " small-objects " << kib(chunks.smallObjectBytes);
   for (const auto& [name, bytes] : parts) out_ << ' ' << name << ' ' << kib(bytes);
   out_ << std::endl;
+}
+
+void CWindowTimes::MarkCpu(const std::string& stage) {
+  if (!marked_.insert("cpu " + stage).second) return;
+  long long others = 0;
+  const std::vector<ProcessInfo> started = DescendantsOf(getpid());
+  for (const ProcessInfo& info : started) others += info.cpuMs;
+  rusage ended{};
+  if (getrusage(RUSAGE_CHILDREN, &ended) == 0)
+    others += static_cast<long long>(ended.ru_utime.tv_sec + ended.ru_stime.tv_sec) * 1000 +
+              (ended.ru_utime.tv_usec + ended.ru_stime.tv_usec) / 1000;
+  rusage thread{};
+  long long threadMs = 0;
+  if (getrusage(RUSAGE_THREAD, &thread) == 0)
+    threadMs = static_cast<long long>(thread.ru_utime.tv_sec + thread.ru_stime.tv_sec) * 1000 +
+               (thread.ru_utime.tv_usec + thread.ru_stime.tv_usec) / 1000;
+  out_ << "cpu " << stage << " own-ms " << OwnCpuMs() << " window-thread-ms " << threadMs << " others-ms " << others
+       << " others " << started.size() << std::endl;
 }
 
 void CWindowTimes::Beat() {

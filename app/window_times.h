@@ -38,6 +38,11 @@ class CWindowTimes {
   // the regions).
   // `parts` adds figures of the caller's own (name, bytes).
   void MarkMemory(const std::string& stage, const std::vector<std::pair<std::string, std::size_t>>& parts = {});
+  // Writes the CPU time spent by a stage, once per stage: "cpu STAGE own-ms N window-thread-ms N
+  // others-ms N others N" (the window's process, all its threads; the calling thread, the
+  // window's; the processes it started, the web engine's among them, those still running and
+  // those ended; how many still run).
+  void MarkCpu(const std::string& stage);
   // Ends the measuring and writes "longest-gap MS" (once).
   void EndGaps();
   bool MeasuringGaps() const { return measuring_; }

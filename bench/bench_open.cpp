@@ -28,11 +28,15 @@ int RunOpenBench(int argc, char** argv) {
   std::atomic<bool> cancel{false};
   double start = NowSeconds();
   double parseDone = 0;
+  std::clock_t parseCpu = 0;
   int reports = 0;
   const std::clock_t cpuStart = std::clock();
   tarn::ReadParseAndBind(argv[1], parsed, [&](int percent) {
     ++reports;
-    if (percent >= 70 && parseDone == 0) parseDone = NowSeconds();
+    if (percent >= 70 && parseDone == 0) {
+      parseDone = NowSeconds();
+      parseCpu = std::clock() - cpuStart;
+    }
   }, cancel);
   const double done = NowSeconds();
   const double whole = done - start;
@@ -44,8 +48,11 @@ int RunOpenBench(int argc, char** argv) {
   const int interchanges = parsed.file->GetEnvelopeCount();
   parsed = tarn::ParsedFile();
   std::printf("interchanges: %d, progress reports: %d\n", interchanges, reports);
-  std::printf("read and parse %.2f s, bind %.2f s, whole %.2f s (CPU %.2f s), peak %.0f MB\n", parseDone - start,
-              done - parseDone, whole, cpu, PeakMemoryMB());
+  // The first run's read and parse start in a fresh process, as the window's do: its CPU time
+  // is what a window that binds every interchange after its tree spends before it.
+  std::printf("read and parse %.2f s (CPU %.3f s, the process's first), bind %.2f s, whole %.2f s (CPU %.2f s), "
+              "peak %.0f MB\n", parseDone - start, static_cast<double>(parseCpu) / CLOCKS_PER_SEC, done - parseDone,
+              whole, cpu, PeakMemoryMB());
   // Cancelled at half way.
   double cancelledAt = 0;
   start = NowSeconds();
@@ -62,13 +69,15 @@ int RunOpenBench(int argc, char** argv) {
   cancel.store(false);
   const tarn::DeferBinding defer{tarn::CVeltraDoc::kDeferBindingOver, tarn::CVeltraDoc::kDeferInterchangeUpTo};
   start = NowSeconds();
+  const std::clock_t cpuBeforeTree = std::clock();
   tarn::ReadParseAndBind(argv[1], parsed, [](int) {}, cancel, true, true, defer);
   const double shown = NowSeconds();
+  const double cpuToTree = static_cast<double>(std::clock() - cpuBeforeTree) / CLOCKS_PER_SEC;
   const std::size_t left = parsed.deferred.Total();
   parsed.deferred.BindAll();
   const double later = NowSeconds();
-  std::printf("binding left for later (%zu of %d interchanges): to the tree %.2f s, binding afterwards %.2f s\n",
-              left, interchanges, shown - start, later - shown);
+  std::printf("binding left for later (%zu of %d interchanges): to the tree %.2f s (CPU %.3f s), binding afterwards "
+              "%.2f s\n", left, interchanges, shown - start, cpuToTree, later - shown);
   std::printf("open: %.2f s (read, parse and bind); %.2f s before the tree, binding left for later\n", whole,
               shown - start);
   return 0;

@@ -2,7 +2,7 @@
 """scripts/bench window: the window on a large file, from start to a page of a large transaction.
 
 usage: scripts/bench window [--runs N] [--files DIR] [--one-interchange] [--findings] [--show start|tree|page]
-                           [--program PATH]
+                           [--program PATH] [--file PATH]
 
 Makes the 100 MB 850 with scripts/gen-edi where it is missing (the folder `scripts/bench targets`
 uses; its findings are 3.2 million lines of the Errors pane by `tarnix-bench errors`) and writes
@@ -13,6 +13,12 @@ before a large file in the HTML view; the start page as it comes). The window lo
 (TARNIX_WINDOW_TIMES) and, once its findings are in, shows the large transaction as an HTML page.
 Printed per run and as medians:
   tree     start of the process to the tree shown
+  tree-cpu the CPU time spent to the tree shown: the window's process and the processes it
+           started (the web engine's), beside `tarnix-bench open`'s for the same file, run after
+           each start (medians): its open as the window runs it, binding left for later (the
+           third open in its process, in memory the first two left mapped), and its first read
+           and parse (a fresh process, as the window's); with the ratios
+  web      how many processes the window had started when its tree was shown
   ready    start to the findings listed and the status bar saying "Ready"
   gap      the longest time the window went without handling its events, from tree to ready,
            while the Down key is pressed in the tree every 0.3 s (xdotool)
@@ -27,6 +33,7 @@ Printed per run and as medians:
            heap in use and free, the model's chunk regions, the small objects' share of them)
 With --one-interchange the 850 is first made one interchange (first ISA, last IEA). With
 --findings the first line item of every 850 has a unit of one letter (140,000 findings).
+--file opens that file instead (a small file, say; with --show tree).
 --show sets how far the window goes: the start page alone (no file), the file with its tree and
 findings, or (the default) the large transaction's page too. --program runs another tarnix-window
 (an older tree's optimised build, say) instead of building this one; keep such a copy in
@@ -150,6 +157,8 @@ def read_marks(path):
             parts = line.split()
             if len(parts) == 4 and parts[0] == "gap":
                 marks.setdefault("gaps", []).append((int(parts[1]), int(parts[3])))
+            elif len(parts) > 2 and parts[0] == "cpu":
+                marks.setdefault("cpu", {})[parts[1]] = dict(zip(parts[2::2], map(int, parts[3::2])))
             elif len(parts) > 2 and parts[0] == "memory":
                 marks.setdefault("memory", {})[parts[1]] = dict(zip(parts[2::2], map(int, parts[3::2])))
             elif len(parts) == 2:
@@ -243,7 +252,9 @@ def one_run(program, path, show):
                    XDG_RUNTIME_DIR=str(work / "run"), XDG_CONFIG_HOME=str(work / "config"),
                    XDG_DATA_HOME=str(work / "data"), XDG_STATE_HOME=str(work / "state"),
                    XDG_CACHE_HOME=str(work / "cache"), NO_AT_BRIDGE="1", GDK_BACKEND="x11")
-        proc = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", str(inner)], env=env,
+        # The first free display from TARNIX_BENCH_DISPLAY on (xvfb-run's own start otherwise).
+        first = ["-n", os.environ["TARNIX_BENCH_DISPLAY"]] if os.environ.get("TARNIX_BENCH_DISPLAY") else []
+        proc = subprocess.Popen(["xvfb-run", "-a"] + first + ["-s", "-screen 0 1280x1024x24", str(inner)], env=env,
                                 start_new_session=True)
         end = time.time() + RUN_TIMEOUT
         marks = {}
@@ -272,6 +283,16 @@ def one_run(program, path, show):
     figures = {}
     if "tree-shown" in marks:
         figures["tree"] = (marks["tree-shown"] - launch) / 1000
+    tree_cpu = marks.get("cpu", {}).get("tree-shown")
+    if tree_cpu:
+        figures["tree-cpu"] = (tree_cpu["own-ms"] + tree_cpu["others-ms"]) / 1000
+        figures["web"] = tree_cpu["others"]
+        bench_targets.log("  CPU to the tree: window %.3f s, processes it started %.3f s (%d running)" % (
+            tree_cpu["own-ms"] / 1000, tree_cpu["others-ms"] / 1000, tree_cpu["others"]))
+        for stage, cpu in sorted(marks["cpu"].items(), key=lambda kv: kv[1].get("own-ms", 0)):
+            bench_targets.log("  CPU at %-18s window %.3f s (its window thread %.3f s), processes it started %.3f s" % (
+                stage, cpu.get("own-ms", 0) / 1000, cpu.get("window-thread-ms", 0) / 1000,
+                cpu.get("others-ms", 0) / 1000))
     if "ready" in marks:
         figures["ready"] = (marks["ready"] - launch) / 1000
     if "longest-gap" in marks:
@@ -280,7 +301,7 @@ def one_run(program, path, show):
         figures["page"] = (marks["page-shown"] - marks["page-asked"]) / 1000
     if "page-whole" in marks and "page-asked" in marks:
         figures["page-whole"] = (marks["page-whole"] - marks["page-asked"]) / 1000
-    stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps", "memory")]
+    stages = [(value, mark) for mark, value in marks.items() if mark not in ("longest-gap", "gaps", "memory", "cpu")]
     stages += [(end, "(gap of %d ms ended)" % gap) for gap, end in marks.get("gaps", [])]
     for value, mark in sorted(stages):
         bench_targets.log("  %-26s %.3f s" % (mark, (value - launch) / 1000))
@@ -288,6 +309,25 @@ def one_run(program, path, show):
         log_memory(memory, marks.get("memory", {}))
         figures["peak"] = memory["peak"] / 1024
     return figures
+
+
+BENCH_TREE_CPU = re.compile(r"to the tree [0-9.]+ s \(CPU ([0-9.]+) s\)")
+BENCH_FIRST_PARSE_CPU = re.compile(r"read and parse [0-9.]+ s \(CPU ([0-9.]+) s, the process's first\)")
+
+
+def bench_open_cpu(program, path):
+    """`tarnix-bench open`'s CPU seconds before the tree: with the binding left for later (its third
+    open in the process), and its first open's read and parse (a fresh process, as the window's)."""
+    bench = program.parent / "tarnix-bench"
+    if not bench.is_file():
+        subprocess.run(["cmake", "--build", str(REPO / "build" / "release"), "--target", "tarnix-bench"], check=True,
+                       stdout=subprocess.DEVNULL)
+    out = subprocess.run([str(bench), "open", str(path)], check=True, capture_output=True, text=True).stdout
+    found = BENCH_TREE_CPU.search(out)
+    first = BENCH_FIRST_PARSE_CPU.search(out)
+    if not found or not first:
+        raise RuntimeError("tarnix-bench open printed no CPU time to the tree:\n" + out)
+    return float(found.group(1)), float(first.group(1))
 
 
 def main(argv):
@@ -298,20 +338,27 @@ def main(argv):
     parser.add_argument("--findings", action="store_true")
     parser.add_argument("--show", choices=sorted(LAST_STAGE), default="page")
     parser.add_argument("--program", type=Path, default=None)
+    parser.add_argument("--file", type=Path, default=None)
     args = parser.parse_args(argv[1:])
     cache = os.environ.get("XDG_CACHE_HOME")
     folder = args.files or (Path(cache) / "tarnix-bench" / "files" if cache
                             else Path(tempfile.gettempdir()) / "tarnix-bench-files")
-    path = make_file(folder, args.one_interchange, args.findings)
+    path = args.file.resolve() if args.file else make_file(folder, args.one_interchange, args.findings)
     program = args.program.resolve() if args.program else build()
     bench_targets.log("program: %s" % program)
     bench_targets.log("load at start: %s" % os.getloadavg()[0])
     results = []
+    bench_cpus = []
     for i in range(args.runs):
         figures = one_run(program, path if args.show != "start" else None, args.show)
         bench_targets.log("run %d: %s" % (i + 1, " ".join(
-            ("%s %.0f MiB" if k == "peak" else "%s %.3f s") % (k, v) for k, v in figures.items())))
+            ("%s %.0f MiB" if k == "peak" else "%s %d" if k == "web" else "%s %.3f s") % (k, v)
+            for k, v in figures.items())))
         results.append(figures)
+        if args.show != "start":
+            bench_cpus.append(bench_open_cpu(program, path))
+            bench_targets.log("  tarnix-bench open: CPU to the tree %.3f s; its first read and parse %.3f s" %
+                              bench_cpus[-1])
     size_mib = path.stat().st_size / bench_targets.MIB
     print("file: %s (%.0f MiB)%s" % (path, size_mib, ", not opened" if args.show == "start" else ""))
     for key, what in (("tree", "start to a usable tree"), ("ready", "start to \"Ready\", findings listed"),
@@ -324,6 +371,19 @@ def main(argv):
                 what, bench_targets.median(values), min(values), max(values), len(values), len(results)))
         elif args.show != "start":
             print("%-55s not reached" % what)
+    cpus = [r["tree-cpu"] for r in results if "tree-cpu" in r]
+    if cpus and bench_cpus:
+        ratio = lambda a, b: a / b if b > 0 else float("inf")  # noqa: E731
+        warm = bench_targets.median([c[0] for c in bench_cpus])
+        cold = bench_targets.median([c[1] for c in bench_cpus])
+        window = bench_targets.median(cpus)
+        print("%-55s median %.3f s (%.3f-%.3f)" % ("CPU to the tree, window and the processes it started", window,
+                                                  min(cpus), max(cpus)))
+        print("%-55s median %.3f s (%.2f times), its first read and parse %.3f s (%.2f times)" % (
+            "tarnix-bench open's CPU to the tree, binding left", warm, ratio(window, warm), cold, ratio(window, cold)))
+    webs = [r["web"] for r in results if "web" in r]
+    if webs:
+        print("%-55s %s" % ("processes the window had started at the tree", ", ".join(map(str, webs))))
     peaks = [r["peak"] for r in results if "peak" in r]
     if peaks:
         print("%-55s median %.0f MiB (%.0f-%.0f), %.2f times the file" % (

@@ -1,6 +1,5 @@
 #include "app/ui/edi_document.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,7 +28,6 @@
 #include "render/render_texts.h"
 #include "render/script_host.h"
 #include "render/script_renderer.h"
-#include "views/ui/browser_view.h"
 
 namespace tarn::ui {
 
@@ -136,36 +134,9 @@ OpenJobRunner& JobRunner() {
   return runner;
 }
 
-std::chrono::milliseconds& PrepareWebViewAfter() {
-  static std::chrono::milliseconds after{100};
-  return after;
-}
-
-// True when the job has ended within `limit` (looked at every few ms).
-bool EndsWithin(const CBackgroundJob& job, std::chrono::milliseconds limit) {
-  constexpr std::chrono::milliseconds kLook{5};
-  for (std::chrono::milliseconds waited{0}; waited < limit && !job.IsDone(); waited += kLook)
-    std::this_thread::sleep_for(kLook);
-  return job.IsDone();
-}
-
-// The window thread only waits while the worker reads and parses a file: a document that opens
-// in a browser view (HTML or XML) has its web view made meanwhile, which otherwise would hold the
-// window up once its tree is shown and its findings come in. A parse that ends at once (a small
-// file) is not kept waiting for it: its page makes the web view after the tree, as before.
-void PrepareWebViewWhileParsing(const CVeltraDoc& doc, const CBackgroundJob& job) {
-  if (!wxTheApp) return;
-  const int mode = doc.GetViewMode();
-  if (mode != kViewHtml && mode != kViewXml) return;
-  if (PrepareWebViewAfter().count() > 0 && EndsWithin(job, PrepareWebViewAfter())) return;
-  PrepareWebView(wxTheApp->GetTopWindow());
-}
-
 }  // namespace
 
 void SetOpenJobRunner(OpenJobRunner runner) { JobRunner() = std::move(runner); }
-
-void SetPrepareWebViewAfter(std::chrono::milliseconds after) { PrepareWebViewAfter() = after; }
 
 std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string* error, bool* cancelled) {
   if (error) error->clear();
@@ -180,22 +151,14 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   doc->SetReporter(ShowDocPrompt);
   // Reading and parsing run on a worker thread; a parse longer than half a second shows its
   // progress with Cancel, and the window keeps drawing meanwhile.
-  doc->SetWorkRunner([path, opening = doc.get(), first = true](const CBackgroundJob::Work& work) mutable {
+  doc->SetWorkRunner([path](const CBackgroundJob::Work& work) {
     CBackgroundJob job(work);
-    const auto started = std::chrono::steady_clock::now();
-    if (first) PrepareWebViewWhileParsing(*opening, job);
-    first = false;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const int showAfterMs = std::max(0, kShowProgressAfterMs - static_cast<int>(spent.count()));
     const bool done = JobRunner() ? JobRunner()(job)
                                   : RunJobWithProgress(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
                                                        doctext::kOpeningTitle,
                                                        MessageToWx(FormatDocText(doctext::kOpeningFile, path.c_str())), job,
-                                                       showAfterMs);
+                                                       kShowProgressAfterMs);
     job.Wait();
-    // A web view made meanwhile stays for the file's views made next; none is left if the
-    // open was cancelled or its file shows in another view.
-    ReleasePreparedWebView();
     return done;
   });
   // A large file shows its tree once parsed; its interchanges are bound afterwards (the
@@ -204,7 +167,10 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
   // The document reads, parses and binds the file; what goes wrong it has told the user
   // through the reporter, so no second message is asked for.
   const bool opened = doc->OnOpenDocument(path);
-  if (CWindowTimes* times = CWindowTimes::Get()) times->Mark("document-read");
+  if (CWindowTimes* times = CWindowTimes::Get()) {
+    times->Mark("document-read");
+    times->MarkCpu("document-read");
+  }
   if (!opened) {
     if (cancelled) *cancelled = doc->WasParseCancelled();
     return nullptr;

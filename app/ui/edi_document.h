@@ -1,7 +1,6 @@
 #pragma once
 // The window side of the EDI document: opening a file into the GUI-free document and showing
 // the document's questions and messages in message boxes.
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,8 +40,5 @@ std::unique_ptr<CVeltraDoc> OpenEdiDocument(const std::string& path, std::string
 // progress box with Cancel (the default, with none set); tests answer for the user.
 using OpenJobRunner = std::function<bool(CBackgroundJob& job)>;
 void SetOpenJobRunner(OpenJobRunner runner);
-// A file that opens in a browser view has its web view made while it is parsed, once the parse
-// has gone on this long (100 ms; nothing: whatever the parse takes). Tests set nothing.
-void SetPrepareWebViewAfter(std::chrono::milliseconds after);
 
 }  // namespace tarn::ui

@@ -123,8 +123,12 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // unless quiet) when it cannot be read, and false without any when the user cancelled it.
   bool OpenDocumentFile(const std::string& path, bool quiet = false);
   bool WasOpenCancelled() const { return open_cancelled_; }
-  // Whether a file is being opened (its progress or its questions may be up).
-  bool IsOpeningFile() const { return opening_; }
+  // Whether a file is being opened (its progress or its questions may be up), or files named
+  // at the start wait to open (SetFilesWaiting).
+  bool IsOpeningFile() const { return opening_ || files_waiting_; }
+  // Files named at the start will open once the window is on the screen: until then the start
+  // page, which they will cover, starts no web engine.
+  void SetFilesWaiting(bool waiting) { files_waiting_ = waiting; }
   // Whether the window is mapped and can be seen: placed by the window manager, drawn.
   bool IsOnScreen() const;
   // Shows a loaded document in a new document window and makes it the active one.
@@ -240,6 +244,7 @@ class CMainFrame : public wxFrame, public ISearchHost {
   std::unique_ptr<wxMenuItem> partners_menu_;  // "Trading Partners" while it is out of the menu
   size_t partners_menu_at_ = 0;
   bool opening_ = false;  // a file is being opened (its boxes and progress may be up)
+  bool files_waiting_ = false;  // files named at the start wait to open
   bool errors_after_open_ = false;  // a summary closed for a handed file: show the Errors pane
   std::shared_ptr<std::atomic<bool>> closing_;
   CWindowCommands* commands_ = nullptr;

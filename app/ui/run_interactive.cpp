@@ -64,6 +64,7 @@ class CTarnixApp : public wxApp {
     frame->Show();
     StartWindowBenchmark(frame);
     // The start page first, so the files named on the command line open in front of it.
+    frame->SetFilesWaiting(!info_.m_fileNames.empty());
     if (welcome_) frame->OpenWelcomePage();
     // The window is up before the partner database is connected (the EDI server may be slow
     // or silent); the named files open after it, since they need its server name and custom
@@ -92,7 +93,10 @@ class CTarnixApp : public wxApp {
     if (!main) return;
     ConnectPartnersInBackground(app_, main);
     // The window may have been closed while the connection was waited for.
-    if (frame_.get() == main) OpenCommandLineFiles(main);
+    if (frame_.get() == main) {
+      OpenCommandLineFiles(main);
+      main->SetFilesWaiting(false);
+    }
     CSplashWnd::EnableSplashScreen(false);
   }
 

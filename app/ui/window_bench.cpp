@@ -26,21 +26,30 @@ class CBenchHeartbeat : public wxTimer {
  public:
   CBenchHeartbeat(CMainFrame* frame, CWindowTimes& times) : frame_(frame), times_(times) {}
 
+  // Until the tree is shown the window is watched at its idle time, after each round of its
+  // events: a timer of its own would wake it every few milliseconds to handle idle time (menu
+  // and toolbar states among it) while it only waits for the file, and that work would count
+  // in its CPU time to the tree. The beat starts with the tree.
+  void OnIdle() {
+    times_.MarkMemory("window-shown");
+    if (times_.Reached("tree-shown")) return;
+    CChildFrame* child = frame_->GetActiveChild();
+    if (!child || !child->GetTreeView() || child->GetTreeView()->GetCount() == 0) return;
+    times_.Mark("tree-shown");
+    times_.MarkCpu("tree-shown");
+    times_.MarkMemory("tree-shown");
+    times_.StartGaps();
+    Start(kBeatMs);
+  }
+
   void Notify() override {
     times_.Beat();
-    times_.MarkMemory("window-shown");
     CChildFrame* child = frame_->GetActiveChild();
     if (!child || !child->GetTreeView()) return;
-    if (!times_.Reached("tree-shown")) {
-      if (child->GetTreeView()->GetCount() == 0) return;
-      times_.Mark("tree-shown");
-      times_.MarkMemory("tree-shown");
-      times_.StartGaps();
-      return;
-    }
     if (!times_.Reached("ready")) {
       if (!IsReady(*child)) return;
       times_.Mark("ready");
+      times_.MarkCpu("ready");
       times_.MarkMemory("ready", PaneParts());
       times_.EndGaps();
     }
@@ -80,8 +89,12 @@ void StartWindowBenchmark(CMainFrame* frame) {
   CWindowTimes* times = CWindowTimes::Get();
   if (!times || !frame) return;
   times->Mark("window-shown");
+  times->MarkCpu("window-shown");
   auto* beat = new CBenchHeartbeat(frame, *times);
-  beat->Start(kBeatMs);
+  frame->Bind(wxEVT_IDLE, [beat](wxIdleEvent& event) {
+    event.Skip();
+    beat->OnIdle();
+  });
   frame->Bind(wxEVT_DESTROY, [frame, beat](wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() != frame) return;

@@ -114,38 +114,6 @@ void ShowWholePage(wxWebView* browser) {
     webkit_web_view_evaluate_javascript(native, kWholePageScript, -1, nullptr, nullptr, nullptr, OnWholePage, nullptr);
 }
 
-wxWeakRef<wxWebView>& Prepared() {
-  static wxWeakRef<wxWebView> prepared;
-  return prepared;
-}
-
-// Whether the open that asked for the web view made ahead may still show a page in it (its
-// parse has not ended), and how many browser views wait to make or take their browser control.
-bool& PreparedHeld() {
-  static bool held = false;
-  return held;
-}
-
-int& ViewsWaitingForBrowser() {
-  static int waiting = 0;
-  return waiting;
-}
-
-// A web view made ahead that nothing will take goes: the open that asked for it has ended (its
-// file cancelled, failed or shown in another view) and no browser view waits for one.
-void DropUnwantedWebView() {
-  wxWebView* prepared = Prepared();
-  if (!prepared || PreparedHeld() || ViewsWaitingForBrowser() > 0) return;
-  Prepared() = nullptr;
-  prepared->Destroy();
-}
-
-// Once the event at hand is handled: a view put in place of another (a switch of the view mode)
-// is made after the one it replaces is gone.
-void DropUnwantedWebViewLater() {
-  if (Prepared() && wxTheApp) wxTheApp->CallAfter([] { DropUnwantedWebView(); });
-}
-
 // A web view that is not shown: the toolkit neither draws nor realises it until it is shown.
 wxWebView* MakeHiddenWebView(wxWindow* parent) {
   wxWebView* browser = wxWebView::New();
@@ -193,23 +161,6 @@ void DisablePageScripts(wxWebView* browser) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 }
 
-void PrepareWebView(wxWindow* parent) {
-  if (!parent || Prepared()) return;
-  CWindowTimes* times = CWindowTimes::Get();
-  if (times) times->Mark("web-view-prepare-asked");
-  Prepared() = MakeHiddenWebView(parent);
-  PreparedHeld() = Prepared() != nullptr;
-  if (times) times->Mark("web-view-prepared");
-}
-
-void ReleasePreparedWebView() {
-  if (!PreparedHeld()) return;
-  PreparedHeld() = false;
-  DropUnwantedWebViewLater();
-}
-
-wxWebView* GetPreparedWebView() { return Prepared(); }
-
 CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IViewFrame* frame)
     : wxPanel(parent, wxID_ANY), CContentView(doc, mode), frame_(frame) {
   // The find bar: hidden until Edit > Find asks for it.
@@ -238,7 +189,6 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   sizer->Add(find_bar_, 0, wxEXPAND);
   SetSizer(sizer);
   Bind(wxEVT_IDLE, &CBrowserView::OnIdleLoad, this);
-  ++ViewsWaitingForBrowser();
   // The first page comes with the first update; a view put in place without one (a switch of
   // the view mode) shows its page once it is in place.
   CallAfter([this] {
@@ -246,33 +196,16 @@ CBrowserView::CBrowserView(wxWindow* parent, CVeltraDoc* doc, ViewMode mode, IVi
   });
 }
 
-CBrowserView::~CBrowserView() {
-  EndWait();
-  StopWaitingForBrowser();
-  DropUnwantedWebViewLater();
-}
-
-void CBrowserView::StopWaitingForBrowser() {
-  if (!waits_for_browser_) return;
-  waits_for_browser_ = false;
-  --ViewsWaitingForBrowser();
-}
+CBrowserView::~CBrowserView() { EndWait(); }
 
 void CBrowserView::MakeBrowser() {
   if (browser_) return;
-  StopWaitingForBrowser();
   CWindowTimes* times = CWindowTimes::Get();
   if (times) times->Mark("web-view-asked");
   // Hidden until its first page has begun to come in: a shown web view that is drawn waits for
   // the web engine's answer to its size (up to half a second), and the engine does not answer
   // while it starts.
-  if (wxWebView* prepared = Prepared()) {
-    Prepared() = nullptr;
-    prepared->Reparent(this);
-    browser_ = prepared;
-  } else {
-    browser_ = MakeHiddenWebView(this);
-  }
+  browser_ = MakeHiddenWebView(this);
   if (times) times->Mark("web-view-made");
   if (!browser_) return;
   DisablePageScripts(browser_);

@@ -5,8 +5,8 @@
 // "app:" links (handed to OnAppLink); web and mail addresses open in the user's browser, every
 // other address is dropped. The browser control, and the web engine's processes behind it, is
 // made when the view first shows a page while it is on the screen, after the event at hand:
-// a window whose pages are not (yet) looked at starts no web engine. Where one was made ahead
-// (PrepareWebView, while a file opening in such a view is parsed) the view takes that one. A
+// a window whose pages are not (yet) looked at starts no web engine, and nothing starts one
+// ahead (while a file is read, its engine's processes would take the CPU the parse needs). A
 // long transaction's page is drawn from its top as soon as it is in; the segments below its first
 // forty follow once the load has ended.
 #include <string>
@@ -88,8 +88,6 @@ class CBrowserView : public wxPanel, public CContentView {
   // Makes the browser control and loads the page waiting for it, once the view is on the screen.
   void OnIdleLoad(wxIdleEvent& event);
   void MakeBrowser();
-  // The view no longer counts among those a web view made ahead is kept for.
-  void StopWaitingForBrowser();
   void LoadShownFile();
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
@@ -113,21 +111,7 @@ class CBrowserView : public wxPanel, public CContentView {
   bool waiting_ = false;
   bool load_pending_ = false;  // a page waits for the browser control
   bool accept_drops_ = false;
-  bool waits_for_browser_ = true;  // no browser control made or taken yet
 };
-
-// Makes a web view ahead of need, hidden in `parent`, at a moment the window thread would only
-// wait (an open waiting for its parse): the next browser view to show a page takes it instead of
-// making its own, so the engine's set-up and the start of its page process are not paid while
-// the user works in the window. Does nothing while one made ahead waits to be taken. It is kept
-// for the open that asked for it until ReleasePreparedWebView, and after that only while a
-// browser view waits to make its browser control: a file whose open was cancelled, or that the
-// user put in the Text or Hex view before its page came, leaves none behind.
-void PrepareWebView(wxWindow* parent);
-// The open that asked for the web view made ahead has ended (its views, if any, are made).
-void ReleasePreparedWebView();
-// The web view made ahead and not taken yet (null: none).
-wxWebView* GetPreparedWebView();
 
 // Scripts of the page are off: no <script> element, event attribute or "javascript:" address
 // runs. The program's own calls (reading the page text) still work.

@@ -1,21 +1,24 @@
 // A large file's tree comes first and its findings as they come: the web engine starts with the
-// first page that is looked at (for a file opening in the HTML view, while it is parsed), keys
+// first page that is looked at (for a file opening in the HTML view, after its tree), keys
 // and view commands do not make the window wait for the whole Errors pane, a selection path
 // reaches a transaction of a closed group, and the status bar ends in "Ready".
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/statusbr.h>
 #include <wx/webview.h>
 
 #include "app/doc_texts.h"
+#include "app/process_tree.h"
 #include "app/tests/large_file_fixture.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/edi_document.h"
@@ -100,6 +103,21 @@ CEDIEnv* EnvAt(const CVeltraDoc& doc, int index) {
   return env;
 }
 
+// The processes this one has started that run now (the web engine's among them).
+std::set<pid_t> RunningChildren() {
+  std::set<pid_t> pids;
+  for (const ProcessInfo& info : DescendantsOf(getpid())) pids.insert(info.pid);
+  return pids;
+}
+
+// Those of the processes started by this one running now that did not run `before`, by name.
+std::string ProcessesStartedSince(const std::set<pid_t>& before) {
+  std::string started;
+  for (const ProcessInfo& info : DescendantsOf(getpid()))
+    if (!before.count(info.pid)) started += info.name + " (" + std::to_string(info.pid) + ")\n";
+  return started;
+}
+
 class TreeFirstWindowTest : public DocumentWindowTest {
  protected:
   explicit TreeFirstWindowTest(int defaultView = 1) : DocumentWindowTest(defaultView) {}
@@ -152,6 +170,23 @@ TEST_F(TreeFirstWindowTest, TheStartPageBehindAFileStartsNoWebEngineUntilItIsSho
   EXPECT_GE(page->GetBuildCount(), 1);
 }
 
+// Files named at the start open once the window is on the screen; the start page, made before
+// them and in front until they come, starts no web engine while they wait.
+TEST_F(TreeFirstWindowTest, TheStartPageStartsNoWebEngineWhileFilesNamedAtTheStartWait) {
+  const std::set<pid_t> before = RunningChildren();
+  frame_->SetFilesWaiting(true);
+  CStartupView* page = frame_->OpenWelcomePage();
+  Settle(30);
+  EXPECT_TRUE(page->IsShownOnScreen());
+  EXPECT_EQ(page->GetBrowser(), nullptr);
+  EXPECT_TRUE(page->IsLoading());
+  EXPECT_EQ(ProcessesStartedSince(before), "");
+  // No file came (it could not be read, say): the page comes.
+  frame_->SetFilesWaiting(false);
+  ASSERT_TRUE(PumpUntil([&] { return page->GetBrowser() != nullptr && !page->IsLoading(); }, 3000));
+  EXPECT_FALSE(page->GetShownFile().empty());
+}
+
 TEST_F(TreeFirstHtmlWindowTest, TheTreeIsThereBeforeTheWebEngineAndAClickedTransactionShowsItsPage) {
   CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
   ASSERT_NE(child, nullptr);
@@ -200,32 +235,37 @@ int CountWebViews(const wxWindow* window) {
   return count;
 }
 
-// The web view is made while a file is parsed however short the parse (a small test file's ends
-// before the wait meant for a long one would), for the life of the guard.
-struct PrepareWebViewAtOnce {
-  PrepareWebViewAtOnce() { SetPrepareWebViewAfter(std::chrono::milliseconds(0)); }
-  ~PrepareWebViewAtOnce() { SetPrepareWebViewAfter(std::chrono::milliseconds(100)); }
-};
-
-TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewHasItsWebViewMadeWhileItIsParsed) {
-  PrepareWebViewAtOnce atOnce;
-  ASSERT_EQ(GetPreparedWebView(), nullptr);
+// While the file is read and parsed the window makes no web view and starts no web engine's
+// process: the page is asked for once the tree is there. Then the page comes, and every later
+// page of the file goes into the same web view; a second file has its own.
+TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewStartsNoWebEngineUntilItsFirstPage) {
+  const std::set<pid_t> before = RunningChildren();
+  int webViewsWhileParsed = -1;
+  std::string startedWhileParsed = "(not asked)";
+  SetOpenJobRunner([&](CBackgroundJob& job) {
+    job.Wait();
+    // The worker has read and parsed the file; the window's thread was free all along.
+    Pump(20);
+    webViewsWhileParsed = CountWebViews(frame_);
+    startedWhileParsed = ProcessesStartedSince(before);
+    return !job.IsCancelled();
+  });
   CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
+  SetOpenJobRunner(nullptr);
   ASSERT_NE(child, nullptr);
+  EXPECT_EQ(webViewsWhileParsed, 0);
+  EXPECT_EQ(startedWhileParsed, "");
   auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
   ASSERT_NE(view, nullptr);
-  // Made while the worker parsed, hidden, not yet the view's: the tree still comes first.
-  wxWebView* prepared = GetPreparedWebView();
-  ASSERT_NE(prepared, nullptr);
-  EXPECT_FALSE(prepared->IsShown());
-  EXPECT_EQ(view->GetBrowser(), nullptr);
+  // The tree is there; the view's web view is not made yet.
   EXPECT_GT(child->GetTreeView()->GetCount(), 0u);
-  // The view's first page goes into that web view; no other is made.
+  EXPECT_EQ(view->GetBrowser(), nullptr);
+  EXPECT_EQ(CountWebViews(frame_), 0);
+  // The first page makes it, in the view.
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
-  EXPECT_EQ(view->GetBrowser(), prepared);
-  EXPECT_EQ(prepared->GetParent(), view);
-  EXPECT_TRUE(prepared->IsShownOnScreen());
-  EXPECT_EQ(GetPreparedWebView(), nullptr);
+  wxWebView* browser = view->GetBrowser();
+  EXPECT_EQ(browser->GetParent(), view);
+  EXPECT_TRUE(browser->IsShownOnScreen());
   EXPECT_EQ(CountWebViews(frame_), 1);
   EXPECT_NE(view->GetPageText().find("Interchange 000000007"), std::string::npos) << view->GetPageText().substr(0, 400);
   // A click on the third transaction, then Down in the tree: each page in turn, in the same web view.
@@ -238,34 +278,31 @@ TEST_F(TreeFirstHtmlWindowTest, AFileOpeningInTheHtmlViewHasItsWebViewMadeWhileI
   text = view->GetPageText();
   EXPECT_NE(text.find("PO000004"), std::string::npos) << text.substr(0, 400);
   EXPECT_EQ(text.find("PO000003"), std::string::npos);
-  EXPECT_EQ(view->GetBrowser(), prepared);
+  EXPECT_EQ(view->GetBrowser(), browser);
   EXPECT_EQ(CountWebViews(frame_), 1);
-  // A second file has one made for it in the same way while it is parsed.
+  // A second file has its own, made with its first page.
   CChildFrame* second = OpenNow("more.edi", testing::Interchange(8, 2, "004010", 0));
   ASSERT_NE(second, nullptr);
-  wxWebView* next = GetPreparedWebView();
-  ASSERT_NE(next, nullptr);
-  EXPECT_NE(next, prepared);
   auto* secondView = dynamic_cast<CHTMLView*>(second->GetSecondView());
   ASSERT_NE(secondView, nullptr);
+  EXPECT_EQ(secondView->GetBrowser(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return secondView->GetBrowser() != nullptr && !secondView->IsLoading(); }, 3000));
-  EXPECT_EQ(secondView->GetBrowser(), next);
+  EXPECT_NE(secondView->GetBrowser(), browser);
+  EXPECT_NE(secondView->GetPageText().find("Interchange 000000008"), std::string::npos);
   EXPECT_EQ(CountWebViews(frame_), 2);
 }
 
 // The user picks View > Data (Text) with the keys while the file is parsed: the keys come
 // through the display server and are handled once the open is done, before the window's idle
-// time in which the HTML view would have taken the web view made meanwhile. The HTML view goes
-// without it, and so does the web view: none stays hidden in the main window.
-TEST_F(TreeFirstHtmlWindowTest, AFileSwitchedToTheTextViewBeforeItsPageLeavesNoWebViewBehind) {
-  PrepareWebViewAtOnce atOnce;
+// time in which the HTML view would have made its web view. None is made, and no web engine
+// process is started.
+TEST_F(TreeFirstHtmlWindowTest, AFileSwitchedToTheTextViewBeforeItsPageStartsNoWebEngine) {
   const std::string bytes = testing::Interchange(7, 4, "004010", 0);
   frame_->Raise();
   Settle(20);
+  const std::set<pid_t> before = RunningChildren();
   bool pressed = false;
-  wxWebView* prepared = nullptr;
   SetOpenJobRunner([&](CBackgroundJob& job) {
-    prepared = GetPreparedWebView();
     pressed = std::system("xdotool key --delay 60 alt+v t") == 0;
     job.Wait();
     return !job.IsCancelled();
@@ -274,55 +311,73 @@ TEST_F(TreeFirstHtmlWindowTest, AFileSwitchedToTheTextViewBeforeItsPageLeavesNoW
   SetOpenJobRunner(nullptr);
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(pressed);
-  ASSERT_NE(prepared, nullptr);
   CVeltraDoc* doc = child->GetDocument();
-  ASSERT_TRUE(PumpUntil([&] { return doc->GetViewMode() == kViewText && GetPreparedWebView() == nullptr; }, 2000))
-      << "view mode " << doc->GetViewMode();
+  ASSERT_TRUE(PumpUntil([&] { return doc->GetViewMode() == kViewText; }, 2000)) << "view mode " << doc->GetViewMode();
   Settle(20);
   auto* text = dynamic_cast<CTextView*>(child->GetSecondView());
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(GetPreparedWebView(), nullptr);
   EXPECT_EQ(CountWebViews(frame_), 0);
+  EXPECT_EQ(ProcessesStartedSince(before), "");
   // The file is the same, shown in the Text view and written back byte for byte.
   EXPECT_NE(text->GetTextBytes().find("BEG*00*SA*PO000001"), std::string::npos) << text->GetTextBytes().substr(0, 300);
   EXPECT_EQ(doc->WriteModel(), bytes);
-  // The next file opening in the HTML view has its own made while it is parsed, and takes it.
+  // The next file opening in the HTML view makes its web view with its first page.
   CChildFrame* second = OpenNow("more.edi", testing::Interchange(8, 2, "004010", 0));
   ASSERT_NE(second, nullptr);
-  wxWebView* next = GetPreparedWebView();
-  ASSERT_NE(next, nullptr);
   auto* view = dynamic_cast<CHTMLView*>(second->GetSecondView());
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
-  EXPECT_EQ(view->GetBrowser(), next);
+  EXPECT_NE(view->GetPageText().find("Interchange 000000008"), std::string::npos);
   EXPECT_EQ(CountWebViews(frame_), 1);
 }
 
-// An open cancelled while its file is parsed leaves no web view made for it.
-TEST_F(TreeFirstHtmlWindowTest, ACancelledOpenLeavesNoWebViewBehind) {
-  PrepareWebViewAtOnce atOnce;
-  wxWebView* prepared = nullptr;
+// An open cancelled while its file is parsed makes no web view.
+TEST_F(TreeFirstHtmlWindowTest, ACancelledOpenMakesNoWebView) {
+  const std::set<pid_t> before = RunningChildren();
+  int webViewsWhileParsed = -1;
   SetOpenJobRunner([&](CBackgroundJob& job) {
-    prepared = GetPreparedWebView();
     job.Cancel();
     job.Wait();
+    Pump(20);
+    webViewsWhileParsed = CountWebViews(frame_);
     return false;
   });
   EXPECT_EQ(OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0)), nullptr);
   SetOpenJobRunner(nullptr);
   EXPECT_TRUE(frame_->WasOpenCancelled());
-  ASSERT_NE(prepared, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return GetPreparedWebView() == nullptr; }, 200));
-  EXPECT_EQ(CountWebViews(frame_), 0);
-}
-
-TEST_F(TreeFirstWindowTest, AFileOpeningInTheSegmentListMakesNoWebView) {
-  PrepareWebViewAtOnce atOnce;
-  CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
-  ASSERT_NE(child, nullptr);
-  EXPECT_EQ(GetPreparedWebView(), nullptr);
+  EXPECT_EQ(webViewsWhileParsed, 0);
   Pump(30);
   EXPECT_EQ(CountWebViews(frame_), 0);
+  EXPECT_EQ(ProcessesStartedSince(before), "");
+}
+
+// A file opening in the segment list starts no web engine; View > HTML by the keys shows the
+// selection's page, which makes the first web view.
+TEST_F(TreeFirstWindowTest, AFileOpeningInTheSegmentListStartsNoWebEngineUntilTheHtmlViewIsChosen) {
+  const std::set<pid_t> before = RunningChildren();
+  CChildFrame* child = OpenNow("orders.edi", testing::Interchange(7, 4, "004010", 0));
+  ASSERT_NE(child, nullptr);
+  CVeltraDoc* doc = child->GetDocument();
+  EXPECT_EQ(doc->GetViewMode(), kViewEdit);
+  Settle(30);
+  EXPECT_EQ(CountWebViews(frame_), 0);
+  EXPECT_EQ(ProcessesStartedSince(before), "");
+  Shot("segment-list-before-html");
+  // View > HTML with the keys, the tree in front.
+  frame_->Raise();
+  child->GetTreeView()->SetFocus();
+  Settle(20);
+  ASSERT_EQ(std::system("xdotool key --delay 60 alt+v h"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return doc->GetViewMode() == kViewHtml; }, 2000)) << "view mode " << doc->GetViewMode();
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetBrowser() != nullptr && !view->IsLoading(); }, 3000));
+  EXPECT_TRUE(view->GetBrowser()->IsShownOnScreen());
+  EXPECT_EQ(CountWebViews(frame_), 1);
+  const std::string text = view->GetPageText();
+  EXPECT_NE(text.find("Interchange 000000007"), std::string::npos) << text.substr(0, 400);
+  Settle(20);
+  Shot("segment-list-switched-to-html");
 }
 
 TEST_F(TreeFirstWindowTest, ASelectionPathReachesATransactionOfAClosedGroup) {
