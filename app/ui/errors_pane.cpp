@@ -39,6 +39,12 @@ constexpr int kIndent = 16;
 // Longest part of a line drawn; a line is never wider than a screen.
 constexpr size_t kDrawnChars = 1000;
 
+// A line as it is drawn: its first part, valid UTF-8 (the file's own text quoted in a finding,
+// a path) shown as such, other bytes one for one.
+wxString ShownLineText(const CErrorRows& rows, int row) {
+  return MessageHeadToWx(rows.Text(row), kDrawnChars);
+}
+
 int RowOf(const wxTreeItemId& item) {
   return item.IsOk() ? static_cast<int>(reinterpret_cast<intptr_t>(item.GetID()) - 1)
                      : CErrorRows::kNone;
@@ -84,12 +90,10 @@ class CErrorList : public wxVListBox {
       images_->Draw(rows_.Image(row), dc, x, rect.y + (rect.height - 16) / 2,
                     wxIMAGELIST_DRAW_TRANSPARENT);
     }
-    std::string text = rows_.Text(row);
-    if (text.size() > kDrawnChars) text.resize(kDrawnChars);
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                        : GetForegroundColour());
-    const wxString shown = ToWx(text);
+    const wxString shown = ShownLineText(rows_, row);
     dc.DrawText(shown, x + 20, rect.y + (rect.height - dc.GetCharHeight()) / 2);
   }
   wxCoord OnMeasureItem(size_t) const override { return height_; }
@@ -351,6 +355,10 @@ int CEDIParseErrors::GetItemImage(const wxTreeItemId& item) const {
 
 std::string CEDIParseErrors::GetItemText(const wxTreeItemId& item) const {
   return std::string(rows_.Text(RowOf(item)));
+}
+
+wxString CEDIParseErrors::GetShownText(const wxTreeItemId& item) const {
+  return ShownLineText(rows_, RowOf(item));
 }
 
 void CEDIParseErrors::SelectItem(const wxTreeItemId& item) {

@@ -106,6 +106,8 @@ class CEDIParseErrors : public COurControlBarClient {
   wxTreeItemId GetLastItemAtDepth(int depth) const;
   int GetItemImage(const wxTreeItemId& item) const;
   std::string GetItemText(const wxTreeItemId& item) const;
+  // The line's text as the list draws it.
+  wxString GetShownText(const wxTreeItemId& item) const;
   // What the line links to; the object item is invalid when it links to nothing.
   ErrorItemData GetItemData(const wxTreeItemId& item) const;
   // Selects the line as a click does (the select handler runs).

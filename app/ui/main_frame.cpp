@@ -263,9 +263,19 @@ void CMainFrame::CreatePanes() {
 
 void CMainFrame::RestorePlacement() {
   const auto p = ApplicationSettings::ReadFramePlacement();
-  if (p.top < 1 || p.right <= p.left || p.bottom <= p.top) return;
-  SetSize(p.left, p.top, p.right - p.left, p.bottom - p.top);
-  normal_rect_ = wxRect(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  if (p.top < 1 || p.right <= p.left || p.bottom <= p.top) {
+    // A first start: the window's own size, no larger than the display, in its middle.
+    const wxRect area = WorkAreaAround(wxRect());
+    const wxSize size = GetSize();
+    SetSize(FitRectInside(wxRect(wxPoint(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2), size), area));
+    return;
+  }
+  // The place the window had, brought wholly onto the display it was on (a smaller one now, or
+  // none any longer).
+  const wxRect saved(p.left, p.top, p.right - p.left, p.bottom - p.top);
+  const wxRect placed = FitRectInside(saved, WorkAreaAround(saved));
+  SetSize(placed);
+  normal_rect_ = placed;
   if (p.showCmd == kShowMaximized) Maximize();
 }
 

@@ -35,12 +35,43 @@ inline std::string PathFromWx(const wxString& path) {
   return std::string(buf.data(), buf.length());
 }
 
-// A message for a box or the status line: the program's texts with file paths and at times
-// EDI bytes put in. Valid UTF-8 shows as such (a path in it reads as written); anything else
-// is EDI text and shows byte for byte.
+// A message for a box, the status line or the Errors pane: the program's texts with file paths
+// and at times EDI bytes put in. Valid UTF-8 shows as such (a path in it reads as written, a
+// file's UTF-8 text as an editor shows it); each byte outside a valid UTF-8 character (EDI text
+// of a single-byte code page, a character a quote cut in two) shows as one character, its
+// Latin-1 one, so that no byte is lost.
 inline wxString MessageToWx(std::string_view text) {
   const wxString utf8 = wxString::FromUTF8(text.data(), text.size());
-  return utf8.empty() && !text.empty() ? ToWx(text) : utf8;
+  if (!utf8.empty() || text.empty()) return utf8;
+  wxString out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (length > 1 && at + length <= text.size()) {
+      const wxString character = wxString::FromUTF8(text.data() + at, length);
+      if (!character.empty()) {
+        out += character;
+        at += length;
+        continue;
+      }
+    }
+    out += wxUniChar(static_cast<unsigned>(lead));
+    ++at;
+  }
+  return out;
+}
+
+// The first `limit` bytes at most of a message, shown as MessageToWx shows it: a UTF-8
+// character the limit would cut is left out whole, so the part shows as the whole text does.
+inline wxString MessageHeadToWx(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return MessageToWx(text);
+  std::size_t end = limit;
+  // Back over the continuation bytes of a cut character to its lead byte, which is left out.
+  for (std::size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+    --end;
+  if (end == limit || (static_cast<unsigned char>(text[end]) & 0xC0) != 0xC0) end = limit;
+  return MessageToWx(text.substr(0, end));
 }
 
 }  // namespace tarn::ui

@@ -93,14 +93,24 @@ void FitOnScreenOverParent(wxTopLevelWindow* window) {
   wxWindow* parent = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
   const int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
   const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
-  wxSize size = window->GetSize();
+  const wxSize size = window->GetSize();
+  const wxRect over = parent ? parent->GetScreenRect() : area;
+  window->SetSize(FitRectInside(wxRect(wxPoint(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2), size), area));
+}
+
+wxRect FitRectInside(const wxRect& wanted, const wxRect& area) {
+  wxSize size = wanted.GetSize();
   size.x = std::min(size.x, area.width);
   size.y = std::min(size.y, area.height);
-  const wxRect over = parent ? parent->GetScreenRect() : area;
-  wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+  wxPoint at = wanted.GetPosition();
   at.x = std::clamp(at.x, area.x, area.GetRight() + 1 - size.x);
   at.y = std::clamp(at.y, area.y, area.GetBottom() + 1 - size.y);
-  window->SetSize(wxRect(at, size));
+  return wxRect(at, size);
+}
+
+wxRect WorkAreaAround(const wxRect& rect) {
+  const int index = wxDisplay::GetFromPoint(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+  return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 
 }  // namespace tarn::ui

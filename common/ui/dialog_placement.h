@@ -5,6 +5,8 @@
 // that has the focus); a viewer window whole on the display.
 #include <memory>
 
+#include <wx/gdicmn.h>
+
 class wxModalDialogHook;
 class wxTopLevelWindow;
 
@@ -23,5 +25,11 @@ void PresentOnTop(wxTopLevelWindow* window);
 // Makes a top-level window no larger than the work area of the display its parent is on (the
 // first display without a parent) and centres it on the parent, wholly inside that area.
 void FitOnScreenOverParent(wxTopLevelWindow* window);
+
+// `wanted` made no larger than `area` and moved the least way that puts it wholly inside.
+wxRect FitRectInside(const wxRect& wanted, const wxRect& area);
+
+// The work area of the display that holds the middle of `rect` (the first display when none).
+wxRect WorkAreaAround(const wxRect& rect);
 
 }  // namespace tarn::ui

@@ -4,6 +4,7 @@
 // changes between interchanges. Each opens: what could be read in the tree, the Text view when
 // no interchange could be taken, every finding of the parse in the Errors pane (the byte where
 // reading stopped among them), and Ctrl+S writes back every byte read.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/window_commands.h"
+#include "app/ui/wx_text.h"
 #include "app/veltra_doc.h"
 #include "engine/edi_file.h"
 #include "engine/tests/samples_util.h"
@@ -106,6 +108,84 @@ TEST_F(DamagedOpenTrialTest, EveryFileHoldingAnEnvelopeOpensWithWhatWasRead) {
     Doc()->SetModifiedFlag(false);
     frame_->GetCommands()->CloseDocument(frame_->GetActiveChild());
     Settle(10);
+  }
+}
+
+// An ISA padded with no-break spaces (UTF-8, as an editor writes them): the Errors pane shows
+// the file's text it quotes as the Text view does, each no-break space as one character and not
+// as the two Latin-1 characters of its bytes ("Â "), also where the quote begins inside one;
+// with one lone 0xA0 byte among them (no UTF-8) the rest still shows so, and that byte as one
+// character.
+TEST_F(DamagedOpenTrialTest, ErrorsPaneShowsTheQuotedTextAsTheTextViewDoes) {
+  const std::string order = SampleBytes("x12/nodex12__856.edi");
+  const std::size_t isaEnd = order.find('~');
+  ASSERT_NE(isaEnd, std::string::npos);
+  std::string padded;
+  for (const char c : order.substr(0, isaEnd)) padded += c == ' ' ? std::string("\xC2\xA0") : std::string(1, c);
+  std::string nbsp = order;
+  nbsp.replace(0, isaEnd, padded);
+  std::string mixed = nbsp;
+  mixed.replace(mixed.find("\xC2\xA0"), 2, "\xA0");
+  for (const auto& [name, bytes] : {std::pair{"nbsp-utf8.edi", nbsp}, std::pair{"nbsp-lone-byte.edi", mixed}}) {
+    SCOPED_TRACE(name);
+    MessageBoxesAnswered boxes;
+    ASSERT_NE(OpenWithKeys(WriteFile(name, bytes)), nullptr) << "the file did not open";
+    CEDIParseErrors* pane = frame_->GetErrorsPane();
+    pane->FinishFill();
+    const CErrorRows& rows = pane->GetRows();
+    int quoting = 0;
+    for (int row = 0; row < rows.Size(); ++row) {
+      const std::string text = rows.Text(row);
+      if (text.find('\xA0') == std::string::npos) continue;
+      ++quoting;
+      const wxTreeItemId item = pane->FindItemText(text);
+      ASSERT_TRUE(item.IsOk()) << text;
+      const std::wstring shown = pane->GetShownText(item).ToStdWstring();
+      EXPECT_EQ(shown.find(L"\u00C2\u00A0"), std::wstring::npos) << text;
+      // Every no-break space of the file, whole or cut by the quote, is one character.
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), L'\u00A0'), std::count(text.begin(), text.end(), '\xA0'))
+          << text;
+      // The ASCII text around them reads as it is.
+      std::wstring ascii, asciiShown;
+      for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x80) ascii += static_cast<wchar_t>(c);
+      for (const wchar_t c : shown)
+        if (c < 0x80) asciiShown += c;
+      EXPECT_EQ(asciiShown, ascii);
+    }
+    EXPECT_GT(quoting, 0) << "no line quotes the padded header: " << pane->GetClipboardText();
+    Shot(std::string("errors-pane-") + name);
+    Doc()->SetModifiedFlag(false);
+    frame_->GetCommands()->CloseDocument(frame_->GetActiveChild());
+    Settle(10);
+  }
+}
+
+// A line's head as the Errors pane draws it: valid UTF-8 shows as such, a character the limit
+// would cut is left out whole, and each byte outside a UTF-8 character shows as one character.
+TEST(ErrorsPaneTextTest, HeadOfALineShowsWholeCharacters) {
+  struct Case {
+    std::string bytes;
+    std::size_t limit;
+    wxString shown;
+  };
+  const Case cases[] = {
+      {"ISA*00*", 100, "ISA*00*"},
+      {"ab\xC2\xA0" "cd", 100, wxString::FromUTF8("ab\xC2\xA0" "cd")},
+      {"ab\xC2\xA0" "cd", 3, "ab"},                                       // cut inside the no-break space
+      {"ab\xC2\xA0" "cd", 4, wxString::FromUTF8("ab\xC2\xA0")},          // cut right after it
+      {"a\xE2\x82\xAC" "b", 3, "a"},                                      // inside a three-byte euro sign
+      {"a\xE2\x82\xAC" "b", 2, "a"},
+      {"ab\xA0" "cd", 100, wxString::From8BitData("ab\xA0" "cd")},       // a lone byte: byte for byte
+      {"ab\xA0\xA0" "cd", 3, wxString::From8BitData("ab\xA0")},
+      // A character cut in two among whole ones: the whole ones as UTF-8, each byte of the cut
+      // one as its own character.
+      {"\xA0\xC2\xA0" "x\xC2", 100, wxString(L"\u00A0\u00A0x\u00C2")},
+      {"\xE9t\xC3\xA9", 100, wxString(L"\u00E9t\u00E9")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes) + " cut at " + std::to_string(c.limit));
+    EXPECT_EQ(MessageHeadToWx(c.bytes, c.limit), c.shown);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -28,6 +29,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "app/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/app_globals.h"
@@ -644,6 +646,93 @@ TEST_F(MainFrameTest, SelectServerFromTheFileMenu) {
   EXPECT_EQ(selections, 1);
   EXPECT_EQ(chosen, 1);
   CloseFrame(frame);
+}
+
+// File > Select Server by the keys, beside a window manager, the window away from the screen's
+// corner: the selection opens centred on the window, above it and with the keys; Cancel, clicked,
+// closes it and connects nothing.
+TEST_F(MainFrameTest, SelectServerOpensOverTheWindowWithTheKeys) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  int chosen = 0;
+  MainFrameOptions options;
+  options.serverChosen = [&chosen] { ++chosen; };
+  CMainFrame* frame = NewFrame(options);
+  frame->SetSize(330, 240, 760, 560);
+  ASSERT_TRUE(WaitFor([frame] { return PlacedOnScreen(frame); }, 300));
+  Settle(10);
+  bool onTop = false, centred = false, keys = false;
+  wxRect placed;
+  int looks = 0;
+  const auto selection = [] { return ShownDialog<CSelectServer>(); };
+  ModalWatch watch(20000);
+  InputScript script(Steps({{Until([&] { return selection() && PlacedOnScreen(selection()); }), Until([&] {
+                               onTop = OnTopWithTheKeys(selection(), frame);
+                               centred = CentredOn(selection(), frame);
+                               return (onTop && centred) || ++looks > 60;
+                             }),
+                             Do([&] {
+                               placed = selection()->GetScreenRect();
+                               wxWindow* focus = wxWindow::FindFocus();
+                               keys = focus && wxGetTopLevelParent(focus) == selection();
+                               Shot("select-server-over-window");
+                             })},
+                            ClickOn([&]() -> wxWindow* { return selection() ? selection()->FindWindow(wxID_CANCEL) : nullptr; })}));
+  frame->Raise();
+  MoveTo(frame, wxPoint(380, 280));
+  PressKey('f', wxMOD_ALT);
+  Settle(10);
+  PressKey('e');
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_TRUE(onTop) << "stacking " << ::testing::PrintToString(StackingOrder()) << ", active " << ActiveWindow();
+  EXPECT_TRUE(centred) << "at " << placed.x << "," << placed.y << " over " << frame->GetScreenRect().x << ","
+                       << frame->GetScreenRect().y;
+  EXPECT_GT(placed.x, 100);  // not at the screen's corner
+  EXPECT_GT(placed.y, 100);
+  EXPECT_TRUE(keys);
+  EXPECT_EQ(chosen, 0);
+  CloseFrame(frame);
+}
+
+// The first start beside a window manager (nothing saved of the window's place): the program's
+// main window comes up wholly on the display, its frame included; a place saved larger than the
+// display, or off it, is brought wholly onto it.
+TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  struct Case {
+    const char* what;
+    int left, top, right, bottom;  // the saved place (all 0: none)
+  };
+  const Case cases[] = {
+      {"first start", 0, 0, 0, 0},
+      {"saved larger than the display", 40, 30, 40 + 1900, 30 + 1500},
+      {"saved off the display", 1500, 1200, 1500 + 700, 1200 + 500},
+  };
+  const wxRect display = wxDisplay(0u).GetGeometry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string run = dir_ + "/run-" + std::to_string(&c - cases);
+    std::filesystem::create_directories(run);
+    WriteProfileInt("Application", "FrameLeft", c.left);
+    WriteProfileInt("Application", "FrameTop", c.top);
+    WriteProfileInt("Application", "FrameRight", c.right);
+    WriteProfileInt("Application", "FrameBottom", c.bottom);
+    WriteProfileInt("Application", "FrameShowCmd", 1);
+    WriteProfileInt("EDI", "DisableSplash", 1);
+    WriteProfileInt("EDI", "EnableWelcome", 0);
+    const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
+                                           "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
+    const wxRect frame = ProgramWindowFrame(args, "Corvane Tarnwell");
+    ASSERT_FALSE(frame.IsEmpty()) << "the program's window did not come up";
+    EXPECT_TRUE(display.Contains(frame)) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+                                         << " on " << display.width << "x" << display.height;
+    if (c.right == 0) {
+      // The first start keeps the window's own size.
+      EXPECT_GE(frame.width, 900);
+      EXPECT_GE(frame.height, 600);
+    }
+  }
 }
 
 // A theme chosen in the settings reaches the panes: their background and the program's own

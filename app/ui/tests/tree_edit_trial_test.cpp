@@ -29,8 +29,10 @@
 #include "tools/ui/property_sheets.h"
 #include "tools/ui/segment_edit_dialog.h"
 #include "views/edi_nodes.h"
+#include "views/hex_dump.h"
 #include "views/ui/edi_list_view.h"
 #include "views/ui/edi_tree_view.h"
+#include "views/ui/hex_view.h"
 
 namespace tarn::ui::test {
 namespace {
@@ -358,6 +360,137 @@ TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
 std::string PaneText(CMainFrame* frame) {
   CEDIParseErrors* pane = frame->GetErrorsPane();
   return pane ? pane->GetClipboardText() : std::string();
+}
+
+// The segment AK5 and AK9 lines of an acknowledgement's bytes, in order.
+std::vector<std::string> AckVerdicts(const std::string& bytes) {
+  std::vector<std::string> out;
+  for (const char* tag : {"AK5*", "AK9*", "IK5*"})
+    for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
+      out.push_back(bytes.substr(at, bytes.find('~', at) - at));
+  return out;
+}
+
+// An 837P whose SE01 is wrong: a segment is mended in the segment editor and the file saved with
+// Ctrl+S. What the window shows afterwards is the saved file: the segment list's SE, the Errors
+// pane (also after Ctrl+E and F5), the Hex view's bytes and byte count, and the acknowledgement
+// Tools > Create Functional Acknowledgment builds, all as a fresh open of the saved file has them.
+// A box left open by any step is closed by the watch and fails the test, naming it.
+TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
+  ModalWatch watch(20000);
+  UseShippedDictionaries();
+  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
+  ASSERT_NE(bytes.find("SE*41*0001~"), std::string::npos);
+  bytes.replace(bytes.find("SE*41*0001~"), 11, "SE*43*0001~");
+  ASSERT_NE(Open("claim.edi", bytes), nullptr);
+  const std::string stale = "The trailer reports 43 segments but there are really 41.";
+  ASSERT_TRUE(WaitFor([&] { return PaneText(frame_).find(stale) != std::string::npos; })) << PaneText(frame_);
+
+  CEDITxn* claim = Txn(0, 0);
+  ClickItem(claim);
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == claim; }));
+  CEDIListView* list = List();
+  const int row = RowStarting(list, "N3*123 FAKE");
+  ASSERT_GE(row, 0);
+  // N301's box (element positions count from 0: the box of N302 is on a tab not shown).
+  const auto field = []() -> wxWindow* {
+    CSegmentEdit* editor = ShownDialog<CSegmentEdit>();
+    if (!editor) return nullptr;
+    const std::vector<int> rows = editor->GetModel().RowsOfElement(0);
+    if (rows.empty()) return nullptr;
+    wxWindow* control = editor->GetValueControl(rows[0], 0);
+    return control && control->IsShownOnScreen() ? control : nullptr;
+  };
+  const auto ok = []() -> wxWindow* {
+    return ShownDialog<CSegmentEdit>() ? ShownDialog<CSegmentEdit>()->FindWindow(wxID_OK) : nullptr;
+  };
+  // (A loaded machine gets half a minute: the editor of an 837 segment is a large one.)
+  std::string stage;
+  {
+    InputScript script(Steps({
+        {Do([&] { stage = "double click"; })},
+        ClickAtStep(list, ValuePoint(list, row, 4), true),
+        {Do([&] { stage = "editor's field"; })},
+        ClickOn(field),
+        {Do([&] { stage = "typing"; })},
+        KeyPress('A', wxMOD_CONTROL),
+        Typing("124 FAKE STREET"),
+        {Do([&] { stage = "OK"; })},
+        ClickOn(ok),
+        {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
+    }));
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }, 3000)) << "stopped at " << stage;
+    if (!script.Done()) Shot("saved-837-editor-stuck");
+  }
+  if (CSegmentEdit* left = ShownDialog<CSegmentEdit>()) left->EndModal(wxID_CANCEL);
+  Settle(10);
+  ASSERT_TRUE(Doc()->IsModified());
+
+  std::string expected = bytes;
+  expected.replace(expected.find("SE*43*0001~"), 11, "SE*41*0001~");
+  expected.replace(expected.find("N3*123 FAKE STREET~"), 19, "N3*124 FAKE STREET~");
+  ASSERT_EQ(SaveWithKeys(), expected);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(Doc()->GetRawData(), expected);
+  // The user is still on the claim, and the list shows the SE as saved.
+  ASSERT_TRUE(WaitFor([&] { return List() && List()->GetTransaction() == Txn(0, 0); }));
+  EXPECT_EQ(Caret(), Txn(0, 0));
+  EXPECT_EQ(List()->GetRows().GetCellText(RowStarting(List(), "SE*"), 1), "SE*41*0001");
+  EXPECT_EQ(List()->GetRows().GetCellText(RowStarting(List(), "N3*124"), 1), "N3*124 FAKE STREET");
+  EXPECT_EQ(PaneText(frame_).find(stale), std::string::npos) << PaneText(frame_);
+  KeyOnTree('e', wxMOD_CONTROL);
+  KeyOnTree(WXK_F5);
+  Settle(10);
+  const std::string pane = PaneText(frame_);
+  EXPECT_EQ(pane.find("The trailer reports"), std::string::npos) << pane;
+  Shot("saved-837-list");
+
+  // The Hex view (View > Hex by the keys) shows the saved bytes, their count first.
+  const auto hex = [&] { return dynamic_cast<CHexView*>(frame_->GetActiveChild()->GetSecondView()); };
+  KeyOnTree('v', wxMOD_ALT);
+  PressKey('x');
+  ASSERT_TRUE(WaitFor([&] { return hex() != nullptr; }));
+  const std::string dump = hex()->GetCodePane()->GetText().utf8_string();
+  EXPECT_EQ(dump, MakeHexCodeText(expected, hex()->GetBytesPerLine()));
+  EXPECT_EQ(dump.rfind(std::to_string(expected.size()) + " bytes", 0), 0u) << dump.substr(0, 40);
+  EXPECT_EQ(hex()->GetCharPane()->GetLineCount(), hex()->GetCodePane()->GetLineCount());
+  Shot("saved-837-hex");
+  const std::string savedPane = PaneText(frame_);
+
+  // Tools > Create Functional Acknowledgment by its mnemonics on the interchange: the reply
+  // opens as a document of its own; its verdicts, and the reply's window closed again.
+  const auto acknowledge = [&]() {
+    Loud loud;
+    ClickItem(Doc()->GetFirstEnvelope());
+    const int before = frame_->GetDocumentCount();
+    KeyOnTree('t', wxMOD_ALT);
+    PressKey('a');
+    std::string reply;
+    if (WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) {
+      reply = frame_->GetActiveChild()->GetDocument()->GetRawData();
+      CloseUnsaved(frame_->GetActiveChild());
+      WaitFor([&] { return frame_->GetDocumentCount() == before; });
+    }
+    return reply;
+  };
+  const std::vector<std::string> saved = AckVerdicts(acknowledge());
+  ASSERT_FALSE(saved.empty());
+  // The reply is built from the saved document's findings, not the stale count: no transaction
+  // is answered with code 4 (the number of included segments does not match).
+  for (const std::string& verdict : saved) {
+    if (verdict.rfind("AK5*", 0) != 0) continue;
+    std::vector<std::string> codes;
+    for (std::size_t at = 4; at != std::string::npos && at <= verdict.size();) {
+      const std::size_t next = verdict.find('*', at);
+      codes.push_back(verdict.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      at = next == std::string::npos ? next : next + 1;
+    }
+    EXPECT_EQ(std::find(codes.begin() + 1, codes.end(), "4"), codes.end()) << verdict;
+  }
+  // The saved file opened afresh lists the same findings as the saved document did.
+  ASSERT_NE(Open("fresh.edi", expected), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return PaneText(frame_) == savedPane; })) << PaneText(frame_) << "\n----\n" << savedPane;
+  EXPECT_TRUE(watch.Closed().empty()) << ::testing::PrintToString(watch.Closed());
 }
 
 // Insert Transaction from the Edit menu: the new transaction's findings are on its tree item

@@ -23,6 +23,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
 #include "common/tests/program_starts.h"
 #include "engine/edi_env.h"
@@ -256,6 +257,69 @@ TEST_F(UnknownPartnerWindowTest, DontShowAgainClickedWithCancelAsksNoMore) {
   EXPECT_EQ(ShownDialog<CVardelAdd>(), nullptr);  // the receiver is not asked about
   EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", 1), 0);
   EXPECT_EQ(starts.count, 0);
+}
+
+// A file opened as the program starts, while the window manager is still taking the main window:
+// the question about its unknown sender stands above the main window and has the keys (a key
+// pressed reaches it), centred on the window; Cancel, clicked, answers it and the receiver's.
+TEST_F(UnknownPartnerWindowTest, QuestionAskedAsTheWindowComesUpIsOnTopWithTheKeys) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "stacking is a window manager's: openbox did not start";
+  WriteProfileInt("EDI", "UnknownPartnerPrompting", 1);
+  CloseFrame(frame_);
+  frame_ = new CMainFrame;
+  frame_->SetSize(160, 110, 900, 640);
+  frame_->Show();
+  DialogDeadline deadline(stage_);
+  Answers asked([](wxDialog*) { return int(wxID_NONE); });  // counts the questions, answers none
+  bool onTop = false, centred = false, keys = false, tabbed = false;
+  int looks = 0;
+  wxWindow* focusBefore = nullptr;
+  InputScript script(Steps({{Stage(stage_, "waiting for the question"), Until([] {
+                               CVardelAdd* add = ShownDialog<CVardelAdd>();
+                               return add && PlacedOnScreen(add);
+                             }),
+                             // The manager has a moment to stack it and give it the keys.
+                             Until([&] {
+                               CVardelAdd* add = ShownDialog<CVardelAdd>();
+                               onTop = OnTopWithTheKeys(add, frame_);
+                               centred = CentredOn(add, frame_, 60);
+                               return (onTop && centred) || ++looks > 60;
+                             }),
+                             Do([&] {
+                               wxWindow* focus = wxWindow::FindFocus();
+                               keys = focus && wxGetTopLevelParent(focus) == ShownDialog<CVardelAdd>();
+                               focusBefore = focus;
+                               Shot("unknown-partner-at-start");
+                             }),
+                             Stage(stage_, "pressing Tab")},
+                            KeyPress(WXK_TAB),
+                            {Do([&] {
+                               wxWindow* focus = wxWindow::FindFocus();
+                               tabbed = focus && focus != focusBefore &&
+                                        wxGetTopLevelParent(focus) == ShownDialog<CVardelAdd>();
+                             }),
+                             Stage(stage_, "clicking Cancel")},
+                            ClickQuestionButton(wxID_CANCEL),
+                            // The receiver's question follows; it is cancelled too.
+                            {Stage(stage_, "waiting for the receiver's question"), Until([&] {
+                               CVardelAdd* add = ShownDialog<CVardelAdd>();
+                               return asked.shown >= 2 && add && PlacedOnScreen(add);
+                             }),
+                             Stage(stage_, "clicking Cancel again")},
+                            ClickQuestionButton(wxID_CANCEL),
+                            {Until([] { return ShownDialog<CVardelAdd>() == nullptr; })}}));
+  CChildFrame* child = OpenFile("order.edi", tarn::test::kX12Order);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000)) << stage_;
+  Settle(20);
+  EXPECT_TRUE(onTop) << "stacking " << ::testing::PrintToString(StackingOrder()) << ", active " << ActiveWindow()
+                     << ", window " << XWindowOf(frame_);
+  EXPECT_TRUE(centred);
+  EXPECT_TRUE(keys);
+  EXPECT_TRUE(tabbed) << "Tab did not move within the question";
+  EXPECT_EQ(asked.shown, 2);
+  EXPECT_EQ(GetProfileInt("EDI", "UnknownPartnerPrompting", 0), 1);
 }
 
 // Edit Sender on an unknown sender: the question (without "Don't show this again", which Tab never

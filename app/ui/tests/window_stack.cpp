@@ -1,7 +1,10 @@
 #include "app/ui/tests/window_stack.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <signal.h>
 #include <spawn.h>
@@ -98,6 +101,70 @@ bool CentredOn(wxTopLevelWindow* window, wxWindow* parent, int slack) {
   const wxRect b = parent->GetScreenRect();
   return std::abs((a.x + a.width / 2) - (b.x + b.width / 2)) <= slack &&
          std::abs((a.y + a.height / 2) - (b.y + b.height / 2)) <= slack;
+}
+
+wxRect FramedRect(unsigned long window) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+  if (!display || window == 0 || atom == None) return {};
+  long extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool framed = XGetWindowProperty(display, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                         &after, &data) == Success &&
+                      data && format == 32 && count == 4;
+  if (framed) std::copy_n(reinterpret_cast<const long*>(data), 4, extents);
+  if (data) XFree(data);
+  if (!framed) return {};
+  XWindowAttributes attributes{};
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XGetWindowAttributes(display, window, &attributes) ||
+      !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+    return {};
+  return wxRect(x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+                attributes.width + static_cast<int>(extents[0] + extents[1]),
+                attributes.height + static_cast<int>(extents[2] + extents[3]));
+}
+
+wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::string& title) {
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  // The window's id, as xdotool finds it by its title.
+  const auto find = [&title]() -> unsigned long {
+    const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return 0;
+    unsigned long id = 0;
+    if (std::fscanf(out, "%lu", &id) != 1) id = 0;
+    ::pclose(out);
+    return id;
+  };
+  wxRect placed;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int same = 0;
+  while (std::chrono::steady_clock::now() < until && same < 4) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const unsigned long window = find();
+    const wxRect now = window ? FramedRect(window) : wxRect();
+    same = !now.IsEmpty() && now == placed ? same + 1 : 0;
+    placed = now;
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  return same >= 4 ? placed : wxRect();
 }
 
 }  // namespace tarn::ui::test

@@ -2,7 +2,10 @@
 // What a window manager shows of the program's windows: the stacking order it keeps on the root
 // window (_NET_CLIENT_LIST_STACKING, bottom first), the window it made active and whether one
 // runs at all. The window tests that check stacking and focus run beside one (scripts/with-wm).
+#include <string>
 #include <vector>
+
+#include <wx/gdicmn.h>
 
 class wxTopLevelWindow;
 class wxWindow;
@@ -36,5 +39,12 @@ unsigned long ActiveWindow();
 bool OnTopWithTheKeys(wxTopLevelWindow* upper, wxTopLevelWindow* lower);
 // Whether the centre of `window` lies within `slack` pixels of the centre of `parent`.
 bool CentredOn(wxTopLevelWindow* window, wxWindow* parent, int slack = 40);
+// Where a window the manager framed stands on the screen, its frame included (empty when the
+// window is not there or not framed).
+wxRect FramedRect(unsigned long window);
+// Starts a program (`args`, the first the program looked up on the path), waits (up to thirty
+// seconds) until a window titled `title` is shown and framed and has stayed put a moment, and
+// answers where it stands, its frame included; the program is ended before the answer.
+wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::string& title);
 
 }  // namespace tarn::ui::test
