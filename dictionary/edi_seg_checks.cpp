@@ -91,10 +91,11 @@ enum class FindingAs { kError, kFlagged };
 
 // Every finding of the segment checks goes through here: it is counted, reported to the sink
 // when one is given (as an element finding with `sinkText`), and added to the segment.
+// `sinkCode`: the code the sink is told where it differs from the message's (0: the same).
 void AddFinding(CEDISeg& seg, std::unique_ptr<CEDIParseMessage> message, CEDIValidateContext* sink = nullptr,
-                std::string_view sinkText = {}, FindingAs as = FindingAs::kError) {
+                std::string_view sinkText = {}, FindingAs as = FindingAs::kError, int sinkCode = 0) {
   ++t_findings;
-  if (sink) sink->Report(EDIValidateKind::kElement, message->GetCode(), sinkText);
+  if (sink) sink->Report(EDIValidateKind::kElement, sinkCode ? sinkCode : message->GetCode(), sinkText);
   if (as == FindingAs::kFlagged) {
     seg.Messages().AddFlagged(std::move(message));
   } else {
@@ -940,6 +941,21 @@ class SegmentCheck {
     }
     AddFinding(m_seg, CEDIParseMessage::FormatAt(code, position, format, args...), m_sink, reportText);
   }
+  // Position i repeated more often than its definition allows: the sink is told the element and
+  // that it repeats too often (the message on the segment is one of too many elements).
+  [[gnu::noinline, gnu::cold]] void TooManyRepeats(int i, const PositionPlan& at) {
+    if (m_mode.codeMismatches) return;
+    m_ok = false;
+    if (!m_mode.report) {
+      m_stop = true;
+      return;
+    }
+    if (m_tellSink) Tell(i, at);
+    AddFinding(m_seg,
+               CEDIParseMessage::FormatAt(EDICode::kTooManyElements, -1, EDICheckText::kRepeatCountExceeded, m_tag,
+                                          static_cast<long>(i + 1)),
+               m_sink, "", FindingAs::kError, EDICode::kTooManyRepetitions);
+  }
   // Position i; `plain`: the element holds no repeat, component or sub-component separator.
   void CheckPosition(int i, std::string_view element, bool exists, bool plain);
   // Position i holding `value` without separators, where its plan allows (PositionPlan::
@@ -1205,13 +1221,13 @@ void SegmentCheck::CheckPosition(int i, std::string_view element, bool exists, b
   if (m_checkRepeats && exists) {
     repeats = plain ? 1 : CountPieces(element, EDIPacked::kRepeat);
     if (repeats > at.maxRepeat) {
-      Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
+      TooManyRepeats(i, at);
       if (m_stop) return;
     }
   } else if (exists && !plain && at.maxRepeat > 1 && CountPieces(element, EDIPacked::kRepeat) > at.maxRepeat) {
     // An element declared to repeat keeps the standard's limit whatever the flag (EB03 up to 99
     // times); its first repeat is checked as ever.
-    Finding(EDICode::kTooManyElements, -1, "", EDICheckText::kRepeatCountExceeded, m_tag, static_cast<long>(i + 1));
+    TooManyRepeats(i, at);
     if (m_stop) return;
   }
   if (plain) {

@@ -1295,6 +1295,9 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
           return r;
         }
       }
+      // A row inside a hierarchical level the walk has not entered is no place for the segment:
+      // its HL is missing, and the recovery names it where the segment stands.
+      if (EntersLevelWithoutHL(r, i)) continue;
       m_matchedLevel = i;
       m_lastRow = last;
       return r;
@@ -1305,6 +1308,23 @@ int CEDIValidator::LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool 
     m_lastRow = last;
   }
   return -1;
+}
+
+bool CEDIValidator::EntersLevelWithoutHL(int row, int i) {
+  if (!IsX12()) return false;
+  // The level of the rows of stack level i's loop; a row of that level, or the first row of a
+  // loop one level below, is entered in order. Deeper, the loops around the row are entered
+  // without their first segments.
+  const int own = i > 0 ? RowLevel(At(i).first) : 0;
+  int want = RowLevel(row) - (OpensLoop(row) ? 1 : 0);
+  if (want <= own) return false;
+  const int stop = i > 0 ? At(i).first : 0;
+  for (int k = row - 1; k > stop && want > own; --k) {
+    if (RowLevel(k) != want || !OpensLoop(k)) continue;
+    if (std::strcmp(m_definition->GetRowTag(k), "HL") == 0) return true;
+    --want;
+  }
+  return false;
 }
 
 int CEDIValidator::LookAheadInContext(CEDISeg* segment, CEDISeg*, CEDISeg* next) {
@@ -1847,3 +1867,4 @@ int CheckTransactionStructure(CEDIValidateContext* sink, CEDIDictTxn& definition
 }
 
 std::uint64_t EDIStructureWalks() { return t_walks; }
+

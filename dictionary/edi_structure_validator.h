@@ -283,6 +283,10 @@ class CEDIValidator {
   // Context driver.
   int LocateRowInContext(CEDISeg* segment, CEDISeg* previous, bool strict, bool probe, bool force);
   int LookAheadInContext(CEDISeg* segment, CEDISeg* previous, CEDISeg* next);
+  // X12: whether a segment placed on `row`, found in the loop of stack level i, would enter a
+  // hierarchical loop (HL) the walk has not entered: a subscriber's SBR met after the claims of
+  // the subscriber before it, whose HL is missing, is not the SBR of a patient's other payer.
+  bool EntersLevelWithoutHL(int row, int i);
   int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
                         std::string_view txnId) const;
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;

@@ -37,8 +37,9 @@ constexpr AckCodeRow g_AckCodeTable[] = {
     {205, 5, 18},  {206, 6, 14},  {207, 7, 12},  {301, 1, 14},  {302, 2, 15},  {303, 3, 13},  {304, 4, 36},
     {305, 5, 35},  {306, 6, 15},  {307, 7, 15},  {308, 8, 18},  {401, 1, 13},  {402, 2, 14},  {403, 3, 16},
     {404, 4, 40},  {405, 5, 39},  {406, 6, 37},  {407, 7, 12},  {408, 8, 12},  {409, 9, 12},  {410, 10, 14},
+    {411, 12, 35},
 };
-static_assert(std::size(g_AckCodeTable) == 49);
+static_assert(std::size(g_AckCodeTable) == 50);
 
 const std::string& Prop(const CEDIParseObject* object, const char* key) {
   static const std::string empty;

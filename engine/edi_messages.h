@@ -52,6 +52,8 @@ inline constexpr int kInvalidCode = 407;           // kInvalidCode
 inline constexpr int kInvalidElementDate = 408;    // kInvalidDate (element, GS)
 inline constexpr int kInvalidElementTime = 409;    // kInvalidTime (element, GS)
 inline constexpr int kSyntaxNote = 410;            // the syntax notes (kNote*)
+inline constexpr int kTooManyRepetitions = 411;    // (acknowledgements only: a kRepeatCountExceeded,
+                                                   // whose message on the segment is a 403)
 // File and mailbag.
 inline constexpr int kParse = 500;                 // kDamagedSegment, kEnvelopeNotParsed, kNonEdiData, kMailbag*Inside/Outside
 inline constexpr int kMailbagControls = 502;       // kMailbagControls

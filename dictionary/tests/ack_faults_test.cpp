@@ -82,6 +82,8 @@ TEST_F(AckOfFaults, X12_837ProfessionalClaims) {
                // The line's date missing where the next subscriber's HL closes it: named at the HL.
                {"DTP*472 missing before the next HL", "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "",
                 {"~IK3*DTP*55**3~"}},
+               // The second subscriber's HL missing: named once, at the SBR that stands for it.
+               {"HL of the second subscriber missing", "HL*3*1*22*1~\n", "", {"~IK3*HL*57**3~", "~IK5*R*5*"}},
            });
 }
 
@@ -101,7 +103,7 @@ TEST_F(AckOfFaults, X12EligibilityRepeatsOverTheLimit) {
     ASSERT_EQ(replies.size(), 1u);
     const std::string written = ReadAll(replies[0]);
     const std::vector<std::string> pieces =
-        n > 99 ? std::vector<std::string>{"~AK3*EB*9*", "~AK5*R*5~"} : std::vector<std::string>{"~AK5*A~"};
+        n > 99 ? std::vector<std::string>{"~AK3*EB*9*", "~AK4*3*1365*12~", "~AK5*R*5~"} : std::vector<std::string>{"~AK5*A~"};
     for (const std::string& piece : pieces) EXPECT_NE(written.find(piece), std::string::npos) << piece << "\n" << written;
     const std::vector<std::string> problems = ReadBackProblems(replies[0]);
     EXPECT_TRUE(problems.empty()) << Join(problems) << written;

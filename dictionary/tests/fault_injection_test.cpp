@@ -226,6 +226,9 @@ TEST_F(FaultInjectionTest, X12_837ProfessionalClaims) {
                 "DTP*472*D8*20261128~\nREF*6R*231915127696~\n", "", {"T 204 ", "S55 HL 2000B S 303 DTP"}},
                {"DTP*472 missing before its REF in the last service line before the next HL",
                 "DTP*472*D8*20261128~\n", "", {"T 204 ", "S55 REF 2400 S 303 DTP"}},
+               // A subscriber's SBR after the claims of the subscriber before it, without its HL: the
+               // HL is named once, at the SBR, and the subscriber's segments are read as its own.
+               {"HL of the second subscriber missing", "HL*3*1*22*1~\n", "", {"T 204 ", "S57 SBR 2000B S 303 HL"}},
            });
 }
 
@@ -882,10 +885,10 @@ TEST_F(FaultInjectionTest, X12EligibilityRepeats5010) {
     const auto over = [&](const std::string& line) { return n > 99 ? std::vector<std::string>{line} : std::vector<std::string>{}; };
     WriteFixture("271.edi", eligibility("271", "HB", "EB*1**" + repeated(n)));
     int messages = 0;
-    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}, &messages), over("S9 EB EB L 403 "));
+    EXPECT_EQ(Validate(Written(), Fault{"EB03 repeats", "", "", {}}, &messages), over("S9 EB EB L 411 "));
     EXPECT_EQ(messages, n > 99 ? 1 : 0);
     WriteFixture("270.edi", eligibility("270", "HS", "EQ*" + repeated(n)));
-    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}, &messages), over("S9 EQ EQ L 403 "));
+    EXPECT_EQ(Validate(Written(), Fault{"EQ01 repeats", "", "", {}}, &messages), over("S9 EQ EQ L 411 "));
     EXPECT_EQ(messages, n > 99 ? 1 : 0);
   }
 }

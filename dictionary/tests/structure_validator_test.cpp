@@ -433,7 +433,7 @@ TEST_F(StructureTest, ChangedDefinitionIsCheckedAgain) {
   DefinitionOf(*SegmentAt(*txn, 2))->SetMaxRepeat(0, 0);
   CEDIRecordingValidateContext sink;
   ValidateStructure(*txn, &sink, 1);
-  EXPECT_EQ(Reports(sink), Texts{"403 "});
+  EXPECT_EQ(Reports(sink), Texts{"411 "});
   EXPECT_EQ(MessageTexts(SegmentAt(*txn, 2)->Messages()),
             Texts{"Repeat count exceeded for segment 'REF', at position 1"});
 }
