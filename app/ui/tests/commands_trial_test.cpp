@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
+#include <wx/timer.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
@@ -606,6 +608,57 @@ TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
   EXPECT_NE(saved.find("*000000287*0*P*"), std::string::npos) << saved.substr(0, 110);
   EXPECT_FALSE(second->GetDocument()->IsModified());
   EXPECT_EQ(ReadAll(second->GetDocument()->GetPathName()), original_);
+}
+
+// Whether a tooltip is on the screen (the toolkit's tip is a window of its own).
+bool TooltipShown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    auto* widget = static_cast<GtkWidget*>(w->data);
+    if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow" && gtk_widget_get_mapped(widget))
+      shown = true;
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// A tab's tip (its file's path), shown while the pointer rests on the tab, goes when the tab's
+// context menu opens: it does not cover the menu.
+TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
+  CChildFrame* first = OpenSample("x12/staedi__simple999.edi");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  frame_->Raise();
+  const wxPoint at = TabCentre(tabs, first);
+  ASSERT_NE(at, wxDefaultPosition);
+  wxUIActionSimulator sim;
+  sim.MouseMove(at - wxPoint(4, 0));
+  Settle(3);
+  sim.MouseMove(at);
+  ASSERT_TRUE(WaitFor(TooltipShown, 300)) << "no tip came over the tab";
+  ShotNow("tab-tip");
+  PickFromNextPopup pick({WXK_ESCAPE});
+  bool tipWithMenu = false;
+  bool shot = false;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!pick.Opened() || pick.Closed()) return;
+    tipWithMenu = tipWithMenu || TooltipShown();
+    if (!shot) ShotNow("tab-menu-without-tip");
+    shot = true;
+  });
+  watch.Start(50);
+  AwaitClickDue();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  NoteClick();
+  EXPECT_TRUE(pick.Wait());
+  watch.Stop();
+  EXPECT_TRUE(shot) << "the menu was never seen open";
+  EXPECT_FALSE(tipWithMenu) << "the tab's tip stayed over its menu";
+  EXPECT_NE(std::find(pick.Shown().begin(), pick.Shown().end(), "Close"), pick.Shown().end())
+      << ::testing::PrintToString(pick.Shown());
 }
 
 }  // namespace
