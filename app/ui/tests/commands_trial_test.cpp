@@ -641,13 +641,13 @@ TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
   ShotNow("tab-tip");
   PickFromNextPopup pick({WXK_ESCAPE});
   bool tipWithMenu = false;
-  bool shot = false;
+  int ticksOpen = 0;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     if (!pick.Opened() || pick.Closed()) return;
     tipWithMenu = tipWithMenu || TooltipShown();
-    if (!shot) ShotNow("tab-menu-without-tip");
-    shot = true;
+    // A picture once the display has drawn the menu (the keys go after four ticks).
+    if (++ticksOpen == 3) ShotNow("tab-menu-without-tip");
   });
   watch.Start(50);
   AwaitClickDue();
@@ -655,7 +655,7 @@ TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
   NoteClick();
   EXPECT_TRUE(pick.Wait());
   watch.Stop();
-  EXPECT_TRUE(shot) << "the menu was never seen open";
+  EXPECT_GE(ticksOpen, 1) << "the menu was never seen open";
   EXPECT_FALSE(tipWithMenu) << "the tab's tip stayed over its menu";
   EXPECT_NE(std::find(pick.Shown().begin(), pick.Shown().end(), "Close"), pick.Shown().end())
       << ::testing::PrintToString(pick.Shown());
