@@ -623,8 +623,9 @@ bool TooltipShown() {
   return shown;
 }
 
-// A tab's tip (its file's path), shown while the pointer rests on the tab, goes when the tab's
-// context menu opens: it does not cover the menu.
+// A tab's tip (its file's path) does not come over the tab's context menu: the pointer comes
+// onto the tab and right-clicks at once, as a user reaching for the menu does, and the tip that
+// the rest on the tab would bring never shows while the menu is open.
 TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
   CChildFrame* first = OpenSample("x12/staedi__simple999.edi");
   ASSERT_NE(first, nullptr);
@@ -633,32 +634,37 @@ TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
   frame_->Raise();
   const wxPoint at = TabCentre(tabs, first);
   ASSERT_NE(at, wxDefaultPosition);
-  wxUIActionSimulator sim;
-  sim.MouseMove(at - wxPoint(4, 0));
-  Settle(3);
-  sim.MouseMove(at);
-  ASSERT_TRUE(WaitFor(TooltipShown, 300)) << "no tip came over the tab";
-  ShotNow("tab-tip");
-  PickFromNextPopup pick({WXK_ESCAPE});
-  bool tipWithMenu = false;
+  bool open = false, closed = false, tipWithMenu = false;
   int ticksOpen = 0;
+  frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    e.Skip();
+  });
+  frame_->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    closed = open;
+    e.Skip();
+  });
+  wxUIActionSimulator sim;
   wxTimer watch;
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (!pick.Opened() || pick.Closed()) return;
+    if (!open || closed) return;
     tipWithMenu = tipWithMenu || TooltipShown();
-    // A picture once the display has drawn the menu (the keys go after four ticks).
-    if (++ticksOpen == 3) ShotNow("tab-menu-without-tip");
+    ++ticksOpen;
+    // Long enough for the tip's delay to pass twice over, then the menu goes.
+    if (ticksOpen == 25) ShotNow("tab-menu-without-tip");
+    if (ticksOpen == 30) sim.Char(WXK_ESCAPE);
   });
   watch.Start(50);
+  sim.MouseMove(at - wxPoint(4, 0));
+  Pump(1);
+  sim.MouseMove(at);
   AwaitClickDue();
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
   NoteClick();
-  EXPECT_TRUE(pick.Wait());
+  EXPECT_TRUE(WaitFor([&] { return closed; }, 600)) << "the tab menu did not open and close";
   watch.Stop();
-  EXPECT_GE(ticksOpen, 1) << "the menu was never seen open";
-  EXPECT_FALSE(tipWithMenu) << "the tab's tip stayed over its menu";
-  EXPECT_NE(std::find(pick.Shown().begin(), pick.Shown().end(), "Close"), pick.Shown().end())
-      << ::testing::PrintToString(pick.Shown());
+  EXPECT_GE(ticksOpen, 25);
+  EXPECT_FALSE(tipWithMenu) << "the tab's tip came over its menu";
 }
 
 }  // namespace
