@@ -228,11 +228,23 @@ std::span<const char* const> BGHeaderKeys() { return kBGKeys; }
 
 // --- X12 ISA ---------------------------------------------------------------
 
+namespace {
+
+// The ISA fields from the n-th on made empty: a header that stops before them leaves them so (the
+// values the interchange had are not the file's).
+void ClearISAFieldsFrom(CEDIEnv& env, std::size_t n) {
+  for (std::size_t i = n; i < std::size(kISAFields); ++i) env.SetProperty(kISAFields[i].key, "");
+}
+
+}  // namespace
+
 int CEDIEnv::ParseISA(CFileStream& stream) {
-  for (const EDIFixedField& f : kISAFields) SetProperty(f.key, "");
+  // Every field is set below once the header reads whole; each way out before that empties the
+  // fields not reached (setting them all empty first cost a property step each).
   char header[kISASize] = {'I', 'S', 'A'};
   bool unwrapped = false;
   if (!ReadISAPositions(stream, header, unwrapped)) {
+    ClearISAFieldsFrom(*this, 0);
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTooShort);
     return 0;
   }
@@ -258,12 +270,14 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
   if (fieldsInPlace && !IsLegalTerminator(d.terminator) &&
       IsAsciiLetterOrDigit(static_cast<unsigned char>(d.terminator))) {
     DescribeDelimiter(d.terminator);
+    ClearISAFieldsFrom(*this, 0);
     m_messages.AddErrorF(EDICode::kSegmentTerminator, "%s", kIsaTerminatorAlnum);
     return 0;
   }
   if (!IsLegalElementSeparator(d.element) &&
       (IsAsciiLetterOrDigit(static_cast<unsigned char>(d.element)) || d.element == ' ')) {
     DescribeDelimiter(d.element);
+    ClearISAFieldsFrom(*this, 0);
     m_messages.AddErrorF(EDICode::kElementSeparator, "%s", kIsaElementAlnum);
     return 0;
   }
@@ -271,6 +285,7 @@ int CEDIEnv::ParseISA(CFileStream& stream) {
     const EDIFixedField& f = kISAFields[i];
     const bool last = i + 1 == std::size(kISAFields);  // ISA15 is followed by ISA16, not checked here
     if (!last && header[f.start + f.width] != d.element) {
+      ClearISAFieldsFrom(*this, i);
       m_messages.AddErrorF(EDICode::kElementSeparator, kIsaFieldWrong, static_cast<int>(i + 1), f.key);
       return 0;
     }

@@ -1,10 +1,12 @@
 #include "engine/edi_parse_object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -250,7 +252,22 @@ const std::string* TextTable::Intern(std::string_view text, KnownTexts& known) {
 const std::string* InternKey(std::string_view key) {
   static auto* keys = new TextTable(std::numeric_limits<std::size_t>::max());
   thread_local KnownTexts known;
-  return keys->Intern(key, known);
+  // The keys a thread asked for lately, by where their text stood (mostly the program's constant
+  // names): asked for again, a key is found without hashing it. The text is compared as well,
+  // since another key may stand later where one stood.
+  struct Recent {
+    const char* at;
+    const std::string* interned;
+  };
+  // (made when the thread first asks: threads start with no more storage of their own)
+  thread_local std::unique_ptr<Recent[]> recent;
+  if (!recent) recent = std::make_unique<Recent[]>(64);
+  const auto at = reinterpret_cast<std::uintptr_t>(key.data());
+  Recent& slot = recent[(at ^ at >> 6 ^ at >> 12) & 63];
+  if (slot.at == key.data() && slot.interned && *slot.interned == key) return slot.interned;
+  const std::string* interned = keys->Intern(key, known);
+  slot = {key.data(), interned};
+  return interned;
 }
 
 // Texts held once for the process, each with its number (1 on), so that a holder may keep the
@@ -591,12 +608,28 @@ void EDIPropertyMap::Reserve(std::size_t capacity) {
   m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
+namespace {
+
+// Whether key `a` sorts before `b`, in the order of std::string_view (bytes as unsigned, a text
+// before the longer ones it begins): keys are short and mostly differ in their first byte, so a
+// byte loop ends long before a call to memcmp would.
+inline bool KeyBefore(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
 std::size_t EDIPropertyMap::LowerBound(std::string_view key) const {
   const EDIProperty* items = Items();
   std::size_t low = 0, high = size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (std::string_view(*items[mid].key) < key)
+    if (KeyBefore(*items[mid].key, key))
       low = mid + 1;
     else
       high = mid;

@@ -573,11 +573,27 @@ std::vector<std::string> ControlNumbers(const CEDIFile& file) {
 }  // namespace
 
 bool CEDIFile::WriteReadingBackTheSame(std::string& bytes) {
+  // Written in pieces and then made one text of its own size: grown as it is written, the text
+  // of a large reply would hold up to twice its bytes while the reply is read back.
   bytes.clear();
+  std::vector<std::string> pieces;
+  std::size_t size = 0;
   CFileStream out;
-  out.OpenMemoryOutput(bytes);
+  out.OpenPieceOutput([&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    size += piece.size();
+    return true;
+  });
   Write(out);
   if (!out.Close()) return false;
+  std::string whole;
+  whole.reserve(size);
+  for (std::string& piece : pieces) {
+    whole += piece;
+    std::string().swap(piece);
+  }
+  pieces = {};
+  bytes = std::move(whole);
   CFileStream in;
   in.OpenMemory(bytes);
   CEDIFile again;

@@ -1,8 +1,10 @@
 // The set of control numbers a group's validation keeps for its duplicate check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/edi_control_set.h"
 
@@ -71,6 +73,48 @@ TEST(EDIControlSet, AgreesWithAnOrderedSetAcrossGrowth) {
   for (int n = 0; n < 4000; ++n) {
     const std::string control = "00000" + std::to_string(n);
     EXPECT_EQ(set.Contains(control), reference.count(control) != 0) << control;
+  }
+}
+
+// Numbers held in their slots (digits up to fourteen, other bytes up to seven) and those kept
+// beside the table are told apart at every length where the forms meet.
+TEST(EDIControlSet, TellsNumbersApartAcrossTheirForms) {
+  const std::string nul("1\0" "2", 3), nul2("1\0" "3", 3);
+  const std::vector<std::string> inserted = {
+      "0",       "00",       "000000000",      "12345678901234", "123456789012345", "1234567",
+      "ABCDEFG", "ABCDEFGH", "12A",            "12a",            " 1",              nul,
+      "0000000", "00000000", "99999999999999", "A",              "1234567890123A",
+  };
+  const std::vector<std::string> absent = {
+      "000",    "0000000000", "1234567890123",  "12345678901235", "123456789012346", "ABCDEFGHI",
+      "ABCDEF", "12B",        "1",              nul2,             "99999999999998",  "B",
+      "1234567890123B", std::string(1, '\0'), "0 ",
+  };
+  EDIControlSet set;
+  for (const std::string& control : inserted) set.Insert(control);
+  for (const std::string& control : inserted) set.Insert(control);  // each once
+  EXPECT_EQ(set.Size(), inserted.size());
+  for (const std::string& control : inserted) EXPECT_TRUE(set.Contains(control)) << control;
+  for (const std::string& control : absent) EXPECT_FALSE(set.Contains(control)) << control;
+}
+
+// A group of 30,000 transactions with nine-digit control numbers (a clearing house's 837
+// made one interchange) keeps its table in eight bytes a slot: no text object per number.
+TEST(EDIControlSet, NineDigitNumbersTakeEightBytesASlot) {
+  EDIControlSet set;
+  char text[16];
+  for (int n = 0; n < 30000; ++n) {
+    std::snprintf(text, sizeof text, "%09d", n * 37);
+    set.Insert(text);
+  }
+  EXPECT_EQ(set.Size(), 30000u);
+  EXPECT_EQ(set.SlotCount(), 65536u);
+  EXPECT_EQ(set.HeldBytes(), 65536u * 8);
+  for (int n = 0; n < 30000; ++n) {
+    std::snprintf(text, sizeof text, "%09d", n * 37);
+    ASSERT_TRUE(set.Contains(text)) << text;
+    std::snprintf(text, sizeof text, "%09d", n * 37 + 1);
+    ASSERT_FALSE(set.Contains(text)) << text;
   }
 }
 

@@ -193,6 +193,52 @@ TEST(IsaHeader, ShortFieldNamesFieldAndKey) {
   }
 }
 
+// A header that stops early leaves the fields it did not reach empty, whatever the interchange
+// held before (a new one holds the clock's date, time and control number); the fields before the
+// one out of place keep what the header says.
+TEST(IsaHeader, FieldsNotReachedReadEmpty) {
+  const char* keys[] = {"auth-qual", "auth-id", "security-qual", "security-id", "sender-qual",
+                        "sender-id", "receiver-qual", "receiver-id", "date",  "time",
+                        "standard",  "version", "control",       "ack",   "test"};
+  const std::string after = "GS*PO*SENDER*RECEIVER*20240101*1200*1*X*004010~";
+  Isa good;
+  CEDIEnv whole;
+  ASSERT_EQ(RunIsa(whole, good.Text() + after), 1);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t reached;  // the fields read before the header stopped
+  };
+  Isa letterTerminator;
+  letterTerminator.terminator = 'A';
+  Isa letterSeparator;
+  letterSeparator.element = 'A';
+  std::string isa06Short = good.Text(), isa13Short = good.Text(), isa14Short = good.Text();
+  isa06Short.erase(40, 1);
+  isa13Short.erase(92, 1);
+  isa14Short.erase(100, 1);
+  const Case cases[] = {
+      {"not enough data", "ISA*00*", 0},
+      {"a letter as terminator", letterTerminator.Text() + after, 0},
+      {"a letter as element separator", letterSeparator.Text() + after, 0},
+      {"ISA06 one byte short", isa06Short + after, 5},
+      {"ISA13 one byte short", isa13Short + after, 12},
+      {"ISA14 missing", isa14Short + after, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEDIEnv env;
+    env.SetProperty("date", "991231");
+    env.SetProperty("control", "000000077");
+    env.SetProperty("ack", "1");
+    ASSERT_EQ(RunIsa(env, c.text), 0);
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+      SCOPED_TRACE(keys[k]);
+      EXPECT_EQ(env.GetProperty(keys[k]), k < c.reached ? whole.GetProperty(keys[k]) : "");
+    }
+  }
+}
+
 TEST(IsaHeader, NotEnoughData) {
   CEDIEnv env;
   EXPECT_EQ(RunIsa(env, "ISA*00*"), 0);

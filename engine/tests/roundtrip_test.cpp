@@ -357,6 +357,31 @@ TEST(RoundTrip, CountsAndControlNumbersAreReleased) {
   EXPECT_FALSE(collides.WriteReadingBackTheSame(bytes));
 }
 
+// A file written to be read back is made in one text of its own size: a reply of many write
+// pieces (here some 420 KB) is written whole, as the plain writer writes it, without the spare
+// room a growing text keeps.
+TEST(RoundTrip, WrittenToReadBackInATextOfItsOwnSize) {
+  std::string input =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~";
+  const int transactions = 7000;
+  for (int t = 1; t <= transactions; ++t) {
+    const std::string control = std::to_string(1000 + t);
+    input += "ST*850*" + control + "~BEG*00*SA*PO" + control + "**20261213~REF*DP*038~SE*4*" + control + "~";
+  }
+  input += "GE*" + std::to_string(transactions) + "*105~IEA*1*000000105~";
+  ASSERT_GT(input.size(), 400000u);
+  CFileStream in;
+  in.OpenMemory(input);
+  CEDIFile file;
+  ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+  std::string bytes = "left from before";
+  ASSERT_TRUE(file.WriteReadingBackTheSame(bytes));
+  EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+  EXPECT_EQ(bytes.capacity(), bytes.size());
+  EXPECT_TRUE(bytes == WrittenText(file));
+}
+
 // Values between the first byte chunk (2 KB) and the size that gets an allocation of its own
 // (8 KB) come first in a fresh interchange and still come back whole.
 TEST(RoundTrip, LongValuesInASmallInterchange) {
