@@ -11,6 +11,7 @@
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
+#include "engine/edi_clock.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -49,11 +50,11 @@ std::string FormatText(const char* format, const std::string& a, const std::stri
   return out;
 }
 
-// The footer under every node: a link, and a notice whose year the page's own script writes.
+// The footer under every node: a link, and a notice with the current year. The year is written
+// here, not by a script in the page: the views show pages with their scripts off.
 constexpr char kFooter[] =
-    "<p class=\"footer\">Rendered by <a href=\"app:about\">Tarnwell</a>. &copy; "
-    "<script type=\"text/javascript\">document.write(new Date().getFullYear());</script> "
-    "Corvane.</p>\n<br/><hr/><br/><br/>\n";
+    "<p class=\"footer\">Rendered by <a href=\"app:about\">Tarnwell</a>. &copy; %s Corvane.</p>\n"
+    "<br/><hr/><br/><br/>\n";
 
 constexpr char kPrintMediaRule[] = "\n@media print {\n\tBODY { margin-left: 30px; }\n}\n";
 
@@ -389,7 +390,7 @@ void RenderHtml(IFormatStream& stream, CScriptRenderer& renderer, char kind, CED
     default:
       break;
   }
-  WriteText(stream, kFooter);
+  WriteText(stream, FormatText(kFooter, EDIClock::Format("%Y")));
 }
 
 void FinishHtmlPage(IFormatStream& /*stream*/, CScriptRenderer& renderer) {

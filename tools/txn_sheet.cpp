@@ -1,5 +1,6 @@
 #include "tools/txn_sheet.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,12 +45,21 @@ std::string CodeOptions(const CEDIDictElem& elem, int component) {
 
 }  // namespace
 
-std::vector<std::string> DictionaryTransactionIds(const CEDIDictionary& dictionary) {
-  std::vector<std::string> ids;
+std::vector<DictionaryTransactionSet> DictionaryTransactionSets(const CEDIDictionary& dictionary) {
+  std::vector<DictionaryTransactionSet> sets;
   dictionary.EnumerateItems('T', [&](std::span<const unsigned char> record) {
-    ids.emplace_back(dct::Text(record.data(), 8));
+    const unsigned char* p = record.data();
+    sets.push_back({std::string(dct::Text(p + dct::kTxnId, dct::kTxnIdLen)),
+                    dictionary.GetText(dct::U32(p + dct::kTxnTitle)),
+                    std::string(dct::Text(p + dct::kTxnGroup, dct::kTxnGroupLen))});
     return 0;
   });
+  return sets;
+}
+
+std::vector<std::string> DictionaryTransactionIds(const CEDIDictionary& dictionary) {
+  std::vector<std::string> ids;
+  for (DictionaryTransactionSet& set : DictionaryTransactionSets(dictionary)) ids.push_back(std::move(set.id));
   return ids;
 }
 
@@ -78,12 +88,61 @@ void CTxnGeneralProperty::OnVersionChanged(const std::string& newVersion) {
   std::string_view name = newVersion;
   if (standard == EDIStandard::X12 && name.size() > 2) name.remove_prefix(2);
   txnOptions_.clear();
+  txnTitles_.clear();
+  txnGroups_.clear();
   CEDIDictionary* dict = name.empty() ? nullptr : GetDictionaryWithDownload(standard, name);
   if (!dict) {
     txnOptions_.push_back(text::kNoDictionary);
+    txnTitles_.emplace_back();
+    txnGroups_.emplace_back();
     return;
   }
-  txnOptions_ = DictionaryTransactionIds(*dict);
+  for (DictionaryTransactionSet& set : DictionaryTransactionSets(*dict)) {
+    txnOptions_.push_back(std::move(set.id));
+    txnTitles_.push_back(std::move(set.title));
+    txnGroups_.push_back(std::move(set.group));
+  }
+}
+
+std::string CTxnGeneralProperty::TxnLabel(std::size_t n) const {
+  if (n >= txnOptions_.size()) return {};
+  if (txnTitles_[n].empty()) return txnOptions_[n];
+  return txnOptions_[n] + " - " + txnTitles_[n];
+}
+
+namespace {
+
+bool BeginsWithNoCase(std::string_view text, std::string_view start) {
+  if (start.size() > text.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
+
+int FirstBeginningWith(const std::vector<std::string>& texts, std::string_view start) {
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (BeginsWithNoCase(texts[i], start)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+int CTxnGeneralProperty::FindTxnOption(std::string_view typed) const {
+  if (typed.empty()) return -1;
+  const int byId = FirstBeginningWith(txnOptions_, typed);
+  return byId >= 0 ? byId : FirstBeginningWith(txnTitles_, typed);
+}
+
+int CTxnGeneralProperty::InitialTxnOption() const {
+  for (std::size_t i = 0; i < txnOptions_.size(); ++i)
+    if (txnOptions_[i] == txnId) return static_cast<int>(i);
+  // Without a dictionary its one entry stands selected.
+  if (txnOptions_.size() == 1 && txnOptions_[0] == text::kNoDictionary) return 0;
+  if (!newTxn || groupCode.empty()) return -1;
+  for (std::size_t i = 0; i < txnGroups_.size(); ++i)
+    if (txnGroups_[i] == groupCode) return static_cast<int>(i);
+  return -1;
 }
 
 bool CTxnGeneralProperty::Save() {

@@ -7,6 +7,7 @@
 // some values into the transaction's segments themselves.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/property_grid_model.h"
@@ -22,6 +23,7 @@ class CTxnGeneralProperty {
  public:
   CEDITxn* txn = nullptr;
   std::string control, txnId, icRef, version;
+  std::string groupCode;  // the functional identifier of the transaction's group (GS01)
   int standard = 1;
   bool chooseTxn = true;  // the user may choose the transaction set
   bool newTxn = false;
@@ -36,6 +38,14 @@ class CTxnGeneralProperty {
 
   const std::vector<std::string>& VersionOptions() const { return versionOptions_; }
   const std::vector<std::string>& TxnOptions() const { return txnOptions_; }
+  // What the list shows for option n: the identifier and, when the dictionary has one, its title.
+  std::string TxnLabel(std::size_t n) const;
+  // The option typing finds: the first whose identifier begins with the typed text, else the
+  // first whose title does (case ignored); -1 for none.
+  int FindTxnOption(std::string_view typed) const;
+  // The option selected on opening: the transaction's own set; for a new transaction whose set
+  // is not in the list, the first set of its group's functional identifier; -1 for none.
+  int InitialTxnOption() const;
   bool ShowsVersion() const;
   bool ShowsTxn() const { return chooseTxn; }
   bool ShowsIcRef() const { return icRefShown_; }
@@ -43,6 +53,7 @@ class CTxnGeneralProperty {
  private:
   std::vector<std::string> versionOptions_;
   std::vector<std::string> txnOptions_;
+  std::vector<std::string> txnTitles_, txnGroups_;  // beside txnOptions_
   bool icRefShown_ = false;
 };
 
@@ -91,7 +102,13 @@ class CHL7TxnGeneralPage : public CGridContainerWnd {
   std::map<int, std::string> rowCaptions_;  // the "Message Segment" row of each simple field
 };
 
-// The identifiers of every transaction definition of a dictionary, in its order.
+// A transaction definition as a dictionary lists it: identifier, title, functional group code.
+struct DictionaryTransactionSet {
+  std::string id, title, group;
+};
+// Every transaction definition of a dictionary, in its order.
+std::vector<DictionaryTransactionSet> DictionaryTransactionSets(const CEDIDictionary& dictionary);
+// Their identifiers alone.
 std::vector<std::string> DictionaryTransactionIds(const CEDIDictionary& dictionary);
 
 }  // namespace tarn

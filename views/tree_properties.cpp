@@ -269,7 +269,10 @@ void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn) {
   if (CEDIDelimiters* d = txn.GetDelimiters()) ParseDelimiters(page, *d);
 }
 
-void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn) {
+void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn, const CEDIGrp* group) {
+  if (!group && txn.GetParent() && txn.GetParent()->GetKind() == CEDINodeKind::Group)
+    group = static_cast<const CEDIGrp*>(txn.GetParent());
+  if (group) page.groupCode = group->GetProperty(EDIKey::kGroup);
   page.standard = txn.GetStandard();
   page.txnId = Prop(txn, EDIKey::kTxn);
   page.control = Prop(txn, EDIKey::kControl);

@@ -33,7 +33,8 @@ void FillEdifactTxnPage(CEdifactTxnGeneralPage& page, CEDITxn& txn);
 void WriteEdifactTxnPage(const CEdifactTxnGeneralPage& page, CEDITxn& txn);
 void FillHL7TxnPage(CHL7TxnGeneralPage& page, CEDITxn& txn);
 void WriteHL7TxnPage(const CHL7TxnGeneralPage& page, CEDITxn& txn);
-void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn);
+// The group is the one a new transaction goes into (a transaction in a group needs none).
+void FillTxnGeneralPage(CTxnGeneralProperty& page, CEDITxn& txn, bool newTxn, const CEDIGrp* group = nullptr);
 void WriteTxnGeneralPage(const CTxnGeneralProperty& page, CEDITxn& txn);
 
 // After OK: messages cleared and dictionaries bound again. A changed group or transaction

@@ -643,6 +643,12 @@ wxMenu* CMainFrame::BuildTabMenu() const {
 void CMainFrame::OnTabRightUp(wxAuiNotebookEvent& event) {
   // The menu's commands act on the tab that was clicked.
   if (event.GetSelection() != wxNOT_FOUND) tabs_->SetSelection(event.GetSelection());
+  // The tab's tip (its file's path) would stay over the menu; the strip sets it again when the
+  // pointer next moves over a tab.
+  wxAuiTabCtrl* strip = nullptr;
+  int at = 0;
+  if (event.GetSelection() != wxNOT_FOUND && tabs_->FindTab(tabs_->GetPage(event.GetSelection()), &strip, &at) && strip)
+    strip->UnsetToolTip();
   std::unique_ptr<wxMenu> menu(BuildTabMenu());
   PopupMenu(menu.get());
 }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 
 #include "common/registry.h"
 #include "common/ui/small_controls.h"
@@ -56,14 +58,65 @@ int AuiDirection(PaneSide side) {
 
 std::string KeyOf(const std::string& name) { return State().key + "\\" + name; }
 
+// A pane's light channel: 255 - ((255 - v) >> 3).
+int LightenEighth(int v) { return 255 - ((255 - v) >> 3); }
+// The channel of step `step` of `steps` (from 0) along a gradient from `from` to `to`.
+int GradientChannel(int from, int to, int step, int steps) {
+  return steps <= 1 ? from : from + (to - from) * step / (steps - 1);
+}
+
 }  // namespace
 
 // ---- COurControlBarClient ------------------------------------------------------------------
 
 bool COurControlBarClient::CreatePane(wxWindow* parent, int id) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!Create(parent, id, wxDefaultPosition, wxSize(300, 200), wxTAB_TRAVERSAL | wxCLIP_CHILDREN)) return false;
+  Bind(wxEVT_PAINT, &COurControlBarClient::OnPaint, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    Refresh();
+    e.Skip();
+  });
   ApplyThemeBackground();
   return true;
+}
+
+void COurControlBarClient::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  PaintBackground(dc);
+}
+
+void COurControlBarClient::PaintBackground(wxDC& dc) {
+  const wxSize client = GetClientSize();
+  const wxColour base = ThemeColour(kThemeLight);
+  const wxColour light(LightenEighth(base.Red()), LightenEighth(base.Green()), LightenEighth(base.Blue()));
+  auto along = [&](const wxColour& from, const wxColour& to, int step, int steps) {
+    return wxColour(GradientChannel(from.Red(), to.Red(), step, steps),
+                    GradientChannel(from.Green(), to.Green(), step, steps),
+                    GradientChannel(from.Blue(), to.Blue(), step, steps));
+  };
+  auto framed = [&](int top) {
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(0, top, client.x, std::max(0, client.y - top));
+  };
+  const int r = mode_value_;
+  if (r > 0) {
+    // Down the toolbar row, from the light colour at the top to the pane colour at its foot.
+    for (int y = 0; y < r && y < client.y; ++y) {
+      dc.SetPen(wxPen(along(light, base, y, r)));
+      dc.DrawLine(0, y, client.x, y);
+    }
+    framed(r - 1);
+  } else if (r < 0) {
+    // Across the pane, from the pane colour at the left to the light colour at the right.
+    for (int x = 0; x < client.x; ++x) {
+      dc.SetPen(wxPen(along(base, light, x, client.x)));
+      dc.DrawLine(x, 0, x, client.y);
+    }
+  } else {
+    framed(0);
+  }
 }
 
 void COurControlBarClient::ApplyThemeBackground() {

@@ -6,6 +6,9 @@
 
 #include <wx/panel.h>
 
+class wxDC;
+class wxPaintEvent;
+
 #include "common/pane_layout.h"
 
 class wxAuiManager;
@@ -33,11 +36,17 @@ class COurControlBarClient : public wxPanel {
   bool HasPaneFocus() const;
   // Takes the pane background of the active theme (the system's without one).
   void ApplyThemeBackground();
+  // The pane's background as drawn: the theme's pane colour in a gradient from its light
+  // colour down the toolbar row (or from the left across a left column), the rest of the pane
+  // on the window colour in a shadow-coloured frame.
+  void PaintBackground(wxDC& dc);
 
   // The pane's "Properties" item: menu text (empty when the pane has none).
   virtual std::string GetPropertiesItem(bool run) { (void)run; return {}; }
 
  private:
+  void OnPaint(wxPaintEvent& event);
+
   int cursor_ = 5;
   int mode_value_ = 30;
   COurControlBar* bar_ = nullptr;

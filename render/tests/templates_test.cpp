@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "tarnix_paths.h"
+#include "engine/edi_clock.h"
+#include "engine/edi_env.h"
 #include "engine/edi_keys.h"
+#include "engine/tests/samples_util.h"
 #include "render/script_renderer.h"
 #include "render/tests/render_fixture.h"
 
@@ -74,6 +77,64 @@ TEST(Templates, EveryNodeKindOfEachStandard) {
     EXPECT_EQ(html.find("class='error'"), std::string::npos);
     testing::WriteTextFile(dir / "page.html", html);
     EXPECT_EQ(testing::HtmlCheckerComplaints(dir / "page.html"), "");
+  }
+  SetScriptErrorReporter(nullptr);
+}
+
+// Bare HL7 messages have neither a file nor a batch header: the pages of their place-holder items
+// show what the file holds (the messages' version) and leave the header values empty, never the
+// values a new interchange and batch take from the clock; every footer carries the year.
+TEST(Templates, PlaceHolderPagesShowWhatTheFileHolds) {
+  DictionaryScope dictionaries(std::string(TARNIX_BUILD_DICTIONARY_DIR) + "/../share/tarnix/dictionaries");
+  std::vector<std::string> errors;
+  SetScriptErrorReporter([&](const std::string& message, const ScriptErrorInfo&) { errors.push_back(message); });
+  struct PinnedClock {
+    PinnedClock() { EDIClock::Set(1939291200); }  // 2031-06-15 12:00 UTC
+    ~PinnedClock() { EDIClock::Reset(); }
+  } pinned;
+  auto file = ParseText(samples::ReadBytes(samples::Dir() / "hl7/hapi__adt_a03.txt"));
+  CEDIEnv* env = file->GetFirstEnvelope();
+  ASSERT_NE(env, nullptr);
+  CEDIGrp* group = env->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  CEDITxn* txn = group->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  ASSERT_EQ(env->GetProperty(EDIKey::kVisible), "false");
+  ASSERT_EQ(group->GetProperty(EDIKey::kVisible), "false");
+  // The values the clock gave the place-holders.
+  const std::vector<std::string> invented = {env->GetProperty(EDIKey::kControl), group->GetProperty(EDIKey::kControl),
+                                             "20310615", "310615"};
+  for (const std::string& v : invented) ASSERT_FALSE(v.empty());
+
+  const struct {
+    char kind;
+    CEDIGrp* group;
+    CEDITxn* txn;
+    std::vector<std::string> shown;
+  } nodes[] = {
+      {'E', nullptr, nullptr,
+       {"<h2>File (place-holder)</h2>", "<a href=\"app:env-control\">Control Id</a></th><td></td>",
+        "<a href=\"app:env-date\">Date</a></th><td></td>", "<a href=\"app:env-version\">Version</a></th><td>2.5</td>",
+        "<a href=\"app:env-grp:id=1\">"}},
+      {'G', group, nullptr,
+       {"<h2>Batch (place-holder)</h2>", "<a href=\"app:grp-control\">Control Id</a></th><td></td>",
+        "<a href=\"app:grp-version\">Version</a></th><td>2.5</td>", "<a href=\"app:grp-trans:id=1\">"}},
+      {'T', group, txn, {"IRIS", "AMB_R", "263206", "200803051508"}},
+  };
+  for (const auto& node : nodes) {
+    SCOPED_TRACE(node.kind);
+    errors.clear();
+    CScriptRenderer renderer;
+    MemoryStream page;
+    PartnerDisplayFields partner;
+    RenderHtml(page, renderer, node.kind, env, node.group, node.txn, partner, false, true, false);
+    FinishHtmlPage(page, renderer);
+    const std::string html = page.Text();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    for (const std::string& t : node.shown) EXPECT_NE(html.find(t), std::string::npos) << t << " in\n" << html;
+    for (const std::string& t : invented) EXPECT_EQ(html.find(t), std::string::npos) << t << " in\n" << html;
+    EXPECT_NE(html.find("&copy; 2031 Corvane."), std::string::npos) << html;
+    EXPECT_EQ(html.find("<script"), std::string::npos) << html;
   }
   SetScriptErrorReporter(nullptr);
 }

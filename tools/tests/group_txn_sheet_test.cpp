@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -280,6 +282,59 @@ TEST_F(TxnSheetTest, X12TransactionListFromTheDictionaryAndControlIntoSE) {
   page.control = "0042";
   ASSERT_TRUE(page.Save());
   EXPECT_EQ(Txn().GetLastSegment()->GetElement(1), "0042");
+}
+
+// The list shows each set with its title; typing finds a set by the start of its identifier or
+// title; a new transaction starts on the first set of its group's functional identifier.
+TEST_F(TxnSheetTest, X12TransactionListTitlesFindingAndDefault) {
+  Open(test::kX12Order);
+  auto opened = [&](const std::string& txnId, bool newTxn, const std::string& groupCode) {
+    auto page = std::make_unique<CTxnGeneralProperty>();
+    page->txn = &Txn();
+    page->standard = EDIStandard::X12;
+    page->version = "004010";
+    page->txnId = txnId;
+    page->newTxn = newTxn;
+    page->groupCode = groupCode;
+    page->OnInitDialog();
+    return page;
+  };
+  auto idAt = [](const CTxnGeneralProperty& page, int n) {
+    return n < 0 ? std::string("<none>") : page.TxnOptions().at(std::size_t(n));
+  };
+  const auto page = opened("850", false, "PO");
+  std::vector<std::string> labels;
+  for (std::size_t n = 0; n < page->TxnOptions().size(); ++n) labels.push_back(page->TxnLabel(n));
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "850 - Purchase Order"), labels.end());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "997 - Functional Acknowledgment"), labels.end());
+
+  const std::pair<const char*, const char*> finds[] = {
+      {"8", "820"}, {"85", "850"}, {"850", "850"}, {"9", "997"}, {"pur", "850"},
+      {"PAYMENT", "820"}, {"Functional A", "997"}, {"8500", "<none>"}, {"x", "<none>"}, {"", "<none>"},
+  };
+  for (const auto& [typed, id] : finds) EXPECT_EQ(idAt(*page, page->FindTxnOption(typed)), id) << typed;
+
+  struct Start {
+    const char* txnId;
+    bool newTxn;
+    const char* groupCode;
+    const char* selected;
+  };
+  const Start starts[] = {
+      {"997", false, "PO", "997"},     {"NONAME", true, "PO", "850"},  {"NONAME", true, "RA", "820"},
+      {"NONAME", true, "FA", "997"},   {"NONAME", false, "PO", "<none>"}, {"NONAME", true, "", "<none>"},
+      {"NONAME", true, "ZZ", "<none>"}, {"820", true, "PO", "820"},
+  };
+  for (const Start& c : starts) {
+    const auto p = opened(c.txnId, c.newTxn, c.groupCode);
+    EXPECT_EQ(idAt(*p, p->InitialTxnOption()), c.selected) << c.txnId << " " << c.groupCode;
+  }
+  // Without a dictionary the one entry is selected, and it has no title.
+  const auto none = opened("850", true, "PO");
+  none->OnVersionChanged("003070");
+  EXPECT_EQ(none->InitialTxnOption(), 0);
+  EXPECT_EQ(none->TxnLabel(0), "(No dictionary)");
+  EXPECT_EQ(none->FindTxnOption("8"), -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include "app/ui/wx_text.h"
 #include "tools/envelope_sheet.h"
@@ -125,7 +126,8 @@ CTxnPropertySheet::CTxnPropertySheet(wxWindow* parent, CTxnGeneralProperty& page
   grid->AddGrowableCol(1);
   txnLabel_ = new wxStaticText(this, 1063, tooltext::kTxnLabelTransaction);
   txn_ =
-      new wxComboBox(this, 1009, wxString(), wxDefaultPosition, wxSize(220, -1), 0, nullptr, wxCB_READONLY);
+      new wxComboBox(this, 1009, wxString(), wxDefaultPosition, wxSize(360, -1), 0, nullptr, wxCB_READONLY);
+  Bind(wxEVT_CHAR_HOOK, &CTxnPropertySheet::OnTxnChar, this);
   control_ = new wxTextCtrl(this, 1000);
   versionLabel_ = new wxStaticText(this, 1027, tooltext::kTxnLabelVersion);
   version_ =
@@ -156,12 +158,32 @@ CTxnPropertySheet::CTxnPropertySheet(wxWindow* parent, CTxnGeneralProperty& page
 
 void CTxnPropertySheet::FillTxnCombo() {
   txn_->Clear();
-  for (const std::string& id : page_.TxnOptions()) txn_->Append(ToWx(id));
-  int at = txn_->FindString(ToWx(page_.txnId), true);
-  // Without a dictionary its one entry stands selected.
-  if (at == wxNOT_FOUND && page_.TxnOptions().size() == 1 && page_.TxnOptions()[0] == tooltext::kNoDictionary)
-    at = 0;
-  txn_->SetSelection(at);
+  for (std::size_t n = 0; n < page_.TxnOptions().size(); ++n) txn_->Append(ToWx(page_.TxnLabel(n)));
+  txn_->SetSelection(page_.InitialTxnOption());
+  typed_.clear();
+}
+
+void CTxnPropertySheet::OnTxnChar(wxKeyEvent& event) {
+  wxWindow* focus = wxWindow::FindFocus();
+  const bool inList = focus && (focus == txn_ || focus->GetParent() == txn_);
+  const int key = event.GetUnicodeKey();
+  const bool plain = !event.HasAnyModifiers() || event.GetModifiers() == wxMOD_SHIFT;
+  const bool back = event.GetKeyCode() == WXK_BACK;
+  if (!inList || !plain || (!back && (key < 32 || key >= 127))) {
+    event.Skip();
+    return;
+  }
+  const wxLongLong now = wxGetLocalTimeMillis();
+  // A pause starts a new search, as in any list that finds by typing.
+  if (now - lastTyped_ > 1000) typed_.clear();
+  lastTyped_ = now;
+  if (back) {
+    if (!typed_.empty()) typed_.pop_back();
+  } else {
+    typed_.push_back(static_cast<char>(key));
+  }
+  const int found = page_.FindTxnOption(typed_);
+  if (found >= 0) txn_->SetSelection(found);
 }
 
 bool CTxnPropertySheet::TransferDataToWindow() {
@@ -188,8 +210,8 @@ bool CTxnPropertySheet::TransferDataFromWindow() {
   page_.control = FromWx(control_->GetValue());
   if (page_.ShowsTxn()) {
     // "(No dictionary)" keeps the set the transaction has.
-    const std::string chosen =
-        txn_->GetSelection() == wxNOT_FOUND ? std::string() : FromWx(txn_->GetStringSelection());
+    const int at = txn_->GetSelection();
+    const std::string chosen = at == wxNOT_FOUND ? std::string() : page_.TxnOptions().at(std::size_t(at));
     if (chosen != tooltext::kNoDictionary) page_.txnId = chosen;
     if (page_.ShowsVersion()) page_.version = FromWx(version_->GetStringSelection());
   }

@@ -7,9 +7,11 @@
 #include <string>
 
 #include <wx/dialog.h>
+#include <wx/longlong.h>
 
 class wxChoice;
 class wxComboBox;
+class wxKeyEvent;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -96,6 +98,9 @@ class CTxnPropertySheet : public wxDialog {
 
  private:
   void OnVersionChanged(wxCommandEvent& event);
+  // Typing in the transaction list selects the first set whose identifier or title begins with
+  // what was typed.
+  void OnTxnChar(wxKeyEvent& event);
   void FillTxnCombo();
 
   CTxnGeneralProperty& page_;
@@ -106,6 +111,8 @@ class CTxnPropertySheet : public wxDialog {
   wxComboBox* version_;
   wxStaticText* icRefLabel_;
   wxTextCtrl* icRef_;
+  std::string typed_;
+  wxLongLong lastTyped_ = 0;
 };
 
 }  // namespace tarn::ui

@@ -1312,7 +1312,7 @@ CEDITxn* CEDITreeView::InsertTransaction() {
   const wxTreeItemId item = GetFirstSelectedItem();
   std::unique_ptr<CEDITxn> proposed = ProposeTransaction(*group);
   if (proposed->GetStandard() != EDIStandard::TRADACOMS &&
-      TransactionProperties(this, *proposed, true) != kPropertiesOk)
+      TransactionProperties(this, *proposed, true, group) != kPropertiesOk)
     return nullptr;
   CEDITxn* txn = AppendNewTransaction(*group, std::move(proposed));
   Inserted(item, txn);

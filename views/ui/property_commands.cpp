@@ -41,7 +41,7 @@ int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus) 
   return RunPage<CGrpPropertySheet>(parent, page, [&] { WriteGroupPage(page, group); });
 }
 
-int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn) {
+int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn, const CEDIGrp* group) {
   switch (txn.GetStandard()) {
     case EDIStandard::EDIFACT: {
       CEdifactTxnGeneralPage page;
@@ -55,7 +55,7 @@ int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn) {
     }
     default: {
       CTxnGeneralProperty page;
-      FillTxnGeneralPage(page, txn, newTxn);
+      FillTxnGeneralPage(page, txn, newTxn, group);
       return RunPage<CTxnPropertySheet>(parent, page, [&] { WriteTxnGeneralPage(page, txn); });
     }
   }

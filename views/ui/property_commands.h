@@ -20,7 +20,8 @@ namespace tarn::ui {
 int EnvelopeProperties(wxWindow* parent, CEDIEnv& env, const std::string& focus, bool newEnvelope);
 // A TRADACOMS group has no sheet: 2 at once.
 int GroupProperties(wxWindow* parent, CEDIGrp& group, const std::string& focus);
-int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn);
+// A new transaction names the group it goes into.
+int TransactionProperties(wxWindow* parent, CEDITxn& txn, bool newTxn, const CEDIGrp* group = nullptr);
 
 // Properties of one tree object: its sheet, then the model brought up to date (messages,
 // dictionaries) and the document told (refresh needed; after OK the byte copy rebuilt, the

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
+#include <wx/timer.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
@@ -606,6 +608,63 @@ TEST_F(CommandsTrialTest, TabMenuSaveWritesTheClickedDocument) {
   EXPECT_NE(saved.find("*000000287*0*P*"), std::string::npos) << saved.substr(0, 110);
   EXPECT_FALSE(second->GetDocument()->IsModified());
   EXPECT_EQ(ReadAll(second->GetDocument()->GetPathName()), original_);
+}
+
+// Whether a tooltip is on the screen (the toolkit's tip is a window of its own).
+bool TooltipShown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    auto* widget = static_cast<GtkWidget*>(w->data);
+    if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow" && gtk_widget_get_mapped(widget))
+      shown = true;
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// A tab's tip (its file's path) does not come over the tab's context menu: the pointer comes
+// onto the tab and right-clicks at once, as a user reaching for the menu does, and the tip that
+// the rest on the tab would bring never shows while the menu is open.
+TEST_F(CommandsTrialTest, TabTipMakesWayForTheTabMenu) {
+  CChildFrame* first = OpenSample("x12/staedi__simple999.edi");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  frame_->Raise();
+  const wxPoint at = TabCentre(tabs, first);
+  ASSERT_NE(at, wxDefaultPosition);
+  bool open = false, closed = false, tipWithMenu = false;
+  int ticksOpen = 0;
+  frame_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+    open = true;
+    e.Skip();
+  });
+  frame_->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+    closed = open;
+    e.Skip();
+  });
+  wxUIActionSimulator sim;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!open || closed) return;
+    tipWithMenu = tipWithMenu || TooltipShown();
+    ++ticksOpen;
+    // Long enough for the tip's delay to pass twice over, then the menu goes.
+    if (ticksOpen == 25) ShotNow("tab-menu-without-tip");
+    if (ticksOpen == 30) sim.Char(WXK_ESCAPE);
+  });
+  watch.Start(50);
+  sim.MouseMove(at - wxPoint(4, 0));
+  Pump(1);
+  sim.MouseMove(at);
+  AwaitClickDue();
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  NoteClick();
+  EXPECT_TRUE(WaitFor([&] { return closed; }, 600)) << "the tab menu did not open and close";
+  watch.Stop();
+  EXPECT_GE(ticksOpen, 25);
+  EXPECT_FALSE(tipWithMenu) << "the tab's tip came over its menu";
 }
 
 }  // namespace

@@ -26,7 +26,9 @@
 #include "common/string_util.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/tests/dictmgr_fixture.h"
+#include "engine/edi_clock.h"
 #include "engine/edi_env.h"
+#include "engine/edi_keys.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_standard_info.h"
@@ -166,6 +168,37 @@ TEST_F(HtmlViewTest, SelectedInterchangeGroupAndTransactionShowTheirPages) {
   child->ApplyViewMode(kViewEdit);
   Pump();
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Bare HL7 messages (a real sample without file or batch header): a click on the file's
+// place-holder item shows a page with what the file holds (its messages' version, its one batch)
+// and none of the header values the program gave the place-holder (a control number and a date
+// from the clock); the footer shows the year, which no page script writes.
+TEST_F(HtmlViewTest, APlaceHolderItemsPageShowsWhatTheFileHolds) {
+  UseShippedDictionaries();
+  CChildFrame* child = OpenSample("hl7/hapi__adt_a03.txt");
+  ASSERT_NE(child, nullptr);
+  auto* view = dynamic_cast<CHTMLView*>(child->GetSecondView());
+  ASSERT_NE(view, nullptr);
+  CEDITreeView* tree = child->GetTreeView();
+  CEDIEnv* env = child->GetDocument()->GetFile()->GetFirstEnvelope();
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(env->GetProperty(EDIKey::kVisible), "false");
+  const wxTreeItemId item = tree->FindObjectItem(env);
+  ASSERT_TRUE(item.IsOk());
+  EXPECT_EQ(FromWx(tree->GetItemText(item)), "(file place-holder)");
+  const std::string control = env->GetProperty(EDIKey::kControl);
+  ASSERT_FALSE(control.empty());
+  frame_->Raise();
+  ClickTreeItem(tree, item);
+  ASSERT_TRUE(PumpUntil([&] { return tree->GetSelectedObject() == env; }));
+  const std::string text = PageText(view);
+  for (const std::string& shown : {std::string("File (place-holder)"), std::string("2.5"),
+                                   " " + EDIClock::Format("%Y") + " Corvane."})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+  for (const std::string& absent : {control, EDIClock::Format("%Y%m%d")})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in\n" << text;
+  Shot("html-hl7-file-place-holder");
 }
 
 TEST_F(HtmlViewTest, AppLinksSelectTheNodeTheyName) {

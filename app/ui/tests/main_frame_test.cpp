@@ -8,7 +8,9 @@
 
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -40,6 +42,10 @@
 #include "net/ui/select_server_dialog.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/second_view.h"
+
+// The X window of a GDK window (declared here: the X11 headers' macros clash with the
+// program's names).
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace tarn::ui::test {
 namespace {
@@ -268,6 +274,61 @@ TEST_F(MainFrameTest, PaneLayoutIsSavedUnderPanesAndRestored) {
   EXPECT_EQ(errors.floating_pos, wxPoint(200, 150));
   EXPECT_EQ(errors.floating_size, wxSize(320, 240));
   CloseFrame(frame);
+}
+
+// The managed windows in the window manager's stacking order, the lowest first.
+std::vector<unsigned long> StackingOrder() {
+  std::vector<unsigned long> ids;
+  FILE* pipe = popen("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null", "r");
+  if (!pipe) return ids;
+  std::string text;
+  char buf[512];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+  pclose(pipe);
+  for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2))
+    ids.push_back(std::strtoul(text.c_str() + at, nullptr, 16));
+  return ids;
+}
+// A top-level window's place in that order; -1 when the manager does not list it.
+int StackPlace(wxWindow* top) {
+  GdkWindow* window = top ? gtk_widget_get_window(top->GetHandle()) : nullptr;
+  if (!window) return -1;
+  const std::vector<unsigned long> ids = StackingOrder();
+  const auto at = std::find(ids.begin(), ids.end(), gdk_x11_window_get_xid(window));
+  return at == ids.end() ? -1 : static_cast<int>(at - ids.begin());
+}
+
+// The Errors pane floated in the last run (saved as "float", without a group) comes back in front
+// of the main window, and stays there after Ctrl+E.
+TEST_F(MainFrameTest, AFloatedPaneComesBackInFrontOfTheWindow) {
+  WriteAppRegistryString(HKEY_CURRENT_USER, "Panes\\Errors", "Dockstate", "float");
+  WriteAppRegistryString(HKEY_CURRENT_USER, "Panes\\Errors", "Visibility", "visible");
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Panes\\Errors", "PosX", 200);
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Panes\\Errors", "PosY", 150);
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Panes\\Errors", "SizeX", 420);
+  WriteAppRegistryDword(HKEY_CURRENT_USER, "Panes\\Errors", "SizeY", 260);
+  CMainFrame* frame = NewFrame();
+  frame->SetSize(0, 0, 1000, 700);
+  wxAuiPaneInfo& errors = frame->GetAuiManager().GetPane(frame->GetErrorsPane());
+  ASSERT_TRUE(errors.IsFloating());
+  // The pane comes when a file's findings are listed.
+  ASSERT_TRUE(frame->OpenDocumentFile(WriteFile("orders.edi", Fixture("orders.x12.edi"))));
+  ASSERT_TRUE(WaitFor([&] { return errors.IsShown() && errors.frame != nullptr; }, 500));
+  ASSERT_TRUE(WaitFor([&] { return StackPlace(frame) >= 0 && StackPlace(errors.frame) >= 0; }, 300));
+  Settle(20);
+  Shot("floated-pane-at-start");
+  EXPECT_GT(StackPlace(errors.frame), StackPlace(frame)) << "the floated pane lies behind the main window";
+  CChildFrame* child = frame->GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  frame->Raise();
+  child->GetTreeView()->SetFocus();
+  Settle(10);
+  PressKey('e', wxMOD_CONTROL);
+  Settle(20);
+  EXPECT_TRUE(errors.IsShown());
+  EXPECT_GT(StackPlace(errors.frame), StackPlace(frame)) << "Ctrl+E left the floated pane behind the main window";
+  Shot("floated-pane-after-ctrl-e");
+  CloseUnsaved(frame);
 }
 
 TEST_F(MainFrameTest, HiddenPaneAndTabPositionOutOfRange) {
@@ -773,6 +834,21 @@ TEST_F(MainFrameTest, ThemeReachesThePanesControls) {
     }
   EXPECT_GT(white, 5);
   EXPECT_GT(dark, 20);
+  // The pane's toolbar row: a gradient from the theme's light grey (234) at its top down to its
+  // pane grey (80) at its foot, right of the controls.
+  const wxRect strip = pane->GetScreenRect();
+  const int x = strip.GetRight() - 12;
+  auto grey = [&](int y) {
+    const int r = screen.GetRed(x, y), g = screen.GetGreen(x, y), b = screen.GetBlue(x, y);
+    EXPECT_TRUE(std::abs(r - g) < 4 && std::abs(g - b) < 4) << r << "," << g << "," << b << " at row " << y - strip.y;
+    return r;
+  };
+  ASSERT_LT(x, screen.GetWidth());
+  const int top = grey(strip.y + 1), middle = grey(strip.y + 15), foot = grey(strip.y + 28);
+  EXPECT_GT(top, 220);
+  EXPECT_LT(foot, 95);
+  EXPECT_LT(middle, top);
+  EXPECT_GT(middle, foot);
   Shot("theme-black");
   SetActiveThemePalette(nullptr);
   CloseFrame(frame);

@@ -26,6 +26,9 @@
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
+#include "engine/edi_keys.h"
+#include "engine/edi_seg.h"
+#include "engine/edi_txn.h"
 #include "engine/tests/samples_util.h"
 #include "tools/ui/property_grid_control.h"
 #include "tools/ui/property_sheets.h"
@@ -251,6 +254,70 @@ TEST_F(PropertyTrialTest, EachHeaderShowsItsValuesAndSavesTheTypedOneAlone) {
     frame_->GetCommands()->CloseDocument(frame_->GetActiveChild());
     Settle(10);
   }
+}
+
+// Edit > Insert Transaction by keys under a group of advance ship notices: the sheet lists every
+// set of the group's version with its title and starts on the group's own kind (GS01 "SH": the
+// 856); typing a title's first letters or a set's number selects it; OK appends the set with its
+// mandatory segments, and the saved file holds it.
+TEST_F(PropertyTrialTest, InsertTransactionListsTitlesFindsWhatIsTypedAndStartsOnTheGroupsKind) {
+  ASSERT_NE(OpenWithKeys(WriteFile("856.edi", samples::Sample("x12/nodex12__856.edi"))), nullptr);
+  CEDIGrp* group = Doc()->GetFirstEnvelope()->GetFirstGroup();
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->GetTransactionCount(), 1);
+  ClickObject(group);
+  const auto combo = []() -> wxComboBox* {
+    CTxnPropertySheet* sheet = ShownDialog<CTxnPropertySheet>();
+    return sheet && sheet->TxnCombo()->IsShownOnScreen() ? sheet->TxnCombo() : nullptr;
+  };
+  const auto ok = []() -> wxWindow* {
+    CTxnPropertySheet* sheet = ShownDialog<CTxnPropertySheet>();
+    return sheet ? sheet->FindWindow(wxID_OK) : nullptr;
+  };
+  std::vector<std::string> selected;
+  const auto note = [&selected, combo] { selected.push_back(FromWx(combo()->GetStringSelection())); };
+  std::size_t offered = 0;
+  std::string focused;
+  CloseLeftOpen<CTxnPropertySheet> rescue("insert-transaction", 30);
+  EXPECT_TRUE(RunScript(Steps({
+      {Do([this] {
+        frame_->Raise();
+        Tree()->SetFocus();
+      }),
+       Pause(2)},
+      KeyPress('E', wxMOD_ALT),
+      {Pause(10)},
+      KeyPress('R'),  // Insert Transaction...
+      {Until([combo] { return combo() != nullptr; }), Pause(6), Do([&, combo] {
+         offered = combo()->GetCount();
+         wxWindow* f = wxWindow::FindFocus();
+         focused = f && (f == combo() || f->GetParent() == combo()) ? "list" : "elsewhere";
+         note();
+       })},
+      Typing("invoi"),
+      {Pause(4), Do(note), Do([] { ShotNow("insert-transaction-typed-title"); })},
+      {Pause(30)},  // a pause starts a new search
+      Typing("850"),
+      {Pause(4), Do(note), Do([] { ShotNow("insert-transaction-typed-number"); })},
+      ClickOn(ok),
+      {Until([] { return ShownDialog<CTxnPropertySheet>() == nullptr; })},
+  })));
+  EXPECT_GT(offered, 250u);
+  EXPECT_EQ(focused, "list");
+  EXPECT_EQ(selected, (std::vector<std::string>{"856 - Ship Notice/Manifest", "810 - Invoice", "850 - Purchase Order"}));
+  ASSERT_EQ(group->GetTransactionCount(), 2);
+  CEDITxn* added = CEDIGrp::NextOf(group->GetFirstTransaction());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetProperty(EDIKey::kTxn), "850");
+  const std::string control = added->GetProperty(EDIKey::kControl);
+  ASSERT_NE(added->GetFirstSegment(), nullptr);
+  EXPECT_STREQ(added->GetFirstSegment()->GetTag(), "ST");
+  EXPECT_STREQ(added->GetLastSegment()->GetTag(), "SE");
+  const std::string saved = SaveWithKeys();
+  const std::string count = std::to_string(added->GetSegmentCount());
+  EXPECT_NE(saved.find("ST*850*" + control + "~"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("SE*" + count + "*" + control + "~"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("GE*2*49~"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ TEST_F(TreeEditTrialTest, InsertedTransactionIsMarkedAndListedAtOnce) {
     auto* page = dynamic_cast<CTxnPropertySheet*>(&sheet);
     if (!page) return int(wxID_CANCEL);
     sheet.TransferDataToWindow();
-    page->TxnCombo()->SetStringSelection("850");
+    page->TxnCombo()->SetStringSelection("850 - Purchase Order");
     return sheet.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
   });
   ClickItem(Group(1));

@@ -196,12 +196,12 @@ TEST_F(TreeInsertsWindowTest, InsertGroupAndTransactionIntoTheSavedFile) {
     ShootSheet(sheet, "insert-transaction");
     for (const wxString& s : page->TxnCombo()->GetStrings()) offered.push_back(s.ToStdString());
     EXPECT_EQ(page->ControlEdit()->GetValue(), "0777");
-    page->TxnCombo()->SetStringSelection("850");
+    page->TxnCombo()->SetStringSelection("850 - Purchase Order");
     return sheet.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
   });
   Command(tree, ID_INSERT_TRANSACTION);
   EXPECT_EQ(titles.size(), 2u);
-  EXPECT_NE(std::find(offered.begin(), offered.end(), "850"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "850 - Purchase Order"), offered.end());
   ASSERT_EQ(group->GetTransactionCount(), 1);
   CEDITxn* txn = group->GetFirstTransaction();
   EXPECT_EQ(txn->GetProperty(EDIKey::kControl), "0777");

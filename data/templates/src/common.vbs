@@ -25,6 +25,22 @@ Sub HeaderRow(caption, link, value)
   End If
 End Sub
 
+' A place-holder stands for a header the file does not have (messages without a file or batch
+' header, transactions without a group): its header values are the program's own defaults, not
+' the file's, so they are not shown as if read from it.
+Function IsPlaceHolder(obj)
+  IsPlaceHolder = (obj.Visible = "false")
+End Function
+
+' A header value as the file holds it: empty for a place-holder.
+Function HeldValue(obj, value)
+  If IsPlaceHolder(obj) Then
+    HeldValue = ""
+  Else
+    HeldValue = value
+  End If
+End Function
+
 Function YesNo(flag)
   If flag Then
     YesNo = "Yes"
@@ -105,7 +121,7 @@ Sub GroupList(env, caption)
   For Each g In env.Groups
     n = n + 1
     document.writeln "<tr><td><a href=""app:env-grp:id=" & n & """>" & n & " " & Esc(g.Group) & "</a></td><td>" & _
-      Esc(g.Control) & "</td><td>" & Esc(g.Sender) & "</td><td>" & Esc(g.Receiver) & "</td><td>" & g.Transactions.Count & "</td></tr>"
+      Esc(HeldValue(g, g.Control)) & "</td><td>" & Esc(g.Sender) & "</td><td>" & Esc(g.Receiver) & "</td><td>" & g.Transactions.Count & "</td></tr>"
   Next
   document.writeln "</table>"
 End Sub

@@ -8,26 +8,48 @@ Option Explicit
 Const kPageTitle = "HL7 Messages"
 
 Sub On_Print_Envelope(env)
-  document.writeln "<h2>File " & Esc(env.Control) & "</h2>"
+  If IsPlaceHolder(env) Then
+    document.writeln "<h2>File (place-holder)</h2>"
+    document.writeln "<p>The file has no file header (FHS).</p>"
+  Else
+    document.writeln "<h2>File " & Esc(env.Control) & "</h2>"
+  End If
   document.writeln "<table>"
-  HeaderRow "Sending Application", "env-sender", env.Sender
-  HeaderRow "Receiving Application", "env-receiver", env.Receiver
-  HeaderRow "Control Id", "env-control", env.Control
-  HeaderRow "Date", "env-date", env.Date
-  HeaderRow "Time", "env-time", env.Time
-  HeaderRow "Version", "env-version", env.Version
+  HeaderRow "Sending Application", "env-sender", HeldValue(env, env.Sender)
+  HeaderRow "Receiving Application", "env-receiver", HeldValue(env, env.Receiver)
+  HeaderRow "Control Id", "env-control", HeldValue(env, env.Control)
+  HeaderRow "Date", "env-date", HeldValue(env, env.Date)
+  HeaderRow "Time", "env-time", HeldValue(env, env.Time)
+  HeaderRow "Version", "env-version", FileVersion(env)
   document.writeln "</table>"
   GroupList env, "Batch"
 End Sub
 
+' A file without a header has the version of its messages (their MSH-12, which its first
+' batch holds).
+Function FileVersion(env)
+  Dim g
+  FileVersion = HeldValue(env, env.Version)
+  If Not IsPlaceHolder(env) Then Exit Function
+  For Each g In env.Groups
+    FileVersion = g.Version
+    Exit Function
+  Next
+End Function
+
 Sub On_Print_Group(grp)
-  document.writeln "<h2>Batch " & Esc(grp.Control) & "</h2>"
+  If IsPlaceHolder(grp) Then
+    document.writeln "<h2>Batch (place-holder)</h2>"
+    document.writeln "<p>The messages stand outside a batch header (BHS).</p>"
+  Else
+    document.writeln "<h2>Batch " & Esc(grp.Control) & "</h2>"
+  End If
   document.writeln "<table>"
-  HeaderRow "Sending Application", "", grp.Sender
-  HeaderRow "Receiving Application", "", grp.Receiver
-  HeaderRow "Control Id", "grp-control", grp.Control
-  HeaderRow "Date", "grp-date", grp.Date
-  HeaderRow "Time", "grp-time", grp.Time
+  HeaderRow "Sending Application", "", HeldValue(grp, grp.Sender)
+  HeaderRow "Receiving Application", "", HeldValue(grp, grp.Receiver)
+  HeaderRow "Control Id", "grp-control", HeldValue(grp, grp.Control)
+  HeaderRow "Date", "grp-date", HeldValue(grp, grp.Date)
+  HeaderRow "Time", "grp-time", HeldValue(grp, grp.Time)
   HeaderRow "Version", "grp-version", grp.Version
   document.writeln "</table>"
   TransactionList grp
