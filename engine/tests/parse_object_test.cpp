@@ -709,7 +709,10 @@ TEST(ParseObject, PackedControlNumberMadeIntoOneTextForReadersOnManyThreads) {
 
 // Common texts: short ones are the process's one copy, longer ones and those met once the table
 // is full are held by the holder; every one reads back as stored, also when stored from itself.
+// The table is the process's and only grows: in a run of every test, others may have filled it
+// before this one starts (then no text new to it is common).
 TEST(ParseObject, CommonTextsReadAsStored) {
+  const bool room = EDICommonTextNumber("~room?") != kEDINotCommon;
   struct Case {
     std::string text;
     bool common;
@@ -722,9 +725,10 @@ TEST(ParseObject, CommonTextsReadAsStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    const bool known = !c.text.empty() && EDICommonTextNumber(c.text) != kEDINotCommon;
     EDICommonText t(c.text);
     EXPECT_EQ(t.Get(), c.text);
-    EXPECT_EQ(t.IsCommon(), c.common);
+    EXPECT_EQ(t.IsCommon(), c.common && (room || known));
     EDICommonText copy(t);
     const std::string_view own = t.Get();
     t.Set(own.substr(own.empty() ? 0 : 1));  // a view of its own text
@@ -741,7 +745,7 @@ TEST(ParseObject, CommonTextsReadAsStored) {
   for (std::size_t i = 0; i < count; ++i) many.emplace_back("n" + std::to_string(i));
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i].Get(), "n" + std::to_string(i));
   EXPECT_FALSE(many.back().IsCommon());
-  EXPECT_TRUE(many.front().IsCommon());
+  EXPECT_EQ(many.front().IsCommon(), room);
   EXPECT_TRUE(EDICommonText("850").IsCommon());  // texts already held still are
 }
 
