@@ -75,6 +75,24 @@ class PythonServer {
   int m_port = 0;
 };
 
+// The arguments of a server that answers every GET with a short page ("<p>Late</p>"), but only
+// after `seconds`: a download can be cancelled, or its asker closed, while it waits.
+inline std::vector<std::string> LatePageServerArgs(int seconds) {
+  return {"-c",
+          "import http.server,sys,threading,time\n"
+          "class H(http.server.BaseHTTPRequestHandler):\n"
+          "  def do_GET(self):\n"
+          "    time.sleep(" + std::to_string(seconds) + ")\n"
+          "    self.send_response(200)\n"
+          "    self.send_header('Content-Length','12')\n"
+          "    self.end_headers()\n"
+          "    self.wfile.write(b'<p>Late</p>\\n')\n"
+          "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+          "print(s.server_address[1],flush=True)\n"
+          "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
+          "sys.stdin.read()\n"};
+}
+
 // The arguments of a server that takes every connection, reads what comes and never answers;
 // it listens on `host` (an address of this machine).
 inline std::vector<std::string> SilentServerArgs(const std::string& host = "127.0.0.1") {

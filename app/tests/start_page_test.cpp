@@ -149,19 +149,7 @@ TEST(StartPage, InformationDownloadsIntoAFolderNotMadeYet) {
 // in the meantime ends without the answer, and the file stays as it was (here: not there).
 TEST(StartPage, CancelledInformationDownloadEndsWithoutTheFile) {
   test::ScratchDir dir("welcome-cancel");
-  test::PythonServer server({"-c",
-                             "import http.server,sys,threading,time\n"
-                             "class H(http.server.BaseHTTPRequestHandler):\n"
-                             "  def do_GET(self):\n"
-                             "    time.sleep(3)\n"
-                             "    self.send_response(200)\n"
-                             "    self.send_header('Content-Length','12')\n"
-                             "    self.end_headers()\n"
-                             "    self.wfile.write(b'<p>Late</p>\\n')\n"
-                             "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
-                             "print(s.server_address[1],flush=True)\n"
-                             "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
-                             "sys.stdin.read()\n"});
+  test::PythonServer server(test::LatePageServerArgs(3));
   ASSERT_GT(server.Port(), 0);
   const std::string file = dir.Path() + "/TarnwellWelcome.html";
   std::atomic<bool> cancel{false};

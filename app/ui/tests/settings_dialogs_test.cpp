@@ -551,19 +551,7 @@ TEST_F(SettingsDialogsTest, StartPageHideLinksStoreTheirChoice) {
 // still holds back its answer cancels the download, which writes nothing afterwards.
 TEST_F(SettingsDialogsTest, ClosingTheStartPageEndsItsDownload) {
   NewFrame();
-  tarn::test::PythonServer slow({"-c",
-                                 "import http.server,sys,threading,time\n"
-                                 "class H(http.server.BaseHTTPRequestHandler):\n"
-                                 "  def do_GET(self):\n"
-                                 "    time.sleep(2)\n"
-                                 "    self.send_response(200)\n"
-                                 "    self.send_header('Content-Length','12')\n"
-                                 "    self.end_headers()\n"
-                                 "    self.wfile.write(b'<p>Late</p>\\n')\n"
-                                 "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
-                                 "print(s.server_address[1],flush=True)\n"
-                                 "threading.Thread(target=s.serve_forever,daemon=True).start()\n"
-                                 "sys.stdin.read()\n"});
+  tarn::test::PythonServer slow(tarn::test::LatePageServerArgs(2));
   ASSERT_GT(slow.Port(), 0);
   tarn::test::ScopedEnv data("XDG_DATA_HOME", dir_ + "/data-home");
   const std::string file = WelcomeInformationFile();
