@@ -65,7 +65,7 @@ function(tarnix_gui_tests)
   endforeach()
   # The whole program once, its tests in an order of chance (the seed is printed first): a test
   # that leaves something behind for another, or counts on what another left, fails here. It
-  # takes as long as the suites one by one (25-35 minutes), so it starts first and runs beside
+  # takes as long as the suites one by one (25-35 minutes; its limit, 50, leaves room as tests are added), so it starts first and runs beside
   # them, on a display, settings and data folders of its own, beside the window manager; the
   # suites still on the bare display run there alone.
   set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
@@ -73,8 +73,8 @@ function(tarnix_gui_tests)
   string(JOIN ":" bare_filter ${bare_filters})
   add_test(NAME gui_tests.whole
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${PROJECT_SOURCE_DIR}/scripts/with-wm
-            timeout 2400 $<TARGET_FILE:gui_tests> --gtest_shuffle --gtest_filter=-${bare_filter})
+            timeout 3000 $<TARGET_FILE:gui_tests> --gtest_shuffle --gtest_filter=-${bare_filter})
   string(REPLACE "test-registry-gui" "test-gui-whole/registry" whole_environment "${environment}")
-  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 2430 COST 100000
+  set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 3030 COST 100000
     ENVIRONMENT "${whole_environment};XDG_CONFIG_HOME=${whole}/config;XDG_DATA_HOME=${whole}/data;XDG_STATE_HOME=${whole}/state;XDG_CACHE_HOME=${whole}/cache")
 endfunction()
