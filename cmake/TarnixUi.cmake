@@ -65,9 +65,9 @@ function(tarnix_gui_tests)
   endforeach()
   # The whole program once, its tests in an order of chance (the seed is printed first): a test
   # that leaves something behind for another, or counts on what another left, fails here. It
-  # takes as long as the suites one by one (25-35 minutes; its limit, 50, leaves room as tests are added), so it starts first and runs beside
-  # them, on a display, settings and data folders of its own, beside the window manager; the
-  # suites still on the bare display run there alone.
+  # takes as long as the suites one by one (25-35 minutes; its limit, 50, leaves room as tests
+  # are added), so it starts first and runs beside them, on a display, settings and data folders
+  # of its own, beside the window manager; the suites still on the bare display run there alone.
   set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
   list(TRANSFORM bare_display_suites APPEND ".*" OUTPUT_VARIABLE bare_filters)
   string(JOIN ":" bare_filter ${bare_filters})
