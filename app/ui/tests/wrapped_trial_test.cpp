@@ -347,20 +347,28 @@ TEST_F(WrappedTrialTest, ExportEnvelopeOutOfMailbagAndMime) {
 TEST_F(WrappedTrialTest, BatchJobsOnWrappedFilesGiveWhatTheWindowShows) {
   for (const WrappedCase& c : WrappedCases()) {
     SCOPED_TRACE(c.name);
+    // A group the file lacks is written with a time of the clock: the window's when it reads the
+    // file, the batch job's as it runs. The minutes read around each step are the ones either
+    // may hold; each is given the first one back.
+    std::vector<std::string> minutes = {NowHhmm()};
     ASSERT_NE(OpenCase(c), nullptr);
-    // A group the file lacks is written with the time now: either export may fall in the
-    // minute after the one the window's began in, and is then given that first minute back.
-    const std::string minute = NowHhmm();
+    minutes.push_back(NowHhmm());
     std::string xml;
     ASSERT_TRUE(Doc()->ExportXml(xml));
+    minutes.push_back(NowHhmm());
     const std::string path = Doc()->GetPathName();
     const std::string out = dir_ + "/" + c.name + ".xml";
     EXPECT_EQ(Batch(path, "/PRINT:XML '/target:" + out + "'"), 0);
+    minutes.push_back(NowHhmm());
     std::string batch = ReadAll(out);
-    const std::string later = "time=\"" + NowHhmm() + "\"";
-    for (std::string* text : {&xml, &batch})
-      for (std::size_t at = text->find(later); minute != NowHhmm() && at != std::string::npos; at = text->find(later, at))
-        text->replace(at, later.size(), "time=\"" + minute + "\"");
+    const std::string first = "time=\"" + minutes.front() + "\"";
+    for (const std::string& minute : minutes) {
+      const std::string later = "time=\"" + minute + "\"";
+      if (later == first) continue;
+      for (std::string* text : {&xml, &batch})
+        for (std::size_t at = text->find(later); at != std::string::npos; at = text->find(later, at))
+          text->replace(at, later.size(), first);
+    }
     EXPECT_EQ(batch, xml);
     const int errors = Doc()->GetFile()->GetErrorCount();
     EXPECT_EQ(Batch(path, "/VALIDATE"), errors > 0 ? -1 : 0) << errors;
