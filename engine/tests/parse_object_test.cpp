@@ -710,7 +710,8 @@ TEST(ParseObject, PackedControlNumberMadeIntoOneTextForReadersOnManyThreads) {
 // Common texts: short ones are the process's one copy, longer ones and those met once the table
 // is full are held by the holder; every one reads back as stored, also when stored from itself.
 // The table is the process's and only grows: in a run of every test, others may have filled it
-// before this one starts (then no text new to it is common).
+// before this one starts (then no text new to it is common, and a text is one copy only when the
+// table held it already).
 TEST(ParseObject, CommonTextsReadAsStored) {
   const bool room = EDICommonTextNumber("~room?") != kEDINotCommon;
   struct Case {
@@ -737,8 +738,10 @@ TEST(ParseObject, CommonTextsReadAsStored) {
     copy = t;
     EXPECT_EQ(copy.Get(), t.Get());
   }
+  const bool ordersHeld = EDICommonTextNumber("ORDERS") != kEDINotCommon;
+  EXPECT_TRUE(ordersHeld || !room);
   EDICommonText a("ORDERS"), b("ORDERS");
-  EXPECT_EQ(&a.Get(), &b.Get());  // one copy
+  EXPECT_EQ(&a.Get() == &b.Get(), ordersHeld);  // one copy when the table holds it
   // More distinct texts than the table takes: the later ones are held by their holders.
   std::vector<EDICommonText> many;
   const std::size_t count = EDICommonText::kMostTexts + 100;
@@ -746,7 +749,10 @@ TEST(ParseObject, CommonTextsReadAsStored) {
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(many[i].Get(), "n" + std::to_string(i));
   EXPECT_FALSE(many.back().IsCommon());
   EXPECT_EQ(many.front().IsCommon(), room);
-  EXPECT_TRUE(EDICommonText("850").IsCommon());  // texts already held still are
+  EXPECT_TRUE(EDICommonTextNumber("850") != kEDINotCommon || !room);
+  // texts already held still are
+  EXPECT_EQ(EDICommonText("850").IsCommon(), EDICommonTextNumber("850") != kEDINotCommon);
+  EXPECT_TRUE(EDICommonText("ORDERS").IsCommon() || !ordersHeld);
 }
 
 // A common text's number reads back the process's one copy of the text (the one EDICommonText
