@@ -51,7 +51,22 @@ class SmallControlsTest : public GuiTest {
     frame_ = new wxFrame(nullptr, wxID_ANY, "controls", wxDefaultPosition, wxSize(600, 400));
     panel_ = new wxPanel(frame_);
     frame_->Show();
-    Pump();
+    // Beside a window manager the frame is placed, and may be moved or sized again, some time
+    // after Show: the tests point at its controls on the screen, so they start once its place
+    // has held for a while.
+    ASSERT_TRUE(PlacedAndStill());
+  }
+  bool PlacedAndStill() {
+    wxRect last;
+    int still = 0;
+    for (int i = 0; i < 300 && still < 5; ++i) {
+      Pump(1);
+      wxMilliSleep(10);
+      const wxRect now = PlacedOnScreen(frame_) ? panel_->GetScreenRect() : wxRect();
+      still = !now.IsEmpty() && now == last ? still + 1 : 0;
+      last = now;
+    }
+    return still >= 5;
   }
   void TearDown() override {
     SetProgramStarter(nullptr);
@@ -315,6 +330,8 @@ TEST_F(SmallControlsTest, TooltipShowsAfterTheDelayAndStaysInside) {
 
 TEST_F(SmallControlsTest, TooltipOutlivesItsOwner) {
   auto* owner = new wxPanel(panel_, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+  Pump();  // laid out and shown, as an owner a user points at is
+  ASSERT_EQ(owner->GetClientSize(), wxSize(200, 100));
   COurToolTip tips;
   tips.SetOwner(owner);
   tips.AddTool(owner, "tip", *wxWHITE, *wxBLACK);
