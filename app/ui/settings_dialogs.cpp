@@ -9,7 +9,6 @@
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
-#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -19,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "app/shell_texts.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
@@ -334,7 +334,7 @@ void ApplyTheme(int themeId) {
   for (wxWindow* top : wxTopLevelWindows) {
     ApplyThemeToPanes(top);
     if (auto* sheet = dynamic_cast<CSettingsSheet*>(top)) sheet->ThemeSurfaces();
-    else if (auto* frame = dynamic_cast<wxFrame*>(top)) ThemeWindowSurfaces(frame);
+    else if (auto* frame = dynamic_cast<CMainFrame*>(top)) ThemeWindowSurfaces(frame);
     top->Refresh();
   }
 }
