@@ -535,6 +535,67 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
   }
 }
 
+// ---- pictures on the screen ----------------------------------------------------------------------
+
+// The colour at a point of a picture (black outside it).
+wxColour PixelAt(const wxImage& image, const wxPoint& at) {
+  if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight()) return *wxBLACK;
+  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+// Whether each channel lies within `slack` of the other colour's.
+bool Near(const wxColour& a, const wxColour& b, int slack = 4) {
+  return std::abs(a.Red() - b.Red()) <= slack && std::abs(a.Green() - b.Green()) <= slack &&
+         std::abs(a.Blue() - b.Blue()) <= slack;
+}
+
+std::string Rgb(const wxColour& c) { return c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string(); }
+
+// How many pixels of a rectangle (screen coordinates) are near white.
+int WhitePixels(const wxImage& screen, const wxRect& area) {
+  int white = 0;
+  for (int y = area.y; y < area.GetBottom(); ++y)
+    for (int x = area.x; x < area.GetRight(); ++x) white += Near(PixelAt(screen, wxPoint(x, y)), *wxWHITE, 30);
+  return white;
+}
+
+// Help > About opened with the keys shows its picture's subtitle clear of the band of marks below
+// it: on the screen not one pixel of the marks' colour lies on the subtitle, while the band is
+// drawn.
+TEST_F(DialogTrialTest, AboutShowsItsSubtitleClearOfTheMarks) {
+  const auto about = [] { return ShownDialog<CAboutDlg>(); };
+  const wxSize picture(460, 130);
+  const wxColour mark = ProductMarkColour();
+  int onSubtitle = -1, inBand = -1;
+  ModalWatch watch;
+  InputScript script(Steps({
+      {Until([about] { return about() && about()->IsShownOnScreen(); }), Pause(10), Do([&] {
+         CAboutDlg* box = about();
+         const wxPoint origin = box->ClientToScreen(wxPoint((box->GetClientSize().x - picture.x) / 2, 0));
+         const wxImage screen = DisplayImage(dir_ + "/about.png");
+         ShotNow("about-by-keys");
+         const wxRect subtitle = ProductSubtitleRect(picture);
+         onSubtitle = inBand = 0;
+         for (int y = 0; y < picture.y; ++y)
+           for (int x = 0; x < picture.x; ++x) {
+             if (!Near(PixelAt(screen, origin + wxPoint(x, y)), mark, 2)) continue;
+             if (subtitle.Contains(x, y)) ++onSubtitle;
+             else if (y > subtitle.GetBottom()) ++inBand;
+           }
+       })},
+      KeyPress(WXK_ESCAPE),
+      {Until([about] { return about() == nullptr; })},
+  }));
+  frame_->Raise();
+  Settle();
+  PressKey('H', wxMOD_ALT);
+  Settle(20);
+  PressKey('A');
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_EQ(onSubtitle, 0);
+  EXPECT_GT(inBand, 100);
+}
+
 // ---- the Find pane and the status bar across tabs ---------------------------------------------
 
 // One document in the Text view with its line breaks, another in the HTML view; the Find pane
@@ -703,28 +764,6 @@ TEST_F(DialogTrialTest, ReportViewerOpensWholeOnTheDisplay) {
 }
 
 // ---- themes --------------------------------------------------------------------------------------
-
-// The colour at a point of a picture (black outside it).
-wxColour PixelAt(const wxImage& image, const wxPoint& at) {
-  if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight()) return *wxBLACK;
-  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
-}
-
-// Whether each channel lies within `slack` of the other colour's.
-bool Near(const wxColour& a, const wxColour& b, int slack = 4) {
-  return std::abs(a.Red() - b.Red()) <= slack && std::abs(a.Green() - b.Green()) <= slack &&
-         std::abs(a.Blue() - b.Blue()) <= slack;
-}
-
-std::string Rgb(const wxColour& c) { return c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string(); }
-
-// How many pixels of a rectangle (screen coordinates) are near white.
-int WhitePixels(const wxImage& screen, const wxRect& area) {
-  int white = 0;
-  for (int y = area.y; y < area.GetBottom(); ++y)
-    for (int x = area.x; x < area.GetRight(); ++x) white += Near(PixelAt(screen, wxPoint(x, y)), *wxWHITE, 30);
-  return white;
-}
 
 // The strip of a document tab (where its tab is drawn).
 wxWindow* TabStripOf(wxAuiNotebook* tabs, wxWindow* page) {
