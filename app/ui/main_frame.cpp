@@ -40,6 +40,8 @@
 #include "common/settings_table.h"
 #include "common/ui/dialog_placement.h"
 #include "common/ui/our_list.h"
+#include "common/ui/small_controls.h"
+#include "common/ui/theme_surfaces.h"
 #include "engine/edi_parse_object.h"
 #include "net/oskan_server.h"
 #include "net/partner_prompt.h"
@@ -124,6 +126,8 @@ CMainFrame::CMainFrame(const MainFrameOptions& options)
   });
   CreateBars();
   CreatePanes();
+  // The theme chosen before the window was made (the stored one, at the start).
+  if (GetActiveThemePalette()) ThemeWindowSurfaces(this);
   tree_width_ = ApplicationSettings::TreeWidth();
   tree_width_chosen_ = tree_width_ >= CChildFrame::kMinTreeWidth;
   folders_ = DialogFolders(EdiSettings::DefaultDir());

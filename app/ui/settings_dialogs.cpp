@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 
 #include "app/shell_texts.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
@@ -25,6 +26,7 @@
 #include "common/settings_table.h"
 #include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/theme_surfaces.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard_info.h"
 #include "tools/ui/control_numbers_dialog.h"
@@ -331,6 +333,8 @@ void ApplyTheme(int themeId) {
   SetActiveThemePalette(GetAppGlobals().FindPaintManager(themeId));
   for (wxWindow* top : wxTopLevelWindows) {
     ApplyThemeToPanes(top);
+    if (auto* sheet = dynamic_cast<CSettingsSheet*>(top)) sheet->ThemeSurfaces();
+    else if (auto* frame = dynamic_cast<CMainFrame*>(top)) ThemeWindowSurfaces(frame);
     top->Refresh();
   }
 }
@@ -362,6 +366,7 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent, SettingsPageId startPage, bool 
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, &CSettingsSheet::OnPageChanging, this);
   book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &CSettingsSheet::OnPageChanged, this);
   Bind(wxEVT_BUTTON, &CSettingsSheet::OnCancel, this, wxID_CANCEL);
+  ThemeSurfaces();
 }
 
 wxPanel* CSettingsSheet::BuildWorkspace(wxWindow* book) {
@@ -538,7 +543,12 @@ void CSettingsSheet::ChooseTheme(int index) {
   if (index < 0 || index >= static_cast<int>(c.theme->GetCount())) return;
   c.theme->SetSelection(index);
   ApplyTheme(static_cast<int>(reinterpret_cast<wxIntPtr>(c.theme->GetClientData(index))));
-  Refresh();
+}
+
+void CSettingsSheet::ThemeSurfaces() {
+  ThemeDialogSurfaces(this);
+  // The colour samples keep the colours they show.
+  for (CSettingsControls& c : controls_) c.UpdateSamples();
 }
 
 bool CSettingsSheet::ExchangeDelimiters() {

@@ -99,6 +99,8 @@ class CSettingsSheet : public wxPropertySheetDialog {
   void Revert();
   // Chooses a theme as the theme combo does: it is applied at once.
   void ChooseTheme(int index);
+  // The sheet's own surfaces in the active theme's colours.
+  void ThemeSurfaces();
 
  private:
   wxPanel* BuildWorkspace(wxWindow* book);

@@ -33,6 +33,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/quiet.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -252,15 +253,6 @@ TEST_F(CommandsTrialTest, ToolsMenuAcknowledgmentOpensTheReplyDocument) {
   EXPECT_EQ(ReadAll(acknowledged->GetPathName()), original_);
 }
 
-// A shot of the whole display, as an image.
-wxImage ScreenImage(const std::string& dir) {
-  const std::string path = dir + "/screen.png";
-  const std::string command = "import -window root '" + path + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
-}
-
 // The shown print preview window, or null.
 wxPreviewFrame* ShownPreview() {
   for (wxWindow* top : wxTopLevelWindows)
@@ -300,7 +292,7 @@ TEST_F(CommandsTrialTest, PrintPreviewShowsPrintedPages) {
     for (wxWindow* w : preview->GetChildren())
       if (dynamic_cast<wxPreviewCanvas*>(w)) canvas = w;
     ASSERT_NE(canvas, nullptr);
-    const wxImage screen = ScreenImage(dir_);
+    const wxImage screen = DisplayImage(dir_ + "/screen.png");
     ASSERT_TRUE(screen.IsOk());
     // The canvas shows a grey desk with the white page on it; the page carries the text, and
     // the right margin of the page stays clear (no line runs off the sheet).

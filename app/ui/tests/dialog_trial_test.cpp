@@ -5,11 +5,13 @@
 // another document's tab. Each checks the model, the bytes saved and what the window shows.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -19,24 +21,31 @@
 #include <wx/display.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/statbox.h>
 #include <wx/statusbr.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include "app/send_settings.h"
+#include "app/shell_texts.h"
 #include "app/ui/about_box.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
 #include "app/ui/settings_dialogs.h"
+#include "app/ui/start_view.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
 #include "app/ui/tests/window_stack.h"
 #include "app/veltra_doc.h"
+#include "common/app_globals.h"
 #include "common/registry.h"
+#include "common/ui/small_controls.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
 #include "engine/edi_grp.h"
@@ -149,7 +158,7 @@ class DialogTrialTest : public TrialWindowTest {
     return label ? label->GetLabel().utf8_string() : std::string("(no label)");
   }
   // Clicks a document's tab.
-  void ClickTab(CChildFrame* child) {
+  void ClickTab(wxWindow* child) {
     const wxPoint at = TabCentre(frame_->GetDocumentTabs(), child);
     ASSERT_NE(at, wxPoint(-1, -1));
     wxUIActionSimulator sim;
@@ -526,6 +535,67 @@ TEST_F(DialogTrialTest, OptionsPropertiesAndAboutOpenWithTheKeysInTheirFirstFiel
   }
 }
 
+// ---- pictures on the screen ----------------------------------------------------------------------
+
+// The colour at a point of a picture (black outside it).
+wxColour PixelAt(const wxImage& image, const wxPoint& at) {
+  if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight()) return *wxBLACK;
+  return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+// Whether each channel lies within `slack` of the other colour's.
+bool Near(const wxColour& a, const wxColour& b, int slack = 4) {
+  return std::abs(a.Red() - b.Red()) <= slack && std::abs(a.Green() - b.Green()) <= slack &&
+         std::abs(a.Blue() - b.Blue()) <= slack;
+}
+
+std::string Rgb(const wxColour& c) { return c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string(); }
+
+// How many pixels of a rectangle (screen coordinates) are near white.
+int WhitePixels(const wxImage& screen, const wxRect& area) {
+  int white = 0;
+  for (int y = area.y; y < area.GetBottom(); ++y)
+    for (int x = area.x; x < area.GetRight(); ++x) white += Near(PixelAt(screen, wxPoint(x, y)), *wxWHITE, 30);
+  return white;
+}
+
+// Help > About opened with the keys shows its picture's subtitle clear of the band of marks below
+// it: on the screen not one pixel of the marks' colour lies on the subtitle, while the band is
+// drawn.
+TEST_F(DialogTrialTest, AboutShowsItsSubtitleClearOfTheMarks) {
+  const auto about = [] { return ShownDialog<CAboutDlg>(); };
+  const wxSize picture(460, 130);
+  const wxColour mark = ProductMarkColour();
+  int onSubtitle = -1, inBand = -1;
+  ModalWatch watch;
+  InputScript script(Steps({
+      {Until([about] { return about() && about()->IsShownOnScreen(); }), Pause(10), Do([&] {
+         CAboutDlg* box = about();
+         const wxPoint origin = box->ClientToScreen(wxPoint((box->GetClientSize().x - picture.x) / 2, 0));
+         const wxImage screen = DisplayImage(dir_ + "/about.png");
+         ShotNow("about-by-keys");
+         const wxRect subtitle = ProductSubtitleRect(picture);
+         onSubtitle = inBand = 0;
+         for (int y = 0; y < picture.y; ++y)
+           for (int x = 0; x < picture.x; ++x) {
+             if (!Near(PixelAt(screen, origin + wxPoint(x, y)), mark, 2)) continue;
+             if (subtitle.Contains(x, y)) ++onSubtitle;
+             else if (y > subtitle.GetBottom()) ++inBand;
+           }
+       })},
+      KeyPress(WXK_ESCAPE),
+      {Until([about] { return about() == nullptr; })},
+  }));
+  frame_->Raise();
+  Settle();
+  PressKey('H', wxMOD_ALT);
+  Settle(20);
+  PressKey('A');
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_EQ(onSubtitle, 0);
+  EXPECT_GT(inBand, 100);
+}
+
 // ---- the Find pane and the status bar across tabs ---------------------------------------------
 
 // One document in the Text view with its line breaks, another in the HTML view; the Find pane
@@ -691,6 +761,218 @@ TEST_F(DialogTrialTest, ReportViewerOpensWholeOnTheDisplay) {
   viewer->Destroy();
   Settle(10);
   EXPECT_TRUE(area.Contains(placed)) << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
+}
+
+// ---- themes --------------------------------------------------------------------------------------
+
+// The strip of a document tab (where its tab is drawn).
+wxWindow* TabStripOf(wxAuiNotebook* tabs, wxWindow* page) {
+  wxAuiTabCtrl* strip = nullptr;
+  int at = 0;
+  return tabs->FindTab(page, &strip, &at) ? strip : nullptr;
+}
+
+// Points of the main window's surfaces clear of tools, texts and tabs: the status bar's first
+// field, the tool bar's free end, the tab strip's free end.
+struct WindowSurfacePoints {
+  wxPoint status, tools, strip;
+};
+WindowSurfacePoints SurfacePointsOf(CMainFrame* frame) {
+  WindowSurfacePoints p;
+  const wxRect status = frame->GetStatusBar()->GetScreenRect();
+  p.status = wxPoint(status.x + status.width * 3 / 5, status.y + status.height / 2);
+  const wxRect tools = frame->GetToolBar()->GetScreenRect();
+  p.tools = wxPoint(tools.GetRight() - 12, tools.y + tools.height / 2);
+  wxAuiNotebook* tabs = frame->GetDocumentTabs();
+  wxWindow* strip = TabStripOf(tabs, tabs->GetPage(tabs->GetSelection()));
+  const wxRect bar = strip ? strip->GetScreenRect() : wxRect();
+  p.strip = wxPoint(bar.GetRight() - 40, bar.y + bar.height / 2);
+  return p;
+}
+
+// Tools > Settings opened with the keys, the theme list clicked open and Office 2010 Black
+// picked from it with the arrow keys and Enter: at once the sheet (its page, its own surface,
+// its group boxes' and the field's labels) and the main window (status bar, tool bar, tab strip)
+// take the theme's colours as the screen shows them; OK stores the theme, and the program
+// started again comes up in it.
+TEST_F(DialogTrialTest, ThemeChosenInTheSettingsRecoloursTheWindowAndStays) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "openbox did not start";
+  // The tests after this one draw without a theme, as the tests do.
+  struct NoThemeAfter {
+    ~NoThemeAfter() { SetActiveThemePalette(nullptr); }
+  } noThemeAfter;
+  LoadThemeSettings();  // as the program starts: the stored theme (none: Office 2010)
+  ASSERT_NE(OpenSample("x12/nodex12__856.edi"), nullptr);
+  frame_->Raise();
+  Settle(30);
+  const wxColour startLight(220, 226, 234), black(80, 80, 80), blackFill(120, 120, 120);
+  WindowSurfacePoints at = SurfacePointsOf(frame_);
+  wxImage screen = DisplayImage(dir_ + "/before.png");
+  ASSERT_TRUE(screen.IsOk());
+  EXPECT_TRUE(Near(PixelAt(screen, at.status), startLight)) << Rgb(PixelAt(screen, at.status));
+
+  const auto sheet = [] { return ShownDialog<CSettingsSheet>(); };
+  const auto themeList = [sheet]() -> wxWindow* {
+    return sheet() ? sheet()->GetPage(SettingsPageId::Workspace)->FindWindow(1112) : nullptr;
+  };
+  const auto ok = [sheet]() -> wxWindow* { return sheet() ? sheet()->FindWindow(wxID_OK) : nullptr; };
+  wxImage withSheet;
+  wxRect page, group, label, okButton, sheetClient;
+  ModalWatch watch;
+  InputScript script(Steps({
+      {Until([sheet] { return sheet() && sheet()->IsShownOnScreen(); }), Pause(6)},
+      ClickOn(themeList),
+      {Pause(10)},
+      KeyPress(WXK_DOWN),
+      KeyPress(WXK_DOWN),
+      KeyPress(WXK_DOWN),
+      KeyPress(WXK_RETURN),
+      {Until([] { return GetActiveThemePalette() &&
+                         std::string(GetActiveThemePalette()->paintManager) == "CExtPaintManagerOffice2010_R2_Black"; }),
+       Pause(20), Do([&] {
+         wxWindow* workspace = sheet()->GetPage(SettingsPageId::Workspace);
+         page = workspace->GetScreenRect();
+         for (wxWindow* child : workspace->GetChildren()) {
+           if (dynamic_cast<wxStaticBox*>(child) && group.IsEmpty()) group = child->GetScreenRect();
+           if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == shelltext::kStartInFolder)
+             label = text->GetScreenRect();
+         }
+         okButton = ok()->GetScreenRect();
+         sheetClient = wxRect(sheet()->GetScreenPosition() + sheet()->GetClientAreaOrigin(), sheet()->GetClientSize());
+         withSheet = DisplayImage(dir_ + "/sheet.png");
+         ShotNow("theme-chosen-in-settings");
+       })},
+      ClickOn(ok),
+      {Until([sheet] { return sheet() == nullptr; })},
+  }));
+  frame_->Raise();
+  Tree()->SetFocus();
+  Settle();
+  PressKey('T', wxMOD_ALT);
+  Settle(20);
+  PressKey('S');
+  ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
+  EXPECT_EQ(GetProfileInt("Settings", "Theme", -1), 29767);
+
+  // The sheet while it was open, in the theme just chosen.
+  ASSERT_TRUE(withSheet.IsOk());
+  const wxPoint pageEdge(page.GetRight() - 2, page.y + page.height / 2);
+  EXPECT_TRUE(Near(PixelAt(withSheet, pageEdge), black)) << "page " << Rgb(PixelAt(withSheet, pageEdge));
+  const wxPoint sheetEdge(sheetClient.x + 3, okButton.y + okButton.height / 2);
+  EXPECT_TRUE(Near(PixelAt(withSheet, sheetEdge), black)) << "sheet " << Rgb(PixelAt(withSheet, sheetEdge));
+  ASSERT_FALSE(group.IsEmpty());
+  ASSERT_FALSE(label.IsEmpty());
+  EXPECT_GT(WhitePixels(withSheet, wxRect(group.x, group.y, group.width, 18)), 15) << "group box label";
+  EXPECT_GT(WhitePixels(withSheet, label), 15) << "field label";
+  // The main window behind it.
+  EXPECT_TRUE(Near(PixelAt(withSheet, at.status), black)) << "status " << Rgb(PixelAt(withSheet, at.status));
+  EXPECT_TRUE(Near(PixelAt(withSheet, at.tools), black)) << "tools " << Rgb(PixelAt(withSheet, at.tools));
+  // (The strip is a gradient up from the theme's fill.)
+  const wxColour strip = PixelAt(withSheet, at.strip);
+  EXPECT_TRUE(Near(strip, wxColour(strip.Red(), strip.Red(), strip.Red())) && strip.Red() >= blackFill.Red() - 4 &&
+              strip.Red() < 190)
+      << "tab strip " << Rgb(strip);
+
+  // The program started again comes up in the stored theme: its status bar, along its foot.
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const std::string run = dir_ + "/run";
+  std::filesystem::create_directories(run);
+  const std::vector<std::string> args = {"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
+                                         "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix"};
+  wxImage again;
+  ASSERT_TRUE(WhileProgramWindowShown(args, "Corvane Tarnwell", [&](unsigned long window, const wxRect&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    again = DisplayImage(dir_ + "/again.png", window);
+    ShotNow("theme-at-the-next-start");
+  })) << "the program's window did not come up";
+  ASSERT_TRUE(again.IsOk());
+  const wxPoint foot(again.GetWidth() * 3 / 5, again.GetHeight() - 8);
+  EXPECT_TRUE(Near(PixelAt(again, foot), black)) << "status at the next start " << Rgb(PixelAt(again, foot));
+}
+
+// ---- the start page -------------------------------------------------------------------------
+
+// The share (0 to 1) of the pixels of `area` that are alike in two pictures.
+double SharedShare(const wxImage& a, const wxImage& b, const wxRect& area) {
+  int same = 0, all = 0;
+  for (int y = area.y; y < area.GetBottom(); y += 2)
+    for (int x = area.x; x < area.GetRight(); x += 2) {
+      ++all;
+      same += Near(PixelAt(a, wxPoint(x, y)), PixelAt(b, wxPoint(x, y)), 8);
+    }
+  return all ? static_cast<double>(same) / all : 0;
+}
+
+// The start page, once looked at, comes back as it was when its tab is selected again, with
+// Ctrl+PgUp and with a click on its tab, after a document stood in front of it for seconds: the
+// screen shows the page (not a blank view) as soon as the window has drawn the change, and the
+// page is not loaded again.
+TEST_F(DialogTrialTest, StartPageSelectedAgainShowsItsPageAtOnce) {
+  CStartupView* page = frame_->OpenWelcomePage();
+  ASSERT_NE(page, nullptr);
+  page->SetResourceFolder(std::string(TARNIX_TEST_DIR) + "/../../../data/resources");
+  page->RefreshPage();
+  ASSERT_TRUE(WaitFor([&] { return page->GetBrowser() && page->GetBrowser()->IsShown() && !page->IsLoading(); }, 1500));
+  // The page's own rebuild after its first seconds has come, so no build is due while the test
+  // looks.
+  const int firstBuilds = page->GetBuildCount();
+  ASSERT_TRUE(WaitFor([&] { return page->GetBuildCount() > firstBuilds && !page->IsLoading(); }, 2000));
+  int loads = 0;
+  page->GetBrowser()->Bind(wxEVT_WEBVIEW_LOADED, [&loads](wxWebViewEvent& e) {
+    ++loads;
+    e.Skip();
+  });
+  frame_->Raise();
+  Settle(50);
+  const wxRect area = page->GetScreenRect();
+  const wxImage first = DisplayImage(dir_ + "/start-page.png");
+  ASSERT_TRUE(first.IsOk());
+  // The page itself is on the screen: its texts on white, not the view's own grey.
+  const wxColour grey = page->GetBackgroundColour();
+  int white = 0, blank = 0, all = 0;
+  for (int y = area.y; y < area.GetBottom(); y += 2)
+    for (int x = area.x; x < area.GetRight(); x += 2) {
+      ++all;
+      white += Near(PixelAt(first, wxPoint(x, y)), *wxWHITE, 2);
+      blank += Near(PixelAt(first, wxPoint(x, y)), grey, 2);
+    }
+  ASSERT_GT(white, all / 4) << "the start page was not on the screen to begin with";
+  ASSERT_LT(blank, all / 10);
+  const int builds = page->GetBuildCount();
+  CChildFrame* doc = OpenSample("x12/nodex12__856.edi");
+  ASSERT_NE(doc, nullptr);
+  wxAuiNotebook* tabs = frame_->GetDocumentTabs();
+  struct Way {
+    const char* name;
+    std::function<void()> select;
+  };
+  const Way ways[] = {
+      {"Ctrl+PgUp", [] { PressKey(WXK_PAGEUP, wxMOD_CONTROL); }},
+      {"a click on its tab", [this, page] { ClickTab(page); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (tabs->GetPage(tabs->GetSelection()) != doc) ClickTab(doc);
+    ASSERT_EQ(tabs->GetPage(tabs->GetSelection()), doc);
+    // Long enough for the web engine to have put away the drawing of a view it hid.
+    for (int i = 0; i < 40; ++i) Settle(10);
+    frame_->Raise();
+    Tree()->SetFocus();
+    Settle();
+    way.select();
+    ASSERT_TRUE(WaitFor([&] { return tabs->GetPage(tabs->GetSelection()) == page; }, 300));
+    Settle(15);  // the window draws the change
+    const wxImage again = DisplayImage(dir_ + "/start-page-again.png");
+    ShotNow("start-page-again-" + std::to_string(&way - ways));
+    // (The Errors pane that came with the document leaves the page less tall.)
+    const wxRect shown = area.Intersect(page->GetScreenRect());
+    EXPECT_GT(shown.height, 200);
+    EXPECT_GT(SharedShare(first, again, shown), 0.95) << "the page did not come back as it was";
+  }
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(page->GetBuildCount(), builds);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <signal.h>
@@ -129,13 +130,14 @@ wxRect FramedRect(unsigned long window) {
                 attributes.height + static_cast<int>(extents[2] + extents[3]));
 }
 
-wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::string& title) {
+bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::string& title,
+                             const std::function<void(unsigned long window, const wxRect& framed)>& look) {
   std::vector<std::string> words = args;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   // The window's id, as xdotool finds it by its title.
   const auto find = [&title]() -> unsigned long {
     const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
@@ -147,15 +149,17 @@ wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::strin
     return id;
   };
   wxRect placed;
+  unsigned long window = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int same = 0;
   while (std::chrono::steady_clock::now() < until && same < 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const unsigned long window = find();
+    window = find();
     const wxRect now = window ? FramedRect(window) : wxRect();
     same = !now.IsEmpty() && now == placed ? same + 1 : 0;
     placed = now;
   }
+  if (same >= 4 && look) look(window, placed);
   ::kill(pid, SIGTERM);
   int status = 0;
   for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
@@ -164,7 +168,21 @@ wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::strin
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
-  return same >= 4 ? placed : wxRect();
+  return same >= 4;
+}
+
+wxImage DisplayImage(const std::string& path, unsigned long window) {
+  const std::string command =
+      "import -window " + (window ? std::to_string(window) : std::string("root")) + " '" + path + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  return wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::string& title) {
+  wxRect placed;
+  WhileProgramWindowShown(args, title, [&placed](unsigned long, const wxRect& framed) { placed = framed; });
+  return placed;
 }
 
 }  // namespace tarn::ui::test

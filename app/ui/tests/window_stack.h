@@ -2,10 +2,12 @@
 // What a window manager shows of the program's windows: the stacking order it keeps on the root
 // window (_NET_CLIENT_LIST_STACKING, bottom first), the window it made active and whether one
 // runs at all. The window tests that check stacking and focus run beside one (scripts/with-wm).
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 
 class wxTopLevelWindow;
 class wxWindow;
@@ -45,6 +47,13 @@ wxRect FramedRect(unsigned long window);
 // Starts a program (`args`, the first the program looked up on the path), waits (up to thirty
 // seconds) until a window titled `title` is shown and framed and has stayed put a moment, and
 // answers where it stands, its frame included; the program is ended before the answer.
+// A picture of the display as it is now (or of one window of it, by its X window), saved to
+// `path`; not Ok when it could not be taken.
+wxImage DisplayImage(const std::string& path, unsigned long window = 0);
 wxRect ProgramWindowFrame(const std::vector<std::string>& args, const std::string& title);
+// The same start and wait; `look` then runs with the window (its X window, where it stands with
+// its frame) before the program is ended. Whether the window came.
+bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::string& title,
+                             const std::function<void(unsigned long window, const wxRect& framed)>& look);
 
 }  // namespace tarn::ui::test
