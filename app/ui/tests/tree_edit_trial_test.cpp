@@ -383,6 +383,15 @@ TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
 }
 
 
+// The real 837P with SE01 written as 43 where the claim has 41 segments (empty when the sample
+// lacks its SE).
+std::string ClaimWithWrongTrailer() {
+  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
+  const std::size_t at = bytes.find("SE*41*0001~");
+  if (at == std::string::npos) return {};
+  return bytes.replace(at, 11, "SE*43*0001~");
+}
+
 // The Errors pane's lines as the user can copy them.
 std::string PaneText(CMainFrame* frame) {
   CEDIParseErrors* pane = frame->GetErrorsPane();
@@ -406,9 +415,8 @@ std::vector<std::string> AckVerdicts(const std::string& bytes) {
 TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
   ModalWatch watch(20000);
   UseShippedDictionaries();
-  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
-  ASSERT_NE(bytes.find("SE*41*0001~"), std::string::npos);
-  bytes.replace(bytes.find("SE*41*0001~"), 11, "SE*43*0001~");
+  const std::string bytes = ClaimWithWrongTrailer();
+  ASSERT_NE(bytes.find("SE*43*0001~"), std::string::npos);
   ASSERT_NE(Open("claim.edi", bytes), nullptr);
   const std::string stale = "The trailer reports 43 segments but there are really 41.";
   ASSERT_TRUE(WaitFor([&] { return PaneText(frame_).find(stale) != std::string::npos; })) << PaneText(frame_);
@@ -598,9 +606,8 @@ TEST_F(TreeEditTrialTest, PastedInterchangeKeepsItsDelimiters) {
 TEST_F(TreeEditTrialTest, ClosingTheReplysWindowByKeysListsTheFindingsOfTheFileInFront) {
   ModalWatch watch(20000);
   UseShippedDictionaries();
-  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
-  ASSERT_NE(bytes.find("SE*41*0001~"), std::string::npos);
-  bytes.replace(bytes.find("SE*41*0001~"), 11, "SE*43*0001~");
+  const std::string bytes = ClaimWithWrongTrailer();
+  ASSERT_NE(bytes.find("SE*43*0001~"), std::string::npos);
   CChildFrame* claim = Open("claim.edi", bytes);
   ASSERT_NE(claim, nullptr);
   const std::string finding = "The trailer reports 43 segments but there are really 41.";
