@@ -48,10 +48,10 @@ function(tarnix_gui_tests)
   set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
   # Suites whose input does not yet wait for the manager's placing and focus run on the bare display
   # until they do; every other suite runs beside the manager.
-  # (A drag whose pointer path the manager's focus changes interrupt; a chooser whose question box
-  # the manager focuses before the keys for it come; sheets clicked before the manager has placed
-  # them.)
-  set(bare_display_suites EditingInputTest FileDialogsTest PropertySheetTest)
+  # (A chooser that the manager's focus, going back to the window as a box or a menu closes, keeps
+  # from taking the keys; sheets shown without a loop of their own, which the manager leaves
+  # without the focus, so the keys typed for them go to the window under them.)
+  set(bare_display_suites FileDialogsTest PropertySheetTest)
   foreach(suite IN LISTS suites)
     set(manager ${PROJECT_SOURCE_DIR}/scripts/with-wm)
     if(suite IN_LIST bare_display_suites)

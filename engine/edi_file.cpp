@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/utf8_text.h"
 #include "engine/dict_text.h"
 #include "engine/edi_chunks.h"
 #include "engine/edi_clock.h"
@@ -221,9 +222,20 @@ int CEDIFile::ScanForEnvelope(CFileStream& stream, char* tag) {
     window[1] = window[2];
     window[2] = static_cast<char>(b);
     if (held < 3) ++held;
-    if (m_scanLine.size() >= kScanLineMax || b == '\n') {
+    if (b == '\n') {
       AddScanLineMessage();
       if (m_messages.GetErrorCount() >= kScanErrorLimit) return kEndOfData;
+    } else if (m_scanLine.size() >= kScanLineMax) {
+      // A line cut at its length ends on a whole character: a UTF-8 character the cut would
+      // split begins the next line, so that each quote shows it whole.
+      const std::size_t whole = tarn::Utf8WholeLength(m_scanLine);
+      std::string cut = m_scanLine.substr(whole > 0 ? whole : m_scanLine.size());
+      m_scanLine.resize(m_scanLine.size() - cut.size());
+      const std::int64_t cutStart = m_scanLineStart + static_cast<std::int64_t>(m_scanLine.size());
+      AddScanLineMessage();
+      if (m_messages.GetErrorCount() >= kScanErrorLimit) return kEndOfData;
+      m_scanLine = std::move(cut);
+      m_scanLineStart = cutStart;
     }
     if (held < 3) continue;
     const std::string_view seen(window, 3);

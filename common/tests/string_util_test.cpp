@@ -1,4 +1,5 @@
 #include "common/string_util.h"
+#include "common/utf8_text.h"
 #include "common/scoped_override.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,28 @@ TEST(StringUtil, CharacterAndNumberTests) {
   EXPECT_FALSE(IsIdentifier("a_b"));
   EXPECT_FALSE(IsIdentifier(""));
   EXPECT_EQ(Utf8CharCount("a\xC3\xA9\xE2\x82\xAC"), 3u);  // a, e-acute, euro sign
+}
+
+TEST(StringUtil, Utf8WholeLengthLeavesOutACharacterCutShort) {
+  const struct {
+    std::string_view text;
+    std::size_t whole;
+  } cases[] = {
+      {"", 0},
+      {"ab", 2},
+      {"a\xC2\xA0", 3},              // a whole no-break space
+      {"a\xC2", 1},                   // its lead byte alone
+      {"a\xE2\x82", 1},               // two bytes of a euro sign
+      {"a\xE2\x82\xAC", 4},           // the whole euro sign
+      {"a\xF0\x9F\x98", 1},           // three bytes of a four-byte character
+      {"a\xA0", 2},                   // a byte that leads nothing (Latin-1) stays
+      {"a\xC0", 2},                   // nor does a lead UTF-8 never uses
+      {"\xA0\xA0\xA0\xA0", 4},        // continuation bytes with no lead
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(Utf8WholeLength(c.text), c.whole);
+  }
 }
 
 TEST(StringUtil, FindFirstCharNotIn) {

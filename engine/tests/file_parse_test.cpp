@@ -105,6 +105,22 @@ TEST_F(FileParse, TextWithoutEnvelopes) {
       {"lines of 80", std::string(100, 'x') + "\n", kNotRead,
        {"500 Non EDI data in file: '" + std::string(80, 'x') + "' @0",
         "500 Non EDI data in file: '" + std::string(20, 'x') + "\n' @80"}},
+      // A character the limit would split begins the next line; every byte is quoted once.
+      {"no-break space across the limit", std::string(79, 'x') + "\xC2\xA0y\n", kNotRead,
+       {"500 Non EDI data in file: '" + std::string(79, 'x') + "' @0",
+        "500 Non EDI data in file: '\xC2\xA0y\n' @79"}},
+      {"euro sign across the limit", std::string(78, 'x') + "\xE2\x82\xACy\n", kNotRead,
+       {"500 Non EDI data in file: '" + std::string(78, 'x') + "' @0",
+        "500 Non EDI data in file: '\xE2\x82\xACy\n' @78"}},
+      {"no-break space ending the limit", std::string(78, 'x') + "\xC2\xA0y\n", kNotRead,
+       {"500 Non EDI data in file: '" + std::string(78, 'x') + "\xC2\xA0' @0",
+        "500 Non EDI data in file: 'y\n' @80"}},
+      {"lone lead byte at the limit", std::string(79, 'x') + "\xC2y\n", kNotRead,
+       {"500 Non EDI data in file: '" + std::string(79, 'x') + "' @0",
+        "500 Non EDI data in file: '\xC2y\n' @79"}},
+      {"Latin-1 byte at the limit", std::string(79, 'x') + "\xA0y\n", kNotRead,
+       {"500 Non EDI data in file: '" + std::string(79, 'x') + "\xA0' @0",
+        "500 Non EDI data in file: 'y\n' @80"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

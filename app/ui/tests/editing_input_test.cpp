@@ -963,7 +963,8 @@ TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
     SCOPED_TRACE(list->GetRows().GetCellText(c.row, 1));
     std::vector<int> images;
     const wxPoint beside(list->GetClientSize().x - 10, c.row * list->GetRowHeight() + list->GetRowHeight() / 2);
-    ASSERT_TRUE(RunScript(Steps({
+    // (A loaded machine gets half a minute for the editor to come.)
+    InputScript script(Steps({
         ClickAtStep(list, beside, true),
         {Until([] { return ShownDialog<CSegmentEdit>() && ShownDialog<CSegmentEdit>()->IsShownOnScreen(); }),
          Pause(6), Do([&] {
@@ -973,7 +974,8 @@ TEST_F(EditingInputTest, EditorTabsOfElementsWithFindingsCarryTheErrorIcon) {
          })},
         ClickOn(EditorButton(wxID_CANCEL)),
         {Until([] { return ShownDialog<CSegmentEdit>() == nullptr; })},
-    })));
+    }));
+    ASSERT_TRUE(WaitFor([&] { return script.Done(); }, 3000));
     EXPECT_EQ(images, c.images);
   }
   EXPECT_EQ(Saved(child), order);

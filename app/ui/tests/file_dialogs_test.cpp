@@ -1,26 +1,35 @@
 // The toolkit's file choosers as an analyst works them: File > Save As and File > Open, the
 // tree's Export Envelope, the folder browser of Tools > Options, and the folder a split writes
 // to. The chooser is opened by real input (keys, menus, clicks through the display server) and
-// answered by typing into it through xdotool, which first gives it the keyboard focus (the test
-// display has no window manager). Each test checks the model, the files written and their bytes.
+// answered by typing into it through xdotool, which first gives it the keyboard focus (beside a
+// window manager that may not have come yet); the program's question boxes are answered once the
+// manager has made them active. Each test checks the model, the files written and their bytes.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/ui/child_frame.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/tests/chooser_commands.h"
+#include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/registry.h"
 #include "engine/edi_env.h"
 #include "engine/edi_grp.h"
@@ -58,6 +67,102 @@ std::vector<std::string> FieldTexts(wxWindow* window) {
   return texts;
 }
 
+// Answers the program's question boxes with `key` (an xdotool key name) once the user could: the
+// box is on the screen, the window manager has made it the active window and the toolkit has
+// given it the keyboard. A key sent as soon as the box showed, before the manager focused it, was
+// lost beside a window manager and left the box waiting. The box runs its own loop, and so does
+// this timer.
+class AnswerWhenFocused : public wxTimer, public wxModalDialogHook {
+ public:
+  explicit AnswerWhenFocused(std::string key) : key_(std::move(key)) {
+    Register();
+    Start(50);
+  }
+  ~AnswerWhenFocused() override {
+    Stop();
+    Unregister();
+  }
+  AnswerWhenFocused(const AnswerWhenFocused&) = delete;
+  AnswerWhenFocused& operator=(const AnswerWhenFocused&) = delete;
+  // How many boxes it answered.
+  int Answered() const { return answered_; }
+
+  void Notify() override {
+    if (box_ && !Focused(box_)) AskForFocus();
+    if (!box_ || !Focused(box_)) {
+      ready_ = 0;
+      return;
+    }
+    if (++ready_ < kSettleTicks) return;
+    box_ = nullptr;  // answered once
+    ++answered_;
+    if (std::system(("xdotool key " + key_ + " >/dev/null 2>&1").c_str()) != 0) ADD_FAILURE() << "xdotool failed";
+  }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dynamic_cast<wxMessageDialogBase*>(dialog)) box_ = dialog;
+    ready_ = 0;
+    waited_ = 0;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    if (dialog == box_) box_ = nullptr;
+  }
+
+ private:
+  static constexpr int kSettleTicks = 4;  // ticks the box has been ready before the key
+  static constexpr int kFocusTicks = 60;  // ticks a shown box may wait for the manager's focus
+
+  // A box on the screen that the manager has left without the focus a while is activated, as the
+  // user would click it; once.
+  void AskForFocus() {
+    auto* widget = static_cast<GtkWidget*>(box_->GetHandle());
+    if (!widget || !gtk_widget_get_mapped(widget) || ++waited_ != kFocusTicks || XWindowOf(box_) == 0) return;
+    std::fprintf(stderr, "the question box came up without the focus: activating it\n");
+    const std::string command = DisplayHasWindowManager() ? "windowactivate" : "windowfocus";
+    if (std::system(("xdotool " + command + " " + std::to_string(XWindowOf(box_)) + " >/dev/null 2>&1").c_str()) != 0)
+      ADD_FAILURE() << "xdotool " << command << " failed";
+  }
+
+  // Whether the box is shown, active and has the keys.
+  static bool Focused(wxDialog* box) {
+    auto* widget = static_cast<GtkWidget*>(box->GetHandle());
+    if (!widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_mapped(widget) ||
+        !gtk_window_has_toplevel_focus(GTK_WINDOW(widget)))
+      return false;
+    return !DisplayHasWindowManager() || (XWindowOf(box) != 0 && ActiveWindow() == XWindowOf(box));
+  }
+
+  std::string key_;
+  wxDialog* box_ = nullptr;  // the box shown and not yet answered
+  int ready_ = 0;
+  int waited_ = 0;  // ticks the box was shown without the focus
+  int answered_ = 0;
+};
+
+// Counts the progress boxes a save shows once it has taken half a second (a loaded machine makes
+// them come): they are no question the input is to meet.
+class ProgressBoxes : public wxModalDialogHook {
+ public:
+  ProgressBoxes() { Register(); }
+  ~ProgressBoxes() override { Unregister(); }
+  ProgressBoxes(const ProgressBoxes&) = delete;
+  ProgressBoxes& operator=(const ProgressBoxes&) = delete;
+  int Count() const { return static_cast<int>(seen_.size()); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dynamic_cast<CJobProgressDialog*>(dialog) && std::find(seen_.begin(), seen_.end(), dialog) == seen_.end())
+      seen_.push_back(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::vector<wxDialog*> seen_;
+};
+
 class FileDialogsTest : public DocumentWindowTest {
  protected:
   void SetUp() override {
@@ -80,10 +185,11 @@ class FileDialogsTest : public DocumentWindowTest {
   bool SaveAsTyping(const std::vector<std::string>& keys) {
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
+    ProgressBoxes progress;
     ChooserInput chooser("Save As", keys, kChooserLimitMs);
     PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
     const bool answered = chooser.Finish();
-    EXPECT_EQ(chooser.Shown(), 1 + extraBoxes_);
+    EXPECT_EQ(chooser.Shown() - progress.Count(), 1 + extraBoxes_);
     Settle(20);
     return answered;
   }
@@ -162,7 +268,9 @@ TEST_F(FileDialogsTest, SaveAsOverAnExistingFileAsksFirst) {
     Loud loud;
     extraBoxes_ = 1;
     Answers seen([](wxDialog*) { return int(wxID_NONE); });  // notes the question's text
-    ASSERT_TRUE(SaveAsTyping(Then(TypeName(target), AnswerBox(c.key))));
+    AnswerWhenFocused answer(c.key);
+    ASSERT_TRUE(SaveAsTyping(TypeName(target)));
+    EXPECT_EQ(answer.Answered(), 1);
     Shot(std::string("save-as-over-") + c.name);
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_EQ(seen.messages[0], "File '" + target + "' already exists, do you wish to overwrite it?");
@@ -204,9 +312,11 @@ TEST_F(FileDialogsTest, SaveAsFromTheXmlViewAsksForXml) {
     frame_->Raise();
     MoveTo(frame_, wxPoint(500, 300));
     const std::string typed = dir_ + "/saved " + (xml ? "xml" : "edi");
-    ChooserInput chooser("Save As", TypeName(typed), kChooserLimitMs, AnswerBox(xml ? "alt+y" : "alt+n"));
+    AnswerWhenFocused answer(xml ? "alt+y" : "alt+n");
+    ChooserInput chooser("Save As", TypeName(typed), kChooserLimitMs);
     PressKey('s', wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_TRUE(chooser.Finish());
+    EXPECT_EQ(answer.Answered(), 1);
     EXPECT_EQ(chooser.Shown(), 2);
     Settle(20);
     Shot(std::string("save-as-from-xml-view-") + (xml ? "xml" : "edi"));

@@ -20,6 +20,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
+#include "app/ui/tests/window_stack.h"
 #include "app/ui/window_commands.h"
 #include "app/ui/wx_text.h"
 #include "app/veltra_doc.h"
@@ -318,6 +319,79 @@ TEST_F(PropertyTrialTest, InsertTransactionListsTitlesFindsWhatIsTypedAndStartsO
   EXPECT_NE(saved.find("ST*850*" + control + "~"), std::string::npos) << saved;
   EXPECT_NE(saved.find("SE*" + count + "*" + control + "~"), std::string::npos) << saved;
   EXPECT_NE(saved.find("GE*2*49~"), std::string::npos) << saved;
+}
+
+// File > Properties by its mnemonics on a transaction of the 856: the Transaction Properties
+// sheet comes up centred over the window, above it, with the keys in its transaction list; the
+// control number clicked and typed over and OK go into the model, and Ctrl+S writes it in ST02
+// and SE02, nothing else changed.
+TEST_F(PropertyTrialTest, TransactionPropertiesOpenCentredOverTheWindowWithTheKeys) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  const std::string bytes = samples::Sample("x12/nodex12__856.edi");
+  ASSERT_NE(bytes.find("ST*856*0008~"), std::string::npos);
+  ASSERT_NE(OpenWithKeys(WriteFile("856.edi", bytes)), nullptr);
+  CEDITxn* txn = Doc()->GetFirstEnvelope()->GetFirstGroup()->GetFirstTransaction();
+  ASSERT_NE(txn, nullptr);
+  ClickObject(txn);
+  const auto sheet = [] { return ShownDialog<CTxnPropertySheet>(); };
+  const auto control = []() -> wxWindow* {
+    CTxnPropertySheet* shown = ShownDialog<CTxnPropertySheet>();
+    return shown && shown->ControlEdit()->HasFocus() ? shown->ControlEdit() : nullptr;
+  };
+  const auto ok = []() -> wxWindow* {
+    CTxnPropertySheet* shown = ShownDialog<CTxnPropertySheet>();
+    return shown ? shown->FindWindow(wxID_OK) : nullptr;
+  };
+  bool onTop = false;
+  bool centred = false;
+  std::string focus = "none";
+  wxRect placed;
+  int looks = 0;
+  CloseLeftOpen<CTxnPropertySheet> rescue("transaction-properties", 30);
+  EXPECT_TRUE(RunScript(Steps({
+      {Do([this] {
+         frame_->Raise();
+         Tree()->SetFocus();
+       }),
+       Pause(2)},
+      KeyPress('F', wxMOD_ALT),
+      {Pause(10)},
+      KeyPress('T'),  // Properties
+      {Until([sheet] { return sheet() && PlacedOnScreen(sheet()); }), Until([&] {
+         onTop = OnTopWithTheKeys(sheet(), frame_);
+         centred = CentredOn(sheet(), frame_);
+         return (onTop && centred) || ++looks > 60;
+       }),
+       Do([&] {
+         placed = sheet()->GetScreenRect();
+         wxWindow* f = wxWindow::FindFocus();
+         if (f && wxGetTopLevelParent(f) == sheet())
+           focus = f == sheet()->TxnCombo() || f->GetParent() == sheet()->TxnCombo() ? "list" : "elsewhere";
+         ShotNow("transaction-properties-over-window");
+       })},
+      ClickOn([]() -> wxWindow* {
+        CTxnPropertySheet* shown = ShownDialog<CTxnPropertySheet>();
+        return shown ? shown->ControlEdit() : nullptr;
+      }),
+      {Until([control] { return control() != nullptr; })},
+      KeyPress('A', wxMOD_CONTROL),
+      Typing("0099"),
+      {Until([sheet] { return sheet()->ControlEdit()->GetValue() == "0099"; })},
+      ClickOn(ok),
+      {Until([sheet] { return sheet() == nullptr; })},
+  })));
+  const wxRect window = frame_->GetScreenRect();
+  EXPECT_TRUE(onTop) << "stacking " << ::testing::PrintToString(StackingOrder()) << ", active " << ActiveWindow();
+  EXPECT_TRUE(centred) << "at " << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height
+                       << " over " << window.x << "," << window.y << " " << window.width << "x" << window.height;
+  EXPECT_TRUE(window.Contains(placed)) << "the sheet stands outside the window";
+  EXPECT_EQ(focus, "list");
+  EXPECT_EQ(txn->GetProperty(EDIKey::kControl), "0099");
+  std::string expected = bytes;
+  expected.replace(expected.find("ST*856*0008~"), 12, "ST*856*0099~");
+  expected.replace(expected.find("SE*31*0008~"), 11, "SE*31*0099~");
+  EXPECT_EQ(SaveWithKeys(), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/uiaction.h>
 
+#include "app/error_report.h"
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
@@ -174,6 +175,32 @@ class TreeEditTrialTest : public DocumentWindowTest {
     ASSERT_EQ(failed, "") << modifier;
     EXPECT_EQ(begun.load(), 1) << modifier;
     Settle(5);
+  }
+
+  // Tools > Create Functional Acknowledgment by its mnemonics on the first interchange: the
+  // reply's window, in front (null when none opened).
+  CChildFrame* AcknowledgeByKeys() {
+    Loud loud;
+    ClickItem(Doc()->GetFirstEnvelope());
+    const int before = frame_->GetDocumentCount();
+    KeyOnTree('t', wxMOD_ALT);
+    PressKey('a');
+    if (!WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) return nullptr;
+    return frame_->GetActiveChild();
+  }
+  // Closes the document in front as the user does, by Ctrl+W on its tree or by File > Close
+  // through the menu's mnemonics; whether its window went.
+  bool CloseByKeys(bool throughMenu) {
+    CChildFrame* child = frame_->GetActiveChild();
+    const int before = frame_->GetDocumentCount();
+    if (throughMenu) {
+      KeyOnTree('f', wxMOD_ALT);
+      Settle(10);
+      PressKey('c');
+    } else {
+      KeyOnTree('w', wxMOD_CONTROL);
+    }
+    return WaitFor([&] { return frame_->GetDocumentCount() == before - 1 && frame_->GetActiveChild() != child; }, 500);
   }
 
   std::optional<Loud> loud_;
@@ -356,6 +383,15 @@ TEST_F(TreeEditTrialTest, EditedTitleValueRelabelsTheTreeItem) {
 }
 
 
+// The real 837P with SE01 written as 43 where the claim has 41 segments (empty when the sample
+// lacks its SE).
+std::string ClaimWithWrongTrailer() {
+  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
+  const std::size_t at = bytes.find("SE*41*0001~");
+  if (at == std::string::npos) return {};
+  return bytes.replace(at, 11, "SE*43*0001~");
+}
+
 // The Errors pane's lines as the user can copy them.
 std::string PaneText(CMainFrame* frame) {
   CEDIParseErrors* pane = frame->GetErrorsPane();
@@ -379,9 +415,8 @@ std::vector<std::string> AckVerdicts(const std::string& bytes) {
 TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
   ModalWatch watch(20000);
   UseShippedDictionaries();
-  std::string bytes = SampleBytes("x12/edifabric__Hipaa_837P_00401.txt");
-  ASSERT_NE(bytes.find("SE*41*0001~"), std::string::npos);
-  bytes.replace(bytes.find("SE*41*0001~"), 11, "SE*43*0001~");
+  const std::string bytes = ClaimWithWrongTrailer();
+  ASSERT_NE(bytes.find("SE*43*0001~"), std::string::npos);
   ASSERT_NE(Open("claim.edi", bytes), nullptr);
   const std::string stale = "The trailer reports 43 segments but there are really 41.";
   ASSERT_TRUE(WaitFor([&] { return PaneText(frame_).find(stale) != std::string::npos; })) << PaneText(frame_);
@@ -460,16 +495,10 @@ TEST_F(TreeEditTrialTest, SavedFileIsWhatTheWindowShows) {
   // Tools > Create Functional Acknowledgment by its mnemonics on the interchange: the reply
   // opens as a document of its own; its verdicts, and the reply's window closed again.
   const auto acknowledge = [&]() {
-    Loud loud;
-    ClickItem(Doc()->GetFirstEnvelope());
-    const int before = frame_->GetDocumentCount();
-    KeyOnTree('t', wxMOD_ALT);
-    PressKey('a');
     std::string reply;
-    if (WaitFor([&] { return frame_->GetDocumentCount() > before; }, 500)) {
-      reply = frame_->GetActiveChild()->GetDocument()->GetRawData();
-      CloseUnsaved(frame_->GetActiveChild());
-      WaitFor([&] { return frame_->GetDocumentCount() == before; });
+    if (AcknowledgeByKeys()) {
+      reply = Doc()->GetRawData();
+      EXPECT_TRUE(CloseByKeys(false)) << "the reply's window stayed after Ctrl+W";
     }
     return reply;
   };
@@ -569,6 +598,43 @@ TEST_F(TreeEditTrialTest, PastedInterchangeKeepsItsDelimiters) {
   EXPECT_EQ(PaneText(frame_), pastedPane);
   ASSERT_NE(Open("reread.edi", saved), nullptr);
   EXPECT_EQ(PaneText(frame_), pastedPane) << "the paste's findings are not those of the file read";
+}
+
+// An acknowledgement made of a claim with findings, its window closed again by the user's keys
+// (Ctrl+W, and File > Close through the menu): the Errors pane lists the claim's findings once
+// the claim is in front again, not the reply's "No errors found"; the claim is left as it was.
+TEST_F(TreeEditTrialTest, ClosingTheReplysWindowByKeysListsTheFindingsOfTheFileInFront) {
+  ModalWatch watch(20000);
+  UseShippedDictionaries();
+  const std::string bytes = ClaimWithWrongTrailer();
+  ASSERT_NE(bytes.find("SE*43*0001~"), std::string::npos);
+  CChildFrame* claim = Open("claim.edi", bytes);
+  ASSERT_NE(claim, nullptr);
+  const std::string finding = "The trailer reports 43 segments but there are really 41.";
+  ASSERT_TRUE(WaitFor([&] { return PaneText(frame_).find(finding) != std::string::npos; })) << PaneText(frame_);
+  Settle(20);
+  const std::string claimPane = PaneText(frame_);
+  for (const bool throughMenu : {false, true}) {
+    SCOPED_TRACE(throughMenu ? "File > Close" : "Ctrl+W");
+    CChildFrame* reply = AcknowledgeByKeys();
+    ASSERT_NE(reply, nullptr) << "no reply opened";
+    ASSERT_NE(reply, claim);
+    // The reply in front: the pane lists the reply's own verdict.
+    ASSERT_TRUE(WaitFor([&] { return PaneText(frame_).find(kNoErrorsLine) != std::string::npos; }, 500))
+        << PaneText(frame_);
+    Shot(std::string("reply-in-front-") + (throughMenu ? "menu" : "keys"));
+    ASSERT_TRUE(CloseByKeys(throughMenu));
+    EXPECT_EQ(frame_->GetActiveChild(), claim);
+    EXPECT_EQ(frame_->GetActiveDocument(), claim->GetDocument());
+    EXPECT_TRUE(WaitFor([&] { return PaneText(frame_) == claimPane; })) << PaneText(frame_);
+    Settle(30);  // and it stays so once the window is idle
+    EXPECT_EQ(PaneText(frame_), claimPane);
+    EXPECT_TRUE(frame_->GetErrorsPane()->IsShownOnScreen());
+    Shot(std::string("claim-back-in-front-") + (throughMenu ? "menu" : "keys"));
+  }
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadAll(Doc()->GetPathName()), bytes);
+  EXPECT_TRUE(watch.Closed().empty()) << ::testing::PrintToString(watch.Closed());
 }
 
 }  // namespace
