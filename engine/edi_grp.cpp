@@ -233,21 +233,8 @@ void CEDIGrp::Adopt(CEDITxn* txn, const IEDIBinder* binder) {
   }
 }
 
-int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder) {
-  CEDITxn* previous = m_txns.Last();
-  CEDITxn* added = m_txns.Append(std::move(txn), m_ownCount);
-  if (!added) return 0;
-  NoteLastWas(previous);
-  return TakeIn(added, previous, bindOption, binder);
-}
-
-int CEDIGrp::AddLastAgain(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
-  if (!txn || txn != m_txns.Last()) return 0;
-  m_ownFlags |= kLastAddedAgain;  // the list stays as it is
-  return TakeIn(txn, nullptr, bindOption, binder);
-}
-
-int CEDIGrp::TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder) {
+// Inlined into both callers: the parser adds every transaction through here.
+[[gnu::always_inline]] inline int CEDIGrp::TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder) {
   txn->SetParent(this);
   txn->SetDelimiters(m_delimiters);
   txn->SetDictionary(m_dictionary);
@@ -260,6 +247,20 @@ int CEDIGrp::TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIB
   // Transactions of a group mostly carry the same properties: one map serves them.
   if (previous) txn->SharePropertiesWith(*previous);
   return m_dictionary && binder && bindOption != kKeepBinding ? binder->BindTransaction(*txn, bindOption) : 1;
+}
+
+int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder) {
+  CEDITxn* previous = m_txns.Last();
+  CEDITxn* added = m_txns.Append(std::move(txn), m_ownCount);
+  if (!added) return 0;
+  m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);  // a new last
+  return TakeIn(added, previous, bindOption, binder);
+}
+
+int CEDIGrp::AddLastAgain(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
+  if (!txn || txn != m_txns.Last()) return 0;
+  m_ownFlags |= kLastAddedAgain;  // the list stays as it is
+  return TakeIn(txn, nullptr, bindOption, binder);
 }
 
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
