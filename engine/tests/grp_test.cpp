@@ -336,7 +336,7 @@ TEST_F(GrpTest, DictionaryNames) {
   }
   CEDIGrp z(nullptr, &env.Delimiters());
   z.SetProperty(EDIKey::kStandard, "Z");
-  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), z, 0), 0);
+  EXPECT_EQ(LoadGroupDictionary(nullptr, z, 0), 0);
   EXPECT_EQ(z.Messages().GetFirst()->GetText(), "Group standard unknown or unsupported: Z");
 }
 
