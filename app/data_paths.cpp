@@ -7,18 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/registry.h"
+#include "common/settings_table.h"
 
 namespace tarn {
 namespace {
-
-using reg::HKEY_CURRENT_USER;
-using reg::HKEY_LOCAL_MACHINE;
-
-bool ReadText(reg::HKEY root, std::string_view key, std::string_view name, std::string& value) {
-  std::string error;
-  return ReadRegistryValue(root, key, name, value, error);
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st{};
@@ -32,23 +24,20 @@ std::string CurrentFolder() {
 
 std::string ServerName() {
   std::string server;
-  if (ReadText(HKEY_CURRENT_USER, kSetupKey, "Server", server)) return server;
-  ReadText(HKEY_LOCAL_MACHINE, kOskanKey, "OskanGroup", server);
+  if (ReadRegistrySetting(registry_setting::kCurrentServer, server)) return server;
+  ReadRegistrySetting(registry_setting::kOskanGroup, server);
   return server;
 }
 
 // The production folder of modes 0 and 1: "GlobalDataPath", else "Production" under the
 // local folder (made and, with write back, stored in mode 1).
 void ResolveProduction(CDataPaths& paths, bool writeBack) {
-  if (ReadText(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", paths.globalDataPath)) return;
+  if (ReadRegistrySetting(registry_setting::kGlobalDataPath, paths.globalDataPath)) return;
   paths.globalDataPath = paths.localDataPath + "/Production";
   if (paths.mode != CDataPaths::kLocalProduction) return;
   std::error_code ec;
   std::filesystem::create_directories(paths.globalDataPath, ec);
-  if (writeBack) {
-    std::string error;
-    SetRegistry(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", paths.globalDataPath, error);
-  }
+  if (writeBack) WriteRegistrySetting(registry_setting::kGlobalDataPath, paths.globalDataPath);
 }
 
 }  // namespace
@@ -56,10 +45,8 @@ void ResolveProduction(CDataPaths& paths, bool writeBack) {
 void CDataPaths::Resolve(bool writeBack) {
   *this = CDataPaths{};
   std::uint32_t value = 0;
-  std::string error;
-  mode = QueryRegistryDword(HKEY_LOCAL_MACHINE, kSetupKey, "Mode", value, error) ? static_cast<int>(value)
-                                                                                   : kLocal;
-  if (!ReadText(HKEY_LOCAL_MACHINE, kSetupKey, "LocalDataPath", localDataPath)) {
+  mode = ReadRegistrySettingNumber(registry_setting::kDataMode, value) ? static_cast<int>(value) : kLocal;
+  if (!ReadRegistrySetting(registry_setting::kLocalDataPath, localDataPath)) {
     localDataPath = kDefaultLocalDataPath;
   }
   if (!IsFolder(localDataPath)) localDataPath = CurrentFolder();
@@ -69,7 +56,7 @@ void CDataPaths::Resolve(bool writeBack) {
     char share[300];
     std::snprintf(share, sizeof share, kServerShareFormat, server.c_str());
     globalDataPath = share;
-    ReadText(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", serverDataPath);
+    ReadRegistrySetting(registry_setting::kGlobalDataPath, serverDataPath);
     return;
   }
   ResolveProduction(*this, writeBack);

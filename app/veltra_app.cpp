@@ -10,7 +10,7 @@
 #include "app/partner_display_db.h"
 #include "app/settings.h"
 #include "common/log_file.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "macros/macro_store.h"
 #include "common/scrambler.h"
@@ -284,9 +284,8 @@ void CVeltraApp::ConnectAtStart() {
 }
 
 bool CVeltraApp::ConnectLocalDatabase(int mode) {
-  std::string location, error;
-  if (!ReadRegistryValue(reg::HKEY_LOCAL_MACHINE, app_text::kVardelKey, "VardelLocation", location, error) ||
-      location.empty()) {
+  std::string location;
+  if (!ReadRegistrySetting(registry_setting::kVardelLocation, location) || location.empty()) {
     return false;
   }
   location.resize(std::min<std::size_t>(location.size(), 260));

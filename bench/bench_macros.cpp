@@ -52,7 +52,7 @@ int RunMacroBench(int argc, char** argv) {
   unlink(path);
   CEDIGrp* grp = file.GetFirstEnvelope() ? file.GetFirstEnvelope()->GetFirstGroup() : nullptr;
   if (!grp) return 1;
-  LoadGroupDictionary(CEDIDictionaryManager::Instance(), *grp, 0);
+  LoadGroupDictionary(&manager, *grp, 0);
   CEDITxn* txn = grp->GetFirstTransaction();
   if (!txn || !DefinitionOf(*txn)) {
     std::fprintf(stderr, "tarnix-bench: the 850 did not bind to a shipped dictionary\n");

@@ -50,7 +50,7 @@ int RunRenderBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
     return 1;
   }
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+  LoadFileDictionaries(&manager, file, 0);
   double slowest = 0;
   int slowestSegments = 0;
   long pages = 0;

@@ -28,14 +28,14 @@ int RunSegmentEditBench(int argc, char** argv) {
     return 2;
   }
   const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
-  StartDictionaryManager(nullptr, 0);
+  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   CEDIFile file;
   file.ParseFile(argv[1]);
   if (file.GetEnvelopeCount() == 0) {
     std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
     return 1;
   }
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
+  LoadFileDictionaries(manager, file, 1);
   double slowest = 0;
   std::string slowestTag;
   long built = 0;

@@ -51,14 +51,14 @@ int RunValidateBench(int argc, char** argv) {
     std::fprintf(stderr, "tarnix-bench: cannot read '%s'\n", argv[1]);
     return 1;
   }
-  const CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
+  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   CEDIFile file;
   const double start = NowSeconds();
   file.ParseFile(argv[1]);
   const double parsed = NowSeconds();
   const std::uint64_t walksBefore = EDIStructureWalks();
   const int bound =
-      LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);  // as a document binds on open
+      LoadFileDictionaries(manager, file, 1);  // as a document binds on open
   const double bindDone = NowSeconds();
   const std::uint64_t walksBound = EDIStructureWalks();
   CountingSink sink;

@@ -34,13 +34,13 @@ int RunXmlBench(int argc, char** argv) {
     return 1;
   }
   const std::string out = argc > 2 ? argv[2] : "/dev/null";
-  const CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
+  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   CEDIFile file;
   double start = NowSeconds();
   const EDIParseResult result = file.ParseFile(argv[1]);
   const double parseSeconds = NowSeconds() - start;
   start = NowSeconds();
-  const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+  const int bound = LoadFileDictionaries(manager, file, 0);
   const double bindSeconds = NowSeconds() - start;
   start = NowSeconds();
   const double cpuStart = CpuSeconds();

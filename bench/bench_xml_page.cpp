@@ -23,10 +23,10 @@ int RunXmlPageBench(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarnix-bench xmlpage FILE [PAGE]\n");
     return 2;
   }
-  StartDictionaryManager(nullptr, 0);
+  CEDIDictionaryManager* manager = StartDictionaryManager(nullptr, 0);
   CEDIFile file;
   file.ParseFile(argv[1]);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+  LoadFileDictionaries(manager, file, 0);
   std::printf("parsed and bound: peak %.0f MB\n", PeakMemoryMB());
   double start = NowSeconds();
   std::string xml;

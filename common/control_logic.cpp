@@ -174,31 +174,20 @@ BoxGrowth GrowBox(int labelW, int labelH, int needW, int needH, int roomW, int r
 }
 
 namespace {
-std::string RememberKey(std::string_view subkey) {
-  std::string path;
-  GetAppRegistryPath(path);
-  path += '\\';
-  path += subkey;
-  return path;
-}
-HKEY RememberRoot(bool machineWide) {
-  return machineWide ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
+RegistryRoot RememberRoot(bool machineWide) { return machineWide ? RegistryRoot::Machine : RegistryRoot::User; }
 }  // namespace
 
 bool IsAnswerRemembered(bool machineWide, std::string_view subkey, std::string_view valueName) {
   std::uint32_t value = 0;
-  std::string error;
-  return QueryRegistryDword(RememberRoot(machineWide), RememberKey(subkey), valueName, value,
-                            error) &&
+  return ReadRegistryEntryNumber(registry_setting::kRememberedAnswer, RememberRoot(machineWide), subkey, valueName,
+                                 value) &&
          value == 1;
 }
 
-void StoreRememberState(bool machineWide, std::string_view subkey, std::string_view valueName,
-                        bool checked) {
-  std::string error;  // a failed write is not reported
-  SetRegistry(RememberRoot(machineWide), RememberKey(subkey), valueName, checked ? 1u : 0u,
-              error);
+void StoreRememberState(bool machineWide, std::string_view subkey, std::string_view valueName, bool checked) {
+  // a failed write is not reported
+  WriteRegistryEntryNumber(registry_setting::kRememberedAnswer, RememberRoot(machineWide), subkey, valueName,
+                           checked ? 1u : 0u);
 }
 
 bool IsDontShowSet(std::string_view entry) {

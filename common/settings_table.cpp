@@ -89,7 +89,10 @@ namespace {
 constexpr const RegistrySetting* kRegistryRows[] = {
     &registry_setting::kCurrentServer,  &registry_setting::kServerList,        &registry_setting::kShareRoot,
     &registry_setting::kOskanPath,      &registry_setting::kOskanDirectory,    &registry_setting::kServerDefinition,
-    &registry_setting::kProgramDirectory, &registry_setting::kDistSite};
+    &registry_setting::kProgramDirectory, &registry_setting::kDistSite,        &registry_setting::kDataMode,
+    &registry_setting::kLocalDataPath,  &registry_setting::kGlobalDataPath,    &registry_setting::kOskanGroup,
+    &registry_setting::kVardelLocation, &registry_setting::kVardelLog,         &registry_setting::kOleDbProvider,
+    &registry_setting::kTelvoDirectory, &registry_setting::kRememberedAnswer};
 }  // namespace
 
 std::span<const RegistrySetting* const> GetRegistrySettingsTable() { return kRegistryRows; }
@@ -138,6 +141,23 @@ bool WriteRegistryEntry(const RegistrySetting& family, std::string_view keyPart,
                         std::string_view value) {
   std::string error;
   return SetRegistry(RootOf(family.root), EntryKey(family, keyPart), name, value, error);
+}
+
+bool ReadRegistrySettingNumber(const RegistrySetting& row, std::uint32_t& value) {
+  std::string error;
+  return QueryRegistryDword(RootOf(row.root), row.key, row.name, value, error);
+}
+
+bool ReadRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart,
+                             std::string_view name, std::uint32_t& value) {
+  std::string error;
+  return QueryRegistryDword(RootOf(root), EntryKey(family, keyPart), name, value, error);
+}
+
+bool WriteRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart,
+                              std::string_view name, std::uint32_t value) {
+  std::string error;
+  return SetRegistry(RootOf(root), EntryKey(family, keyPart), name, value, error);
 }
 
 }  // namespace tarn

@@ -9,6 +9,7 @@
 // A new value: a row below, its entry in the table (settings_table.cpp), and its accessor where
 // it is used (app/settings.h for the application's own). scripts/check-settings fails on a
 // profile read or write that does not go through a row, and on a row missing from the table.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -230,6 +231,27 @@ inline constexpr RegistrySetting kProgramDirectory{RegistryRoot::Machine, "SOFTW
                                                    "ProgramDirectory"};
 // The site dictionaries are downloaded from.
 inline constexpr RegistrySetting kDistSite{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Dravo", "DistSite"};
+// How this machine keeps its data (a number: local, local with production, on the EDI server),
+// its local data folder, and the production folder (on the server: the server's own).
+inline constexpr RegistrySetting kDataMode{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Setup", "Mode"};
+inline constexpr RegistrySetting kLocalDataPath{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Setup",
+                                                "LocalDataPath"};
+inline constexpr RegistrySetting kGlobalDataPath{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Setup",
+                                                 "GlobalDataPath"};
+// The EDI server's group, the server asked when the user has chosen none.
+inline constexpr RegistrySetting kOskanGroup{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Oskan", "OskanGroup"};
+// The partner manager's folder and the folder of its log.
+inline constexpr RegistrySetting kVardelLocation{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Vardel",
+                                                 "VardelLocation"};
+inline constexpr RegistrySetting kVardelLog{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\Vardel", "VardelLog"};
+// The OLE DB provider of a kind of partner database, the value named by the kind's number.
+inline constexpr RegistrySetting kOleDbProvider{RegistryRoot::Machine, "SOFTWARE\\Halvern\\Shared\\OLEDB", "<value>"};
+// The template tool's folder, whose style sheet the rendered pages use when it has one.
+inline constexpr RegistrySetting kTelvoDirectory{RegistryRoot::Machine, "Software\\Halvern\\Telvo", "Directory"};
+// The answers the user asked a question box to remember (1: remembered), under the application's
+// key and the subkey each box names; the current user's, or the machine's for every user.
+inline constexpr RegistrySetting kRememberedAnswer{RegistryRoot::User, "SOFTWARE\\Halvern\\Corvane Tarnwell\\<box>",
+                                                   "<value>"};
 
 }  // namespace registry_setting
 
@@ -247,5 +269,11 @@ bool ReadRegistryEntry(const RegistrySetting& family, RegistryRoot root, std::st
                        std::string& value);
 bool WriteRegistryEntry(const RegistrySetting& family, std::string_view keyPart, std::string_view name,
                         std::string_view value);
+// Numbers (a DWORD value): a row's, and a family's under the root asked.
+bool ReadRegistrySettingNumber(const RegistrySetting& row, std::uint32_t& value);
+bool ReadRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart,
+                             std::string_view name, std::uint32_t& value);
+bool WriteRegistryEntryNumber(const RegistrySetting& family, RegistryRoot root, std::string_view keyPart,
+                              std::string_view name, std::uint32_t value);
 
 }  // namespace tarn

@@ -91,40 +91,16 @@ void CEDIEnv::AddServiceSegment(CEDISeg* segment, int groupsBefore) {
   MakeRare().serviceSegments.push_back({segment, groupsBefore});
 }
 
-void CEDIEnv::DestroyGroups() {
-  CEDIGrp* group = m_firstGroup.Get();
-  while (group) {
-    CEDIGrp* next = group->GetNext();
-    delete group;
-    group = next;
-  }
-  m_firstGroup.Set(nullptr);
-  m_lastGroup.Set(nullptr);
-  m_ownCount = 0;
-}
+void CEDIEnv::DestroyGroups() { m_groups.DestroyAll(m_ownCount); }
 
 void CEDIEnv::AddGroup(std::unique_ptr<CEDIGrp> owned) {
-  CEDIGrp* group = owned.release();
-  group->SetParent(this);
-  group->SetDelimiters(&m_delimiterRecord);
-  group->SetNext(nullptr);
-  if (CEDIGrp* last = m_lastGroup.Get()) {
-    last->SetNext(group);
-  } else {
-    m_firstGroup.Set(group);
-  }
-  m_lastGroup.Set(group);
-  ++m_ownCount;
+  if (!owned) return;
+  owned->SetParent(this);
+  owned->SetDelimiters(&m_delimiterRecord);
+  m_groups.Append(std::move(owned), m_ownCount);
 }
 
-void CEDIEnv::RemoveGroup(CEDIGrp* group) {
-  CEDIGrp* first = m_firstGroup.Get();
-  CEDIGrp* last = m_lastGroup.Get();
-  if (!EDIUnlinkNode(first, last, m_ownCount, group, [](CEDIGrp* g) { return g->GetNext(); })) return;
-  m_firstGroup.Set(first);
-  m_lastGroup.Set(last);
-  delete group;
-}
+void CEDIEnv::RemoveGroup(CEDIGrp* group) { m_groups.Remove(group, m_ownCount); }
 
 void CEDIEnv::AddInterchangeAck(std::unique_ptr<CEDIInterchangeAck> record) {
   MakeRare().interchangeAcks.push_back(std::move(record));
@@ -188,14 +164,7 @@ int CEDIEnv::InsertNear(std::unique_ptr<CEDIEnv>& other, bool before) {
     after = nullptr;
     for (CEDIEnv* e = file->GetFirstEnvelope(); e && e != this; e = e->GetNext()) after = e;
   }
-  CEDIEnv* inserted = other.release();
-  if (after) {
-    inserted->SetNext(after->GetNext());
-    after->SetNext(inserted);
-  } else {
-    inserted->SetNext(this);
-  }
-  file->NoteInsertedEnvelope(inserted, after);
+  file->InsertEnvelopeAfter(after, std::move(other));
   return 1;
 }
 

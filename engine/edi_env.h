@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_list.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"
@@ -58,8 +59,8 @@ class CEDIEnv : public CEDIParseObject {
   void SetNext(CEDIEnv* next) { m_next.Set(next); }
 
   // Groups: owned, linked through each group's next field.
-  CEDIGrp* GetFirstGroup() const { return m_firstGroup.Get(); }
-  CEDIGrp* GetLastGroup() const { return m_lastGroup.Get(); }
+  CEDIGrp* GetFirstGroup() const { return m_groups.First(); }
+  CEDIGrp* GetLastGroup() const { return m_groups.Last(); }
   int GetGroupCount() const { return m_ownCount; }
   // Appends a group: its parent becomes the interchange, its delimiters the interchange's record.
   void AddGroup(std::unique_ptr<CEDIGrp> group);
@@ -318,8 +319,7 @@ class CEDIEnv : public CEDIParseObject {
   // Rare part, which then holds it; none: neither. Both come from the model's small objects.
   EDINearLinkAndBits<void, std::uint32_t, 31, 2> m_extra;
   CEDIDelimiters m_delimiterRecord;
-  EDINearLink<CEDIGrp> m_firstGroup;
-  EDINearLink<CEDIGrp> m_lastGroup;  // the number of groups is the base's own count
+  EDIOwnedList<CEDIGrp, EDINearLink<CEDIGrp>> m_groups;  // the number of groups is the base's own count
   // Declared last so that it outlives nothing that returns segments to it: the
   // destructor deletes the groups first.
   CEDISegPool m_segPool;

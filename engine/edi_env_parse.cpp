@@ -703,7 +703,7 @@ void CEDIBodyParser::OnMessageHeader(CEDISeg* seg) {
   if (fresh) {
     m_group->AddTransaction(std::move(fresh), 0);
   } else if (m_txn->GetParent() == m_group) {
-    m_group->AddTransaction(m_txn, 0);  // counted again: the group counts messages
+    m_group->AddLastAgain(m_txn, 0);  // counted again: the group counts messages
   }
   m_txn->AppendSegment(seg);
 }

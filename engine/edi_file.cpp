@@ -43,34 +43,18 @@ CEDIFile::CEDIFile() : CEDIParseObject(CEDINodeKind::File, nullptr, nullptr) {
 
 CEDIFile::~CEDIFile() { DeleteEnvelopes(); }
 
-void CEDIFile::DeleteEnvelopes() {
-  CEDIEnv* env = m_firstEnv;
-  while (env) {
-    CEDIEnv* next = env->GetNext();
-    delete env;
-    env = next;
-  }
-  m_firstEnv = m_lastEnv = nullptr;
-  m_envCount = 0;
-}
+void CEDIFile::DeleteEnvelopes() { m_envs.DestroyAll(m_envCount); }
 
 void CEDIFile::AddEnvelope(std::unique_ptr<CEDIEnv> owned) {
-  CEDIEnv* env = owned.release();
-  env->SetParent(this);
-  env->SetNext(nullptr);
-  if (m_lastEnv) {
-    m_lastEnv->SetNext(env);
-  } else {
-    m_firstEnv = env;
-  }
-  m_lastEnv = env;
-  ++m_envCount;
+  if (!owned) return;
+  owned->SetParent(this);
+  m_envs.Append(std::move(owned), m_envCount);
 }
 
 CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   if (&other == this) return this;
   DeleteEnvelopes();
-  for (const CEDIEnv* env = other.m_firstEnv; env; env = env->GetNext()) {
+  for (const CEDIEnv* env = other.GetFirstEnvelope(); env; env = env->GetNext()) {
     auto copy = std::make_unique<CEDIEnv>();
     copy->CopyFrom(*env);
     copy->SetTextBefore(env->GetTextBefore());
@@ -84,20 +68,12 @@ CEDIFile* CEDIFile::CopyFrom(const CEDIFile& other) {
   return this;
 }
 
-int CEDIFile::RemoveEnvelope(CEDIEnv* env) {
-  if (!EDIUnlinkNode(m_firstEnv, m_lastEnv, m_envCount, env, [](CEDIEnv* e) { return e->GetNext(); })) return 0;
-  delete env;
-  return 1;
-}
+int CEDIFile::RemoveEnvelope(CEDIEnv* env) { return m_envs.Remove(env, m_envCount) ? 1 : 0; }
 
-void CEDIFile::NoteInsertedEnvelope(CEDIEnv* inserted, CEDIEnv* after) {
-  inserted->SetParent(this);
-  if (!after) {
-    m_firstEnv = inserted;
-  } else if (m_lastEnv == after) {
-    m_lastEnv = inserted;
-  }
-  ++m_envCount;
+void CEDIFile::InsertEnvelopeAfter(CEDIEnv* after, std::unique_ptr<CEDIEnv> env) {
+  if (!env) return;
+  env->SetParent(this);
+  m_envs.InsertAfter(after, std::move(env), m_envCount);
 }
 
 void CEDIFile::AddMailbagAck(std::string_view control, std::string_view status) {
@@ -106,18 +82,18 @@ void CEDIFile::AddMailbagAck(std::string_view control, std::string_view status) 
 
 void CEDIFile::ClearMessages() {
   m_messages.Clear();
-  for (CEDIEnv* e = m_firstEnv; e; e = e->GetNext()) e->ClearMessages();
+  for (CEDIEnv* e = GetFirstEnvelope(); e; e = e->GetNext()) e->ClearMessages();
 }
 
 int CEDIFile::GetErrorCount() const {
   int count = m_messages.GetErrorCount();
-  for (const CEDIEnv* e = m_firstEnv; e; e = e->GetNext()) count += e->GetErrorCount();
+  for (const CEDIEnv* e = GetFirstEnvelope(); e; e = e->GetNext()) count += e->GetErrorCount();
   return count;
 }
 
 int CEDIFile::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
-  for (const CEDIEnv* e = m_firstEnv; e; e = e->GetNext()) count += e->GetFlaggedCount();
+  for (const CEDIEnv* e = GetFirstEnvelope(); e; e = e->GetNext()) count += e->GetFlaggedCount();
   return count;
 }
 
@@ -372,7 +348,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
       env->SetProperty(EDIKey::kEnvelope, "");
       // Neighbours are mostly alike: the first record block is made to the records and values the
       // last one needed (a small interchange then leaves no unused records or bytes behind).
-      if (m_lastEnv) env->SegmentPool().MakeFirstBlockLike(m_lastEnv->SegmentPool());
+      if (GetLastEnvelope()) env->SegmentPool().MakeFirstBlockLike(GetLastEnvelope()->SegmentPool());
       const EDIParseResult r = env->Parse(stream, tag);
       if (stream.ParseStopped()) return EDIParseResult::kStopped;
       const bool headerRead = r == EDIParseResult::kParsed ||
@@ -409,7 +385,7 @@ EDIParseResult CEDIFile::Parse(CFileStream& stream, int maxInterchanges) {
         break;
       }
       if (r == EDIParseResult::kParsed) {
-        if (m_lastEnv) env->SharePropertiesAlikeWith(*m_lastEnv);
+        if (GetLastEnvelope()) env->SharePropertiesAlikeWith(*GetLastEnvelope());
         AddEnvelope(std::move(env));
         readUpTo = stream.Tell();
         if (taken == maxInterchanges) {
@@ -599,7 +575,7 @@ CEDITxn* CEDIFile::FindTransaction(std::string_view path) const {
     if (dict_text::StartsWithNoCase(parts[i], "sender=")) sender = dict_text::Lower(parts[i].substr(7));
     else if (dict_text::StartsWithNoCase(parts[i], "receiver=")) receiver = dict_text::Lower(parts[i].substr(9));
   }
-  for (CEDIEnv* env = m_firstEnv; env; env = env->GetNext()) {
+  for (CEDIEnv* env = GetFirstEnvelope(); env; env = env->GetNext()) {
     if (env->GetProperty(EDIKey::kControl) != parts[0]) continue;
     if (!sender.empty() && dict_text::Lower(env->GetProperty(EDIKey::kSenderId)) != sender) continue;
     if (!receiver.empty() && dict_text::Lower(env->GetProperty(EDIKey::kReceiverId)) != receiver) continue;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/edi_list.h"
 #include "engine/edi_parse_object.h"
 
 class CEDIEnv;
@@ -43,17 +44,17 @@ class CEDIFile : public CEDIParseObject {
   int GetFlaggedCount() const override;
 
   // Interchanges: owned, linked through each interchange's next field.
-  CEDIEnv* GetFirstEnvelope() const { return m_firstEnv; }
-  CEDIEnv* GetLastEnvelope() const { return m_lastEnv; }
+  CEDIEnv* GetFirstEnvelope() const { return m_envs.First(); }
+  CEDIEnv* GetLastEnvelope() const { return m_envs.Last(); }
   int GetEnvelopeCount() const { return m_envCount; }
   // Appends an interchange and makes the file its parent.
   void AddEnvelope(std::unique_ptr<CEDIEnv> env);
   // Unlinks and deletes an interchange; 1, or 0 when it is not in the list.
   int RemoveEnvelope(CEDIEnv* env);
   void DeleteEnvelopes();
-  // Keeps the first/last links and the count in step when an interchange links
-  // another one in beside itself.
-  void NoteInsertedEnvelope(CEDIEnv* inserted, CEDIEnv* after);
+  // Takes an interchange after `after`, one of the file's (null: at the front), and makes the
+  // file its parent (an interchange inserting another beside itself).
+  void InsertEnvelopeAfter(CEDIEnv* after, std::unique_ptr<CEDIEnv> env);
 
   // The UTF-8 byte-order mark the file began with: written back in front of everything.
   bool HasByteOrderMark() const { return m_byteOrderMark != 0; }
@@ -142,8 +143,7 @@ class CEDIFile : public CEDIParseObject {
                const std::map<std::string, std::string, std::less<>>* names) const;
 
  private:
-  CEDIEnv* m_firstEnv = nullptr;
-  CEDIEnv* m_lastEnv = nullptr;
+  EDIOwnedList<CEDIEnv> m_envs;
   std::int32_t m_envCount = 0;
   std::int32_t m_mailbag = 0;
   std::uint8_t m_byteOrderMark = 0;

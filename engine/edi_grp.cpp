@@ -71,14 +71,8 @@ CEDIGrp::~CEDIGrp() {
 }
 
 void CEDIGrp::DestroyAll() {
-  for (CEDITxn* txn = m_first.Get(); txn;) {
-    CEDITxn* next = NextOf(txn);
-    std::unique_ptr<CEDITxn> owned(txn);
-    txn = next;
-  }
-  m_first.Set(nullptr);
-  SetLast(nullptr);
-  m_ownCount = 0;
+  m_txns.DestroyAll(m_ownCount);
+  m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
 }
 
 CEDITxn* CEDIGrp::NextOf(const CEDITxn* txn) { return txn->GetNext(); }
@@ -89,23 +83,23 @@ void CEDIGrp::SetStandard(int standard) {
     else if (standard == EDIStandard::EDIFACT) m_properties.Set(EDIKey::kStandard, "UN");
   }
   CEDIParseObject::SetStandard(standard);
-  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->SetStandard(standard);
+  for (CEDITxn* txn = m_txns.First(); txn; txn = NextOf(txn)) txn->SetStandard(standard);
 }
 
 void CEDIGrp::ClearMessages() {
   m_messages.Clear();
-  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) txn->ClearMessages();
+  for (CEDITxn* txn = m_txns.First(); txn; txn = NextOf(txn)) txn->ClearMessages();
 }
 
 int CEDIGrp::GetErrorCount() const {
   int count = m_messages.GetErrorCount();
-  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) count += txn->GetErrorCount();
+  for (CEDITxn* txn = m_txns.First(); txn; txn = NextOf(txn)) count += txn->GetErrorCount();
   return count;
 }
 
 int CEDIGrp::GetFlaggedCount() const {
   int count = m_messages.GetFlaggedCount();
-  for (CEDITxn* txn = m_first.Get(); txn; txn = NextOf(txn)) count += txn->GetFlaggedCount();
+  for (CEDITxn* txn = m_txns.First(); txn; txn = NextOf(txn)) count += txn->GetFlaggedCount();
   return count;
 }
 
@@ -239,22 +233,8 @@ void CEDIGrp::Adopt(CEDITxn* txn, const IEDIBinder* binder) {
   }
 }
 
-int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder) {
-  return AddTransaction(txn.release(), bindOption, binder);
-}
-
-int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
-  CEDITxn* previous = nullptr;
-  if (txn == m_last.Get() && txn) {
-    m_ownFlags |= kLastAddedAgain;  // the list stays as it is
-  } else {
-    previous = m_last.Get();
-    txn->SetNext(nullptr);
-    if (previous) previous->SetNext(txn);
-    else m_first.Set(txn);
-    SetLast(txn);
-    ++m_ownCount;
-  }
+// Inlined into both callers: the parser adds every transaction through here.
+[[gnu::always_inline]] inline int CEDIGrp::TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder) {
   txn->SetParent(this);
   txn->SetDelimiters(m_delimiters);
   txn->SetDictionary(m_dictionary);
@@ -269,36 +249,38 @@ int CEDIGrp::AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* bind
   return m_dictionary && binder && bindOption != kKeepBinding ? binder->BindTransaction(*txn, bindOption) : 1;
 }
 
+int CEDIGrp::AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder) {
+  CEDITxn* previous = m_txns.Last();
+  CEDITxn* added = m_txns.Append(std::move(txn), m_ownCount);
+  if (!added) return 0;
+  m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);  // a new last
+  return TakeIn(added, previous, bindOption, binder);
+}
+
+int CEDIGrp::AddLastAgain(CEDITxn* txn, int bindOption, const IEDIBinder* binder) {
+  if (!txn || txn != m_txns.Last()) return 0;
+  m_ownFlags |= kLastAddedAgain;  // the list stays as it is
+  return TakeIn(txn, nullptr, bindOption, binder);
+}
+
 void CEDIGrp::RemoveTransaction(CEDITxn* txn) {
-  CEDITxn* first = m_first.Get();
-  CEDITxn* last = m_last.Get();
-  if (!EDIUnlinkNode(first, last, m_ownCount, txn, [](CEDITxn* t) { return NextOf(t); })) return;
-  m_first.Set(first);
-  if (last != m_last.Get()) SetLast(last);
-  delete txn;
+  CEDITxn* last = m_txns.Last();
+  std::unique_ptr<CEDITxn> removed = m_txns.Remove(txn, m_ownCount);
+  NoteLastWas(last);
 }
 
-void CEDIGrp::LinkAfter(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
-  txn->SetNext(NextOf(anchor));
-  anchor->SetNext(txn);
-  if (anchor == m_last.Get()) SetLast(txn);
-  ++m_ownCount;
-  Adopt(txn, binder);
+void CEDIGrp::LinkAfter(CEDITxn* anchor, std::unique_ptr<CEDITxn> txn, const IEDIBinder* binder) {
+  CEDITxn* last = m_txns.Last();
+  CEDITxn* added = m_txns.InsertAfter(anchor, std::move(txn), m_ownCount);
+  if (!added) return;
+  NoteLastWas(last);
+  Adopt(added, binder);
 }
 
-int CEDIGrp::LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder) {
-  CEDITxn* prev = nullptr;
-  CEDITxn* cur = m_first.Get();
-  while (cur && cur != anchor) {
-    prev = cur;
-    cur = NextOf(cur);
-  }
-  if (!cur) return 0;
-  txn->SetNext(anchor);
-  if (prev) prev->SetNext(txn);
-  else m_first.Set(txn);
-  ++m_ownCount;
-  Adopt(txn, binder);
+int CEDIGrp::LinkBefore(CEDITxn* anchor, std::unique_ptr<CEDITxn>& txn, const IEDIBinder* binder) {
+  CEDITxn* added = m_txns.InsertBefore(anchor, txn, m_ownCount);
+  if (!added) return 0;
+  Adopt(added, binder);
   return 1;
 }
 
@@ -393,7 +375,7 @@ int CEDIGrp::Write(CFileStream& stream, int* messagesWritten) {
     }
   }
   // A write that failed goes no further than the transaction it failed in.
-  for (CEDITxn* txn = m_first.Get(); txn && !stream.WriteError(); txn = NextOf(txn))
+  for (CEDITxn* txn = m_txns.First(); txn && !stream.WriteError(); txn = NextOf(txn))
     txn->Write(stream, messagesWritten);
   if (!header || IsTrailerMissing()) return 1;
   if (standard == EDIStandard::TRADACOMS) WriteEOB(stream);
@@ -407,8 +389,8 @@ void CEDIGrp::WriteGS(CFileStream& stream, std::string* out) {
   // empty group code is taken from the first transaction's definition.
   auto form = [&](const char* key, std::string value, bool changed) {
     if (key == EDIKey::kDate && changed && value.size() == 8 && GetDateLength() == 6) value.erase(0, 2);
-    if (key == EDIKey::kGroup && value.empty() && m_first.Get() && m_first.Get()->GetDefinition()) {
-      value = m_first.Get()->GetDefinition()->GetFunctionalGroupId();
+    if (key == EDIKey::kGroup && value.empty() && m_txns.First() && m_txns.First()->GetDefinition()) {
+      value = m_txns.First()->GetDefinition()->GetFunctionalGroupId();
     }
     return value;
   };
@@ -514,7 +496,7 @@ void CEDIGrp::WriteTrailer(CFileStream& stream) {
 void CEDIGrp::WriteEOB(CFileStream& stream) {
   const CEDIDelimiters& d = *m_delimiters;
   int count = 0;
-  if (const CEDITxn* first = m_first.Get()) {
+  if (const CEDITxn* first = m_txns.First()) {
     for (CEDISeg* seg = first->GetFirstSegment(); seg; seg = seg->GetNext()) {
       if (std::string_view(seg->GetTag()) == "MHD") ++count;
     }
@@ -542,16 +524,14 @@ CEDIGrp* CEDIGrp::CopyFrom(const CEDIGrp& source) {
   m_messages.SetKind(source.GetKind());
   m_dictionary = source.GetDictionary();
   m_standard = source.m_standard;
-  for (CEDITxn* txn = source.m_first.Get(); txn; txn = NextOf(txn)) {
+  for (CEDITxn* txn = source.m_txns.First(); txn; txn = NextOf(txn)) {
     auto copy = std::make_unique<CEDITxn>("NONAME", m_dictionary, m_delimiters);
     copy->CopyFrom(*txn);
     copy->SetDelimiters(m_delimiters);
     copy->SetParent(this);
-    CEDITxn* raw = copy.release();
-    if (CEDITxn* last = m_last.Get()) last->SetNext(raw);
-    else m_first.Set(raw);
-    SetLast(raw);
-    ++m_ownCount;
+    CEDITxn* last = m_txns.Last();
+    m_txns.Append(std::move(copy), m_ownCount);
+    NoteLastWas(last);
   }
   for (const auto& [key, value] : source.m_properties.Map()) SetProperty(key, value);
   return this;

@@ -1,8 +1,8 @@
 #pragma once
 // CEDIGrp: one functional group (GS ... GE, UNG ... UNE, BHS ... BTS, BAT ...
 // EOB) or an implicit group around transactions that stand directly in the
-// interchange. It owns its transactions (linked through their next field; the
-// list ends at a null next link).
+// interchange. It owns its transactions (an EDIOwnedList: linked through their
+// next field, the list ends at a null next link).
 
 #include <cstdint>
 #include <map>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/edi_control_set.h"
+#include "engine/edi_list.h"
 #include "engine/edi_near_link.h"
 #include "engine/edi_parse_object.h"
 
@@ -70,9 +71,9 @@ class CEDIGrp : public CEDIParseObject {
   void WriteTrailer(CFileStream& stream);
   void WriteEOB(CFileStream& stream);
 
-  // Takes ownership and appends (a transaction already last is left where it
-  // is); binds it through the binder when the group has a dictionary. The binding's result,
-  // else 1 (also without a binder: the transaction is left unbound).
+  // Takes ownership and appends; binds it through the binder when the group has a dictionary.
+  // The binding's result, else 1 (also without a binder: the transaction is left unbound); 0
+  // for a null transaction, which adds nothing.
   // kKeepBinding adds a transaction that is bound already (a copy of a bound one)
   // without binding it again.
   static constexpr int kKeepBinding = -1;
@@ -81,16 +82,17 @@ class CEDIGrp : public CEDIParseObject {
   // (the acknowledgement job walks each transaction once, into its reply).
   static constexpr int kDefinitionsOnly = -2;
   int AddTransaction(std::unique_ptr<CEDITxn> txn, int bindOption, const IEDIBinder* binder = nullptr);
-  // The same for a transaction already owned by this group's list (the
-  // TRADACOMS parser adds a message again when it ends): the last one added
-  // again leaves the list as it is and LastAddedAgain() says so.
-  int AddTransaction(CEDITxn* txn, int bindOption, const IEDIBinder* binder = nullptr);
+  // The group's last transaction added again (the TRADACOMS parser adds a message again when it
+  // ends): the list stays as it is, the transaction takes the group's settings again and
+  // LastAddedAgain() says so. Any other transaction (one of the list but not its last, or none)
+  // is left alone: 0.
+  int AddLastAgain(CEDITxn* txn, int bindOption, const IEDIBinder* binder = nullptr);
   // Whether the last transaction was added again since it became the last.
   bool LastAddedAgain() const { return (m_ownFlags & kLastAddedAgain) != 0; }
   // Unlinks and destroys a transaction of the list; others are left alone.
   void RemoveTransaction(CEDITxn* txn);
-  CEDITxn* GetFirstTransaction() const { return m_first.Get(); }
-  CEDITxn* GetLastTransaction() const { return m_last.Get(); }
+  CEDITxn* GetFirstTransaction() const { return m_txns.First(); }
+  CEDITxn* GetLastTransaction() const { return m_txns.Last(); }
   int GetTransactionCount() const { return m_ownCount; }
   // The successor of a transaction in the list; null at the end.
   static CEDITxn* NextOf(const CEDITxn* txn);
@@ -119,7 +121,7 @@ class CEDIGrp : public CEDIParseObject {
    private:
     CEDITxn* m_first;
   };
-  TransactionRange Transactions() const { return TransactionRange(m_first.Get()); }
+  TransactionRange Transactions() const { return TransactionRange(m_txns.First()); }
 
   CEDIGrp* GetNext() const { return m_next.Get(); }
   void SetNext(CEDIGrp* next) { m_next.Set(next); }
@@ -145,15 +147,18 @@ class CEDIGrp : public CEDIParseObject {
   // the group writes the same bytes after any change of its properties either way.
   void ShareHeaderAsReadWith(const CEDIGrp& neighbour);
 
-  // Used by the transactions' own insert operations.
-  void LinkAfter(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder);
-  int LinkBefore(CEDITxn* anchor, CEDITxn* txn, const IEDIBinder* binder);
+  // Used by the transactions' own insert operations: the group takes `txn` beside `anchor`, one
+  // of its transactions. LinkBefore takes nothing (0) when `anchor` is not in the list.
+  void LinkAfter(CEDITxn* anchor, std::unique_ptr<CEDITxn> txn, const IEDIBinder* binder);
+  int LinkBefore(CEDITxn* anchor, std::unique_ptr<CEDITxn>& txn, const IEDIBinder* binder);
 
  private:
   void ParseGS(const CEDISeg& header);
   void ParseUNG(const CEDISeg& header);
   void ParseBHS(const CEDISeg& header);
   void Adopt(CEDITxn* txn, const IEDIBinder* binder);
+  // Gives an added transaction the group's settings and binds it (AddTransaction, AddLastAgain).
+  int TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder);
   // The header as the group writes it now.
   std::string HeaderText();
   void DestroyAll();
@@ -162,14 +167,12 @@ class CEDIGrp : public CEDIParseObject {
   // and to the transactions are near ones (the model's objects are carved from its regions), the
   // header as read a far one (EDIHeaderAsReadRef).
   EDINearLink<CEDIGrp> m_next;
-  EDINearLink<CEDITxn> m_first;  // owned: every transaction of the list
-  EDINearLink<CEDITxn> m_last;
+  EDIOwnedList<CEDITxn, EDINearLink<CEDITxn>> m_txns;  // the count is the base's own
   // The last transaction was added again since it became the last (LastAddedAgain): a flag
-  // rather than a pointer.
+  // rather than a pointer. A change of the last clears it.
   static constexpr std::uint8_t kLastAddedAgain = 1;
-  void SetLast(CEDITxn* txn) {
-    m_last.Set(txn);
-    m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
+  void NoteLastWas(const CEDITxn* last) {
+    if (m_txns.Last() != last) m_ownFlags &= static_cast<std::uint8_t>(~kLastAddedAgain);
   }
   // The transactions' control numbers met by the last validation are kept beside the groups,
   // for the groups a validation has seen (a batch job's binding answers most validations

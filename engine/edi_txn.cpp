@@ -910,12 +910,8 @@ int CEDITxn::InsertAfter(std::unique_ptr<CEDITxn>& other, const IEDIBinder* bind
 int CEDITxn::InsertNear(std::unique_ptr<CEDITxn>& other, bool before, const IEDIBinder* binder) {
   CEDIGrp* group = Group();
   if (!group || !other) return 0;
-  if (before) {
-    if (!group->LinkBefore(this, other.get(), binder)) return 0;
-  } else {
-    group->LinkAfter(this, other.get(), binder);
-  }
-  other.release();  // the group owns it now
+  if (before) return group->LinkBefore(this, other, binder);
+  group->LinkAfter(this, std::move(other), binder);
   return 1;
 }
 

@@ -536,7 +536,7 @@ EDIWriteResult CEDIFile::Write(CFileStream& stream) {
     WriteIASegments(stream);
   }
   // A write that failed (a full disk, a piece output told to stop) goes no further.
-  for (CEDIEnv* env = m_firstEnv; env && !stream.WriteError(); env = env->GetNext()) {
+  for (CEDIEnv* env = GetFirstEnvelope(); env && !stream.WriteError(); env = env->GetNext()) {
     stream.Write(env->GetTextBefore());
     env->Write(stream);
   }

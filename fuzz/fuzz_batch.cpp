@@ -43,24 +43,24 @@ class MemoryControls : public CEDIDatabase {
 };
 
 // One manager for the whole run, on the build's test dictionaries (kept to the end of the process).
-void StartDictionaries() {
+CEDIDictionaryManager* StartDictionaries() {
   static CEDIDictionaryManager* manager = [] {
     auto* m = new CEDIDictionaryManager;
     m->SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
     return m;
   }();
-  (void)manager;
+  return manager;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  StartDictionaries();
+  CEDIDictionaryManager* manager = StartDictionaries();
   CFileStream in;
   in.OpenMemory(std::string_view(reinterpret_cast<const char*>(data), size));
   CEDIFile file;
   file.Parse(in, -1);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
+  LoadFileDictionaries(manager, file, 1);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) {
     MemoryControls controls;
     CEDIValidateFA builder;

@@ -28,13 +28,13 @@ constexpr int kMostEvaluations = 64;
 constexpr long long kStepsEach = 200'000;
 
 // One manager for the whole run, on the build's test dictionaries (kept to the end of the process).
-void StartDictionaries() {
+CEDIDictionaryManager* StartDictionaries() {
   static CEDIDictionaryManager* manager = [] {
     auto* m = new CEDIDictionaryManager;
     m->SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
     return m;
   }();
-  (void)manager;
+  return manager;
 }
 
 // Evaluates the expression at the first segments of each transaction, strictly and not, until
@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)eval.Evaluate(result, ctx, 0, 0);
     return 0;
   }
-  StartDictionaries();
+  CEDIDictionaryManager* manager = StartDictionaries();
   CFileStream in;
   in.OpenMemory(input.substr(lineEnd + 1));
   CEDIFile file;
   file.Parse(in, -1);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 1);
+  LoadFileDictionaries(manager, file, 1);
   EvaluateOver(eval, file);
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <fstream>
 
-#include "common/registry.h"
 #include "net/odbc.h"
 
 namespace tarn {
@@ -44,13 +43,7 @@ std::string GroupClause(bool with_group) {
 
 }  // namespace
 
-CPartnerDatabase::CPartnerDatabase() : con_(std::make_unique<COdbcConnection>()) {
-  // Machine-wide values live under the local machine's keys of the settings store.
-  reader_ = [](std::string_view key, std::string_view name, std::string& out) {
-    std::string error;
-    return ReadRegistryValue(HKEY_LOCAL_MACHINE, key, name, out, error);
-  };
-}
+CPartnerDatabase::CPartnerDatabase() : con_(std::make_unique<COdbcConnection>()) {}
 
 CPartnerDatabase::~CPartnerDatabase() { Close(); }
 
@@ -67,14 +60,14 @@ std::string CPartnerDatabase::QuoteName(std::string_view name) const {
   return "[" + std::string(name) + "]";
 }
 
-bool CPartnerDatabase::ReadSetting(std::string_view key, std::string_view name,
-                                   std::string& out) const {
-  return reader_ && reader_(key, name, out);
+bool CPartnerDatabase::ReadSetting(const RegistrySetting& row, std::string_view name, std::string& out) const {
+  if (reader_) return reader_(row.key, name, out);
+  return ReadRegistryEntry(row, row.root, {}, name, out);
 }
 
 std::string CPartnerDatabase::GetOleDbProvider(int kind) const {
   std::string value;
-  if (ReadSetting(kOleDbSettingsKey, std::to_string(kind), value)) return value;
+  if (ReadSetting(registry_setting::kOleDbProvider, std::to_string(kind), value)) return value;
   switch (kind) {
     case 1: return "Microsoft.Jet.OLEDB.3.51";
     case 2: return "SQLOLEDB.1";
@@ -85,13 +78,13 @@ std::string CPartnerDatabase::GetOleDbProvider(int kind) const {
 
 std::string CPartnerDatabase::GetVardelLocation() const {
   std::string value;
-  if (!ReadSetting(kVardelSettingsKey, "VardelLocation", value)) return {};
+  if (!ReadSetting(registry_setting::kVardelLocation, registry_setting::kVardelLocation.name, value)) return {};
   return value;
 }
 
 void CPartnerDatabase::LogMessage(std::string_view message) {
   std::string folder;
-  if (!ReadSetting(kVardelSettingsKey, "VardelLog", folder)) folder = GetVardelLocation();
+  if (!ReadSetting(registry_setting::kVardelLog, registry_setting::kVardelLog.name, folder)) folder = GetVardelLocation();
   if (folder.empty()) return;
   const std::time_t t = now_ ? static_cast<std::time_t>(now_()) : std::time(nullptr);
   std::tm tm {};

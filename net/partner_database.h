@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings_table.h"
 #include "net/partner_providers.h"
 #include "dictionary/partner_services.h"
 
@@ -29,8 +30,8 @@ inline constexpr std::int32_t kPartnerFail = static_cast<std::int32_t>(0x8000400
 using PartnerSettingReader =
     std::function<bool(std::string_view key, std::string_view name, std::string& out)>;
 
-inline constexpr const char* kOleDbSettingsKey = "SOFTWARE\\Halvern\\Shared\\OLEDB";
-inline constexpr const char* kVardelSettingsKey = "SOFTWARE\\Halvern\\Shared\\Vardel";
+inline constexpr const char* kOleDbSettingsKey = tarn::registry_setting::kOleDbProvider.key;
+inline constexpr const char* kVardelSettingsKey = tarn::registry_setting::kVardelLocation.key;
 inline constexpr const char* kPartnerDbFileName = "vardel100.mdb";
 inline constexpr const char* kPartnerLogFileName = "vardel.log";
 inline constexpr const char* kDefaultMySqlDriver = "MySQL ODBC 5.2a Driver";
@@ -87,7 +88,7 @@ class CPartnerDatabase final : public IPartnerSession {
   // Appends one entry to "vardel.log" in the partner manager's log folder.
   void LogMessage(std::string_view message);
 
-  // Seams for the settings store (the local machine's keys by default), the clock and the
+  // Seams for the settings store (the settings table's rows by default), the clock and the
   // set-up mode (2: data on a server).
   void SetSettingReader(PartnerSettingReader reader) { reader_ = std::move(reader); }
   void SetClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
@@ -114,7 +115,9 @@ class CPartnerDatabase final : public IPartnerSession {
   void CheckLockAfterWait();
   std::int32_t Fail(const std::string& text);      // keeps the reason
   std::int32_t FailOpen(const std::string& text);  // keeps and logs it
-  bool ReadSetting(std::string_view key, std::string_view name, std::string& out) const;
+  // The value `name` of a row (for a family, the value the kind names), through the reader when
+  // one is set.
+  bool ReadSetting(const tarn::RegistrySetting& row, std::string_view name, std::string& out) const;
 
   std::unique_ptr<COdbcConnection> con_;
   PartnerDbKind kind_ = PartnerDbKind::kUnknown;

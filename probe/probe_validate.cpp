@@ -65,7 +65,7 @@ void Validate(CEDIFile& file, DumpOut& out, int depth) {
     s.manager->SetDataPath(TARNIX_BUILD_DICTIONARY_DIR);
   }
   s.sink.findings.clear();
-  const int bound = LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+  const int bound = LoadFileDictionaries(s.manager.get(), file, 0);
   for (CEDIEnv* env = file.GetFirstEnvelope(); env; env = env->GetNext()) ValidateInterchange(*env, s.sink);
   out.Line(depth, "validation dictionaries " + std::string(bound ? "bound" : "not all bound") + " findings " +
                       std::to_string(s.sink.findings.size()));

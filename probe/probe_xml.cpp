@@ -39,7 +39,7 @@ int RunXml(int argc, char** argv) {
   if (data) manager->SetDataPath(data);
   CEDIFile file;
   const EDIParseResult result = file.ParseFile(paths[0]);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+  LoadFileDictionaries(manager, file, 0);
   std::fprintf(stderr, "%s: parse result %d, %d interchanges, %d errors, dictionaries from %s\n", paths[0],
                ParseResultNumber(result), file.GetEnvelopeCount(), file.GetErrorCount(),
                manager->GetDataPath().c_str());

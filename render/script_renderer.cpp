@@ -6,7 +6,7 @@
 
 #include "common/html_text.h"
 #include "common/quiet.h"
-#include "common/registry.h"
+#include "common/settings_table.h"
 #include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary.h"
 #include "dictionary/edi_dictionary_manager.h"
@@ -416,9 +416,8 @@ void RenderEveryTransaction(IFormatStream& stream, const CEDIFile& file, bool ex
 
 std::string StyleBlockText() {
   std::string folder;
-  std::string error;
   std::string path;
-  if (ReadRegistryValue(HKEY_LOCAL_MACHINE, "Software\\Halvern\\Telvo", "Directory", folder, error)) {
+  if (ReadRegistrySetting(registry_setting::kTelvoDirectory, folder)) {
     path = folder + "/telvo.css";
     if (!FileExists(path)) path.clear();
   }

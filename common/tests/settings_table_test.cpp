@@ -143,6 +143,57 @@ TEST_F(SettingsTableTest, RegistryRowsKeepTheInstallationsKeys) {
   EXPECT_EQ(value, "dist.example");
 }
 
+// Values the installation and earlier runs stored under their own keys read through the rows that
+// now hold them, and a number written through a family lands under that family's key.
+TEST_F(SettingsTableTest, RowsReadWhatWasStoredUnderTheirKeys) {
+  struct Case {
+    const RegistrySetting* row;
+    reg::HKEY root;
+    const char* key;
+    const char* name;
+  };
+  const Case cases[] = {
+      {&registry_setting::kLocalDataPath, reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "LocalDataPath"},
+      {&registry_setting::kGlobalDataPath, reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "GlobalDataPath"},
+      {&registry_setting::kOskanGroup, reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Oskan", "OskanGroup"},
+      {&registry_setting::kVardelLocation, reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Vardel", "VardelLocation"},
+      {&registry_setting::kVardelLog, reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Vardel", "VardelLog"},
+      {&registry_setting::kTelvoDirectory, reg::HKEY_LOCAL_MACHINE, "Software\\Halvern\\Telvo", "Directory"},
+  };
+  std::string error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.name);
+    std::string value = "x";
+    EXPECT_FALSE(ReadRegistrySetting(*c.row, value));
+    const std::string stored = std::string("stored ") + c.name;
+    ASSERT_TRUE(SetRegistry(c.root, c.key, c.name, stored, error)) << error;
+    ASSERT_TRUE(ReadRegistrySetting(*c.row, value));
+    EXPECT_EQ(value, stored);
+  }
+
+  std::uint32_t number = 9;
+  EXPECT_FALSE(ReadRegistrySettingNumber(registry_setting::kDataMode, number));
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\Setup", "Mode", std::uint32_t{2}, error));
+  ASSERT_TRUE(ReadRegistrySettingNumber(registry_setting::kDataMode, number));
+  EXPECT_EQ(number, 2u);
+
+  std::string provider;
+  ASSERT_TRUE(SetRegistry(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvern\\Shared\\OLEDB", "2", "SQLOLEDB.1", error));
+  ASSERT_TRUE(ReadRegistryEntry(registry_setting::kOleDbProvider, RegistryRoot::Machine, {}, "2", provider));
+  EXPECT_EQ(provider, "SQLOLEDB.1");
+
+  // The machine's remembered answers sit under the application's key of the machine, apart
+  // from the user's.
+  std::string appKey;
+  GetAppRegistryPath(appKey);
+  ASSERT_TRUE(WriteRegistryEntryNumber(registry_setting::kRememberedAnswer, RegistryRoot::Machine, "Box", "Asked", 1));
+  ASSERT_TRUE(QueryRegistryDword(reg::HKEY_LOCAL_MACHINE, appKey + "\\Box", "Asked", number, error)) << error;
+  EXPECT_EQ(number, 1u);
+  EXPECT_FALSE(ReadRegistryEntryNumber(registry_setting::kRememberedAnswer, RegistryRoot::User, "Box", "Asked", number));
+  ASSERT_TRUE(ReadRegistryEntryNumber(registry_setting::kRememberedAnswer, RegistryRoot::Machine, "Box", "Asked", number));
+  EXPECT_EQ(number, 1u);
+}
+
 // Every registry row is in the table once, and no two name the same value.
 TEST(RegistrySettingsTable, EveryRowOnceAndEachValueOnce) {
   std::set<std::string> seen;
@@ -150,7 +201,7 @@ TEST(RegistrySettingsTable, EveryRowOnceAndEachValueOnce) {
     const std::string where = std::to_string(static_cast<int>(row->root)) + row->key + "|" + row->name;
     EXPECT_TRUE(seen.insert(where).second) << where;
   }
-  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen.size(), 17u);
 }
 
 }  // namespace

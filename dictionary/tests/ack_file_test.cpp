@@ -44,7 +44,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   in.OpenMemory(kTwo850);
   CEDIFile source;
   ASSERT_EQ(source.Parse(in, -1), EDIParseResult::kParsed);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), source, 0);
+  LoadFileDictionaries(&Manager(), source, 0);
   ASSERT_NE(source.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   ASSERT_EQ(source.GetErrorCount(), 0);
   CEDIValidateFA builder;
@@ -62,7 +62,7 @@ TEST_F(AckFileTest, TwoValid850sGiveA997ThatReadsBack) {
   replyIn.OpenMemory(written);
   CEDIFile back;
   EXPECT_EQ(back.Parse(replyIn, -1), EDIParseResult::kParsed);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), back, 0);
+  LoadFileDictionaries(&Manager(), back, 0);
   ASSERT_EQ(back.GetEnvelopeCount(), 1);
   EXPECT_NE(back.GetFirstEnvelope()->GetFirstGroup()->GetDictionary(), nullptr);
   EXPECT_EQ(back.GetErrorCount(), 0);
@@ -94,7 +94,7 @@ TEST_F(AckFileTest, BatchJobsReadPackedControlNumbersWithoutMakingTheirTexts) {
   in.OpenMemory(bytes);
   CEDIFile source;
   ASSERT_EQ(source.Parse(in, -1), EDIParseResult::kParsed);
-  LoadFileDictionaries(CEDIDictionaryManager::Instance(), source, 0);
+  LoadFileDictionaries(&Manager(), source, 0);
   ASSERT_EQ(source.GetErrorCount(), 0);
   auto packedLevels = [&source] {
     int packed = 0;

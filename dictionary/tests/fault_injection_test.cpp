@@ -114,7 +114,7 @@ class FaultInjectionTest : public ShippedDictionariesTest {
     const std::string path = scratch_ / "fault.edi";
     std::ofstream(path, std::ios::binary) << text;
     file.ParseFile(path);
-    LoadFileDictionaries(CEDIDictionaryManager::Instance(), file, 0);
+    LoadFileDictionaries(&Manager(), file, 0);
   }
   std::vector<std::string> Validate(const std::string& base, const Fault& fault, int* messages = nullptr) {
     CEDIFile file;

@@ -69,7 +69,7 @@ TEST(PartnerFlags, FlagsAndCharacterSettingsReachTheDelimiterRecord) {
     auto txn = std::make_unique<CEDITxn>("850", nullptr, &env.Delimiters());
     AddSegments(*txn, "ST*850*0001~BEG*00*SA*1**20240101~SE*3*0001");
     grp.AddTransaction(std::move(txn), 0);
-    EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), grp, 0) >= 0, true);
+    EXPECT_EQ(LoadGroupDictionary(&manager, grp, 0) >= 0, true);
     ASSERT_NE(grp.GetDictionary(), nullptr);
     const CEDIDelimiters& d = env.Delimiters();
     EXPECT_EQ(d.restrictExtended, c.restrict);

@@ -468,7 +468,7 @@ TEST_F(ShippedDictionaryTest, TitleTablesNameTransactions) {
     ASSERT_NE(grp, nullptr);
     ASSERT_NE(grp->GetFirstTransaction(), nullptr);
     std::string title, subtype;
-    BuildTransactionTitle(CEDIDictionaryManager::Instance(), *grp->GetFirstTransaction(), title, subtype, nullptr);
+    BuildTransactionTitle(manager_.get(), *grp->GetFirstTransaction(), title, subtype, nullptr);
     EXPECT_EQ(title, c.title);
   }
 }

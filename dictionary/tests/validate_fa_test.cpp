@@ -77,7 +77,7 @@ class AckBuilder : public testing::Test {
     in.OpenMemory(text_);
     env_.Parse(in, nullptr);
     for (CEDIGrp* g = env_.GetFirstGroup(); g; g = g->GetNext())
-      LoadGroupDictionary(CEDIDictionaryManager::Instance(), *g, 0);
+      LoadGroupDictionary(&manager_, *g, 0);
     return env_;
   }
 

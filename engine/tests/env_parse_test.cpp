@@ -816,7 +816,7 @@ TEST_F(EnvParseTest, SmallAccessors) {
     e.SetProperty("test", c.test);
     EXPECT_EQ(e.IsTest(), c.isTest);
   }
-  EXPECT_EQ(LoadInterchangeDictionaries(CEDIDictionaryManager::Instance(), env, 0),
+  EXPECT_EQ(LoadInterchangeDictionaries(nullptr, env, 0),
             1);  // no groups: nothing fails
 }
 

@@ -202,7 +202,7 @@ TEST_F(GrpTest, TransactionListOperations) {
   // Adding the last one again leaves the list as it is and says so; a loop over the raw
   // links ends there.
   EXPECT_FALSE(grp.LastAddedAgain());
-  grp.AddTransaction(second, 0);
+  grp.AddLastAgain(second, 0);
   EXPECT_EQ(grp.GetTransactionCount(), 2);
   EXPECT_TRUE(grp.LastAddedAgain());
   EXPECT_EQ(second->GetNext(), nullptr);
@@ -249,6 +249,37 @@ TEST_F(GrpTest, TransactionListOperations) {
   EXPECT_NE(copy.GetFirstTransaction(), grp.GetFirstTransaction());
   EXPECT_EQ(copy.GetFirstTransaction()->GetParent(), &copy);
   EXPECT_EQ(WriteGrp(copy), WriteGrp(grp));
+}
+
+// Only a transaction the group owns as its last is added again: a null one, or one of the middle
+// of the list, leaves the list whole (adding a middle one again would cut off those after it and
+// link it twice); a null new one adds nothing.
+TEST_F(GrpTest, AddingAgainTakesOnlyTheLastAndNullAddsNothing) {
+  CEDIGrp grp(nullptr, &env.Delimiters());
+  auto first = Txn850("1");
+  CEDITxn* firstRaw = first.get();
+  grp.AddTransaction(std::move(first), 0);
+  grp.AddTransaction(Txn850("2"), 0);
+  grp.AddTransaction(Txn850("3"), 0);
+
+  EXPECT_EQ(grp.AddTransaction(std::unique_ptr<CEDITxn>(), 0), 0);
+  EXPECT_EQ(grp.AddLastAgain(nullptr, 0), 0);
+  EXPECT_EQ(grp.AddLastAgain(firstRaw, 0), 0);
+  CEDITxn loose("850", nullptr, &env.Delimiters());
+  EXPECT_EQ(grp.AddLastAgain(&loose, 0), 0);
+  EXPECT_FALSE(grp.LastAddedAgain());
+  EXPECT_EQ(grp.GetTransactionCount(), 3);
+  std::string order;
+  for (CEDITxn* txn : grp.Transactions()) {
+    order += txn->GetProperty(EDIKey::kControl);
+    ASSERT_LE(order.size(), 3u) << "the list loops";
+  }
+  EXPECT_EQ(order, "123");
+  EXPECT_EQ(loose.GetParent(), nullptr);
+
+  EXPECT_EQ(grp.AddLastAgain(grp.GetLastTransaction(), 0), 1);
+  EXPECT_TRUE(grp.LastAddedAgain());
+  EXPECT_EQ(grp.GetTransactionCount(), 3);
 }
 
 TEST_F(GrpTest, TransactionsOfAGroupShareEqualProperties) {
@@ -305,7 +336,7 @@ TEST_F(GrpTest, DictionaryNames) {
   }
   CEDIGrp z(nullptr, &env.Delimiters());
   z.SetProperty(EDIKey::kStandard, "Z");
-  EXPECT_EQ(LoadGroupDictionary(CEDIDictionaryManager::Instance(), z, 0), 0);
+  EXPECT_EQ(LoadGroupDictionary(nullptr, z, 0), 0);
   EXPECT_EQ(z.Messages().GetFirst()->GetText(), "Group standard unknown or unsupported: Z");
 }
 
@@ -476,7 +507,7 @@ TEST_F(GrpTest, TransactionRangeEndsAtEveryKindOfEnd) {
     auto last = Txn850("2");
     CEDITxn* lastRaw = last.get();
     grp.AddTransaction(std::move(last), 0);
-    if (addedAgain) grp.AddTransaction(lastRaw, 0);
+    if (addedAgain) grp.AddLastAgain(lastRaw, 0);
     ASSERT_EQ(grp.LastAddedAgain(), addedAgain);
     EXPECT_EQ(lastRaw->GetNext(), nullptr);
     std::string order;

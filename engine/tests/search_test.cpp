@@ -249,33 +249,33 @@ class TitleTest : public SearchTest {
 TEST_F(TitleTest, TitleAndSubtypeFromTheTables) {
   Start("X12.BEG 2\nX12.BSN 9\n", "X12.850 BEG03 - BEG05\nX12.856 BSN02\n", "");
   std::string title = "old", subtype = "old";
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, nullptr);
   EXPECT_EQ(title, "PO123 - 20261213");
   EXPECT_EQ(subtype, "SA");
 
   // BEG05 empty: BEG03 alone, without the separator.
   txn->FindSegment("BEG")->SetElement(4, "");
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, nullptr);
   EXPECT_EQ(title, "PO123");
 
   // A given specification is the only one tried.
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, "REF02$REF01='IA'");
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, "REF02$REF01='IA'");
   EXPECT_EQ(title, "V987");
   title = "kept";
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, "REF02$REF01='XX'");
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, "REF02$REF01='XX'");
   EXPECT_EQ(title, "kept");
 }
 
 TEST_F(TitleTest, CustomLocationsComeFirstAndFallBack) {
   Start("", "X12.850 BEG03\n", "X12.850 REF02$REF01='ZZ'\n");
   std::string title, subtype = "none";
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, nullptr);
   EXPECT_EQ(title, "PO123");  // the custom one gives nothing; the standard one follows
   EXPECT_EQ(subtype, "none");  // no subtype entry for BEG
 
   Start("X12.BEG 9\n", "", "X12.850 REF02$REF01='DP'\n");
   title.clear();
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *txn, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *txn, title, subtype, nullptr);
   EXPECT_EQ(title, "12");
   EXPECT_EQ(subtype, "none");  // BEG has fewer than 9 elements
 }
@@ -287,12 +287,12 @@ TEST_F(TitleTest, ShipmentTitleAndEdifactDefault) {
   t->SetStandard(EDIStandard::X12);
   AddSegments(*t, "ST*856*0001~BSN*00*SHIP77*20261213~PRF*1*PO55*X*Y*Z*REL9~SE*4*0001~");
   std::string title, subtype;
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *t, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *t, title, subtype, nullptr);
   EXPECT_EQ(title, "REL9-PO55 Shipment SHIP77");
 
   // Without a PRF whose first element is 1, the EDI standard names the title.
   t->FindSegment("PRF")->SetElement(0, "2");
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), *t, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), *t, title, subtype, nullptr);
   EXPECT_EQ(title, "SHIP77");
 
   // EDIFACT without any table entry: BGM02.
@@ -300,13 +300,13 @@ TEST_F(TitleTest, ShipmentTitleAndEdifactDefault) {
   orders.SetStandard(EDIStandard::EDIFACT);
   AddSegments(orders, "UNH*1*ORDERS:D:96A:UN~BGM*220*ORD-1~UNT*3*1~");
   title.clear();
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), orders, title, subtype, nullptr);
+  BuildTransactionTitle(manager_.get(), orders, title, subtype, nullptr);
   EXPECT_EQ(title, "ORD-1");
 
   // No body segment: nothing changes.
   CEDITxn empty("850", nullptr, &ship.env->Delimiters());
   title = "same";
-  BuildTransactionTitle(CEDIDictionaryManager::Instance(), empty, title, subtype, "BEG03");
+  BuildTransactionTitle(manager_.get(), empty, title, subtype, "BEG03");
   EXPECT_EQ(title, "same");
 }
 

@@ -824,7 +824,7 @@ TEST_F(TxnTest, StructureChecksWithASink) {
     if (*c.trailerCount) txn.SetProperty(EDIKey::kTrailerCount, c.trailerCount);
     txn.SetProperty(EDIKey::kTrailerControl, c.trailerControl);
     if (c.bind) {
-      ASSERT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), txn, 0), 1);
+      ASSERT_EQ(BindTransaction(nullptr, txn, 0), 1);
     }
     CEDIRecordingValidateContext sink;
     int result = ValidateStructure(txn, &sink, 0);
@@ -878,11 +878,11 @@ TEST_F(TxnTest, AnEdifactMessageTakesTheManagersDictionaryOfItsVersion) {
 TEST_F(TxnTest, BindFailsWithoutDictionaryOrDefinition) {
   CEDITxn none("850", nullptr, &env.Delimiters());
   none.SetStandard(EDIStandard::X12);
-  EXPECT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), none, 0), 0);
+  EXPECT_EQ(BindTransaction(nullptr, none, 0), 0);
   auto dict = LoadTestDictionary("ansi4010.dct");
   CEDITxn unknown("123", dict.get(), &env.Delimiters());
   unknown.SetStandard(EDIStandard::X12);
-  EXPECT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), unknown, 0), 0);
+  EXPECT_EQ(BindTransaction(nullptr, unknown, 0), 0);
   EXPECT_EQ(DefinitionOf(unknown), nullptr);
 }
 
@@ -894,7 +894,7 @@ TEST_F(TxnTest, CopyFromIsDeep) {
   src.SetProperty(EDIKey::kControl, "0001");
   src.SetProperty(EDIKey::kTrailerCount, "3");
   src.SetProperty(EDIKey::kIcRef, "R1");
-  ASSERT_EQ(BindTransaction(CEDIDictionaryManager::Instance(), src, 0), 1);
+  ASSERT_EQ(BindTransaction(nullptr, src, 0), 1);
   CEDITxn copy("NONAME", nullptr, &env.Delimiters());
   copy.CopyFrom(src);
   EXPECT_EQ(copy.GetProperty(EDIKey::kTxn), "850");

@@ -33,7 +33,9 @@ class CheckFileTest(unittest.TestCase):
         ("net/oskan_server.cpp", "return ReadProfileString(path, section, key, \"\");", False),
         ("common/registry.cpp", "bool SetRegistry(HKEY root, std::string_view subkey) {", False),
         ("common/settings_table.cpp", "return SetRegistry(RootOf(row.root), row.key, row.name, value, error);", False),
-        ("app/data_paths.cpp", 'SetRegistry(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", p, error);', False),
+        ("app/data_paths.cpp", 'SetRegistry(HKEY_LOCAL_MACHINE, kSetupKey, "GlobalDataPath", p, error);', True),
+        ("common/control_logic.cpp", "QueryRegistryDword(root, key, name, value, error);", True),
+        ("app/data_paths.cpp", "WriteRegistrySetting(registry_setting::kGlobalDataPath, p);", False),
         ("net/x.cpp", "bool ok = store.SetRegistry(a, b);", False),
         ("net/tests/x_test.cpp", 'SetRegistry(HKEY_CURRENT_USER, kSetupKey, "Server", "a", error);', False),
     ]
