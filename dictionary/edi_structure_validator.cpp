@@ -1439,9 +1439,16 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   // installing would).
   if (!install && !(found && ChecksRelocatedUsage(*segment, def, ctx))) m_bindingsMattered = true;
   m_relocated = Relocated{};
+  // A usage whose code list lacks the segment's qualifier is no place for it: its check fails
+  // on the first element, so it is not checked, and a usage still to be installed is installed
+  // only where the segment is reported in it (the qualifier is read against what an earlier
+  // install of the usage kept). The check without installing reads the usage the definition holds.
+  const bool refused = found && def && !m_blamed.final && (install || HoldsUsage(*def, ctx)) &&
+                       RejectsQualifier(*segment, *def, ctx);
+  const bool uninstalled = refused && install && !HoldsUsage(*def, ctx);
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
-    InstallUsage(*def, *dict, ctx, record);
+    if (!uninstalled) InstallUsage(*def, *dict, ctx, record);
   } else {
     if (install) InstallRecord(*segment, ctx);
     // (A definition holding the usage, as the walk's move leaves it, is bound with its keys.)
@@ -1451,7 +1458,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   segment->SetRowIndex(m_currentRow);
   // Back in the usage its qualifiers name after every other one failed: report there.
   const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
-  const bool failed = blamedHere || !ValidateSegmentInContext(*segment, nullptr, false, false);
+  const bool failed = blamedHere || refused || !ValidateSegmentInContext(*segment, nullptr, false, false);
   if (failed && !blamedHere) {
     int start = ctx;
     bool exclude = true;
@@ -1464,14 +1471,17 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       exclude = !(start < ctx);
     }
     // The usage whose code lists take the most of its values is the one its qualifiers name.
-    NoteTried(*segment, def, ctx);
+    NoteTried(*segment, def, ctx, uninstalled);
     // The walk moves the segment to the next usage of its tag, found from the dictionary's
     // records and the segment's own values, and checks it there after installing that usage: the
     // same data moves it the same way again, so a walk that ends clean is still one to remember
     // (the rows it leaves are in the memo's digest).
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
-      if (!MoveToUsage(*segment, alt)) return ContextCheck::Done;
+      if (!MoveToUsage(*segment, alt)) {
+        if (uninstalled) InstallUsage(*def, *dict, ctx, record);  // left in the usage it failed, as checked
+        return ContextCheck::Done;
+      }
       m_currentRow = alt - m_base;
       m_relocated = Relocated{segment, alt, def->GetRevision()};
       return ContextCheck::Relocate;
@@ -1485,6 +1495,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       return ContextCheck::Relocate;
     }
   }
+  if (uninstalled) InstallUsage(*def, *dict, ctx, record);
   // The rows the segment's final placement skipped (earlier passes tried other usages).
   for (int r : m_skippedRows) {
     Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
@@ -1503,11 +1514,22 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   return ContextCheck::Placed;
 }
 
-void CEDIValidator::NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx) {
+bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
+  return def.GetDictionary() == Dictionary() && def.HoldsContextUsage(ctx);
+}
+
+bool CEDIValidator::RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
+  if (def.GetDictionary() != Dictionary()) return false;
+  if (def.HoldsContextUsage(ctx)) return EDIFirstCodeRejected(segment);
+  const CEDIDictElem* first = def.UsageElementDef(ctx, 0);
+  return first && EDIFirstCodeRejected(segment, *first);
+}
+
+void CEDIValidator::NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx, bool uninstalled) {
   Tried tried{m_currentRow, 0, false};
   // Once blamed for good, every later try is compared at once: whether the segment is back in
   // its blamed usage reads the blame as it stands.
-  if (!m_blamed.final && def && def->GetDictionary() == Dictionary() && def->HoldsContextUsage(ctx)) {
+  if (!m_blamed.final && def && (uninstalled || HoldsUsage(*def, ctx))) {
     tried.pending = true;
   } else {
     tried.misfit = EDICodeMisfit(segment);
