@@ -1348,9 +1348,11 @@ std::string_view PlainFirstValue(const CEDISeg& segment) {
   std::string_view text;
   const EDIByteKinds* kinds = nullptr;
   if (segment.GetInputValues(text, kinds)) {
-    InputElements walk(text, *kinds);
-    // (a value packed by the walk ends with it: only a plain one is kept)
-    return walk.Next(element, plain) && plain ? element : std::string_view();
+    // Up to the first separator: an element's ends it, any other makes the element no plain value.
+    std::size_t end = 0;
+    while (end < text.size() && !kinds->Of(text[end])) ++end;
+    if (end < text.size() && kinds->Of(text[end]) != EDIPacked::kElement) return {};
+    return text.substr(0, end);
   }
   if (segment.ValuesInInput() || segment.ValuesNarrow()) return {};  // (read above where they can be)
   std::string unused;  // (values in the two-byte form are the segment's own: nothing is made in it)

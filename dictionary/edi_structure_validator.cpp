@@ -108,6 +108,7 @@ void CEDIValidator::Reset() {
   m_depth = 1;
   m_matchedLevel = 0;
   m_lastRow = 0;
+  m_deferredMove = DeferredMove{};
   m_useCount = 0;
   m_currentRow = -1;
   m_levels.assign(4, Level{});
@@ -1368,15 +1369,31 @@ bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
   return InstallSegmentRecord(Dictionary(), DefinitionOf(segment), record);
 }
 
-bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) const {
+bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) {
   CEDIDictionary* dict = Dictionary();
   CEDIDictSeg* def = DefinitionOf(segment);
   // The check that follows binds the record's elements to the usage's contexts: the usage kept
-  // from an earlier install is that already, and keeps the plan of its checks too.
+  // from an earlier install is that already, and keeps the plan of its checks too. A usage its
+  // qualifier refuses is installed only if the walk does anything else with the segment than
+  // refusing it there (InstallDeferredMove).
   if (dict && def && def->GetDictionary() == dict && dict->GetSegmentContext(record) &&
-      !dict->GetRecordSpan(kDctSegments, record).empty())
+      !dict->GetRecordSpan(kDctSegments, record).empty()) {
+    if (!m_blamed.final && RejectsQualifier(segment, *def, record)) {
+      m_deferredMove = DeferredMove{&segment, record};
+      return true;
+    }
     return def->InstallContextUsage(record);
+  }
   return InstallRecord(segment, record);
+}
+
+void CEDIValidator::InstallDeferredMove() {
+  const DeferredMove move = std::exchange(m_deferredMove, DeferredMove{});
+  if (!move.segment) return;
+  CEDIDictSeg* def = DefinitionOf(*move.segment);
+  def->InstallContextUsage(move.record);
+  // (as if installed by the move itself: the check there reads what the move left)
+  if (m_relocated.segment == move.segment && m_relocated.record == move.record) m_relocated.revision = def->GetRevision();
 }
 
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
@@ -1430,6 +1447,14 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
+  // The walk's move here left the usage uninstalled, its qualifier refusing it; a move elsewhere
+  // is installed now, as the move would have.
+  const bool movedUninstalled = m_deferredMove.segment == segment && m_deferredMove.record == ctx;
+  if (movedUninstalled) {
+    m_deferredMove = DeferredMove{};
+  } else {
+    InstallDeferredMove();
+  }
   CEDIDictSeg* def = DefinitionOf(*segment);
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
@@ -1443,13 +1468,13 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   // on the first element, so it is not checked, and a usage still to be installed is installed
   // only where the segment is reported in it (the qualifier is read against what an earlier
   // install of the usage kept). The check without installing reads the usage the definition holds.
-  const bool refused = found && def && !m_blamed.final && (install || HoldsUsage(*def, ctx)) &&
-                       RejectsQualifier(*segment, *def, ctx);
-  const bool uninstalled = refused && install && !HoldsUsage(*def, ctx);
+  const bool refused = movedUninstalled || (found && def && !m_blamed.final && (install || HoldsUsage(*def, ctx)) &&
+                                            RejectsQualifier(*segment, *def, ctx));
+  const bool uninstalled = refused && (install || movedUninstalled) && !HoldsUsage(*def, ctx);
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
     if (!uninstalled) InstallUsage(*def, *dict, ctx, record);
-  } else {
+  } else if (!uninstalled) {
     if (install) InstallRecord(*segment, ctx);
     // (A definition holding the usage, as the walk's move leaves it, is bound with its keys.)
     if (found && def && !(def->GetDictionary() == dict && def->HoldsContextUsage(ctx)))
@@ -1621,6 +1646,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     bool lookedAhead = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
+        InstallDeferredMove();
         m_bindingsMattered = true;
         // Moved and not checked there: reported against the usage's record as installed alone.
         if (m_relocated.segment == segment) InstallRecord(*segment, m_relocated.record);
@@ -1634,6 +1660,7 @@ int CEDIValidator::ValidateTransactionInContext() {
           continue;
         }
         if (m_currentRow == -1) {
+          InstallDeferredMove();
           answered = RetryInSiblingContext(segment);
           unplaced = !answered;
           break;
@@ -1673,6 +1700,7 @@ int CEDIValidator::ValidateTransactionInContext() {
       // now left; the next pass starts from the level of the usage it moved to.
       EnterRelocatedRow(depthBefore);
     }
+    InstallDeferredMove();  // (a segment left where it was moved to: unplaced there)
     NoteStrictnessUsed(segment, segmentStrict, next);
     if (answered) {
       m_bindingsMattered = true;  // an earlier segment moved to a sibling usage

@@ -295,7 +295,15 @@ class CEDIValidator {
   // Moves the segment's definition to context usage `record` for the walk's next check of it:
   // through the usages the definition keeps (record, elements bound to the usage's contexts,
   // check plan) where the definition is of the walk's dictionary, else the record alone.
-  bool MoveToUsage(CEDISeg& segment, int record) const;
+  bool MoveToUsage(CEDISeg& segment, int record);
+  // A move MoveToUsage left uninstalled, the usage's qualifier refusing the segment: the check
+  // there refuses it as the walk's next step; anything else installs the usage first.
+  struct DeferredMove {
+    const CEDISeg* segment = nullptr;
+    int record = -1;
+  };
+  DeferredMove m_deferredMove;
+  void InstallDeferredMove();
   ContextCheck CheckInContext(CEDISeg* segment);
   // Puts the loop levels back as they stood before the segment was placed, then enters the
   // level of the usage it moved to: a row starting an open loop repeats that loop.
