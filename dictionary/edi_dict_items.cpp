@@ -421,6 +421,12 @@ const CEDIDictElem* CEDIDictSeg::UsageElementDef(int record, int n) const {
   return kept->elems[static_cast<std::size_t>(n)];
 }
 
+const CEDIDictDerived* CEDIDictSeg::UsageCheckPlan(int record) const {
+  if (m_usage == record && m_usageRevision == m_revision) return nullptr;
+  const Usage* kept = FindUsage(record);
+  return kept && kept->recordKeys ? kept->plan.get() : nullptr;
+}
+
 namespace {
 // A record's bytes copied by the library's copy, which moves them in wide loads and stores (the
 // copy inlined for a length of two known values is a string move that stalls on the usage's bytes).

@@ -263,6 +263,9 @@ class CEDIDictSeg final : public CEDIDictItem {
   // kept when it was installed with the record's own keys; null when neither tells (never
   // installed so far) or outside the usage's positions.
   const CEDIDictElem* UsageElementDef(int record, int n) const;
+  // The checks' plan kept with that usage while another is installed (null when none is kept, or
+  // the usage reads as unknown to UsageElementDef).
+  const CEDIDictDerived* UsageCheckPlan(int record) const;
   // What the definition holds now (record, positions, the keys they are bound with, the usage
   // installed), kept aside to be put back after other usages were installed on it to be read.
   class Held;

@@ -1377,15 +1377,30 @@ bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first) {
   return CodeListLacks(PlainFirstValue(segment), first.GetCodeSet(0));
 }
 
-bool EDIFirstCodeRejected(CEDISeg& segment) {
-  const CEDIDictSeg* def = DefinitionOf(segment);
-  if (!def || !def->GetDictionary() || def->GetDictionary()->IsHL7() || def->GetElementCount() < 1) return false;
-  const SegmentPlan& plan = PlanOf(*def);
+namespace {
+
+bool FirstCodeRejectedByPlan(const CEDISeg& segment, const SegmentPlan& plan) {
+  if (plan.at.empty()) return false;
   const PositionPlan& at = plan.at[0];
   if (!at.def || at.parts.empty()) return false;
   const PartPlan& part = at.parts[0];
   if (part.type != 'I' || part.packaging) return false;
   return CodeListLacks(PlainFirstValue(segment), part.Codes(*at.def, 0));
+}
+
+bool ChecksCodesAsPlanned(const CEDIDictSeg& def) {
+  return def.GetDictionary() && !def.GetDictionary()->IsHL7() && def.GetElementCount() >= 1;
+}
+
+}  // namespace
+
+bool EDIFirstCodeRejected(CEDISeg& segment) {
+  const CEDIDictSeg* def = DefinitionOf(segment);
+  return def && ChecksCodesAsPlanned(*def) && FirstCodeRejectedByPlan(segment, PlanOf(*def));
+}
+
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictSeg& def, const CEDIDictDerived& plan) {
+  return ChecksCodesAsPlanned(def) && FirstCodeRejectedByPlan(segment, static_cast<const SegmentPlan&>(plan));
 }
 
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+class CEDIDictDerived;
 class CEDIDictElem;
+class CEDIDictSeg;
 class CEDISeg;
 class CEDIValidateContext;
 
@@ -50,8 +52,10 @@ int EDICodeMisfit(CEDISeg& segment);
 // the answer to the check itself (empty, other kinds of value, "mutually defined" codes, the
 // packaging table, HL7's prefixes).
 bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first);
-// The same against the segment's definition as it stands (through its checks' plan).
+// The same against the segment's definition as it stands (through its checks' plan), and against
+// the checks' plan `plan` that definition `def` keeps for a usage it does not hold.
 bool EDIFirstCodeRejected(CEDISeg& segment);
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictSeg& def, const CEDIDictDerived& plan);
 
 // The sink calls of ValidateSegment on a bound segment of a non-HL7
 // transaction for which it finds nothing: Begin('S'), the element under check

@@ -1546,6 +1546,7 @@ bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
 bool CEDIValidator::RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
   if (def.GetDictionary() != Dictionary()) return false;
   if (def.HoldsContextUsage(ctx)) return EDIFirstCodeRejected(segment);
+  if (const CEDIDictDerived* plan = def.UsageCheckPlan(ctx)) return EDIFirstCodeRejected(segment, def, *plan);
   const CEDIDictElem* first = def.UsageElementDef(ctx, 0);
   return first && EDIFirstCodeRejected(segment, *first);
 }
