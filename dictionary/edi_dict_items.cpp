@@ -412,6 +412,21 @@ bool CEDIDictSeg::InstallContextUsage(int record) {
   return done;
 }
 
+const CEDIDictElem* CEDIDictSeg::UsageElementDef(int record, int n) const {
+  if (HoldsContextUsage(record)) return GetElementDef(n);
+  // (the usage installed but bound since with other keys: what installing it does is not read here)
+  if (m_usage == record && m_usageRevision == m_revision) return nullptr;
+  const Usage* kept = FindUsage(record);
+  if (!kept || !kept->recordKeys || n < 0 || n >= kept->count || n >= static_cast<int>(kept->elems.size())) return nullptr;
+  return kept->elems[static_cast<std::size_t>(n)];
+}
+
+const CEDIDictDerived* CEDIDictSeg::UsageCheckPlan(int record) const {
+  if (m_usage == record && m_usageRevision == m_revision) return nullptr;
+  const Usage* kept = FindUsage(record);
+  return kept && kept->recordKeys ? kept->plan.get() : nullptr;
+}
+
 namespace {
 // A record's bytes copied by the library's copy, which moves them in wide loads and stores (the
 // copy inlined for a length of two known values is a string move that stalls on the usage's bytes).

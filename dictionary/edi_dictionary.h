@@ -258,6 +258,14 @@ class CEDIDictSeg final : public CEDIDictItem {
   bool HoldsContextUsage(int record) const {
     return m_usage == record && m_usageRevision == m_revision && m_keysRecord == record && m_keysRevision == m_revision;
   }
+  // The element definition at position `n` that InstallContextUsage(record) installs, read
+  // without installing it: from the definition while it holds that usage, else from the usage
+  // kept when it was installed with the record's own keys; null when neither tells (never
+  // installed so far) or outside the usage's positions.
+  const CEDIDictElem* UsageElementDef(int record, int n) const;
+  // The checks' plan kept with that usage while another is installed (null when none is kept, or
+  // the usage reads as unknown to UsageElementDef).
+  const CEDIDictDerived* UsageCheckPlan(int record) const;
   // What the definition holds now (record, positions, the keys they are bound with, the usage
   // installed), kept aside to be put back after other usages were installed on it to be read.
   class Held;

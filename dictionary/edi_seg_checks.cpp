@@ -1339,6 +1339,70 @@ int EDICodeMisfit(CEDISeg& segment) {
   return mismatches;
 }
 
+namespace {
+
+// The segment's first element when it is one value (no repeat or component), else empty.
+std::string_view PlainFirstValue(const CEDISeg& segment) {
+  std::string_view element;
+  bool plain = true;
+  std::string_view text;
+  const EDIByteKinds* kinds = nullptr;
+  if (segment.GetInputValues(text, kinds)) {
+    // Up to the first separator: an element's ends it, any other makes the element no plain value.
+    std::size_t end = 0;
+    while (end < text.size() && !kinds->Of(text[end])) ++end;
+    if (end < text.size() && kinds->Of(text[end]) != EDIPacked::kElement) return {};
+    return text.substr(0, end);
+  }
+  if (segment.ValuesInInput() || segment.ValuesNarrow()) return {};  // (read above where they can be)
+  std::string unused;  // (values in the two-byte form are the segment's own: nothing is made in it)
+  const std::string_view buffer = segment.GetBuffer(unused);
+  PackedElements walk(buffer.substr(0, buffer.size() - 2));
+  return walk.Next(element, plain) && plain ? element : std::string_view();
+}
+
+// Whether CheckCode fails a value that is there on `codes` ("mutually defined" left to it).
+bool CodeListLacks(std::string_view value, const EDICodeSet* codes) {
+  return codes && !value.empty() && value != "ZZ" && value != "ZZZ" && !codes->Contains(value);
+}
+
+}  // namespace
+
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first) {
+  // As PartOf and CheckCode read component 0 of a coded element (HL7's own rules left to them).
+  const CEDIDictionary* dict = first.GetDictionary();
+  if (!dict || dict->IsHL7() || first.GetDataType(0) != 'I' || first.GetDataTypeSuffix(0) == 'S' ||
+      first.GetComponentId(0) == "103")
+    return false;
+  return CodeListLacks(PlainFirstValue(segment), first.GetCodeSet(0));
+}
+
+namespace {
+
+bool FirstCodeRejectedByPlan(const CEDISeg& segment, const SegmentPlan& plan) {
+  if (plan.at.empty()) return false;
+  const PositionPlan& at = plan.at[0];
+  if (!at.def || at.parts.empty()) return false;
+  const PartPlan& part = at.parts[0];
+  if (part.type != 'I' || part.packaging) return false;
+  return CodeListLacks(PlainFirstValue(segment), part.Codes(*at.def, 0));
+}
+
+bool ChecksCodesAsPlanned(const CEDIDictSeg& def) {
+  return def.GetDictionary() && !def.GetDictionary()->IsHL7() && def.GetElementCount() >= 1;
+}
+
+}  // namespace
+
+bool EDIFirstCodeRejected(CEDISeg& segment) {
+  const CEDIDictSeg* def = DefinitionOf(segment);
+  return def && ChecksCodesAsPlanned(*def) && FirstCodeRejectedByPlan(segment, PlanOf(*def));
+}
+
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictSeg& def, const CEDIDictDerived& plan) {
+  return ChecksCodesAsPlanned(def) && FirstCodeRejectedByPlan(segment, static_cast<const SegmentPlan&>(plan));
+}
+
 void EDITellCleanSegmentCheck(CEDISeg& segment, CEDIValidateContext& sink) {
   sink.currentSegment = &segment;
   sink.Begin(EDIValidateKind::kSegment);

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+class CEDIDictDerived;
+class CEDIDictElem;
+class CEDIDictSeg;
 class CEDISeg;
 class CEDIValidateContext;
 
@@ -42,6 +45,17 @@ std::uint64_t EDISegCheckFindings();
 // one place: the one its qualifiers name fits best (the lowest): it takes the
 // most of its values, and of those that take as many, lacks the fewest.
 int EDICodeMisfit(CEDISeg& segment);
+
+// Whether the context check of the segment in a usage whose first position is defined as
+// `first` fails at once on its first element, as read without installing that usage: the element
+// is one plain value (no repeat or component), coded, and its code list lacks it. False leaves
+// the answer to the check itself (empty, other kinds of value, "mutually defined" codes, the
+// packaging table, HL7's prefixes).
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictElem& first);
+// The same against the segment's definition as it stands (through its checks' plan), and against
+// the checks' plan `plan` that definition `def` keeps for a usage it does not hold.
+bool EDIFirstCodeRejected(CEDISeg& segment);
+bool EDIFirstCodeRejected(const CEDISeg& segment, const CEDIDictSeg& def, const CEDIDictDerived& plan);
 
 // The sink calls of ValidateSegment on a bound segment of a non-HL7
 // transaction for which it finds nothing: Begin('S'), the element under check

@@ -108,6 +108,7 @@ void CEDIValidator::Reset() {
   m_depth = 1;
   m_matchedLevel = 0;
   m_lastRow = 0;
+  m_deferredMove = DeferredMove{};
   m_useCount = 0;
   m_currentRow = -1;
   m_levels.assign(4, Level{});
@@ -1368,15 +1369,31 @@ bool CEDIValidator::InstallRecord(CEDISeg& segment, int record) const {
   return InstallSegmentRecord(Dictionary(), DefinitionOf(segment), record);
 }
 
-bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) const {
+bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) {
   CEDIDictionary* dict = Dictionary();
   CEDIDictSeg* def = DefinitionOf(segment);
   // The check that follows binds the record's elements to the usage's contexts: the usage kept
-  // from an earlier install is that already, and keeps the plan of its checks too.
+  // from an earlier install is that already, and keeps the plan of its checks too. A usage its
+  // qualifier refuses is installed only if the walk does anything else with the segment than
+  // refusing it there (InstallDeferredMove).
   if (dict && def && def->GetDictionary() == dict && dict->GetSegmentContext(record) &&
-      !dict->GetRecordSpan(kDctSegments, record).empty())
+      !dict->GetRecordSpan(kDctSegments, record).empty()) {
+    if (!m_blamed.final && RejectsQualifier(segment, *def, record)) {
+      m_deferredMove = DeferredMove{&segment, record};
+      return true;
+    }
     return def->InstallContextUsage(record);
+  }
   return InstallRecord(segment, record);
+}
+
+void CEDIValidator::InstallDeferredMove() {
+  const DeferredMove move = std::exchange(m_deferredMove, DeferredMove{});
+  if (!move.segment) return;
+  CEDIDictSeg* def = DefinitionOf(*move.segment);
+  def->InstallContextUsage(move.record);
+  // (as if installed by the move itself: the check there reads what the move left)
+  if (m_relocated.segment == move.segment && m_relocated.record == move.record) m_relocated.revision = def->GetRevision();
 }
 
 CEDISeg* CEDIValidator::RetryInSiblingContext(CEDISeg* segment) {
@@ -1430,6 +1447,14 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   CEDIDictionary* dict = Dictionary();
   const int ctx = m_base + m_currentRow;
   const bool install = m_sink || segment->GetRowIndex() < 0;
+  // The walk's move here left the usage uninstalled, its qualifier refusing it; a move elsewhere
+  // is installed now, as the move would have.
+  const bool movedUninstalled = m_deferredMove.segment == segment && m_deferredMove.record == ctx;
+  if (movedUninstalled) {
+    m_deferredMove = DeferredMove{};
+  } else {
+    InstallDeferredMove();
+  }
   CEDIDictSeg* def = DefinitionOf(*segment);
   static const CEDIDictSegContextView kNoRecord;
   const CEDIDictSegContextView* found = dict->GetSegmentContext(ctx);
@@ -1439,10 +1464,17 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   // installing would).
   if (!install && !(found && ChecksRelocatedUsage(*segment, def, ctx))) m_bindingsMattered = true;
   m_relocated = Relocated{};
+  // A usage whose code list lacks the segment's qualifier is no place for it: its check fails
+  // on the first element, so it is not checked, and a usage still to be installed is installed
+  // only where the segment is reported in it (the qualifier is read against what an earlier
+  // install of the usage kept). The check without installing reads the usage the definition holds.
+  const bool refused = movedUninstalled || (found && def && !m_blamed.final && (install || HoldsUsage(*def, ctx)) &&
+                                            RejectsQualifier(*segment, *def, ctx));
+  const bool uninstalled = refused && (install || movedUninstalled) && !HoldsUsage(*def, ctx);
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
-    InstallUsage(*def, *dict, ctx, record);
-  } else {
+    if (!uninstalled) InstallUsage(*def, *dict, ctx, record);
+  } else if (!uninstalled) {
     if (install) InstallRecord(*segment, ctx);
     // (A definition holding the usage, as the walk's move leaves it, is bound with its keys.)
     if (found && def && !(def->GetDictionary() == dict && def->HoldsContextUsage(ctx)))
@@ -1451,7 +1483,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   segment->SetRowIndex(m_currentRow);
   // Back in the usage its qualifiers name after every other one failed: report there.
   const bool blamedHere = m_blamed.final && segment == m_blamed.segment && m_currentRow == m_blamed.row;
-  const bool failed = blamedHere || !ValidateSegmentInContext(*segment, nullptr, false, false);
+  const bool failed = blamedHere || refused || !ValidateSegmentInContext(*segment, nullptr, false, false);
   if (failed && !blamedHere) {
     int start = ctx;
     bool exclude = true;
@@ -1464,14 +1496,17 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       exclude = !(start < ctx);
     }
     // The usage whose code lists take the most of its values is the one its qualifiers name.
-    NoteTried(*segment, def, ctx);
+    NoteTried(*segment, def, ctx, uninstalled);
     // The walk moves the segment to the next usage of its tag, found from the dictionary's
     // records and the segment's own values, and checks it there after installing that usage: the
     // same data moves it the same way again, so a walk that ends clean is still one to remember
     // (the rows it leaves are in the memo's digest).
     const int alt = FindNextContextRecord(*segment, start, exclude);
     if (alt >= 0) {
-      if (!MoveToUsage(*segment, alt)) return ContextCheck::Done;
+      if (!MoveToUsage(*segment, alt)) {
+        if (uninstalled) InstallUsage(*def, *dict, ctx, record);  // left in the usage it failed, as checked
+        return ContextCheck::Done;
+      }
       m_currentRow = alt - m_base;
       m_relocated = Relocated{segment, alt, def->GetRevision()};
       return ContextCheck::Relocate;
@@ -1485,6 +1520,7 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
       return ContextCheck::Relocate;
     }
   }
+  if (uninstalled) InstallUsage(*def, *dict, ctx, record);
   // The rows the segment's final placement skipped (earlier passes tried other usages).
   for (int r : m_skippedRows) {
     Finding(EDICode::kMandatorySegmentMissing, m_definition->GetRowTag(r), EDICheckText::kMandatorySegmentMissing);
@@ -1503,11 +1539,23 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   return ContextCheck::Placed;
 }
 
-void CEDIValidator::NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx) {
+bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
+  return def.GetDictionary() == Dictionary() && def.HoldsContextUsage(ctx);
+}
+
+bool CEDIValidator::RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
+  if (def.GetDictionary() != Dictionary()) return false;
+  if (def.HoldsContextUsage(ctx)) return EDIFirstCodeRejected(segment);
+  if (const CEDIDictDerived* plan = def.UsageCheckPlan(ctx)) return EDIFirstCodeRejected(segment, def, *plan);
+  const CEDIDictElem* first = def.UsageElementDef(ctx, 0);
+  return first && EDIFirstCodeRejected(segment, *first);
+}
+
+void CEDIValidator::NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx, bool uninstalled) {
   Tried tried{m_currentRow, 0, false};
   // Once blamed for good, every later try is compared at once: whether the segment is back in
   // its blamed usage reads the blame as it stands.
-  if (!m_blamed.final && def && def->GetDictionary() == Dictionary() && def->HoldsContextUsage(ctx)) {
+  if (!m_blamed.final && def && (uninstalled || HoldsUsage(*def, ctx))) {
     tried.pending = true;
   } else {
     tried.misfit = EDICodeMisfit(segment);
@@ -1599,6 +1647,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     bool lookedAhead = false;
     for (int pass = 0;; ++pass) {
       if (pass == passes) {
+        InstallDeferredMove();
         m_bindingsMattered = true;
         // Moved and not checked there: reported against the usage's record as installed alone.
         if (m_relocated.segment == segment) InstallRecord(*segment, m_relocated.record);
@@ -1612,6 +1661,7 @@ int CEDIValidator::ValidateTransactionInContext() {
           continue;
         }
         if (m_currentRow == -1) {
+          InstallDeferredMove();
           answered = RetryInSiblingContext(segment);
           unplaced = !answered;
           break;
@@ -1651,6 +1701,7 @@ int CEDIValidator::ValidateTransactionInContext() {
       // now left; the next pass starts from the level of the usage it moved to.
       EnterRelocatedRow(depthBefore);
     }
+    InstallDeferredMove();  // (a segment left where it was moved to: unplaced there)
     NoteStrictnessUsed(segment, segmentStrict, next);
     if (answered) {
       m_bindingsMattered = true;  // an earlier segment moved to a sibling usage

@@ -295,7 +295,15 @@ class CEDIValidator {
   // Moves the segment's definition to context usage `record` for the walk's next check of it:
   // through the usages the definition keeps (record, elements bound to the usage's contexts,
   // check plan) where the definition is of the walk's dictionary, else the record alone.
-  bool MoveToUsage(CEDISeg& segment, int record) const;
+  bool MoveToUsage(CEDISeg& segment, int record);
+  // A move MoveToUsage left uninstalled, the usage's qualifier refusing the segment: the check
+  // there refuses it as the walk's next step; anything else installs the usage first.
+  struct DeferredMove {
+    const CEDISeg* segment = nullptr;
+    int record = -1;
+  };
+  DeferredMove m_deferredMove;
+  void InstallDeferredMove();
   ContextCheck CheckInContext(CEDISeg* segment);
   // Puts the loop levels back as they stood before the segment was placed, then enters the
   // level of the usage it moved to: a row starting an open loop repeats that loop.
@@ -341,8 +349,14 @@ class CEDIValidator {
   std::vector<Tried> m_tried;
   std::size_t m_triedSettled = 0;  // the first of m_tried not compared into m_blamed yet
   // Notes a failed check of the segment on the current row (m_blamed's segment): its fit is read
-  // now, or later where the usage can be installed again (`def` holds it as installed).
-  void NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx);
+  // now, or later where the usage can be installed again (`def` holds it as installed, or
+  // `uninstalled`: the usage was refused by its qualifier without being installed).
+  void NoteTried(CEDISeg& segment, const CEDIDictSeg* def, int ctx, bool uninstalled);
+  // Whether usage `ctx` (of the walk's dictionary) refuses the segment by the code of its first
+  // element, read without installing the usage (EDIFirstCodeRejected): its check would fail.
+  bool RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const;
+  // Whether the definition holds usage `ctx` of the walk's dictionary as installing it gives.
+  bool HoldsUsage(const CEDIDictSeg& def, int ctx) const;
   // Compares the fits of the usages tried since the last settling into m_blamed (the first that
   // fits best), reading those not read yet; the definition is left as it was.
   void SettleBlame(CEDISeg& segment);

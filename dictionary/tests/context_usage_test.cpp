@@ -273,6 +273,43 @@ TEST_F(SegmentContextUsage, PuttingBackWhatWasHeldGivesTheDefinitionAsItWas) {
   }
 }
 
+// The elements a usage installs are read without installing it once the usage was installed by
+// its record: what a fresh install of it gives, the definition left as it stands. A usage never
+// installed, or kept with other keys than its record's, reads as unknown (null), not as the
+// elements it happens to keep.
+TEST_F(SegmentContextUsage, ElementsOfAUsageAreReadWithoutInstallingIt) {
+  const std::vector<int> usages = ClaimUsages(3);
+  ASSERT_EQ(usages.size(), 3u);
+  const int a = usages[0], b = usages[1], c = usages[2];
+  EXPECT_EQ(def->UsageElementDef(a, 0), nullptr);
+  ASSERT_TRUE(def->InstallContextUsage(a));
+  ASSERT_TRUE(def->InstallContextUsage(b));
+  const Shown freshA = Fresh(*dict, a);
+  ASSERT_NE(freshA.elements, Fresh(*dict, b).elements);  // (the usages differ: the reads can fail)
+  const auto revision = def->GetRevision();
+  const Shown onB = Show(*def);
+  for (int p = 0; p < freshA.count; ++p) {
+    EXPECT_EQ(def->UsageElementDef(a, p), freshA.elements[static_cast<std::size_t>(p)]) << "position " << p;
+    EXPECT_EQ(def->UsageElementDef(b, p), def->GetElementDef(p)) << "position " << p;
+  }
+  EXPECT_EQ(def->UsageElementDef(a, freshA.count), nullptr);
+  EXPECT_EQ(def->UsageElementDef(a, -1), nullptr);
+  EXPECT_EQ(def->UsageElementDef(c, 0), nullptr);
+  EXPECT_EQ(def->GetRevision(), revision);
+  EXPECT_EQ(Show(*def), onB);
+  // The installed usage with other keys bound since: its record installs it again as kept.
+  def->InstallContextUsage(a);
+  def->BindContextElements("XX", dict->GetSegmentContext(a)->otherKey, dict->GetSegmentContext(a)->txnId);
+  EXPECT_EQ(def->UsageElementDef(a, 0), freshA.elements[0]);
+  // Kept with other keys: installing it by its record binds it afresh, so nothing is read.
+  const CEDIDictSegContextView& keysA = *dict->GetSegmentContext(a);
+  def->InstallContextUsage(a, "XX", keysA.otherKey, keysA.txnId);
+  def->InstallContextUsage(b);
+  EXPECT_EQ(def->UsageElementDef(a, 0), nullptr);
+  EXPECT_TRUE(def->InstallContextUsage(a));
+  EXPECT_EQ(def->UsageElementDef(a, 0), freshA.elements[0]);
+}
+
 // Moving between usages keeps the element definitions' reference counts as releasing every
 // position and taking every one anew keeps them: back on a usage, each element counts what it
 // counted there before, and the usages' elements differ (so a count left wrong would show).

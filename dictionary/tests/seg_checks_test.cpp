@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "dictionary/edi_bound_definitions.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "dictionary/edi_seg_checks.h"
 #include "dictionary/tests/check_fixture.h"
@@ -433,6 +434,57 @@ TEST_F(SegChecksTest, CodedValuesMatchByteForByte) {
     EXPECT_EQ(ValidateSegmentInContext(*seg, nullptr, false, false), c.messages.empty());
   }
   x12.Delimiters().verifyPartnerCodes = 0;
+}
+
+// The walk skips a usage whose code list lacks the segment's first value without checking it
+// there: that answer must be given only where the context check itself fails, and left to the
+// check for every value whose answer takes more than the list (empty, mutually defined, in
+// components, not coded).
+TEST_F(SegChecksTest, FirstCodeIsRejectedOnlyWhereTheContextCheckFails) {
+  struct Case {
+    const char* segment;
+    bool rejected;
+  } cases[] = {
+      {"N1*BY*ACME", false},
+      {"N1*by*ACME", true},
+      {"N1*BYS*ACME", true},
+      {"N1*ZZ*ACME", false},  // mutually defined: the check decides
+      {"N1**ACME", false},    // empty: a missing element, not a code
+      {"N1*XX:YY*ACME", false},  // components: the check reads them
+      {"AMT*TT*1", false},
+      {"AMT*XX*1", true},
+      {"DTM*002*20240101", false},
+      {"DTM*003*20240101", true},
+      {"TXT*QQ", false},  // not coded
+      {"CMP*PO", false},
+      {"CMP*XX", true},  // a composite's first component sent alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.segment);
+    Check(c.segment);
+    const CEDIDictSeg* def = DefinitionOf(*seg);
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(def->GetElementDef(0), nullptr);
+    EXPECT_EQ(EDIFirstCodeRejected(*seg, *def->GetElementDef(0)), c.rejected);
+    EXPECT_EQ(EDIFirstCodeRejected(*seg), c.rejected);  // through the checks' plan
+    if (c.rejected) {
+      EXPECT_FALSE(ValidateSegmentInContext(*seg, nullptr, false, false));
+    }
+  }
+  // Values the segment keeps as its own, one byte or two a separator, answer alike.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "two bytes a separator" : "one byte a separator");
+    for (const auto& [value, rejected] : {std::pair{"QQ", true}, std::pair{"ST", false}, std::pair{"", false}}) {
+      Check("N1*BY*ACME");
+      seg->SetElement(0, value);
+      if (wide) seg->OwnValues();
+      std::string_view text;
+      const EDIByteKinds* kinds = nullptr;
+      ASSERT_EQ(seg->GetInputValues(text, kinds), !wide);
+      EXPECT_EQ(EDIFirstCodeRejected(*seg, *DefinitionOf(*seg)->GetElementDef(0)), rejected) << value;
+      EXPECT_EQ(EDIFirstCodeRejected(*seg), rejected) << value;
+    }
+  }
 }
 
 TEST_F(SegChecksTest, DisplayValues) {
