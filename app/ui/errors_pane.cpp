@@ -26,7 +26,7 @@
 #include "app/ui/edi_images.h"
 #include "app/ui/report_viewer.h"
 #include "app/shell_texts.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/string_util.h"
 #include "engine/edi_parse_object.h"

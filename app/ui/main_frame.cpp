@@ -32,7 +32,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/start_view.h"
 #include "app/ui/window_commands.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"

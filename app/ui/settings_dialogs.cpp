@@ -18,13 +18,13 @@
 #include <wx/textctrl.h>
 
 #include "app/shell_texts.h"
-#include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
 #include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/wx_text.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard_info.h"
 #include "tools/ui/control_numbers_dialog.h"

@@ -8,9 +8,9 @@
 
 #include "app/command_ids.h"
 #include "app/settings.h"
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/scrambler.h"
+#include "common/ui/wx_text.h"
 #include "net/validation_service.h"
 #include "net/validation_texts.h"
 

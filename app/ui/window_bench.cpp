@@ -11,8 +11,8 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/wx_text.h"
 #include "app/window_times.h"
+#include "common/ui/wx_text.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 

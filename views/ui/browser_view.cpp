@@ -16,9 +16,9 @@
 #include <wx/webview.h>
 #include <wx/weakref.h>
 
-#include "app/ui/wx_text.h"
 #include "app/window_times.h"
 #include "common/control_logic.h"
+#include "common/ui/wx_text.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/view_frame.h"

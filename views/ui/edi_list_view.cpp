@@ -15,7 +15,7 @@
 #include "views/ui/view_frame.h"
 #include "app/command_ids.h"
 #include "app/command_state.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/settings_table.h"
 #include "common/string_util.h"
 #include "engine/edi_parse_object.h"

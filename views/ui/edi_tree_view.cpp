@@ -32,7 +32,7 @@
 #include "app/ui/edi_images.h"
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "dictionary/edi_group_checks.h"
 #include "views/ui/file_drop.h"
 #include "common/app_globals.h"

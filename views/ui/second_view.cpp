@@ -2,7 +2,7 @@
 
 #include <wx/webview.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
 #include "views/ui/browser_view.h"

@@ -32,7 +32,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
