@@ -23,7 +23,7 @@
 #include "app/command_state.h"
 #include "app/validation_report.h"
 #include "app/ui/commands.h"
-#include "app/ui/edi_images.h"
+#include "common/ui/edi_images.h"
 #include "app/ui/report_viewer.h"
 #include "app/shell_texts.h"
 #include "common/ui/wx_text.h"

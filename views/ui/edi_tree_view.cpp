@@ -29,7 +29,7 @@
 #include "app/command_ids.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
-#include "app/ui/edi_images.h"
+#include "common/ui/edi_images.h"
 #include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
 #include "common/ui/wx_text.h"
