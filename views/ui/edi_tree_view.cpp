@@ -30,7 +30,7 @@
 #include "app/doc_util.h"
 #include "app/settings.h"
 #include "common/ui/edi_images.h"
-#include "app/ui/validation_dialogs.h"
+#include "tools/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
 #include "common/ui/wx_text.h"
 #include "dictionary/edi_group_checks.h"

@@ -1,4 +1,4 @@
-#include "app/ui/validation_dialogs.h"
+#include "tools/ui/validation_dialogs.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
