@@ -49,6 +49,7 @@
 #include "tools/control_numbers.h"
 #include "tools/tool_texts.h"
 #include "views/ui/edi_list_view.h"
+#include "views/ui/dictionary_tool_launch.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/text_view.h"
 
@@ -561,18 +562,6 @@ bool CWindowCommands::OpenAddress(const std::string& address) {
   if (!IsQuiet())
     wxMessageBox(ToWx(FormatDocText(doctext::kCannotOpenAddress, address.c_str())), kAppTitle,
                  wxOK | wxICON_WARNING, frame_);
-  return false;
-}
-
-bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments) {
-  const std::string tool = ConfiguredDictionaryTool();
-  std::vector<std::string> argv{tool};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::string error;
-  if (!tool.empty() && StartProgram(argv, &error)) return true;
-  if (!IsQuiet())
-    wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
-                 kAppTitle, wxOK | wxICON_ERROR, parent);
   return false;
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/app_info.h"
 #include "app/command_ids.h"
-#include "app/ui/window_commands.h"
+#include "views/ui/dictionary_tool_launch.h"
 #include "common/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/ui/popup_menu.h"

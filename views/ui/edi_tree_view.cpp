@@ -31,7 +31,7 @@
 #include "app/settings.h"
 #include "common/ui/edi_images.h"
 #include "tools/ui/validation_dialogs.h"
-#include "app/ui/window_commands.h"
+#include "views/ui/dictionary_tool_launch.h"
 #include "common/ui/wx_text.h"
 #include "dictionary/edi_group_checks.h"
 #include "views/ui/file_drop.h"
