@@ -44,12 +44,10 @@
 #include "net/oskan_server.h"
 #include "net/partner_prompt.h"
 #include "net/ui/select_server_dialog.h"
-#include "views/ui/browser_view.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/second_view.h"
-#include "views/ui/text_view.h"
 #include "views/view_texts.h"
 
 namespace tarn::ui {
@@ -213,14 +211,14 @@ void CMainFrame::CreatePanes() {
   errors_pane_->Create(this);
   // Selecting a line of the Errors pane selects its object (and segment row) in the tree.
   errors_pane_->SetSelectHandler([this](const wxTreeItemId& item, int row) {
-    if (auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl())) tree->SelectNodeAndSegment(item, row);
+    if (CEDITreeView* tree = ActiveTree()) tree->SelectNodeAndSegment(item, row);
   });
   diagnostics_pane_ = new CDebugWindow;
   diagnostics_pane_->Create(this);
   // A line names its object; the active document's tree finds the object's item when the
   // line is selected.
   errors_pane_->SetObjectResolver([this](const CEDIParseObject* object) {
-    auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl());
+    CEDITreeView* tree = ActiveTree();
     return tree ? tree->FindObjectItem(object) : wxTreeItemId();
   });
   errors_pane_->SetLabelResolver([this](const std::string& label) {
@@ -542,7 +540,9 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   else errors_pane_->ClearErrors();
 }
 
-COurTree* CMainFrame::GetTreeCtrl() const {
+COurTree* CMainFrame::GetTreeCtrl() const { return ActiveTree(); }
+
+CEDITreeView* CMainFrame::ActiveTree() const {
   CChildFrame* child = active_doc_ ? FindChild(active_doc_) : GetActiveChild();
   return child ? child->GetTreeView() : nullptr;
 }
@@ -787,10 +787,19 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
   wxFrame::DoGiveHelp(text, show);
 }
 
+namespace {
+// Whether a window is the interchange tree of one of the frame's documents.
+bool IsDocumentTree(const CMainFrame& frame, const wxWindow* window) {
+  for (int i = 0; i < frame.GetDocumentCount(); ++i)
+    if (const CChildFrame* child = frame.GetChildAt(i); child && child->GetTreeView() == window) return true;
+  return false;
+}
+}  // namespace
+
 int CMainFrame::GetLocationKind(const wxWindow* window) const {
   if (!window) return 0;
   if (window == find_pane_ || window->GetParent() == find_pane_) return ID_VIEW_FIND_PANE;
-  if (dynamic_cast<const CEDITreeView*>(window)) return 1;
+  if (IsDocumentTree(*this, window)) return 1;
   if (dynamic_cast<const CContentView*>(window)) return 2;
   return 0;
 }
@@ -871,10 +880,7 @@ void CMainFrame::OnEditFind(wxCommandEvent&) {
   CChildFrame* child = GetActiveChild();
   if (!child) return;
   // The HTML and XML views find in their page with their own find bar.
-  if (auto* browser = dynamic_cast<CBrowserView*>(child->GetSecondView())) {
-    browser->ShowFindBar();
-    return;
-  }
+  if (CContentView* view = child->GetSecondView(); view && view->ShowFindBar()) return;
   const bool inTree = focus && focus == child->GetTreeView();
   find_pane_->SetTarget(inTree ? kSearchTree : kSearchContentView,
                         inTree ? static_cast<wxWindow*>(child->GetTreeView()) : GetLocationWindow(kSearchContentView),
@@ -966,12 +972,12 @@ void CMainFrame::OnFreeFormEdit(wxCommandEvent&) {
     wxCommandEvent text(wxEVT_MENU, ID_VIEW_TEXT);
     ProcessWindowEvent(text);
   }
-  if (auto* view = dynamic_cast<CTextView*>(child->GetSecondView())) view->OnFreeFormEdit();
+  if (CContentView* view = child->GetSecondView()) view->ToggleFreeFormEdit();
 }
 
 void CMainFrame::OnUpdateFreeFormEdit(wxUpdateUIEvent& event) {
   CChildFrame* child = GetActiveChild();
-  auto* view = child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr;
+  const CContentView* view = child ? child->GetSecondView() : nullptr;
   event.Enable(child != nullptr);
   event.Check(view && view->IsFreeFormEditing());
 }

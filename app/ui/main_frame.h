@@ -34,6 +34,7 @@ namespace tarn::ui {
 
 class CChildFrame;
 class CDebugWindow;
+class CEDITreeView;
 class CEDIParseErrors;
 class CStartupView;
 class CWindowCommands;
@@ -156,6 +157,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CWindowCommands* GetCommands() const { return commands_; }
 
  private:
+  // GetTreeCtrl as the interchange tree it is.
+  CEDITreeView* ActiveTree() const;
   void CreateBars();
   void CreatePanes();
   void RestorePlacement();

@@ -48,10 +48,9 @@
 #include "net/smtp_texts.h"
 #include "tools/control_numbers.h"
 #include "tools/tool_texts.h"
-#include "views/ui/edi_list_view.h"
+#include "views/ui/content_view.h"
 #include "views/ui/dictionary_tool_launch.h"
 #include "views/ui/edi_tree_view.h"
-#include "views/ui/text_view.h"
 
 namespace tarn::ui {
 
@@ -128,9 +127,8 @@ CommandContext CWindowCommands::GetContext() const {
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;
-  const auto* list = dynamic_cast<const CEDIListView*>(child->GetSecondView());
-  c.listTransaction =
-      list && list->GetRows().GetMode() == CSegmentRows::Mode::Segments && list->GetTransaction();
+  const CContentView* second = child->GetSecondView();
+  c.listTransaction = second && second->ListsTransactionSegments();
   c.partnerDatabase = GetAppPartnerDatabase(false) != nullptr;
   return c;
 }
@@ -217,8 +215,7 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS: ManageMacros(); return;
     case ID_EDIT_REPLACE:
-      if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr)
-        list->ShowReplaceDialog();
+      if (CContentView* view = child ? child->GetSecondView() : nullptr) view->ShowReplaceDialog();
       return;
     default: event.Skip();
   }
@@ -314,8 +311,7 @@ bool CWindowCommands::Save(CChildFrame* child) {
   CVeltraDoc* doc = child->GetDocument();
   // A free-form edit's text is the document: it is parsed back first, and when it cannot be
   // taken nothing is saved (the edit stays, or the user chose to drop it).
-  if (auto* text = dynamic_cast<CTextView*>(child->GetSecondView()); text && !text->EndFreeFormForSave())
-    return false;
+  if (CContentView* view = child->GetSecondView(); view && !view->EndFreeFormForSave()) return false;
   if (doc->GetPathName().empty()) return SaveAsWithDialog(child);
   return KeepingThePlace(child, [&] { return doc->OnSaveDocument(doc->GetPathName()); });
 }

@@ -354,13 +354,14 @@ void CBrowserView::Print(bool, bool) {
   if (CanPrint() && browser_) browser_->Print();
 }
 
-void CBrowserView::ShowFindBar() {
+bool CBrowserView::ShowFindBar() {
   if (!find_bar_->IsShown()) {
     find_bar_->Show();
     Layout();
   }
   find_text_->SetFocus();
   find_text_->SelectAll();
+  return true;
 }
 
 bool CBrowserView::IsFindBarShown() const { return find_bar_->IsShown(); }

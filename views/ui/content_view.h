@@ -41,6 +41,25 @@ class CContentView : public CDocView {
   // What the status bar says while the view is in front (empty: nothing of its own).
   virtual std::string GetViewStatus() const { return {}; }
 
+  // What the main window asks of the view in front without knowing which view it is. A view
+  // without the thing asked answers as the defaults do: false, not handled.
+  // Edit > Find in the view's own find bar (the HTML and XML pages).
+  virtual bool ShowFindBar() { return false; }
+  // Whether a page is on its way into the view.
+  virtual bool IsLoadingPage() const { return false; }
+  // Whether Tab and Shift+Tab in the view's page hand the focus back to the tree.
+  virtual bool HandsTabToTree() const { return false; }
+  // Edit > Free Form Edit: starts free-form editing of the view's text, or ends it.
+  virtual bool ToggleFreeFormEdit() { return false; }
+  virtual bool IsFreeFormEditing() const { return false; }
+  // Ends a free-form edit before the document is saved; false when its text could not become
+  // the model (nothing is saved then). True without an edit.
+  virtual bool EndFreeFormForSave() { return true; }
+  // Whether the view lists the segment rows of one transaction (the Edit view).
+  virtual bool ListsTransactionSegments() const { return false; }
+  // Edit > Replace: the view's find-and-replace dialog.
+  virtual bool ShowReplaceDialog() { return false; }
+
  protected:
   void NoteHint(int hint, void* object) {
     m_lastHint = hint;
