@@ -9,7 +9,8 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
-#include "views/hex_dump.h"
+#include "render/hex_dump.h"
+#include "views/hex_search.h"
 #include "views/ui/text_printout.h"
 #include "views/ui/text_view.h"
 #include "views/view_texts.h"

@@ -11,8 +11,8 @@
 #include "app/settings.h"
 #include "common/app_globals.h"
 #include "engine/edi_file.h"
+#include "render/text_view_text.h"
 #include "tools/text_search.h"
-#include "views/text_view_text.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
 
