@@ -124,7 +124,7 @@ std::string ParseErrorSummary(const CEDIFile& file) {
 
 CVeltraDoc::CVeltraDoc()
     : rowStyle_(ViewSettings::Style()),
-      viewMode_(ViewSettings::DefaultView()),
+      viewMode_(StoredViewMode(ViewSettings::DefaultView())),
       deferred_(std::make_unique<CDeferredBinding>()) {}
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
@@ -148,7 +148,7 @@ DocAnswer CVeltraDoc::Tell(bool quiet, DocPrompt prompt) {
   return reporter_(prompt);
 }
 
-void CVeltraDoc::RunViewCommand(int mode) {
+void CVeltraDoc::RunViewCommand(ViewMode mode) {
   viewMode_ = mode;
   if (viewCommand_) viewCommand_(mode);
 }

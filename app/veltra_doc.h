@@ -27,11 +27,15 @@ struct MailMessageFields;
 struct MailSession;
 
 // The kind of second view beside the tree; the same numbers as "View" "DefaultView".
-enum ViewMode : int { kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
+// kViewNone is a document's mode when the stored number names no view: its window shows the
+// tree alone (and the document takes kViewHtml).
+enum ViewMode : int { kViewNone = -1, kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
 // Whether a stored number names a view mode.
 constexpr bool IsViewMode(int n) { return n >= kViewHtml && n <= kViewXml; }
 // The view mode a number names; the HTML view for a number that names none.
 constexpr ViewMode ToViewMode(int n) { return IsViewMode(n) ? static_cast<ViewMode>(n) : kViewHtml; }
+// The mode a new document starts in: the one a stored number names, or kViewNone.
+constexpr ViewMode StoredViewMode(int n) { return IsViewMode(n) ? static_cast<ViewMode>(n) : kViewNone; }
 
 // Update hints: what changed, sent to every view but the sender. The node letters of the
 // engine objects (kHintFile 'F', kHintInterchange 'E', kHintGroup 'G', kHintTransaction 'T')
@@ -91,7 +95,7 @@ class CVeltraDoc {
   // --- Reporting and the window's side ---
   void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
   // Called when the document switches the second view (the Edit, Text or Hex command).
-  void SetViewCommandHandler(std::function<void(int mode)> handler) { viewCommand_ = std::move(handler); }
+  void SetViewCommandHandler(std::function<void(ViewMode mode)> handler) { viewCommand_ = std::move(handler); }
   // Shows a message of a view of the document through its reporter (in a quiet run: the
   // preset answer) and returns the answer.
   DocAnswer Ask(const DocPrompt& prompt) { return Tell(false, prompt); }
@@ -233,8 +237,8 @@ class CVeltraDoc {
   void SetTitle(const std::string& title) { title_ = title; }
   void SetPathName(const std::string& path);
 
-  int GetViewMode() const { return viewMode_; }
-  void SetViewMode(int mode) { viewMode_ = mode; }
+  ViewMode GetViewMode() const { return viewMode_; }
+  void SetViewMode(ViewMode mode) { viewMode_ = mode; }
   int GetRowStyle() const { return rowStyle_; }
   // Stores the style and writes it to "View" "Style".
   void SetRowStyle(int style);
@@ -274,7 +278,7 @@ class CVeltraDoc {
  private:
   // Shows (or, quiet, keeps back) a message and returns the answer.
   DocAnswer Tell(bool quiet, DocPrompt prompt);
-  void RunViewCommand(int mode);
+  void RunViewCommand(ViewMode mode);
   bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
   // The writing of a save (see SaveRunner): false with `error` set (empty when there is nothing
   // to tell) when the file could not be written or the write was cancelled.
@@ -309,7 +313,7 @@ class CVeltraDoc {
   // their values from them where they were read unchanged. Null: none.
   std::shared_ptr<const std::string> rawData_;
   static const std::string& NoRawData();
-  int viewMode_ = kViewHtml;
+  ViewMode viewMode_ = kViewHtml;
   bool saveAsXml_ = false;
   bool busy_ = false;
   bool parseCancelled_ = false;
@@ -331,7 +335,7 @@ class CVeltraDoc {
   DocReporter reporter_;
   WorkRunner workRunner_;
   SaveRunner saveRunner_;
-  std::function<void(int)> viewCommand_;
+  std::function<void(ViewMode)> viewCommand_;
   std::function<void(bool)> modifiedListener_;
   std::string lastMessage_;
 };

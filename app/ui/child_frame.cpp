@@ -59,9 +59,9 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
   // The open has chosen the document's view (Text or Hex for data without a usable
   // dictionary, Edit for a large file); a new document starts in "View" "DefaultView".
-  const int stored = doc_ ? doc_->GetViewMode() : ViewSettings::DefaultView();
+  const ViewMode stored = doc_ ? doc_->GetViewMode() : StoredViewMode(ViewSettings::DefaultView());
   if (doc_ && !IsViewMode(stored)) doc_->SetViewMode(kViewHtml);
-  CContentView* view = IsViewMode(stored) ? CreateSecondView(splitter_, doc_.get(), ToViewMode(stored), this) : nullptr;
+  CContentView* view = IsViewMode(stored) ? CreateSecondView(splitter_, doc_.get(), stored, this) : nullptr;
   wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
     splitter_->Initialize(tree_);
@@ -85,8 +85,8 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
   // The document's own switches of the view (to Text or Hex for data it cannot show otherwise)
   // replace the second view and move the view combo with them.
   if (doc_)
-    doc_->SetViewCommandHandler([this](int newMode) {
-      ApplyViewMode(ToViewMode(newMode));
+    doc_->SetViewCommandHandler([this](ViewMode newMode) {
+      ApplyViewMode(newMode);
       if (main_) main_->SelectViewMode(newMode);
     });
   auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -54,8 +54,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   int GetSecondViewWidth() const;
   bool IsTreeRight() const { return tree_column_ == 1; }
 
-  void* GetActiveNode() const override { return active_node_; }
-  void SetActiveNode(void* node) override { active_node_ = node; }
+  CEDIParseObject* GetActiveNode() const override { return active_node_; }
+  void SetActiveNode(CEDIParseObject* node) override { active_node_ = node; }
 
   // IViewFrame.
   ViewMode ChosenViewMode() const override;
@@ -110,7 +110,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   CSplitter* splitter_ = nullptr;
   CEDITreeView* tree_ = nullptr;
   wxWeakRef<wxWindow> last_focus_;
-  void* active_node_ = nullptr;
+  CEDIParseObject* active_node_ = nullptr;
   int tree_column_ = 0;
   int second_column_ = 1;
   int pending_right_width_ = 0;

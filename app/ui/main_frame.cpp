@@ -710,7 +710,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   child->ApplyViewMode(ToViewMode(mode));
   SelectViewMode(mode);
   // The new view shows the active node at once.
-  if (void* node = child->GetActiveNode())
+  if (CEDIParseObject* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView())
       view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
   if (!RetargetFindPane()) find_pane_->NameActiveView();
@@ -758,12 +758,12 @@ bool CMainFrame::IsTreeRight() const {
   return child && child->IsTreeRight();
 }
 
-void* CMainFrame::GetActiveNode() const {
+CEDIParseObject* CMainFrame::GetActiveNode() const {
   CChildFrame* child = GetActiveChild();
   return child ? child->GetActiveNode() : nullptr;
 }
 
-void CMainFrame::SetActiveNode(void* node) {
+void CMainFrame::SetActiveNode(CEDIParseObject* node) {
   if (CChildFrame* child = GetActiveChild()) child->SetActiveNode(node);
 }
 

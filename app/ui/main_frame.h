@@ -23,6 +23,7 @@
 class wxChoice;
 class wxMenu;
 class wxAuiNotebook;
+class CEDIParseObject;
 
 namespace tarn {
 class CHandOffQueue;
@@ -61,8 +62,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   int GetSecondViewColumn() const;
   int GetSecondViewWidth() const;
   bool IsTreeRight() const;
-  void* GetActiveNode() const;
-  void SetActiveNode(void* node);
+  CEDIParseObject* GetActiveNode() const;
+  void SetActiveNode(CEDIParseObject* node);
   int SwitchPaneOrder();
   void SetActiveDocument(CVeltraDoc* doc);
   CVeltraDoc* GetActiveDocument() const { return active_doc_; }

@@ -189,7 +189,7 @@ void CEDIListView::ReadColours() {
 // ---- updates and filling ------------------------------------------------------------------------
 
 const CEDIParseObject* CEDIListView::ActiveNode() const {
-  return m_frame ? static_cast<const CEDIParseObject*>(m_frame->GetActiveNode()) : nullptr;
+  return m_frame ? m_frame->GetActiveNode() : nullptr;
 }
 
 void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {

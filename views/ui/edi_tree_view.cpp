@@ -304,9 +304,9 @@ CEDITreeView::~CEDITreeView() {
   if (doc_) doc_->RemoveView(this);
 }
 
-void* CEDITreeView::ActiveNode() const { return frame_ ? frame_->GetActiveNode() : nullptr; }
+CEDIParseObject* CEDITreeView::ActiveNode() const { return frame_ ? frame_->GetActiveNode() : nullptr; }
 
-void CEDITreeView::SetActiveNode(void* node) {
+void CEDITreeView::SetActiveNode(CEDIParseObject* node) {
   if (frame_) frame_->SetActiveNode(node);
 }
 
@@ -314,7 +314,7 @@ void CEDITreeView::OnInitialUpdate() {
   SetActiveNode(nullptr);
   active_kind_ = 0;
   if (!doc_) return;
-  if (frame_) frame_->SelectViewMode(static_cast<ViewMode>(doc_->GetViewMode()));
+  if (frame_) frame_->SelectViewMode(doc_->GetViewMode());
   BuildTree();
   // A shown file's unknown partners are asked about when the user wants it: once the tree is
   // built and its window shown, so that the question stands over the file it is about.
@@ -783,7 +783,7 @@ void CEDITreeView::SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIPa
 }
 
 void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
-  void* node = ActiveNode();
+  CEDIParseObject* node = ActiveNode();
   if (!node || !doc_) return;
   // The second view draws the active node again.
   doc_->UpdateAllViews(this, active_kind_, node);

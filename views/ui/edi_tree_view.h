@@ -304,8 +304,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void Inserted(const wxTreeItemId& parent, CEDIParseObject* object);
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
   wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
-  void* ActiveNode() const;
-  void SetActiveNode(void* node);
+  CEDIParseObject* ActiveNode() const;
+  void SetActiveNode(CEDIParseObject* node);
 
   CVeltraDoc* doc_;
   IViewFrame* frame_;
