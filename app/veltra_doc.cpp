@@ -188,11 +188,15 @@ void CVeltraDoc::AddView(CDocView* view) {
 
 void CVeltraDoc::RemoveView(CDocView* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
 
-void CVeltraDoc::UpdateAllViews(CDocView* sender, int hint, void* object) {
+void CVeltraDoc::UpdateAllViews(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) {
   // A view may remove itself or another while handling a hint: walk a copy, skip the removed.
   const std::vector<CDocView*> views = views_;
   for (CDocView* v : views)
-    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint, object);
+    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint, payload);
+}
+
+UpdateHint SelectionHint(const CEDIParseObject& node) {
+  return static_cast<UpdateHint>(static_cast<int>(node.GetKind()));
 }
 
 // Data that holds no interchange shows as hex when its first bytes look binary, else as text.

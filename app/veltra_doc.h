@@ -39,8 +39,8 @@ constexpr ViewMode StoredViewMode(int n) { return IsViewMode(n) ? static_cast<Vi
 
 // Update hints: what changed, sent to every view but the sender. The node letters of the
 // engine objects (kHintFile 'F', kHintInterchange 'E', kHintGroup 'G', kHintTransaction 'T')
-// carry the newly selected object as the hint object.
-enum UpdateHint : int {
+// carry the newly selected object as the payload's node.
+enum class UpdateHint : int {
   kHintRedraw = 0,
   kHintRebuild = 1,
   kHintClear = 2,
@@ -57,12 +57,33 @@ enum UpdateHint : int {
   kHintRefill = 82,
   kHintCopyRows = 4097,
 };
+using enum UpdateHint;
+
+// The hint that announces a newly selected object: its node letter.
+UpdateHint SelectionHint(const CEDIParseObject& node);
+
+namespace ui {
+struct CTreeNodeRequest;
+}
+
+// What comes with a hint: the selected object with a node letter (or the transaction a
+// kHintTransaction or kHintRefill fills the list with), or another view's request to the tree
+// with kHintProperties. Mostly nothing.
+struct UpdatePayload {
+  UpdatePayload() = default;
+  UpdatePayload(std::nullptr_t) {}
+  UpdatePayload(CEDIParseObject* object) : node(object) {}
+  UpdatePayload(const ui::CTreeNodeRequest* treeRequest) : request(treeRequest) {}
+
+  CEDIParseObject* node = nullptr;
+  const ui::CTreeNodeRequest* request = nullptr;
+};
 
 // A view of a document: receives update hints.
 class CDocView {
  public:
   virtual ~CDocView() = default;
-  virtual void OnUpdate(CDocView* sender, int hint, void* object) = 0;
+  virtual void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) = 0;
 };
 
 // A selection path taken apart: "-" names the default tree level; otherwise the interchange's,
@@ -170,10 +191,10 @@ class CVeltraDoc {
   // and sends kHintBindingDone.
   void ApplyBindingResults();
 
-  // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
-  // default selection); otherwise only hint 0.
+  // Reparses the edited model when it is modified and marked as needing it (kHintRebuild and
+  // the default selection); otherwise only kHintRedraw.
   void OnViewRefresh();
-  // Reads the file from the disk again (hint 1, default selection).
+  // Reads the file from the disk again (kHintRebuild, default selection).
   void OnFileReload();
   // Empties the document for a new file.
   bool OnNewDocument();
@@ -243,7 +264,7 @@ class CVeltraDoc {
   // Stores the style and writes it to "View" "Style".
   void SetRowStyle(int style);
   const std::string& GetSelectionPath() const { return selectionPath_; }
-  // Stores the path and sends hint 4.
+  // Stores the path and sends kHintSelectPath.
   void SetSelectionPath(const std::string& path);
 
   bool IsModified() const { return modified_; }
@@ -268,7 +289,7 @@ class CVeltraDoc {
   void AddView(CDocView* view);
   void RemoveView(CDocView* view);
   // Sends the hint to every registered view except the sender.
-  void UpdateAllViews(CDocView* sender, int hint, void* object = nullptr);
+  void UpdateAllViews(CDocView* sender, UpdateHint hint, const UpdatePayload& payload = {});
 
   // For a batch run whose process ends next: the model is let go without being freed (its
   // memory goes with the process; freeing it object by object only costs time). The model owns
@@ -292,8 +313,8 @@ class CVeltraDoc {
   // After a save of the file at `path`: the model read again when it held the reader's findings
   // the writers correct, else the byte copy made again when it is not what was written.
   void AfterSave(const std::string& path);
-  // Parses the model again from the saved bytes (hint 2 first, hint 1 and the default
-  // selection after).
+  // Parses the model again from the saved bytes (kHintClear first, kHintRebuild and the
+  // default selection after).
   void ReadSavedBytes(const std::string& path);
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
   // asks for the Text view.

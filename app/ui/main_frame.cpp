@@ -712,7 +712,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   // The new view shows the active node at once.
   if (CEDIParseObject* node = child->GetActiveNode())
     if (CContentView* view = child->GetSecondView())
-      view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
+      view->OnUpdate(nullptr, SelectionHint(*node), node);
   if (!RetargetFindPane()) find_pane_->NameActiveView();
   ShowViewStatus();
 }

@@ -388,7 +388,7 @@ void CWindowCommands::SetRowStyle(int style) {
   CChildFrame* child = Active();
   if (!child) return;
   child->GetDocument()->SetRowStyle(style);
-  child->GetDocument()->UpdateAllViews(nullptr, 82);
+  child->GetDocument()->UpdateAllViews(nullptr, kHintRefill);
 }
 
 void CWindowCommands::SwitchPaneOrder() {
@@ -424,7 +424,7 @@ bool CWindowCommands::Purge(CChildFrame* child) {
   // object shown beside it (which may be one of them).
   CEDIPurge dialog(frame_, file, [doc, child] {
     child->SetActiveNode(nullptr);
-    doc->UpdateAllViews(nullptr, 2);
+    doc->UpdateAllViews(nullptr, kHintClear);
   });
   const bool purged = dialog.ShowModal() == wxID_OK;
   if (purged) {
@@ -433,12 +433,12 @@ bool CWindowCommands::Purge(CChildFrame* child) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);
     }
-    doc->UpdateAllViews(nullptr, 2);
+    doc->UpdateAllViews(nullptr, kHintClear);
     doc->SetModifiedFlag(true);
     doc->RebuildRawData();
   }
   doc->SetBusy(false);
-  doc->UpdateAllViews(nullptr, 1);
+  doc->UpdateAllViews(nullptr, kHintRebuild);
   return purged;
 }
 

@@ -2,6 +2,8 @@
 // What every second view of a document window (the view beside the tree) offers the child
 // frame, the main frame and the tests: its view mode, its document, the last update it got,
 // and printing where the view prints. Each view is also a window: GetWindow.
+#include <optional>
+
 #include "app/veltra_doc.h"
 
 class wxWindow;
@@ -23,9 +25,9 @@ class CContentView : public CDocView {
   int GetMode() const { return m_mode; }
   CVeltraDoc* GetDocument() const { return m_doc; }
 
-  // The last hint and object received, and how many hints came.
-  int GetLastHint() const { return m_lastHint; }
-  void* GetLastObject() const { return m_lastObject; }
+  // The last hint and the object it came with, and how many hints came.
+  std::optional<UpdateHint> GetLastHint() const { return m_lastHint; }
+  CEDIParseObject* GetLastObject() const { return m_lastObject; }
   int GetHintCount() const { return m_hintCount; }
 
   // Printing: whether the view has anything to print; Print prints (with the print dialog
@@ -61,17 +63,17 @@ class CContentView : public CDocView {
   virtual bool ShowReplaceDialog() { return false; }
 
  protected:
-  void NoteHint(int hint, void* object) {
+  void NoteHint(UpdateHint hint, const UpdatePayload& payload) {
     m_lastHint = hint;
-    m_lastObject = object;
+    m_lastObject = payload.node;
     ++m_hintCount;
   }
 
  private:
   CVeltraDoc* m_doc;
   int m_mode;
-  int m_lastHint = -1;
-  void* m_lastObject = nullptr;
+  std::optional<UpdateHint> m_lastHint;
+  CEDIParseObject* m_lastObject = nullptr;
   int m_hintCount = 0;
 };
 

@@ -38,7 +38,7 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   ~CEDIListView() override;
 
   wxWindow* GetWindow() override { return this; }
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Shows the segments of a transaction; unless `force`, nothing changes when it is the one
   // shown already (and rows are shown).

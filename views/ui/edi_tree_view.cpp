@@ -327,7 +327,7 @@ void CEDITreeView::OnInitialUpdate() {
   }
 }
 
-void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
+void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
@@ -341,7 +341,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
       UnselectAll();
       DeleteAllItems();
       break;
-    case kHintProperties: OnNodeRequest(static_cast<const CTreeNodeRequest*>(object)); break;
+    case kHintProperties: OnNodeRequest(payload.request); break;
     case kHintSelectPath:
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
@@ -706,7 +706,7 @@ void CEDITreeView::SyncActiveNode() {
   SetActiveNode(object);
   active_kind_ = NodeKind(*object);
   if (frame_) frame_->ShowSecondView(frame_->ChosenViewMode());
-  doc_->UpdateAllViews(this, active_kind_, object);
+  doc_->UpdateAllViews(this, SelectionHint(*object), object);
   SetFocus();
 }
 
@@ -786,7 +786,7 @@ void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
   CEDIParseObject* node = ActiveNode();
   if (!node || !doc_) return;
   // The second view draws the active node again.
-  doc_->UpdateAllViews(this, active_kind_, node);
+  doc_->UpdateAllViews(this, SelectionHint(*node), node);
   if (!request || !request->item.IsOk()) return;
   const wxTreeItemId item = request->item;
   if (request->env && !request->grp && !request->txn) {

@@ -71,8 +71,8 @@ CHexView::CHexView(wxWindow* parent, CVeltraDoc* doc) : wxPanel(parent, wxID_ANY
   BuildDump();
 }
 
-void CHexView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CHexView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // A save may have made the document's bytes anew: the dump is made again from them.
   CVeltraDoc* doc = GetDocument();
   if (hint == kHintRebuild || (doc && &doc->GetRawData() != m_shown)) BuildDump();

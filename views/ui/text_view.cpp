@@ -25,7 +25,7 @@ constexpr int kIdCut = WxIdOf(57635);
 constexpr int kIdSelectAll = WxIdOf(57642);
 
 // The hints that carry a newly selected tree node: the text stays as it is.
-bool IsNodeHint(int hint) {
+bool IsNodeHint(UpdateHint hint) {
   return hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction;
 }
 
@@ -73,8 +73,8 @@ CTextView::~CTextView() {
   if (m_freeForm && GetDocument()) GetDocument()->SetFreeFormEditing(false);
 }
 
-void CTextView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CTextView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // The typed text is the document until the edit ends: nothing reloads it from the model.
   if (m_freeForm) return;
   if (hint == kHintLineBreaks) {

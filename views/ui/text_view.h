@@ -33,7 +33,7 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   // Edit > Copy copies the selected text.
   bool CanCopyToClipboard() const override { return !GetSelectionEmpty(); }
   void CopyToClipboard() override { Copy(); }
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Fills the control from the document's bytes (rebuilt first when the model changed).
   void ReloadText();
