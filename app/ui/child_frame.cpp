@@ -34,17 +34,17 @@ CSplitter::CSplitter(wxWindow* parent, IViewFrame* frame)
     : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D),
       frame_(frame) {}
 
-int CSplitter::ReplaceView(int, int column, ViewMode mode, int, int) {
+bool CSplitter::ReplaceView(int, int column, ViewMode mode, int, int) {
   auto* old = dynamic_cast<CContentView*>(GetPane(column));
-  if (!old || old->GetMode() == mode) return 0;
+  if (!old || old->GetMode() == mode) return false;
   wxWindow* oldWindow = old->GetWindow();
   const bool hadFocus = wxWindow::FindFocus() == oldWindow;
   CContentView* view = CreateSecondView(this, old->GetDocument(), mode, frame_);
-  if (!view) return 0;
+  if (!view) return false;
   ReplaceWindow(oldWindow, view->GetWindow());
   oldWindow->Destroy();
   if (hadFocus) view->GetWindow()->SetFocus();
-  return 1;
+  return true;
 }
 
 CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
@@ -178,7 +178,7 @@ int CChildFrame::GetSecondViewWidth() const {
 
 bool CChildFrame::ApplyViewMode(ViewMode mode) {
   if (doc_) doc_->SetViewMode(mode);
-  return splitter_->ReplaceView(0, second_column_, mode, 100, 100) == 1;
+  return splitter_->ReplaceView(0, second_column_, mode, 100, 100);
 }
 
 void CChildFrame::InitialUpdate() {

@@ -23,9 +23,9 @@ class CMainFrame;
 class CSplitter : public wxSplitterWindow {
  public:
   CSplitter(wxWindow* parent, IViewFrame* frame);
-  // Puts a second view of `mode` into `column`; 1 when it replaced the view, 0 when the pane
-  // already holds a view of that mode or there is no second view to replace.
-  int ReplaceView(int row, int column, ViewMode mode, int width, int height);
+  // Puts a second view of `mode` into `column`; true when it replaced the view, false when the
+  // pane already holds a view of that mode or there is no second view to replace.
+  bool ReplaceView(int row, int column, ViewMode mode, int width, int height);
   wxWindow* GetPane(int column) const { return column == 0 ? GetWindow1() : GetWindow2(); }
 
  private:

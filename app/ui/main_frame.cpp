@@ -737,9 +737,9 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   if (find_bar_.IsBarVisible() && find_pane_->GetTargetKind() != kSearchTransactions) view_combo_->SetFocus();
 }
 
-int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
+bool CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
   CChildFrame* child = GetActiveChild();
-  if (!child || !IsViewMode(mode)) return 0;
+  if (!child || !IsViewMode(mode)) return false;
   return child->GetSplitter()->ReplaceView(row, column, ToViewMode(mode), width, height);
 }
 
@@ -767,11 +767,11 @@ void CMainFrame::SetActiveNode(CEDIParseObject* node) {
   if (CChildFrame* child = GetActiveChild()) child->SetActiveNode(node);
 }
 
-int CMainFrame::SwitchPaneOrder() {
+bool CMainFrame::SwitchPaneOrder() {
   CChildFrame* child = GetActiveChild();
-  if (!child) return 0;
+  if (!child) return false;
   child->SwitchPaneOrder();
-  return 1;
+  return true;
 }
 
 

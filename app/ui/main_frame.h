@@ -58,13 +58,15 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void SelectViewMode(int mode);
   int GetViewComboMode() const;
   CChildFrame* GetActiveChild() const;
-  int ReplaceSecondView(int row, int column, int mode, int width, int height);
+  // Replaces the active document's second view by one of `mode`; true when it was replaced.
+  bool ReplaceSecondView(int row, int column, int mode, int width, int height);
   int GetSecondViewColumn() const;
   int GetSecondViewWidth() const;
   bool IsTreeRight() const;
   CEDIParseObject* GetActiveNode() const;
   void SetActiveNode(CEDIParseObject* node);
-  int SwitchPaneOrder();
+  // Swaps the active document's tree and second view; false without a document.
+  bool SwitchPaneOrder();
   void SetActiveDocument(CVeltraDoc* doc);
   CVeltraDoc* GetActiveDocument() const { return active_doc_; }
   void OnDocumentClosed(CVeltraDoc* doc);
