@@ -192,7 +192,8 @@ void CVeltraDoc::UpdateAllViews(CDocView* sender, UpdateHint hint, const UpdateP
   // A view may remove itself or another while handling a hint: walk a copy, skip the removed.
   const std::vector<CDocView*> views = views_;
   for (CDocView* v : views)
-    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint, payload);
+    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end())
+      v->OnUpdate(sender, hint, payload);
 }
 
 UpdateHint SelectionHint(const CEDIParseObject& node) {

@@ -711,8 +711,7 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   SelectViewMode(mode);
   // The new view shows the active node at once.
   if (CEDIParseObject* node = child->GetActiveNode())
-    if (CContentView* view = child->GetSecondView())
-      view->OnUpdate(nullptr, SelectionHint(*node), node);
+    if (CContentView* view = child->GetSecondView()) view->OnUpdate(nullptr, SelectionHint(*node), node);
   if (!RetargetFindPane()) find_pane_->NameActiveView();
   ShowViewStatus();
 }
@@ -773,7 +772,6 @@ bool CMainFrame::SwitchPaneOrder() {
   child->SwitchPaneOrder();
   return true;
 }
-
 
 void CMainFrame::OnViewErrors(wxCommandEvent&) {
   if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->OnViewErrors();
