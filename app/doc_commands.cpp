@@ -61,7 +61,7 @@ void IncrementAllControlNumbers(CVeltraDoc& doc, int step, const NextControlNumb
   }
   doc.SetModifiedFlag(true);
   doc.RebuildRawData();
-  doc.UpdateAllViews(nullptr, 1);
+  doc.UpdateAllViews(nullptr, kHintRebuild);
 }
 
 std::string PasteFileText(std::string_view text) {

@@ -37,11 +37,11 @@
 #include "engine/edi_seg.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_txn.h"
+#include "render/hex_dump.h"
 #include "render/script_host.h"
 #include "render/script_renderer.h"
+#include "render/text_view_text.h"
 #include "tools/split.h"
-#include "views/hex_dump.h"
-#include "views/text_view_text.h"
 
 namespace tarn {
 namespace {

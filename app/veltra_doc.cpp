@@ -124,7 +124,7 @@ std::string ParseErrorSummary(const CEDIFile& file) {
 
 CVeltraDoc::CVeltraDoc()
     : rowStyle_(ViewSettings::Style()),
-      viewMode_(ViewSettings::DefaultView()),
+      viewMode_(StoredViewMode(ViewSettings::DefaultView())),
       deferred_(std::make_unique<CDeferredBinding>()) {}
 
 CVeltraDoc::~CVeltraDoc() { DropModel(); }
@@ -148,7 +148,7 @@ DocAnswer CVeltraDoc::Tell(bool quiet, DocPrompt prompt) {
   return reporter_(prompt);
 }
 
-void CVeltraDoc::RunViewCommand(int mode) {
+void CVeltraDoc::RunViewCommand(ViewMode mode) {
   viewMode_ = mode;
   if (viewCommand_) viewCommand_(mode);
 }
@@ -188,11 +188,16 @@ void CVeltraDoc::AddView(CDocView* view) {
 
 void CVeltraDoc::RemoveView(CDocView* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
 
-void CVeltraDoc::UpdateAllViews(CDocView* sender, int hint, void* object) {
+void CVeltraDoc::UpdateAllViews(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) {
   // A view may remove itself or another while handling a hint: walk a copy, skip the removed.
   const std::vector<CDocView*> views = views_;
   for (CDocView* v : views)
-    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end()) v->OnUpdate(sender, hint, object);
+    if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end())
+      v->OnUpdate(sender, hint, payload);
+}
+
+UpdateHint SelectionHint(const CEDIParseObject& node) {
+  return static_cast<UpdateHint>(static_cast<int>(node.GetKind()));
 }
 
 // Data that holds no interchange shows as hex when its first bytes look binary, else as text.

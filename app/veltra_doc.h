@@ -27,16 +27,20 @@ struct MailMessageFields;
 struct MailSession;
 
 // The kind of second view beside the tree; the same numbers as "View" "DefaultView".
-enum ViewMode : int { kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
+// kViewNone is a document's mode when the stored number names no view: its window shows the
+// tree alone (and the document takes kViewHtml).
+enum ViewMode : int { kViewNone = -1, kViewHtml = 0, kViewEdit = 1, kViewText = 2, kViewHex = 3, kViewXml = 4 };
 // Whether a stored number names a view mode.
 constexpr bool IsViewMode(int n) { return n >= kViewHtml && n <= kViewXml; }
 // The view mode a number names; the HTML view for a number that names none.
 constexpr ViewMode ToViewMode(int n) { return IsViewMode(n) ? static_cast<ViewMode>(n) : kViewHtml; }
+// The mode a new document starts in: the one a stored number names, or kViewNone.
+constexpr ViewMode StoredViewMode(int n) { return IsViewMode(n) ? static_cast<ViewMode>(n) : kViewNone; }
 
 // Update hints: what changed, sent to every view but the sender. The node letters of the
 // engine objects (kHintFile 'F', kHintInterchange 'E', kHintGroup 'G', kHintTransaction 'T')
-// carry the newly selected object as the hint object.
-enum UpdateHint : int {
+// carry the newly selected object as the payload's node.
+enum class UpdateHint : int {
   kHintRedraw = 0,
   kHintRebuild = 1,
   kHintClear = 2,
@@ -53,12 +57,33 @@ enum UpdateHint : int {
   kHintRefill = 82,
   kHintCopyRows = 4097,
 };
+using enum UpdateHint;
+
+// The hint that announces a newly selected object: its node letter.
+UpdateHint SelectionHint(const CEDIParseObject& node);
+
+namespace ui {
+struct CTreeNodeRequest;
+}
+
+// What comes with a hint: the selected object with a node letter (or the transaction a
+// kHintTransaction or kHintRefill fills the list with), or another view's request to the tree
+// with kHintProperties. Mostly nothing.
+struct UpdatePayload {
+  UpdatePayload() = default;
+  UpdatePayload(std::nullptr_t) {}
+  UpdatePayload(CEDIParseObject* object) : node(object) {}
+  UpdatePayload(const ui::CTreeNodeRequest* treeRequest) : request(treeRequest) {}
+
+  CEDIParseObject* node = nullptr;
+  const ui::CTreeNodeRequest* request = nullptr;
+};
 
 // A view of a document: receives update hints.
 class CDocView {
  public:
   virtual ~CDocView() = default;
-  virtual void OnUpdate(CDocView* sender, int hint, void* object) = 0;
+  virtual void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) = 0;
 };
 
 // A selection path taken apart: "-" names the default tree level; otherwise the interchange's,
@@ -91,7 +116,7 @@ class CVeltraDoc {
   // --- Reporting and the window's side ---
   void SetReporter(DocReporter reporter) { reporter_ = std::move(reporter); }
   // Called when the document switches the second view (the Edit, Text or Hex command).
-  void SetViewCommandHandler(std::function<void(int mode)> handler) { viewCommand_ = std::move(handler); }
+  void SetViewCommandHandler(std::function<void(ViewMode mode)> handler) { viewCommand_ = std::move(handler); }
   // Shows a message of a view of the document through its reporter (in a quiet run: the
   // preset answer) and returns the answer.
   DocAnswer Ask(const DocPrompt& prompt) { return Tell(false, prompt); }
@@ -166,10 +191,10 @@ class CVeltraDoc {
   // and sends kHintBindingDone.
   void ApplyBindingResults();
 
-  // Reparses the edited model when it is modified and marked as needing it (hint 1 and the
-  // default selection); otherwise only hint 0.
+  // Reparses the edited model when it is modified and marked as needing it (kHintRebuild and
+  // the default selection); otherwise only kHintRedraw.
   void OnViewRefresh();
-  // Reads the file from the disk again (hint 1, default selection).
+  // Reads the file from the disk again (kHintRebuild, default selection).
   void OnFileReload();
   // Empties the document for a new file.
   bool OnNewDocument();
@@ -233,13 +258,13 @@ class CVeltraDoc {
   void SetTitle(const std::string& title) { title_ = title; }
   void SetPathName(const std::string& path);
 
-  int GetViewMode() const { return viewMode_; }
-  void SetViewMode(int mode) { viewMode_ = mode; }
+  ViewMode GetViewMode() const { return viewMode_; }
+  void SetViewMode(ViewMode mode) { viewMode_ = mode; }
   int GetRowStyle() const { return rowStyle_; }
   // Stores the style and writes it to "View" "Style".
   void SetRowStyle(int style);
   const std::string& GetSelectionPath() const { return selectionPath_; }
-  // Stores the path and sends hint 4.
+  // Stores the path and sends kHintSelectPath.
   void SetSelectionPath(const std::string& path);
 
   bool IsModified() const { return modified_; }
@@ -264,7 +289,7 @@ class CVeltraDoc {
   void AddView(CDocView* view);
   void RemoveView(CDocView* view);
   // Sends the hint to every registered view except the sender.
-  void UpdateAllViews(CDocView* sender, int hint, void* object = nullptr);
+  void UpdateAllViews(CDocView* sender, UpdateHint hint, const UpdatePayload& payload = {});
 
   // For a batch run whose process ends next: the model is let go without being freed (its
   // memory goes with the process; freeing it object by object only costs time). The model owns
@@ -274,7 +299,7 @@ class CVeltraDoc {
  private:
   // Shows (or, quiet, keeps back) a message and returns the answer.
   DocAnswer Tell(bool quiet, DocPrompt prompt);
-  void RunViewCommand(int mode);
+  void RunViewCommand(ViewMode mode);
   bool UnwrapMimeFile(const std::string& path, bool quiet, std::string& bodyPath);
   // The writing of a save (see SaveRunner): false with `error` set (empty when there is nothing
   // to tell) when the file could not be written or the write was cancelled.
@@ -288,8 +313,8 @@ class CVeltraDoc {
   // After a save of the file at `path`: the model read again when it held the reader's findings
   // the writers correct, else the byte copy made again when it is not what was written.
   void AfterSave(const std::string& path);
-  // Parses the model again from the saved bytes (hint 2 first, hint 1 and the default
-  // selection after).
+  // Parses the model again from the saved bytes (kHintClear first, kHintRebuild and the
+  // default selection after).
   void ReadSavedBytes(const std::string& path);
   // The dictionaries' check of one interchange (CheckDictionaries); `text` is set when it
   // asks for the Text view.
@@ -309,7 +334,7 @@ class CVeltraDoc {
   // their values from them where they were read unchanged. Null: none.
   std::shared_ptr<const std::string> rawData_;
   static const std::string& NoRawData();
-  int viewMode_ = kViewHtml;
+  ViewMode viewMode_ = kViewHtml;
   bool saveAsXml_ = false;
   bool busy_ = false;
   bool parseCancelled_ = false;
@@ -331,7 +356,7 @@ class CVeltraDoc {
   DocReporter reporter_;
   WorkRunner workRunner_;
   SaveRunner saveRunner_;
-  std::function<void(int)> viewCommand_;
+  std::function<void(ViewMode)> viewCommand_;
   std::function<void(bool)> modifiedListener_;
   std::string lastMessage_;
 };

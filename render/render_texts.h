@@ -15,4 +15,11 @@ inline constexpr char kPartnerConnectFailed[] = "Failed to establish a connectio
 inline constexpr char kReady[] = "Ready";
 inline constexpr char kTradingPartnerTitle[] = "Trading Partner";
 
+// The text view's note of the line breaks: the terminator as itself, or its code.
+inline constexpr char kBreakPrintable[] = "%c\n";
+inline constexpr char kBreakCode[] = "<0x%2.2x>\n";
+// The hex dump: the byte count, and the offset of each line.
+inline constexpr char kHexByteCount[] = "%ld bytes\n";
+inline constexpr char kHexOffset[] = "%6d: ";
+
 }  // namespace tarn::render_text

@@ -46,11 +46,6 @@ inline constexpr char kFreeFormParseErrors[] =
 inline constexpr char kFreeFormParseFailed[] =
     "Something went wrong while parsing the text.\n\nThe original document as it is stored on disk will be "
     "reloaded.";
-inline constexpr char kBreakPrintable[] = "%c\n";
-inline constexpr char kBreakCode[] = "<0x%2.2x>\n";
-// The hex dump: the byte count, and the offset of each line.
-inline constexpr char kHexByteCount[] = "%ld bytes\n";
-inline constexpr char kHexOffset[] = "%6d: ";
 // Print preview that the printer set-up cannot give.
 inline constexpr char kPreviewProblem[] =
     "There was a problem previewing.\nPerhaps your current printer is not set correctly?";

@@ -51,9 +51,9 @@ int GroupMessages(const CEDIEnv& env) {
 
 class RecordingView : public CDocView {
  public:
-  void OnUpdate(CDocView*, int hint, void*) override { hints.push_back(hint); }
-  int Count(int hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
-  std::vector<int> hints;
+  void OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload&) override { hints.push_back(hint); }
+  int Count(UpdateHint hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
+  std::vector<UpdateHint> hints;
 };
 
 // A document as the window opens it (binding left for later), recording its view switches.

@@ -41,8 +41,8 @@ std::string Fixture(const char* name) { return std::string(TARNIX_TEST_DIR) + "/
 // Records every hint it receives.
 class RecordingView : public CDocView {
  public:
-  void OnUpdate(CDocView*, int hint, void*) override { hints.push_back(hint); }
-  std::vector<int> hints;
+  void OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload&) override { hints.push_back(hint); }
+  std::vector<UpdateHint> hints;
 };
 
 // A document that records what it reports and the views it switches to.
@@ -319,7 +319,7 @@ TEST(VeltraDocFiles, RefreshReparsesOnlyAModifiedModelThatNeedsIt) {
   RecordingView view;
   d.doc.AddView(&view);
   d.doc.OnViewRefresh();
-  EXPECT_EQ(view.hints, std::vector<int>{kHintRedraw});
+  EXPECT_EQ(view.hints, std::vector<UpdateHint>{kHintRedraw});
 
   CEDIFile* before = d.doc.GetFile();
   d.doc.GetFirstEnvelope()->SetProperty(EDIKey::kControl, "000000777");
@@ -333,7 +333,7 @@ TEST(VeltraDocFiles, RefreshReparsesOnlyAModifiedModelThatNeedsIt) {
   EXPECT_NE(d.doc.GetFile(), before);
   EXPECT_EQ(d.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
   EXPECT_NE(d.doc.GetRawData().find("000000777"), std::string::npos);
-  EXPECT_EQ(view.hints, (std::vector<int>{kHintRebuild, kHintSelectPath}));
+  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRebuild, kHintSelectPath}));
   EXPECT_EQ(d.doc.GetSelectionPath(), "-");
   EXPECT_TRUE(d.doc.IsModified());
   EXPECT_FALSE(d.doc.IsRefreshNeeded());
@@ -352,7 +352,7 @@ TEST(VeltraDocFiles, ReloadReadsTheDiskAgain) {
   d.doc.OnFileReload();
   EXPECT_FALSE(d.doc.IsBusy());
   EXPECT_EQ(d.doc.GetFirstEnvelope()->GetStandard(), 1);
-  EXPECT_EQ(view.hints, (std::vector<int>{kHintRebuild, kHintSelectPath}));
+  EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRebuild, kHintSelectPath}));
 
   ::unlink(path.c_str());
   d.doc.OnFileReload();
@@ -480,7 +480,7 @@ TEST(VeltraDocFiles, ACancelledParseLeavesTheDocumentAsItWas) {
     EXPECT_EQ(open.doc.GetFirstEnvelope()->GetProperty(EDIKey::kControl), "000000777");
     EXPECT_EQ(open.doc.GetRawData(), bytes);
     EXPECT_TRUE(open.doc.IsModified());
-    EXPECT_EQ(view.hints, (std::vector<int>{kHintRedraw, kHintRedraw}));
+    EXPECT_EQ(view.hints, (std::vector<UpdateHint>{kHintRedraw, kHintRedraw}));
     open.doc.RemoveView(&view);
   }
 }

@@ -20,8 +20,8 @@ namespace {
 // Records every hint it receives.
 class RecordingView : public CDocView {
  public:
-  void OnUpdate(CDocView*, int hint, void*) override { hints.push_back(hint); }
-  std::vector<int> hints;
+  void OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload&) override { hints.push_back(hint); }
+  std::vector<UpdateHint> hints;
 };
 
 TEST(VeltraDoc, ParseErrorSummaryShowsUpToFive) {
@@ -88,16 +88,16 @@ TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
   doc.AddView(&a);
   doc.UpdateAllViews(&a, kHintRefill);
   EXPECT_TRUE(a.hints.empty());
-  EXPECT_EQ(b.hints, std::vector<int>{kHintRefill});
+  EXPECT_EQ(b.hints, std::vector<UpdateHint>{kHintRefill});
   doc.SetSelectionPath("1/2/3");
-  EXPECT_EQ(a.hints, std::vector<int>{kHintSelectPath});
+  EXPECT_EQ(a.hints, std::vector<UpdateHint>{kHintSelectPath});
   EXPECT_EQ(doc.GetSelectionPath(), "1/2/3");
 
   // A view that removes another while handling a hint: the removed one hears nothing more.
   struct Remover : CDocView {
     CVeltraDoc* doc = nullptr;
     CDocView* other = nullptr;
-    void OnUpdate(CDocView*, int, void*) override { doc->RemoveView(other); }
+    void OnUpdate(CDocView*, UpdateHint, const UpdatePayload&) override { doc->RemoveView(other); }
   };
   CVeltraDoc doc2;
   RecordingView c;
@@ -108,8 +108,8 @@ TEST(VeltraDoc, HintsReachEveryViewButTheSender) {
   doc2.AddView(&c);
   doc2.UpdateAllViews(nullptr, kHintRedraw);
   EXPECT_TRUE(c.hints.empty());
-  EXPECT_EQ(kHintTransaction, 84);
-  EXPECT_EQ(kHintCopyRows, 4097);
+  EXPECT_EQ(static_cast<int>(kHintTransaction), 84);
+  EXPECT_EQ(static_cast<int>(kHintCopyRows), 4097);
 }
 
 

@@ -34,17 +34,17 @@ CSplitter::CSplitter(wxWindow* parent, IViewFrame* frame)
     : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D),
       frame_(frame) {}
 
-int CSplitter::ReplaceView(int, int column, ViewMode mode, int, int) {
+bool CSplitter::ReplaceView(int, int column, ViewMode mode, int, int) {
   auto* old = dynamic_cast<CContentView*>(GetPane(column));
-  if (!old || old->GetMode() == mode) return 0;
+  if (!old || old->GetMode() == mode) return false;
   wxWindow* oldWindow = old->GetWindow();
   const bool hadFocus = wxWindow::FindFocus() == oldWindow;
   CContentView* view = CreateSecondView(this, old->GetDocument(), mode, frame_);
-  if (!view) return 0;
+  if (!view) return false;
   ReplaceWindow(oldWindow, view->GetWindow());
   oldWindow->Destroy();
   if (hadFocus) view->GetWindow()->SetFocus();
-  return 1;
+  return true;
 }
 
 CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_ptr<CVeltraDoc> doc, int treeWidth)
@@ -59,9 +59,9 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
   tree_ = new CEDITreeView(splitter_, doc_.get(), this);
   // The open has chosen the document's view (Text or Hex for data without a usable
   // dictionary, Edit for a large file); a new document starts in "View" "DefaultView".
-  const int stored = doc_ ? doc_->GetViewMode() : ViewSettings::DefaultView();
+  const ViewMode stored = doc_ ? doc_->GetViewMode() : StoredViewMode(ViewSettings::DefaultView());
   if (doc_ && !IsViewMode(stored)) doc_->SetViewMode(kViewHtml);
-  CContentView* view = IsViewMode(stored) ? CreateSecondView(splitter_, doc_.get(), ToViewMode(stored), this) : nullptr;
+  CContentView* view = IsViewMode(stored) ? CreateSecondView(splitter_, doc_.get(), stored, this) : nullptr;
   wxWindow* second = view ? view->GetWindow() : nullptr;
   if (!second) {
     splitter_->Initialize(tree_);
@@ -85,8 +85,8 @@ CChildFrame::CChildFrame(wxWindow* parent, CMainFrame* mainFrame, std::unique_pt
   // The document's own switches of the view (to Text or Hex for data it cannot show otherwise)
   // replace the second view and move the view combo with them.
   if (doc_)
-    doc_->SetViewCommandHandler([this](int newMode) {
-      ApplyViewMode(ToViewMode(newMode));
+    doc_->SetViewCommandHandler([this](ViewMode newMode) {
+      ApplyViewMode(newMode);
       if (main_) main_->SelectViewMode(newMode);
     });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -178,7 +178,7 @@ int CChildFrame::GetSecondViewWidth() const {
 
 bool CChildFrame::ApplyViewMode(ViewMode mode) {
   if (doc_) doc_->SetViewMode(mode);
-  return splitter_->ReplaceView(0, second_column_, mode, 100, 100) == 1;
+  return splitter_->ReplaceView(0, second_column_, mode, 100, 100);
 }
 
 void CChildFrame::InitialUpdate() {

@@ -23,9 +23,9 @@ class CMainFrame;
 class CSplitter : public wxSplitterWindow {
  public:
   CSplitter(wxWindow* parent, IViewFrame* frame);
-  // Puts a second view of `mode` into `column`; 1 when it replaced the view, 0 when the pane
-  // already holds a view of that mode or there is no second view to replace.
-  int ReplaceView(int row, int column, ViewMode mode, int width, int height);
+  // Puts a second view of `mode` into `column`; true when it replaced the view, false when the
+  // pane already holds a view of that mode or there is no second view to replace.
+  bool ReplaceView(int row, int column, ViewMode mode, int width, int height);
   wxWindow* GetPane(int column) const { return column == 0 ? GetWindow1() : GetWindow2(); }
 
  private:
@@ -54,8 +54,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
   int GetSecondViewWidth() const;
   bool IsTreeRight() const { return tree_column_ == 1; }
 
-  void* GetActiveNode() const override { return active_node_; }
-  void SetActiveNode(void* node) override { active_node_ = node; }
+  CEDIParseObject* GetActiveNode() const override { return active_node_; }
+  void SetActiveNode(CEDIParseObject* node) override { active_node_ = node; }
 
   // IViewFrame.
   ViewMode ChosenViewMode() const override;
@@ -110,7 +110,7 @@ class CChildFrame : public wxPanel, public IViewFrame {
   CSplitter* splitter_ = nullptr;
   CEDITreeView* tree_ = nullptr;
   wxWeakRef<wxWindow> last_focus_;
-  void* active_node_ = nullptr;
+  CEDIParseObject* active_node_ = nullptr;
   int tree_column_ = 0;
   int second_column_ = 1;
   int pending_right_width_ = 0;

@@ -15,8 +15,8 @@
 
 #include "app/command_ids.h"
 #include "app/shell_texts.h"
-#include "app/ui/wx_text.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/wx_text.h"
 
 namespace tarn::ui {
 

@@ -32,7 +32,7 @@
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/start_view.h"
 #include "app/ui/window_commands.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "app/doc_commands.h"
 #include "app/doc_texts.h"
 #include "app/shell_texts.h"
@@ -46,12 +46,10 @@
 #include "net/oskan_server.h"
 #include "net/partner_prompt.h"
 #include "net/ui/select_server_dialog.h"
-#include "views/ui/browser_view.h"
 #include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/second_view.h"
-#include "views/ui/text_view.h"
 #include "views/view_texts.h"
 
 namespace tarn::ui {
@@ -217,14 +215,14 @@ void CMainFrame::CreatePanes() {
   errors_pane_->Create(this);
   // Selecting a line of the Errors pane selects its object (and segment row) in the tree.
   errors_pane_->SetSelectHandler([this](const wxTreeItemId& item, int row) {
-    if (auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl())) tree->SelectNodeAndSegment(item, row);
+    if (CEDITreeView* tree = ActiveTree()) tree->SelectNodeAndSegment(item, row);
   });
   diagnostics_pane_ = new CDebugWindow;
   diagnostics_pane_->Create(this);
   // A line names its object; the active document's tree finds the object's item when the
   // line is selected.
   errors_pane_->SetObjectResolver([this](const CEDIParseObject* object) {
-    auto* tree = dynamic_cast<CEDITreeView*>(GetTreeCtrl());
+    CEDITreeView* tree = ActiveTree();
     return tree ? tree->FindObjectItem(object) : wxTreeItemId();
   });
   errors_pane_->SetLabelResolver([this](const std::string& label) {
@@ -546,7 +544,9 @@ void CMainFrame::SetActiveDocument(CVeltraDoc* doc) {
   else errors_pane_->ClearErrors();
 }
 
-COurTree* CMainFrame::GetTreeCtrl() const {
+COurTree* CMainFrame::GetTreeCtrl() const { return ActiveTree(); }
+
+CEDITreeView* CMainFrame::ActiveTree() const {
   CChildFrame* child = active_doc_ ? FindChild(active_doc_) : GetActiveChild();
   return child ? child->GetTreeView() : nullptr;
 }
@@ -714,9 +714,8 @@ void CMainFrame::OnViewMode(wxCommandEvent& event) {
   child->ApplyViewMode(ToViewMode(mode));
   SelectViewMode(mode);
   // The new view shows the active node at once.
-  if (void* node = child->GetActiveNode())
-    if (CContentView* view = child->GetSecondView())
-      view->OnUpdate(nullptr, child->GetTreeView()->GetActiveKind(), node);
+  if (CEDIParseObject* node = child->GetActiveNode())
+    if (CContentView* view = child->GetSecondView()) view->OnUpdate(nullptr, SelectionHint(*node), node);
   if (!RetargetFindPane()) find_pane_->NameActiveView();
   ShowViewStatus();
 }
@@ -741,9 +740,9 @@ void CMainFrame::OnViewCombo(wxCommandEvent&) {
   if (find_bar_.IsBarVisible() && find_pane_->GetTargetKind() != kSearchTransactions) view_combo_->SetFocus();
 }
 
-int CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
+bool CMainFrame::ReplaceSecondView(int row, int column, int mode, int width, int height) {
   CChildFrame* child = GetActiveChild();
-  if (!child || !IsViewMode(mode)) return 0;
+  if (!child || !IsViewMode(mode)) return false;
   return child->GetSplitter()->ReplaceView(row, column, ToViewMode(mode), width, height);
 }
 
@@ -762,22 +761,21 @@ bool CMainFrame::IsTreeRight() const {
   return child && child->IsTreeRight();
 }
 
-void* CMainFrame::GetActiveNode() const {
+CEDIParseObject* CMainFrame::GetActiveNode() const {
   CChildFrame* child = GetActiveChild();
   return child ? child->GetActiveNode() : nullptr;
 }
 
-void CMainFrame::SetActiveNode(void* node) {
+void CMainFrame::SetActiveNode(CEDIParseObject* node) {
   if (CChildFrame* child = GetActiveChild()) child->SetActiveNode(node);
 }
 
-int CMainFrame::SwitchPaneOrder() {
+bool CMainFrame::SwitchPaneOrder() {
   CChildFrame* child = GetActiveChild();
-  if (!child) return 0;
+  if (!child) return false;
   child->SwitchPaneOrder();
-  return 1;
+  return true;
 }
-
 
 void CMainFrame::OnViewErrors(wxCommandEvent&) {
   if (CChildFrame* child = GetActiveChild()) child->GetTreeView()->OnViewErrors();
@@ -791,10 +789,19 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
   wxFrame::DoGiveHelp(text, show);
 }
 
+namespace {
+// Whether a window is the interchange tree of one of the frame's documents.
+bool IsDocumentTree(const CMainFrame& frame, const wxWindow* window) {
+  for (int i = 0; i < frame.GetDocumentCount(); ++i)
+    if (const CChildFrame* child = frame.GetChildAt(i); child && child->GetTreeView() == window) return true;
+  return false;
+}
+}  // namespace
+
 int CMainFrame::GetLocationKind(const wxWindow* window) const {
   if (!window) return 0;
   if (window == find_pane_ || window->GetParent() == find_pane_) return ID_VIEW_FIND_PANE;
-  if (dynamic_cast<const CEDITreeView*>(window)) return 1;
+  if (IsDocumentTree(*this, window)) return 1;
   if (dynamic_cast<const CContentView*>(window)) return 2;
   return 0;
 }
@@ -875,10 +882,7 @@ void CMainFrame::OnEditFind(wxCommandEvent&) {
   CChildFrame* child = GetActiveChild();
   if (!child) return;
   // The HTML and XML views find in their page with their own find bar.
-  if (auto* browser = dynamic_cast<CBrowserView*>(child->GetSecondView())) {
-    browser->ShowFindBar();
-    return;
-  }
+  if (CContentView* view = child->GetSecondView(); view && view->ShowFindBar()) return;
   const bool inTree = focus && focus == child->GetTreeView();
   find_pane_->SetTarget(inTree ? kSearchTree : kSearchContentView,
                         inTree ? static_cast<wxWindow*>(child->GetTreeView()) : GetLocationWindow(kSearchContentView),
@@ -970,12 +974,12 @@ void CMainFrame::OnFreeFormEdit(wxCommandEvent&) {
     wxCommandEvent text(wxEVT_MENU, ID_VIEW_TEXT);
     ProcessWindowEvent(text);
   }
-  if (auto* view = dynamic_cast<CTextView*>(child->GetSecondView())) view->OnFreeFormEdit();
+  if (CContentView* view = child->GetSecondView()) view->ToggleFreeFormEdit();
 }
 
 void CMainFrame::OnUpdateFreeFormEdit(wxUpdateUIEvent& event) {
   CChildFrame* child = GetActiveChild();
-  auto* view = child ? dynamic_cast<CTextView*>(child->GetSecondView()) : nullptr;
+  const CContentView* view = child ? child->GetSecondView() : nullptr;
   event.Enable(child != nullptr);
   event.Check(view && view->IsFreeFormEditing());
 }

@@ -23,6 +23,7 @@
 class wxChoice;
 class wxMenu;
 class wxAuiNotebook;
+class CEDIParseObject;
 
 namespace tarn {
 class CHandOffQueue;
@@ -34,6 +35,7 @@ namespace tarn::ui {
 
 class CChildFrame;
 class CDebugWindow;
+class CEDITreeView;
 class CEDIParseErrors;
 class CStartupView;
 class CWindowCommands;
@@ -56,13 +58,15 @@ class CMainFrame : public wxFrame, public ISearchHost {
   void SelectViewMode(int mode);
   int GetViewComboMode() const;
   CChildFrame* GetActiveChild() const;
-  int ReplaceSecondView(int row, int column, int mode, int width, int height);
+  // Replaces the active document's second view by one of `mode`; true when it was replaced.
+  bool ReplaceSecondView(int row, int column, int mode, int width, int height);
   int GetSecondViewColumn() const;
   int GetSecondViewWidth() const;
   bool IsTreeRight() const;
-  void* GetActiveNode() const;
-  void SetActiveNode(void* node);
-  int SwitchPaneOrder();
+  CEDIParseObject* GetActiveNode() const;
+  void SetActiveNode(CEDIParseObject* node);
+  // Swaps the active document's tree and second view; false without a document.
+  bool SwitchPaneOrder();
   void SetActiveDocument(CVeltraDoc* doc);
   CVeltraDoc* GetActiveDocument() const { return active_doc_; }
   void OnDocumentClosed(CVeltraDoc* doc);
@@ -156,6 +160,8 @@ class CMainFrame : public wxFrame, public ISearchHost {
   CWindowCommands* GetCommands() const { return commands_; }
 
  private:
+  // GetTreeCtrl as the interchange tree it is.
+  CEDITreeView* ActiveTree() const;
   void CreateBars();
   void CreatePanes();
   void RestorePlacement();

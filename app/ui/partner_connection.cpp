@@ -7,11 +7,11 @@
 #include <wx/thread.h>
 
 #include "app/command_ids.h"
-#include "app/ui/wx_text.h"
 #include "app/veltra_app.h"
 #include "common/background_job.h"
 #include "common/quiet.h"
 #include "common/ui/job_progress_dialog.h"
+#include "common/ui/wx_text.h"
 #include "net/ui/select_server_dialog.h"
 
 namespace tarn::ui {

@@ -9,8 +9,8 @@
 #include <wx/webview.h>
 
 #include "app/shell_texts.h"
-#include "app/ui/wx_text.h"
 #include "common/ui/dialog_placement.h"
+#include "common/ui/wx_text.h"
 #include "views/ui/browser_view.h"
 
 namespace tarn::ui {

@@ -20,11 +20,11 @@
 #include "app/ui/partner_connection.h"
 #include "app/ui/settings_dialogs.h"
 #include "app/ui/window_bench.h"
-#include "app/ui/wx_text.h"
 #include "app/veltra_app.h"
 #include "common/registry.h"
 #include "common/string_util.h"
 #include "common/ui/wx_clipboard.h"
+#include "common/ui/wx_text.h"
 #include "views/ui/browser_view.h"
 #include "views/ui/edi_tree_view.h"
 

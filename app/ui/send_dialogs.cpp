@@ -14,8 +14,8 @@
 #include "app/command_ids.h"
 #include "app/mail_message.h"
 #include "app/send_job.h"
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
+#include "common/ui/wx_text.h"
 #include "net/smtp_texts.h"
 
 namespace tarn::ui {

@@ -19,7 +19,6 @@
 
 #include "app/shell_texts.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/html_text.h"
 #include "common/quiet.h"
@@ -27,6 +26,7 @@
 #include "common/ui/control_bar.h"
 #include "common/ui/small_controls.h"
 #include "common/ui/theme_surfaces.h"
+#include "common/ui/wx_text.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "engine/edi_standard_info.h"
 #include "tools/ui/control_numbers_dialog.h"

@@ -41,8 +41,8 @@ CStartupView::~CStartupView() {
   if (download_) download_->Cancel();
 }
 
-void CStartupView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CStartupView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   RefreshPage();
 }
 

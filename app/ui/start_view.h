@@ -22,7 +22,7 @@ class CStartupView : public CBrowserView {
   CStartupView(wxWindow* parent, CMainFrame* frame, std::string informationUrl);
   ~CStartupView() override;
 
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
   // Builds the page into the page file and shows it.
   void RefreshPage();
   // Starts the download of the information panel; false without a source or while the last

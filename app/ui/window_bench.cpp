@@ -11,9 +11,9 @@
 #include "app/ui/child_frame.h"
 #include "app/ui/errors_pane.h"
 #include "app/ui/main_frame.h"
-#include "app/ui/wx_text.h"
 #include "app/window_times.h"
-#include "views/ui/browser_view.h"
+#include "common/ui/wx_text.h"
+#include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -57,8 +57,8 @@ class CBenchHeartbeat : public wxTimer {
     const std::string path = CWindowTimes::PagePath();
     if (path.empty() || times_.Reached("page-asked")) return;
     // The page is asked for once no other page is on its way (its load would count as this one's).
-    auto* view = dynamic_cast<CBrowserView*>(child->GetSecondView());
-    if (view && view->IsLoading()) return;
+    const CContentView* view = child->GetSecondView();
+    if (view && view->IsLoadingPage()) return;
     times_.Mark("page-asked");
     child->GetDocument()->SetSelectionPath(path);
   }

@@ -32,12 +32,12 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/report_viewer.h"
 #include "app/ui/send_dialogs.h"
-#include "app/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "common/settings_table.h"
 #include "common/string_util.h"
 #include "common/ui/job_progress_dialog.h"
+#include "common/ui/wx_text.h"
 #include "common/ui/yes_no_dialogs.h"
 #include "engine/edi_env.h"
 #include "engine/edi_file.h"
@@ -48,9 +48,9 @@
 #include "net/smtp_texts.h"
 #include "tools/control_numbers.h"
 #include "tools/tool_texts.h"
-#include "views/ui/edi_list_view.h"
+#include "views/ui/content_view.h"
+#include "views/ui/dictionary_tool_launch.h"
 #include "views/ui/edi_tree_view.h"
-#include "views/ui/text_view.h"
 
 namespace tarn::ui {
 
@@ -127,9 +127,8 @@ CommandContext CWindowCommands::GetContext() const {
   c.hasTreeItems = child->GetTreeView() && child->GetTreeView()->GetCount() > 0;
   const CEDIParseObject* selected = child->GetTreeView() ? child->GetTreeView()->GetSelectedObject() : nullptr;
   c.transactionSelected = selected && selected->GetKind() == CEDINodeKind::Transaction;
-  const auto* list = dynamic_cast<const CEDIListView*>(child->GetSecondView());
-  c.listTransaction =
-      list && list->GetRows().GetMode() == CSegmentRows::Mode::Segments && list->GetTransaction();
+  const CContentView* second = child->GetSecondView();
+  c.listTransaction = second && second->ListsTransactionSegments();
   c.partnerDatabase = GetAppPartnerDatabase(false) != nullptr;
   return c;
 }
@@ -216,8 +215,7 @@ void CWindowCommands::OnCommand(wxCommandEvent& event) {
     case ID_FILE_CLOSE: CloseDocument(child); return;
     case ID_MANAGE_MACROS: ManageMacros(); return;
     case ID_EDIT_REPLACE:
-      if (auto* list = child ? dynamic_cast<CEDIListView*>(child->GetSecondView()) : nullptr)
-        list->ShowReplaceDialog();
+      if (CContentView* view = child ? child->GetSecondView() : nullptr) view->ShowReplaceDialog();
       return;
     default: event.Skip();
   }
@@ -313,8 +311,7 @@ bool CWindowCommands::Save(CChildFrame* child) {
   CVeltraDoc* doc = child->GetDocument();
   // A free-form edit's text is the document: it is parsed back first, and when it cannot be
   // taken nothing is saved (the edit stays, or the user chose to drop it).
-  if (auto* text = dynamic_cast<CTextView*>(child->GetSecondView()); text && !text->EndFreeFormForSave())
-    return false;
+  if (CContentView* view = child->GetSecondView(); view && !view->EndFreeFormForSave()) return false;
   if (doc->GetPathName().empty()) return SaveAsWithDialog(child);
   return KeepingThePlace(child, [&] { return doc->OnSaveDocument(doc->GetPathName()); });
 }
@@ -391,7 +388,7 @@ void CWindowCommands::SetRowStyle(int style) {
   CChildFrame* child = Active();
   if (!child) return;
   child->GetDocument()->SetRowStyle(style);
-  child->GetDocument()->UpdateAllViews(nullptr, 82);
+  child->GetDocument()->UpdateAllViews(nullptr, kHintRefill);
 }
 
 void CWindowCommands::SwitchPaneOrder() {
@@ -427,7 +424,7 @@ bool CWindowCommands::Purge(CChildFrame* child) {
   // object shown beside it (which may be one of them).
   CEDIPurge dialog(frame_, file, [doc, child] {
     child->SetActiveNode(nullptr);
-    doc->UpdateAllViews(nullptr, 2);
+    doc->UpdateAllViews(nullptr, kHintClear);
   });
   const bool purged = dialog.ShowModal() == wxID_OK;
   if (purged) {
@@ -436,12 +433,12 @@ bool CWindowCommands::Purge(CChildFrame* child) {
       if (!IsQuiet()) wxMessageBox(tooltext::kMailbagOff, kAppTitle, wxOK | wxICON_INFORMATION, frame_);
       file.SetMailbag(false);
     }
-    doc->UpdateAllViews(nullptr, 2);
+    doc->UpdateAllViews(nullptr, kHintClear);
     doc->SetModifiedFlag(true);
     doc->RebuildRawData();
   }
   doc->SetBusy(false);
-  doc->UpdateAllViews(nullptr, 1);
+  doc->UpdateAllViews(nullptr, kHintRebuild);
   return purged;
 }
 
@@ -561,18 +558,6 @@ bool CWindowCommands::OpenAddress(const std::string& address) {
   if (!IsQuiet())
     wxMessageBox(ToWx(FormatDocText(doctext::kCannotOpenAddress, address.c_str())), kAppTitle,
                  wxOK | wxICON_WARNING, frame_);
-  return false;
-}
-
-bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments) {
-  const std::string tool = ConfiguredDictionaryTool();
-  std::vector<std::string> argv{tool};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::string error;
-  if (!tool.empty() && StartProgram(argv, &error)) return true;
-  if (!IsQuiet())
-    wxMessageBox(ToWx(FormatDocText(doctext::kToolMissing, doctext::kLexdorExe, doctext::kLexdorTitle)),
-                 kAppTitle, wxOK | wxICON_ERROR, parent);
   return false;
 }
 

@@ -26,10 +26,6 @@ namespace tarn::ui {
 class CMainFrame;
 class CChildFrame;
 
-// Starts the configured dictionary tool with the arguments (an argument list, never through a
-// shell); false, with "... could not be located" unless quiet, when none can be found.
-bool LaunchDictionaryTool(wxWindow* parent, const std::vector<std::string>& arguments);
-
 class CWindowCommands : public wxEvtHandler {
  public:
   explicit CWindowCommands(CMainFrame* frame);

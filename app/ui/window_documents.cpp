@@ -10,7 +10,7 @@
 #include "app/ui/edi_document.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/window_commands.h"
-#include "views/ui/browser_view.h"
+#include "views/ui/content_view.h"
 #include "views/ui/edi_tree_view.h"
 
 namespace tarn::ui {
@@ -112,8 +112,8 @@ void CWindowCommands::ShowDocumentAt(int index) {
 
 bool CWindowCommands::LeaveBrowserPage() {
   CChildFrame* child = Active();
-  auto* page = child ? dynamic_cast<CBrowserView*>(child->GetSecondView()) : nullptr;
-  if (!page || !child->GetTreeView()) return false;
+  CContentView* page = child ? child->GetSecondView() : nullptr;
+  if (!page || !page->HandsTabToTree() || !child->GetTreeView()) return false;
   const wxWindow* pageWindow = page->GetWindow();
   for (const wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
     if (w == pageWindow) {

@@ -12,8 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
+#include "common/ui/wx_text.h"
 #include "macros/tallvex_texts.h"
 
 namespace tarn::ui {

@@ -4,8 +4,8 @@
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
-#include "app/ui/wx_text.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/wx_text.h"
 #include "dictionary/edi_dictionary_manager.h"
 #include "macros/tallvex_texts.h"
 #include "macros/ui/tallvex_editor.h"

@@ -11,9 +11,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/wx_text.h"
 #include "net/partner_prompt.h"
 #include "net/server_texts.h"
 

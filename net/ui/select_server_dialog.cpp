@@ -13,8 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
+#include "common/ui/wx_text.h"
 #include "net/server_texts.h"
 
 namespace tarn::ui {

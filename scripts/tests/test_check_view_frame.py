@@ -20,6 +20,15 @@ class CheckViewFrameTest(unittest.TestCase):
         ("app/ui/child_frame.cpp", "  if (main_) main_->ShowErrorsPane();", False),
         ("app/ui/x.cpp", "// g_main_frame is gone: the frame is handed down", False),
         ("app/ui/x.cpp", "auto* view = dynamic_cast<CContentView*>(GetPane(1));", False),
+        ("app/ui/main_frame.cpp", "if (auto* b = dynamic_cast<CBrowserView*>(child->GetSecondView())) {", True),
+        ("app/ui/window_commands.cpp", "const auto* list = dynamic_cast<const CEDIListView *>(view);", True),
+        ("app/ui/main_frame.cpp", "if (dynamic_cast<const ui::CEDITreeView*>(window)) return 1;", True),
+        ("app/x.cpp", "auto* text = static_cast<CTextView*>(view);", True),
+        ("app/ui/main_frame.cpp", "if (auto* page = dynamic_cast<CStartupView*>(tabs_->GetPage(i))) return page;", False),
+        ("app/ui/main_frame.cpp", "return dynamic_cast<CChildFrame*>(tabs_->GetPage(index));", False),
+        ("app/ui/x.cpp", "// never dynamic_cast<CTextView*>: the verbs ask the view", False),
+        ("app/ui/tests/x_test.cpp", "auto* list = dynamic_cast<CEDIListView*>(child->GetSecondView());", False),
+        ("views/ui/edi_list_edit.cpp", "auto* tree = dynamic_cast<CEDITreeView*>(window);", False),
     ]
 
     def test_cases(self):

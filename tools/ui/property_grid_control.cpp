@@ -7,7 +7,7 @@
 #include <wx/propgrid/props.h>
 #include <wx/toolbar.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 
 namespace tarn::ui {
 

@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "tools/envelope_sheet.h"
 #include "tools/group_sheet.h"
 #include "tools/property_pages.h"

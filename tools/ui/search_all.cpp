@@ -17,8 +17,8 @@
 #include <wx/utils.h>
 
 #include "common/quiet.h"
-#include "app/ui/commands.h"
-#include "app/ui/wx_text.h"
+#include "app/command_ids.h"
+#include "common/ui/wx_text.h"
 #include "common/string_util.h"
 #include "common/ui/small_controls.h"
 #include "tools/tool_texts.h"

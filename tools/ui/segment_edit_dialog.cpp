@@ -18,10 +18,10 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/settings_table.h"
 #include "common/ui/small_controls.h"
+#include "common/ui/wx_text.h"
 #include "engine/edi_delimiters.h"
 #include "engine/edi_parse_object.h"
 #include "engine/edi_seg.h"

@@ -3,7 +3,7 @@
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 
 namespace tarn::ui {
 

@@ -16,9 +16,9 @@
 #include <wx/webview.h>
 #include <wx/weakref.h>
 
-#include "app/ui/wx_text.h"
 #include "app/window_times.h"
 #include "common/control_logic.h"
+#include "common/ui/wx_text.h"
 #include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/view_frame.h"
@@ -354,13 +354,14 @@ void CBrowserView::Print(bool, bool) {
   if (CanPrint() && browser_) browser_->Print();
 }
 
-void CBrowserView::ShowFindBar() {
+bool CBrowserView::ShowFindBar() {
   if (!find_bar_->IsShown()) {
     find_bar_->Show();
     Layout();
   }
   find_text_->SetFocus();
   find_text_->SelectAll();
+  return true;
 }
 
 bool CBrowserView::IsFindBarShown() const { return find_bar_->IsShown(); }

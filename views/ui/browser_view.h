@@ -45,6 +45,8 @@ class CBrowserView : public wxPanel, public CContentView {
   // True from ShowFile until the browser has loaded the page (also while the page waits for
   // the view to come on the screen).
   bool IsLoading() const;
+  bool IsLoadingPage() const override { return IsLoading(); }
+  bool HandsTabToTree() const override { return true; }
   // Files dropped on the page open as documents (the browser would show the file itself).
   void AcceptDroppedFilesOnPage();
   // The text of the page the browser holds.
@@ -58,7 +60,7 @@ class CBrowserView : public wxPanel, public CContentView {
   bool CanCopyToClipboard() const override;
   void CopyToClipboard() override;
   // Shows the find bar and puts the focus in its text field.
-  void ShowFindBar();
+  bool ShowFindBar() override;
   bool IsFindBarShown() const;
   // What the find bar says of the last search (empty when it found the text).
   std::string GetFindStatus() const;

@@ -2,6 +2,8 @@
 // What every second view of a document window (the view beside the tree) offers the child
 // frame, the main frame and the tests: its view mode, its document, the last update it got,
 // and printing where the view prints. Each view is also a window: GetWindow.
+#include <optional>
+
 #include "app/veltra_doc.h"
 
 class wxWindow;
@@ -23,9 +25,9 @@ class CContentView : public CDocView {
   int GetMode() const { return m_mode; }
   CVeltraDoc* GetDocument() const { return m_doc; }
 
-  // The last hint and object received, and how many hints came.
-  int GetLastHint() const { return m_lastHint; }
-  void* GetLastObject() const { return m_lastObject; }
+  // The last hint and the object it came with, and how many hints came.
+  std::optional<UpdateHint> GetLastHint() const { return m_lastHint; }
+  CEDIParseObject* GetLastObject() const { return m_lastObject; }
   int GetHintCount() const { return m_hintCount; }
 
   // Printing: whether the view has anything to print; Print prints (with the print dialog
@@ -41,18 +43,37 @@ class CContentView : public CDocView {
   // What the status bar says while the view is in front (empty: nothing of its own).
   virtual std::string GetViewStatus() const { return {}; }
 
+  // What the main window asks of the view in front without knowing which view it is. A view
+  // without the thing asked answers as the defaults do: false, not handled.
+  // Edit > Find in the view's own find bar (the HTML and XML pages).
+  virtual bool ShowFindBar() { return false; }
+  // Whether a page is on its way into the view.
+  virtual bool IsLoadingPage() const { return false; }
+  // Whether Tab and Shift+Tab in the view's page hand the focus back to the tree.
+  virtual bool HandsTabToTree() const { return false; }
+  // Edit > Free Form Edit: starts free-form editing of the view's text, or ends it.
+  virtual bool ToggleFreeFormEdit() { return false; }
+  virtual bool IsFreeFormEditing() const { return false; }
+  // Ends a free-form edit before the document is saved; false when its text could not become
+  // the model (nothing is saved then). True without an edit.
+  virtual bool EndFreeFormForSave() { return true; }
+  // Whether the view lists the segment rows of one transaction (the Edit view).
+  virtual bool ListsTransactionSegments() const { return false; }
+  // Edit > Replace: the view's find-and-replace dialog.
+  virtual bool ShowReplaceDialog() { return false; }
+
  protected:
-  void NoteHint(int hint, void* object) {
+  void NoteHint(UpdateHint hint, const UpdatePayload& payload) {
     m_lastHint = hint;
-    m_lastObject = object;
+    m_lastObject = payload.node;
     ++m_hintCount;
   }
 
  private:
   CVeltraDoc* m_doc;
   int m_mode;
-  int m_lastHint = -1;
-  void* m_lastObject = nullptr;
+  std::optional<UpdateHint> m_lastHint;
+  CEDIParseObject* m_lastObject = nullptr;
   int m_hintCount = 0;
 };
 

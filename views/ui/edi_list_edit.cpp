@@ -9,8 +9,8 @@
 
 #include "app/app_info.h"
 #include "app/command_ids.h"
-#include "app/ui/window_commands.h"
-#include "app/ui/wx_text.h"
+#include "views/ui/dictionary_tool_launch.h"
+#include "common/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/ui/popup_menu.h"
 #include "common/quiet.h"
@@ -386,7 +386,7 @@ FindReplaceOutcome CEDIListView::FindReplace(const FindReplaceRequest& request) 
   return out;
 }
 
-void CEDIListView::ShowReplaceDialog() {
+bool CEDIListView::ShowReplaceDialog() {
   if (!m_replaceDialog) {
     m_findData.SetFlags(wxFR_DOWN);
     m_replaceDialog = new wxFindReplaceDialog(this, &m_findData, viewtext::kReplaceTitle,
@@ -399,6 +399,7 @@ void CEDIListView::ShowReplaceDialog() {
   }
   m_replaceDialog->Show();
   m_replaceDialog->Raise();
+  return true;
 }
 
 void CEDIListView::OnFindDialog(wxFindDialogEvent& event) {

@@ -15,7 +15,7 @@
 #include "views/ui/view_frame.h"
 #include "app/command_ids.h"
 #include "app/command_state.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/settings_table.h"
 #include "common/string_util.h"
 #include "engine/edi_parse_object.h"
@@ -189,18 +189,18 @@ void CEDIListView::ReadColours() {
 // ---- updates and filling ------------------------------------------------------------------------
 
 const CEDIParseObject* CEDIListView::ActiveNode() const {
-  return m_frame ? static_cast<const CEDIParseObject*>(m_frame->GetActiveNode()) : nullptr;
+  return m_frame ? m_frame->GetActiveNode() : nullptr;
 }
 
-void CEDIListView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CEDIListView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // The structure changed (a tree command, a new parse): recorded rows and transactions may
   // be gone.
   if (hint == kHintRebuild || hint == kHintClear) m_undo.Clear();
   switch (hint) {
     case kHintTransaction:
     case kHintRefill:
-      FillSegments(object ? static_cast<CEDITxn*>(static_cast<CEDIParseObject*>(object)) : m_rows.GetTransaction(),
+      FillSegments(payload.node ? static_cast<CEDITxn*>(payload.node) : m_rows.GetTransaction(),
                    hint == kHintRefill);
       return;
     case kHintCopyRows: CopyAllRows(); return;

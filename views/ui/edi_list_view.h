@@ -38,7 +38,7 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   ~CEDIListView() override;
 
   wxWindow* GetWindow() override { return this; }
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Shows the segments of a transaction; unless `force`, nothing changes when it is the one
   // shown already (and rows are shown).
@@ -135,7 +135,10 @@ class CEDIListView : public wxVListBox, public CContentView, public ISearchTarge
   // (or, quiet, kept back) is GetLastMessage.
   FindReplaceOutcome FindReplace(const FindReplaceRequest& request);
   // The list's modeless find-and-replace dialog.
-  void ShowReplaceDialog();
+  bool ShowReplaceDialog() override;
+  bool ListsTransactionSegments() const override {
+    return m_rows.GetMode() == CSegmentRows::Mode::Segments && GetTransaction();
+  }
   wxFindReplaceDialog* GetReplaceDialog() const { return m_replaceDialog; }
   const std::string& GetLastMessage() const { return m_lastMessage; }
   // The context menu's items at a client point (id 0: a separator), as OnContextMenu shows

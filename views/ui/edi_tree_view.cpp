@@ -29,10 +29,10 @@
 #include "app/command_ids.h"
 #include "app/doc_util.h"
 #include "app/settings.h"
-#include "app/ui/edi_images.h"
-#include "app/ui/validation_dialogs.h"
-#include "app/ui/window_commands.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/edi_images.h"
+#include "tools/ui/validation_dialogs.h"
+#include "views/ui/dictionary_tool_launch.h"
+#include "common/ui/wx_text.h"
 #include "dictionary/edi_group_checks.h"
 #include "views/ui/file_drop.h"
 #include "common/app_globals.h"
@@ -304,9 +304,9 @@ CEDITreeView::~CEDITreeView() {
   if (doc_) doc_->RemoveView(this);
 }
 
-void* CEDITreeView::ActiveNode() const { return frame_ ? frame_->GetActiveNode() : nullptr; }
+CEDIParseObject* CEDITreeView::ActiveNode() const { return frame_ ? frame_->GetActiveNode() : nullptr; }
 
-void CEDITreeView::SetActiveNode(void* node) {
+void CEDITreeView::SetActiveNode(CEDIParseObject* node) {
   if (frame_) frame_->SetActiveNode(node);
 }
 
@@ -314,7 +314,7 @@ void CEDITreeView::OnInitialUpdate() {
   SetActiveNode(nullptr);
   active_kind_ = 0;
   if (!doc_) return;
-  if (frame_) frame_->SelectViewMode(static_cast<ViewMode>(doc_->GetViewMode()));
+  if (frame_) frame_->SelectViewMode(doc_->GetViewMode());
   BuildTree();
   // A shown file's unknown partners are asked about when the user wants it: once the tree is
   // built and its window shown, so that the question stands over the file it is about.
@@ -327,7 +327,7 @@ void CEDITreeView::OnInitialUpdate() {
   }
 }
 
-void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
+void CEDITreeView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   switch (hint) {
     case kHintRebuild: BuildTree(); break;
     case kHintClear:
@@ -341,7 +341,7 @@ void CEDITreeView::OnUpdate(CDocView*, int hint, void* object) {
       UnselectAll();
       DeleteAllItems();
       break;
-    case kHintProperties: OnNodeRequest(static_cast<const CTreeNodeRequest*>(object)); break;
+    case kHintProperties: OnNodeRequest(payload.request); break;
     case kHintSelectPath:
       if (doc_) SelectByPath(doc_->GetSelectionPath());
       break;
@@ -706,7 +706,7 @@ void CEDITreeView::SyncActiveNode() {
   SetActiveNode(object);
   active_kind_ = NodeKind(*object);
   if (frame_) frame_->ShowSecondView(frame_->ChosenViewMode());
-  doc_->UpdateAllViews(this, active_kind_, object);
+  doc_->UpdateAllViews(this, SelectionHint(*object), object);
   SetFocus();
 }
 
@@ -783,10 +783,10 @@ void CEDITreeView::SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIPa
 }
 
 void CEDITreeView::OnNodeRequest(const CTreeNodeRequest* request) {
-  void* node = ActiveNode();
+  CEDIParseObject* node = ActiveNode();
   if (!node || !doc_) return;
   // The second view draws the active node again.
-  doc_->UpdateAllViews(this, active_kind_, node);
+  doc_->UpdateAllViews(this, SelectionHint(*node), node);
   if (!request || !request->item.IsOk()) return;
   const wxTreeItemId item = request->item;
   if (request->env && !request->grp && !request->txn) {

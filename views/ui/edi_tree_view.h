@@ -25,7 +25,7 @@ class CEDITxn;
 namespace tarn::ui {
 
 // A request of another view to relabel a tree item or to select an item below it; travels
-// as the object of hint 3. Any of the three objects may be null.
+// as the payload's request of kHintProperties. Any of the three objects may be null.
 struct CTreeNodeRequest {
   CEDIEnv* env = nullptr;
   CEDIGrp* grp = nullptr;
@@ -75,7 +75,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
 
   CVeltraDoc* GetDocument() const { return doc_; }
   void OnInitialUpdate();
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Rebuilds every item from the document's model, selects the default level and refills
   // the Errors pane (shown only when the file has errors). Interchanges, groups and the
@@ -138,7 +138,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void SelectNodeAndSegment(const wxTreeItemId& item, int row);
   // Switches to the Edit view and selects the first item that shows the object.
   void SelectObject(CEDIParseObject* object);
-  // Delivers the request as hint 3 once the current event has been handled; the tree owns
+  // Delivers the request with kHintProperties once the current event has been handled; the tree owns
   // it until then. A newer request replaces an undelivered one.
   void QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request);
   // The kind letter ('F', 'E', 'G', 'T') of the last selected object, 0 when none.
@@ -304,8 +304,8 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void Inserted(const wxTreeItemId& parent, CEDIParseObject* object);
   void SelectFirstChildOrItem(const wxTreeItemId& item, const CEDIParseObject* object);
   wxTreeItemId ChildWithObject(const wxTreeItemId& parent, const CEDIParseObject* object) const;
-  void* ActiveNode() const;
-  void SetActiveNode(void* node);
+  CEDIParseObject* ActiveNode() const;
+  void SetActiveNode(CEDIParseObject* node);
 
   CVeltraDoc* doc_;
   IViewFrame* frame_;

@@ -4,7 +4,7 @@
 #include <wx/window.h>
 #include <wx/stc/stc.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 
 namespace tarn::ui {
 

@@ -9,7 +9,8 @@
 #include <wx/utils.h>
 
 #include "app/command_ids.h"
-#include "views/hex_dump.h"
+#include "render/hex_dump.h"
+#include "views/hex_search.h"
 #include "views/ui/text_printout.h"
 #include "views/ui/text_view.h"
 #include "views/view_texts.h"
@@ -70,8 +71,8 @@ CHexView::CHexView(wxWindow* parent, CVeltraDoc* doc) : wxPanel(parent, wxID_ANY
   BuildDump();
 }
 
-void CHexView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CHexView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // A save may have made the document's bytes anew: the dump is made again from them.
   CVeltraDoc* doc = GetDocument();
   if (hint == kHintRebuild || (doc && &doc->GetRawData() != m_shown)) BuildDump();

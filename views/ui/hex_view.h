@@ -22,7 +22,7 @@ class CHexView : public wxPanel, public CContentView, public ISearchTarget {
   CHexView(wxWindow* parent, CVeltraDoc* doc);
 
   wxWindow* GetWindow() override { return this; }
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Builds both panes from the document's bytes (rebuilt first when the model changed).
   void BuildDump();

@@ -44,10 +44,11 @@ CHTMLView::CHTMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame)
 // The stream deletes the page file.
 CHTMLView::~CHTMLView() = default;
 
-void CHTMLView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
-  // Selecting by path moves the tree, whose selection brings the page. A node request (3) is
-  // the tree's: it sends the active node's letter to the views before it selects anything.
+void CHTMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
+  // Selecting by path moves the tree, whose selection brings the page. A node request
+  // (kHintProperties) is the tree's: it sends the active node's letter to the views before it
+  // selects anything.
   if (hint == kHintSelectPath || hint == kHintProperties || !GetTreeView()) return;
   // The end of the binding changes nothing on a page of the one selected node: it was bound
   // when it was selected. Nodes marked besides it may have been shown before theirs.

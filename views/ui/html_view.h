@@ -25,7 +25,7 @@ class CHTMLView : public CBrowserView {
   CHTMLView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame);
   ~CHTMLView() override;
 
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
   // Renders the marked nodes into the page file and shows it; "about:blank" when none was
   // rendered. The tree is disabled meanwhile.
   void RenderPage();

@@ -6,7 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/msgdlg.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/quiet.h"
 #include "views/view_texts.h"
 #include "views/ui/edi_list_view.h"

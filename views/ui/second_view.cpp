@@ -2,7 +2,7 @@
 
 #include <wx/webview.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "engine/edi_parse_object.h"
 #include "views/edi_nodes.h"
 #include "views/ui/browser_view.h"
@@ -38,11 +38,11 @@ void CSecondView::ShowProperties(const std::vector<std::pair<std::string, std::s
   }
 }
 
-void CSecondView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CSecondView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // A kind letter comes with the selected engine object.
-  if ((hint == 'F' || hint == 'E' || hint == 'G' || hint == 'T') && object)
-    ShowProperties(DescribeNode(*static_cast<const CEDIParseObject*>(object)));
+  if ((hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction) && payload.node)
+    ShowProperties(DescribeNode(*payload.node));
 }
 
 namespace {

@@ -25,7 +25,7 @@ class CSecondView : public wxListCtrl, public CContentView {
   // Shows the (key, value) rows of the selected object.
   void ShowProperties(const std::vector<std::pair<std::string, std::string>>& rows);
 
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 };
 
 // Makes the second view of a mode (0-4); null for any other mode. `frame` is the window the

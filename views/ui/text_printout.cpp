@@ -4,7 +4,7 @@
 
 #include <wx/dc.h>
 
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "views/list_print_layout.h"
 #include "views/ui/list_print_helper.h"
 #include "views/ui/text_view.h"

@@ -11,8 +11,8 @@
 #include "app/settings.h"
 #include "common/app_globals.h"
 #include "engine/edi_file.h"
+#include "render/text_view_text.h"
 #include "tools/text_search.h"
-#include "views/text_view_text.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
 
@@ -25,7 +25,7 @@ constexpr int kIdCut = WxIdOf(57635);
 constexpr int kIdSelectAll = WxIdOf(57642);
 
 // The hints that carry a newly selected tree node: the text stays as it is.
-bool IsNodeHint(int hint) {
+bool IsNodeHint(UpdateHint hint) {
   return hint == kHintFile || hint == kHintInterchange || hint == kHintGroup || hint == kHintTransaction;
 }
 
@@ -73,8 +73,8 @@ CTextView::~CTextView() {
   if (m_freeForm && GetDocument()) GetDocument()->SetFreeFormEditing(false);
 }
 
-void CTextView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CTextView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   // The typed text is the document until the edit ends: nothing reloads it from the model.
   if (m_freeForm) return;
   if (hint == kHintLineBreaks) {

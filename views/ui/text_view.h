@@ -33,7 +33,7 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   // Edit > Copy copies the selected text.
   bool CanCopyToClipboard() const override { return !GetSelectionEmpty(); }
   void CopyToClipboard() override { Copy(); }
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
   // Fills the control from the document's bytes (rebuilt first when the model changed).
   void ReloadText();
@@ -43,12 +43,16 @@ class CTextView : public wxStyledTextCtrl, public CContentView, public ISearchTa
   std::string GetViewStatus() const override { return m_breakTerminator >= 0 ? GetStatusText(true) : std::string(); }
   bool HasLineBreaks() const { return m_lineBreaks; }
   void ToggleLineBreaks();
-  bool IsFreeFormEditing() const { return m_freeForm; }
+  bool IsFreeFormEditing() const override { return m_freeForm; }
   // Starts free-form editing, or ends it by parsing the edited text into the document.
   void OnFreeFormEdit();
+  bool ToggleFreeFormEdit() override {
+    OnFreeFormEdit();
+    return true;
+  }
   // Ends a free-form edit before the document is saved, as the user's own end of the edit
   // would (same questions); true when there is no edit or its text became the model.
-  bool EndFreeFormForSave();
+  bool EndFreeFormForSave() override;
   // Where the view's questions go (tests); none: the document's reporter.
   void SetPrompter(DocReporter prompter) { m_prompter = std::move(prompter); }
   // The control's whole text as bytes.

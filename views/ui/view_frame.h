@@ -36,8 +36,8 @@ class IViewFrame {
   // Selects the Errors pane's line of a segment row under a tree item, when it lists one.
   virtual void SelectErrorFor(const wxTreeItemId& /*treeItem*/, int /*segmentRow*/) {}
   // The object the window's views show (a node of the tree), or null.
-  virtual void* GetActiveNode() const = 0;
-  virtual void SetActiveNode(void* node) = 0;
+  virtual CEDIParseObject* GetActiveNode() const = 0;
+  virtual void SetActiveNode(CEDIParseObject* node) = 0;
   // The view beside the tree (null when there is none).
   virtual CContentView* GetSecondView() const = 0;
   // The window's interchange tree (null when there is none).

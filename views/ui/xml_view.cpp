@@ -34,8 +34,8 @@ void CXMLView::DeletePageFile() {
   page_file_.clear();
 }
 
-void CXMLView::OnUpdate(CDocView*, int hint, void* object) {
-  NoteHint(hint, object);
+void CXMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
+  NoteHint(hint, payload);
   if (hint == kHintSelectPath || !GetTreeView()) return;
   RenderPage();
 }

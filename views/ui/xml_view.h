@@ -15,7 +15,7 @@ class CXMLView : public CBrowserView {
   // Deletes the view's page file.
   ~CXMLView() override;
 
-  void OnUpdate(CDocView* sender, int hint, void* object) override;
+  void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
   // Exports the document and shows the page, on a job behind the progress dialog; false when
   // the export failed or was cancelled (the switch to the Text view is then on its way).
   bool RenderPage();

@@ -24,7 +24,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/trial_fixture.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "app/ui/window_commands.h"
 #include "views/ui/content_view.h"
 #include "common/registry.h"

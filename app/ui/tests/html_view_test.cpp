@@ -19,7 +19,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/control_logic.h"
 #include "common/registry.h"

@@ -32,7 +32,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/real_input.h"
 #include "app/ui/tests/window_stack.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/control_logic.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
@@ -437,10 +437,10 @@ TEST_F(MainFrameTest, DocumentWindowSplitsTreeAndSecondView) {
   EXPECT_EQ(child->GetDocument()->GetViewMode(), 2);
   EXPECT_EQ(frame->GetViewComboMode(), 2);
   // Replacing a view by one of its own mode does nothing.
-  EXPECT_EQ(frame->ReplaceSecondView(0, 1, 2, 100, 100), 0);
-  EXPECT_EQ(frame->ReplaceSecondView(0, 1, 3, 100, 100), 1);
+  EXPECT_FALSE(frame->ReplaceSecondView(0, 1, 2, 100, 100));
+  EXPECT_TRUE(frame->ReplaceSecondView(0, 1, 3, 100, 100));
 
-  EXPECT_EQ(frame->SwitchPaneOrder(), 1);
+  EXPECT_TRUE(frame->SwitchPaneOrder());
   EXPECT_EQ(child->GetTreeColumn(), 1);
   EXPECT_TRUE(frame->IsTreeRight());
   EXPECT_EQ(child->GetSplitter()->GetWindow2(), child->GetTreeView());

@@ -36,7 +36,6 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "app/ui/tests/partner_fixture.h"
 #include "app/ui/tests/real_input.h"
-#include "app/ui/validation_dialogs.h"
 #include "app/ui/window_commands.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
@@ -53,6 +52,7 @@
 #include "net/partner_prompt.h"
 #include "net/ui/select_server_dialog.h"
 #include "net/validation_texts.h"
+#include "tools/ui/validation_dialogs.h"
 #include "views/ui/edi_tree_view.h"
 
 #define TARNIX_SMTP_SINK_SCRIPT TARNIX_TEST_DIR "/../../tests/smtp_sink.py"

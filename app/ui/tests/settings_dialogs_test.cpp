@@ -26,7 +26,7 @@
 #include "app/ui/start_view.h"
 #include "app/tests/python_server.h"
 #include "app/ui/tests/gui_fixture.h"
-#include "app/ui/wx_text.h"
+#include "common/ui/wx_text.h"
 #include "common/app_globals.h"
 #include "common/registry.h"
 #include "common/scrambler.h"

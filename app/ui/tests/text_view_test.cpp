@@ -21,7 +21,7 @@
 #include "engine/edi_txn.h"
 #include "tools/search_target.h"
 #include "tools/ui/search_all.h"
-#include "views/hex_dump.h"
+#include "render/hex_dump.h"
 #include "views/ui/hex_view.h"
 #include "views/ui/text_view.h"
 

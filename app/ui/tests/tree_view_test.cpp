@@ -235,7 +235,7 @@ TEST_F(TreeViewTest, SelectingATransactionSendsItsHintToTheSecondView) {
 
   CContentView* second = child->GetSecondView();
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->GetLastHint(), 'T');
+  EXPECT_EQ(second->GetLastHint(), kHintTransaction);
   EXPECT_EQ(second->GetLastObject(), txn);
   EXPECT_EQ(child->GetActiveNode(), txn);
   EXPECT_EQ(tree->GetActiveKind(), 'T');

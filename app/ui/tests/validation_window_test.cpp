@@ -21,7 +21,7 @@
 #include "app/ui/tests/tick_watch.h"
 #include "app/ui/tests/model_fixture.h"
 #include "app/ui/tests/real_input.h"
-#include "app/ui/validation_dialogs.h"
+#include "tools/ui/validation_dialogs.h"
 #include "common/registry.h"
 #include "common/scrambler.h"
 #include "common/tests/scratch.h"

@@ -3,11 +3,8 @@
 // the offset and the bytes in hex), the character pane beside it, the printed dump of 20
 // bytes a line, and the mapping between places in the two panes and byte offsets.
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
-
-#include "tools/search_target.h"
 
 namespace tarn {
 
@@ -22,18 +19,15 @@ int HexBytesPerLine(int chars);
 // The hex-code pane: "N bytes", a rule of (3 x perLine + 7) '_', then one line per perLine
 // bytes ("%6d: " cut to 8 characters, then "xx " per byte). Empty bytes give an empty text.
 std::string MakeHexCodeText(std::string_view bytes, int perLine);
+// A byte as the character pane shows it: itself when it is a blank or printable, else
+// kHexUnprintable.
+char HexShownChar(unsigned char b);
 // The character pane: two empty lines, then per dump line a blank and each byte as itself when
 // it is a blank or printable, else kHexUnprintable.
 std::string MakeHexCharText(std::string_view bytes, int perLine);
 // The printed dump: the path and the byte count, a rule, then 20 bytes a line with an extra
 // blank after the eleventh column and the bytes as characters ('.' for what cannot print).
 std::string MakeHexPrintText(std::string_view path, std::string_view bytes);
-
-// The Find pane's search of the hex view: the bytes as the character pane shows them, its lines
-// joined, so that a text split over two lines of the dump is found. A row per occurrence: the
-// offset in the file of its first byte, and the dump line holding that byte as the pane shows
-// it; the row's data is the offset.
-std::unique_ptr<ISearchRun> StartHexSearch(std::string_view bytes, const CTextMatcher& matcher, int perLine);
 
 // Where the bytes of a dump stand in the two pane texts (positions are byte offsets into the
 // texts above). A position outside the dump maps to the nearest byte.

@@ -1,4 +1,4 @@
-#include "app/ui/validation_dialogs.h"
+#include "tools/ui/validation_dialogs.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -8,9 +8,9 @@
 
 #include "app/command_ids.h"
 #include "app/settings.h"
-#include "app/ui/wx_text.h"
 #include "common/quiet.h"
 #include "common/scrambler.h"
+#include "common/ui/wx_text.h"
 #include "net/validation_service.h"
 #include "net/validation_texts.h"
 

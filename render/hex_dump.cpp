@@ -1,10 +1,10 @@
-#include "views/hex_dump.h"
+#include "render/hex_dump.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "views/view_texts.h"
+#include "render/render_texts.h"
 
 namespace tarn {
 namespace {
@@ -14,7 +14,7 @@ constexpr char kDigits[] = "0123456789abcdef";
 // The offset column: "%6d: ", always 8 characters (a longer number pushes out colon and blank).
 void AppendOffset(std::string& out, std::size_t offset) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, viewtext::kHexOffset, static_cast<int>(offset));
+  std::snprintf(buf, sizeof buf, render_text::kHexOffset, static_cast<int>(offset));
   out.append(std::string_view(buf).substr(0, kHexOffsetWidth));
 }
 
@@ -28,7 +28,7 @@ bool Printable(unsigned char b) { return b == ' ' || (b < 128 && std::isgraph(b)
 
 std::string ByteCountLine(std::size_t count) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, viewtext::kHexByteCount, static_cast<long>(count));
+  std::snprintf(buf, sizeof buf, render_text::kHexByteCount, static_cast<long>(count));
   return buf;
 }
 
@@ -53,6 +53,8 @@ std::string MakeHexCodeText(std::string_view bytes, int perLine) {
   return out;
 }
 
+char HexShownChar(unsigned char b) { return Printable(b) ? static_cast<char>(b) : kHexUnprintable; }
+
 std::string MakeHexCharText(std::string_view bytes, int perLine) {
   const std::size_t n = static_cast<std::size_t>(std::max(1, perLine));
   std::string out = "\n\n";
@@ -62,61 +64,11 @@ std::string MakeHexCharText(std::string_view bytes, int perLine) {
     const std::size_t end = std::min(bytes.size(), start + n);
     for (std::size_t i = start; i < end; ++i) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      out.push_back(Printable(b) ? static_cast<char>(b) : kHexUnprintable);
+      out.push_back(HexShownChar(b));
     }
     out.push_back('\n');
   }
   return out;
-}
-
-namespace {
-
-class CHexSearchRun : public ISearchRun {
- public:
-  CHexSearchRun(std::string_view bytes, const CTextMatcher& matcher, int perLine)
-      : m_matcher(matcher), m_perLine(static_cast<std::size_t>(std::max(1, perLine))) {
-    std::string shown(bytes);
-    for (char& c : shown)
-      if (!Printable(static_cast<unsigned char>(c))) c = kHexUnprintable;
-    m_shown = shown;
-    m_prepared = m_matcher.PrepareText(shown);
-  }
-
-  bool Step(std::vector<SearchResultRow>& hits) override {
-    constexpr std::size_t kHitsPerStep = 2000;
-    for (std::size_t found = 0; found < kHitsPerStep; ++found) {
-      const std::size_t at = m_matcher.FindFrom(m_prepared, m_next);
-      if (at == std::string::npos) {
-        m_next = m_prepared.size();
-        return true;
-      }
-      const std::size_t line = at - at % m_perLine;
-      SearchResultRow row;
-      row.cells.push_back(std::to_string(at));
-      row.cells.push_back(" " + m_shown.substr(line, std::min(m_perLine, m_shown.size() - line)));
-      row.data = static_cast<std::intptr_t>(at);
-      hits.push_back(std::move(row));
-      m_next = at + 1;
-    }
-    return false;
-  }
-
-  int GetProgress() const override {
-    return m_prepared.empty() ? 100 : static_cast<int>(std::min<std::size_t>(100, m_next * 100 / m_prepared.size()));
-  }
-
- private:
-  CTextMatcher m_matcher;
-  std::size_t m_perLine;
-  std::string m_shown;
-  std::string m_prepared;
-  std::size_t m_next = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<ISearchRun> StartHexSearch(std::string_view bytes, const CTextMatcher& matcher, int perLine) {
-  return std::make_unique<CHexSearchRun>(bytes, matcher, perLine);
 }
 
 std::string MakeHexPrintText(std::string_view path, std::string_view bytes) {

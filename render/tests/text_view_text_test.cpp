@@ -1,4 +1,4 @@
-#include "views/text_view_text.h"
+#include "render/text_view_text.h"
 
 #include <gtest/gtest.h>
 

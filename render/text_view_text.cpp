@@ -1,4 +1,4 @@
-#include "views/text_view_text.h"
+#include "render/text_view_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "engine/edi_messages.h"
 #include "engine/edi_seg.h"
 #include "engine/edi_txn.h"
-#include "views/view_texts.h"
+#include "render/render_texts.h"
 
 namespace tarn {
 namespace {
@@ -61,9 +61,9 @@ int FirstTerminator(const CEDIFile* file) {
 std::string LineBreakText(unsigned char terminator) {
   char buf[16];
   if (terminator >= 33 && terminator <= 126)
-    std::snprintf(buf, sizeof buf, viewtext::kBreakPrintable, terminator);
+    std::snprintf(buf, sizeof buf, render_text::kBreakPrintable, terminator);
   else
-    std::snprintf(buf, sizeof buf, viewtext::kBreakCode, static_cast<unsigned>(terminator));
+    std::snprintf(buf, sizeof buf, render_text::kBreakCode, static_cast<unsigned>(terminator));
   return buf;
 }
 

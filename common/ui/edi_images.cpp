@@ -1,4 +1,4 @@
-#include "app/ui/edi_images.h"
+#include "common/ui/edi_images.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
