@@ -932,11 +932,7 @@ Pane* FocusedIn() {
 
 }  // namespace
 
-bool CMainFrame::IsOnScreen() const {
-  GtkWidget* widget = GetHandle();
-  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
-  return widget && gtk_widget_get_mapped(widget) && window && gdk_window_is_viewable(window);
-}
+bool CMainFrame::IsOnScreen() const { return PlacedByManager(this); }
 
 void CMainFrame::OnEditCopy(wxCommandEvent&) {
   if (CDebugWindow* diagnostics = FocusedIn<CDebugWindow>()) {

@@ -89,6 +89,25 @@ void PresentOnTop(wxTopLevelWindow* window) {
   PresentNow(widget);
 }
 
+bool PlacedByManager(const wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);
+  GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!gdk || !gtk_widget_get_mapped(widget) || !gdk_window_is_viewable(gdk)) return false;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(gdk) && ManagerStacksWindows(gdk)) {
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const bool framed = gdk_property_get(gdk, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), GDK_NONE, 0, 16,
+                                         FALSE, &type, &format, &length, &data) &&
+                        data && length > 0;
+    g_free(data);
+    return framed;
+  }
+#endif
+  return true;
+}
+
 void FitOnScreenOverParent(wxTopLevelWindow* window) {
   wxWindow* parent = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
   const int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;

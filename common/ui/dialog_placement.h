@@ -22,6 +22,11 @@ std::unique_ptr<wxModalDialogHook> PlaceDialogsOnTop();
 // nothing is done.
 void PresentOnTop(wxTopLevelWindow* window);
 
+// Whether a top-level window stands where the user sees it: shown, mapped and, under a window
+// manager, framed by it (the manager has told the size of its frame). A dialog centred on a
+// window that is not yet so is centred on where the window was asked to be, not where it is.
+bool PlacedByManager(const wxTopLevelWindow* window);
+
 // Makes a top-level window no larger than the work area of the display its parent is on (the
 // first display without a parent) and centres it on the parent, wholly inside that area.
 void FitOnScreenOverParent(wxTopLevelWindow* window);

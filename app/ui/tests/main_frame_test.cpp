@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -793,6 +794,90 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
       EXPECT_GE(frame.width, 900);
       EXPECT_GE(frame.height, 600);
     }
+  }
+}
+
+// A file without EDI text named as the program starts (the first 3,000 bytes of a program; an
+// empty file), the window saved away from the display's middle: the one box saying so comes up
+// once the manager has placed the window, centred on it, above it with the keys and wholly on
+// the display. The key pressed (Return, Escape) answers it, and the window shows no document.
+TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheKeys) {
+  const WindowManagerBeside manager;
+  ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
+  std::string program = ReadAll("/bin/ls");
+  ASSERT_GE(program.size(), 3000u);
+  program.resize(3000);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* key;
+  } cases[] = {{"x.edi", program, "Return"}, {"empty.edi", "", "Escape"}};
+  WriteProfileInt("Application", "FrameLeft", 40);
+  WriteProfileInt("Application", "FrameTop", 30);
+  WriteProfileInt("Application", "FrameRight", 40 + 860);
+  WriteProfileInt("Application", "FrameBottom", 30 + 600);
+  WriteProfileInt("Application", "FrameShowCmd", 1);
+  WriteProfileInt("EDI", "DisableSplash", 1);
+  WriteProfileInt("EDI", "EnableWelcome", 0);
+  const wxRect display = wxDisplay(0u).GetGeometry();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile(c.name, c.bytes);
+    const std::string run = dir_ + "/run-" + c.name;
+    std::filesystem::create_directories(run);
+    const int pid = StartProgram({"env", "XDG_RUNTIME_DIR=" + run, "XDG_STATE_HOME=" + run + "/state",
+                                  "XDG_DATA_HOME=" + run + "/data", std::string(TARNIX_BIN_DIR) + "/tarnix", path});
+    ASSERT_GT(pid, 0);
+    // The program's windows, the main window first (the larger); the box's place once it has
+    // held a while.
+    std::vector<unsigned long> windows;
+    wxRect main, box, before;
+    int held = 0;
+    for (int look = 0; look < 300 && held < 4; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      windows = ProgramWindows(pid);
+      if (windows.size() < 2) continue;
+      std::sort(windows.begin(), windows.end(), [](unsigned long a, unsigned long b) {
+        const wxRect ra = FramedRect(a), rb = FramedRect(b);
+        return ra.width * ra.height > rb.width * rb.height;
+      });
+      main = FramedRect(windows[0]);
+      box = FramedRect(windows[1]);
+      held = !box.IsEmpty() && !main.IsEmpty() && box == before ? held + 1 : 0;
+      before = box;
+    }
+    ShotNow(std::string("box-at-start-") + c.name);
+    const std::vector<unsigned long> stacking = StackingOrder();
+    const unsigned long active = ActiveWindow();
+    bool answered = false;
+    if (held >= 4) {
+      EXPECT_EQ(windows.size(), 2u) << "one box, not a summary of the bytes and another";
+      const auto boxAt = std::find(stacking.begin(), stacking.end(), windows[1]);
+      EXPECT_TRUE(boxAt != stacking.end() && std::find(boxAt, stacking.end(), windows[0]) == stacking.end())
+          << "the box is not above the window: " << ::testing::PrintToString(stacking);
+      EXPECT_EQ(active, windows[1]) << "the box has not the keys";
+      EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 40) << "not centred on the window";
+      EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 40) << "not centred on the window";
+      EXPECT_TRUE(display.Contains(box)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+      EXPECT_EQ(std::system((std::string("xdotool key ") + c.key).c_str()), 0);
+      for (int look = 0; look < 50 && !answered; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answered = ProgramWindows(pid).size() == 1;
+      }
+      // A moment for a box that would follow.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    const std::vector<unsigned long> after = ProgramWindows(pid);
+    const std::string title = after.empty() ? std::string() : WindowTitle(after[0]);
+    int status = 0;
+    const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+    EndProgram(pid);
+    ASSERT_GE(held, 4) << "no box came up over the program's window";
+    EXPECT_TRUE(answered) << c.key << " did not answer the box";
+    EXPECT_TRUE(running);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], windows[0]);
+    EXPECT_EQ(title, "Corvane Tarnwell") << "the window shows a document";
   }
 }
 

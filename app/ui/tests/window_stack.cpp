@@ -25,24 +25,32 @@
 namespace tarn::ui::test {
 namespace {
 
-// The windows a root window property lists, in order.
-std::vector<unsigned long> RootWindows(const char* property) {
+// The 32-bit items of a window's property of the type `type` (none when it is not set).
+std::vector<unsigned long> WindowItems(unsigned long window, const char* property, Atom type) {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   const Atom atom = XInternAtom(display, property, True);
-  std::vector<unsigned long> windows;
-  if (atom == None) return windows;
-  Atom type = None;
+  std::vector<unsigned long> items;
+  if (atom == None || window == 0) return items;
+  Atom got = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 4096, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      data && format == 32) {
+  // (A window of another program may be gone by now.)
+  GdkDisplay* gdk = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdk);
+  const int read = XGetWindowProperty(display, window, atom, 0, 4096, False, type, &got, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  if (read == Success && data && format == 32) {
     const auto* ids = reinterpret_cast<const unsigned long*>(data);
-    windows.assign(ids, ids + count);
+    items.assign(ids, ids + count);
   }
   if (data) XFree(data);
-  return windows;
+  return items;
+}
+
+// The windows a root window property lists, in order.
+std::vector<unsigned long> RootWindows(const char* property) {
+  return WindowItems(DefaultRootWindow(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())), property, XA_WINDOW);
 }
 
 }  // namespace
@@ -130,14 +138,61 @@ wxRect FramedRect(unsigned long window) {
                 attributes.height + static_cast<int>(extents[2] + extents[3]));
 }
 
-bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::string& title,
-                             const std::function<void(unsigned long window, const wxRect& framed)>& look) {
+std::vector<unsigned long> ProgramWindows(int pid) {
+  std::vector<unsigned long> windows;
+  for (unsigned long window : StackingOrder()) {
+    const std::vector<unsigned long> owner = WindowItems(window, "_NET_WM_PID", XA_CARDINAL);
+    if (!owner.empty() && owner.front() == static_cast<unsigned long>(pid)) windows.push_back(window);
+  }
+  return windows;
+}
+
+std::string WindowTitle(unsigned long window) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", True);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+  if (window == 0 || name == None || utf8 == None) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  GdkDisplay* gdk = gdk_display_get_default();
+  gdk_x11_display_error_trap_push(gdk);
+  const int read = XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(gdk);
+  if (read == Success && data && format == 8)
+    title.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return title;
+}
+
+int StartProgram(const std::vector<std::string>& args) {
   std::vector<std::string> words = args;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+void EndProgram(int pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (::waitpid(pid, &status, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+}
+
+bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::string& title,
+                             const std::function<void(unsigned long window, const wxRect& framed)>& look) {
+  const int pid = StartProgram(args);
+  if (pid < 0) return false;
   // The window's id, as xdotool finds it by its title.
   const auto find = [&title]() -> unsigned long {
     const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
@@ -160,14 +215,7 @@ bool WhileProgramWindowShown(const std::vector<std::string>& args, const std::st
     placed = now;
   }
   if (same >= 4 && look) look(window, placed);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  EndProgram(pid);
   return same >= 4;
 }
 

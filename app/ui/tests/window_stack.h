@@ -44,6 +44,16 @@ bool CentredOn(wxTopLevelWindow* window, wxWindow* parent, int slack = 40);
 // Where a window the manager framed stands on the screen, its frame included (empty when the
 // window is not there or not framed).
 wxRect FramedRect(unsigned long window);
+// The windows the manager keeps for the program running as `pid` (by the process each names),
+// bottom first.
+std::vector<unsigned long> ProgramWindows(int pid);
+// The title a window shows (its UTF-8 name; empty when it has none).
+std::string WindowTitle(unsigned long window);
+// Starts a program (`args`, the first the program looked up on the path); its process id, -1 when
+// it could not be started.
+int StartProgram(const std::vector<std::string>& args);
+// Ends a program started so (asked first, then killed when it has not ended in five seconds).
+void EndProgram(int pid);
 // Starts a program (`args`, the first the program looked up on the path), waits (up to thirty
 // seconds) until a window titled `title` is shown and framed and has stayed put a moment, and
 // answers where it stands, its frame included; the program is ended before the answer.
