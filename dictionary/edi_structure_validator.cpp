@@ -126,6 +126,8 @@ void CEDIValidator::Reset() {
   m_findings = 0;
   m_bindingsMattered = false;
   m_relocated = Relocated{};
+  m_admitted = Relocated{};
+  m_nextRecord = NextRecord{};
   m_strictnessMattered = false;
   m_strictnessUsed.clear();
 }
@@ -463,6 +465,14 @@ bool ShortTagKey(const char* tag, std::uint64_t& key) {
 thread_local bool t_rememberProbes = true;
 thread_local std::uint64_t t_probesRemembered = 0;
 
+// The first `depth` open loops of two probes alike (compared in place: most probes hold three or four).
+bool SameLevels(const std::array<std::uint64_t, kProbeLevels>& a, const std::array<std::uint64_t, kProbeLevels>& b,
+                int depth) {
+  for (int i = 0; i < depth; ++i)
+    if (a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
 }  // namespace
 
 bool EDIRememberLookAheadProbes(bool on) { return std::exchange(t_rememberProbes, on); }
@@ -498,8 +508,7 @@ int CEDIValidator::NextRowAfter(int row, CEDISeg* segment, CEDISeg* next, bool n
   // (a use count above the 16 bits kept is not remembered: the shape would not tell it)
   const bool keyed = m_useCount >= 0 && m_useCount <= 0xFFFF;
   // (the levels past the depth, which the shape holds, are 0 in both)
-  if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape &&
-      std::equal(levels.begin(), levels.begin() + depth, slot.levels.begin())) {
+  if (keyed && slot.serial == serial && slot.nextTag == nextTag && slot.shape == shape && SameLevels(levels, slot.levels, depth)) {
     ++t_probesRemembered;
     if (slot.strictnessMattered) m_strictnessMattered = true;
     return slot.answer;
@@ -1357,6 +1366,18 @@ int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view grou
 
 int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
   CEDIDictionary* dict = Dictionary();
+  std::uint64_t tag = 0;
+  const bool keyed = ShortTagKey(segment.GetTag(), tag);
+  const NextRecord& last = m_nextRecord;
+  if (keyed && last.dictionary == dict && last.tag == tag && last.index == index && last.exclude == exclude)
+    return last.answer;
+  const int answer = SearchNextContextRecord(segment, index, exclude);
+  if (keyed) m_nextRecord = NextRecord{dict, tag, index, exclude, answer};
+  return answer;
+}
+
+int CEDIValidator::SearchNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
+  CEDIDictionary* dict = Dictionary();
   const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
   if (!at) return -1;
   // The usage after a record of the segment's own tag: the next of the record's keys.
@@ -1378,11 +1399,14 @@ bool CEDIValidator::MoveToUsage(CEDISeg& segment, int record) {
   // refusing it there (InstallDeferredMove).
   if (dict && def && def->GetDictionary() == dict && dict->GetSegmentContext(record) &&
       !dict->GetRecordSpan(kDctSegments, record).empty()) {
-    if (!m_blamed.final && RejectsQualifier(segment, *def, record)) {
+    if (m_blamed.final) return def->InstallContextUsage(record);
+    if (RejectsQualifier(segment, *def, record)) {
       m_deferredMove = DeferredMove{&segment, record};
       return true;
     }
-    return def->InstallContextUsage(record);
+    const bool installed = def->InstallContextUsage(record);
+    if (installed) m_admitted = Relocated{&segment, record, def->GetRevision()};
+    return installed;
   }
   return InstallRecord(segment, record);
 }
@@ -1469,7 +1493,8 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
   // only where the segment is reported in it (the qualifier is read against what an earlier
   // install of the usage kept). The check without installing reads the usage the definition holds.
   const bool refused = movedUninstalled || (found && def && !m_blamed.final && (install || HoldsUsage(*def, ctx)) &&
-                                            RejectsQualifier(*segment, *def, ctx));
+                                            !AdmittedHere(*segment, *def, ctx) && RejectsQualifier(*segment, *def, ctx));
+  m_admitted = Relocated{};
   const bool uninstalled = refused && (install || movedUninstalled) && !HoldsUsage(*def, ctx);
   if (install && found && def) {
     // The usage's record with its positions bound to the usage's element contexts.
@@ -1541,6 +1566,11 @@ CEDIValidator::ContextCheck CEDIValidator::CheckInContext(CEDISeg* segment) {
 
 bool CEDIValidator::HoldsUsage(const CEDIDictSeg& def, int ctx) const {
   return def.GetDictionary() == Dictionary() && def.HoldsContextUsage(ctx);
+}
+
+bool CEDIValidator::AdmittedHere(const CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {
+  return &segment == m_admitted.segment && ctx == m_admitted.record && def.GetRevision() == m_admitted.revision &&
+         HoldsUsage(def, ctx);
 }
 
 bool CEDIValidator::RejectsQualifier(CEDISeg& segment, const CEDIDictSeg& def, int ctx) const {

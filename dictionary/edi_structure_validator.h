@@ -290,6 +290,7 @@ class CEDIValidator {
   int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
                         std::string_view txnId) const;
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
+  int SearchNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
   CEDISeg* RetryInSiblingContext(CEDISeg* segment);
   bool InstallRecord(CEDISeg& segment, int record) const;
   // Moves the segment's definition to context usage `record` for the walk's next check of it:
@@ -387,6 +388,23 @@ class CEDIValidator {
   };
   bool ChecksRelocatedUsage(const CEDISeg& segment, const CEDIDictSeg* def, int ctx) const;
   Relocated m_relocated;
+  // The usage MoveToUsage last installed after its qualifier took the segment (the definition's
+  // revision just after): the check there, before anything else changed the definition, does not
+  // read the qualifier again.
+  Relocated m_admitted;
+  bool AdmittedHere(const CEDISeg& segment, const CEDIDictSeg& def, int ctx) const;
+  // The last answer of FindNextContextRecord, by what it reads: the dictionary, the record, whether
+  // the record itself is passed over and the segment's tag (as one number; longer tags are not
+  // kept). The look-ahead asks for the usage after the one the segment stands on, and the check
+  // that refuses it there asks the same.
+  struct NextRecord {
+    const CEDIDictionary* dictionary = nullptr;
+    std::uint64_t tag = 0;
+    int index = -1;
+    bool exclude = false;
+    int answer = -1;
+  };
+  mutable NextRecord m_nextRecord;
   // Whether the next segment fits once the segment stands on the row the context look-ahead
   // found it on, as it asked (NextFits); read once by StrandsNext right after it, in the same
   // pass, where the walk has not moved: the same question is not asked twice.
