@@ -127,7 +127,7 @@ void CEDIValidator::Reset() {
   m_bindingsMattered = false;
   m_relocated = Relocated{};
   m_admitted = Relocated{};
-  m_nextRecord = NextRecord{};
+  m_anchorRead = AnchorRead{};
   m_strictnessMattered = false;
   m_strictnessUsed.clear();
 }
@@ -813,13 +813,15 @@ void CEDIValidator::ReportUnplaced(CEDISeg* segment, bool strict) {
 }
 
 void CEDIValidator::CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous) {
+  // (a later pass over the segment finds the segments before it where they stood)
+  if (m_anchorRead.segment == segment && m_anchorRead.previous == previous && !m_anchorRead.heading) return;
   CEDISeg* anchor = previous;
   if (previous && OnFloatingRow(*previous, *m_definition)) {
     anchor = previous->GetPrev();
     while (anchor && OnFloatingRow(*anchor, *m_definition)) anchor = anchor->GetPrev();
-    if (!anchor) return;
   }
-  CheckBodyPresent(segment, anchor);
+  m_anchorRead = AnchorRead{segment, previous, anchor && AreaOf(*anchor) == 'H'};
+  if (m_anchorRead.heading) CheckBodyPresent(segment, anchor);
 }
 
 void CEDIValidator::OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous) {
@@ -1366,18 +1368,6 @@ int CEDIValidator::FindContextRecord(std::string_view tag, std::string_view grou
 
 int CEDIValidator::FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
   CEDIDictionary* dict = Dictionary();
-  std::uint64_t tag = 0;
-  const bool keyed = ShortTagKey(segment.GetTag(), tag);
-  const NextRecord& last = m_nextRecord;
-  if (keyed && last.dictionary == dict && last.tag == tag && last.index == index && last.exclude == exclude)
-    return last.answer;
-  const int answer = SearchNextContextRecord(segment, index, exclude);
-  if (keyed) m_nextRecord = NextRecord{dict, tag, index, exclude, answer};
-  return answer;
-}
-
-int CEDIValidator::SearchNextContextRecord(const CEDISeg& segment, int index, bool exclude) const {
-  CEDIDictionary* dict = Dictionary();
   const CEDIDictSegContextView* at = dict && index >= 0 ? dict->GetSegmentContext(index) : nullptr;
   if (!at) return -1;
   // The usage after a record of the segment's own tag: the next of the record's keys.
@@ -1659,6 +1649,7 @@ int CEDIValidator::ValidateTransactionInContext() {
     }
     m_matchedLevel = 0;
     m_currentRow = -1;
+    m_anchorRead = AnchorRead{};  // (a segment walked again after an answered one reads afresh)
     bool strict = StrictHere(*segment);
     const bool segmentStrict = strict;
     CEDISeg* answered = nullptr;

@@ -228,6 +228,15 @@ class CEDIValidator {
   int NoteRow() const;
   void ReportUnplaced(CEDISeg* segment, bool strict);
   void CheckHeadingToTrailer(CEDISeg* segment, CEDISeg* previous);
+  // The segment before the last one CheckHeadingToTrailer looked at, past floating notes, and
+  // whether it stands in the heading (what the check reads first): the passes of the context walk
+  // over one segment read it once.
+  struct AnchorRead {
+    const CEDISeg* segment = nullptr;
+    const CEDISeg* previous = nullptr;
+    bool heading = false;
+  };
+  AnchorRead m_anchorRead;
   void OpenLoopOrRecord(CEDISeg* segment, CEDISeg* previous);
   // A segment no row takes whose tag stands inside a loop of an open level that was not entered:
   // the loop's first segment is reported missing (303) and the loop is opened
@@ -290,7 +299,6 @@ class CEDIValidator {
   int FindContextRecord(std::string_view tag, std::string_view groupKey, std::string_view groupKey2,
                         std::string_view txnId) const;
   int FindNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
-  int SearchNextContextRecord(const CEDISeg& segment, int index, bool exclude) const;
   CEDISeg* RetryInSiblingContext(CEDISeg* segment);
   bool InstallRecord(CEDISeg& segment, int record) const;
   // Moves the segment's definition to context usage `record` for the walk's next check of it:
@@ -393,18 +401,6 @@ class CEDIValidator {
   // read the qualifier again.
   Relocated m_admitted;
   bool AdmittedHere(const CEDISeg& segment, const CEDIDictSeg& def, int ctx) const;
-  // The last answer of FindNextContextRecord, by what it reads: the dictionary, the record, whether
-  // the record itself is passed over and the segment's tag (as one number; longer tags are not
-  // kept). The look-ahead asks for the usage after the one the segment stands on, and the check
-  // that refuses it there asks the same.
-  struct NextRecord {
-    const CEDIDictionary* dictionary = nullptr;
-    std::uint64_t tag = 0;
-    int index = -1;
-    bool exclude = false;
-    int answer = -1;
-  };
-  mutable NextRecord m_nextRecord;
   // Whether the next segment fits once the segment stands on the row the context look-ahead
   // found it on, as it asked (NextFits); read once by StrandsNext right after it, in the same
   // pass, where the walk has not moved: the same question is not asked twice.
