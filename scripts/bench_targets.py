@@ -647,7 +647,7 @@ def window_cell(res, job, build, size_mib, against_open=True):
     if web:
         text += "; web processes at the tree %d" % max(web)
     peaks = res.values(job, build, "peak")
-    if peaks:
+    if peaks and against_open:  # (a small file's peak is the program's own, no multiple of the file)
         text += "; peak " + peak_text(peaks, size_mib)
     return text
 

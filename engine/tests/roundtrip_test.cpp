@@ -405,7 +405,9 @@ TEST(RoundTrip, ModelDroppedOnceWrittenIsStillReadBackAgainstIt) {
     EXPECT_EQ(file.WriteReadingBackTheSame(bytes, true), !collide);
     EXPECT_EQ(file.GetFirstEnvelope(), nullptr);
     EXPECT_EQ(file.GetEnvelopeCount(), 0);
-    if (!collide) EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+    if (!collide) {
+      EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+    }
   }
 }
 

@@ -290,7 +290,7 @@ class TableTest(unittest.TestCase):
                                    "1.90 times; web processes at the tree 1; peak 280 MiB (2.80x); load 3.0")
         self.assertEqual(verdict, "no / no")  # 1.9 times, and a web process in one run
         cells, verdict = self.find(rows, "window: CPU time to the tree at most 0.5 s", "186 interchanges")
-        self.assertTrue(cells[1].startswith("CPU to the tree 0.45 s (wall 0.90 s); peak"), cells[1])
+        self.assertEqual(cells[1], "CPU to the tree 0.45 s (wall 0.90 s); load 3.0")
         self.assertEqual(verdict, "yes")
         _, verdict = self.find(rows, "window: peak", "850 4010")
         self.assertEqual(verdict, "no")
