@@ -79,8 +79,8 @@ Acknowledgement BuildAcknowledgement(CEDIEnv& interchange) {
     ack.name = std::filesystem::path(first->GetProperty("name")).filename().string();
   first->SetProperty(EDIKey::kAck, "0");
   // A reply its own reader would take otherwise (delimiters that collide with its values) is
-  // not written.
-  if (!reply->WriteReadingBackTheSame(ack.bytes)) return Refused(app_text::kAckNotReadBack);
+  // not written. Only the bytes are wanted: the reply's model goes once they are written.
+  if (!reply->WriteReadingBackTheSame(ack.bytes, true)) return Refused(app_text::kAckNotReadBack);
   return ack;
 }
 

@@ -118,7 +118,9 @@ class CEDIFile : public CEDIParseObject {
   // no parse error and the same interchanges, groups and transactions under the same control
   // numbers. A file built by the program (an acknowledgement) whose delimiters collide with its
   // values fails here instead of going out as something its own reader takes otherwise.
-  bool WriteReadingBackTheSame(std::string& bytes);
+  // `dropAfterWrite`: the file's interchanges are deleted once written (a caller that needs only
+  // the bytes), so the two models are never held at once.
+  bool WriteReadingBackTheSame(std::string& bytes, bool dropAfterWrite = false);
 
   // The bytes the parse could not use (see Parse), written back unchanged; empty when the whole
   // data was read. `offset` is where they began in the data.

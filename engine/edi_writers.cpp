@@ -572,33 +572,38 @@ std::vector<std::string> ControlNumbers(const CEDIFile& file) {
 }
 }  // namespace
 
-bool CEDIFile::WriteReadingBackTheSame(std::string& bytes) {
-  // Written in pieces and then made one text of its own size: grown as it is written, the text
-  // of a large reply would hold up to twice its bytes while the reply is read back.
+bool CEDIFile::WriteReadingBackTheSame(std::string& bytes, bool dropAfterWrite) {
+  // Written twice: once to count its bytes, then into a text of that size. Grown as it is
+  // written, the text of a large reply would hold up to twice its bytes; kept in pieces and
+  // joined, the pieces' memory would stay with the process beside the joined text.
   bytes.clear();
-  std::vector<std::string> pieces;
   std::size_t size = 0;
-  CFileStream out;
-  out.OpenPieceOutput([&](std::string_view piece) {
-    pieces.emplace_back(piece);
+  CFileStream count;
+  count.OpenPieceOutput([&size](std::string_view piece) {
     size += piece.size();
+    return true;
+  });
+  Write(count);
+  if (!count.Close()) return false;
+  std::string whole;
+  whole.reserve(size);
+  CFileStream out;
+  out.OpenPieceOutput([&whole](std::string_view piece) {
+    whole += piece;
     return true;
   });
   Write(out);
   if (!out.Close()) return false;
-  std::string whole;
-  whole.reserve(size);
-  for (std::string& piece : pieces) {
-    whole += piece;
-    std::string().swap(piece);
-  }
-  pieces = {};
+  // What the bytes must read back as; then the model they were written from can go before the
+  // model read from them is made.
+  const std::vector<std::string> expected = ControlNumbers(*this);
+  if (dropAfterWrite) DeleteEnvelopes();
   bytes = std::move(whole);
   CFileStream in;
   in.OpenMemory(bytes);
   CEDIFile again;
   return again.Parse(in, -1) == EDIParseResult::kParsed && again.GetErrorCount() == 0 &&
-         again.GetUnreadTail().empty() && ControlNumbers(again) == ControlNumbers(*this);
+         again.GetUnreadTail().empty() && ControlNumbers(again) == expected;
 }
 
 EDIWriteResult CEDIFile::WriteFile(const std::string& path, bool append) {

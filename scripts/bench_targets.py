@@ -1,18 +1,23 @@
 #!/usr/bin/python3
-"""scripts/bench targets: every speed and memory target of the engine in one run, before and after.
+"""scripts/bench targets: every speed and memory target in one run, before and after.
 
 usage: scripts/bench targets [--before REV] [--runs N] [--files DIR] [--only REGEX]
 
 Makes the test files with scripts/gen-edi where they are missing (in DIR; default
 $XDG_CACHE_HOME/tarnix-bench/files, or $TMPDIR/tarnix-bench-files without XDG_CACHE_HOME), builds
-this tree's optimised tarnix, tarnix-bench and tarnix-probe in build/release and, with --before,
-REV's in a worktree of its own ($TMPDIR/tarnix-bench-before-REV, its own build/release, reused
-once built), then runs every measurement N times (default 5), the two builds in turns, and prints
-one markdown table with the machine's load before and after. --only runs the jobs whose names
-(bench-validate-837real, tarnix-validate-850, ...) the expression finds, and makes only their files;
-the other rows read "not run". Progress goes to standard error, the
-table to standard output. The programs run with settings, data and state folders of their own
-and no display.
+this tree's optimised tarnix, tarnix-bench, tarnix-probe and tarnix-window in build/release and,
+with --before, REV's in a worktree of its own ($TMPDIR/tarnix-bench-before-REV, its own
+build/release, reused once built), then runs every measurement N times (default 5), the two builds
+in turns, and prints one markdown table. Each cell gives wall time or MB/s, the CPU seconds of the
+whole process where they matter, and the 1-minute load as its runs began; the rows of instruction
+counts run `tarnix-bench` under callgrind on smaller files, once a build (the counts do not vary).
+The window's rows start tarnix-window on a virtual display (the first free one from
+$TARNIX_BENCH_DISPLAY, default 150) as `scripts/bench window --show tree` does, and run
+`tarnix-bench open` on the same file after each start. --only runs the jobs whose names
+(bench-validate-837real, tarnix-fa-837one, window-850, callgrind-parse-small2, ...) the expression
+finds, and makes only their files; the rows with no figure are left out. Progress goes to standard
+error, the table to standard output. The programs run with settings, data and state folders of
+their own.
 """
 import argparse
 import collections
@@ -27,7 +32,9 @@ from pathlib import Path
 
 MIB = 1024 * 1024
 REPO = Path(__file__).resolve().parent.parent
-PROGRAMS = ("tarnix", "tarnix-bench", "tarnix-probe")
+PROGRAMS = ("tarnix", "tarnix-bench", "tarnix-probe", "tarnix-window")
+# The first X display the window's runs try (xvfb-run takes the first free one from it on).
+WINDOW_DISPLAY = os.environ.get("TARNIX_BENCH_DISPLAY", "150")
 COMMAND_TIMEOUT = 900  # seconds for one measured command
 
 # (key, gen-edi kind, gen-edi size, what the table calls it)
@@ -39,8 +46,14 @@ FILES = [
     ("850", "x12-850", "100M", "850 4010, 100 MB (`gen-edi x12-850 100M`)"),
     ("orders", "edifact-orders", "150M", "EDIFACT ORDERS, 150 MB (`gen-edi edifact-orders 150M`)"),
     ("small", "x12-small", "23677790", "100,000 interchanges of one 850 (`gen-edi x12-small 23677790`)"),
+    ("small42k", "x12-small", "42K", "186 interchanges of one short 850 (`gen-edi x12-small 42K`)"),
+    # Smaller files for the rows counted under callgrind (some 50 times slower than a plain run).
+    ("837real10", "x12-837-real", "10M", "real-shaped 837P, 10 MB (`gen-edi x12-837-real 10M`)"),
+    ("850-10", "x12-850", "10M", "850 4010, 10 MB (`gen-edi x12-850 10M`)"),
+    ("small2", "x12-small", "2M", "8,934 interchanges of one 850 (`gen-edi x12-small 2M`)"),
 ]
 ONE_INTERCHANGE = ("837one", "837P 20 MB made one interchange (first ISA, last IEA)")
+MANY_FINDINGS = ("850findings", "850 100 MB, every line item's unit one letter (about one million findings)")
 
 
 def log(text):
@@ -153,13 +166,25 @@ def one_interchange(data):
     return b"\n".join(kept)
 
 
+def every_unit_wrong(data):
+    """An 850 file (as gen-edi writes it) with a unit code of one letter in every line item: some
+    one million findings in the 100 MB file."""
+    return re.sub(rb"(~\n?PO1\*[0-9]+\*[0-9]+\*)EA\*", rb"\1E*", data)
+
+
+# (key, the file it is made from, how) of the files made from generated ones
+DERIVED = [(ONE_INTERCHANGE[0], "837", one_interchange), (MANY_FINDINGS[0], "850", every_unit_wrong)]
+
+
 def make_files(folder, needed=None):
     """The test files in `folder` (those of the keys `needed`, or all), made where missing (written
     under a temporary name, then renamed, so a broken-off run leaves no half file behind)."""
     folder.mkdir(parents=True, exist_ok=True)
+    if needed is not None:
+        needed = set(needed) | {base for key, base, _ in DERIVED if key in needed}
     paths = {}
     for key, kind, size, _ in FILES:
-        if needed is not None and key not in needed and not (key == "837" and ONE_INTERCHANGE[0] in needed):
+        if needed is not None and key not in needed:
             continue
         path = folder / ("%s-%s.edi" % (kind, size))
         if not path.is_file() or path.stat().st_size == 0:
@@ -169,16 +194,16 @@ def make_files(folder, needed=None):
                            stdout=subprocess.DEVNULL)
             os.replace(part, path)
         paths[key] = path
-    one = folder / "x12-837-20M-one-interchange.edi"
-    if needed is not None and ONE_INTERCHANGE[0] not in needed:
-        pass
-    elif not one.is_file() or one.stat().st_size == 0:
-        log("making %s" % one)
-        part = one.with_suffix(".part")
-        part.write_bytes(one_interchange(paths["837"].read_bytes()))
-        os.replace(part, one)
-    if needed is None or ONE_INTERCHANGE[0] in needed:
-        paths[ONE_INTERCHANGE[0]] = one
+    for key, base, maker in DERIVED:
+        if needed is not None and key not in needed:
+            continue
+        path = folder / ("%s-%s.edi" % (paths[base].stem, maker.__name__.replace("_", "-")))
+        if not path.is_file() or path.stat().st_size == 0:
+            log("making %s" % path)
+            part = path.with_suffix(".part")
+            part.write_bytes(maker(paths[base].read_bytes()))
+            os.replace(part, path)
+        paths[key] = path
     for path in paths.values():  # into the page cache before anything is timed
         with open(path, "rb") as f:
             while f.read(1 << 24):
@@ -354,6 +379,51 @@ def probe_dump(build, path):
     return t
 
 
+def callgrind_total(text):
+    """The instructions of a callgrind profile (its 'totals:' or 'summary:' line), None without one."""
+    found = re.findall(r"^(?:totals|summary): *([0-9]+)", text, re.M)
+    return int(found[-1]) if found else None
+
+
+def callgrind(kind):
+    """`tarnix-bench KIND FILE` under callgrind: the instructions of the whole process. They do not
+    change from run to run, so only the first round runs it."""
+    def run(build, path):
+        profile = build.out / "callgrind.out"
+        try:
+            t, out = run_timed(build, ["valgrind", "--tool=callgrind", "--callgrind-out-file=%s" % profile,
+                                       build.program("tarnix-bench"), kind, str(path)], ok_codes=(0, 1))
+            total = callgrind_total(profile.read_text(errors="replace")) if profile.is_file() else None
+        finally:
+            if profile.exists():
+                profile.unlink()
+        if total is None:
+            raise Failed("callgrind wrote no totals")
+        return {"instructions": total, "load": t["load"]}
+    run.__name__ = "callgrind_" + kind
+    return run
+
+
+def window(build, path):
+    """The window on `path` until its findings are listed (`scripts/bench window --show tree`): its
+    CPU time to the tree (the window's process and those it started), the wall time to it and its
+    peak; then `tarnix-bench open` of the same file: its CPU before the tree (binding left for later)
+    and its first read and parse."""
+    import bench_window  # noqa: F401  (it imports this module)
+    os.environ.setdefault("TARNIX_BENCH_DISPLAY", WINDOW_DISPLAY)
+    load_before = load_one()
+    try:
+        figures = bench_window.one_run(Path(build.program("tarnix-window")), path, "tree")
+        warm, first = bench_window.bench_open_cpu(Path(build.program("tarnix-window")), path)
+    except (RuntimeError, subprocess.CalledProcessError) as e:
+        raise Failed(str(e).splitlines()[0])
+    if "tree-cpu" not in figures:
+        raise NotAvailable("this build's window logs no CPU time")
+    out = {"cpu": figures["tree-cpu"], "wall": figures["tree"], "peak": figures.get("peak"), "web": figures.get("web"),
+           "open-cpu": warm, "open-first-cpu": first, "load": load_before}
+    return {k: v for k, v in out.items() if v is not None}
+
+
 # (job, measurement, file key) in the order they run in each round
 JOBS = [
     ("bench-validate-837", bench_validate, "837"),
@@ -384,7 +454,17 @@ JOBS = [
     ("tarnix-validate-small", tarnix_validate, "small"),
     ("tarnix-fa-small", tarnix_fa, "small"),
     ("tarnix-xml-small", tarnix_xml, "small"),
+    ("bench-parse-837one", bench_parse, "837one"),
+    ("tarnix-xml-837one", tarnix_xml, "837one"),
+    ("window-850", window, "850"),
+    ("window-small42k", window, "small42k"),
+    ("window-850findings", window, MANY_FINDINGS[0]),
+    ("callgrind-validate-837real10", callgrind("validate"), "837real10"),
+    ("callgrind-parse-837real10", callgrind("parse"), "837real10"),
+    ("callgrind-parse-850-10", callgrind("parse"), "850-10"),
+    ("callgrind-parse-small2", callgrind("parse"), "small2"),
 ]
+ONCE = "callgrind-"  # jobs whose figures do not change from run to run: the first round alone
 
 # The jobs whose peaks the memory target holds to twice the file, by what the table calls them.
 PEAK_JOBS = (("parse", "bench-parse-"), ("/VALIDATE", "tarnix-validate-"), ("/FA", "tarnix-fa-"),
@@ -417,6 +497,8 @@ def measure(builds, paths, runs, jobs=JOBS):
         order = builds if r % 2 == 0 else builds[::-1]
         log("round %d of %d (load %s)" % (r + 1, runs, load()))
         for job, fn, key in jobs:
+            if r > 0 and job.startswith(ONCE):
+                continue
             for b in order:
                 if (job, b.name) in results.reason:
                     continue
@@ -549,10 +631,76 @@ def met(value, limit, at_most):
     return "yes" if (value <= limit if at_most else value >= limit) else "no"
 
 
+def window_cell(res, job, build, size_mib, against_open=True):
+    """The window's CPU time to the tree, its wall time and peak, and (against_open) the CPU time of
+    `tarnix-bench open` on the same file with the ratio."""
+    why = res.missing(job, build)
+    if why:
+        return why
+    cpu = res.values(job, build, "cpu")
+    text = "CPU to the tree %s (wall %s)" % (spread(cpu, " s"), spread(res.values(job, build, "wall"), " s"))
+    if against_open:
+        text += "; `tarnix-bench open` %s s before the tree (its first read and parse %s s): %.2f times" % (
+            fmt(median(res.values(job, build, "open-cpu"))), fmt(median(res.values(job, build, "open-first-cpu"))),
+            window_ratio(res, job, build))
+    web = res.values(job, build, "web")
+    if web:
+        text += "; web processes at the tree %d" % max(web)
+    peaks = res.values(job, build, "peak")
+    if peaks and against_open:  # (a small file's peak is the program's own, no multiple of the file)
+        text += "; peak " + peak_text(peaks, size_mib)
+    return text
+
+
+def window_ratio(res, job, build):
+    """The window's median CPU time to the tree over `tarnix-bench open`'s before the tree."""
+    a, b = res.values(job, build, "cpu"), res.values(job, build, "open-cpu")
+    return median(a) / median(b) if a and b and median(b) > 0 else None
+
+
+def per_mib(res, job, build, size_mib):
+    v = res.values(job, build, "instructions")
+    return median(v) / size_mib if v else None
+
+
+def instructions_ratio(res, job, base, build, size_mib, base_mib):
+    """Instructions a MiB of `job` over those of `base`; None when either is missing."""
+    a, b = per_mib(res, job, build, size_mib), per_mib(res, base, build, base_mib)
+    return a / b if a is not None and b else None
+
+
+def instructions_cell(res, job, base, build, sizes, key, base_key):
+    """Instructions a MiB of `job` against those of `base` (callgrind, whole process) and the ratio."""
+    why = res.missing(job, build) or res.missing(base, build)
+    if why:
+        return why
+    a, b = per_mib(res, job, build, sizes[key]), per_mib(res, base, build, sizes[base_key])
+    return "%.0f M instructions a MiB against %.0f M: %.2f times" % (a / 1e6, b / 1e6, a / b)
+
+
+def small_rate_cell(res, build, sizes):
+    """The small interchanges' parse rate against the 850's, and their instructions a MiB (callgrind)."""
+    why = res.missing("bench-parse-small", build) or res.missing("bench-parse-850", build)
+    if why:
+        return why
+    small, big = median(res.values("bench-parse-small", build, "rate")), median(res.values("bench-parse-850", build, "rate"))
+    text = "%s MB/s against %s MB/s: %.2f of the rate" % (fmt(small), fmt(big), small / big)
+    if not res.missing("callgrind-parse-small2", build) and not res.missing("callgrind-parse-850-10", build):
+        text += "; %s" % instructions_cell(res, "callgrind-parse-small2", "callgrind-parse-850-10", build, sizes,
+                                           "small2", "850-10")
+    return text
+
+
+def both(*verdicts):
+    """One verdict of a row that holds two goals: 'yes', or each goal's."""
+    return "yes" if all(v == "yes" for v in verdicts) else " / ".join(verdicts)
+
+
 def rows(res, sizes, builds):
     """The table's rows: (target, file, one cell per build, met?)."""
     names = {key: text for key, _, _, text in FILES}
     names[ONE_INTERCHANGE[0]] = ONE_INTERCHANGE[1]
+    names[MANY_FINDINGS[0]] = MANY_FINDINGS[1]
     after = builds[-1]
     out = []
 
@@ -601,10 +749,8 @@ def rows(res, sizes, builds):
         row("parse peak <= 2.5 times the file (`tarnix-bench parse`)", key,
             lambda b, j=job, k=key: peak_cell(res, j, b, sizes[k]), met(max_peak_ratio(job, key), 2.5, True), [job])
     for job, key in (("bench-parse-850", "850"), ("bench-parse-orders", "orders")):
-        row("parse median >= 400 MB/s in process (quiet machine)", key,
-            lambda b, j=job: (res.missing(j, b) or spread(res.values(j, b, "rate"), " MB/s")
-                              + ", CPU %s s" % fmt(median(res.values(j, b, "cpu")))),
-            met(median_of(job, "rate"), 400, False), [job])
+        row("parse median >= 500 MB/s in process (quiet machine)", key,
+            lambda b, j=job, k=key: rate_cell(res, j, b, sizes[k], True), met(median_of(job, "rate"), 500, False), [job])
     dump, parse = res.values("probe-dump-orders", after, "peak"), res.values("bench-parse-orders", after, "peak")
     row("`tarnix-probe dump FILE` streams: peak within 10% of the parse's own", "orders",
         lambda b: peak_cell(res, "probe-dump-orders", b, sizes["orders"]),
@@ -614,7 +760,33 @@ def rows(res, sizes, builds):
             peak_text(res.values("bench-parse-small", b, "peak"), sizes["small"]),
             spread(res.values("bench-parse-small", b, "rate"), " MB/s")),
         met(max_peak_ratio("bench-parse-small", "small"), 3, True), ["bench-parse-small"])
-    for key in ("850", "837", "837real", "orders", "small"):
+    row("many small interchanges: parse rate per byte at least a third of the 850's (`tarnix-bench parse`; "
+        "instructions a MiB from callgrind on 2 MB and 10 MB)", "small", lambda b: small_rate_cell(res, b, sizes),
+        met(median_of("bench-parse-small", "rate") / median_of("bench-parse-850", "rate")
+            if median_of("bench-parse-small", "rate") and median_of("bench-parse-850", "rate") else None, 1 / 3, False),
+        ["bench-parse-small", "bench-parse-850"])
+    validate_ratio = instructions_ratio(res, "callgrind-validate-837real10", "callgrind-parse-837real10", after,
+                                        sizes["837real10"], sizes["837real10"])
+    row("`/VALIDATE`: instructions a MiB within 1.5 times the parse's (`tarnix-bench validate` and `parse` under "
+        "callgrind, 10 MB); whole process `tarnix FILE /VALIDATE /LOG:x` >= 60 MB/s (quiet machine, 20 MB)", "837real",
+        lambda b: "%s; `/VALIDATE` %s" % (
+            instructions_cell(res, "callgrind-validate-837real10", "callgrind-parse-837real10", b, sizes, "837real10",
+                              "837real10"),
+            rate_cell(res, "tarnix-validate-837real", b, sizes["837real"], True)),
+        both(met(validate_ratio, 1.5, True), met(median_of("tarnix-validate-837real", "rate"), 60, False)),
+        ["tarnix-validate-837real", "callgrind-validate-837real10", "callgrind-parse-837real10"])
+    row("window: CPU time to the tree (the window and the processes it started) at most 1.3 times `tarnix-bench "
+        "open`'s before the tree; no web process before a page is asked for", "850",
+        lambda b: window_cell(res, "window-850", b, sizes["850"]),
+        both(met(window_ratio(res, "window-850", after), 1.3, True),
+             met(max(res.values("window-850", after, "web"), default=None), 0, True)), ["window-850"])
+    row("window: CPU time to the tree at most 0.5 s for a small file", "small42k",
+        lambda b: window_cell(res, "window-small42k", b, sizes["small42k"], False),
+        met(median_of("window-small42k", "cpu"), 0.5, True), ["window-small42k"])
+    for job, key in (("window-850", "850"), ("window-850findings", MANY_FINDINGS[0])):
+        row("window: peak at most 2.5 times the file (tree shown, findings listed)", key,
+            lambda b, j=job, k=key: peak_cell(res, j, b, sizes[k]), met(max_peak_ratio(job, key), 2.5, True), [job])
+    for key in ("850", "837", "837real", "837one", "orders", "small"):
         row("peak <= 2 times the file: parse (`tarnix-bench parse`), `/VALIDATE`, `/FA`, `/PRINT:XML` (whole process)",
             key, lambda b, k=key: peaks_cell(res, k, b, sizes[k]), met(worst_peak_ratio(res, key, after, sizes[key]), 2, True),
             [prefix + key for _, prefix in PEAK_JOBS])
@@ -644,10 +816,15 @@ def main(argv):
     p.add_argument("--before", metavar="REV", help="the revision to compare with (built in its own worktree)")
     p.add_argument("--runs", type=int, default=5, metavar="N", help="runs of each measurement per build (5)")
     p.add_argument("--files", type=Path, metavar="DIR", help="folder of the generated test files")
-    p.add_argument("--only", metavar="REGEX", help="run only the jobs whose names this finds")
+    p.add_argument("--only", metavar="REGEX", help="run only the jobs whose names this finds (--list names them)")
+    p.add_argument("--list", action="store_true", help="print the jobs' names and files, and run nothing")
     args = p.parse_args(argv)
     if args.runs < 1:
         p.error("--runs must be at least 1")
+    if args.list:
+        for job, _, key in JOBS:
+            print("%-30s %s" % (job, key))
+        return 0
     jobs = JOBS
     if args.only:
         try:

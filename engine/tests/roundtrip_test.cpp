@@ -382,6 +382,35 @@ TEST(RoundTrip, WrittenToReadBackInATextOfItsOwnSize) {
   EXPECT_TRUE(bytes == WrittenText(file));
 }
 
+// A caller that wants only the bytes has the model dropped once it is written: the bytes are
+// the same, they are still checked against the control numbers the model had, and a file whose
+// values collide with its delimiters still fails.
+TEST(RoundTrip, ModelDroppedOnceWrittenIsStillReadBackAgainstIt) {
+  std::string input =
+      "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     "
+      "*261213*1200*U*00401*000000105*0*P*>~GS*PO*SENDER*RECEIVER*20261213*1200*105*X*004010~";
+  for (int t = 1; t <= 300; ++t) {
+    const std::string control = std::to_string(1000 + t);
+    input += "ST*850*" + control + "~BEG*00*SA*PO" + control + "**20261213~SE*3*" + control + "~";
+  }
+  input += "GE*300*105~IEA*1*000000105~";
+  for (const bool collide : {false, true}) {
+    SCOPED_TRACE(collide);
+    CFileStream in;
+    in.OpenMemory(input);
+    CEDIFile file;
+    ASSERT_EQ(file.Parse(in, -1), EDIParseResult::kParsed);
+    if (collide) file.GetFirstEnvelope()->GetFirstGroup()->SetProperty("control", "1*5");
+    std::string bytes;
+    EXPECT_EQ(file.WriteReadingBackTheSame(bytes, true), !collide);
+    EXPECT_EQ(file.GetFirstEnvelope(), nullptr);
+    EXPECT_EQ(file.GetEnvelopeCount(), 0);
+    if (!collide) {
+      EXPECT_TRUE(bytes == input) << FirstDifference(input, bytes);
+    }
+  }
+}
+
 // Values between the first byte chunk (2 KB) and the size that gets an allocation of its own
 // (8 KB) come first in a fresh interchange and still come back whole.
 TEST(RoundTrip, LongValuesInASmallInterchange) {

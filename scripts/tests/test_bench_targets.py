@@ -162,7 +162,8 @@ class OneInterchangeTest(unittest.TestCase):
 
 
 class TableTest(unittest.TestCase):
-    SIZES = {"837": 20.0, "837real": 20.0, "837one": 20.0, "850": 100.0, "orders": 150.0, "small": 22.6}
+    SIZES = {"837": 20.0, "837real": 20.0, "837one": 20.0, "850": 100.0, "orders": 150.0, "small": 22.6,
+             "small42k": 0.04, "837real10": 10.0, "850-10": 10.0, "small2": 2.0, "850findings": 100.0}
 
     def results(self):
         res = bt.Results()
@@ -214,7 +215,7 @@ class TableTest(unittest.TestCase):
         self.assertEqual(verdict, "yes")
         cells, verdict = self.find(rows, "XML export", "850")
         self.assertEqual((cells[0], cells[1], verdict), ("not run", "failed: exit 1", "not measured"))
-        cells, verdict = self.find(rows, "many small", "100,000")
+        cells, verdict = self.find(rows, "many small interchanges: parse peak", "100,000")
         self.assertEqual(cells[1], "100 MiB (4.42x), 20.0 MB/s")
         self.assertEqual(verdict, "no")
 
@@ -265,12 +266,63 @@ class TableTest(unittest.TestCase):
 
     def test_table_has_a_row_per_target_and_file(self):
         body = bt.rows(self.results(), self.SIZES, ["before", "after"])
-        self.assertEqual(len(body), 25)
+        self.assertEqual(len(body), 32)
         text = bt.table(["target", "file", "before", "after", "met?"], body)
         lines = text.split("\n")
         self.assertEqual(lines[1], "|---|---|---|---|---|")
-        self.assertEqual(len(lines), 27)
+        self.assertEqual(len(lines), 34)
         self.assertTrue(all(line.count(" | ") == 4 for line in lines[2:]), lines)
+
+    def test_window_against_the_bench_open(self):
+        res = self.results()
+        for cpu, web in ((1.9, 0), (1.5, 0), (2.3, 1)):
+            res.add("window-850", "after", {"cpu": cpu, "wall": cpu + 1, "peak": 280.0, "web": web, "open-cpu": 1.0,
+                                            "open-first-cpu": 1.2, "load": 3.0})
+        res.add("window-small42k", "after", {"cpu": 0.45, "wall": 0.9, "peak": 60.0, "open-cpu": 0.01,
+                                             "open-first-cpu": 0.01, "load": 3.0})
+        res.add("window-850findings", "after", {"cpu": 2.0, "wall": 3.0, "peak": 251.0, "open-cpu": 1.0,
+                                                "open-first-cpu": 1.0, "load": 4.0})
+        rows = self.rows_by(res)
+        cells, verdict = self.find(rows, "window: CPU time to the tree (the window", "850 4010")
+        self.assertEqual(cells[0], "not run")
+        self.assertEqual(cells[1], "CPU to the tree median 1.90 s (1.50-2.30) (wall median 2.90 s (2.50-3.30)); "
+                                   "`tarnix-bench open` 1.00 s before the tree (its first read and parse 1.20 s): "
+                                   "1.90 times; web processes at the tree 1; peak 280 MiB (2.80x); load 3.0")
+        self.assertEqual(verdict, "no / no")  # 1.9 times, and a web process in one run
+        cells, verdict = self.find(rows, "window: CPU time to the tree at most 0.5 s", "186 interchanges")
+        self.assertEqual(cells[1], "CPU to the tree 0.45 s (wall 0.90 s); load 3.0")
+        self.assertEqual(verdict, "yes")
+        _, verdict = self.find(rows, "window: peak", "850 4010")
+        self.assertEqual(verdict, "no")
+        cells, verdict = self.find(rows, "window: peak", "850 100 MB, every line item")
+        self.assertEqual((cells[1], verdict), ("251 MiB (2.51x); load 4.0", "no"))
+
+    def test_instructions_against_the_parse(self):
+        res = self.results()
+        res.add("callgrind-validate-837real10", "after", {"instructions": 3.0e9, "load": 5.0})
+        res.add("callgrind-parse-837real10", "after", {"instructions": 0.3e9, "load": 5.0})
+        for rate in (70.0, 50.0, 65.0):
+            res.add("tarnix-validate-837real", "after", {"rate": rate, "wall": 0.3, "cpu": 0.28, "peak": 38.0})
+        cells, verdict = self.find(self.rows_by(res), "`/VALIDATE`: instructions", "837P 5010 X222A1 as")
+        self.assertEqual(cells[1], "300 M instructions a MiB against 30 M: 10.00 times; `/VALIDATE` median 65.0 MB/s "
+                                   "(50.0-70.0), CPU 0.28 s; peak 38 MiB (1.90x); load 5.0")
+        self.assertEqual(verdict, "no / yes")
+        for job, n in (("bench-parse-850", 300.0), ("callgrind-parse-small2", 1.6e9), ("callgrind-parse-850-10", 0.29e10)):
+            res.add(job, "after", {"rate": n, "instructions": n, "peak": 150.0, "cpu": 1.0})
+        cells, verdict = self.find(self.rows_by(res), "many small interchanges: parse rate", "100,000")
+        self.assertEqual(cells[1], "20.0 MB/s against 300 MB/s: 0.07 of the rate; 800 M instructions a MiB against "
+                                   "290 M: 2.76 times")
+        self.assertEqual(verdict, "no")
+
+    def test_callgrind_totals(self):
+        self.assertEqual(bt.callgrind_total("events: Ir\nfl=x\n1 2\nsummary: 123456\ntotals: 3353000000\n"),
+                         3353000000)
+        self.assertIsNone(bt.callgrind_total("events: Ir\n"))
+
+    def test_every_unit_wrong(self):
+        data = b"ST*850*0001~\nPO1*1*5*EA*1.00**UP*1~\nPID*F****EA*~\nPO1*12*7*EA*2.00~\nSE*5*0001~\n"
+        self.assertEqual(bt.every_unit_wrong(data),
+                         b"ST*850*0001~\nPO1*1*5*E*1.00**UP*1~\nPID*F****EA*~\nPO1*12*7*E*2.00~\nSE*5*0001~\n")
 
     def test_table_escapes_bars_in_cells(self):
         text = bt.table(["a", "b", "c"], [("t", "f", ["failed: exit 1: a | b"], "no")])
