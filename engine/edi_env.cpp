@@ -20,6 +20,8 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
   m_standard = 0;  // none yet: the standard below writes its defaults
+  // Room for the keys the header sets: the map is not grown key by key.
+  m_properties.Reserve(kHeaderKeys);
   SetStandard(EDIStandard::X12);
   SetProperty(EDIKey::kDate, EDIClock::Format("%y%m%d"));
   SetProperty(EDIKey::kTime, EDIClock::Format("%H%M"));

@@ -977,6 +977,13 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
   shared->map.Set(key, value);
 }
 
+void EDIProperties::Reserve(std::size_t keys) {
+  if (m_bits.load(std::memory_order_acquire)) return;
+  auto own = std::make_unique<Shared>();
+  own->map.Reserve(keys);
+  m_bits.store(reinterpret_cast<std::uintptr_t>(own.release()), std::memory_order_release);
+}
+
 void EDIProperties::Share(const EDIProperties& other) {
   if (&other == this) return;
   const std::uintptr_t theirs = other.m_bits.load(std::memory_order_acquire);
