@@ -20,15 +20,18 @@ CEDIEnv::CEDIEnv() : CEDIParseObject(CEDINodeKind::Interchange, nullptr, nullptr
   SetDelimiters(&m_delimiterRecord);
   m_delimiterRecord.segPool = &m_segPool;
   m_standard = 0;  // none yet: the standard below writes its defaults
+  // Room for the keys the header sets: the map is not grown key by key.
+  m_properties.Reserve(kHeaderKeys);
   SetStandard(EDIStandard::X12);
-  SetProperty(EDIKey::kDate, EDIClock::Format("%y%m%d"));
-  SetProperty(EDIKey::kTime, EDIClock::Format("%H%M"));
+  // None of these keys is a delimiter's: they go to the map directly.
+  m_properties.Set(EDIKey::kDate, EDIClock::Format("%y%m%d"));
+  m_properties.Set(EDIKey::kTime, EDIClock::Format("%H%M"));
   std::string control = std::to_string(static_cast<long long>(EDIClock::Now()));
   if (control.size() > 9) control.erase(0, control.size() - 9);
-  SetProperty(EDIKey::kControl, control);
-  SetProperty(EDIKey::kTest, "P");
-  SetProperty(EDIKey::kAck, "0");
-  SetProperty(EDIKey::kEnvelope, "ISA");
+  m_properties.Set(EDIKey::kControl, control);
+  m_properties.Set(EDIKey::kTest, "P");
+  m_properties.Set(EDIKey::kAck, "0");
+  m_properties.Set(EDIKey::kEnvelope, "ISA");
 }
 
 CEDIEnv::~CEDIEnv() {

@@ -311,6 +311,9 @@ class CEDIEnv : public CEDIParseObject {
     m_ownFlags = static_cast<std::uint8_t>((m_ownFlags & ~kTrailerEndBits) | (end << kTrailerEndShift));
   }
 
+  // The keys an X12 interchange holds once its ISA is read (a UNB's 21 grow the map once).
+  static constexpr std::size_t kHeaderKeys = 19;
+
   // 128 bytes an interchange (a file of small interchanges holds one for each): the links to the
   // next interchange, to the groups and to its header or rare part are near ones (the model's
   // objects are carved from its regions).

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/edi_binder.h"
@@ -56,6 +57,8 @@ std::string Upper(std::string_view text) {
 
 CEDIGrp::CEDIGrp(CEDIDictionary* dictionary, CEDIDelimiters* delimiters)
     : CEDIParseObject(CEDINodeKind::Group, dictionary, delimiters) {
+  // Room for the keys the header sets: the map is not grown key by key.
+  m_properties.Reserve(kHeaderKeys);
   m_properties.Set(EDIKey::kDate, EDIClock::Format("%Y%m%d"));
   m_properties.Set(EDIKey::kTime, EDIClock::Format("%H%M"));
   m_properties.Set(EDIKey::kControl, EDIClockControl());
@@ -125,10 +128,25 @@ void CEDIGrp::ShareHeaderAsReadWith(const CEDIGrp& neighbour) {
       m_headerAsRead == neighbour.m_headerAsRead ||
       !m_headerAsRead->SameValuesExcept(*neighbour.m_headerAsRead, EDIKey::kControl))
     return;
+  if (WritesAlikeThrough(neighbour)) {
+    m_headerAsRead = neighbour.m_headerAsRead;
+    return;
+  }
   EDIHeaderAsReadRef own = m_headerAsRead;
   const std::string text = HeaderText();
   m_headerAsRead = neighbour.m_headerAsRead;
   if (HeaderText() != text) m_headerAsRead = std::move(own);
+}
+
+bool CEDIGrp::WritesAlikeThrough(const CEDIGrp& neighbour) const {
+  // The write through either header puts in the same fields alike but the control number: its
+  // values as read and its segment's other elements are the same. The control number is this
+  // group's own as read, so its own header leaves it as it stands; the neighbour's read another
+  // and sets this one's whole into its place, which (one plain value) gives this one's bytes.
+  const std::optional<std::string_view> mine = m_headerAsRead->ValueRead(EDIKey::kControl);
+  const std::optional<std::string_view> theirs = neighbour.m_headerAsRead->ValueRead(EDIKey::kControl);
+  if (!mine || !theirs || *mine == *theirs || GetPropertyText(EDIKey::kControl).View() != *mine) return false;
+  return m_headerAsRead->SameSegmentButPlain(*neighbour.m_headerAsRead, EDIKey::kControl, *m_delimiters);
 }
 
 std::string CEDIGrp::HeaderText() {

@@ -161,7 +161,14 @@ class CEDIGrp : public CEDIParseObject {
   int TakeIn(CEDITxn* txn, CEDITxn* previous, int bindOption, const IEDIBinder* binder);
   // The header as the group writes it now.
   std::string HeaderText();
+  // Whether the group's header written through the neighbour's header as read comes out as
+  // through its own, told from the two segments and the control numbers alone (alike groups
+  // that differ in a plain control number); false leaves it to writing both.
+  bool WritesAlikeThrough(const CEDIGrp& neighbour) const;
   void DestroyAll();
+
+  // The keys an X12 group holds once its GS is read (a UNG's are fewer).
+  static constexpr std::size_t kHeaderKeys = 11;
 
   // 56 bytes a group (a small interchange's group is one of many): the links to the next group
   // and to the transactions are near ones (the model's objects are carved from its regions), the

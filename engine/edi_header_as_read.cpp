@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/edi_delimiters.h"
 #include "engine/edi_grp.h"
 #include "engine/edi_chunks.h"
 #include "engine/edi_parse_object.h"
+#include "engine/edi_standard.h"
 
 namespace {
 
@@ -55,6 +57,54 @@ std::optional<std::string_view> CEDIHeaderAsRead::ValueRead(std::string_view key
   for (std::size_t i = 0; i < m_fields.size(); ++i)
     if (key == m_fields[i].key) return Value(i);
   return std::nullopt;
+}
+
+namespace {
+
+// Where element `element` of values kept one byte a separator begins and ends; false when the
+// values hold fewer elements.
+bool NarrowElementSpan(std::string_view text, int element, std::size_t& begin, std::size_t& end) {
+  std::size_t at = 0;
+  for (int i = 0; i < element; ++i) {
+    at = text.find(EDIPacked::kElement, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  begin = at;
+  end = text.find(EDIPacked::kElement, at);
+  if (end == std::string_view::npos) end = text.size();
+  return true;
+}
+
+}  // namespace
+
+bool CEDIHeaderAsRead::SameSegmentButPlain(const CEDIHeaderAsRead& other, std::string_view key,
+                                           const CEDIDelimiters& d) const {
+  if (d.standard != EDIStandard::X12 || m_fields.data() != other.m_fields.data() ||
+      std::string_view(m_segment.GetTag()) != other.m_segment.GetTag())
+    return false;
+  std::size_t field = 0;
+  while (field < m_fields.size() && key != m_fields[field].key) ++field;
+  if (field == m_fields.size() || m_fields[field].component != 0) return false;
+  std::string_view mine, theirs;
+  const EDIByteKinds* myKinds = nullptr;
+  const EDIByteKinds* theirKinds = nullptr;
+  if (!m_segment.GetInputValues(mine, myKinds) || !other.m_segment.GetInputValues(theirs, theirKinds) ||
+      myKinds != &CEDISeg::NarrowKinds() || theirKinds != myKinds)
+    return false;
+  const int element = m_fields[field].element - 1;
+  std::size_t myBegin = 0, myEnd = 0, theirBegin = 0, theirEnd = 0;
+  if (!NarrowElementSpan(mine, element, myBegin, myEnd) || !NarrowElementSpan(theirs, element, theirBegin, theirEnd))
+    return false;
+  const std::string_view value = mine.substr(myBegin, myEnd - myBegin);
+  if (value.empty() || value != Value(field)) return false;
+  for (const char c : value) {
+    // A separator level byte, an end byte, or a delimiter SetElementWhole would split at.
+    if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(EDIPacked::kRepeat) || c == d.component ||
+        c == d.subComponent || c == d.repetition)
+      return false;
+  }
+  return mine.substr(0, myBegin) == theirs.substr(0, theirBegin) && mine.substr(myEnd) == theirs.substr(theirEnd);
 }
 
 std::optional<std::string> CEDIHeaderAsRead::ChangedOnly(const EDIHeaderField& field, const std::string& value,

@@ -46,6 +46,14 @@ class CEDIHeaderAsRead {
   // The value the reader stored for a key of the table; nothing for any other key.
   std::optional<std::string_view> ValueRead(std::string_view key) const;
 
+  // Whether the other's segment holds the same values as this one's but in the simple element of
+  // `key` (a whole-element field of the table), where this one holds the value read for the key
+  // as one plain value: without separators and without a byte that `d` would read as one
+  // (component, sub-component, repeat). The other's segment with that element set whole to this
+  // one's value then writes exactly this one's bytes. False whenever it cannot tell cheaply
+  // (values not kept one byte a separator, another standard than X12).
+  bool SameSegmentButPlain(const CEDIHeaderAsRead& other, std::string_view key, const CEDIDelimiters& d) const;
+
   // What goes into one field: a text, or nothing to leave the field as read. `changed` tells
   // whether the owner's value differs from the one read.
   using FieldForm =

@@ -977,6 +977,13 @@ void EDIProperties::Set(std::string_view key, std::string_view value) {
   shared->map.Set(key, value);
 }
 
+void EDIProperties::Reserve(std::size_t keys) {
+  if (m_bits.load(std::memory_order_acquire)) return;
+  auto own = std::make_unique<Shared>();
+  own->map.Reserve(keys);
+  m_bits.store(reinterpret_cast<std::uintptr_t>(own.release()), std::memory_order_release);
+}
+
 void EDIProperties::Share(const EDIProperties& other) {
   if (&other == this) return;
   const std::uintptr_t theirs = other.m_bits.load(std::memory_order_acquire);
@@ -1065,11 +1072,12 @@ EDIPropertyText CEDIParseObject::GetPropertyText(std::string_view key) const {
 }
 
 void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) {
+  // Keys with their lengths: most keys set differ from these in length alone.
   struct DelimiterKey {
-    const char* key;
+    std::string_view key;
     char CEDIDelimiters::*field;
   };
-  static const DelimiterKey kDelimiterKeys[] = {
+  static constexpr DelimiterKey kDelimiterKeys[] = {
       {EDIKey::kSegmentDelimiter, &CEDIDelimiters::terminator},
       {EDIKey::kElementDelimiter, &CEDIDelimiters::element},
       {EDIKey::kSubElementDelimiter, &CEDIDelimiters::component},
@@ -1085,7 +1093,7 @@ void CEDIParseObject::SetProperty(std::string_view key, std::string_view value) 
     }
   }
   m_properties.Set(key, value);
-  if (key == EDIKey::kX12RepeatSupport && m_delimiters && GetKind() == CEDINodeKind::Interchange)
+  if (key == std::string_view(EDIKey::kX12RepeatSupport) && m_delimiters && GetKind() == CEDINodeKind::Interchange)
     m_delimiters->x12Repeats = X12RepeatsOn(value) ? 1 : 0;
 }
 

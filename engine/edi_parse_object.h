@@ -338,6 +338,10 @@ class EDIProperties {
   EDIPropertyText GetText(std::string_view key) const;
   // Stores a value (the value may be a view of this map's own text).
   void Set(std::string_view key, std::string_view value);
+  // Makes room for `keys` keys in a map of its own before the first is set (an object whose
+  // keys are known, an interchange's header, sets them one by one without growing its map);
+  // nothing once the object holds a map.
+  void Reserve(std::size_t keys);
   // Every key and value, in key order.
   const EDIPropertyMap& Map() const;
   // Shares the other's map (dropping this one's).

@@ -245,6 +245,14 @@ TEST(AlikeProperties, GroupHeadersWriteAsTheirOwnAfterEveryChange) {
       {Interchange(1), replaced(Interchange(2), "20261213*1200*2", "20261214*1200*2")},
       // An old version writes a changed date in six digits: the eight read stay as read.
       {old1, replaced(old2, "20261213*1200*2", "20261214*1200*2")},
+      // A control number holding the component separator: set whole, it is split again.
+      {Interchange(1), replaced(replaced(Interchange(2), "*1200*2*X", "*1200*2>5*X"), "GE*1*2", "GE*1*2>5")},
+      {replaced(replaced(Interchange(1), "*1200*1*X", "*1200*1>5*X"), "GE*1*1", "GE*1*1>5"), Interchange(2)},
+      // The same control number in both, the segments apart in an empty element.
+      {Interchange(1),
+       replaced(replaced(Interchange(2), "*1200*2*X*004010~", "*1200*1*X*004010*~"), "GE*1*2", "GE*1*1")},
+      // Apart in the element before the control number and in the control number.
+      {Interchange(1), replaced(Interchange(2), "*1200*2*X", "*120*2*X")},
   };
   struct Edit {
     int group;  // of the first or the second interchange
