@@ -261,7 +261,8 @@ TEST_F(PropertySheetTest, GroupSheetStaysOpenOnAVersionClearedByTheUser) {
       ClickButton(&sheet, wxID_OK),
   }));
   EXPECT_EQ(sheet.ShowModal(), wxID_OK);
-  EXPECT_TRUE(script.Done());
+  // (The last steps' pauses run from the window's loop once the sheet's has ended.)
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   ASSERT_EQ(answers.messages, (std::vector<wxString>{"Version cannot be left blank."}));
   EXPECT_TRUE(openAfterRefusal);
   EXPECT_EQ(controlShown, "8");
@@ -313,7 +314,8 @@ TEST_F(PropertySheetTest, EnterRefusesABlankPartyAndATerminatorEqualToTheSubelem
       KeyPress(WXK_RETURN),
   }));
   EXPECT_EQ(sheet.ShowModal(), wxID_OK);
-  EXPECT_TRUE(script.Done());
+  // (The last steps' pauses run from the window's loop once the sheet's has ended.)
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   EXPECT_EQ(answers.messages, (std::vector<wxString>{"Sender Identifier cannot be left blank.",
                                                      "Receiver Identifier cannot be left blank.",
                                                      "The segment terminator cannot be the same as the subelement separator."}));
@@ -335,41 +337,54 @@ std::vector<std::string> ShownCaptions(CHalvernPropertyGridControl* grid) {
   return out;
 }
 
-// Clicks a tool of the grid's tool bar through the display server.
-void ClickTool(CHalvernPropertyGridControl* grid, int pos) {
-  wxToolBar* tools = grid->GetToolBar();
-  ASSERT_NE(tools, nullptr);
-  const wxToolBarToolBase* tool = tools->GetToolByPos(pos);
-  ASSERT_NE(tool, nullptr);
-  // The toolkit lays the tools out side by side from the bar's left edge, each as wide as the
-  // bar is high.
-  const int side = tools->GetClientSize().y;
-  const wxPoint at(side * pos + side / 2, side / 2);
-  wxUIActionSimulator sim;
-  sim.MouseMove(tools->ClientToScreen(at));
-  Settle(2);
-  sim.MouseClick();
-  Settle();
+// Steps that click a tool of the grid's tool bar through the display server. The toolkit lays
+// the tools out side by side from the bar's left edge, each as wide as the bar is high.
+std::vector<InputScript::Step> ClickTool(CHalvernPropertyGridControl* grid, int pos) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([sim, grid, pos] {
+            wxToolBar* tools = grid->GetToolBar();
+            if (!tools || !tools->GetToolByPos(pos)) {
+              ADD_FAILURE() << "no tool " << pos;
+              return;
+            }
+            const int side = tools->GetClientSize().y;
+            sim->MouseMove(tools->ClientToScreen(wxPoint(side * pos + side / 2, side / 2)));
+          }),
+          Pause(3), Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)};
 }
 
 TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSheet) {
   CEnvGeneralPage first;
   FillX12(first);
   CEnvPropertySheet sheet(frame_, first);
-  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
   const std::vector<std::string> categorized = ShownCaptions(grid);
-  ClickTool(grid, 1);
-  ASSERT_TRUE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  // What the sheet showed once the button was pressed.
+  bool hidden = false;
+  std::vector<std::string> shown;
+  ModalWatch watch;
+  {
+    InputScript script(Steps({
+        HoldingTheKeys(&sheet),
+        ClickTool(grid, 1),
+        {Until([grid] { return grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES); }), Pause(4), Do([&] {
+           hidden = true;
+           shown = ShownCaptions(grid);
+           ShotNow("grid-alphabetical");
+         })},
+        KeyPress(WXK_ESCAPE),
+    }));
+    EXPECT_EQ(sheet.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+  }
+  ASSERT_TRUE(hidden);
   EXPECT_EQ(GridSettings::DefaultView(), 1);
   std::vector<std::string> sorted = categorized;
   std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
     return wxString(a).CmpNoCase(wxString(b)) < 0;
   });
   EXPECT_NE(categorized, sorted);
-  EXPECT_EQ(ShownCaptions(grid), sorted);
-  Shot("grid-alphabetical");
-  sheet.Hide();
+  EXPECT_EQ(shown, sorted);
 
   CEnvGeneralPage second;
   FillX12(second);
