@@ -46,19 +46,10 @@ function(tarnix_gui_tests)
   endforeach()
   list(REMOVE_DUPLICATES suites)
   set(environment "TARNIX_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry-gui;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/ubsan-gui.supp;NO_AT_BRIDGE=1;GDK_BACKEND=x11")
-  # Suites whose input does not yet wait for the manager's placing and focus run on the bare display
-  # until they do; every other suite runs beside the manager.
-  # (A chooser that the manager's focus, going back to the window as a box or a menu closes, keeps
-  # from taking the keys; sheets shown without a loop of their own, which the manager leaves
-  # without the focus, so the keys typed for them go to the window under them.)
-  set(bare_display_suites FileDialogsTest PropertySheetTest)
+  # Every suite runs beside the window manager, as users have one.
   foreach(suite IN LISTS suites)
-    set(manager ${PROJECT_SOURCE_DIR}/scripts/with-wm)
-    if(suite IN_LIST bare_display_suites)
-      set(manager "")
-    endif()
     add_test(NAME gui_tests.${suite}
-      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${manager}
+      COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${PROJECT_SOURCE_DIR}/scripts/with-wm
               timeout 300 $<TARGET_FILE:gui_tests> --gtest_filter=${suite}.*)
     set_tests_properties(gui_tests.${suite} PROPERTIES TIMEOUT 330 RESOURCE_LOCK virtual_display
       ENVIRONMENT "${environment}")
@@ -67,13 +58,11 @@ function(tarnix_gui_tests)
   # that leaves something behind for another, or counts on what another left, fails here. It
   # takes as long as the suites one by one (25-35 minutes; its limit, 50, leaves room as tests
   # are added), so it starts first and runs beside them, on a display, settings and data folders
-  # of its own, beside the window manager; the suites still on the bare display run there alone.
+  # of its own, beside the window manager.
   set(whole "${CMAKE_BINARY_DIR}/test-gui-whole")
-  list(TRANSFORM bare_display_suites APPEND ".*" OUTPUT_VARIABLE bare_filters)
-  string(JOIN ":" bare_filter ${bare_filters})
   add_test(NAME gui_tests.whole
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${PROJECT_SOURCE_DIR}/scripts/with-wm
-            timeout 3000 $<TARGET_FILE:gui_tests> --gtest_shuffle --gtest_filter=-${bare_filter})
+            timeout 3000 $<TARGET_FILE:gui_tests> --gtest_shuffle)
   string(REPLACE "test-registry-gui" "test-gui-whole/registry" whole_environment "${environment}")
   set_tests_properties(gui_tests.whole PROPERTIES TIMEOUT 3030 COST 100000
     ENVIRONMENT "${whole_environment};XDG_CONFIG_HOME=${whole}/config;XDG_DATA_HOME=${whole}/data;XDG_STATE_HOME=${whole}/state;XDG_CACHE_HOME=${whole}/cache")

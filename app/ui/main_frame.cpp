@@ -932,8 +932,6 @@ Pane* FocusedIn() {
 
 }  // namespace
 
-bool CMainFrame::IsOnScreen() const { return PlacedByManager(this); }
-
 void CMainFrame::OnEditCopy(wxCommandEvent&) {
   if (CDebugWindow* diagnostics = FocusedIn<CDebugWindow>()) {
     diagnostics->CopySelected();

@@ -133,8 +133,6 @@ class CMainFrame : public wxFrame, public ISearchHost {
   // Files named at the start will open once the window is on the screen: until then the start
   // page, which they will cover, starts no web engine.
   void SetFilesWaiting(bool waiting) { files_waiting_ = waiting; }
-  // Whether the window is mapped and can be seen, framed and placed by the window manager.
-  bool IsOnScreen() const;
   // Shows a loaded document in a new document window and makes it the active one.
   CChildFrame* OpenDocument(std::unique_ptr<CVeltraDoc> doc);
   int GetDocumentCount() const;

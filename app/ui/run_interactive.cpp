@@ -23,6 +23,7 @@
 #include "app/veltra_app.h"
 #include "common/registry.h"
 #include "common/string_util.h"
+#include "common/ui/dialog_placement.h"
 #include "common/ui/wx_clipboard.h"
 #include "common/ui/wx_text.h"
 #include "views/ui/browser_view.h"
@@ -73,7 +74,7 @@ class CTarnixApp : public wxApp {
     // their opening may show are centred on it (two seconds at most).
     start_wait_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       CMainFrame* main = frame_.get();
-      if (main && !StandsPlaced(main) && ++start_ticks_ < kStartWaitTicks) return;
+      if (main && !main_placed_.Tick(main) && ++start_ticks_ < kStartWaitTicks) return;
       start_wait_.Stop();
       if (main) main->Update();
       OpenAtStart();
@@ -88,15 +89,6 @@ class CTarnixApp : public wxApp {
   }
 
  private:
-  // Whether the main window is placed by the manager and has stayed where it is for a few ticks
-  // (the toolkit learns the size of the manager's frame only after the window is framed).
-  bool StandsPlaced(CMainFrame* main) {
-    const wxRect place = main->GetScreenRect();
-    held_ticks_ = main->IsOnScreen() && place == last_place_ ? held_ticks_ + 1 : 0;
-    last_place_ = place;
-    return held_ticks_ >= kHeldTicks;
-  }
-
   void OpenAtStart() {
     CMainFrame* main = frame_.get();
     if (!main) return;
@@ -125,9 +117,8 @@ class CTarnixApp : public wxApp {
   static constexpr int kStartWaitTicks = 100;
   wxTimer start_wait_;  // waits for the window to be on the screen before the files open
   int start_ticks_ = 0;
-  static constexpr int kHeldTicks = 3;
-  wxRect last_place_;  // where the main window stood at the last tick
-  int held_ticks_ = 0;  // ticks it has stood there, placed
+  // Whether the main window is placed by the manager and has stayed where it is for a few ticks.
+  PlacedStillTracker main_placed_{3};
   const CTarnixCommandLineInfo& info_;
   bool hand_off_;
   bool welcome_;

@@ -108,6 +108,17 @@ bool PlacedByManager(const wxTopLevelWindow* window) {
   return true;
 }
 
+bool PlacedStillTracker::Tick(const wxTopLevelWindow* window, const wxRect& place) {
+  const wxRect now = PlacedByManager(window) ? place : wxRect();
+  held_ = !now.IsEmpty() && now == last_ ? held_ + 1 : 0;
+  last_ = now;
+  return held_ >= ticks_;
+}
+
+bool PlacedStillTracker::Tick(const wxTopLevelWindow* window) {
+  return Tick(window, window ? window->GetScreenRect() : wxRect());
+}
+
 void FitOnScreenOverParent(wxTopLevelWindow* window) {
   wxWindow* parent = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
   const int index = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;

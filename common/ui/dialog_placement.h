@@ -27,6 +27,24 @@ void PresentOnTop(wxTopLevelWindow* window);
 // window that is not yet so is centred on where the window was asked to be, not where it is.
 bool PlacedByManager(const wxTopLevelWindow* window);
 
+// Follows a top-level window tick by tick until it is placed by the manager and has stood still
+// for a number of ticks in a row: a manager may move or size a window again a while after it
+// framed it, and the toolkit learns the size of the frame only after the window is framed.
+class PlacedStillTracker {
+ public:
+  explicit PlacedStillTracker(int ticks) : ticks_(ticks) {}
+  // One tick: `place` is where the window (or the part of it that matters) stands on the screen
+  // now. Whether it has stood there, placed, for the ticks asked.
+  bool Tick(const wxTopLevelWindow* window, const wxRect& place);
+  // The same with the window's own place.
+  bool Tick(const wxTopLevelWindow* window);
+
+ private:
+  int ticks_;
+  wxRect last_;  // where it stood, placed, at the last tick (empty: not placed)
+  int held_ = 0;  // ticks it has stood there since
+};
+
 // Makes a top-level window no larger than the work area of the display its parent is on (the
 // first display without a parent) and centres it on the parent, wholly inside that area.
 void FitOnScreenOverParent(wxTopLevelWindow* window);

@@ -1,9 +1,9 @@
 // The toolkit's file choosers as an analyst works them: File > Save As and File > Open, the
 // tree's Export Envelope, the folder browser of Tools > Options, and the folder a split writes
 // to. The chooser is opened by real input (keys, menus, clicks through the display server) and
-// answered by typing into it through xdotool, which first gives it the keyboard focus (beside a
-// window manager that may not have come yet); the program's question boxes are answered once the
-// manager has made them active. Each test checks the model, the files written and their bytes.
+// answered by typing into it through xdotool once the window manager has activated it and the
+// toolkit says it holds the keys; the program's question boxes are answered once the manager has
+// made them active. Each test checks the model, the files written and their bytes.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +88,8 @@ class AnswerWhenFocused : public wxTimer, public wxModalDialogHook {
   int Answered() const { return answered_; }
 
   void Notify() override {
-    if (box_ && !Focused(box_)) AskForFocus();
-    if (!box_ || !Focused(box_)) {
+    if (box_ && !HoldsTheKeys(box_)) AskForFocus();
+    if (!box_ || !HoldsTheKeys(box_)) {
       ready_ = 0;
       return;
     }
@@ -123,15 +123,6 @@ class AnswerWhenFocused : public wxTimer, public wxModalDialogHook {
     const std::string command = DisplayHasWindowManager() ? "windowactivate" : "windowfocus";
     if (std::system(("xdotool " + command + " " + std::to_string(XWindowOf(box_)) + " >/dev/null 2>&1").c_str()) != 0)
       ADD_FAILURE() << "xdotool " << command << " failed";
-  }
-
-  // Whether the box is shown, active and has the keys.
-  static bool Focused(wxDialog* box) {
-    auto* widget = static_cast<GtkWidget*>(box->GetHandle());
-    if (!widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_mapped(widget) ||
-        !gtk_window_has_toplevel_focus(GTK_WINDOW(widget)))
-      return false;
-    return !DisplayHasWindowManager() || (XWindowOf(box) != 0 && ActiveWindow() == XWindowOf(box));
   }
 
   std::string key_;

@@ -121,6 +121,23 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// A file that holds no EDI text, as the tests name it to the program, with what the test wants
+// of it (the key that answers its box, the reason the box gives).
+struct FileWithoutEdi {
+  const char* name;
+  std::string bytes;
+  const char* want;
+};
+// The files without EDI text an analyst meets: the first 3,000 bytes of a program (/bin/ls) as
+// "x.edi", wanting `forProgram`, and an empty file "empty.edi", wanting `forEmpty`. A test
+// failure when the program is shorter than that.
+inline std::vector<FileWithoutEdi> FilesWithoutEdi(const char* forProgram, const char* forEmpty) {
+  std::string program = ReadAll("/bin/ls");
+  EXPECT_GE(program.size(), 3000u) << "/bin/ls is too short to stand for a program";
+  program.resize(3000);
+  return {{"x.edi", program, forProgram}, {"empty.edi", "", forEmpty}};
+}
+
 // The bytes of a fixture file of tests/data.
 inline std::string Fixture(const std::string& name) { return ReadAll(std::string(TARNIX_TEST_DIR) + "/data/" + name); }
 

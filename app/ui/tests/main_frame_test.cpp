@@ -804,14 +804,8 @@ TEST_F(MainFrameTest, TheProgramsWindowComesUpWhollyOnTheDisplay) {
 TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheKeys) {
   const WindowManagerBeside manager;
   ASSERT_TRUE(manager.Runs()) << "placing is a window manager's: openbox did not start";
-  std::string program = ReadAll("/bin/ls");
-  ASSERT_GE(program.size(), 3000u);
-  program.resize(3000);
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* key;
-  } cases[] = {{"x.edi", program, "Return"}, {"empty.edi", "", "Escape"}};
+  const std::vector<FileWithoutEdi> cases = FilesWithoutEdi("Return", "Escape");  // the key that answers
+  ASSERT_FALSE(HasFailure());
   WriteProfileInt("Application", "FrameLeft", 40);
   WriteProfileInt("Application", "FrameTop", 30);
   WriteProfileInt("Application", "FrameRight", 40 + 860);
@@ -859,7 +853,7 @@ TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheK
       EXPECT_NEAR(box.x + box.width / 2, main.x + main.width / 2, 40) << "not centred on the window";
       EXPECT_NEAR(box.y + box.height / 2, main.y + main.height / 2, 40) << "not centred on the window";
       EXPECT_TRUE(display.Contains(box)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
-      EXPECT_EQ(std::system((std::string("xdotool key ") + c.key).c_str()), 0);
+      EXPECT_EQ(std::system((std::string("xdotool key ") + c.want).c_str()), 0);
       for (int look = 0; look < 50 && !answered; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answered = ProgramWindows(pid).size() == 1;
@@ -873,7 +867,7 @@ TEST_F(MainFrameTest, TheBoxForAFileNamedAtStartStandsCentredOnTheWindowWithTheK
     const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
     EndProgram(pid);
     ASSERT_GE(held, 4) << "no box came up over the program's window";
-    EXPECT_TRUE(answered) << c.key << " did not answer the box";
+    EXPECT_TRUE(answered) << c.want << " did not answer the box";
     EXPECT_TRUE(running);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0], windows[0]);

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -13,6 +15,8 @@
 
 #include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/real_input.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/quiet.h"
 #include "engine/edi_standard.h"
 #include "engine/edi_standard_info.h"
@@ -171,14 +175,6 @@ TEST_F(PropertySheetTest, GroupSheetStaysOpenOnABlankVersion) {
   sheet.Hide();
 }
 
-// Lets the display server's events arrive and the windows react.
-void Settle(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    Pump(1);
-    wxMilliSleep(15);
-  }
-}
-
 // Shows the sheet above the window and waits until it is where it stays (a window manager frames
 // and places it first): a point computed in it before then may miss it.
 void ShowForInput(wxTopLevelWindow& sheet) {
@@ -189,116 +185,148 @@ void ShowForInput(wxTopLevelWindow& sheet) {
   Settle();
 }
 
-// Clicks the value cell of a row through the display server, opening its editor.
-void ClickValue(CHalvernPropertyGridControl* grid, const std::string& category, const std::string& caption) {
-  wxPropertyGrid* pg = grid->GetGrid();
-  wxPGProperty* p = grid->FindRowProperty(category, caption);
-  ASSERT_NE(p, nullptr) << caption;
-  pg->EnsureVisible(p);
-  Settle(2);
-  const wxRect rect = pg->GetPropertyRect(p, p);
-  const wxPoint at = pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
-  wxUIActionSimulator sim;
-  sim.MouseMove(pg->GetPanel()->ClientToScreen(at));
-  Settle(2);
-  sim.MouseClick();
-  Settle();
+// Steps that wait until the sheet, shown modally, stands where it stays and holds the keys (the
+// window manager has made it the active window), and a moment more.
+std::vector<InputScript::Step> HoldingTheKeys(wxTopLevelWindow* sheet) {
+  return {Until([sheet] { return PlacedOnScreen(sheet) && HoldsTheKeys(sheet); }), Pause(4)};
 }
 
-// Replaces the text of the focused editor as the user does: select all, then type.
-void TypeOver(const std::string& text) {
-  wxUIActionSimulator sim;
-  sim.Char('a', wxMOD_CONTROL);
-  sim.Char(WXK_BACK);
-  if (!text.empty()) sim.Text(text.c_str());
-  Settle();
+// Steps that click the value cell of a row, opening its editor (the row is scrolled into view
+// and its point taken when the step runs).
+std::vector<InputScript::Step> ClickValue(CHalvernPropertyGridControl* grid, const std::string& category,
+                                          const std::string& caption) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([grid, category, caption] {
+            wxPGProperty* p = grid->FindRowProperty(category, caption);
+            if (!p) ADD_FAILURE() << "no row " << caption;
+            else grid->GetGrid()->EnsureVisible(p);
+          }),
+          Pause(2),
+          Do([sim, grid, category, caption] {
+            wxPropertyGrid* pg = grid->GetGrid();
+            wxPGProperty* p = grid->FindRowProperty(category, caption);
+            if (!p) return;
+            const wxRect rect = pg->GetPropertyRect(p, p);
+            const wxPoint at =
+                pg->CalcScrolledPosition(wxPoint(pg->GetSplitterPosition() + 30, rect.y + rect.height / 2));
+            sim->MouseMove(pg->GetPanel()->ClientToScreen(at));
+          }),
+          Pause(3), Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)};
 }
 
-// Clicks a button through the display server.
-void ClickButton(wxWindow* button) {
-  ASSERT_NE(button, nullptr);
-  wxUIActionSimulator sim;
-  sim.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2));
-  Settle(2);
-  sim.MouseClick();
-  Settle();
+// Steps that replace the text of the focused editor as the user does: select all, erase, type.
+std::vector<InputScript::Step> TypingOver(const std::string& text) {
+  return Steps({KeyPress('a', wxMOD_CONTROL), KeyPress(WXK_BACK),
+                text.empty() ? std::vector<InputScript::Step>{} : Typing(text)});
 }
+
+// Steps that click a button of the sheet.
+std::vector<InputScript::Step> ClickButton(wxWindow* sheet, int id) {
+  return ClickOn([sheet, id] { return sheet->FindWindow(id); });
+}
+
+// Answers the message boxes the sheet shows with what a user who goes on answers, and leaves the
+// sheet itself to the input.
+int AgreeToBoxes(wxDialog* dialog) { return dynamic_cast<wxMessageDialog*>(dialog) ? AgreeTo(dialog) : int(wxID_NONE); }
 
 TEST_F(PropertySheetTest, GroupSheetStaysOpenOnAVersionClearedByTheUser) {
   Loud loud;
-  Answers answers(AgreeTo);
+  Answers answers(AgreeToBoxes);
   CGrpGeneralProperty page;
   page.standard = EDIStandard::X12;
   page.version = "004010";
   page.control = "7";
   CGrpPropertySheet sheet(frame_, page);
-  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
-  ClickValue(grid, "General", "Control Number");
-  TypeOver("8");
-  ClickValue(grid, "General", "Version");
-  TypeOver("");
-  Shot("group-sheet-blank-version");
-  ClickButton(sheet.FindWindow(wxID_OK));
+  // What the sheet showed once OK was refused.
+  bool openAfterRefusal = false;
+  wxString controlShown, versionShown;
+  ModalWatch watch;
+  InputScript script(Steps({
+      HoldingTheKeys(&sheet),
+      ClickValue(grid, "General", "Control Number"),
+      TypingOver("8"),
+      ClickValue(grid, "General", "Version"),
+      TypingOver(""),
+      {Do([] { ShotNow("group-sheet-blank-version"); })},
+      ClickButton(&sheet, wxID_OK),
+      {Until([&] { return !answers.messages.empty(); }), Pause(4), Do([&] {
+         openAfterRefusal = sheet.IsShown();
+         controlShown = Shown(grid, "General", "Control Number");
+         versionShown = Shown(grid, "General", "Version");
+       })},
+      // A version typed in then confirms the sheet with every edit.
+      ClickValue(grid, "General", "Version"),
+      TypingOver("005010"),
+      ClickButton(&sheet, wxID_OK),
+  }));
+  EXPECT_EQ(sheet.ShowModal(), wxID_OK);
+  // (The last steps' pauses run from the window's loop once the sheet's has ended.)
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   ASSERT_EQ(answers.messages, (std::vector<wxString>{"Version cannot be left blank."}));
-  EXPECT_TRUE(sheet.IsShown());
-  EXPECT_EQ(Shown(grid, "General", "Control Number"), "8");
-  EXPECT_EQ(Shown(grid, "General", "Version"), "");
-  // A version typed in then confirms the sheet with every edit.
-  ClickValue(grid, "General", "Version");
-  TypeOver("005010");
-  ClickButton(sheet.FindWindow(wxID_OK));
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(controlShown, "8");
+  EXPECT_EQ(versionShown, "");
   EXPECT_FALSE(sheet.IsShown());
   EXPECT_EQ(page.version, "005010");
   EXPECT_EQ(page.control, "8");
-  EXPECT_EQ(answers.shown, 1);
-}
-
-// Presses a key through the display server.
-void PressKey(int key) {
-  wxUIActionSimulator sim;
-  sim.Char(key);
-  Settle();
+  EXPECT_EQ(answers.shown, 1 + 1);  // the sheet, then the one box
 }
 
 TEST_F(PropertySheetTest, EnterRefusesABlankPartyAndATerminatorEqualToTheSubelementSeparator) {
   Loud loud;
-  Answers answers(AgreeTo);
+  Answers answers(AgreeToBoxes);
   CEnvGeneralPage page;
   FillX12(page);
   page.newEnvelope = true;
   CEnvPropertySheet sheet(frame_, page);
-  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
-  ClickValue(grid, "Sender", "Sender Identifier");
-  TypeOver("");
-  PressKey(WXK_RETURN);
-  ClickValue(grid, "Receiver", "Receiver Identifier");
-  TypeOver("");
-  ClickValue(grid, "Sender", "Sender Identifier");
-  TypeOver("ACME");
-  PressKey(WXK_RETURN);
-  ClickValue(grid, "Receiver", "Receiver Identifier");
-  TypeOver("BUYER");
-  ClickValue(grid, "Delimiters", "Subelement Separator (US)");
-  TypeOver("~");
-  Shot("new-envelope-terminator-clash");
-  PressKey(WXK_RETURN);
+  // What the sheet and the page held once Enter was refused the third time.
+  bool openAfterRefusals = false;
+  std::string senderKept, subElementKept;
+  ModalWatch watch;
+  InputScript script(Steps({
+      HoldingTheKeys(&sheet),
+      ClickValue(grid, "Sender", "Sender Identifier"),
+      TypingOver(""),
+      KeyPress(WXK_RETURN),
+      {Until([&] { return answers.messages.size() == 1; })},
+      ClickValue(grid, "Receiver", "Receiver Identifier"),
+      TypingOver(""),
+      ClickValue(grid, "Sender", "Sender Identifier"),
+      TypingOver("ACME"),
+      KeyPress(WXK_RETURN),
+      {Until([&] { return answers.messages.size() == 2; })},
+      ClickValue(grid, "Receiver", "Receiver Identifier"),
+      TypingOver("BUYER"),
+      ClickValue(grid, "Delimiters", "Subelement Separator (US)"),
+      TypingOver("~"),
+      {Do([] { ShotNow("new-envelope-terminator-clash"); })},
+      KeyPress(WXK_RETURN),
+      {Until([&] { return answers.messages.size() == 3; }), Pause(4), Do([&] {
+         openAfterRefusals = sheet.IsShown();
+         // Nothing reached the page's fields while the sheet was refused.
+         senderKept = page.senderId;
+         subElementKept = page.subElement;
+       })},
+      ClickValue(grid, "Delimiters", "Subelement Separator (US)"),
+      TypingOver(":"),
+      KeyPress(WXK_RETURN),
+  }));
+  EXPECT_EQ(sheet.ShowModal(), wxID_OK);
+  // (The last steps' pauses run from the window's loop once the sheet's has ended.)
+  EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
   EXPECT_EQ(answers.messages, (std::vector<wxString>{"Sender Identifier cannot be left blank.",
                                                      "Receiver Identifier cannot be left blank.",
                                                      "The segment terminator cannot be the same as the subelement separator."}));
-  EXPECT_TRUE(sheet.IsShown());
-  // Nothing reached the page's fields while the sheet was refused.
-  EXPECT_EQ(page.senderId, "TARNWELLDEMO");
-  EXPECT_EQ(page.subElement, ">");
-  ClickValue(grid, "Delimiters", "Subelement Separator (US)");
-  TypeOver(":");
-  PressKey(WXK_RETURN);
+  EXPECT_TRUE(openAfterRefusals);
+  EXPECT_EQ(senderKept, "TARNWELLDEMO");
+  EXPECT_EQ(subElementKept, ">");
   EXPECT_FALSE(sheet.IsShown());
   EXPECT_EQ(page.senderId, "ACME");
   EXPECT_EQ(page.receiverId, "BUYER");
   EXPECT_EQ(page.subElement, ":");
-  EXPECT_EQ(answers.shown, 3);
+  EXPECT_EQ(answers.shown, 1 + 3);  // the sheet, then the three boxes
 }
 
 // The captions of the rows in the order the grid shows them.
@@ -309,41 +337,54 @@ std::vector<std::string> ShownCaptions(CHalvernPropertyGridControl* grid) {
   return out;
 }
 
-// Clicks a tool of the grid's tool bar through the display server.
-void ClickTool(CHalvernPropertyGridControl* grid, int pos) {
-  wxToolBar* tools = grid->GetToolBar();
-  ASSERT_NE(tools, nullptr);
-  const wxToolBarToolBase* tool = tools->GetToolByPos(pos);
-  ASSERT_NE(tool, nullptr);
-  // The toolkit lays the tools out side by side from the bar's left edge, each as wide as the
-  // bar is high.
-  const int side = tools->GetClientSize().y;
-  const wxPoint at(side * pos + side / 2, side / 2);
-  wxUIActionSimulator sim;
-  sim.MouseMove(tools->ClientToScreen(at));
-  Settle(2);
-  sim.MouseClick();
-  Settle();
+// Steps that click a tool of the grid's tool bar through the display server. The toolkit lays
+// the tools out side by side from the bar's left edge, each as wide as the bar is high.
+std::vector<InputScript::Step> ClickTool(CHalvernPropertyGridControl* grid, int pos) {
+  auto sim = std::make_shared<wxUIActionSimulator>();
+  return {Do([sim, grid, pos] {
+            wxToolBar* tools = grid->GetToolBar();
+            if (!tools || !tools->GetToolByPos(pos)) {
+              ADD_FAILURE() << "no tool " << pos;
+              return;
+            }
+            const int side = tools->GetClientSize().y;
+            sim->MouseMove(tools->ClientToScreen(wxPoint(side * pos + side / 2, side / 2)));
+          }),
+          Pause(3), Until([] { return ClickDue(); }), Do([sim] { Click(*sim, false); }), Pause(6)};
 }
 
 TEST_F(PropertySheetTest, AlphabeticalButtonSortsTheRowsAndStaysDownForTheNextSheet) {
   CEnvGeneralPage first;
   FillX12(first);
   CEnvPropertySheet sheet(frame_, first);
-  ShowForInput(sheet);
   CHalvernPropertyGridControl* grid = sheet.GetGrid();
   const std::vector<std::string> categorized = ShownCaptions(grid);
-  ClickTool(grid, 1);
-  ASSERT_TRUE(grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES));
+  // What the sheet showed once the button was pressed.
+  bool hidden = false;
+  std::vector<std::string> shown;
+  ModalWatch watch;
+  {
+    InputScript script(Steps({
+        HoldingTheKeys(&sheet),
+        ClickTool(grid, 1),
+        {Until([grid] { return grid->GetGrid()->HasFlag(wxPG_HIDE_CATEGORIES); }), Pause(4), Do([&] {
+           hidden = true;
+           shown = ShownCaptions(grid);
+           ShotNow("grid-alphabetical");
+         })},
+        KeyPress(WXK_ESCAPE),
+    }));
+    EXPECT_EQ(sheet.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(WaitFor([&] { return script.Done(); }));
+  }
+  ASSERT_TRUE(hidden);
   EXPECT_EQ(GridSettings::DefaultView(), 1);
   std::vector<std::string> sorted = categorized;
   std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
     return wxString(a).CmpNoCase(wxString(b)) < 0;
   });
   EXPECT_NE(categorized, sorted);
-  EXPECT_EQ(ShownCaptions(grid), sorted);
-  Shot("grid-alphabetical");
-  sheet.Hide();
+  EXPECT_EQ(shown, sorted);
 
   CEnvGeneralPage second;
   FillX12(second);

@@ -29,6 +29,7 @@
 #include "app/ui/tests/chooser_commands.h"
 #include "app/ui/tests/display_state.h"
 #include "app/ui/tests/gui_fixture.h"
+#include "app/ui/tests/window_stack.h"
 #include "common/ui/job_progress_dialog.h"
 
 namespace tarn::ui::test {
@@ -70,13 +71,17 @@ class XdoToolRun {
 };
 
 // Works the toolkit's own file chooser (Open, Save, a folder browser) the way the user does:
-// once a window titled `title` is shown, xdotool gives it the keyboard focus (the test display
-// has no window manager to do so) and rests the pointer on it; then each of `actions` runs as
-// an xdotool command of its own ("key ctrl+l", "type /tmp/x": a typed text takes every word
-// after it, so it ends its command). Made before the input that opens the chooser; the
-// chooser's modal loop runs the window meanwhile. A chooser still open `limitMs` after it came
-// up is closed with Cancel from its own loop, so the test fails instead of hanging. Finish()
-// pumps until xdotool is done and answers whether every action ran and the chooser closed.
+// once a window titled `title` is shown, it is given the keyboard as a click would give it (beside
+// a window manager the manager is asked to activate it; on a bare display xdotool focuses it) and
+// the pointer rests on it; the typing waits until the toolkit says the chooser is the active
+// window with the keys and has stayed so a moment (a manager handing the focus back to the main
+// window as a box or a menu closes has taken it from a chooser focused a moment before). Then
+// each of `actions` runs as an xdotool command of its own ("key ctrl+l", "type /tmp/x": a typed
+// text takes every word after it, so it ends its command). Made before the input that opens the
+// chooser; the chooser's modal loop runs the window meanwhile. A chooser still open `limitMs`
+// after it came up is closed with Cancel from its own loop, so the test fails instead of hanging.
+// Finish() pumps until xdotool is done and answers whether every action ran and the chooser
+// closed.
 class ChooserInput : public wxModalDialogHook {
  public:
   // `before`: commands that run before the chooser is looked for (answering a box that comes
@@ -84,7 +89,9 @@ class ChooserInput : public wxModalDialogHook {
   ChooserInput(const std::string& title, std::vector<std::string> actions, int limitMs = 20000,
                const std::vector<std::string>& before = {})
       : limitMs_(limitMs),
-        focus_("search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1 mousemove --window %1 40 60 sleep 0.4") {
+        activate_("search --sync --onlyvisible --name '^" + title + "$' " +
+                  (DisplayHasWindowManager() ? "windowactivate" : "windowfocus") +
+                  " --sync %1 mousemove --window %1 40 60") {
     Register();
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       Answer();
@@ -92,13 +99,15 @@ class ChooserInput : public wxModalDialogHook {
       Watch();
     });
     timer_.Start(50);
-    actions.insert(actions.begin(), focus_);
+    actions.insert(actions.begin(), kGiveKeys);
     actions.insert(actions.begin(), before.begin(), before.end());
     until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs_);
     tool_ = std::thread([this, actions = std::move(actions)] {
       int rc = 0;
       for (std::size_t i = 0; i < actions.size() && rc == 0; ++i) {
-        if (actions[i].rfind(kExpectText, 0) == 0)
+        if (actions[i] == kGiveKeys)
+          rc = GiveKeys();
+        else if (actions[i].rfind(kExpectText, 0) == 0)
           rc = Expect(actions[i].substr(std::string(kExpectText).size()), actions, i);
         else
           rc = Run(actions[i]);
@@ -155,11 +164,45 @@ class ChooserInput : public wxModalDialogHook {
   }
 
  private:
-  // Runs one xdotool command within what is left of the limit; its exit code.
-  int Run(const std::string& action) const {
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(until_ - std::chrono::steady_clock::now());
-    if (left.count() < 1) return -1;
-    return std::system(("timeout " + std::to_string(left.count()) + " xdotool " + action + " >/dev/null 2>&1").c_str());
+  // The step (no xdotool command) that gives the chooser the keyboard before the actions.
+  static constexpr const char* kGiveKeys = "=give the chooser the keys";
+  static constexpr int kActivations = 4;     // times the chooser is activated before the test gives up
+  static constexpr int kHeldAsks = 4;        // asks in a row that find the keys with the chooser
+  static constexpr int kKeysWaitAsks = 20;   // asks after an activation before it is made again
+  static constexpr int kActivateSeconds = 10;  // the longest one activation may take
+
+  // Runs one xdotool command within what is left of the limit (and `atMost` seconds); its exit
+  // code.
+  int Run(const std::string& action, long atMost = 0) const {
+    auto left = std::chrono::duration_cast<std::chrono::seconds>(until_ - std::chrono::steady_clock::now()).count();
+    if (atMost > 0) left = std::min<long>(left, atMost);
+    if (left < 1) return -1;
+    return std::system(("timeout " + std::to_string(left) + " xdotool " + action + " >/dev/null 2>&1").c_str());
+  }
+
+  // Gives the chooser the keyboard: it is activated (found by its title first, which waits for
+  // it to show), and the keys are its once the toolkit has said so on several asks in a row. An
+  // activation that did not bring the keys within two seconds or so (the manager gave them back
+  // to another window meanwhile) is made again. 0 once the chooser holds the keys.
+  int GiveKeys() {
+    for (int round = 0; round < kActivations && !Closing(); ++round) {
+      if (round > 0) std::fprintf(stderr, "the chooser did not get the keys: activating it again\n");
+      const bool activated = Run(activate_, round == 0 ? 0 : kActivateSeconds) == 0;
+      if (activated && HeldKeys()) return 0;
+    }
+    return 91;
+  }
+
+  // Whether the chooser is found holding the keys on kHeldAsks asks in a row, asked every tenth
+  // of a second, kKeysWaitAsks times at most.
+  bool HeldKeys() {
+    int held = 0;
+    for (int ask = 0; ask < kKeysWaitAsks && held < kHeldAsks && !Closing() && std::chrono::steady_clock::now() < until_;
+         ++ask) {
+      held = Ask().keys ? held + 1 : 0;
+      if (held < kHeldAsks) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return held >= kHeldAsks;
   }
 
   // Waits until the keys typed have been handled and the field reads `text`. Under load the
@@ -175,7 +218,7 @@ class ChooserInput : public wxModalDialogHook {
                    field.c_str(), text.c_str());
       if (round == 2 || at < 2) break;
       ++retyped_;
-      if (Run(focus_) != 0 || Run(actions[at - 2]) != 0 || Run(actions[at - 1]) != 0) break;
+      if (GiveKeys() != 0 || Run(actions[at - 2]) != 0 || Run(actions[at - 1]) != 0) break;
     }
     return 90;
   }
@@ -186,7 +229,7 @@ class ChooserInput : public wxModalDialogHook {
     std::string field;
     std::string last;
     for (int same = 0; same < 8 && !Closing() && std::chrono::steady_clock::now() < until_;) {
-      field = Ask();
+      field = Ask().field;
       if (field == text) break;
       same = field == last ? same + 1 : 0;
       last = field;
@@ -195,14 +238,20 @@ class ChooserInput : public wxModalDialogHook {
     return field;
   }
 
-  // Asks the window's thread (which alone may touch the toolkit) to read the field.
-  std::string Ask() {
+  // What the window's thread saw of the chooser: its focused text field, whether it holds the
+  // keys.
+  struct Seen {
+    std::string field;
+    bool keys = false;
+  };
+  // Asks the window's thread (which alone may touch the toolkit) to look at the chooser.
+  Seen Ask() {
     std::unique_lock<std::mutex> lock(mutex_);
     asked_ = true;
     answered_ = false;
     answer_.wait_for(lock, std::chrono::seconds(2), [this] { return answered_ || closing_; });
     asked_ = false;
-    return field_;
+    return answered_ ? answer_seen_ : Seen{};
   }
   bool Closing() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -213,7 +262,8 @@ class ChooserInput : public wxModalDialogHook {
   void Answer() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!asked_ || answered_) return;
-    field_ = ReadField();
+    answer_seen_.field = ReadField();
+    answer_seen_.keys = !open_.empty() && HoldsTheKeys(open_.back());
     answered_ = true;
     answer_.notify_all();
   }
@@ -282,7 +332,7 @@ class ChooserInput : public wxModalDialogHook {
   }
 
   int limitMs_;
-  std::string focus_;  // the xdotool command that focuses the chooser
+  std::string activate_;  // the xdotool command that activates the chooser
   std::chrono::steady_clock::time_point until_;
   wxTimer timer_;
   std::thread tool_;
@@ -302,7 +352,7 @@ class ChooserInput : public wxModalDialogHook {
   bool asked_ = false;
   bool answered_ = false;
   bool closing_ = false;  // the input is being destroyed
-  std::string field_;
+  Seen answer_seen_;  // the last answer
 };
 
 // Presses `key` (an xdotool key name) through the display server from another thread once

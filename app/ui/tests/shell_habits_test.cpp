@@ -148,20 +148,14 @@ class ShellHabitsTest : public DocumentWindowTest {
 // and no document opens. A folder named to the window (as a command line names it) says so too.
 TEST_F(ShellHabitsTest, AFileWithoutEdiSaysWhichAndWhyInOneBoxOverTheWindow) {
   Loud loud;
-  std::string program = ReadAll("/bin/ls");
-  ASSERT_GE(program.size(), 3000u);
-  program.resize(3000);
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* reason;
-  } cases[] = {{"x.edi", program, "it holds binary data, not EDI text"}, {"empty.edi", "", "the file is empty"}};
+  const std::vector<FileWithoutEdi> cases = FilesWithoutEdi("it holds binary data, not EDI text", "the file is empty");
+  ASSERT_FALSE(HasFailure());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile(c.name, c.bytes);
     const std::vector<BoxWatch::Seen> boxes = OpenThroughTheChooser(path, std::string("no-edi-box-") + c.name);
     ASSERT_EQ(boxes.size(), 1u) << "one box, not a summary of the bytes and another";
-    EXPECT_EQ(boxes[0].text, "Could not open '" + path + "': " + c.reason + ".");
+    EXPECT_EQ(boxes[0].text, "Could not open '" + path + "': " + c.want + ".");
     const GdkRectangle& box = boxes[0].box;
     const GdkRectangle& screen = boxes[0].screen;
     EXPECT_GE(box.x, screen.x);

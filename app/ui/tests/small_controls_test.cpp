@@ -15,6 +15,7 @@
 #include "app/ui/tests/gui_fixture.h"
 #include "common/control_logic.h"
 #include "common/registry.h"
+#include "common/ui/dialog_placement.h"
 #include "common/ui/our_list.h"
 #include "common/ui/our_tree.h"
 #include "common/ui/popup_menu.h"
@@ -57,16 +58,14 @@ class SmallControlsTest : public GuiTest {
     ASSERT_TRUE(PlacedAndStill());
   }
   bool PlacedAndStill() {
-    wxRect last;
-    int still = 0;
-    for (int i = 0; i < 300 && still < 5; ++i) {
+    PlacedStillTracker panel(5);
+    bool still = false;
+    for (int i = 0; i < 300 && !still; ++i) {
       Pump(1);
       wxMilliSleep(10);
-      const wxRect now = PlacedOnScreen(frame_) ? panel_->GetScreenRect() : wxRect();
-      still = !now.IsEmpty() && now == last ? still + 1 : 0;
-      last = now;
+      still = panel.Tick(frame_, panel_->GetScreenRect());
     }
-    return still >= 5;
+    return still;
   }
   void TearDown() override {
     SetProgramStarter(nullptr);

@@ -99,6 +99,14 @@ unsigned long ActiveWindow() {
   return active.empty() ? 0 : active.front();
 }
 
+bool HoldsTheKeys(wxTopLevelWindow* window) {
+  auto* widget = static_cast<GtkWidget*>(window ? window->GetHandle() : nullptr);
+  if (!widget || !GTK_IS_WINDOW(widget) || !gtk_widget_get_mapped(widget) ||
+      !gtk_window_has_toplevel_focus(GTK_WINDOW(widget)))
+    return false;
+  return !DisplayHasWindowManager() || (XWindowOf(window) != 0 && ActiveWindow() == XWindowOf(window));
+}
+
 bool OnTopWithTheKeys(wxTopLevelWindow* upper, wxTopLevelWindow* lower) {
   const unsigned long up = XWindowOf(upper);
   const int above = StackPlace(up);

@@ -37,6 +37,9 @@ std::vector<unsigned long> StackingOrder();
 int StackPlace(unsigned long window);
 // The window the manager made active (0 when none).
 unsigned long ActiveWindow();
+// Whether a shown top-level window has the keyboard as the user sees it: the toolkit says it has
+// the focus and, beside a window manager, the manager has made it the active window.
+bool HoldsTheKeys(wxTopLevelWindow* window);
 // Whether `upper` is stacked above `lower` and is the active window.
 bool OnTopWithTheKeys(wxTopLevelWindow* upper, wxTopLevelWindow* lower);
 // Whether the centre of `window` lies within `slack` pixels of the centre of `parent`.
