@@ -102,7 +102,7 @@ void CDiagnosticLog::AddEntry(std::string_view text, int severity, long value, b
   m_rows.push_back(std::move(row));
 }
 
-void CDiagnosticLog::SetDocument(const void* document) {
+void CDiagnosticLog::SetDocument(const CVeltraDoc* document) {
   if (document && document == m_document) return;
   if (document) m_document = document;
   if (!m_document || !m_autoRefresh) return;
@@ -125,7 +125,7 @@ void CDiagnosticLog::Clear(bool clearStore) {
   m_filterLevel = ReadDiagnosticLevel();
 }
 
-bool CDiagnosticLog::RemoveDocument(const void* document) {
+bool CDiagnosticLog::RemoveDocument(const CVeltraDoc* document) {
   auto it = m_stores.find(document);
   if (it == m_stores.end()) return false;
   if (m_store == &it->second) m_store = nullptr;
@@ -152,7 +152,7 @@ void CDiagnosticLog::ChooseAutoRefresh(bool on) {
   if (on) SetDocument(nullptr);
 }
 
-const std::vector<std::string>* CDiagnosticLog::GetStore(const void* document) const {
+const std::vector<std::string>* CDiagnosticLog::GetStore(const CVeltraDoc* document) const {
   auto it = m_stores.find(document);
   return it == m_stores.end() ? nullptr : &it->second;
 }

@@ -12,6 +12,8 @@
 
 namespace tarn {
 
+class CVeltraDoc;
+
 // The pane's limits: rows in the list, lines in a document's store, messages shown before
 // the "Too much logging" box.
 inline constexpr std::size_t kDiagnosticMaxRows = 10000;
@@ -72,12 +74,12 @@ class CDiagnosticLog {
   void AddEntry(std::string_view text, int severity, long value, bool force, bool record);
   // Makes the document current and, with Auto refresh on, refills the rows from its store.
   // Null refills for the current document. The current document again: nothing happens.
-  void SetDocument(const void* document);
+  void SetDocument(const CVeltraDoc* document);
   // Deletes every row, empties the current store when `clearStore`, resets the shown counter
   // and reads the filter level again from the settings.
   void Clear(bool clearStore);
   // Forgets a document's store; false when it had none.
-  bool RemoveDocument(const void* document);
+  bool RemoveDocument(const CVeltraDoc* document);
   // Deletes the rows at the given positions (the stores keep their lines).
   void DeleteRows(std::vector<std::size_t> positions);
 
@@ -92,14 +94,14 @@ class CDiagnosticLog {
 
   const std::deque<DiagnosticRow>& GetRows() const { return m_rows; }
   long GetShownCount() const { return m_shown; }
-  const void* GetDocument() const { return m_document; }
+  const CVeltraDoc* GetDocument() const { return m_document; }
   // The store of a document; null when it has none.
-  const std::vector<std::string>* GetStore(const void* document) const;
+  const std::vector<std::string>* GetStore(const CVeltraDoc* document) const;
 
  private:
   std::deque<DiagnosticRow> m_rows;
-  std::map<const void*, std::vector<std::string>> m_stores;
-  const void* m_document = nullptr;
+  std::map<const CVeltraDoc*, std::vector<std::string>> m_stores;
+  const CVeltraDoc* m_document = nullptr;
   std::vector<std::string>* m_store = nullptr;
   long m_shown = 0;
   int m_filterLevel = 0;

@@ -22,6 +22,7 @@
 
 #include "app/error_report.h"
 #include "common/huge_pages.h"
+#include "common/tree_item_key.h"
 
 class CEDIParseObject;
 
@@ -33,7 +34,7 @@ bool IsWithin(const CEDIParseObject* object, const CEDIParseObject& root);
 // What a row links to beyond the object: set for lines added by hand (business validation,
 // tests) that name a tree item of their own.
 struct ErrorRowLink {
-  void* objectItem = nullptr;   // an item of the document tree, null when none
+  TreeItemKey objectItem = TreeItemKey::kNone;  // an item of the document tree, kNone when none
   bool validation = false;
   bool byLabel = false;         // linked to the document tree's item of that label
   std::string text;             // the business-validation label

@@ -43,9 +43,9 @@ Written WriteDesktopFile(const std::filesystem::path& path, const std::string& t
   return WriteFileReplacing(path.string(), text) ? Written::kWritten : Written::kFailed;
 }
 
-// Writes the three files; 1 when none failed, 0 at the first failure. `wrote` tells whether
-// any was written.
-int WriteDesktopFiles(const std::string& program, Registration how, bool& wrote) {
+// Writes the three files; true when none failed, false at the first failure. `wrote` tells
+// whether any was written.
+bool WriteDesktopFiles(const std::string& program, Registration how, bool& wrote) {
   const std::filesystem::path base = GetUserDataFolder();
   wrote = false;
   const std::pair<std::filesystem::path, std::string> files[] = {
@@ -55,17 +55,17 @@ int WriteDesktopFiles(const std::string& program, Registration how, bool& wrote)
   };
   for (const auto& [path, text] : files) {
     const Written w = WriteDesktopFile(path, text, how);
-    if (w == Written::kFailed) return 0;
+    if (w == Written::kFailed) return false;
     wrote = wrote || w == Written::kWritten;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace
 
 std::string GetUserDataFolder() { return XdgDataHome(); }
 
-int RegisterEdiTypes(const std::string& program, Registration how) {
+bool RegisterEdiTypes(const std::string& program, Registration how) {
   bool wrote = false;
   return WriteDesktopFiles(program, how, wrote);
 }
@@ -86,10 +86,10 @@ bool HasInstalledDesktopEntry(const std::string& prefix) {
          std::filesystem::is_regular_file(std::filesystem::path(prefix) / "share" / kDesktopEntry, ec);
 }
 
-int RegisterForStart(const std::string& program, bool registrationRun) {
-  if (!registrationRun && HasInstalledDesktopEntry(PrefixOfProgram(program))) return 1;
+bool RegisterForStart(const std::string& program, bool registrationRun) {
+  if (!registrationRun && HasInstalledDesktopEntry(PrefixOfProgram(program))) return true;
   bool wrote = false;
-  const int ok = WriteDesktopFiles(program, registrationRun ? Registration::kRefresh : Registration::kIfMissing, wrote);
+  const bool ok = WriteDesktopFiles(program, registrationRun ? Registration::kRefresh : Registration::kIfMissing, wrote);
   // The desktop reads its caches, not the files: .edi files become the program's only once
   // the MIME database and the desktop entries' cache are rebuilt.
   if (ok && wrote) RefreshDesktopDatabases(GetUserDataFolder());

@@ -16,9 +16,9 @@ enum class Registration {
 };
 
 // Writes the MIME type definitions, the icon and the desktop entry for `program` (the full path
-// of the executable, which the entry's Exec line names). Returns 1 when every step succeeded, 0
+// of the executable, which the entry's Exec line names). True when every step succeeded, false
 // at the first failure (the remaining steps are skipped).
-int RegisterEdiTypes(const std::string& program, Registration how = Registration::kIfMissing);
+bool RegisterEdiTypes(const std::string& program, Registration how = Registration::kIfMissing);
 
 // Rebuilds the desktop's caches below a data folder (`share`): the MIME database (mime/) and
 // the desktop entries' MIME cache (applications/). False when a tool is missing or failed.
@@ -30,8 +30,8 @@ bool HasInstalledDesktopEntry(const std::string& prefix);
 // The registration a start makes: the registration run ("/r") refreshes the user's copy; a
 // start of the window writes the missing files, unless the program runs from an installation
 // that put its own in place (batch jobs make none). Whatever was written, the desktop's MIME
-// and desktop-entry databases are rebuilt after it. Answers as RegisterEdiTypes (1 when
+// and desktop-entry databases are rebuilt after it. Answers as RegisterEdiTypes (true when
 // nothing had to be written).
-int RegisterForStart(const std::string& program, bool registrationRun);
+bool RegisterForStart(const std::string& program, bool registrationRun);
 
 }  // namespace tarn

@@ -544,7 +544,7 @@ const unsigned char* CEDIDictionary::ElementRecord(int index) const {
   return r.empty() ? nullptr : r.data();
 }
 
-// ---- the cache of definitions (edi_dict_items.cpp builds them) ----
+// ---- the cache of definitions (edi_dict_item.cpp, edi_dict_txn.cpp, edi_dict_seg.cpp and edi_dict_elem.cpp build them) ----
 
 std::size_t CEDIDictionary::Chain(char kind, std::string_view key) { return Chain(kind, {key}); }
 

@@ -275,10 +275,10 @@ std::int32_t CPartnerDatabase::OpenServer(std::string_view server_name) {
   return rc;
 }
 
-int CPartnerDatabase::CheckConnection() {
-  if (!IsOpen()) return 0;
+bool CPartnerDatabase::CheckConnection() {
+  if (!IsOpen()) return false;
   const std::int64_t now = now_ ? now_() : static_cast<std::int64_t>(std::time(nullptr));
-  if (last_check_ != 0 && now - last_check_ <= kCheckInterval) return 1;
+  if (last_check_ != 0 && now - last_check_ <= kCheckInterval) return true;
   last_check_ = now;
   ++check_queries_;
   const char* sql = kind_ == PartnerDbKind::kSqlServer ? kSqlServerCheck
@@ -286,11 +286,11 @@ int CPartnerDatabase::CheckConnection() {
                                                        : kLocalCheck;
   COdbcStatement st(*con_);
   st.SetQueryTimeout(kCheckTimeout);
-  return st.Execute(sql) && st.Fetch() == 1 ? 1 : 0;
+  return st.Execute(sql) && st.Fetch() == 1;
 }
 
 CPartnerDatabase* CPartnerDatabase::GetSession() {
-  if (CheckConnection() == 0 && !reopen_server_.empty()) {
+  if (!CheckConnection() && !reopen_server_.empty()) {
     const std::string server = reopen_server_;
     Close();
     const int mode = mode_ ? mode_() : 2;

@@ -64,8 +64,8 @@ class CPartnerDatabase final : public IPartnerSession {
   // Opens the EDI server's database (SQL Server, or MySQL when the provider begins with
   // "MySQL") with the settings. kPartnerOk or a failure.
   std::int32_t OpenServer(std::string_view server_name);
-  // 1 when the connection answers (checked at most once a minute), else 0.
-  int CheckConnection();
+  // Whether the connection answers (checked at most once a minute).
+  bool CheckConnection();
   // The open session after a check (a lost SQL Server connection is reopened); null when no
   // database is open.
   CPartnerDatabase* GetSession();

@@ -20,21 +20,21 @@ void HandServer(CVardelLauncher& launcher, const std::string& server) {
 
 }  // namespace
 
-int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
+bool CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
                      const std::string& server) {
   HandServer(launcher, server);
   return launcher.NewPartner(request.qualifier, request.identifier, request.group, request.text,
                              request.standard);
 }
 
-int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
+bool AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
                         const std::string& server) {
   HandServer(launcher, server);
   return launcher.AddIdToPartner(partner_id, request.qualifier, request.identifier, request.group,
                                  request.standard);
 }
 
-int OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server) {
+bool OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server) {
   HandServer(launcher, server);
   return launcher.EditPartner(partner_id);
 }

@@ -14,15 +14,15 @@ class CPartnerDatabase;
 class CVardelLauncher;
 
 // "Create": starts the partner manager for a new partner with the identification. The server
-// is handed on unless it is the local database's "(local)". 1 when started, else 0.
-int CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
+// is handed on unless it is the local database's "(local)". True when started.
+bool CreatePartnerFor(const UnknownPartnerRequest& request, CVardelLauncher& launcher,
                      const std::string& server);
-// "Add": starts the partner manager to attach the identification to the partner. 1 when started.
-int AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
+// "Add": starts the partner manager to attach the identification to the partner. True when started.
+bool AddIdentificationTo(const UnknownPartnerRequest& request, long partner_id, CVardelLauncher& launcher,
                         const std::string& server);
-// Opens the partner in the partner manager (the server handed on as for "Create"). 1 when
-// started, else 0.
-int OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server);
+// Opens the partner in the partner manager (the server handed on as for "Create"). True
+// when started.
+bool OpenPartnerFor(long partner_id, CVardelLauncher& launcher, const std::string& server);
 // "Don't show this again": stores "EDI" "UnknownPartnerPrompting" = 0 and clears the caller's
 // flag when the request carries one.
 void StopUnknownPartnerPrompting(const UnknownPartnerRequest& request);

@@ -45,30 +45,30 @@ std::vector<std::string> CVardelLauncher::Arguments(const std::vector<std::strin
   return args;
 }
 
-int CVardelLauncher::RunVardel(const std::vector<std::string>& switches) {
+bool CVardelLauncher::RunVardel(const std::vector<std::string>& switches) {
   error_.clear();
   if (!IsInstalled()) {
     error_ = Printf(server_text::kToolNotLocated, server_text::kVardelExe, server_text::kVardelTitle) + "\n" +
              SettingNote();
-    return 0;
+    return false;
   }
   std::vector<std::string> argv{ToolPath()};
   for (std::string& a : Arguments(switches)) argv.push_back(std::move(a));
-  return StartProgram(argv, &error_) ? 1 : 0;
+  return StartProgram(argv, &error_);
 }
 
-int CVardelLauncher::EditPartner(long partner_id) {
+bool CVardelLauncher::EditPartner(long partner_id) {
   return RunVardel({Printf(server_text::kPartnerSwitch, partner_id)});
 }
 
-int CVardelLauncher::NewPartner(std::string_view qualifier, std::string_view identifier,
+bool CVardelLauncher::NewPartner(std::string_view qualifier, std::string_view identifier,
                                 std::string_view group, std::string_view text, long standard) {
   return RunVardel(
       {Printf(server_text::kNewPartnerSwitch, std::string(qualifier).c_str(), std::string(identifier).c_str(),
               std::string(group).c_str(), std::string(text).c_str(), standard)});
 }
 
-int CVardelLauncher::AddIdToPartner(long partner_id, std::string_view qualifier, std::string_view identifier,
+bool CVardelLauncher::AddIdToPartner(long partner_id, std::string_view qualifier, std::string_view identifier,
                                     std::string_view group, long standard) {
   return RunVardel({Printf(server_text::kPartnerSwitch, partner_id),
                     Printf(server_text::kAddIdSwitch, std::string(qualifier).c_str(),

@@ -23,12 +23,12 @@ class CVardelLauncher {
   // messages of a partner manager that is not there.
   static std::string SettingNote();
 
-  // Each answers 1 when the tool was started, 0 otherwise (LastError() says why). `standard`
+  // Each answers whether the tool was started (LastError() says why). `standard`
   // is the partner database's number (HL7 is 6).
-  int EditPartner(long partner_id);
-  int NewPartner(std::string_view qualifier, std::string_view identifier, std::string_view group,
+  bool EditPartner(long partner_id);
+  bool NewPartner(std::string_view qualifier, std::string_view identifier, std::string_view group,
                  std::string_view text, long standard);
-  int AddIdToPartner(long partner_id, std::string_view qualifier, std::string_view identifier,
+  bool AddIdToPartner(long partner_id, std::string_view qualifier, std::string_view identifier,
                      std::string_view group, long standard);
 
   // The argument list the tool is started with for the switches (without the program).
@@ -36,7 +36,7 @@ class CVardelLauncher {
   const std::string& LastError() const { return error_; }
 
  private:
-  int RunVardel(const std::vector<std::string>& switches);
+  bool RunVardel(const std::vector<std::string>& switches);
 
   std::string server_;
   std::string error_;

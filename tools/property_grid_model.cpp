@@ -162,14 +162,14 @@ int CPropertyGridModel::SetComboOptions(const std::string& category, const std::
   return kGridOk;
 }
 
-int CPropertyGridModel::RemoveProperty(const std::string& category, const std::string& caption) {
+bool CPropertyGridModel::RemoveProperty(const std::string& category, const std::string& caption) {
   auto it = std::find_if(rows_.begin(), rows_.end(), [&](const CHalvernPropertyValue& r) {
     return r.category == category && r.caption == caption;
   });
-  if (it == rows_.end()) return 0;
+  if (it == rows_.end()) return false;
   rows_.erase(it);
   ++revision_;
-  return 1;
+  return true;
 }
 
 int CPropertyGridModel::GetPropertyText(const std::string& category, const std::string& caption,
@@ -228,19 +228,19 @@ int CPropertyGridModel::SetPropertyCheck(const std::string& category, const std:
   return kGridOk;
 }
 
-int CPropertyGridModel::SetCategoryReadOnly(const std::string& category, bool readOnly, bool /*reset*/,
-                                            const std::string& descriptionSuffix,
-                                            const std::string& captionSuffix) {
+bool CPropertyGridModel::SetCategoryReadOnly(const std::string& category, bool readOnly, bool /*reset*/,
+                                             const std::string& descriptionSuffix,
+                                             const std::string& captionSuffix) {
   auto it = std::find_if(categories_.begin(), categories_.end(),
                          [&](const PropertyCategory& c) { return c.name == category; });
-  if (it == categories_.end()) return 0;
+  if (it == categories_.end()) return false;
   it->readOnly = readOnly;
   for (CHalvernPropertyValue& row : rows_)
     if (row.category == category) row.readOnly = readOnly;
   ApplySuffix(it->caption, captionSuffix, readOnly);
   ApplySuffix(it->description, descriptionSuffix, readOnly);
   ++revision_;
-  return 1;
+  return true;
 }
 
 int CPropertyGridModel::ApplyEdit(const std::string& category, const std::string& caption,

@@ -78,8 +78,8 @@ class CPropertyGridModel {
                        char match, bool editable, const std::string& lookupName = {});
   // Replaces a combo row's options; the row becomes a drop-down list.
   int SetComboOptions(const std::string& category, const std::string& caption, const std::string& options);
-  // 1 when the row was removed, else 0.
-  int RemoveProperty(const std::string& category, const std::string& caption);
+  // True when the row was removed.
+  bool RemoveProperty(const std::string& category, const std::string& caption);
   // The row's text; with a cut character that occurs in it, the part before it.
   int GetPropertyText(const std::string& category, const std::string& caption, std::string& text,
                       char cut = 0) const;
@@ -93,8 +93,8 @@ class CPropertyGridModel {
   int GetPropertyCheck(const std::string& category, const std::string& caption, bool& checked) const;
   int SetPropertyCheck(const std::string& category, const std::string& caption, bool checked);
   // Makes every row of the category read-only or editable and adds or removes the suffixes
-  // of its caption and description; 1 when the category exists, else 0.
-  int SetCategoryReadOnly(const std::string& category, bool readOnly, bool reset,
+  // of its caption and description; true when the category exists.
+  bool SetCategoryReadOnly(const std::string& category, bool readOnly, bool reset,
                           const std::string& descriptionSuffix, const std::string& captionSuffix);
 
   // A user's edit: the owner hears of it first, then the row takes the value (for a check

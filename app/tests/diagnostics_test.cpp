@@ -1,9 +1,12 @@
 // The Diagnostics pane's rows and stores without a window: severities, display texts, the
 // filter, forced messages, the row cap, per-document stores and their refill.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "app/diagnostics.h"
 #include "app/tests/registry_sandbox.h"
+#include "app/veltra_doc.h"
 #include "common/quiet.h"
 #include "common/registry.h"
 
@@ -17,6 +20,10 @@ class Diagnostics : public RegistrySandbox {
     RegistrySandbox::SetUp();
     log_.SetClock([](bool wide) { return wide ? std::string("2026-12-14 01:02:03") : std::string("01:02:03"); });
     log_.SetFilterLevel(ReadDiagnosticLevel());
+    ownedA_ = std::make_unique<CVeltraDoc>();
+    ownedB_ = std::make_unique<CVeltraDoc>();
+    docA_ = ownedA_.get();
+    docB_ = ownedB_.get();
   }
   std::vector<std::string> Details() const {
     std::vector<std::string> out;
@@ -24,7 +31,9 @@ class Diagnostics : public RegistrySandbox {
     return out;
   }
   CDiagnosticLog log_;
-  int docA_ = 0, docB_ = 0;
+  std::unique_ptr<CVeltraDoc> ownedA_, ownedB_;
+  const CVeltraDoc* docA_ = nullptr;
+  const CVeltraDoc* docB_ = nullptr;
 };
 
 TEST(DiagnosticSeverities, NamesImagesAndFilterItems) {
@@ -53,7 +62,7 @@ TEST(DiagnosticSeverities, NamesImagesAndFilterItems) {
 }
 
 TEST_F(Diagnostics, DisplayTextAndStoredLine) {
-  log_.SetDocument(&docA_);
+  log_.SetDocument(docA_);
   log_.AddEntry("one\r\ntwo\tthree\rfour\nfive", 0x103, 9, false, true);
   ASSERT_EQ(log_.GetRows().size(), 1u);
   const DiagnosticRow& row = log_.GetRows()[0];
@@ -62,7 +71,7 @@ TEST_F(Diagnostics, DisplayTextAndStoredLine) {
   EXPECT_EQ(row.image, 3);
   EXPECT_EQ(row.value, 9);
   EXPECT_EQ(row.time, "01:02:03");
-  const auto* store = log_.GetStore(&docA_);
+  const auto* store = log_.GetStore(docA_);
   ASSERT_NE(store, nullptr);
   ASSERT_EQ(store->size(), 1u);
   EXPECT_EQ((*store)[0], "7one\r\ntwo\tthree\rfour\nfive");
@@ -82,7 +91,7 @@ TEST_F(Diagnostics, FilterLevelHidesAndForceShows) {
 }
 
 TEST_F(Diagnostics, ChoosingAFilterRefillsFromTheStoreAndStoresTheLevel) {
-  log_.SetDocument(&docA_);
+  log_.SetDocument(docA_);
   for (int severity : {3, 4, 6, 7}) log_.AddEntry("s" + std::to_string(severity), severity, 0, false, true);
   EXPECT_EQ(Details(), (std::vector<std::string>{"s3", "s4", "s6", "s7"}));
   log_.ChooseFilterLevel(4);  // "Warning"
@@ -103,31 +112,31 @@ TEST_F(Diagnostics, ChoosingAFilterRefillsFromTheStoreAndStoresTheLevel) {
 }
 
 TEST_F(Diagnostics, EachDocumentKeepsItsOwnMessages) {
-  log_.SetDocument(&docA_);
+  log_.SetDocument(docA_);
   log_.AddEntry("a1", 3, 0, false, true);
-  log_.SetDocument(&docB_);
+  log_.SetDocument(docB_);
   EXPECT_TRUE(log_.GetRows().empty());
   log_.AddEntry("b1", 3, 0, false, true);
   log_.AddEntry("b2", 4, 0, false, true);
-  log_.SetDocument(&docA_);
+  log_.SetDocument(docA_);
   EXPECT_EQ(Details(), std::vector<std::string>{"a1"});
-  log_.SetDocument(&docB_);
+  log_.SetDocument(docB_);
   EXPECT_EQ(Details(), (std::vector<std::string>{"b1", "b2"}));
   // Deleted rows come back with the next refill from the store.
   log_.DeleteRows({0, 1});
   EXPECT_TRUE(log_.GetRows().empty());
-  log_.SetDocument(&docA_);
-  log_.SetDocument(&docB_);
+  log_.SetDocument(docA_);
+  log_.SetDocument(docB_);
   EXPECT_EQ(Details(), (std::vector<std::string>{"b1", "b2"}));
   // The current document again: nothing happens.
   log_.AddEntry("shown only", 3, 0, false, false);
-  log_.SetDocument(&docB_);
+  log_.SetDocument(docB_);
   EXPECT_EQ(Details().size(), 3u);
-  EXPECT_TRUE(log_.RemoveDocument(&docA_));
-  EXPECT_FALSE(log_.RemoveDocument(&docA_));
+  EXPECT_TRUE(log_.RemoveDocument(docA_));
+  EXPECT_FALSE(log_.RemoveDocument(docA_));
   // Clear with the store empties it.
   log_.Clear(true);
-  EXPECT_TRUE(log_.GetStore(&docB_)->empty());
+  EXPECT_TRUE(log_.GetStore(docB_)->empty());
 }
 
 TEST_F(Diagnostics, ListKeepsTheNewestTenThousandRows) {
@@ -139,11 +148,11 @@ TEST_F(Diagnostics, ListKeepsTheNewestTenThousandRows) {
 }
 
 TEST_F(Diagnostics, RefillOfAFullStoreIsRefused) {
-  log_.SetDocument(&docA_);
+  log_.SetDocument(docA_);
   for (std::size_t i = 0; i < kDiagnosticMaxStored + 5; ++i) log_.AddEntry("m", 3, 0, false, true);
-  EXPECT_EQ(log_.GetStore(&docA_)->size(), kDiagnosticMaxStored);
-  log_.SetDocument(&docB_);
-  log_.SetDocument(&docA_);
+  EXPECT_EQ(log_.GetStore(docA_)->size(), kDiagnosticMaxStored);
+  log_.SetDocument(docB_);
+  log_.SetDocument(docA_);
   EXPECT_EQ(log_.GetRows().back().details, "Too many diagnostic items for auto refresh");
   EXPECT_EQ(log_.GetRows().back().severity, "Unknown");
 }

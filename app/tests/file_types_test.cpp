@@ -28,7 +28,7 @@ class FileTypes : public testing::Test {
 };
 
 TEST_F(FileTypes, WritesTypesAndDesktopEntry) {
-  ASSERT_EQ(tarn::RegisterEdiTypes("/opt/my $dir/tarnix"), 1);
+  ASSERT_TRUE(tarn::RegisterEdiTypes("/opt/my $dir/tarnix"));
   const std::string mime = ReadAll(dir_ / "mime/packages/tarnwell.xml");
   for (const char* type : {"application/edi-x12", "application/edifact", "application/edi-hl7",
                            "application/edi-consent", "*.edi", "*.hl7"}) {
@@ -48,9 +48,9 @@ TEST_F(FileTypes, WritesTypesAndDesktopEntry) {
 TEST_F(FileTypes, RegistrationRunRefreshesTheUsersCopy) {
   std::filesystem::create_directories(dir_ / "applications");
   { std::ofstream(dir_ / "applications/tarnwell.desktop") << "mine"; }
-  ASSERT_EQ(tarn::RegisterForStart("/opt/t/bin/tarnix", false), 1);
+  ASSERT_TRUE(tarn::RegisterForStart("/opt/t/bin/tarnix", false));
   EXPECT_EQ(ReadAll(dir_ / "applications/tarnwell.desktop"), "mine") << "a start leaves it alone";
-  ASSERT_EQ(tarn::RegisterForStart("/opt/t/bin/tarnix", true), 1);
+  ASSERT_TRUE(tarn::RegisterForStart("/opt/t/bin/tarnix", true));
   const std::string desktop = ReadAll(dir_ / "applications/tarnwell.desktop");
   EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u) << desktop;
   EXPECT_NE(desktop.find("\nExec=\"/opt/t/bin/tarnix\" %F\n"), std::string::npos) << desktop;
@@ -81,12 +81,12 @@ TEST_F(FileTypes, StartOfAnInstalledProgramWritesNothing) {
   const std::filesystem::path user = dir_ / "user";
   setenv("XDG_DATA_HOME", user.c_str(), 1);
   EXPECT_TRUE(tarn::HasInstalledDesktopEntry(prefix.string()));
-  ASSERT_EQ(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false), 1);
+  ASSERT_TRUE(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false));
   EXPECT_FALSE(std::filesystem::exists(user));
 
   std::filesystem::remove(prefix / "share/applications/tarnwell.desktop");
   EXPECT_FALSE(tarn::HasInstalledDesktopEntry(prefix.string()));
-  ASSERT_EQ(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false), 1);
+  ASSERT_TRUE(tarn::RegisterForStart((prefix / "bin/tarnix").string(), false));
   EXPECT_TRUE(std::filesystem::exists(user / "applications/tarnwell.desktop"));
   EXPECT_TRUE(std::filesystem::exists(user / "mime/packages/tarnwell.xml"));
 }
@@ -94,13 +94,13 @@ TEST_F(FileTypes, StartOfAnInstalledProgramWritesNothing) {
 TEST_F(FileTypes, ExistingRegistrationIsLeftAlone) {
   std::filesystem::create_directories(dir_ / "applications");
   { std::ofstream(dir_ / "applications/tarnwell.desktop") << "mine"; }
-  ASSERT_EQ(tarn::RegisterEdiTypes("/usr/bin/tarnix"), 1);
+  ASSERT_TRUE(tarn::RegisterEdiTypes("/usr/bin/tarnix"));
   EXPECT_EQ(ReadAll(dir_ / "applications/tarnwell.desktop"), "mine");
 }
 
 TEST_F(FileTypes, UnwritableFolderFails) {
   setenv("XDG_DATA_HOME", "/proc/tarnix-none", 1);
-  EXPECT_EQ(tarn::RegisterEdiTypes("/usr/bin/tarnix"), 0);
+  EXPECT_FALSE(tarn::RegisterEdiTypes("/usr/bin/tarnix"));
 }
 
 }  // namespace

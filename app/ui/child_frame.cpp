@@ -160,6 +160,8 @@ bool CChildFrame::OpenResultFile(const std::string& path) {
   return main_ && main_->OpenDocumentFile(path);
 }
 
+IDocumentTree* CChildFrame::GetDocumentTree() const { return tree_; }
+
 CContentView* CChildFrame::GetSecondView() const {
   return dynamic_cast<CContentView*>(splitter_->GetPane(second_column_));
 }

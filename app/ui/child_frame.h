@@ -47,7 +47,8 @@ class CChildFrame : public wxPanel, public IViewFrame {
 
   CVeltraDoc* GetDocument() const { return doc_.get(); }
   CSplitter* GetSplitter() const { return splitter_; }
-  CEDITreeView* GetTreeView() const override { return tree_; }
+  CEDITreeView* GetTreeView() const { return tree_; }
+  IDocumentTree* GetDocumentTree() const override;
   CContentView* GetSecondView() const override;
   int GetTreeColumn() const { return tree_column_; }
   int GetSecondViewColumn() const { return second_column_; }

@@ -131,7 +131,7 @@ void CDebugWindow::AddEntry(const std::string& text, int severity, long value, b
   Sync();
 }
 
-void CDebugWindow::SetDocument(const void* document) {
+void CDebugWindow::SetDocument(const CVeltraDoc* document) {
   wxBusyCursor wait;
   log_.SetDocument(document);
   if (list_) {

@@ -27,9 +27,9 @@ class CDebugWindow : public COurControlBarClient {
   bool Create(wxWindow* parent);
 
   void AddEntry(const std::string& text, int severity, long value = 0, bool force = false, bool record = true);
-  void SetDocument(const void* document);
+  void SetDocument(const CVeltraDoc* document);
   void Clear(bool clearStore);
-  bool RemoveDocument(const void* document) { return log_.RemoveDocument(document); }
+  bool RemoveDocument(const CVeltraDoc* document) { return log_.RemoveDocument(document); }
   std::string GetPropertiesItem(bool run) override;
 
   // ---- what the controls do, callable without clicks ----

@@ -24,6 +24,7 @@
 #include "app/validation_report.h"
 #include "app/ui/commands.h"
 #include "common/ui/edi_images.h"
+#include "common/ui/tree_item_ids.h"
 #include "app/ui/report_viewer.h"
 #include "app/shell_texts.h"
 #include "common/ui/wx_text.h"
@@ -191,7 +192,7 @@ wxTreeItemId CEDIParseErrors::AddItem(const wxTreeItemId& parent, const std::str
   int segmentRow = 0;
   if (owned) {
     link = std::make_unique<ErrorRowLink>();
-    link->objectItem = owned->objectItem.GetID();
+    link->objectItem = KeyOfItem(owned->objectItem);
     link->validation = owned->validation;
     link->text = std::move(owned->text);
     segmentRow = owned->row;
@@ -284,7 +285,7 @@ void CEDIParseErrors::AddValidationResult(const Valdation& result) {
 
 wxTreeItemId CEDIParseErrors::ObjectItemOf(int row) const {
   if (const ErrorRowLink* link = rows_.Link(row)) {
-    if (link->objectItem) return wxTreeItemId(link->objectItem);
+    if (link->objectItem != TreeItemKey::kNone) return ItemOfKey(link->objectItem);
     if (link->byLabel && resolve_label_) return resolve_label_(link->text);
     return wxTreeItemId();
   }

@@ -291,7 +291,7 @@ TEST_P(PartnerDbTest, ConnectionCheckedOncePerMinute) {
   EXPECT_EQ(db_->CheckQueryCount(), 2);
   EXPECT_TRUE(db_->ReopenServer().empty());
   now += 61;
-  EXPECT_EQ(db_->CheckConnection(), GetParam() == "mariadb" ? 0 : 1);
+  EXPECT_EQ(db_->CheckConnection(), GetParam() != "mariadb");
   EXPECT_EQ(db_->CheckQueryCount(), 3);
 }
 
@@ -416,7 +416,7 @@ TEST(PartnerDatabase, OpenAccessFolderAndLog) {
   ASSERT_EQ(db.OpenAccess(), kPartnerOk) << db.LastError();
   EXPECT_EQ(db.settings.folder, folder);
   EXPECT_EQ(db.Kind(), PartnerDbKind::kSqlite);
-  EXPECT_EQ(db.CheckConnection(), 1);
+  EXPECT_TRUE(db.CheckConnection());
   EXPECT_NE(db.GetSession(), nullptr);
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(logs);

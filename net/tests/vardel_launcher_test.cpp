@@ -50,7 +50,7 @@ TEST_F(VardelLauncherTest, SwitchesFormOneArgumentEach) {
   Args& started = starts.last;
   struct Case {
     const char* name;
-    std::function<int(tarn::CVardelLauncher&)> run;
+    std::function<bool(tarn::CVardelLauncher&)> run;
     Args want;
   } cases[] = {
       {"edit", [](auto& l) { return l.EditPartner(7); }, {"/SERVER:localhost", "/PARTNER:7"}},
@@ -65,7 +65,7 @@ TEST_F(VardelLauncherTest, SwitchesFormOneArgumentEach) {
     SCOPED_TRACE(c.name);
     tarn::CVardelLauncher launcher;
     started.clear();
-    EXPECT_EQ(c.run(launcher), 1);
+    EXPECT_TRUE(c.run(launcher));
     ASSERT_EQ(started.size(), c.want.size() + 1);
     EXPECT_EQ(started[0], dir_ + "/vardel-stub");
     EXPECT_EQ(Args(started.begin() + 1, started.end()), c.want);
@@ -100,7 +100,7 @@ TEST_F(VardelLauncherTest, MissingToolStartsNothingAndSaysSo) {
     tarn::WriteProfileString("Tools", "Vardel", c.setting);
     tarn::CVardelLauncher launcher;
     EXPECT_FALSE(tarn::CVardelLauncher::IsInstalled());
-    EXPECT_EQ(launcher.EditPartner(1), 0);
+    EXPECT_FALSE(launcher.EditPartner(1));
     EXPECT_EQ(launcher.LastError(), std::string("VARDEL.EXE could not be located. Vardel failed to launch.\n") + c.note);
     EXPECT_EQ(tarn::CVardelLauncher::SettingNote(), c.note);
   }
@@ -113,11 +113,11 @@ TEST_F(VardelLauncherTest, UnknownPartnerChoicesHandTheServerAndStopPrompting) {
   int flag = 1;
   tarn::UnknownPartnerRequest r{"ZZ", "ACME", "", "", 6, 1, &flag};
   tarn::CVardelLauncher local;
-  EXPECT_EQ(tarn::CreatePartnerFor(r, local, "(local)"), 1);
+  EXPECT_TRUE(tarn::CreatePartnerFor(r, local, "(local)"));
   EXPECT_EQ(started[1], "/SERVER:localhost");  // the local database's name is not handed on
   EXPECT_EQ(started[2], "/NEWTP:ZZ:ACME:::6:0");
   tarn::CVardelLauncher remote;
-  EXPECT_EQ(tarn::AddIdentificationTo(r, 42, remote, "edi1"), 1);
+  EXPECT_TRUE(tarn::AddIdentificationTo(r, 42, remote, "edi1"));
   EXPECT_EQ(Args(started.begin() + 1, started.end()),
             (Args{"/SERVER:edi1", "/PARTNER:42", "/NEWTP:ZZ:ACME:::6:0"}));
 

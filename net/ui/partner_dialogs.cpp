@@ -120,9 +120,9 @@ void CVardelAdd::Finish(int code) {
 }
 
 void CVardelAdd::CreatePartner() {
-  const int started = CreatePartnerFor(m_request, m_launcher, m_server);
-  m_result = started;
-  if (started == 1) {
+  const bool started = CreatePartnerFor(m_request, m_launcher, m_server);
+  m_result = started ? 1 : 0;
+  if (started) {
     Finish(wxID_OK);
     return;
   }
@@ -134,7 +134,7 @@ void CVardelAdd::CreatePartner() {
 void CVardelAdd::AddToPartner() {
   CVardelSelect select(this, m_db);
   if (select.ShowModal() != wxID_OK) return;
-  if (AddIdentificationTo(m_request, select.SelectedPartner(), m_launcher, m_server) == 1)
+  if (AddIdentificationTo(m_request, select.SelectedPartner(), m_launcher, m_server))
     m_result = static_cast<int>(select.SelectedPartner());
   else if (!IsQuiet())
     wxMessageBox(ToWx(m_launcher.LastError()), server_text::kPartnerCaption, wxOK | wxICON_ERROR, this);

@@ -51,8 +51,8 @@ TEST(PropertyGridModel, RowsNeedTheirCategory) {
   EXPECT_EQ(grid.GetPropertyText("Nowhere", "Date", text), kGridFail);
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(grid.SetPropertyText("Nowhere", "Date", "x"), kGridFail);
-  EXPECT_EQ(grid.RemoveProperty("Nowhere", "Date"), 0);
-  EXPECT_EQ(grid.SetCategoryReadOnly("Nowhere", true, true, "", " [Read-Only]"), 0);
+  EXPECT_FALSE(grid.RemoveProperty("Nowhere", "Date"));
+  EXPECT_FALSE(grid.SetCategoryReadOnly("Nowhere", true, true, "", " [Read-Only]"));
 }
 
 TEST(PropertyGridModel, ComboSelection) {
@@ -106,7 +106,7 @@ TEST(PropertyGridModel, ReadOnlySuffixesComeAndGo) {
   grid.Initialize(nullptr);
   grid.AddCategory("General", "General info");
   grid.AddTextProperty("General", "Date", "", "1");
-  ASSERT_EQ(grid.SetCategoryReadOnly("General", true, true, ".  Note.", " [Read-Only]"), 1);
+  ASSERT_TRUE(grid.SetCategoryReadOnly("General", true, true, ".  Note.", " [Read-Only]"));
   EXPECT_EQ(grid.FindCategory("General")->caption, "General [Read-Only]");
   EXPECT_EQ(grid.FindCategory("General")->description, "General info.  Note.");
   EXPECT_TRUE(grid.FindRow("General", "Date")->readOnly);
@@ -115,7 +115,7 @@ TEST(PropertyGridModel, ReadOnlySuffixesComeAndGo) {
   EXPECT_EQ(grid.FindCategory("General")->caption, "General [Read-Only]");
   grid.AddTextProperty("General", "Time", "", "2");
   EXPECT_TRUE(grid.FindRow("General", "Time")->readOnly);
-  ASSERT_EQ(grid.SetCategoryReadOnly("General", false, false, ".  Note.", " [Read-Only]"), 1);
+  ASSERT_TRUE(grid.SetCategoryReadOnly("General", false, false, ".  Note.", " [Read-Only]"));
   EXPECT_EQ(grid.FindCategory("General")->caption, "General");
   EXPECT_EQ(grid.FindCategory("General")->description, "General info");
   EXPECT_FALSE(grid.FindRow("General", "Date")->readOnly);

@@ -19,7 +19,6 @@
 #include "app/window_times.h"
 #include "common/control_logic.h"
 #include "common/ui/wx_text.h"
-#include "views/ui/edi_tree_view.h"
 #include "views/ui/file_drop.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
@@ -227,9 +226,9 @@ void CBrowserView::AcceptDroppedFilesOnPage() {
 
 // ---- frame ------------------------------------------------------------------------------------
 
-CEDITreeView* CBrowserView::GetTreeView() const {
+IDocumentTree* CBrowserView::GetDocumentTree() const {
   IViewFrame* frame = GetFrame();
-  return frame ? frame->GetTreeView() : nullptr;
+  return frame ? frame->GetDocumentTree() : nullptr;
 }
 
 // ---- pages ------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ class wxCommandEvent;
 
 namespace tarn::ui {
 
-class CEDITreeView;
+class IDocumentTree;
 class IViewFrame;
 
 // The child window id of the browser control.
@@ -74,7 +74,7 @@ class CBrowserView : public wxPanel, public CContentView {
   void StopLoading();
   // The window the view lives in, and its tree; null when there is none.
   IViewFrame* GetFrame() const { return frame_; }
-  CEDITreeView* GetTreeView() const;
+  IDocumentTree* GetDocumentTree() const;
   // A page's "app:" link (the text after "app:"); the XML view has none.
   virtual void OnAppLink(const std::string& link) { (void)link; }
   // Asked first about every address the page navigates to: true when the view took it (the

@@ -27,7 +27,6 @@
 #include "tools/ui/segment_edit_dialog.h"
 #include "views/dictionary_tool.h"
 #include "views/ui/edi_list_view.h"
-#include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
 
@@ -134,7 +133,7 @@ void CEDIListView::RecheckAfterEdit() {
     doc->SetTreeRefreshPending(false);
   }
   if (IViewFrame* frame = Frame())
-    if (CEDITreeView* tree = frame->GetTreeView()) tree->RefreshErrors();
+    if (IDocumentTree* tree = frame->GetDocumentTree()) tree->RefreshErrors();
 }
 
 void CEDIListView::MarkModified() {
@@ -193,7 +192,7 @@ void CEDIListView::ApplyUndo(bool redo) {
   }
   if (txn != m_rows.GetTransaction()) {
     if (IViewFrame* frame = Frame())
-      if (CEDITreeView* tree = frame->GetTreeView()) tree->SelectObject(txn);
+      if (IDocumentTree* tree = frame->GetDocumentTree()) tree->SelectObject(txn);
     if (txn != m_rows.GetTransaction()) FillSegments(txn, true);
   }
   const UndoResult result = m_undo.Apply(redo);
@@ -241,7 +240,7 @@ void CEDIListView::OnProperties() {
   if (!txn || !segment) {
     // Several rows or a property row: the tree's own sheet.
     if (IViewFrame* frame = Frame())
-      if (CEDITreeView* tree = frame->GetTreeView()) tree->ShowProperties();
+      if (IDocumentTree* tree = frame->GetDocumentTree()) tree->ShowProperties({});
     return;
   }
   if (IsControlSegmentTag(m_rows.GetStandard(), segment->GetTag())) {
@@ -274,7 +273,7 @@ void CEDIListView::OnProperties() {
   SetRowTexts(row);
   RecheckAfterEdit();
   if (IViewFrame* frame = Frame())
-    if (CEDITreeView* tree = frame->GetTreeView()) tree->OnViewErrors();
+    if (IDocumentTree* tree = frame->GetDocumentTree()) tree->OnViewErrors();
   RunMacrosAfterEdit();
 }
 
@@ -297,7 +296,7 @@ void CEDIListView::OnRowDoubleClick(const wxPoint& point) {
   if (rows.empty()) return;
   if (rows.size() != 1 || !m_rows.GetSegment(rows.front())) {
     if (IViewFrame* frame = Frame())
-      if (CEDITreeView* tree = frame->GetTreeView())
+      if (IDocumentTree* tree = frame->GetDocumentTree())
         tree->ShowProperties(m_rows.GetCellText(rows.front(), 0));
     return;
   }
@@ -450,7 +449,7 @@ void CEDIListView::OnMenuCommand(wxCommandEvent& event) {
       return;
     case ID_VIEW_ERRORS:
       if (IViewFrame* frame = Frame())
-        if (CEDITreeView* tree = frame->GetTreeView()) tree->OnViewErrors();
+        if (IDocumentTree* tree = frame->GetDocumentTree()) tree->OnViewErrors();
       return;
     case ID_LIST_FREE_FORM_EDIT: {
       // The window switches to free-form editing in the Text view.

@@ -11,7 +11,6 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
 #include "app/command_ids.h"
 #include "app/command_state.h"
@@ -734,7 +733,7 @@ void CEDIListView::ShowRowFinding() {
   const int row = rows.front();
   const CEDISeg* seg = m_rows.GetSegment(row);
   IViewFrame* frame = Frame();
-  CEDITreeView* tree = frame ? frame->GetTreeView() : nullptr;
+  IDocumentTree* tree = frame ? frame->GetDocumentTree() : nullptr;
   if (!seg || !seg->Messages().GetFirst() || !tree) return;
   frame->SelectErrorFor(tree->GetFirstSelectedItem(), row);
   if (FindFocus() != this) SetFocus();

@@ -1724,7 +1724,7 @@ void CEDITreeView::OnBeginDrag(wxTreeEvent& event) {
   record.kind = kind;
   record.object = GetItemObject(item);
   record.source = this;
-  record.item = item.GetID();
+  record.item = item;
   // A plain drag moves; Ctrl or Shift down at the press or as it begins makes it a copy.
   const wxMouseState state = wxGetMouseState();
   record.copy = copyKeys || state.ControlDown() || state.ShiftDown() ? 1 : 0;

@@ -56,7 +56,7 @@ struct CTreeDragRecord {
   std::int32_t kind = 0;  // 1 interchange, 2 group, 3 transaction
   CEDIParseObject* object = nullptr;
   CEDITreeView* source = nullptr;
-  void* item = nullptr;
+  wxTreeItemId item;  // the item pressed
   // Ctrl or Shift was down when the drag began: a drop in the same tree copies instead of moving.
   std::int32_t copy = 0;
 };
@@ -67,13 +67,14 @@ enum class TreeDropEffect { None, Copy, Move };
 // The tree is also the Find pane's "Transactions" target: it searches the segments of every
 // transaction of its document and shows a hit by selecting the transaction and the segment's
 // row.
-class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
+class CEDITreeView : public COurTree, public CDocView, public ISearchTarget, public IDocumentTree {
  public:
   // `frame`: the window the tree talks to (not owned; null for a tree on its own).
   CEDITreeView(wxWindow* parent, CVeltraDoc* doc, IViewFrame* frame = nullptr);
   ~CEDITreeView() override;
 
   CVeltraDoc* GetDocument() const { return doc_; }
+  wxWindow* TreeWindow() override { return this; }
   void OnInitialUpdate();
   void OnUpdate(CDocView* sender, UpdateHint hint, const UpdatePayload& payload) override;
 
@@ -91,10 +92,10 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   void SelectByPath(const std::string& path);
   // Refills the main frame's Errors pane from the root object and shows it when anything
   // was listed, or always after the first fill.
-  void OnViewErrors();
+  void OnViewErrors() override;
   // Lists the errors below the root object in the Errors pane again, as they stand now (the
   // pane is not brought up).
-  void RefreshErrors();
+  void RefreshErrors() override;
   // Tools > Run Business Logic Validation: sends the one selected transaction to the
   // business-validation service (the agreement and the login first when needed), keeps the
   // result and lists it in the Errors pane. Nothing happens unless a transaction is selected.
@@ -128,7 +129,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // Moves the cursor (invalid: before the first item) to the next marked item in depth-first
   // order and gives its kind letter with the item's interchange, group and transaction (the
   // deeper ones null); -1 when no marked item follows or it is the mailbag item.
-  int GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn, wxTreeItemId* cursor) const;
+  int GetNextSelected(CEDIEnv** env, CEDIGrp** grp, CEDITxn** txn, wxTreeItemId* cursor) const override;
   CEDIParseObject* GetItemObject(const wxTreeItemId& item) const;
   // The item that shows the object, found down the object's ancestors (a closed group's items
   // are made on the way); invalid when none.
@@ -137,17 +138,17 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // the segment list.
   void SelectNodeAndSegment(const wxTreeItemId& item, int row);
   // Switches to the Edit view and selects the first item that shows the object.
-  void SelectObject(CEDIParseObject* object);
+  void SelectObject(CEDIParseObject* object) override;
   // Delivers the request with kHintProperties once the current event has been handled; the tree owns
   // it until then. A newer request replaces an undelivered one.
-  void QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request);
+  void QueueNodeRequest(std::unique_ptr<CTreeNodeRequest> request) override;
   // The kind letter ('F', 'E', 'G', 'T') of the last selected object, 0 when none.
   int GetActiveKind() const { return active_kind_; }
 
   // Properties: the sheet of the selected interchange, group or transaction, the row named
   // `propertyName` (a lookup name of the envelope property key table) focused. After OK the
   // item is relabelled and the document rebuilt, marked modified and told to the other views.
-  void ShowProperties(const std::string& propertyName = {});
+  void ShowProperties(const std::string& propertyName = {}) override;
   // Whether Properties has an object to show: one selected item with a sheet.
   bool CanShowProperties() const;
   // The document's Text view is edited free-form: the commands that change the model wait.
@@ -163,7 +164,7 @@ class CEDITreeView : public COurTree, public CDocView, public ISearchTarget {
   // nearest ancestor that has one; invalid at the end.
   wxTreeItemId GetNextTreeItem(const wxTreeItemId& item) const;
   // The first marked item in depth-first order, else the caret item (may be invalid).
-  wxTreeItemId GetFirstSelectedItem() const;
+  wxTreeItemId GetFirstSelectedItem() const override;
   // The marked items in depth-first order.
   std::vector<wxTreeItemId> GetMarkedItems() const;
   // Copies every key and value of the source's property map into the target's.

@@ -49,7 +49,7 @@ void CHTMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payloa
   // Selecting by path moves the tree, whose selection brings the page. A node request
   // (kHintProperties) is the tree's: it sends the active node's letter to the views before it
   // selects anything.
-  if (hint == kHintSelectPath || hint == kHintProperties || !GetTreeView()) return;
+  if (hint == kHintSelectPath || hint == kHintProperties || !GetDocumentTree()) return;
   // The end of the binding changes nothing on a page of the one selected node: it was bound
   // when it was selected. Nodes marked besides it may have been shown before theirs.
   if (hint == kHintBindingDone && rendered_ <= 1) return;
@@ -57,11 +57,11 @@ void CHTMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payloa
 }
 
 void CHTMLView::RenderPage() {
-  CEDITreeView* tree = GetTreeView();
+  IDocumentTree* tree = GetDocumentTree();
   if (!tree) return;
   {
     // No clicks reach the tree while the page is built.
-    CDisabledWindow busy(tree);
+    CDisabledWindow busy(tree->TreeWindow());
     wxBusyCursor wait;
     StopLoading();
     rendered_ = 0;
@@ -90,7 +90,7 @@ void CHTMLView::RenderPage() {
 
 void CHTMLView::OnAppLink(const std::string& link) {
   wxBusyCursor wait;
-  CEDITreeView* tree = GetTreeView();
+  IDocumentTree* tree = GetDocumentTree();
   if (!tree) return;
   const PageLinkTarget target = ParsePageLink(link);
   if (target.action == PageLinkAction::None) return;

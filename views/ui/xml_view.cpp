@@ -17,7 +17,6 @@
 #include "common/background_job.h"
 #include "common/quiet.h"
 #include "common/ui/job_progress_dialog.h"
-#include "views/ui/edi_tree_view.h"
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
 #include "views/xml_page.h"
@@ -36,7 +35,7 @@ void CXMLView::DeletePageFile() {
 
 void CXMLView::OnUpdate(CDocView*, UpdateHint hint, const UpdatePayload& payload) {
   NoteHint(hint, payload);
-  if (hint == kHintSelectPath || !GetTreeView()) return;
+  if (hint == kHintSelectPath || !GetDocumentTree()) return;
   RenderPage();
 }
 
@@ -80,9 +79,9 @@ bool WritePage(const CEDIFile& file, std::size_t fileBytes, const std::string& p
 }  // namespace
 
 bool CXMLView::RenderPage() {
-  CEDITreeView* tree = GetTreeView();
+  IDocumentTree* tree = GetDocumentTree();
   CVeltraDoc* doc = GetDocument();
-  if (tree) tree->Disable();
+  if (tree) tree->TreeWindow()->Disable();
   bool ok = true;
   bool cancelled = false;
   std::string path;
@@ -110,7 +109,7 @@ bool CXMLView::RenderPage() {
       }
     }
   }
-  if (tree) tree->Enable();
+  if (tree) tree->TreeWindow()->Enable();
   if (!ok) {
     if (!path.empty()) ::unlink(path.c_str());
     SwitchToText(!cancelled);

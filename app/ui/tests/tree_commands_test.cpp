@@ -352,7 +352,7 @@ TEST_F(TreeCommandsTest, DragAGroupIntoAnotherDocument) {
   EXPECT_EQ(record.kind, 2);
   record.object = dragged;
   record.source = source;
-  record.item = draggedItem.GetID();
+  record.item = draggedItem;
 
   CEDITreeView* target = Open("target.edi", tarn::test::kX12Order);
   CEDIFile& to = *target->GetDocument()->GetFile();
