@@ -292,6 +292,7 @@ TEST_F(TxnSheetTest, X12TransactionListTitlesFindingAndDefault) {
   Open(test::kX12Order);
   auto opened = [&](const std::string& txnId, bool newTxn, const std::string& groupCode) {
     auto page = std::make_unique<CTxnGeneralProperty>();
+    page->dictionaries = manager_.get();
     page->txn = &Txn();
     page->standard = EDIStandard::X12;
     page->version = "004010";
